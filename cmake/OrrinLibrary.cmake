@@ -1,0 +1,35 @@
+# orrin_add_library(NAME DIR [DEPS ...])
+# Builds the static library NAME from every source file under DIR (recursively);
+# new source files are picked up at the next build without touching this file.
+function(orrin_add_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE ${headers})
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orrin_add_test_suite(DIR DEPS ...)
+# One GoogleTest executable per test source under tests/DIR, named
+# test_<DIR>_<file name>, so that suites build and fail independently.
+function(orrin_add_test_suite dir)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  string(REPLACE "/" "_" prefix "${dir}")
+  foreach(source ${sources})
+    get_filename_component(stem ${source} NAME_WE)
+    set(name test_${prefix}_${stem})
+    add_executable(${name} ${source})
+    target_link_libraries(${name} PRIVATE ${ARG_DEPS} orrin_testsupport GTest::gtest GTest::gmock)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endforeach()
+endfunction()

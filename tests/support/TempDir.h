@@ -1,0 +1,23 @@
+#pragma once
+// A fresh temporary folder for one test, removed with everything in it at the end.
+
+#include <string>
+
+namespace OrrinTest {
+
+class CTempDir {
+public:
+  CTempDir();
+  ~CTempDir();
+  CTempDir(const CTempDir&) = delete;
+  CTempDir& operator=(const CTempDir&) = delete;
+
+  const std::string& Path() const { return m_path; }
+  // Path of a file or folder inside the temporary folder.
+  std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+  std::string m_path;
+};
+
+} // namespace OrrinTest
