@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace Orrin::Core {
 
@@ -50,7 +51,8 @@ private:
 };
 
 // Copies elements bytewise (plain element types only).
-template <class T> struct TMemoryCopier {
+template <class T>
+struct TMemoryCopier {
   static_assert(std::is_trivially_copyable_v<T>, "TMemoryCopier needs a trivially copyable type");
   static void Copy(T* destination, const T* source, int count) {
     if (count > 0)
@@ -59,7 +61,8 @@ template <class T> struct TMemoryCopier {
 };
 
 // Copies elements one by one with their own assignment.
-template <class T> struct TEqualOperatorCopier {
+template <class T>
+struct TEqualOperatorCopier {
   static void Copy(T* destination, const T* source, int count) {
     for (int i = 0; i < count; ++i)
       destination[i] = source[i];
@@ -69,7 +72,8 @@ template <class T> struct TEqualOperatorCopier {
 // A vector whose content is not kept when its buffer moves. Every slot of the
 // buffer holds a live element; plain element types are never initialised.
 // Access is unchecked.
-template <class T, class Growth = CStepGrowthStrategy> class TNCDynamicVector {
+template <class T, class Growth = CStepGrowthStrategy>
+class TNCDynamicVector {
 public:
   TNCDynamicVector() = default;
   explicit TNCDynamicVector(int count) {
@@ -85,8 +89,9 @@ public:
 
   // Sets the count and adjusts the buffer to the growth strategy. A buffer that
   // would shrink is kept unless freeExtra is set. The content is not kept when
-  // the buffer moves.
+  // the buffer moves. A negative count counts as 0.
   virtual void SetCount(int count, bool freeExtra) {
+    count = std::max(count, 0);
     int newCapacity = m_growth.ComputeCapacity(count, m_capacity);
     if (newCapacity == m_capacity || (newCapacity < m_capacity && !freeExtra)) {
       m_count = count;
@@ -109,16 +114,34 @@ public:
   Growth& GetGrowthStrategy() { return m_growth; }
   const Growth& GetGrowthStrategy() const { return m_growth; }
 
-protected:
-  static T* Allocate(int capacity) { return capacity > 0 ? new T[capacity] : nullptr; }
-
-  // Adopts a buffer of `capacity` elements allocated with array new.
-  void Adopt(T* data, int count, int capacity) {
-    delete[] m_data;
+  // Takes ownership of a buffer of `capacity` elements allocated with array new
+  // (null for capacity 0), of which the first `count` are in use; the old buffer
+  // is released.
+  void Attach(T* data, int count, int capacity) {
+    if (data != m_data)
+      delete[] m_data;
     m_data = data;
     m_count = count;
     m_capacity = capacity;
   }
+  // Exchanges the buffers (and growth strategies) of two vectors.
+  void Swap(TNCDynamicVector& other) noexcept {
+    std::swap(m_data, other.m_data);
+    std::swap(m_count, other.m_count);
+    std::swap(m_capacity, other.m_capacity);
+    std::swap(m_growth, other.m_growth);
+  }
+  // Hands the buffer (null when there is none) to the caller, who releases it
+  // with array delete; the vector is left empty.
+  T* Detach() {
+    T* data = m_data;
+    m_data = nullptr;
+    m_count = m_capacity = 0;
+    return data;
+  }
+
+protected:
+  static T* Allocate(int capacity) { return capacity > 0 ? new T[capacity] : nullptr; }
 
   void Release() {
     delete[] m_data;
@@ -159,6 +182,7 @@ public:
   // As the base, but a moved buffer keeps min(old count, new capacity)
   // elements. On allocation failure the vector is left as it was.
   void SetCount(int count, bool freeExtra) override {
+    count = std::max(count, 0);
     int newCapacity = this->m_growth.ComputeCapacity(count, this->m_capacity);
     if (newCapacity == this->m_capacity || (newCapacity < this->m_capacity && !freeExtra)) {
       this->m_count = count;
@@ -179,15 +203,18 @@ public:
     this->m_count = count;
   }
 
-  // Appends one element (grows the count by one).
+  // Appends one element (grows the count by one). The value may be an element
+  // of this vector: it is copied before the buffer can move.
   void Add(const T& value) {
+    T copy(value);
     SetCount(this->m_count + 1, false);
-    this->m_data[this->m_count - 1] = value;
+    this->m_data[this->m_count - 1] = std::move(copy);
   }
 };
 
 // A heap array of fixed length, without virtual operations.
-template <class T> class TFixedArray {
+template <class T>
+class TFixedArray {
 public:
   TFixedArray() = default;
   explicit TFixedArray(int count) {

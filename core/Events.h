@@ -12,27 +12,32 @@ public:
   virtual ~ICommand() = default;
 };
 
-template <class A> class TIArgCommand {
+template <class A>
+class TIArgCommand {
 public:
   virtual void Execute(A argument) = 0;
   virtual ~TIArgCommand() = default;
 };
 
-template <class R> class TIReturnCommand {
+template <class R>
+class TIReturnCommand {
 public:
   virtual R Execute() = 0;
   virtual ~TIReturnCommand() = default;
 };
 
-template <class R, class A> class TIArgReturnCommand {
+template <class R, class A>
+class TIArgReturnCommand {
 public:
   virtual R Execute(A argument) = 0;
   virtual ~TIArgReturnCommand() = default;
 };
 
+// Raises an event. Raising does not change the provider's own state, so Notify
+// is const: a const command bound to it forwards one event to another provider.
 class INotify {
 public:
-  virtual void Notify() = 0;
+  virtual void Notify() const = 0;
   virtual ~INotify() = default;
 };
 
@@ -40,9 +45,10 @@ class IEventProvider {
 public:
   virtual void AddListener(ICommand& listener) = 0;
   virtual void AddListener(ICommand* listener) = 0;
+  // Removes every entry of the listener; none is no error.
   virtual void RemoveListener(ICommand* listener) = 0;
-  // Removes every entry of the listener; with destroy, deletes it and nulls the
-  // caller's pointer. A null listener does nothing.
+  // The same; with destroy, also deletes the listener and nulls the caller's
+  // pointer. A null listener does nothing.
   virtual void RemoveListener(ICommand*& listener, bool destroy) = 0;
   virtual ~IEventProvider() = default;
 };
@@ -53,13 +59,15 @@ public:
   virtual ~IValueChangedEventProvider() = default;
 };
 
-template <class A> class TIArgNotify {
+template <class A>
+class TIArgNotify {
 public:
-  virtual void Notify(A argument) = 0;
+  virtual void Notify(A argument) const = 0;
   virtual ~TIArgNotify() = default;
 };
 
-template <class A> class TIArgEventProvider {
+template <class A>
+class TIArgEventProvider {
 public:
   virtual void AddListener(TIArgCommand<A>& listener) = 0;
   virtual void AddListener(TIArgCommand<A>* listener) = 0;
@@ -71,10 +79,14 @@ public:
 namespace Detail {
 
 // The listener list of a provider: a doubly linked list of entries in insertion
-// order. Notification runs every entry that is not already running further up
-// the stack; entries may be added or removed from inside a listener. An entry
-// removed while its own listener runs is unlinked once that call returns.
-template <class L> class TListenerList {
+// order; a listener added twice has two entries. Notification runs every entry
+// that is not already running further up the stack and reads the link to the
+// next entry after the call, so listeners added during a pass run in it and
+// listeners removed during a pass do not. An entry removed while its own
+// listener runs is unlinked once that call returns: a listener may remove, and
+// delete, itself. A null listener is not entered: there would be nothing to run.
+template <class L>
+class TListenerList {
 public:
   TListenerList() = default;
   TListenerList(const TListenerList&) = delete;
@@ -89,6 +101,8 @@ public:
   }
 
   void Add(L* listener) {
+    if (!listener)
+      return;
     Entry* e = new Entry{listener, false, false, m_last, nullptr};
     if (m_last)
       m_last->next = e;
@@ -111,30 +125,29 @@ public:
     }
   }
 
-  template <class Call> void Notify(Call&& call) {
+  template <class Call>
+  void Notify(Call&& call) {
     Entry* e = m_first;
     while (e) {
-      if (!e->busy && !e->removed) {
-        e->busy = true;
-        call(*e->listener);
-        e->busy = false;
-        Entry* next = e->next;
-        if (e->removed)
-          Unlink(e);
-        e = next;
-      } else {
+      if (e->busy) {
         e = e->next;
+        continue;
       }
+      e->busy = true;
+      call(*e->listener);
+      e->busy = false;
+      Entry* next = e->next;
+      if (e->removed)
+        Unlink(e);
+      e = next;
     }
   }
-
-  bool IsEmpty() const { return m_first == nullptr; }
 
 private:
   struct Entry {
     L* listener;
     bool busy;
-    bool removed;
+    bool removed; // removed while busy: unlinked when its call returns
     Entry* previous;
     Entry* next;
   };
@@ -155,40 +168,47 @@ private:
   Entry* m_last = nullptr;
 };
 
+// Removal with the destroy option, shared by the providers.
+template <class L>
+void RemoveListener(TListenerList<L>& list, L*& listener, bool destroy) {
+  if (!listener)
+    return;
+  list.Remove(listener);
+  if (destroy) {
+    delete listener;
+    listener = nullptr;
+  }
+}
+
 } // namespace Detail
 
-// The standard event provider. Not thread-safe.
+// The standard event provider. Not thread-safe. Listeners are not owned; they
+// must be removed before they are destroyed, and a provider must not be
+// destroyed while it notifies.
 class CEventProvider : public virtual IEventProvider, public virtual INotify {
 public:
   CEventProvider() = default;
   CEventProvider(const CEventProvider&) = delete;
   CEventProvider& operator=(const CEventProvider&) = delete;
-  ~CEventProvider() override = default;
 
   void AddListener(ICommand& listener) override { AddListener(&listener); }
   void AddListener(ICommand* listener) override { m_listeners.Add(listener); }
   void RemoveListener(ICommand* listener) override { m_listeners.Remove(listener); }
   void RemoveListener(ICommand*& listener, bool destroy) override {
-    if (!listener)
-      return;
-    m_listeners.Remove(listener);
-    if (destroy) {
-      delete listener;
-      listener = nullptr;
-    }
+    Detail::RemoveListener(m_listeners, listener, destroy);
   }
-  void Notify() override {
+  void Notify() const override {
     m_listeners.Notify([](ICommand& c) { c.Execute(); });
   }
 
-  bool HasListeners() const { return !m_listeners.IsEmpty(); }
-
 private:
-  Detail::TListenerList<ICommand> m_listeners;
+  // Notification marks entries busy and unlinks the ones removed meanwhile.
+  mutable Detail::TListenerList<ICommand> m_listeners;
 };
 
-// Event provider with one argument.
-template <class A> class TArgEventProvider : public virtual TIArgEventProvider<A>, public virtual TIArgNotify<A> {
+// Event provider with one argument, passed to every listener.
+template <class A>
+class TArgEventProvider : public virtual TIArgEventProvider<A>, public virtual TIArgNotify<A> {
 public:
   TArgEventProvider() = default;
   TArgEventProvider(const TArgEventProvider&) = delete;
@@ -198,20 +218,14 @@ public:
   void AddListener(TIArgCommand<A>* listener) override { m_listeners.Add(listener); }
   void RemoveListener(TIArgCommand<A>* listener) override { m_listeners.Remove(listener); }
   void RemoveListener(TIArgCommand<A>*& listener, bool destroy) override {
-    if (!listener)
-      return;
-    m_listeners.Remove(listener);
-    if (destroy) {
-      delete listener;
-      listener = nullptr;
-    }
+    Detail::RemoveListener(m_listeners, listener, destroy);
   }
-  void Notify(A argument) override {
+  void Notify(A argument) const override {
     m_listeners.Notify([&argument](TIArgCommand<A>& c) { c.Execute(argument); });
   }
 
 private:
-  Detail::TListenerList<TIArgCommand<A>> m_listeners;
+  mutable Detail::TListenerList<TIArgCommand<A>> m_listeners;
 };
 
 } // namespace Orrin::Core
@@ -220,7 +234,8 @@ namespace Orrin::System {
 
 // An event provider whose operations, notification included, run under one
 // re-entrant lock: listeners may be added and removed from other threads, and
-// from inside a listener on the notifying thread.
+// from inside a listener on the notifying thread. Listeners run under the lock,
+// so a listener must not wait for another thread that needs this provider.
 class CMTEventProvider : public Core::CEventProvider {
 public:
   void AddListener(Core::ICommand& listener) override {
@@ -239,13 +254,13 @@ public:
     Core::CAutoLock lock(m_lock);
     CEventProvider::RemoveListener(listener, destroy);
   }
-  void Notify() override {
+  void Notify() const override {
     Core::CAutoLock lock(m_lock);
     CEventProvider::Notify();
   }
 
 private:
-  CCriticalSection m_lock;
+  mutable CCriticalSection m_lock;
 };
 
 // Told of idle time.

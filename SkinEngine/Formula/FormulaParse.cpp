@@ -1,0 +1,216 @@
+#include "SkinEngine/Formula/FormulaTree.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <string>
+
+// The generated headers define EOF and every token name as macros; they are
+// included in this file only, after everything else.
+#include "FormulaLexer.h"
+#include "FormulaParser.h"
+
+namespace Orrin::Formula {
+namespace {
+
+// Frees a runtime object through its own free function.
+template <class T>
+struct TRuntimeFree {
+  void operator()(T* object) const { object->free(object); }
+};
+template <class T>
+using TRuntimePtr = std::unique_ptr<T, TRuntimeFree<T>>;
+
+struct CInputStreamClose {
+  void operator()(ANTLR3_INPUT_STREAM* input) const { input->close(input); }
+};
+
+const char* ExceptionKind(const ANTLR3_EXCEPTION& exception) {
+  switch (exception.type) {
+  case ANTLR3_MISMATCHED_SET_EXCEPTION:
+    return "Mismatched set";
+  case ANTLR3_EARLY_EXIT_EXCEPTION:
+    return "Early exit";
+  case ANTLR3_NO_VIABLE_ALT_EXCEPTION:
+    return "No viable alternative";
+  case ANTLR3_MISMATCHED_TOKEN_EXCEPTION:
+    return "Mismatched token";
+  case ANTLR3_MISSING_TOKEN_EXCEPTION:
+    return "Missing token";
+  case ANTLR3_UNWANTED_TOKEN_EXCEPTION:
+    return "Unwanted token";
+  default:
+    return exception.name != nullptr ? static_cast<const char*>(exception.name) : "Recognition error";
+  }
+}
+
+// Where the recognizers' diagnostics go: the formula, to locate errors in, and
+// the list that the lines are appended to.
+struct CErrorCollector {
+  const char* text;
+  size_t length;
+  std::vector<std::string>* diagnostics;
+
+  // " at line L, column C" of a character, both counted from 1. The 8-bit
+  // input stream marks characters by their address.
+  std::string Position(ANTLR3_MARKER marker) const {
+    const auto index = static_cast<size_t>(marker - reinterpret_cast<ANTLR3_MARKER>(text));
+    if (marker < reinterpret_cast<ANTLR3_MARKER>(text) || index >= length)
+      return " at the end of the formula";
+    int line = 1;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < index; ++i) {
+      if (text[i] == '\n') {
+        ++line;
+        lineStart = i + 1;
+      }
+    }
+    return " at line " + std::to_string(line) + ", column " + std::to_string(index - lineStart + 1);
+  }
+};
+
+// Where a lexical error happened and the character found there.
+std::string DescribeLexicalError(const CErrorCollector& collector, const ANTLR3_EXCEPTION& exception) {
+  const ANTLR3_UCHAR c = exception.c;
+  if (c == static_cast<ANTLR3_UCHAR>(ANTLR3_CHARSTREAM_EOF))
+    return " at the end of the formula";
+  const std::string position = collector.Position(exception.index);
+  if (c >= 0x20 && c < 0x7F)
+    return position + ": character '" + static_cast<char>(c) + "'";
+  static const char digits[] = "0123456789ABCDEF";
+  return position + ": byte 0x" + digits[(c >> 4) & 0xF] + digits[c & 0xF];
+}
+
+// Where a syntax error happened and the token found there.
+std::string DescribeSyntaxError(const CErrorCollector& collector, const ANTLR3_EXCEPTION& exception) {
+  auto* token = static_cast<ANTLR3_COMMON_TOKEN*>(exception.token);
+  if (token == nullptr || token->type == ANTLR3_TOKEN_EOF)
+    return " at the end of the formula";
+  std::string out = collector.Position(token->getStartIndex(token));
+  pANTLR3_STRING text = token->getText(token);
+  if (text != nullptr && text->chars != nullptr)
+    out += ": '" + std::string(reinterpret_cast<const char*>(text->chars), text->len) + "'";
+  return out;
+}
+
+// Replaces the runtime's printing of recognition errors: appends one line to
+// the diagnostics of the collector that the recognizer's user pointer
+// designates. Called from C code, so nothing may escape it; a diagnostic that
+// cannot be stored is lost.
+void CollectRecognitionError(ANTLR3_BASE_RECOGNIZER* recognizer, pANTLR3_UINT8* /*tokenNames*/) noexcept {
+  const auto* collector = static_cast<const CErrorCollector*>(recognizer->state->userp);
+  const ANTLR3_EXCEPTION* exception = recognizer->state->exception;
+  if (collector == nullptr || exception == nullptr)
+    return;
+  try {
+    const bool lexical = recognizer->type == ANTLR3_TYPE_LEXER;
+    collector->diagnostics->push_back(std::string(lexical ? "Lexical error (" : "Syntax error (") +
+                                      ExceptionKind(*exception) + ")" +
+                                      (lexical ? DescribeLexicalError(*collector, *exception)
+                                               : DescribeSyntaxError(*collector, *exception)));
+  } catch (...) {
+  }
+}
+
+// The deepest nesting of brackets among the tokens of the stream (all of them
+// are lexed on this first request).
+int BracketDepth(ANTLR3_COMMON_TOKEN_STREAM* stream) {
+  pANTLR3_VECTOR tokens = stream->getTokens(stream);
+  int depth = 0;
+  int deepest = 0;
+  for (ANTLR3_UINT32 i = 0; tokens != nullptr && i < tokens->count; ++i) {
+    const auto* token = static_cast<const ANTLR3_COMMON_TOKEN*>(tokens->get(tokens, i));
+    if (token->type == T__31)
+      deepest = std::max(deepest, ++depth);
+    else if (token->type == T__32 && depth > 0)
+      --depth;
+  }
+  return deepest;
+}
+
+std::string NodeText(ANTLR3_BASE_TREE* node) {
+  pANTLR3_STRING text = node->getText(node);
+  if (text == nullptr || text->chars == nullptr)
+    return std::string();
+  return std::string(reinterpret_cast<const char*>(text->chars), text->len);
+}
+
+// Copies the children of source under target; false when the tree is deeper
+// than a formula may be.
+bool CopyChildren(ANTLR3_BASE_TREE* source, CFormulaNode& target, int depth) {
+  if (depth > kMaxFormulaTreeDepth)
+    return false;
+  const ANTLR3_UINT32 count = source->getChildCount(source);
+  for (ANTLR3_UINT32 i = 0; i < count; ++i) {
+    auto* child = static_cast<ANTLR3_BASE_TREE*>(source->getChild(source, i));
+    CFormulaNode& copy =
+        target.AddChild(static_cast<EFormulaTokenType>(child->getType(child)), NodeText(child));
+    if (!CopyChildren(child, copy, depth + 1))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+CFormulaParseResult ParseFormula(const char* text) {
+  CFormulaParseResult result;
+  if (text == nullptr)
+    return result;
+  const size_t length = std::strlen(text);
+  if (length > UINT32_MAX) {
+    result.m_diagnostics.emplace_back("The formula is too long");
+    return result;
+  }
+
+  // The input stream reads the caller's text in place. Declared in the order of
+  // creation, so that they are freed in the reverse order.
+  std::unique_ptr<ANTLR3_INPUT_STREAM, CInputStreamClose> input(antlr3StringStreamNew(
+      reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(text)), ANTLR3_ENC_8BIT,
+      static_cast<ANTLR3_UINT32>(length), reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>("formula"))));
+  if (!input)
+    throw std::bad_alloc();
+  TRuntimePtr<FormulaLexer_Ctx_struct> lexer(FormulaLexerNew(input.get()));
+  if (!lexer)
+    throw std::bad_alloc();
+  ANTLR3_BASE_RECOGNIZER* lexerRecognizer = lexer->pLexer->rec;
+  CErrorCollector collector{text, length, &result.m_diagnostics};
+  lexerRecognizer->state->userp = &collector;
+  lexerRecognizer->displayRecognitionError = CollectRecognitionError;
+
+  TRuntimePtr<ANTLR3_COMMON_TOKEN_STREAM> tokens(
+      antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(lexer.get())));
+  if (!tokens)
+    throw std::bad_alloc();
+  const bool tooDeep = BracketDepth(tokens.get()) > kMaxFormulaBracketDepth;
+  result.m_lexicalErrors = static_cast<int>(lexerRecognizer->state->errorCount);
+  if (tooDeep) {
+    result.m_diagnostics.emplace_back("The formula nests its brackets too deeply");
+    return result;
+  }
+
+  TRuntimePtr<FormulaParser_Ctx_struct> parser(FormulaParserNew(tokens.get()));
+  if (!parser)
+    throw std::bad_alloc();
+  ANTLR3_BASE_RECOGNIZER* parserRecognizer = parser->pParser->rec;
+  parserRecognizer->state->userp = &collector;
+  parserRecognizer->displayRecognitionError = CollectRecognitionError;
+
+  FormulaParser_formula_return tree = parser->formula(parser.get());
+  result.m_syntaxErrors = static_cast<int>(parserRecognizer->state->errorCount);
+  result.m_lexicalErrors = static_cast<int>(lexerRecognizer->state->errorCount);
+  if (result.m_syntaxErrors != 0 || tree.tree == nullptr || tree.tree->isNilNode(tree.tree))
+    return result;
+
+  auto root = std::make_unique<CFormulaNode>(static_cast<EFormulaTokenType>(tree.tree->getType(tree.tree)),
+                                             NodeText(tree.tree));
+  if (!CopyChildren(tree.tree, *root, 1)) {
+    result.m_diagnostics.emplace_back("The formula nests its operations too deeply");
+    return result;
+  }
+  result.m_root = std::move(root);
+  return result;
+}
+
+} // namespace Orrin::Formula

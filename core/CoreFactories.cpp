@@ -1,0 +1,11 @@
+#include "core/CoreFactories.h"
+
+#include "core/DataBuffer.h"
+
+namespace Orrin::Runtime {
+
+void RegisterCoreFactories(CObjectsFactory& registry) {
+  RegisterFactory<Serialization::CDataBuffer>(registry);
+}
+
+} // namespace Orrin::Runtime

@@ -1,0 +1,295 @@
+#pragma once
+// Serializer classes shared by every serializing class, built on the visitor
+// interfaces of DataStream.h, and the conventions they follow:
+// - every value lives under a name unique in its scope; nested structure only
+//   through WriteObject/ReadObject;
+// - a Serialize or DeSerialize returns the AND of its writes or reads and
+//   still attempts every key after a failure;
+// - a read of a missing name returns false and leaves its target unchanged,
+//   so readers preset their fields and read over them.
+
+#include "core/CharString.h"
+#include "core/DataStream.h"
+#include "core/ObjectFactory.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace Orrin::Serialization {
+
+// Largest number of elements or items accepted from stored data; a larger or
+// a negative stored count marks the data as corrupt.
+inline constexpr int kMaxStoredCount = 1 << 20;
+
+inline bool IsAcceptableCount(std::int64_t count) { return count >= 0 && count <= kMaxStoredCount; }
+
+// The key of an indexed value: the prefix followed by the index in decimal,
+// without padding or separator ("item" and 12 give "item12").
+Core::CCharString IndexedKey(const char* prefix, int index);
+
+// Writes a polymorphic member: "isNull", then for an object "type" (its class
+// id) and "content" (the object itself).
+class CTypeSerializer : public virtual ISerialize {
+public:
+  explicit CTypeSerializer(const ITypeSerializable* object = nullptr) : m_object(object) {}
+
+  // Writes the object (null for none) as a polymorphic member under the name.
+  static bool Write(IWriteDataStream& stream, const char* name, const ITypeSerializable* object);
+
+  const ITypeSerializable* GetObject() const { return m_object; }
+  bool Serialize(IWriteDataStream& stream) const override;
+
+private:
+  const ITypeSerializable* m_object;
+};
+
+// Reads a polymorphic member written by CTypeSerializer: the object is created
+// through the object factory from its class id, seen through the interface I
+// (I::TypeId). Whoever made the deserializer owns what it created.
+template <class I>
+class TRuntimeDeSerializer : public virtual IDeSerialize {
+public:
+  // Reads the member under the name; the out pointer receives the new object,
+  // owned by the caller, or null (also on failure).
+  static bool Read(const IReadDataStream& stream, const char* name, I*& object) {
+    TRuntimeDeSerializer reader;
+    const bool result = stream.ReadObject(name, reader);
+    std::unique_ptr<I> created(reader.m_object);
+    object = result ? created.release() : nullptr;
+    return result;
+  }
+
+  // The object created by the last read, or null.
+  I* GetObject() const { return m_object; }
+
+  // True for a null member (the object stays null) and for an object that
+  // was created and read its content; otherwise false with no object.
+  bool DeSerialize(const IReadDataStream& stream) override {
+    m_object = nullptr;
+    bool isNull = false;
+    if (!stream.ReadBool("isNull", isNull))
+      return false;
+    if (isNull)
+      return true;
+    char* type = nullptr;
+    if (!stream.ReadString("type", type))
+      return false;
+    const std::unique_ptr<char[]> typeText(type);
+    std::unique_ptr<I> object(Runtime::CreateObject<I>(typeText.get()));
+    if (!object || !stream.ReadObject("content", *object))
+      return false;
+    m_object = object.release();
+    return true;
+  }
+
+private:
+  I* m_object = nullptr;
+};
+
+namespace Detail {
+template <class V>
+using TElement = std::remove_cvref_t<decltype(std::declval<V&>()[0])>;
+} // namespace Detail
+
+// Writes a vector as an object: "<item>Count" with the number of elements and
+// "<item><i>" for each element (a float with WriteFloat, anything else as an
+// object).
+template <class V>
+class TVectorSerializer : public virtual ISerialize {
+public:
+  TVectorSerializer(const V& vector, const char* itemName) : m_vector(vector), m_itemName(itemName) {}
+
+  static bool Write(IWriteDataStream& stream, const char* name, const V& vector, const char* itemName) {
+    return stream.WriteObject(name, TVectorSerializer(vector, itemName));
+  }
+
+  bool Serialize(IWriteDataStream& stream) const override {
+    Core::CCharString countKey(m_itemName);
+    countKey.Append("Count", true);
+    bool result = stream.WriteInt(countKey.GetString(), m_vector.GetCount());
+    for (int i = 0; i < m_vector.GetCount(); ++i) {
+      const Core::CCharString key = IndexedKey(m_itemName, i);
+      if constexpr (std::is_same_v<Detail::TElement<V>, float>)
+        result = stream.WriteFloat(key.GetString(), m_vector[i]) && result;
+      else
+        result = stream.WriteObject(key.GetString(), m_vector[i]) && result;
+    }
+    return result;
+  }
+
+private:
+  const V& m_vector;
+  const char* m_itemName;
+};
+
+// Reads the elements of a vector that already has its size; a failed
+// element keeps its previous value.
+template <class V>
+class TVectorDeSerializer : public virtual IDeSerialize {
+public:
+  TVectorDeSerializer(V& vector, const char* itemName) : m_vector(vector), m_itemName(itemName) {}
+
+  bool DeSerialize(const IReadDataStream& stream) override {
+    bool result = true;
+    for (int i = 0; i < m_vector.GetCount(); ++i) {
+      const Core::CCharString key = IndexedKey(m_itemName, i);
+      if constexpr (std::is_same_v<Detail::TElement<V>, float>)
+        result = stream.ReadFloat(key.GetString(), m_vector[i]) && result;
+      else
+        result = stream.ReadObject(key.GetString(), m_vector[i]) && result;
+    }
+    return result;
+  }
+
+protected:
+  V& m_vector;
+  const char* m_itemName;
+};
+
+// Reads a vector written by TVectorSerializer, resizing it to the stored
+// count. A missing, negative or absurd count fails and leaves the vector
+// untouched. Elements of arithmetic type start at zero, so a missing one
+// reads as 0.
+template <class V>
+class TDynamicVectorDeSerializer : public TVectorDeSerializer<V> {
+public:
+  using TVectorDeSerializer<V>::TVectorDeSerializer;
+
+  static bool Read(V& vector, const IReadDataStream& stream, const char* name, const char* itemName) {
+    TDynamicVectorDeSerializer reader(vector, itemName);
+    return stream.ReadObject(name, reader);
+  }
+
+  bool DeSerialize(const IReadDataStream& stream) override {
+    Core::CCharString countKey(this->m_itemName);
+    countKey.Append("Count", true);
+    int count = 0;
+    if (!stream.ReadInt(countKey.GetString(), count) || !IsAcceptableCount(count))
+      return false;
+    this->m_vector.SetCount(count, true);
+    if constexpr (std::is_arithmetic_v<Detail::TElement<V>>) {
+      for (int i = 0; i < count; ++i)
+        this->m_vector[i] = Detail::TElement<V>();
+    }
+    return TVectorDeSerializer<V>::DeSerialize(stream);
+  }
+};
+
+// A name and a value of type T (char* for text, float or int), written as
+// "name" and "value".
+template <class T>
+class TSerializableNamedValue : public virtual ISerializable {
+  static_assert(std::is_same_v<T, char*> || std::is_same_v<T, float> || std::is_same_v<T, int>);
+
+public:
+  using CValue = std::conditional_t<std::is_same_v<T, char*>, Core::CCharString, T>;
+
+  TSerializableNamedValue() : m_value() {}
+  TSerializableNamedValue(const char* name, const CValue& value) : m_name(name), m_value(value) {}
+
+  const Core::CCharString& GetName() const { return m_name; }
+  const CValue& GetValue() const { return m_value; }
+
+  bool Serialize(IWriteDataStream& stream) const override {
+    bool result = stream.WriteString("name", m_name.GetString());
+    if constexpr (std::is_same_v<T, char*>)
+      result = stream.WriteString("value", m_value.GetString()) && result;
+    else if constexpr (std::is_same_v<T, float>)
+      result = stream.WriteFloat("value", m_value) && result;
+    else
+      result = stream.WriteInt("value", m_value) && result;
+    return result;
+  }
+
+  // Each field takes what its own key delivered; a missing key leaves it.
+  bool DeSerialize(const IReadDataStream& stream) override {
+    bool result = ReadText(stream, "name", m_name);
+    if constexpr (std::is_same_v<T, char*>)
+      result = ReadText(stream, "value", m_value) && result;
+    else if constexpr (std::is_same_v<T, float>)
+      result = stream.ReadFloat("value", m_value) && result;
+    else
+      result = stream.ReadInt("value", m_value) && result;
+    return result;
+  }
+
+private:
+  static bool ReadText(const IReadDataStream& stream, const char* name, Core::CCharString& text) {
+    char* value = nullptr;
+    if (!stream.ReadString(name, value))
+      return false;
+    text.Attach(value);
+    return true;
+  }
+
+  Core::CCharString m_name;
+  CValue m_value;
+};
+
+// A name and an owned polymorphic member of interface I, written as "name"
+// and "value".
+template <class I>
+class TSerializableNamedTypedPointer : public virtual ISerializable {
+public:
+  TSerializableNamedTypedPointer() = default;
+  TSerializableNamedTypedPointer(const char* name, std::unique_ptr<I> object)
+      : m_name(name), m_object(std::move(object)) {}
+
+  const Core::CCharString& GetName() const { return m_name; }
+  I* GetObject() const { return m_object.get(); }
+
+  bool Serialize(IWriteDataStream& stream) const override {
+    const bool result = stream.WriteString("name", m_name.GetString());
+    return CTypeSerializer::Write(stream, "value", m_object.get()) && result;
+  }
+
+  // Succeeds only when the name was read and an object was created.
+  bool DeSerialize(const IReadDataStream& stream) override {
+    m_object.reset();
+    char* name = nullptr;
+    const bool nameRead = stream.ReadString("name", name);
+    if (nameRead)
+      m_name.Attach(name);
+    I* object = nullptr;
+    const bool objectRead = TRuntimeDeSerializer<I>::Read(stream, "value", object);
+    m_object.reset(object);
+    return nameRead && objectRead && m_object;
+  }
+
+private:
+  Core::CCharString m_name;
+  std::unique_ptr<I> m_object;
+};
+
+// A block of floats stored as "valuesCount" and "values" (the floats as
+// IEEE-754 singles in the machine's byte order). A count that a reader would
+// refuse writes nothing and fails.
+bool WriteFloatArray(IWriteDataStream& stream, const float* values, int count);
+
+// Reads a block written by WriteFloatArray into the vector. The data is taken
+// only when its size matches the count; otherwise the result is false and the
+// vector is untouched.
+template <class V>
+bool ReadFloatArray(const IReadDataStream& stream, V& values) {
+  static_assert(std::is_same_v<Detail::TElement<V>, float>);
+  int count = 0;
+  if (!stream.ReadInt("valuesCount", count) || !IsAcceptableCount(count))
+    return false;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!stream.ReadData("values", data, size))
+    return false;
+  const std::unique_ptr<unsigned char[]> block(data);
+  if (static_cast<std::int64_t>(count) * static_cast<std::int64_t>(sizeof(float)) != size ||
+      (count > 0 && !block))
+    return false;
+  values.SetCount(count, true);
+  if (count > 0)
+    std::memcpy(values.GetData(), block.get(), static_cast<size_t>(size));
+  return true;
+}
+
+} // namespace Orrin::Serialization

@@ -1,0 +1,37 @@
+#include "math/Combinators.h"
+
+namespace Orrin::Math {
+
+float CFunctionsComposition::GetValue(float x) const {
+  float value = x;
+  for (int i = 0; i < GetCount(); ++i) {
+    if (m_items[i])
+      value = m_items[i]->GetValue(value);
+  }
+  return value;
+}
+
+CFunctionsCombination::CFunctionsCombination()
+    : TNFunctionsCombination(&SharedIdentity(), &SharedIdentity(), &SharedAverage(), false) {}
+
+IFunction* CFunctionsCombination::CreateDefault() const { return SharedIdentity().Clone(); }
+
+CBinaryFunctionsCombination::CBinaryFunctionsCombination()
+    : TNFunctionsCombination(&SharedAverage(), &SharedAverage(), &SharedAverage(), false) {}
+
+IBinaryFunction* CBinaryFunctionsCombination::CreateDefault() const { return SharedAverage().Clone(); }
+
+CBinaryFunctionComposition::CBinaryFunctionComposition()
+    : CBinaryFunctionComposition(false, &SharedIdentity(), &SharedAverage()) {}
+
+bool CBinaryFunctionComposition::Serialize(Serialization::IWriteDataStream& stream) const {
+  const bool result = Serialization::CTypeSerializer::Write(stream, "function", m_function.GetObject());
+  return Serialization::CTypeSerializer::Write(stream, "binaryFunction", m_binaryFunction.GetObject()) && result;
+}
+
+bool CBinaryFunctionComposition::DeSerialize(const Serialization::IReadDataStream& stream) {
+  const bool result = ReadPart(stream, "function", m_function, SharedIdentity());
+  return ReadPart(stream, "binaryFunction", m_binaryFunction, SharedAverage()) && result;
+}
+
+} // namespace Orrin::Math

@@ -1,0 +1,113 @@
+#include "math/SweptCurvesFunction.h"
+
+#include "math/Constants.h"
+
+namespace Orrin::Math {
+
+CSweptCurvesFunction::CSweptCurvesFunction() : m_defaultCurve(new CConstantFunction(0.0f)) {}
+
+CSweptCurvesFunction::CSweptCurvesFunction(const CSweptCurvesFunction& source)
+    : m_defaultCurve(source.m_defaultCurve->Clone()), m_values(source.m_values.GetCount()),
+      m_timeline(source.m_timeline) {
+  for (int i = 0; i < m_values.GetCount(); ++i)
+    m_values[i] = nullptr;
+  try {
+    for (int i = 0; i < m_values.GetCount(); ++i)
+      m_values[i] = source.m_values[i] ? source.m_values[i]->Clone() : nullptr;
+  } catch (...) {
+    DeleteCurves();
+    throw;
+  }
+}
+
+CSweptCurvesFunction::~CSweptCurvesFunction() { DeleteCurves(); }
+
+void CSweptCurvesFunction::DeleteCurves() {
+  for (int i = 0; i < m_values.GetCount(); ++i) {
+    delete m_values[i];
+    m_values[i] = nullptr;
+  }
+}
+
+bool CSweptCurvesFunction::SetCapacity(unsigned n) {
+  const int capacity = CSweptTimeline::RoundCapacity(n);
+  if (capacity == 0)
+    return false;
+  DeleteCurves();
+  m_values.SetCount(capacity, true);
+  for (int i = 0; i < capacity; ++i)
+    m_values[i] = nullptr;
+  m_timeline.Reset(capacity);
+  return true;
+}
+
+void CSweptCurvesFunction::Clear() {
+  DeleteCurves();
+  m_values.SetCount(0, true);
+  m_timeline.Release();
+}
+
+bool CSweptCurvesFunction::AddCurve(float time, const IFunction& curve) {
+  if (!m_timeline.Accepts(time))
+    return false;
+  std::unique_ptr<IFunction> copy(curve.Clone());
+  IFunction*& slot = m_values[m_timeline.Advance(time)];
+  delete slot;
+  slot = copy.release();
+  return true;
+}
+
+void CSweptCurvesFunction::SetDefaultCurve(const IFunction& curve) { m_defaultCurve.reset(curve.Clone()); }
+
+float CSweptCurvesFunction::GetValue(float t, float x) const {
+  const CSweptPosition position = m_timeline.Locate(t);
+  switch (position.kind) {
+  case CSweptPosition::Newest:
+    return CurveValue(position.newer, x);
+  case CSweptPosition::Between: {
+    const float older = CurveValue(position.older, x);
+    return older + (CurveValue(position.newer, x) - older) * position.weight;
+  }
+  default:
+    return m_defaultCurve->GetValue(x);
+  }
+}
+
+bool CSweptCurvesFunction::Serialize(Serialization::IWriteDataStream& stream) const {
+  bool result = stream.WriteInt("version", 1);
+  Core::TDynamicVector<Serialization::CTypeSerializer> curves(m_values.GetCount());
+  for (int i = 0; i < m_values.GetCount(); ++i)
+    curves[i] = Serialization::CTypeSerializer(m_values[i]);
+  result =
+      Serialization::TVectorSerializer<decltype(curves)>::Write(stream, "values", curves, "value") && result;
+  result = m_timeline.Write(stream) && result;
+  return Serialization::CTypeSerializer::Write(stream, "defaultValue", m_defaultCurve.get()) && result;
+}
+
+bool CSweptCurvesFunction::DeSerialize(const Serialization::IReadDataStream& stream) {
+  m_defaultCurve.reset();
+  Clear();
+
+  int version = 0;
+  stream.ReadInt("version", version);
+  Core::TDynamicVector<Serialization::TRuntimeDeSerializer<IFunction>> readers;
+  bool result =
+      Serialization::TDynamicVectorDeSerializer<decltype(readers)>::Read(readers, stream, "values", "value");
+  m_values.SetCount(readers.GetCount(), true);
+  for (int i = 0; i < readers.GetCount(); ++i)
+    m_values[i] = readers[i].GetObject();
+  result = m_timeline.Read(stream) && result;
+  IFunction* defaultCurve = nullptr;
+  result =
+      Serialization::TRuntimeDeSerializer<IFunction>::Read(stream, "defaultValue", defaultCurve) && result;
+  m_defaultCurve.reset(defaultCurve ? defaultCurve : new CConstantFunction(0.0f));
+
+  if (m_timeline.IsConsistent(m_values.GetCount()))
+    return result;
+  Clear();
+  m_timeline.Empty();
+  m_defaultCurve.reset(new CConstantFunction(0.0f));
+  return false;
+}
+
+} // namespace Orrin::Math

@@ -1,0 +1,71 @@
+#pragma once
+// The recent history of a curve as time-stamped curves in a ring buffer,
+// presented as a surface of the time offset and the curve's own argument: a
+// surface that scrolls with time. Offsets are those of CSweptValues.
+
+#include "core/DynamicVector.h"
+#include "math/Function.h"
+#include "math/SweptTimeline.h"
+
+#include <memory>
+
+namespace Orrin::Math {
+
+class CSweptCurvesFunction : public virtual IBinaryFunction {
+public:
+  static constexpr char TypeId[] = "{D4E5AB2C-72BD-446e-BC18-BA7745DCA94A}";
+
+  // No buffer and no curve; the default curve is the constant 0.
+  CSweptCurvesFunction();
+  // Copies of every held curve and of the default curve.
+  CSweptCurvesFunction(const CSweptCurvesFunction& source);
+  CSweptCurvesFunction& operator=(const CSweptCurvesFunction&) = delete;
+  ~CSweptCurvesFunction() override;
+
+  // Deletes every held curve and sizes the buffer for n curves (rounded as
+  // CSweptTimeline::RoundCapacity says). False, and nothing changes, when n is
+  // above CSweptTimeline::kMaxCapacity.
+  bool SetCapacity(unsigned n);
+  int GetCapacity() const { return m_timeline.GetCapacity(); }
+  // Deletes every held curve and releases the buffer; a resize or a load
+  // follows.
+  void Clear();
+
+  // Records a copy of curve at time (seconds), deleting the curve it
+  // overwrites once the buffer is full. False, and nothing changes, unless
+  // time comes strictly after the newest curve and the buffer is sized.
+  bool AddCurve(float time, const IFunction& curve);
+
+  // Holds a copy of curve as what the surface gives where no recorded curve
+  // applies.
+  void SetDefaultCurve(const IFunction& curve);
+  void SetDuration(float seconds) { m_timeline.SetDuration(seconds); }
+  float GetDuration() const { return m_timeline.GetDuration(); }
+  int GetPointsCount() const { return m_timeline.GetPointsCount(); }
+
+  // The value at time offset t and curve argument x, interpolated linearly
+  // between the curves recorded around t; a slot read back as null counts as
+  // the constant 0.
+  float GetValue(float t, float x) const override;
+  CSweptCurvesFunction* Clone() const override { return new CSweptCurvesFunction(*this); }
+  const char* GetTypeId() const override { return TypeId; }
+  bool Serialize(Serialization::IWriteDataStream& stream) const override;
+  // A default curve that cannot be read (or is stored as null) becomes the
+  // constant 0. A stored form whose buffers do not fit together leaves the
+  // object empty with the constant 0 as default curve, and the load reports
+  // false.
+  bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+private:
+  void DeleteCurves();
+  float CurveValue(int slot, float x) const {
+    const IFunction* curve = m_values[slot];
+    return curve ? curve->GetValue(x) : 0.0f;
+  }
+
+  std::unique_ptr<IFunction> m_defaultCurve;
+  Core::TDynamicVector<IFunction*> m_values;
+  CSweptTimeline m_timeline;
+};
+
+} // namespace Orrin::Math

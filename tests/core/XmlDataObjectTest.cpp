@@ -1,0 +1,653 @@
+#include "core/CoreLibrary.h"
+#include "core/DynamicVector.h"
+#include "core/MemDataObject.h"
+#include "core/NamedAttributes.h"
+#include "core/NamedAttributesSerializer.h"
+#include "core/ObjectFactory.h"
+#include "core/Serialization.h"
+#include "core/XmlDataObject.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace Orrin::Serialization;
+using Orrin::Core::TDynamicVector;
+
+namespace {
+
+using CBytes = std::vector<unsigned char>;
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFileText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ToString(const CXmlDataObject& xml) {
+  char* text = nullptr;
+  EXPECT_TRUE(xml.WriteToString(text));
+  const std::unique_ptr<char[]> owned(text);
+  return text ? std::string(text) : std::string();
+}
+
+bool Load(CXmlDataObject& xml, const std::string& text) {
+  return xml.ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()),
+                            static_cast<int>(text.size()));
+}
+
+std::string ReadText(const IReadDataStream& stream, const char* name) {
+  char* text = nullptr;
+  if (!stream.ReadString(name, text))
+    return "<missing>";
+  const std::unique_ptr<char[]> owned(text);
+  return text;
+}
+
+// An object that writes or reads its keys through the given functions.
+class CLambdaObject : public virtual ISerializable {
+public:
+  using CWrite = std::function<bool(IWriteDataStream&)>;
+  using CRead = std::function<bool(const IReadDataStream&)>;
+  explicit CLambdaObject(CWrite write, CRead read = nullptr)
+      : m_write(std::move(write)), m_read(std::move(read)) {}
+  bool Serialize(IWriteDataStream& stream) const override { return m_write(stream); }
+  bool DeSerialize(const IReadDataStream& stream) override { return m_read(stream); }
+
+private:
+  CWrite m_write;
+  CRead m_read;
+};
+
+// The state of the worked example: a version, a program name and a setting.
+struct CSetting : public virtual ISerializable {
+  bool enabled = false;
+  float min = 0;
+  bool Serialize(IWriteDataStream& stream) const override {
+    bool result = stream.WriteBool("enabled", enabled);
+    return stream.WriteFloat("min", min) && result;
+  }
+  bool DeSerialize(const IReadDataStream& stream) override {
+    bool result = stream.ReadBool("enabled", enabled);
+    return stream.ReadFloat("min", min) && result;
+  }
+};
+
+void WritePreset(IWriteDataStream& stream) {
+  CSetting setting;
+  setting.enabled = true;
+  setting.min = 0.5f;
+  ASSERT_TRUE(stream.WriteInt("version", 2));
+  ASSERT_TRUE(stream.WriteString("progName", "Default"));
+  ASSERT_TRUE(stream.WriteObject("setting", setting));
+}
+
+constexpr char kPresetFile[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"
+                               "<Preset>\n"
+                               "    <version>2</version>\n"
+                               "    <progName>Default</progName>\n"
+                               "    <setting>\n"
+                               "        <enabled>1</enabled>\n"
+                               "        <min>0.5</min>\n"
+                               "    </setting>\n"
+                               "</Preset>\n";
+
+constexpr char kPresetString[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Preset><version>2</version>"
+                                 "<progName>Default</progName><setting><enabled>1</enabled><min>0.5</min>"
+                                 "</setting></Preset>";
+
+// A polymorphic member type, created through the object factory.
+class IShape : public virtual ITypeSerializable {
+public:
+  static constexpr char TypeId[] = "{6B1D4C2A-0F3E-4A57-9C11-2D8E5F7A9B30}";
+  virtual double Area() const = 0;
+};
+
+class CSquare : public IShape {
+public:
+  static constexpr char TypeId[] = "{0C9A7E51-3B2D-4F86-A1E4-7D5C3B2A1908}";
+  double side = 0;
+  const char* GetTypeId() const override { return TypeId; }
+  double Area() const override { return side * side; }
+  bool Serialize(IWriteDataStream& stream) const override { return stream.WriteDouble("side", side); }
+  bool DeSerialize(const IReadDataStream& stream) override { return stream.ReadDouble("side", side); }
+};
+
+// A record with a polymorphic member, a list of polymorphic items, a float
+// vector and a nested object.
+struct CDrawing : public virtual ISerializable {
+  std::unique_ptr<IShape> main;
+  std::vector<std::unique_ptr<IShape>> shapes;
+  TDynamicVector<float> weights;
+  CSetting setting;
+
+  bool Serialize(IWriteDataStream& stream) const override {
+    bool result = CTypeSerializer::Write(stream, "main", main.get());
+    TDynamicVector<CTypeSerializer> items;
+    for (const auto& shape : shapes)
+      items.Add(CTypeSerializer(shape.get()));
+    result =
+        TVectorSerializer<TDynamicVector<CTypeSerializer>>::Write(stream, "shapes", items, "item") && result;
+    result = TVectorSerializer<TDynamicVector<float>>::Write(stream, "weights", weights, "w") && result;
+    return stream.WriteObject("setting", setting) && result;
+  }
+  bool DeSerialize(const IReadDataStream& stream) override {
+    IShape* shape = nullptr;
+    bool result = TRuntimeDeSerializer<IShape>::Read(stream, "main", shape);
+    main.reset(shape);
+    TDynamicVector<TRuntimeDeSerializer<IShape>> items;
+    const bool itemsRead = TDynamicVectorDeSerializer<TDynamicVector<TRuntimeDeSerializer<IShape>>>::Read(
+        items, stream, "shapes", "item");
+    shapes.clear();
+    for (int i = 0; i < items.GetCount(); ++i)
+      shapes.emplace_back(items[i].GetObject());
+    result = itemsRead && result;
+    result =
+        TDynamicVectorDeSerializer<TDynamicVector<float>>::Read(weights, stream, "weights", "w") && result;
+    return stream.ReadObject("setting", setting) && result;
+  }
+};
+
+std::unique_ptr<IShape> Square(double side) {
+  auto square = std::make_unique<CSquare>();
+  square->side = side;
+  return square;
+}
+
+class XmlDataObjectTest : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    Orrin::Core::InitializeCoreLibrary();
+    Orrin::Runtime::RegisterFactory<CSquare, IShape>(Orrin::Runtime::GetFactoryRegistry());
+  }
+  OrrinTest::CTempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(XmlDataObjectTest, TheWorkedPresetExampleIsWrittenByteForByteAndReadBack) {
+  CXmlDataObject xml("Preset");
+  WritePreset(xml);
+  EXPECT_EQ(kPresetString, ToString(xml));
+  const std::string path = m_dir.File("preset.xml");
+  ASSERT_TRUE(xml.SaveFile(path.c_str()));
+  EXPECT_EQ(kPresetFile, ReadFileText(path));
+
+  CXmlDataObject fromFile("Other");
+  ASSERT_TRUE(fromFile.LoadFile(path.c_str()));
+  CXmlDataObject fromString("Other");
+  ASSERT_TRUE(Load(fromString, kPresetString));
+  for (CXmlDataObject* loaded : {&fromFile, &fromString}) {
+    int version = 0;
+    EXPECT_TRUE(loaded->ReadInt("version", version));
+    EXPECT_EQ(2, version);
+    EXPECT_EQ("Default", ReadText(*loaded, "progName"));
+    CSetting setting;
+    EXPECT_TRUE(loaded->ReadObject("setting", setting));
+    EXPECT_TRUE(setting.enabled);
+    EXPECT_EQ(0.5f, setting.min);
+    // An int read stops at the point; a text that is no number is refused.
+    int number = 7;
+    CLambdaObject minAsInt(nullptr,
+                           [&](const IReadDataStream& scope) { return scope.ReadInt("min", number); });
+    EXPECT_TRUE(loaded->ReadObject("setting", minAsInt));
+    EXPECT_EQ(0, number);
+    number = 7;
+    EXPECT_FALSE(loaded->ReadInt("progName", number));
+    EXPECT_EQ(7, number);
+    // Saved again, the loaded document gives the same bytes.
+    EXPECT_EQ(kPresetString, ToString(*loaded));
+  }
+}
+
+TEST_F(XmlDataObjectTest, NumbersAreWrittenInTheirExactLocaleFreeForms) {
+  struct SCase {
+    std::function<void(IWriteDataStream&)> write;
+    const char* text;
+  } cases[] = {
+      {[](IWriteDataStream& s) { s.WriteInt("v", -2147483647 - 1); }, "-2147483648"},
+      {[](IWriteDataStream& s) { s.WriteFloat("v", 0.5f); }, "0.5"},
+      {[](IWriteDataStream& s) { s.WriteFloat("v", 0.1f); }, "0.10000000149"},
+      {[](IWriteDataStream& s) { s.WriteFloat("v", 1234567.0f); }, "1234567"},
+      {[](IWriteDataStream& s) { s.WriteFloat("v", 1e20f); }, "1.00000002e+20"},
+      {[](IWriteDataStream& s) { s.WriteDouble("v", 0.1); }, "0.10000000000000000555"},
+      {[](IWriteDataStream& s) { s.WriteDouble("v", -2.5e-300); }, "-2.4999999999999999798e-300"},
+      {[](IWriteDataStream& s) { s.WriteBool("v", true); }, "1"},
+      {[](IWriteDataStream& s) { s.WriteBool("v", false); }, "0"},
+  };
+  for (const SCase& c : cases) {
+    CXmlDataObject xml("R");
+    c.write(xml);
+    EXPECT_EQ(std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?><R><v>") + c.text + "</v></R>",
+              ToString(xml));
+  }
+}
+
+TEST_F(XmlDataObjectTest, ValuesOfEveryKindRoundTripThroughFileAndString) {
+  const float floats[] = {
+      0.1f,  -1e-30f,    std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
+      -0.0f, 3.14159274f};
+  const double doubles[] = {0.1, std::numeric_limits<double>::max(),
+                            std::numeric_limits<double>::denorm_min(), -1.0 / 3.0, 6.02214076e23};
+  const int ints[] = {0, -1, 2147483647, -2147483647 - 1};
+  const char* texts[] = {"", " padded  ", "a  b\tc\nd", "<&>\"'", "caf\xC3\xA9 \xE2\x82\xAC", "\x01\x1f"};
+  CBytes blocks[] = {{}, {0}, {1, 2}, {0xff, 0, 0x80}, {7, 0, 0, 0}};
+  CBytes all(256);
+  for (int i = 0; i < 256; ++i)
+    all[i] = static_cast<unsigned char>(i);
+
+  auto write = [&](IWriteDataStream& s) {
+    for (size_t i = 0; i < std::size(floats); ++i)
+      s.WriteFloat(("f" + std::to_string(i)).c_str(), floats[i]);
+    for (size_t i = 0; i < std::size(doubles); ++i)
+      s.WriteDouble(("d" + std::to_string(i)).c_str(), doubles[i]);
+    for (size_t i = 0; i < std::size(ints); ++i)
+      s.WriteInt(("i" + std::to_string(i)).c_str(), ints[i]);
+    s.WriteBool("yes", true);
+    s.WriteBool("no", false);
+    for (size_t i = 0; i < std::size(texts); ++i)
+      s.WriteString(("t" + std::to_string(i)).c_str(), texts[i]);
+    for (size_t i = 0; i < std::size(blocks); ++i)
+      s.WriteData(("b" + std::to_string(i)).c_str(), blocks[i].data(), static_cast<int>(blocks[i].size()));
+    s.WriteData("all", all.data(), 256);
+  };
+  auto check = [&](const IReadDataStream& s) {
+    for (size_t i = 0; i < std::size(floats); ++i) {
+      float f = 99;
+      EXPECT_TRUE(s.ReadFloat(("f" + std::to_string(i)).c_str(), f));
+      EXPECT_EQ(0, std::memcmp(&f, &floats[i], sizeof f)) << floats[i];
+    }
+    for (size_t i = 0; i < std::size(doubles); ++i) {
+      double d = 99;
+      EXPECT_TRUE(s.ReadDouble(("d" + std::to_string(i)).c_str(), d));
+      EXPECT_EQ(doubles[i], d);
+    }
+    for (size_t i = 0; i < std::size(ints); ++i) {
+      int v = 99;
+      EXPECT_TRUE(s.ReadInt(("i" + std::to_string(i)).c_str(), v));
+      EXPECT_EQ(ints[i], v);
+    }
+    bool yes = false, no = true;
+    EXPECT_TRUE(s.ReadBool("yes", yes));
+    EXPECT_TRUE(s.ReadBool("no", no));
+    EXPECT_TRUE(yes);
+    EXPECT_FALSE(no);
+    for (size_t i = 0; i < std::size(texts); ++i)
+      EXPECT_EQ(texts[i], ReadText(s, ("t" + std::to_string(i)).c_str()));
+    for (size_t i = 0; i < std::size(blocks); ++i) {
+      unsigned char* data = nullptr;
+      int size = 99;
+      EXPECT_TRUE(s.ReadData(("b" + std::to_string(i)).c_str(), data, size));
+      const std::unique_ptr<unsigned char[]> owned(data);
+      EXPECT_EQ(blocks[i], CBytes(data, data + size));
+      EXPECT_EQ(blocks[i].empty(), data == nullptr);
+    }
+    unsigned char* data = nullptr;
+    int size = 0;
+    EXPECT_TRUE(s.ReadData("all", data, size));
+    const std::unique_ptr<unsigned char[]> owned(data);
+    EXPECT_EQ(all, CBytes(data, data + size));
+  };
+
+  CXmlDataObject xml("State");
+  write(xml);
+  check(xml);
+  const std::string path = m_dir.File("state.xml");
+  ASSERT_TRUE(xml.SaveFile(path.c_str()));
+  CXmlDataObject fromFile("State");
+  ASSERT_TRUE(fromFile.LoadFile(path.c_str()));
+  check(fromFile);
+  CXmlDataObject fromString("State");
+  ASSERT_TRUE(Load(fromString, ToString(xml)));
+  check(fromString);
+}
+
+TEST_F(XmlDataObjectTest, TextWhiteSpaceSurvivesExceptATextOfSpacesOnly) {
+  CXmlDataObject xml("R");
+  xml.WriteString("spaces", "   ");
+  EXPECT_EQ("   ", ReadText(xml, "spaces"));
+  const std::string path = m_dir.File("spaces.xml");
+  ASSERT_TRUE(xml.SaveFile(path.c_str()));
+  CXmlDataObject loaded("R");
+  ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+  EXPECT_EQ("", ReadText(loaded, "spaces"));
+  EXPECT_EQ("<missing>", ReadText(loaded, "absent"));
+}
+
+TEST_F(XmlDataObjectTest, WindowsLineEndsInAFileReadAsNewLines) {
+  const std::string path = m_dir.File("crlf.xml");
+  WriteFileText(path, "<?xml version=\"1.0\" ?>\r\n<R>\r\n    <t>a\r\nb\rc</t>\r\n</R>\r\n");
+  CXmlDataObject xml("R");
+  ASSERT_TRUE(xml.LoadFile(path.c_str()));
+  EXPECT_EQ("a\nb\nc", ReadText(xml, "t"));
+}
+
+TEST_F(XmlDataObjectTest, ARewrittenKeyLeavesOneElementPlacedLast) {
+  CXmlDataObject xml("R");
+  xml.WriteInt("a", 1);
+  xml.WriteInt("b", 2);
+  xml.WriteString("a", "x");
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?><R><b>2</b><a>x</a></R>", ToString(xml));
+  EXPECT_TRUE(xml.HasValue("a"));
+  EXPECT_TRUE(xml.RemoveValue("a"));
+  EXPECT_TRUE(xml.RemoveValue("a"));
+  EXPECT_FALSE(xml.HasValue("a"));
+  xml.Clear();
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?><R />", ToString(xml));
+}
+
+TEST_F(XmlDataObjectTest, KeysThatAreNoElementNamesAreStoredAsEntriesAndReadBack) {
+  const char* keys[] = {"0", "12", "", "a b", "1x", "-", "x<y", "caf\xC3\xA9"};
+  CXmlDataObject xml("R");
+  for (const char* key : keys)
+    ASSERT_TRUE(xml.WriteString(key, (std::string("value of ") + key).c_str()));
+  // Plain names written beside them, including the entry element's own name.
+  xml.WriteInt("entry", 5);
+  xml.WriteInt("_9", 9);
+  EXPECT_NE(std::string::npos, ToString(xml).find("<entry key=\"0\">value of 0</entry>"));
+
+  const std::string path = m_dir.File("keys.xml");
+  ASSERT_TRUE(xml.SaveFile(path.c_str()));
+  CXmlDataObject loaded("R");
+  ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+  for (const char* key : keys) {
+    EXPECT_TRUE(loaded.HasValue(key)) << key;
+    EXPECT_EQ(std::string("value of ") + key, ReadText(loaded, key));
+  }
+  int entry = 0, nine = 0;
+  EXPECT_TRUE(loaded.ReadInt("entry", entry));
+  EXPECT_TRUE(loaded.ReadInt("_9", nine));
+  EXPECT_EQ(5, entry);
+  EXPECT_EQ(9, nine);
+  EXPECT_TRUE(loaded.RemoveValue("0"));
+  EXPECT_FALSE(loaded.HasValue("0"));
+  EXPECT_TRUE(loaded.HasValue("12"));
+}
+
+TEST_F(XmlDataObjectTest, NamedAttributeSetsUnderNumberedKeysRoundTripThroughAFile) {
+  Orrin::Containers::CNamedAttributes attributes;
+  attributes.SetValue("colour", "red");
+  attributes.SetValue("size", "12");
+  attributes.SetValue("empty", "");
+  CXmlDataObject xml("Attributes");
+  ASSERT_TRUE(xml.WriteObject("set", CNamedAttributesSerializer(attributes)));
+  const std::string path = m_dir.File("attributes.xml");
+  ASSERT_TRUE(xml.SaveFile(path.c_str()));
+
+  CXmlDataObject loaded("Attributes");
+  ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+  Orrin::Containers::CNamedAttributes copy;
+  CNamedAttributesDeSerializer reader(copy);
+  ASSERT_TRUE(loaded.ReadObject("set", reader));
+  EXPECT_EQ(3, copy.GetCount());
+  EXPECT_STREQ("red", copy.GetValue("colour"));
+  EXPECT_STREQ("12", copy.GetValue("size"));
+  EXPECT_STREQ("", copy.GetValue("empty"));
+}
+
+TEST_F(XmlDataObjectTest, PolymorphicMembersVectorsAndNestedObjectsRoundTrip) {
+  CDrawing drawing;
+  drawing.main = Square(2);
+  drawing.shapes.push_back(Square(3));
+  drawing.shapes.push_back(nullptr);
+  drawing.shapes.push_back(Square(0.5));
+  drawing.weights.Add(0.25f);
+  drawing.weights.Add(-7.0f);
+  drawing.setting.enabled = true;
+  drawing.setting.min = 0.1f;
+
+  CXmlDataObject xml("Drawing");
+  ASSERT_TRUE(xml.WriteObject("drawing", drawing));
+  const std::string text = ToString(xml);
+  EXPECT_NE(std::string::npos,
+            text.find("<main><isNull>0</isNull><type>{0C9A7E51-3B2D-4F86-A1E4-7D5C3B2A1908}"
+                      "</type><content><side>2</side></content></main>"));
+  EXPECT_NE(std::string::npos, text.find("<shapes><itemCount>3</itemCount>"));
+  EXPECT_NE(std::string::npos, text.find("<item1><isNull>1</isNull></item1>"));
+
+  CXmlDataObject loaded("Drawing");
+  ASSERT_TRUE(Load(loaded, text));
+  CDrawing copy;
+  ASSERT_TRUE(loaded.ReadObject("drawing", copy));
+  ASSERT_TRUE(copy.main);
+  EXPECT_EQ(4.0, copy.main->Area());
+  ASSERT_EQ(3u, copy.shapes.size());
+  EXPECT_EQ(9.0, copy.shapes[0]->Area());
+  EXPECT_EQ(nullptr, copy.shapes[1]);
+  EXPECT_EQ(0.25, copy.shapes[2]->Area());
+  ASSERT_EQ(2, copy.weights.GetCount());
+  EXPECT_EQ(0.25f, copy.weights[0]);
+  EXPECT_EQ(-7.0f, copy.weights[1]);
+  EXPECT_TRUE(copy.setting.enabled);
+  EXPECT_EQ(0.1f, copy.setting.min);
+}
+
+TEST_F(XmlDataObjectTest, AMemoryDataObjectIsStoredAsItsItemsAndReadBack) {
+  CMemDataObject memory;
+  memory.WriteInt("seven", 7);
+  CXmlDataObject xml("R");
+  ASSERT_TRUE(xml.WriteObject("memory", memory));
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?><R><memory><ItemsCount>1</ItemsCount>"
+            "<ItemName0>seven</ItemName0><Item0><type>2</type><value>BwAAAA==</value></Item0></memory></R>",
+            ToString(xml));
+
+  CDrawing drawing;
+  drawing.main = Square(1.5);
+  drawing.weights.Add(1.0f);
+  memory.WriteObject("drawing", drawing);
+  ASSERT_TRUE(xml.WriteObject("memory", memory));
+  CXmlDataObject loaded("R");
+  ASSERT_TRUE(Load(loaded, ToString(xml)));
+  CMemDataObject copy;
+  ASSERT_TRUE(loaded.ReadObject("memory", copy));
+  int seven = 0;
+  EXPECT_TRUE(copy.ReadInt("seven", seven));
+  EXPECT_EQ(7, seven);
+  CDrawing drawingCopy;
+  ASSERT_TRUE(copy.ReadObject("drawing", drawingCopy));
+  ASSERT_TRUE(drawingCopy.main);
+  EXPECT_EQ(2.25, drawingCopy.main->Area());
+  ASSERT_EQ(1, drawingCopy.weights.GetCount());
+}
+
+TEST_F(XmlDataObjectTest, UnreadableDocumentsFailAndLeaveNoCurrentElement) {
+  std::string deep;
+  for (int i = 0; i <= CXmlDataObject::kMaxDocumentDepth; ++i)
+    deep += "<a>";
+  const std::string cases[] = {
+      "",
+      "   \n  ",
+      "<?xml version=\"1.0\" encoding=\"utf-8\" ?>",
+      "<!-- only a comment -->",
+      "<Preset><version>2</version>",
+      "<Preset><version>2</version></Other>",
+      "<Preset><version>2</versio",
+      "<Preset><0>zero</0></Preset>",
+      "plain text",
+      "<Preset attr=\"x></Preset>",
+      std::string("<Preset>\xE0", 9),
+      std::string("<Preset><t>\xF0\x9F", 13),
+      deep,
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 60));
+    for (bool viaFile : {false, true}) {
+      CXmlDataObject xml("Preset");
+      bool loaded;
+      if (viaFile) {
+        const std::string path = m_dir.File("bad.xml");
+        WriteFileText(path, text);
+        loaded = xml.LoadFile(path.c_str());
+      } else {
+        loaded = Load(xml, text);
+      }
+      EXPECT_FALSE(loaded);
+      int value = 3;
+      char* out = nullptr;
+      EXPECT_FALSE(xml.WriteInt("version", 1));
+      EXPECT_FALSE(xml.ReadInt("version", value));
+      EXPECT_FALSE(xml.HasValue("version"));
+      EXPECT_FALSE(xml.RemoveValue("version"));
+      EXPECT_FALSE(xml.WriteToString(out));
+      EXPECT_FALSE(xml.SaveFile(m_dir.File("unloaded.xml").c_str()));
+      EXPECT_EQ(3, value);
+      EXPECT_EQ(nullptr, out);
+    }
+  }
+}
+
+TEST_F(XmlDataObjectTest, ADocumentAtTheDepthLimitStillLoads) {
+  std::string text;
+  for (int i = 0; i < CXmlDataObject::kMaxDocumentDepth; ++i)
+    text += "<a>";
+  text += "deep";
+  for (int i = 0; i < CXmlDataObject::kMaxDocumentDepth; ++i)
+    text += "</a>";
+  CXmlDataObject xml("a");
+  EXPECT_TRUE(Load(xml, text));
+}
+
+TEST_F(XmlDataObjectTest, MissingFilesBadBuffersAndOversizedFilesAreRefused) {
+  CXmlDataObject xml("R");
+  EXPECT_FALSE(xml.LoadFile(m_dir.File("absent.xml").c_str()));
+  EXPECT_FALSE(xml.LoadFile(nullptr));
+  EXPECT_FALSE(xml.LoadFile(m_dir.Path().c_str()));
+  EXPECT_FALSE(xml.ReadFromBuffer(nullptr, 10));
+  const unsigned char bytes[] = "<R/>";
+  EXPECT_FALSE(xml.ReadFromBuffer(bytes, -1));
+  EXPECT_TRUE(xml.ReadFromBuffer(bytes, 4));
+  EXPECT_FALSE(xml.SaveFile(m_dir.File("no/such/folder.xml").c_str()));
+
+  const std::string path = m_dir.File("huge.xml");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "<R><t>";
+    const std::string block(1 << 20, 'x');
+    for (long long written = 0; written <= CXmlDataObject::kMaxDocumentSize; written += block.size())
+      out << block;
+    out << "</t></R>";
+  }
+  EXPECT_FALSE(xml.LoadFile(path.c_str()));
+}
+
+TEST_F(XmlDataObjectTest, TextsOfTheWrongKindAreRefusedAndLeaveTheOutputAlone) {
+  CXmlDataObject xml("R");
+  ASSERT_TRUE(Load(xml, "<R><word>abc</word><two>2</two><empty></empty><nested><x>1</x></nested>"
+                        "<big>99999999999</big><huge>1e999</huge><half>0.5</half><lead>  +12xyz</lead></R>"));
+  // Which reads find a number: an int read stops at a point or an exponent,
+  // a number out of range is refused, a bool must read as 0 or 1.
+  const struct {
+    const char* key;
+    bool isInt, isFloat, isDouble, isBool;
+  } cases[] = {
+      {"word", false, false, false, false},   {"two", true, true, true, false},
+      {"empty", false, false, false, false},  {"nested", false, false, false, false},
+      {"big", false, true, true, false},      {"huge", true, false, false, true},
+      {"absent", false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    int i = 7;
+    float f = 7;
+    double d = 7;
+    bool b = false;
+    EXPECT_EQ(c.isInt, xml.ReadInt(c.key, i));
+    EXPECT_EQ(c.isFloat, xml.ReadFloat(c.key, f));
+    EXPECT_EQ(c.isDouble, xml.ReadDouble(c.key, d));
+    EXPECT_EQ(c.isBool, xml.ReadBool(c.key, b));
+    // A refused read leaves its output alone.
+    if (!c.isInt) {
+      EXPECT_EQ(7, i);
+    }
+    if (!c.isFloat) {
+      EXPECT_EQ(7.0f, f);
+    }
+    if (!c.isDouble) {
+      EXPECT_EQ(7.0, d);
+    }
+    EXPECT_EQ(c.isBool, b);
+  }
+  int i = 0;
+  bool b = true;
+  EXPECT_TRUE(xml.ReadInt("lead", i));
+  EXPECT_EQ(12, i);
+  EXPECT_TRUE(xml.ReadBool("half", b));
+  EXPECT_FALSE(b);
+  CSetting setting;
+  EXPECT_FALSE(xml.ReadObject("absent", setting));
+  EXPECT_EQ("", ReadText(xml, "nested"));
+}
+
+TEST_F(XmlDataObjectTest, DataBlocksOfInvalidBase64AreRefused) {
+  const char* invalid[] = {
+      "A", "AB", "ABC", "ABCDE", "AB=C", "A===", "====", "AB$D", "AB C", "=ABC", "AB==AB=="};
+  for (const char* text : invalid) {
+    SCOPED_TRACE(text);
+    CXmlDataObject xml("R");
+    xml.WriteString("d", text);
+    unsigned char marker = 0;
+    unsigned char* data = &marker;
+    int size = 42;
+    EXPECT_FALSE(xml.ReadData("d", data, size));
+    EXPECT_EQ(&marker, data);
+    EXPECT_EQ(42, size);
+  }
+  // An element without text is an empty block: no buffer and size 0.
+  CXmlDataObject xml("R");
+  ASSERT_TRUE(Load(xml, "<R><d /><e></e><p>AQID</p><q>AQI=</q><r>AQ==</r></R>"));
+  const std::pair<const char*, CBytes> valid[] = {
+      {"d", {}}, {"e", {}}, {"p", {1, 2, 3}}, {"q", {1, 2}}, {"r", {1}}};
+  for (const auto& [key, bytes] : valid) {
+    unsigned char* data = nullptr;
+    int size = 42;
+    EXPECT_TRUE(xml.ReadData(key, data, size));
+    const std::unique_ptr<unsigned char[]> owned(data);
+    EXPECT_EQ(bytes, CBytes(data, data + size));
+  }
+  unsigned char* data = nullptr;
+  int size = 0;
+  EXPECT_FALSE(xml.WriteData("x", nullptr, 3));
+  EXPECT_FALSE(xml.WriteData("x", data, -1));
+  EXPECT_FALSE(xml.ReadData("x", data, size));
+}
+
+TEST_F(XmlDataObjectTest, AbsurdStoredCountsAreRefusedBeforeAnythingIsAllocated) {
+  const char* counts[] = {"-1", "-2147483648", "2147483647", "1073741824"};
+  for (const char* count : counts) {
+    SCOPED_TRACE(count);
+    CXmlDataObject xml("R");
+    const std::string text = std::string("<R><memory><ItemsCount>") + count +
+                             "</ItemsCount></memory><drawing><weights><wCount>" + count +
+                             "</wCount></weights></drawing><floats><valuesCount>" + count +
+                             "</valuesCount><values>AAAAAA==</values></floats></R>";
+    ASSERT_TRUE(Load(xml, text));
+    CMemDataObject memory;
+    memory.WriteInt("kept", 1);
+    EXPECT_FALSE(xml.ReadObject("memory", memory));
+    EXPECT_EQ(0, memory.GetCount());
+    CDrawing drawing;
+    drawing.weights.Add(3.0f);
+    EXPECT_FALSE(xml.ReadObject("drawing", drawing));
+    EXPECT_EQ(1, drawing.weights.GetCount());
+    TDynamicVector<float> floats;
+    CLambdaObject readFloats(nullptr, [&](const IReadDataStream& s) { return ReadFloatArray(s, floats); });
+    EXPECT_FALSE(xml.ReadObject("floats", readFloats));
+    EXPECT_EQ(0, floats.GetCount());
+  }
+}

@@ -1,0 +1,262 @@
+#include "SkinEngine/Formula/FormulaTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace Orrin::Formula {
+namespace {
+
+const char* TypeName(EFormulaTokenType type) {
+  switch (type) {
+  case EFormulaTokenType::PARAM:
+    return "PARAM";
+  case EFormulaTokenType::NEGATE:
+    return "NEGATE";
+  case EFormulaTokenType::STRING:
+    return "STRING";
+  case EFormulaTokenType::OR:
+    return "OR";
+  case EFormulaTokenType::AND:
+    return "AND";
+  case EFormulaTokenType::EQUALS:
+    return "EQUALS";
+  case EFormulaTokenType::NOTEQUALS:
+    return "NOTEQUALS";
+  case EFormulaTokenType::LTH:
+    return "LTH";
+  case EFormulaTokenType::LTEQ:
+    return "LTEQ";
+  case EFormulaTokenType::GT:
+    return "GT";
+  case EFormulaTokenType::GTEQ:
+    return "GTEQ";
+  case EFormulaTokenType::PLUS:
+    return "PLUS";
+  case EFormulaTokenType::MINUS:
+    return "MINUS";
+  case EFormulaTokenType::MULT:
+    return "MULT";
+  case EFormulaTokenType::DIV:
+    return "DIV";
+  case EFormulaTokenType::MOD:
+    return "MOD";
+  case EFormulaTokenType::POW:
+    return "POW";
+  case EFormulaTokenType::NOT:
+    return "NOT";
+  case EFormulaTokenType::INTEGER:
+    return "INTEGER";
+  case EFormulaTokenType::FLOAT:
+    return "FLOAT";
+  case EFormulaTokenType::DATETIME:
+    return "DATETIME";
+  case EFormulaTokenType::BOOLEAN:
+    return "BOOLEAN";
+  case EFormulaTokenType::IDENT:
+    return "IDENT";
+  }
+  return "?";
+}
+
+// TYPE:text, followed by the children in brackets when there are any.
+std::string Render(const CFormulaNode& node) {
+  std::string out = std::string(TypeName(node.GetType())) + ":" + node.GetText();
+  if (node.GetChildCount() > 0) {
+    out += "(";
+    for (int i = 0; i < node.GetChildCount(); ++i)
+      out += (i > 0 ? "," : "") + Render(node.GetChild(i));
+    out += ")";
+  }
+  return out;
+}
+
+std::string RenderFormula(const char* text) {
+  const CFormulaParseResult result = ParseFormula(text);
+  return result.IsAccepted() ? Render(*result.GetRoot()) : "rejected";
+}
+
+struct STreeCase {
+  const char* formula;
+  const char* tree;
+};
+
+class FormulaTreeTest : public testing::TestWithParam<STreeCase> {};
+
+TEST_P(FormulaTreeTest, BuildsTheTree) {
+  EXPECT_EQ(RenderFormula(GetParam().formula), GetParam().tree) << "formula: " << GetParam().formula;
+}
+
+const STreeCase kPrecedenceAndAssociativity[] = {
+    {"1+2*3", "PLUS:+(INTEGER:1,MULT:*(INTEGER:2,INTEGER:3))"},
+    {"(1+2)*3", "MULT:*(PLUS:+(INTEGER:1,INTEGER:2),INTEGER:3)"},
+    {"8/4/2", "DIV:/(DIV:/(INTEGER:8,INTEGER:4),INTEGER:2)"},
+    {"2^3^2", "POW:^(POW:^(INTEGER:2,INTEGER:3),INTEGER:2)"},
+    {"a - b - c", "MINUS:-(MINUS:-(PARAM:PARAM(IDENT:a),PARAM:PARAM(IDENT:b)),PARAM:PARAM(IDENT:c))"},
+    {"a || b && c", "OR:||(PARAM:PARAM(IDENT:a),AND:&&(PARAM:PARAM(IDENT:b),PARAM:PARAM(IDENT:c)))"},
+    {"a or b and c", "OR:or(PARAM:PARAM(IDENT:a),AND:and(PARAM:PARAM(IDENT:b),PARAM:PARAM(IDENT:c)))"},
+    {"a = b == c", "EQUALS:==(EQUALS:=(PARAM:PARAM(IDENT:a),PARAM:PARAM(IDENT:b)),PARAM:PARAM(IDENT:c))"},
+    {"1 < 2 = 2 > 1", "EQUALS:=(LTH:<(INTEGER:1,INTEGER:2),GT:>(INTEGER:2,INTEGER:1))"},
+    {"1 <= 2 != 3 >= 4", "NOTEQUALS:!=(LTEQ:<=(INTEGER:1,INTEGER:2),GTEQ:>=(INTEGER:3,INTEGER:4))"},
+    {"a <> b", "NOTEQUALS:<>(PARAM:PARAM(IDENT:a),PARAM:PARAM(IDENT:b))"},
+    {"a != b", "NOTEQUALS:!=(PARAM:PARAM(IDENT:a),PARAM:PARAM(IDENT:b))"},
+    {"7 % 3 * 2", "MULT:*(MOD:%(INTEGER:7,INTEGER:3),INTEGER:2)"},
+    // A single '|' is a lexical error: the lexer skips it and what follows it.
+    {"1 + 2 < 3 * 4 && 5 | 6",
+     "AND:&&(LTH:<(PLUS:+(INTEGER:1,INTEGER:2),MULT:*(INTEGER:3,INTEGER:4)),INTEGER:5)"},
+    {"1 + 2 < 3 * 4 && 5 || 6",
+     "OR:||(AND:&&(LTH:<(PLUS:+(INTEGER:1,INTEGER:2),MULT:*(INTEGER:3,INTEGER:4)),INTEGER:5),INTEGER:6)"},
+};
+INSTANTIATE_TEST_SUITE_P(Precedence, FormulaTreeTest, testing::ValuesIn(kPrecedenceAndAssociativity));
+
+const STreeCase kUnaryOperators[] = {
+    {"-x^2", "POW:^(NEGATE:NEGATE(PARAM:PARAM(IDENT:x)),INTEGER:2)"},
+    {"-2^2", "POW:^(NEGATE:NEGATE(INTEGER:2),INTEGER:2)"},
+    {"not x", "NOT:not(PARAM:PARAM(IDENT:x))"},
+    {"!x", "NOT:!(PARAM:PARAM(IDENT:x))"},
+    {"!a = b", "EQUALS:=(NOT:!(PARAM:PARAM(IDENT:a)),PARAM:PARAM(IDENT:b))"},
+    {"-(-x)", "NEGATE:NEGATE(NEGATE:NEGATE(PARAM:PARAM(IDENT:x)))"},
+    {"2^-1", "POW:^(INTEGER:2,NEGATE:NEGATE(INTEGER:1))"},
+    {"3*-x", "MULT:*(INTEGER:3,NEGATE:NEGATE(PARAM:PARAM(IDENT:x)))"},
+    {"a<-1", "LTH:<(PARAM:PARAM(IDENT:a),NEGATE:NEGATE(INTEGER:1))"},
+    {"-sin(x)", "NEGATE:NEGATE(IDENT:sin(PARAM:PARAM(IDENT:x)))"},
+    {"--x", "rejected"},
+    {"-!x", "rejected"},
+    {"!-x", "rejected"},
+    {"- -1", "rejected"},
+    {"!!x", "rejected"},
+};
+INSTANTIATE_TEST_SUITE_P(Unary, FormulaTreeTest, testing::ValuesIn(kUnaryOperators));
+
+const STreeCase kOperandsAndCalls[] = {
+    {"sin(x)", "IDENT:sin(PARAM:PARAM(IDENT:x))"},
+    {"sin (x)", "IDENT:sin(PARAM:PARAM(IDENT:x))"},
+    {"min(a, b)", "IDENT:min(PARAM:PARAM(IDENT:a),PARAM:PARAM(IDENT:b))"},
+    {"f()", "IDENT:f"},
+    {"f(-1, !x, (2), g(3))",
+     "IDENT:f(NEGATE:NEGATE(INTEGER:1),NOT:!(PARAM:PARAM(IDENT:x)),INTEGER:2,IDENT:g(INTEGER:3))"},
+    {"x.y$z_1", "PARAM:PARAM(IDENT:x.y$z_1)"},
+    {"dsp.input1", "PARAM:PARAM(IDENT:dsp.input1)"},
+    {"$a", "PARAM:PARAM(IDENT:$a)"},
+    {"_", "PARAM:PARAM(IDENT:_)"},
+    {"'it\\'s'", "STRING:'it\\'s'"},
+    {"'tab\\t, quote \\', \\\\ and \\u00e9 @;'", "STRING:'tab\\t, quote \\', \\\\ and \\u00e9 @;'"},
+    {"#1999-12-31 23:59#", "DATETIME:#1999-12-31 23:59#"},
+    {"#a\nb'c#", "DATETIME:#a\nb'c#"},
+    {".5", "FLOAT:.5"},
+    {"12.25", "FLOAT:12.25"},
+    {"007", "INTEGER:007"},
+    {"true", "BOOLEAN:true"},
+    {"false", "BOOLEAN:false"},
+    {"\t( 1 )\r\n", "INTEGER:1"},
+};
+INSTANTIATE_TEST_SUITE_P(Operands, FormulaTreeTest, testing::ValuesIn(kOperandsAndCalls));
+
+// Lower-case keywords only, and the longest match wins.
+const STreeCase kKeywordsAndIdentifiers[] = {
+    {"order", "PARAM:PARAM(IDENT:order)"},
+    {"android", "PARAM:PARAM(IDENT:android)"},
+    {"notes", "PARAM:PARAM(IDENT:notes)"},
+    {"nota", "PARAM:PARAM(IDENT:nota)"},
+    {"notx", "PARAM:PARAM(IDENT:notx)"},
+    {"trueness", "PARAM:PARAM(IDENT:trueness)"},
+    {"true.x", "PARAM:PARAM(IDENT:true.x)"},
+    {"falsey", "PARAM:PARAM(IDENT:falsey)"},
+    {"OR", "PARAM:PARAM(IDENT:OR)"},
+    {"True", "PARAM:PARAM(IDENT:True)"},
+    {"NOT", "PARAM:PARAM(IDENT:NOT)"},
+    {"or", "rejected"},
+    {"a and not b", "AND:and(PARAM:PARAM(IDENT:a),NOT:not(PARAM:PARAM(IDENT:b)))"},
+};
+INSTANTIATE_TEST_SUITE_P(Keywords, FormulaTreeTest, testing::ValuesIn(kKeywordsAndIdentifiers));
+
+// Lexical errors are recovered by the lexer and do not reject the formula.
+const STreeCase kLexicalRecovery[] = {
+    {"2 +? 3", "PLUS:+(INTEGER:2,INTEGER:3)"},
+    {"1.+2", "INTEGER:2"},
+    {"5 .", "INTEGER:5"},
+    {"x + \"y\"", "PLUS:+(PARAM:PARAM(IDENT:x),PARAM:PARAM(IDENT:y))"},
+    {"a\x80 + \xff b", "PLUS:+(PARAM:PARAM(IDENT:a),PARAM:PARAM(IDENT:b))"},
+    {"{[1]}", "INTEGER:1"},
+    {"a & b", "PARAM:PARAM(IDENT:a)"},
+};
+INSTANTIATE_TEST_SUITE_P(LexicalRecovery, FormulaTreeTest, testing::ValuesIn(kLexicalRecovery));
+
+// Syntax errors reject the formula.
+const STreeCase kSyntaxErrors[] = {
+    {"", "rejected"},          {" \t\r\n\f", "rejected"}, {"1 2", "rejected"},    {"(1", "rejected"},
+    {"1)", "rejected"},        {"1 +", "rejected"},       {"f(1,)", "rejected"},  {"f(,1)", "rejected"},
+    {"x y", "rejected"},       {"x 1", "rejected"},       {"x !y", "rejected"},   {"1x", "rejected"},
+    {"'a", "rejected"},        {"5.", "rejected"},        {"a =< b", "rejected"}, {"1 < = 2", "rejected"},
+    {"()", "rejected"},        {"'a\tb'", "rejected"},    {"#open", "rejected"},  {"'\\q'", "rejected"},
+    {"'\\u12g4'", "rejected"}, {"x(", "rejected"},        {"1 +* 2", "rejected"},
+};
+INSTANTIATE_TEST_SUITE_P(SyntaxErrors, FormulaTreeTest, testing::ValuesIn(kSyntaxErrors));
+
+TEST(FormulaParser, NullTextIsRejected) {
+  const CFormulaParseResult result = ParseFormula(nullptr);
+  EXPECT_FALSE(result.IsAccepted());
+  EXPECT_EQ(result.GetRoot(), nullptr);
+}
+
+TEST(FormulaParser, CountsLexicalAndSyntaxErrorsApart) {
+  const CFormulaParseResult recovered = ParseFormula("2 +? 3");
+  EXPECT_TRUE(recovered.IsAccepted());
+  EXPECT_EQ(recovered.GetLexicalErrorCount(), 1);
+  EXPECT_EQ(recovered.GetSyntaxErrorCount(), 0);
+
+  const CFormulaParseResult rejected = ParseFormula("1 2");
+  EXPECT_FALSE(rejected.IsAccepted());
+  EXPECT_EQ(rejected.GetLexicalErrorCount(), 0);
+  EXPECT_GT(rejected.GetSyntaxErrorCount(), 0);
+}
+
+TEST(FormulaParser, CollectsDiagnosticsInsteadOfPrintingThem) {
+  testing::internal::CaptureStderr();
+  const CFormulaParseResult dropped = ParseFormula("5.");
+  const CFormulaParseResult strange = ParseFormula("1 ? (2");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+
+  ASSERT_FALSE(dropped.GetDiagnostics().empty());
+  EXPECT_NE(dropped.GetDiagnostics().front().find("Early exit"), std::string::npos);
+  ASSERT_EQ(strange.GetDiagnostics().size(), 2u);
+  EXPECT_EQ(strange.GetDiagnostics()[0],
+            "Lexical error (No viable alternative) at line 1, column 3: character '?'");
+  EXPECT_EQ(strange.GetDiagnostics()[1].rfind("Syntax error", 0), 0u) << strange.GetDiagnostics()[1];
+  EXPECT_NE(strange.GetDiagnostics()[1].find("at line 1, column 5: '('"), std::string::npos);
+}
+
+TEST(FormulaParser, ParsesTheTextOnlyUpToTheFirstNul) {
+  const char text[] = "1+2\0+3";
+  EXPECT_EQ(RenderFormula(text), "PLUS:+(INTEGER:1,INTEGER:2)");
+}
+
+std::string Repeat(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i)
+    out += piece;
+  return out;
+}
+
+TEST(FormulaParser, AcceptsNestingUpToTheLimits) {
+  const int brackets = kMaxFormulaBracketDepth;
+  EXPECT_EQ(RenderFormula((Repeat("(", brackets) + "1" + Repeat(")", brackets)).c_str()), "INTEGER:1");
+  // A chain of n operators is a tree n + 1 deep.
+  const std::string chain = "1" + Repeat("+1", kMaxFormulaTreeDepth - 1);
+  EXPECT_TRUE(ParseFormula(chain.c_str()).IsAccepted());
+}
+
+TEST(FormulaParser, RejectsDeeperNestingWithoutExhaustingTheStack) {
+  const int brackets = kMaxFormulaBracketDepth + 1;
+  const CFormulaParseResult nested =
+      ParseFormula((Repeat("(", brackets) + "1" + Repeat(")", brackets)).c_str());
+  EXPECT_FALSE(nested.IsAccepted());
+  ASSERT_FALSE(nested.GetDiagnostics().empty());
+
+  EXPECT_FALSE(ParseFormula(Repeat("f(", 100000).c_str()).IsAccepted());
+  EXPECT_FALSE(ParseFormula(("1" + Repeat("+1", kMaxFormulaTreeDepth)).c_str()).IsAccepted());
+  EXPECT_FALSE(ParseFormula(("x" + Repeat("^x", 200000)).c_str()).IsAccepted());
+}
+
+} // namespace
+} // namespace Orrin::Formula
