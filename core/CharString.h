@@ -78,7 +78,6 @@ public:
 
   const char* GetString() const { return m_buffer.GetCount() < 2 ? "" : m_buffer.GetData(); }
   int GetLength() const { return m_buffer.GetCount() > 1 ? m_buffer.GetCount() - 1 : 0; }
-  bool IsEmpty() const { return GetLength() == 0; }
   // The buffer's count and capacity (length + 1, or 0/1 when empty).
   int GetCount() const { return m_buffer.GetCount(); }
   int GetCapacity() const { return m_buffer.GetCapacity(); }

@@ -30,7 +30,9 @@ void CManualClock::Advance(std::int64_t counts) {
     m_count.fetch_add(counts, std::memory_order_acq_rel);
 }
 
-void CManualClock::AdvanceMilliseconds(std::int64_t milliseconds) { Advance(milliseconds * m_frequency / 1000); }
+void CManualClock::AdvanceMilliseconds(std::int64_t milliseconds) {
+  Advance(milliseconds * m_frequency / 1000);
+}
 
 CPreciseCPUWatch::CPreciseCPUWatch(const IClock& clock) : m_clock(clock), m_frequency(clock.GetFrequency()) {
   const std::int64_t first = m_clock.GetCount();
@@ -53,7 +55,11 @@ void CPreciseCPUWatch::Reset() {
 }
 
 std::int64_t CPreciseCPUWatch::GetElapsedTicks() const {
-  const std::int64_t end = m_running ? m_clock.GetCount() : m_stop;
+  return GetElapsedTicksAt(m_running ? m_clock.GetCount() : m_stop);
+}
+
+std::int64_t CPreciseCPUWatch::GetElapsedTicksAt(std::int64_t count) const {
+  const std::int64_t end = m_running ? count : m_stop;
   const std::int64_t elapsed = end - m_callCost - m_start;
   return elapsed > 0 ? elapsed : 0;
 }

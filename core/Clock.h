@@ -60,6 +60,9 @@ public:
   // Counter ticks from the start to now (running) or to the stop (stopped),
   // less the cost of one counter read; never negative.
   std::int64_t GetElapsedTicks() const;
+  // The same for a running watch read at the given counter value, so that
+  // several watches can be read at one instant.
+  std::int64_t GetElapsedTicksAt(std::int64_t count) const;
   // The elapsed ticks in milliseconds.
   double GetElapsedMilliseconds() const;
   std::int64_t GetFrequency() const { return m_frequency; }

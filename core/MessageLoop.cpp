@@ -56,8 +56,9 @@ bool CMessageLoop::Start() {
   // A loop stopped from its own thread may still be leaving.
   m_worker.Wait();
   m_keepRunning = true;
+  m_startedEvent.Reset();
   m_worker.Start();
-  m_runningEvent.Wait();
+  m_startedEvent.Wait();
   return true;
 }
 
@@ -168,8 +169,9 @@ void CMessageLoop::Run() {
     CAutoLock lock(m_queueLock);
     m_acceptsInvoke = true;
   }
-  m_runningEvent.Set();
-  int timeout = -1;
+  m_startedEvent.Set();
+  // A first pass at once: work and timers may be waiting from before.
+  int timeout = 0;
   while (m_keepRunning) {
     m_wake.Wait(timeout);
     if (!RunPass())
@@ -177,7 +179,6 @@ void CMessageLoop::Run() {
     timeout = ComputeTimeout();
   }
   ReleaseWaitingCallers();
-  m_runningEvent.Reset();
   m_running = false;
 }
 
@@ -229,11 +230,13 @@ int CMessageLoop::ComputeTimeout() {
   CAutoLock lock(m_timerLock);
   if (m_timers.empty())
     return -1;
+  // One reading for all timers: those due at one instant fall due together.
+  const std::int64_t now = m_clock.GetCount();
   std::int64_t smallest = std::numeric_limits<std::int64_t>::max();
   for (const auto& entry : m_timers) {
     std::int64_t remaining = 0;
     if (!entry->due) {
-      remaining = entry->period - entry->watch.GetElapsedTicks();
+      remaining = entry->period - entry->watch.GetElapsedTicksAt(now);
       if (remaining <= 0) {
         // Reads 0 from now on, so it cannot fall due again before it has run.
         entry->watch.Reset();
@@ -249,7 +252,8 @@ int CMessageLoop::ComputeTimeout() {
   const std::int64_t wait = smallest - spent.GetElapsedTicks();
   if (wait <= 0)
     return 0;
-  return static_cast<int>(static_cast<double>(wait) * 1000.0 / static_cast<double>(m_clock.GetFrequency()) + 0.5);
+  return static_cast<int>(static_cast<double>(wait) * 1000.0 / static_cast<double>(m_clock.GetFrequency()) +
+                          0.5);
 }
 
 void CMessageLoop::ReleaseWaitingCallers() {

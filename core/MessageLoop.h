@@ -105,7 +105,9 @@ private:
   std::atomic<bool> m_keepRunning{false};
   std::atomic<bool> m_running{false};
   CWaitableEvent m_wake;
-  CEvent m_runningEvent;
+  // Set by the loop when it has started; the loop may end again before the
+  // thread that started it wakes up.
+  CEvent m_startedEvent;
   CCommandThread m_worker;
 };
 

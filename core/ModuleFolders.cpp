@@ -1,7 +1,6 @@
 #include "core/ModuleFolders.h"
 
-#include <strings.h>
-
+#include <cstring>
 #include <string>
 
 #include "platform/Shell.h"
@@ -14,8 +13,9 @@ namespace {
 // framework code.
 const char s_frameworkMarker = 0;
 
-bool HasScheme(const char* target, const char* scheme) {
-  return strncasecmp(target, scheme, std::char_traits<char>::length(scheme)) == 0;
+// True when the text begins with the (lower-case) scheme, in any case.
+bool HasScheme(const Core::CCharString& lowered, const char* scheme) {
+  return std::strncmp(lowered.GetString(), scheme, std::strlen(scheme)) == 0;
 }
 
 } // namespace
@@ -59,7 +59,10 @@ bool GetUserAppDataFolder(Core::CCharString& folder) {
 bool OpenWithDefaultApplication(const char* target) {
   if (!target || !*target)
     return false;
-  const bool address = HasScheme(target, "http://") || HasScheme(target, "https://") || HasScheme(target, "mailto:");
+  Core::CCharString lowered(target);
+  lowered.ToLower();
+  const bool address =
+      HasScheme(lowered, "http://") || HasScheme(lowered, "https://") || HasScheme(lowered, "mailto:");
   // A local file must exist; one whose name starts with '-' would read as an
   // option of the opener.
   if (!address && (target[0] == '-' || !FileExists(target)))

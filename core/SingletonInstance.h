@@ -11,7 +11,8 @@ namespace Orrin::Core {
 // instance, and the count of holders that use it, are guarded by one lock of
 // type L common to all holders of T, so holders taken and released on
 // different threads never create two instances nor delete one still in use.
-template <class T, class L> class TSingletonInstance {
+template <class T, class L>
+class TSingletonInstance {
 public:
   // Makes sure the common lock exists before, and so outlives, every holder.
   TSingletonInstance() { GetLock(); }

@@ -166,7 +166,8 @@ void CTimerWithThreadSynchronization::CThreadSyncCommandAdapter::Execute() {
     m_delivered = true;
 }
 
-CTimerWithThreadSynchronization::CTimerWithThreadSynchronization(ITimerProvider& provider, IThreadInvoker& target)
+CTimerWithThreadSynchronization::CTimerWithThreadSynchronization(ITimerProvider& provider,
+                                                                 IThreadInvoker& target)
     : m_provider(provider), m_target(target), m_delivery(std::make_shared<SDelivery>()) {
   m_delivery->owner = this;
 }

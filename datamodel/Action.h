@@ -17,7 +17,8 @@ namespace Orrin::System {
 // Posts a member function of an object to an invoker's thread: Execute queues
 // the inner command, not owned, and returns at once. It must outlive every run
 // it posted.
-template <class T> class TAsyncCommand : public Core::ICommand {
+template <class T>
+class TAsyncCommand : public Core::ICommand {
 public:
   TAsyncCommand(IThreadInvoker& invoker, T* object, typename Core::TCommand<T>::Method method)
       : m_invoker(invoker), m_command(object, method) {}
@@ -60,12 +61,15 @@ private:
   Core::TOwnership<Core::ICommand> m_command;
 };
 
-namespace Detail {
+} // namespace Orrin::DataModel::Objects
+
+namespace Orrin::DataModel::Detail {
 
 // The description and enabled-changed event shared by the action wrappers,
 // with the relay that raises the event whenever the owner's own
 // enabled-changed event fires.
-template <class Owner> class TActionWrapperBase : public virtual IConstAction {
+template <class Owner>
+class TActionWrapperBase : public virtual Objects::IConstAction {
 public:
   using RunMember = void (Owner::*)();
   using IsEnabledMember = bool (Owner::*)() const;
@@ -78,8 +82,8 @@ public:
       m_ownerEvent->RemoveListener(&m_relay);
   }
 
-  const CActionInfo& GetInfo() const override { return m_info; }
-  CActionInfo& GetInfo() override { return m_info; }
+  const Objects::CActionInfo& GetInfo() const override { return m_info; }
+  Objects::CActionInfo& GetInfo() override { return m_info; }
   Core::IEventProvider& GetEnabledEventProvider() override { return m_enabledChanged; }
 
 protected:
@@ -92,24 +96,29 @@ protected:
   }
 
   void RaiseEnabledChanged() { m_enabledChanged.Notify(); }
-
-  CActionInfo m_info;
-  Owner* m_owner;
-  IsEnabledMember m_isEnabled;
+  Owner& GetOwner() const { return *m_owner; }
+  // The answer of the is-enabled member, or otherwise when there is none.
+  bool IsOwnerEnabled(bool otherwise) const { return m_isEnabled ? (m_owner->*m_isEnabled)() : otherwise; }
 
 private:
+  Objects::CActionInfo m_info;
+  Owner* m_owner;
+  IsEnabledMember m_isEnabled;
   Core::CEventProvider m_enabledChanged;
   Core::TCommand<TActionWrapperBase> m_relay;
   Core::IEventProvider* m_ownerEvent = nullptr;
 };
 
-} // namespace Detail
+} // namespace Orrin::DataModel::Detail
+
+namespace Orrin::DataModel::Objects {
 
 // An action over member functions of an owner (not owned): run, and
 // optionally is-enabled, the owner's enabled-changed event and set-enabled.
 // Execute always calls the run member, whatever the enabled state. The owner
 // fills the description (GetInfo) after construction.
-template <class Owner> class TActionWrapper : public Detail::TActionWrapperBase<Owner>, public virtual IAction {
+template <class Owner>
+class TActionWrapper : public Detail::TActionWrapperBase<Owner>, public virtual IAction {
   using Base = Detail::TActionWrapperBase<Owner>;
 
 public:
@@ -124,8 +133,7 @@ public:
   void Execute() override { m_run.Execute(); }
   // Refreshes the cached flag from the is-enabled member when there is one.
   bool IsEnabled() const override {
-    if (this->m_isEnabled)
-      m_enabled = (this->m_owner->*this->m_isEnabled)();
+    m_enabled = this->IsOwnerEnabled(m_enabled);
     return m_enabled;
   }
   // Nothing when the cached flag already has that value. Otherwise stores it
@@ -137,7 +145,7 @@ public:
       return;
     m_enabled = enabled;
     if (m_setEnabled)
-      (this->m_owner->*m_setEnabled)(enabled);
+      (this->GetOwner().*m_setEnabled)(enabled);
     if (!m_announcedByOwner)
       this->RaiseEnabledChanged();
   }
@@ -153,17 +161,19 @@ private:
 // Execute returns before the owner's member has run, and the owner must accept
 // the call on that thread. Enabled when the owner's is-enabled member says so,
 // or always when there is none.
-template <class Owner> class TConstAsyncActionWrapper : public Detail::TActionWrapperBase<Owner> {
+template <class Owner>
+class TConstAsyncActionWrapper : public Detail::TActionWrapperBase<Owner> {
   using Base = Detail::TActionWrapperBase<Owner>;
 
 public:
   // The last two members may be null.
   TConstAsyncActionWrapper(System::IThreadInvoker& invoker, Owner* owner, typename Base::RunMember run,
-                           typename Base::IsEnabledMember isEnabled, typename Base::EnabledEventMember enabledEvent)
+                           typename Base::IsEnabledMember isEnabled,
+                           typename Base::EnabledEventMember enabledEvent)
       : Base(owner, isEnabled, enabledEvent), m_run(invoker, owner, run) {}
 
   void Execute() override { m_run.Execute(); }
-  bool IsEnabled() const override { return !this->m_isEnabled || (this->m_owner->*this->m_isEnabled)(); }
+  bool IsEnabled() const override { return this->IsOwnerEnabled(true); }
 
 private:
   System::TAsyncCommand<Owner> m_run;

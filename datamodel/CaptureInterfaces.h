@@ -21,13 +21,16 @@
 
 namespace Orrin::DataModel {
 
-template <class T> class TIConstCaptureValue : public virtual Core::TIConstValue<T>, public virtual Core::IConstCapture {};
+template <class T>
+class TIConstCaptureValue : public virtual Core::TIConstValue<T>, public virtual Core::IConstCapture {};
 
 template <class T>
-class TICaptureValue : public virtual Core::TIValue<T>, public virtual TIConstCaptureValue<T>, public virtual Core::ICapture {
-};
+class TICaptureValue : public virtual Core::TIValue<T>,
+                       public virtual TIConstCaptureValue<T>,
+                       public virtual Core::ICapture {};
 
-template <class T, class Info> class TIConstCaptureObject : public virtual TIConstCaptureValue<T> {
+template <class T, class Info>
+class TIConstCaptureObject : public virtual TIConstCaptureValue<T> {
 public:
   // The description; its own change event tells when it changes.
   virtual const Info& GetInfo() const = 0;
@@ -39,11 +42,12 @@ class TICaptureObject : public virtual TIConstCaptureObject<T, Info>, public vir
 
 // A capture object that presents another object and can be detached from it.
 template <class T, class Info>
-class TIConstCaptureObjectWrapper : public virtual Core::IDisconnect, public virtual TIConstCaptureObject<T, Info> {};
+class TIConstCaptureObjectWrapper : public virtual Core::IDisconnect,
+                                    public virtual TIConstCaptureObject<T, Info> {};
 
 template <class T, class Info>
-class TICaptureObjectWrapper : public virtual TIConstCaptureObjectWrapper<T, Info>, public virtual TICaptureObject<T, Info> {
-};
+class TICaptureObjectWrapper : public virtual TIConstCaptureObjectWrapper<T, Info>,
+                               public virtual TICaptureObject<T, Info> {};
 
 namespace Detail {
 

@@ -58,7 +58,8 @@ private:
 };
 
 // A read-only string; its value is a copy of the text it was given.
-class CConstCaptureString : public Detail::TConstCaptureObjectBase<const char*, IConstStringInfo, CStringInfo> {
+class CConstCaptureString
+    : public Detail::TConstCaptureObjectBase<const char*, IConstStringInfo, CStringInfo> {
 public:
   // Null gives an empty text.
   explicit CConstCaptureString(const char* text = nullptr) : m_value(text) {}

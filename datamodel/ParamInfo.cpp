@@ -7,8 +7,8 @@ namespace Orrin::DataModel::Objects {
 namespace {
 
 IParamValueToText* NewDefaultValueToText(int type) {
-  const bool whole = type == kParamTypeBoolean || type == kParamTypeInteger || type == kParamTypeTrigger ||
-                     type < 0;
+  const bool whole =
+      type == kParamTypeBoolean || type == kParamTypeInteger || type == kParamTypeTrigger || type < 0;
   return new CParamValueToText(whole ? "%.0f" : "%.2f", "{value}");
 }
 

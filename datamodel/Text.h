@@ -10,6 +10,8 @@ namespace Orrin::DataModel {
 char* NewTextCopy(const char* text);
 
 // The same copy, held.
-inline std::unique_ptr<char[]> CopyText(const char* text) { return std::unique_ptr<char[]>(NewTextCopy(text)); }
+inline std::unique_ptr<char[]> CopyText(const char* text) {
+  return std::unique_ptr<char[]>(NewTextCopy(text));
+}
 
 } // namespace Orrin::DataModel

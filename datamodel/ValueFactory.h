@@ -15,15 +15,19 @@
 namespace Orrin::Core {
 
 // The type of the copies a factory of T hands out.
-template <class T> struct TValueCopy;
-template <> struct TValueCopy<const char*> {
+template <class T>
+struct TValueCopy;
+template <>
+struct TValueCopy<const char*> {
   using Type = char*;
 };
-template <class F> struct TValueCopy<const F&> {
+template <class F>
+struct TValueCopy<const F&> {
   using Type = F*;
 };
 
-template <class T> class TIConstValueFactory : public virtual IValueChangedEventProvider {
+template <class T>
+class TIConstValueFactory : public virtual IValueChangedEventProvider {
 public:
   // A new copy of the current value, owned by the caller (deleted, or freed
   // with array delete for a text). The value-changed event announces that the
@@ -31,7 +35,8 @@ public:
   virtual typename TValueCopy<T>::Type CreateValue() const = 0;
 };
 
-template <class T> class TIValueFactory : public virtual TIConstValueFactory<T> {
+template <class T>
+class TIValueFactory : public virtual TIConstValueFactory<T> {
 public:
   virtual void SetValue(T value) = 0;
 };
@@ -41,7 +46,8 @@ public:
 // raising it only when the text differs. A function factory is given its first
 // value at construction, so it never hands out a null function: curve
 // factories start from their description's default curve.
-template <class T, class EventProvider = CEventProvider> class TValueFactory;
+template <class T, class EventProvider = CEventProvider>
+class TValueFactory;
 
 template <class EventProvider>
 class TValueFactory<const char*, EventProvider> : public virtual TIValueFactory<const char*> {
@@ -74,14 +80,16 @@ private:
 namespace Orrin::DataModel {
 
 template <class T>
-class TIConstCaptureValueFactory : public virtual Core::TIConstValueFactory<T>, public virtual Core::IConstCapture {};
+class TIConstCaptureValueFactory : public virtual Core::TIConstValueFactory<T>,
+                                   public virtual Core::IConstCapture {};
 
 template <class T>
 class TICaptureValueFactory : public virtual Core::TIValueFactory<T>,
                               public virtual TIConstCaptureValueFactory<T>,
                               public virtual Core::ICapture {};
 
-template <class T, class Info> class TIConstCaptureObjectFactory : public virtual TIConstCaptureValueFactory<T> {
+template <class T, class Info>
+class TIConstCaptureObjectFactory : public virtual TIConstCaptureValueFactory<T> {
 public:
   virtual const Info& GetInfo() const = 0;
   virtual Info& GetInfo() = 0;

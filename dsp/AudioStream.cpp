@@ -11,7 +11,8 @@ CAudioStream::~CAudioStream() {
   }
 }
 
-CDynamicAudioStream::CDynamicAudioStream(const CDynamicAudioStream& other) : m_samples(other.GetSamplesCount()) {
+CDynamicAudioStream::CDynamicAudioStream(const CDynamicAudioStream& other)
+    : m_samples(other.GetSamplesCount()) {
   std::copy_n(other.m_samples.GetData(), other.GetSamplesCount(), m_samples.GetData());
 }
 

@@ -98,8 +98,8 @@ bool RampAudioStreams(const IConstAudioStreams& sources, IAudioStreams& destinat
   return IsRunning(gain);
 }
 
-bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStreams& wet, IAudioStreams& outputs,
-                           int samplesCount, float& gain, float step) {
+bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStreams& wet,
+                           IAudioStreams& outputs, int samplesCount, float& gain, float step) {
   const int count = std::min({dry.GetCount(), wet.GetCount(), outputs.GetCount()});
   for (int i = 0; i < count; ++i) {
     const IAudioStream* dryStream = dry.GetAt(i);
@@ -119,8 +119,8 @@ bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStrea
         // exact, so gains 0 and 1 give the dry and wet samples exactly, and no
         // pair of finite samples can overflow to infinity.
         const double share = g;
-        o[j * outputStride] = static_cast<float>(double(w[j * wetStride]) * share +
-                                                 double(d[j * dryStride]) * (1.0 - share));
+        o[j * outputStride] =
+            static_cast<float>(double(w[j * wetStride]) * share + double(d[j * dryStride]) * (1.0 - share));
         g = StepGain(g, step);
       }
     } else {

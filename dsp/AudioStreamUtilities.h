@@ -76,8 +76,8 @@ bool RampAudioStreams(const IConstAudioStreams& sources, IAudioStreams& destinat
 // final gain (unchanged without streams). Returns false when the final gain is
 // exactly 0 or 1, true while the fade is still running. Finite input gives
 // finite output.
-bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStreams& wet, IAudioStreams& outputs,
-                           int samplesCount, float& gain, float step);
+bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStreams& wet,
+                           IAudioStreams& outputs, int samplesCount, float& gain, float step);
 
 // True when no sample of the stream's own samples count lies farther than
 // `threshold` from 0 (compared in double precision). A NaN is never silent; a

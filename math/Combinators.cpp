@@ -26,7 +26,8 @@ CBinaryFunctionComposition::CBinaryFunctionComposition()
 
 bool CBinaryFunctionComposition::Serialize(Serialization::IWriteDataStream& stream) const {
   const bool result = Serialization::CTypeSerializer::Write(stream, "function", m_function.GetObject());
-  return Serialization::CTypeSerializer::Write(stream, "binaryFunction", m_binaryFunction.GetObject()) && result;
+  return Serialization::CTypeSerializer::Write(stream, "binaryFunction", m_binaryFunction.GetObject()) &&
+         result;
 }
 
 bool CBinaryFunctionComposition::DeSerialize(const Serialization::IReadDataStream& stream) {

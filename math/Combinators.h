@@ -14,9 +14,10 @@ namespace Orrin::Math {
 // A curve over a resizable list of item curves, each of which may be null.
 // When the aggregate owns its items it deletes them when they are replaced,
 // removed or when it is destroyed. Saved as the list "functions" of "item"s.
-template <class I> class TNFunctionsAggregate : public virtual I,
-                                                public virtual Containers::ICount,
-                                                public virtual Containers::IConstCount {
+template <class I>
+class TNFunctionsAggregate : public virtual I,
+                             public virtual Containers::ICount,
+                             public virtual Containers::IConstCount {
   static_assert(std::is_same_v<I, IFunction>, "aggregates are curves");
 
 public:
@@ -75,8 +76,8 @@ public:
     Clear();
     m_owns = true;
     Core::TDynamicVector<Serialization::TRuntimeDeSerializer<I>> readers;
-    const bool result = Serialization::TDynamicVectorDeSerializer<decltype(readers)>::Read(readers, stream,
-                                                                                           "functions", "item");
+    const bool result = Serialization::TDynamicVectorDeSerializer<decltype(readers)>::Read(
+        readers, stream, "functions", "item");
     const int count = readers.GetCount();
     if (!result) {
       for (int i = 0; i < count; ++i)
@@ -102,17 +103,26 @@ private:
   bool m_owns;
 };
 
-template <FBinary Op> inline constexpr const char* OperationClassId = nullptr;
-template <> inline constexpr const char* OperationClassId<&FL::Sum> = "{B8280134-87FF-44ae-809E-1B645160B214}";
+template <FBinary Op>
+inline constexpr const char* OperationClassId = nullptr;
 template <>
-inline constexpr const char* OperationClassId<&FL::Difference> = "{F95377FF-6828-4a2d-8CB9-2A63C47EA65D}";
-template <> inline constexpr const char* OperationClassId<&FL::Product> = "{3D5E106B-C306-476c-8817-24E755168A5C}";
-template <> inline constexpr const char* OperationClassId<&FL::Division> = "{41B8F3B2-540C-4c85-B874-FFA435C71129}";
+inline constexpr const char* OperationClassId<&FunctionsLibrary::Sum> =
+    "{B8280134-87FF-44ae-809E-1B645160B214}";
+template <>
+inline constexpr const char* OperationClassId<&FunctionsLibrary::Difference> =
+    "{F95377FF-6828-4a2d-8CB9-2A63C47EA65D}";
+template <>
+inline constexpr const char* OperationClassId<&FunctionsLibrary::Product> =
+    "{3D5E106B-C306-476c-8817-24E755168A5C}";
+template <>
+inline constexpr const char* OperationClassId<&FunctionsLibrary::Division> =
+    "{41B8F3B2-540C-4c85-B874-FFA435C71129}";
 
 // f0(x) op f1(x) op ..., folded left to right and skipping null items; an
 // empty operation, or a null first item, starts from 0. No guard against a
 // zero divisor.
-template <FBinary Op> class TFunctionsOperation : public TNFunctionsAggregate<IFunction> {
+template <FBinary Op>
+class TFunctionsOperation : public TNFunctionsAggregate<IFunction> {
   static_assert(OperationClassId<Op> != nullptr, "operations fold Sum, Difference, Product or Division");
 
 public:
@@ -135,10 +145,10 @@ public:
   const char* GetTypeId() const override { return TypeId; }
 };
 
-using CFunctionsSum = TFunctionsOperation<&FL::Sum>;
-using CFunctionsDifference = TFunctionsOperation<&FL::Difference>;
-using CFunctionsProduct = TFunctionsOperation<&FL::Product>;
-using CFunctionsDivision = TFunctionsOperation<&FL::Division>;
+using CFunctionsSum = TFunctionsOperation<&FunctionsLibrary::Sum>;
+using CFunctionsDifference = TFunctionsOperation<&FunctionsLibrary::Difference>;
+using CFunctionsProduct = TFunctionsOperation<&FunctionsLibrary::Product>;
+using CFunctionsDivision = TFunctionsOperation<&FunctionsLibrary::Division>;
 
 // ... f1(f0(x)): the items applied one after another, skipping null items; an
 // empty composition is the identity.
@@ -157,7 +167,8 @@ public:
 // as "func1", "func2" and "combineFunction"; a part that cannot be read
 // (missing, unknown class, or recorded as null) is replaced by a default part
 // and the read reports false.
-template <class I> class TNFunctionsCombination : public virtual I {
+template <class I>
+class TNFunctionsCombination : public virtual I {
 public:
   TNFunctionsCombination(const I* func1, const I* func2, const IBinaryFunction* combineFunction, bool owns)
       : m_func1(func1, owns), m_func2(func2, owns), m_combineFunction(combineFunction, owns) {}
@@ -211,11 +222,14 @@ public:
   static constexpr char TypeId[] = "{FA439331-DF20-4e00-8922-1FEEE83F9B39}";
 
   CFunctionsCombination();
-  CFunctionsCombination(const IFunction* func1, const IFunction* func2, const IBinaryFunction* combineFunction,
-                        bool owns)
+  CFunctionsCombination(const IFunction* func1, const IFunction* func2,
+                        const IBinaryFunction* combineFunction, bool owns)
       : TNFunctionsCombination(func1, func2, combineFunction, owns) {}
 
-  float GetValue(float x) const override { return Combine(m_func1->GetValue(x), m_func2->GetValue(x)); }
+  float GetValue(float x) const override {
+    const float value1 = m_func1->GetValue(x);
+    return Combine(value1, m_func2->GetValue(x));
+  }
   IFunction* Clone() const override { return new CFunctionsCombination(*this); }
   const char* GetTypeId() const override { return TypeId; }
   // A new copy of the shared Identity.
@@ -234,7 +248,8 @@ public:
       : TNFunctionsCombination(func1, func2, combineFunction, owns) {}
 
   float GetValue(float x, float y) const override {
-    return Combine(m_func1->GetValue(x, y), m_func2->GetValue(x, y));
+    const float value1 = m_func1->GetValue(x, y);
+    return Combine(value1, m_func2->GetValue(x, y));
   }
   IBinaryFunction* Clone() const override { return new CBinaryFunctionsCombination(*this); }
   const char* GetTypeId() const override { return TypeId; }

@@ -2,11 +2,13 @@
 
 namespace Orrin::Math {
 
-CConstantComposition::CConstantComposition() : CConstantComposition(SharedIdentity().Clone(), new CConstant(0.0f)) {}
+CConstantComposition::CConstantComposition()
+    : CConstantComposition(SharedIdentity().Clone(), new CConstant(0.0f)) {}
 
 bool CConstantComposition::Serialize(Serialization::IWriteDataStream& stream) const {
   const bool result = Serialization::CTypeSerializer::Write(stream, "function", m_function.GetObject());
-  return Serialization::CTypeSerializer::Write(stream, "constFunction", m_constFunction.GetObject()) && result;
+  return Serialization::CTypeSerializer::Write(stream, "constFunction", m_constFunction.GetObject()) &&
+         result;
 }
 
 bool CConstantComposition::DeSerialize(const Serialization::IReadDataStream& stream) {

@@ -10,7 +10,8 @@ namespace Orrin::Math {
 
 // The stored number and its stored form ("value") shared by the constants;
 // I is the shape of the constant.
-template <class I> class TStoredConstant : public virtual I {
+template <class I>
+class TStoredConstant : public virtual I {
 public:
   explicit TStoredConstant(float value) : m_value(value) {}
 
@@ -68,7 +69,8 @@ public:
 // The held function and its stored form ("value") shared by the proxies. The
 // proxy starts with the shared default function, not owned; a held function
 // that cannot be read is replaced by it.
-template <class I> class TFunctionProxy : public virtual I {
+template <class I>
+class TFunctionProxy : public virtual I {
 public:
   explicit TFunctionProxy(const I& defaultFunction) : m_value(&defaultFunction, false) {}
 
@@ -151,8 +153,8 @@ public:
   static constexpr char TypeId[] = "{5145420A-1DCF-449e-8AC4-0006CF96D0F2}";
 
   CConstantsCombination();
-  CConstantsCombination(const IConstant* func1, const IConstant* func2, const IBinaryFunction* combineFunction,
-                        bool owns)
+  CConstantsCombination(const IConstant* func1, const IConstant* func2,
+                        const IBinaryFunction* combineFunction, bool owns)
       : TNFunctionsCombination(func1, func2, combineFunction, owns) {}
 
   float GetValue() const override {

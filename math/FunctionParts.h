@@ -13,7 +13,8 @@ namespace Orrin::Math {
 // A part: a function object that the holder owns or merely references (a
 // shared library instance, an object kept alive by the caller). Copying the
 // holder stores an owned clone.
-template <class I> using TPart = Core::TOwnershipWithClone<const I>;
+template <class I>
+using TPart = Core::TOwnershipWithClone<const I>;
 
 // Reads the polymorphic member `name` of a part that must hold a function.
 // The holder then owns the object read and the result is true. A member that

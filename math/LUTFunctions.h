@@ -12,17 +12,22 @@ using CNearestLookupTable = Core::TLookupTable<float, Core::TNearestInterpolator
 using CLinearLookupTable = Core::TLookupTable<float, Core::TLinearInterpolator>;
 using CSplineLookupTable = Core::TLookupTable<float, Core::TConstrainedSplineInterpolator>;
 
-template <class Table> inline constexpr const char* LUTFunctionClassId = nullptr;
+template <class Table>
+inline constexpr const char* LUTFunctionClassId = nullptr;
 template <>
-inline constexpr const char* LUTFunctionClassId<CNearestLookupTable> = "{231C870E-FE12-41c6-8C0D-922CA68AD4F4}";
+inline constexpr const char* LUTFunctionClassId<CNearestLookupTable> =
+    "{231C870E-FE12-41c6-8C0D-922CA68AD4F4}";
 template <>
-inline constexpr const char* LUTFunctionClassId<CLinearLookupTable> = "{1AB22102-22F5-45b9-BDAF-54B85C61968F}";
+inline constexpr const char* LUTFunctionClassId<CLinearLookupTable> =
+    "{1AB22102-22F5-45b9-BDAF-54B85C61968F}";
 template <>
-inline constexpr const char* LUTFunctionClassId<CSplineLookupTable> = "{CBE364D9-829B-4dd4-91B0-69DE39D28923}";
+inline constexpr const char* LUTFunctionClassId<CSplineLookupTable> =
+    "{CBE364D9-829B-4dd4-91B0-69DE39D28923}";
 
 // The table as a curve: the table's value at x, clamped to [min, max]. Saved as
 // the object "table".
-template <class Table> class TLUTFunction : public virtual IFunction {
+template <class Table>
+class TLUTFunction : public virtual IFunction {
   static_assert(LUTFunctionClassId<Table> != nullptr, "no lookup-table function over this table");
 
 public:
@@ -55,7 +60,8 @@ using CSplineLUTFunction = TLUTFunction<CSplineLookupTable>;
 // still loads: the period is the argument span max - min (sample n - 1 and
 // sample 0 stand for the same point) and the offset is in argument units,
 // added before the clamp. Saved as "table" and "offsetValue".
-template <class Table> class TDeprecatedCircularLUTFunction : public TLUTFunction<Table> {
+template <class Table>
+class TDeprecatedCircularLUTFunction : public TLUTFunction<Table> {
   static_assert(std::is_same_v<Table, CSplineLookupTable>, "circular functions use the constrained spline");
 
 public:
@@ -140,7 +146,8 @@ public:
     float p = table.GetPosition(x) + static_cast<float>(m_offset);
     if (p >= period)
       p -= period;
-    return Table::CInterpolator::Interpolate(table.GetStoredValues(), p + Table::CInterpolator::PositionOffset);
+    return Table::CInterpolator::Interpolate(table.GetStoredValues(),
+                                             p + Table::CInterpolator::PositionOffset);
   }
   IFunction* Clone() const override { return new TCircularLUTFunction(*this); }
   const char* GetTypeId() const override { return TypeId; }

@@ -27,7 +27,8 @@ namespace Orrin::Core {
 
 // The stored value nearest to the position (positions halfway take the
 // higher one: the table adds 0.5 before truncating).
-template <class T, class P> struct TNearestInterpolator {
+template <class T, class P>
+struct TNearestInterpolator {
   static constexpr int LeadingGuards = 0;
   static constexpr int TrailingGuards = 0;
   static constexpr P PositionOffset = P(0.5);
@@ -36,7 +37,8 @@ template <class T, class P> struct TNearestInterpolator {
 };
 
 // The straight line between the two stored values around the position.
-template <class T, class P> struct TLinearInterpolator {
+template <class T, class P>
+struct TLinearInterpolator {
   static constexpr int LeadingGuards = 0;
   static constexpr int TrailingGuards = 1;
   static constexpr P PositionOffset = P(0);
@@ -52,7 +54,8 @@ template <class T, class P> struct TLinearInterpolator {
 // whose slope at each sample is the harmonic mean of the two neighbouring
 // differences when they have the same sign, and 0 otherwise: the curve never
 // overshoots its samples and is monotone wherever they are.
-template <class T, class P> struct TConstrainedSplineInterpolator {
+template <class T, class P>
+struct TConstrainedSplineInterpolator {
   static constexpr int LeadingGuards = 1;
   static constexpr int TrailingGuards = 2;
   static constexpr P PositionOffset = P(1);
@@ -79,14 +82,11 @@ public:
   static constexpr int TrailingGuards = CInterpolator::TrailingGuards;
 
   // count samples over [0, 0], all zero.
-  explicit TLookupTable(int count = 0) {
-    SetCount(count);
-    std::fill_n(m_values.GetData(), m_values.GetCount(), T(0));
-  }
+  explicit TLookupTable(int count = 0) { SetCount(count); }
 
   // count samples over [min, max]: f sampled there, or all zero without f.
-  TLookupTable(int count, T (*f)(T), float min, float max)
-    requires std::is_same_v<CInterpolator, TLinearInterpolator<T, float>>
+  TLookupTable(int count, T (*f)(T), float min,
+               float max) requires std::is_same_v<CInterpolator, TLinearInterpolator<T, float>>
       : TLookupTable(count) {
     if (f) {
       Sample(min, max, f);
@@ -160,9 +160,8 @@ public:
 
   // Sets [min, max] and fills the samples with f at equally spaced arguments,
   // the trailing guard with f(max).
-  void Sample(float min, float max, T (*f)(T))
-    requires std::is_same_v<CInterpolator, TLinearInterpolator<T, float>>
-  {
+  void Sample(float min, float max,
+              T (*f)(T)) requires std::is_same_v<CInterpolator, TLinearInterpolator<T, float>> {
     SetMin(min);
     SetMax(max);
     if (m_count == 0)
@@ -184,14 +183,12 @@ private:
 
   T* MutableSamples() { return m_values.GetData() + LeadingGuards; }
 
-  // Copies the end samples into the guards; an empty table is all zero.
+  // Copies the end samples into the guards (an empty table is all zero
+  // already).
   void WriteGuards() {
-    T* data = m_values.GetData();
-    if (m_count == 0) {
-      std::fill_n(data, m_values.GetCount(), T(0));
+    if (m_count == 0)
       return;
-    }
-    std::fill_n(data, LeadingGuards, data[LeadingGuards]);
+    std::fill_n(m_values.GetData(), LeadingGuards, GetSamples()[0]);
     std::fill_n(MutableSamples() + m_count, TrailingGuards, GetSamples()[m_count - 1]);
   }
 
@@ -216,7 +213,8 @@ namespace Orrin::Serialization {
 // Writes a table as "min", "max", "valuesCount" and "values" (the samples as a
 // block of floats, without guards). Built on the stack by the caller for one
 // call.
-template <class Table> class TLookupTableSerializer : public virtual ISerialize {
+template <class Table>
+class TLookupTableSerializer : public virtual ISerialize {
 public:
   explicit TLookupTableSerializer(const Table& table) : m_table(table) {}
 
@@ -235,7 +233,8 @@ private:
 // bound that is not finite, or samples whose count is negative, absurd or
 // does not match the size of the "values" block (the samples are then left as
 // they were).
-template <class Table> class TLookupTableDeSerializer : public virtual IDeSerialize {
+template <class Table>
+class TLookupTableDeSerializer : public virtual IDeSerialize {
 public:
   explicit TLookupTableDeSerializer(Table& table) : m_table(table) {}
 

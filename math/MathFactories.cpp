@@ -8,16 +8,19 @@ namespace Orrin::Math {
 namespace {
 
 // The class under its own id and under its interface's.
-template <class C, class I> void RegisterClass(Runtime::CObjectsFactory& registry) {
+template <class C, class I>
+void RegisterClass(Runtime::CObjectsFactory& registry) {
   Runtime::RegisterFactory<C, C>(registry);
   Runtime::RegisterFactory<C, I>(registry);
 }
 
-template <FUnary... F> void RegisterUnary(Runtime::CObjectsFactory& registry) {
+template <FUnary... F>
+void RegisterUnary(Runtime::CObjectsFactory& registry) {
   (RegisterClass<TFunction<F>, IFunction>(registry), ...);
 }
 
-template <FBinary... F> void RegisterBinary(Runtime::CObjectsFactory& registry) {
+template <FBinary... F>
+void RegisterBinary(Runtime::CObjectsFactory& registry) {
   (RegisterClass<TBinaryFunction<F>, IBinaryFunction>(registry), ...);
 }
 
@@ -25,12 +28,12 @@ template <FBinary... F> void RegisterBinary(Runtime::CObjectsFactory& registry) 
 
 void RegisterMathClasses(Runtime::CObjectsFactory& registry) {
   using namespace FunctionsLibrary;
-  RegisterUnary<&Identity, &Negate, &Square, &SquareRoot, &Exp, &Log, &NormExp, &NormLog, &NormExp1, &NormLog1,
-                &NormExp2, &NormLog2, &NormExp3, &NormLog3, &TodB, &FromdB, &Not, &Cos, &Sin, &Tan, &Cosh, &Sinh,
-                &Tanh, &Floor, &Ceil, &Round, &Abs>(registry);
+  RegisterUnary<&Identity, &Negate, &Square, &SquareRoot, &Exp, &Log, &NormExp, &NormLog, &NormExp1,
+                &NormLog1, &NormExp2, &NormLog2, &NormExp3, &NormLog3, &TodB, &FromdB, &Not, &Cos, &Sin, &Tan,
+                &Cosh, &Sinh, &Tanh, &Floor, &Ceil, &Round, &Abs>(registry);
   RegisterBinary<&Average, &Max, &Min, &Sum, &Difference, &Product, &Power, &Division, &Module, &Distance,
-                 &Equality, &NotEqual, &LowerThan, &LowerThanEqual, &GreaterThan, &GreaterThanEqual, &And, &Or, &X,
-                 &Y>(registry);
+                 &Equality, &NotEqual, &LowerThan, &LowerThanEqual, &GreaterThan, &GreaterThanEqual, &And,
+                 &Or, &X, &Y>(registry);
 
   RegisterClass<CNearestLUTFunction, IFunction>(registry);
   RegisterClass<CLinearLUTFunction, IFunction>(registry);

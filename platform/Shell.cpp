@@ -13,8 +13,6 @@
 #include <mutex>
 #include <vector>
 
-extern char** environ;
-
 namespace Orrin::Platform {
 
 namespace {
@@ -101,7 +99,8 @@ std::string GetUserConfigFolder() {
     return config;
   const char* home = std::getenv("HOME");
   if (home && home[0] == '/')
-    return std::string(home) + (home[std::char_traits<char>::length(home) - 1] == '/' ? ".config" : "/.config");
+    return std::string(home) +
+           (home[std::char_traits<char>::length(home) - 1] == '/' ? ".config" : "/.config");
   return std::string();
 }
 

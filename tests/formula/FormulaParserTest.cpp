@@ -65,7 +65,7 @@ std::string Render(const CFormulaNode& node) {
   if (node.GetChildCount() > 0) {
     out += "(";
     for (int i = 0; i < node.GetChildCount(); ++i)
-      out += (i > 0 ? "," : "") + Render(node.GetChild(i));
+      out.append(i > 0 ? "," : "").append(Render(node.GetChild(i)));
     out += ")";
   }
   return out;
@@ -242,7 +242,7 @@ TEST(FormulaParser, AcceptsNestingUpToTheLimits) {
   const int brackets = kMaxFormulaBracketDepth;
   EXPECT_EQ(RenderFormula((Repeat("(", brackets) + "1" + Repeat(")", brackets)).c_str()), "INTEGER:1");
   // A chain of n operators is a tree n + 1 deep.
-  const std::string chain = "1" + Repeat("+1", kMaxFormulaTreeDepth - 1);
+  const std::string chain = Repeat("1+", kMaxFormulaTreeDepth - 1) + "1";
   EXPECT_TRUE(ParseFormula(chain.c_str()).IsAccepted());
 }
 
@@ -254,8 +254,8 @@ TEST(FormulaParser, RejectsDeeperNestingWithoutExhaustingTheStack) {
   ASSERT_FALSE(nested.GetDiagnostics().empty());
 
   EXPECT_FALSE(ParseFormula(Repeat("f(", 100000).c_str()).IsAccepted());
-  EXPECT_FALSE(ParseFormula(("1" + Repeat("+1", kMaxFormulaTreeDepth)).c_str()).IsAccepted());
-  EXPECT_FALSE(ParseFormula(("x" + Repeat("^x", 200000)).c_str()).IsAccepted());
+  EXPECT_FALSE(ParseFormula((Repeat("1+", kMaxFormulaTreeDepth) + "1").c_str()).IsAccepted());
+  EXPECT_FALSE(ParseFormula((Repeat("x^", 200000) + "x").c_str()).IsAccepted());
 }
 
 } // namespace

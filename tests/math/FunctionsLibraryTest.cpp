@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "math/LibraryFunctions.h"
 
@@ -32,7 +34,8 @@ struct UnaryCase {
   float tolerance;
 };
 
-template <FUnary F> const IFunction& Fn() {
+template <FUnary F>
+const IFunction& Fn() {
   static const TFunction<F> function;
   return function;
 }
@@ -217,6 +220,21 @@ TEST(Random, RandomFloatStaysWithinItsBounds) {
     ASSERT_GE(v, -1.0f);
     ASSERT_LE(v, 3.0f);
   }
+}
+
+TEST(Random, ThreadsMayDrawAtTheSameTime) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([] {
+      for (int i = 0; i < 10000; ++i) {
+        const float v = FL::RandomFloat(0.0f, 1.0f);
+        if (v < 0.0f || v > 1.0f)
+          ADD_FAILURE() << v;
+      }
+    });
+  }
+  for (std::thread& thread : threads)
+    thread.join();
 }
 
 } // namespace

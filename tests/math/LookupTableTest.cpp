@@ -23,7 +23,8 @@ namespace {
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-template <class Table> Table MakeTable(std::vector<float> samples, float min, float max) {
+template <class Table>
+Table MakeTable(std::vector<float> samples, float min, float max) {
   Table table;
   table.SetValues(samples.data(), static_cast<int>(samples.size()));
   table.SetMin(min);
@@ -31,7 +32,8 @@ template <class Table> Table MakeTable(std::vector<float> samples, float min, fl
   return table;
 }
 
-template <class Table> class AnyLookupTable : public ::testing::Test {};
+template <class Table>
+class AnyLookupTable : public ::testing::Test {};
 using TableKinds = ::testing::Types<CNearestLookupTable, CLinearLookupTable, CSplineLookupTable>;
 TYPED_TEST_SUITE(AnyLookupTable, TableKinds);
 
@@ -177,7 +179,8 @@ TEST(LookupTable, BadStoredTablesFailToLoad) {
 
 TEST(LookupTable, MissingKeysFailTheReadButKeepWhatWasRead) {
   CMemDataObject data;
-  data.WriteObject("table", CWriteWith([](IWriteDataStream& stream) { return stream.WriteFloat("max", 5.0f); }));
+  data.WriteObject("table",
+                   CWriteWith([](IWriteDataStream& stream) { return stream.WriteFloat("max", 5.0f); }));
   auto table = MakeTable<CLinearLookupTable>({1, 2}, 0, 1);
   TLookupTableDeSerializer<CLinearLookupTable> reader(table);
   EXPECT_FALSE(data.ReadObject("table", reader));

@@ -44,19 +44,22 @@ inline void RegisterMath() {
 }
 
 // Writes the object as the polymorphic member "f" of a memory data object.
-template <class I> void Save(Orrin::Serialization::CMemDataObject& data, const I* object) {
+template <class I>
+void Save(Orrin::Serialization::CMemDataObject& data, const I* object) {
   Orrin::Serialization::CTypeSerializer::Write(data, "f", object);
 }
 
 // Reads the polymorphic member "f" back as an I (null when that fails).
-template <class I> std::unique_ptr<I> Load(const Orrin::Serialization::CMemDataObject& data) {
+template <class I>
+std::unique_ptr<I> Load(const Orrin::Serialization::CMemDataObject& data) {
   RegisterMath();
   I* object = nullptr;
   Orrin::Serialization::TRuntimeDeSerializer<I>::Read(data, "f", object);
   return std::unique_ptr<I>(object);
 }
 
-template <class I> std::unique_ptr<I> SaveAndLoad(const I& object) {
+template <class I>
+std::unique_ptr<I> SaveAndLoad(const I& object) {
   Orrin::Serialization::CMemDataObject data;
   Save(data, &object);
   return Load<I>(data);

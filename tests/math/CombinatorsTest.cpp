@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "StoredForms.h"
+#include "math/Constants.h"
+
+using namespace Orrin::Math;
+using Orrin::Serialization::CMemDataObject;
+using Orrin::Serialization::CTypeSerializer;
+using Orrin::Serialization::IReadDataStream;
+using Orrin::Serialization::IWriteDataStream;
+using OrrinTest::CReadWith;
+using OrrinTest::CWriteWith;
+using OrrinTest::SaveAndLoad;
+
+namespace {
+
+namespace FL = Orrin::Math::FunctionsLibrary;
+
+// A curve that counts its live instances, to see who deletes what.
+class CCountedLine : public CConstantFunction {
+public:
+  explicit CCountedLine(float slope = 1.0f) : CConstantFunction(slope) { ++live; }
+  CCountedLine(const CCountedLine& source) : CConstantFunction(source) { ++live; }
+  ~CCountedLine() override { --live; }
+  float GetValue(float x) const override { return m_value * x; }
+  IFunction* Clone() const override { return new CCountedLine(*this); }
+  static inline int live = 0;
+};
+
+class Combinators : public ::testing::Test {
+protected:
+  void SetUp() override {
+    OrrinTest::RegisterMath();
+    CCountedLine::live = 0;
+  }
+  void TearDown() override { EXPECT_EQ(0, CCountedLine::live); }
+};
+
+TEST_F(Combinators, OperationsFoldTheirItemsLeftToRight) {
+  const CConstantFunction two(2), four(4), five(5);
+  const auto& x = SharedIdentity();
+
+  CFunctionsProduct product(2);
+  product.SetItem(0, &two);
+  product.SetItem(1, &x);
+  EXPECT_EQ(6.0f, product.GetValue(3));
+  product.SetItem(0, nullptr);
+  EXPECT_EQ(0.0f, product.GetValue(3));
+
+  CFunctionsSum sum(3);
+  sum.SetItem(1, &two);
+  sum.SetItem(2, &x);
+  EXPECT_EQ(5.0f, sum.GetValue(3));
+
+  CFunctionsDifference difference(3);
+  difference.SetItem(0, &five);
+  difference.SetItem(1, &two);
+  difference.SetItem(2, &x);
+  EXPECT_EQ(0.0f, difference.GetValue(3));
+
+  CFunctionsDivision division(2);
+  division.SetItem(0, &four);
+  division.SetItem(1, &x);
+  EXPECT_EQ(2.0f, division.GetValue(2));
+  EXPECT_TRUE(std::isinf(division.GetValue(0)));
+
+  EXPECT_EQ(0.0f, CFunctionsSum().GetValue(7));
+  EXPECT_EQ(0.0f, CFunctionsProduct().GetValue(7));
+}
+
+TEST_F(Combinators, CompositionsApplyTheirItemsInOrder) {
+  EXPECT_EQ(7.0f, CFunctionsComposition().GetValue(7));
+
+  CFunctionsSum plusOne(2, true);
+  plusOne.SetItem(0, SharedIdentity().Clone());
+  plusOne.SetItem(1, new CConstantFunction(1));
+  CFunctionsComposition composition(3);
+  composition.SetItem(0, &plusOne);
+  composition.SetItem(2, new CCountedLine(2)); // not owned: deleted below
+  EXPECT_EQ(8.0f, composition.GetValue(3));
+  delete composition.GetItem(2);
+  composition.SetItem(2, nullptr);
+  EXPECT_EQ(4.0f, composition.GetValue(3));
+}
+
+TEST_F(Combinators, OwningAggregatesDeleteRemovedItemsAndOthersDoNot) {
+  CCountedLine kept[3];
+  {
+    CFunctionsSum notOwning(3);
+    for (int i = 0; i < 3; ++i)
+      notOwning.SetItem(i, &kept[i]);
+    notOwning.SetCount(1);
+    EXPECT_EQ(3, CCountedLine::live);
+  }
+  CFunctionsSum owning(3, true);
+  for (int i = 0; i < 3; ++i)
+    owning.SetItem(i, new CCountedLine());
+  EXPECT_EQ(6, CCountedLine::live);
+  owning.SetCount(1);
+  EXPECT_EQ(4, CCountedLine::live);
+  owning.SetItem(0, new CCountedLine());
+  EXPECT_EQ(4, CCountedLine::live);
+  owning.SetItem(5, &kept[0]); // past the end: ignored
+  EXPECT_EQ(1, owning.GetCount());
+  owning.Clear();
+  EXPECT_EQ(3, CCountedLine::live);
+}
+
+TEST_F(Combinators, CopiesOfAggregatesOwnIndependentItems) {
+  CCountedLine line(2);
+  CFunctionsSum source(2);
+  source.SetItem(0, &line);
+
+  const CFunctionsSum copy(source);
+  CFunctionsSum assigned(1, true);
+  assigned.SetItem(0, new CCountedLine(9));
+  assigned = source;
+  line.SetValue(10);
+  EXPECT_EQ(2.0f, copy.GetValue(1));
+  EXPECT_EQ(2.0f, assigned.GetValue(1));
+  EXPECT_EQ(nullptr, copy.GetItem(1));
+  EXPECT_TRUE(copy.OwnsItems());
+
+  std::unique_ptr<CFunctionsSum> clone(source.Clone());
+  EXPECT_EQ(10.0f, clone->GetValue(1));
+}
+
+TEST_F(Combinators, AnOperationWithANullItemSavesAndLoadsIt) {
+  CFunctionsSum sum(2);
+  const CConstantFunction three(3);
+  sum.SetItem(0, &three);
+
+  CMemDataObject data;
+  ASSERT_TRUE(sum.Serialize(data));
+  int count = 0;
+  bool isNull = false;
+  CReadWith readItem([&](const IReadDataStream& item) { return item.ReadBool("isNull", isNull); });
+  CReadWith readList([&](const IReadDataStream& list) {
+    return list.ReadInt("itemCount", count) && list.ReadObject("item1", readItem);
+  });
+  ASSERT_TRUE(data.ReadObject("functions", readList));
+  EXPECT_EQ(2, count);
+  EXPECT_TRUE(isNull);
+
+  CFunctionsSum loaded;
+  ASSERT_TRUE(loaded.DeSerialize(data));
+  EXPECT_EQ(2, loaded.GetCount());
+  EXPECT_NE(nullptr, loaded.GetItem(0));
+  EXPECT_EQ(nullptr, loaded.GetItem(1));
+  EXPECT_EQ(3.0f, loaded.GetValue(1));
+  EXPECT_TRUE(loaded.OwnsItems());
+}
+
+TEST_F(Combinators, AnAggregateThatFailsToLoadIsLeftEmpty) {
+  const CConstantFunction one(1);
+  CFunctionsSum source(3);
+  source.SetItem(0, &one);
+  source.SetItem(1, &one);
+  source.SetItem(2, &one);
+  CMemDataObject data;
+  ASSERT_TRUE(source.Serialize(data));
+  // Spoil the last item: a class id nobody registered.
+  data.WriteObject("functions", CWriteWith([](IWriteDataStream& stream) {
+                     const CConstantFunction item(1);
+                     bool result = stream.WriteInt("itemCount", 3);
+                     result = CTypeSerializer::Write(stream, "item0", &item) && result;
+                     result = CTypeSerializer::Write(stream, "item1", &item) && result;
+                     return stream.WriteObject("item2", CWriteWith([](IWriteDataStream& member) {
+                                                 member.WriteBool("isNull", false);
+                                                 return member.WriteString(
+                                                     "type", "{72E2E475-5248-41CB-BBE2-9E1F1E4BAF30}");
+                                               })) &&
+                            result;
+                   }));
+
+  CFunctionsSum loaded(1, true);
+  loaded.SetItem(0, new CCountedLine());
+  EXPECT_FALSE(loaded.DeSerialize(data));
+  EXPECT_EQ(0, loaded.GetCount());
+  EXPECT_EQ(0.0f, loaded.GetValue(1));
+}
+
+TEST_F(Combinators, ANegativeStoredItemCountFailsToLoad) {
+  CMemDataObject data;
+  data.WriteObject("functions",
+                   CWriteWith([](IWriteDataStream& stream) { return stream.WriteInt("itemCount", -4); }));
+  CFunctionsSum loaded;
+  EXPECT_FALSE(loaded.DeSerialize(data));
+  EXPECT_EQ(0, loaded.GetCount());
+}
+
+TEST_F(Combinators, CombinationsJoinTheirPartsWithTheBinaryFunction) {
+  const CFunctionsCombination fresh;
+  EXPECT_EQ(5.0f, fresh.GetValue(5));
+
+  const CConstantFunction two(2);
+  CFunctionsCombination power(&two, &SharedIdentity(), &TBinaryFunction<&FL::Power>::GetInstance(), false);
+  EXPECT_EQ(8.0f, power.GetValue(3));
+
+  const CBinaryFunctionsCombination binary;
+  EXPECT_EQ(3.0f, binary.GetValue(2, 4));
+}
+
+TEST_F(Combinators, ACombinationMissingItsCombineFunctionAveragesAndReportsFalse) {
+  CMemDataObject data;
+  const CConstantFunction two(2), six(6);
+  CTypeSerializer::Write(data, "func1", &two);
+  CTypeSerializer::Write(data, "func2", &six);
+  CFunctionsCombination loaded;
+  EXPECT_FALSE(loaded.DeSerialize(data));
+  EXPECT_EQ(4.0f, loaded.GetValue(0));
+}
+
+TEST_F(Combinators, ANullPartIsAFailedReadReplacedByTheDefault) {
+  CMemDataObject data;
+  const CConstantFunction two(2);
+  CTypeSerializer::Write(data, "func1", nullptr);
+  CTypeSerializer::Write(data, "func2", &two);
+  CTypeSerializer::Write(data, "combineFunction", &TBinaryFunction<&FL::Sum>::GetInstance());
+  CFunctionsCombination loaded;
+  EXPECT_FALSE(loaded.DeSerialize(data));
+  EXPECT_EQ(5.0f, loaded.GetValue(3)); // Identity + 2
+}
+
+TEST_F(Combinators, BinaryCompositionsApplyTheCurveToTheSurface) {
+  const CBinaryFunctionComposition fresh;
+  EXPECT_EQ(3.0f, fresh.GetValue(2, 4));
+
+  CBinaryFunctionComposition squaredSum(false, &TFunction<&FL::Square>::GetInstance(),
+                                        &TBinaryFunction<&FL::Sum>::GetInstance());
+  EXPECT_EQ(25.0f, squaredSum.GetValue(2, 3));
+
+  CMemDataObject data;
+  ASSERT_TRUE(squaredSum.Serialize(data));
+  data.WriteObject("function",
+                   CWriteWith([](IWriteDataStream& stream) { return stream.WriteBool("isNull", true); }));
+  CBinaryFunctionComposition loaded;
+  EXPECT_FALSE(loaded.DeSerialize(data));
+  EXPECT_EQ(5.0f, loaded.GetValue(2, 3)); // Identity of the sum
+  EXPECT_EQ(&SharedIdentity(), loaded.GetFunction());
+}
+
+TEST_F(Combinators, ClonesOfCombinationsOwnIndependentParts) {
+  CCountedLine line(3);
+  CFunctionsCombination combination(&line, &line, &SharedAverage(), false);
+  std::unique_ptr<IFunction> clone(combination.Clone());
+  EXPECT_EQ(3, CCountedLine::live);
+  line.SetValue(1);
+  EXPECT_EQ(6.0f, clone->GetValue(2));
+  clone.reset();
+  EXPECT_EQ(1, CCountedLine::live);
+}
+
+TEST_F(Combinators, SetFunctionsReleasesOwnedPartsAndOwnsNone) {
+  CFunctionsCombination combination(new CCountedLine(), new CCountedLine(), SharedAverage().Clone(), true);
+  EXPECT_EQ(2, CCountedLine::live);
+  CCountedLine line(4);
+  combination.SetFunctions(&line, &line, &SharedAverage());
+  EXPECT_EQ(1, CCountedLine::live);
+  EXPECT_EQ(8.0f, combination.GetValue(2));
+}
+
+TEST_F(Combinators, EveryKindSavesLoadsAndClonesToEqualIndependentObjects) {
+  CFunctionsSum sum(2, true);
+  sum.SetItem(0, new CConstantFunction(1.5f));
+  sum.SetItem(1, TFunction<&FL::Square>::GetInstance().Clone());
+  CFunctionsComposition composition(2, true);
+  composition.SetItem(0, sum.Clone());
+  composition.SetItem(1, TFunction<&FL::Negate>::GetInstance().Clone());
+  const CFunctionsCombination combination(new CConstantFunction(2), sum.Clone(),
+                                          TBinaryFunction<&FL::Product>::GetInstance().Clone(), true);
+  const IFunction* curves[] = {&sum, &composition, &combination};
+  for (const IFunction* curve : curves) {
+    SCOPED_TRACE(curve->GetTypeId());
+    const std::unique_ptr<IFunction> loaded = SaveAndLoad<IFunction>(*curve);
+    ASSERT_NE(nullptr, loaded);
+    const std::unique_ptr<IFunction> clone(loaded->Clone());
+    for (float x : {-2.0f, 0.0f, 0.5f, 3.0f}) {
+      EXPECT_EQ(curve->GetValue(x), loaded->GetValue(x));
+      EXPECT_EQ(curve->GetValue(x), clone->GetValue(x));
+    }
+  }
+
+  CBinaryFunctionsCombination surfaces(TBinaryFunction<&FL::X>::GetInstance().Clone(),
+                                       TBinaryFunction<&FL::Y>::GetInstance().Clone(),
+                                       TBinaryFunction<&FL::Difference>::GetInstance().Clone(), true);
+  const CBinaryFunctionComposition composed(true, TFunction<&FL::Abs>::GetInstance().Clone(),
+                                            surfaces.Clone());
+  const IBinaryFunction* binaries[] = {&surfaces, &composed};
+  for (const IBinaryFunction* surface : binaries) {
+    SCOPED_TRACE(surface->GetTypeId());
+    const std::unique_ptr<IBinaryFunction> loaded = SaveAndLoad<IBinaryFunction>(*surface);
+    ASSERT_NE(nullptr, loaded);
+    const std::unique_ptr<IBinaryFunction> clone(loaded->Clone());
+    EXPECT_EQ(surface->GetValue(1, 4), loaded->GetValue(1, 4));
+    EXPECT_EQ(surface->GetValue(1, 4), clone->GetValue(1, 4));
+  }
+  EXPECT_EQ(3.0f, composed.GetValue(1, 4));
+}
+
+} // namespace
