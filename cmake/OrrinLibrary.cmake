@@ -20,7 +20,9 @@ endfunction()
 
 # orrin_add_test_suite(DIR DEPS ...)
 # One GoogleTest executable per test source under tests/DIR, named
-# test_<DIR>_<file name>, so that suites build and fail independently.
+# test_<DIR>_<file name>, so that suites build and fail independently. Test files
+# whose name contains "RealTime" or "Allocation" also link the counting global
+# operator new (tests/support/alloc), which no other test program sees.
 function(orrin_add_test_suite dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -30,6 +32,9 @@ function(orrin_add_test_suite dir)
     set(name test_${prefix}_${stem})
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} orrin_testsupport GTest::gtest GTest::gmock)
+    if(stem MATCHES "RealTime|Allocation")
+      target_link_libraries(${name} PRIVATE orrin_alloccounter)
+    endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()
 endfunction()

@@ -80,12 +80,10 @@ bool CDataBuffer::DeSerialize(const IReadDataStream& stream) {
     return read && result;
   }
   // A stream may hand out no block for a present value: the cell then holds
-  // no bytes and its size is 0, whatever the stream left in the size.
+  // nothing, whatever the stream left in the size.
   unsigned char* data = nullptr;
   int size = 0;
   result = stream.ReadData("value", data, size) && result;
-  if (!data)
-    size = 0;
   m_cell.AdoptBytes(static_cast<EDataKind>(kind), std::unique_ptr<unsigned char[]>(data), size);
   return result;
 }

@@ -180,39 +180,4 @@ bool CIncrementalMemDataObject::WriteBool(const char* name, const bool& value) {
       [&](CIncrementalDataBuffer& cell) { return cell.SetBool(value); });
 }
 
-bool CIncrementalMemDataObject::ReadObject(const char* name, IDeSerialize& object) const {
-  const CIncrementalDataBuffer* cell = FindCell(name);
-  return cell && cell->GetObject(object);
-}
-
-bool CIncrementalMemDataObject::ReadData(const char* name, unsigned char*& data, int& size) const {
-  const CIncrementalDataBuffer* cell = FindCell(name);
-  return cell && cell->GetData(data, size);
-}
-
-bool CIncrementalMemDataObject::ReadString(const char* name, char*& value) const {
-  const CIncrementalDataBuffer* cell = FindCell(name);
-  return cell && cell->GetString(value);
-}
-
-bool CIncrementalMemDataObject::ReadDouble(const char* name, double& value) const {
-  const CIncrementalDataBuffer* cell = FindCell(name);
-  return cell && cell->GetDouble(value);
-}
-
-bool CIncrementalMemDataObject::ReadFloat(const char* name, float& value) const {
-  const CIncrementalDataBuffer* cell = FindCell(name);
-  return cell && cell->GetFloat(value);
-}
-
-bool CIncrementalMemDataObject::ReadInt(const char* name, int& value) const {
-  const CIncrementalDataBuffer* cell = FindCell(name);
-  return cell && cell->GetInt(value);
-}
-
-bool CIncrementalMemDataObject::ReadBool(const char* name, bool& value) const {
-  const CIncrementalDataBuffer* cell = FindCell(name);
-  return cell && cell->GetBool(value);
-}
-
 } // namespace Orrin::Serialization

@@ -7,6 +7,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "core/CellReadDataStream.h"
 #include "core/CharString.h"
 #include "core/DataCell.h"
 #include "core/DataStream.h"
@@ -72,7 +73,9 @@ using CIncrementalCellHandle = Core::TSharedHandle<CIncrementalDataBuffer>;
 // whose value equals the base's value of that name shares the base's holder;
 // any other write makes a new cell and marks the snapshot as changed. Reads
 // succeed only for a value of the requested kind.
-class CIncrementalMemDataObject : public virtual IReadWriteDataStream {
+class CIncrementalMemDataObject
+    : public virtual IReadWriteDataStream,
+      public TCellReadDataStream<CIncrementalMemDataObject, CIncrementalDataBuffer> {
 public:
   // The base (the previous snapshot, not owned) may be null.
   explicit CIncrementalMemDataObject(const CIncrementalMemDataObject* base = nullptr);
@@ -108,15 +111,9 @@ public:
   bool WriteInt(const char* name, const int& value) override;
   bool WriteBool(const char* name, const bool& value) override;
 
-  bool ReadObject(const char* name, IDeSerialize& object) const override;
-  bool ReadData(const char* name, unsigned char*& data, int& size) const override;
-  bool ReadString(const char* name, char*& value) const override;
-  bool ReadDouble(const char* name, double& value) const override;
-  bool ReadFloat(const char* name, float& value) const override;
-  bool ReadInt(const char* name, int& value) const override;
-  bool ReadBool(const char* name, bool& value) const override;
-
 private:
+  friend class TCellReadDataStream<CIncrementalMemDataObject, CIncrementalDataBuffer>;
+
   struct CReleaseHandle {
     void operator()(CIncrementalCellHandle* handle) const { handle->Release(); }
   };

@@ -4,7 +4,7 @@
 
 namespace Orrin::Serialization {
 
-bool CMemDataObject::HasValue(const char* name) const { return Find(name) != nullptr; }
+bool CMemDataObject::HasValue(const char* name) const { return FindCell(name) != nullptr; }
 
 bool CMemDataObject::RemoveValue(const char* name) {
   m_items.erase(Core::CCharString(name));
@@ -13,7 +13,7 @@ bool CMemDataObject::RemoveValue(const char* name) {
 
 void CMemDataObject::Clear() { m_items.clear(); }
 
-const CDataBuffer* CMemDataObject::Find(const char* name) const {
+const CDataBuffer* CMemDataObject::FindCell(const char* name) const {
   const auto found = m_items.find(Core::CCharString(name));
   return found == m_items.end() ? nullptr : found->second.get();
 }
@@ -54,41 +54,6 @@ bool CMemDataObject::WriteInt(const char* name, const int& value) {
 
 bool CMemDataObject::WriteBool(const char* name, const bool& value) {
   return Write(name, [&](CDataBuffer& cell) { return cell.SetBool(value); });
-}
-
-bool CMemDataObject::ReadObject(const char* name, IDeSerialize& object) const {
-  const CDataBuffer* cell = Find(name);
-  return cell && cell->GetObject(object);
-}
-
-bool CMemDataObject::ReadData(const char* name, unsigned char*& data, int& size) const {
-  const CDataBuffer* cell = Find(name);
-  return cell && cell->GetData(data, size);
-}
-
-bool CMemDataObject::ReadString(const char* name, char*& value) const {
-  const CDataBuffer* cell = Find(name);
-  return cell && cell->GetString(value);
-}
-
-bool CMemDataObject::ReadDouble(const char* name, double& value) const {
-  const CDataBuffer* cell = Find(name);
-  return cell && cell->GetDouble(value);
-}
-
-bool CMemDataObject::ReadFloat(const char* name, float& value) const {
-  const CDataBuffer* cell = Find(name);
-  return cell && cell->GetFloat(value);
-}
-
-bool CMemDataObject::ReadInt(const char* name, int& value) const {
-  const CDataBuffer* cell = Find(name);
-  return cell && cell->GetInt(value);
-}
-
-bool CMemDataObject::ReadBool(const char* name, bool& value) const {
-  const CDataBuffer* cell = Find(name);
-  return cell && cell->GetBool(value);
 }
 
 bool CMemDataObject::Serialize(IWriteDataStream& stream) const {

@@ -2,6 +2,7 @@
 // CMemDataObject: the in-memory data object, a tree of typed value cells
 // keyed by name.
 
+#include "core/CellReadDataStream.h"
 #include "core/CharString.h"
 #include "core/DataBuffer.h"
 #include "core/DataStream.h"
@@ -15,7 +16,9 @@ namespace Orrin::Serialization {
 // case-sensitive). A read succeeds only for a value of the requested kind:
 // no conversion takes place between kinds. Serialized as "ItemsCount" and,
 // for each item i, "ItemName<i>" (the name) and "Item<i>" (the cell).
-class CMemDataObject : public virtual IReadWriteDataStream, public virtual ISerializable {
+class CMemDataObject : public virtual IReadWriteDataStream,
+                       public TCellReadDataStream<CMemDataObject, CDataBuffer>,
+                       public virtual ISerializable {
 public:
   CMemDataObject() = default;
   CMemDataObject(const CMemDataObject&) = delete;
@@ -36,14 +39,6 @@ public:
   bool WriteInt(const char* name, const int& value) override;
   bool WriteBool(const char* name, const bool& value) override;
 
-  bool ReadObject(const char* name, IDeSerialize& object) const override;
-  bool ReadData(const char* name, unsigned char*& data, int& size) const override;
-  bool ReadString(const char* name, char*& value) const override;
-  bool ReadDouble(const char* name, double& value) const override;
-  bool ReadFloat(const char* name, float& value) const override;
-  bool ReadInt(const char* name, int& value) const override;
-  bool ReadBool(const char* name, bool& value) const override;
-
   bool Serialize(IWriteDataStream& stream) const override;
   // Replaces the content with the items read. Items that cannot be read are
   // left out and make the result false; of two items of one name the first
@@ -54,7 +49,9 @@ private:
   using CItems = std::unordered_map<Core::CCharString, std::unique_ptr<CDataBuffer>,
                                     CoreUtilities::CCharStringHash, CoreUtilities::CCharStringEquals>;
 
-  const CDataBuffer* Find(const char* name) const;
+  friend class TCellReadDataStream<CMemDataObject, CDataBuffer>;
+
+  const CDataBuffer* FindCell(const char* name) const;
   // Stores a new cell under the name, replacing any item of that name.
   template <class F>
   bool Write(const char* name, F&& set);

@@ -17,14 +17,25 @@ inline float StepGain(float gain, float step) {
   return gain;
 }
 
-// The gain after samplesCount steps, for a stream that cannot be written.
-float AdvanceGain(float gain, float step, int samplesCount) {
-  for (int j = 0; j < samplesCount; ++j)
+// One ramp over samplesCount samples: mixSample(j, g) is given the gain of
+// sample j, before it is stepped. Returns the gain after the last step.
+template <class MixSample>
+float RampSamples(int samplesCount, float gain, float step, MixSample&& mixSample) {
+  for (int j = 0; j < samplesCount; ++j) {
+    mixSample(j, gain);
     gain = StepGain(gain, step);
+  }
   return gain;
 }
 
-inline bool IsRunning(float gain) { return gain != 0.0f && gain != 1.0f; }
+// Ends a ramp over `count` streams: each stream starts from `gain`, so all end
+// on the gain that `gain` receives (unchanged without streams), written or not.
+// True while the ramp is still running.
+bool EndRamp(int count, int samplesCount, float& gain, float step) {
+  if (count > 0)
+    gain = RampSamples(samplesCount, gain, step, [](int, float) {});
+  return gain != 0.0f && gain != 1.0f;
+}
 
 } // namespace
 
@@ -79,23 +90,16 @@ bool RampAudioStreams(const IConstAudioStreams& sources, IAudioStreams& destinat
   for (int i = 0; i < count; ++i) {
     const IAudioStream* source = sources.GetAt(i);
     IAudioStream* destination = destinations.GetAt(i);
-    float g = gain;
-    if (source && destination && source->GetBuffer() && destination->GetBuffer()) {
-      const float* s = source->GetBuffer();
-      float* d = destination->GetBuffer();
-      const int sourceStride = source->GetStride();
-      const int destinationStride = destination->GetStride();
-      for (int j = 0; j < samplesCount; ++j) {
-        d[j * destinationStride] = s[j * sourceStride] * g;
-        g = StepGain(g, step);
-      }
-    } else {
-      g = AdvanceGain(g, step, samplesCount);
-    }
-    if (i == count - 1)
-      gain = g;
+    if (!source || !destination || !source->GetBuffer() || !destination->GetBuffer())
+      continue;
+    const float* s = source->GetBuffer();
+    float* d = destination->GetBuffer();
+    const int sourceStride = source->GetStride();
+    const int destinationStride = destination->GetStride();
+    RampSamples(samplesCount, gain, step,
+                [&](int j, float g) { d[j * destinationStride] = s[j * sourceStride] * g; });
   }
-  return IsRunning(gain);
+  return EndRamp(count, samplesCount, gain, step);
 }
 
 bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStreams& wet,
@@ -105,31 +109,25 @@ bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStrea
     const IAudioStream* dryStream = dry.GetAt(i);
     const IAudioStream* wetStream = wet.GetAt(i);
     IAudioStream* output = outputs.GetAt(i);
-    float g = gain;
-    if (dryStream && wetStream && output && dryStream->GetBuffer() && wetStream->GetBuffer() &&
-        output->GetBuffer()) {
-      const float* d = dryStream->GetBuffer();
-      const float* w = wetStream->GetBuffer();
-      float* o = output->GetBuffer();
-      const int dryStride = dryStream->GetStride();
-      const int wetStride = wetStream->GetStride();
-      const int outputStride = output->GetStride();
-      for (int j = 0; j < samplesCount; ++j) {
-        // The two shares are summed in double precision: both products are
-        // exact, so gains 0 and 1 give the dry and wet samples exactly, and no
-        // pair of finite samples can overflow to infinity.
-        const double share = g;
-        o[j * outputStride] =
-            static_cast<float>(double(w[j * wetStride]) * share + double(d[j * dryStride]) * (1.0 - share));
-        g = StepGain(g, step);
-      }
-    } else {
-      g = AdvanceGain(g, step, samplesCount);
-    }
-    if (i == count - 1)
-      gain = g;
+    if (!dryStream || !wetStream || !output || !dryStream->GetBuffer() || !wetStream->GetBuffer() ||
+        !output->GetBuffer())
+      continue;
+    const float* d = dryStream->GetBuffer();
+    const float* w = wetStream->GetBuffer();
+    float* o = output->GetBuffer();
+    const int dryStride = dryStream->GetStride();
+    const int wetStride = wetStream->GetStride();
+    const int outputStride = output->GetStride();
+    RampSamples(samplesCount, gain, step, [&](int j, float g) {
+      // The two shares are summed in double precision: both products are
+      // exact, so gains 0 and 1 give the dry and wet samples exactly, and no
+      // pair of finite samples can overflow to infinity.
+      const double share = g;
+      o[j * outputStride] =
+          static_cast<float>(double(w[j * wetStride]) * share + double(d[j * dryStride]) * (1.0 - share));
+    });
   }
-  return IsRunning(gain);
+  return EndRamp(count, samplesCount, gain, step);
 }
 
 bool IsAudioStreamSilent(const IAudioStream& stream, double threshold) {

@@ -76,7 +76,9 @@ public:
   // The values of the other; the events of the new record have no listeners.
   explicit CMIDICCSetting(const IMIDICCSetting& other) { Assign(other); }
   CMIDICCSetting(const CMIDICCSetting& other) : CMIDICCSetting(static_cast<const IMIDICCSetting&>(other)) {}
-  CMIDICCSetting& operator=(const CMIDICCSetting& other) { return *this = static_cast<const IMIDICCSetting&>(other); }
+  CMIDICCSetting& operator=(const CMIDICCSetting& other) {
+    return *this = static_cast<const IMIDICCSetting&>(other);
+  }
   CMIDICCSetting& operator=(const IMIDICCSetting& other) {
     Assign(other);
     return *this;
@@ -153,7 +155,9 @@ public:
   }
 
   // Takes the other's flag without raising an event.
-  void Assign(const IAutomationSetting& other) { m_enabled.store(other.IsEnabled(), std::memory_order_relaxed); }
+  void Assign(const IAutomationSetting& other) {
+    m_enabled.store(other.IsEnabled(), std::memory_order_relaxed);
+  }
   bool operator==(const IAutomationSetting& other) const { return IsEnabled() == other.IsEnabled(); }
 
   bool IsEnabled() const override { return m_enabled.load(std::memory_order_relaxed); }

@@ -1,7 +1,7 @@
-#include "core/Commands.h"
 #include "core/HistoryManager.h"
 #include "core/IncrementalDataObject.h"
 #include "core/SharedHandle.h"
+#include "support/EventCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 using Orrin::Core::CIncrementalHistoryManager;
-using Orrin::Core::ICommand;
 using Orrin::Core::TSharedHandle;
+using OrrinTest::CEventCounter;
 using namespace Orrin::Serialization;
 
 namespace {
@@ -86,24 +86,9 @@ struct CState : public virtual ISerializable {
   }
 };
 
-// Counts the notifications of a provider.
-class CCounter : public ICommand {
-public:
-  void Execute() override { ++count; }
-  int count = 0;
-};
-
 class HistoryTest : public ::testing::Test {
 protected:
-  HistoryTest() {
-    m_history.GetUndoEventProvider().AddListener(m_undoEvents);
-    m_history.GetRedoEventProvider().AddListener(m_redoEvents);
-  }
-  ~HistoryTest() override {
-    m_history.Clear();
-    m_history.GetUndoEventProvider().RemoveListener(&m_undoEvents);
-    m_history.GetRedoEventProvider().RemoveListener(&m_redoEvents);
-  }
+  ~HistoryTest() override { m_history.Clear(); }
 
   // Takes one snapshot per value of `a`.
   void TakeSnapshots(std::initializer_list<int> values) {
@@ -115,8 +100,8 @@ protected:
 
   CState m_state;
   CIncrementalHistoryManager m_history{&m_state};
-  CCounter m_undoEvents;
-  CCounter m_redoEvents;
+  CEventCounter m_undoEvents{m_history.GetUndoEventProvider()};
+  CEventCounter m_redoEvents{m_history.GetRedoEventProvider()};
 };
 
 } // namespace
@@ -129,7 +114,12 @@ TEST(SharedHandle, CountsReferencesTellsListenersAndDestroysThePayloadWithTheLas
   };
   bool destroyed = false;
   auto* handle = new TSharedHandle<CPayload>(new CPayload(destroyed));
-  CCounter listener;
+  // The handle goes with its last reference, so the listener cannot
+  // unsubscribe as a CEventCounter does.
+  struct CCounter : Orrin::Core::ICommand {
+    void Execute() override { ++count; }
+    int count = 0;
+  } listener;
   handle->AddListener(listener);
   EXPECT_EQ(1, handle->GetUseCount());
   handle->AddRef();
@@ -173,29 +163,29 @@ TEST_F(HistoryTest, AnUnchangedStateAddsNoSnapshot) {
   EXPECT_EQ(1, m_history.GetCount());
   EXPECT_FALSE(m_history.CanUndo());
   EXPECT_FALSE(m_history.CanRedo());
-  EXPECT_EQ(0, m_undoEvents.count);
+  EXPECT_EQ(0, m_undoEvents.GetCount());
 }
 
 TEST_F(HistoryTest, UndoRedoAndANewSnapshotCuttingOffTheRedoEntries) {
   TakeSnapshots({1, 2, 3});
   EXPECT_EQ(3, m_history.GetCount());
   EXPECT_TRUE(m_history.CanUndo());
-  EXPECT_EQ(1, m_undoEvents.count);
+  EXPECT_EQ(1, m_undoEvents.GetCount());
 
   m_history.Undo();
   EXPECT_EQ(2, m_state.a);
-  EXPECT_EQ(1, m_redoEvents.count);
+  EXPECT_EQ(1, m_redoEvents.GetCount());
   m_history.Undo();
   EXPECT_EQ(1, m_state.a);
   EXPECT_FALSE(m_history.CanUndo());
   EXPECT_TRUE(m_history.CanRedo());
-  EXPECT_EQ(2, m_undoEvents.count);
+  EXPECT_EQ(2, m_undoEvents.GetCount());
   m_history.Undo();
   EXPECT_EQ(1, m_state.a);
 
   m_history.Redo();
   EXPECT_EQ(2, m_state.a);
-  EXPECT_EQ(3, m_undoEvents.count);
+  EXPECT_EQ(3, m_undoEvents.GetCount());
   m_history.Undo();
 
   // A snapshot equal to the current one keeps the redo entries.
@@ -204,11 +194,11 @@ TEST_F(HistoryTest, UndoRedoAndANewSnapshotCuttingOffTheRedoEntries) {
   EXPECT_TRUE(m_history.CanRedo());
 
   m_state.a = 10;
-  const int redoEvents = m_redoEvents.count;
+  const int redoEvents = m_redoEvents.GetCount();
   m_history.TakeSnapshot();
   EXPECT_EQ(2, m_history.GetCount());
   EXPECT_FALSE(m_history.CanRedo());
-  EXPECT_EQ(redoEvents + 1, m_redoEvents.count);
+  EXPECT_EQ(redoEvents + 1, m_redoEvents.GetCount());
   m_history.Undo();
   EXPECT_EQ(1, m_state.a);
   m_history.Redo();
@@ -297,7 +287,9 @@ TEST_F(HistoryTest, ASnapshotThatOnlyRemovesAKeyIsKept) {
 
 TEST_F(HistoryTest, ChangesOfEveryKindMakeANewSnapshot) {
   const std::vector<std::pair<const char*, std::function<void(CState&)>>> changes = {
-      {"text", [](CState& s) { s.text = "u"; }},
+      // Assigned from a string: GCC 12 takes the literal for an overlapping copy
+      // (-Wrestrict) here.
+      {"text", [](CState& s) { s.text = std::string("u"); }},
       {"blob", [](CState& s) { s.blob.push_back(3); }},
       {"blob emptied", [](CState& s) { s.blob.clear(); }},
       {"double", [](CState& s) { s.left.y = 0.5; }},
@@ -338,17 +330,17 @@ TEST_F(HistoryTest, UpdateSnapshotRecordsIntoTheCurrentEntry) {
 
 TEST_F(HistoryTest, ClearNotifiesOnlyWhatWasPossible) {
   m_history.Clear();
-  EXPECT_EQ(0, m_undoEvents.count);
-  EXPECT_EQ(0, m_redoEvents.count);
+  EXPECT_EQ(0, m_undoEvents.GetCount());
+  EXPECT_EQ(0, m_redoEvents.GetCount());
   TakeSnapshots({1, 2, 3});
   m_history.Undo();
-  const int undoEvents = m_undoEvents.count;
-  const int redoEvents = m_redoEvents.count;
+  const int undoEvents = m_undoEvents.GetCount();
+  const int redoEvents = m_redoEvents.GetCount();
   m_history.Clear();
   EXPECT_EQ(0, m_history.GetCount());
   EXPECT_EQ(nullptr, m_history.GetCurrent());
-  EXPECT_EQ(undoEvents + 1, m_undoEvents.count);
-  EXPECT_EQ(redoEvents + 1, m_redoEvents.count);
+  EXPECT_EQ(undoEvents + 1, m_undoEvents.GetCount());
+  EXPECT_EQ(redoEvents + 1, m_redoEvents.GetCount());
   EXPECT_FALSE(m_history.CanUndo());
   EXPECT_FALSE(m_history.CanRedo());
 }

@@ -1,4 +1,5 @@
 #include "core/MemDataObject.h"
+#include "support/SerializeWith.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@ using Orrin::Serialization::EDataKind;
 using Orrin::Serialization::IReadDataStream;
 using Orrin::Serialization::ISerializable;
 using Orrin::Serialization::IWriteDataStream;
+using OrrinTest::CReadWith;
 
 namespace {
 
@@ -201,31 +203,19 @@ TEST(MemDataObject, StoredFormOfOneInt) {
   EXPECT_STREQ(name, "seven");
   delete[] name;
 
-  CMemDataObject item;
-  struct SItemReader : ISerializable {
-    CMemDataObject& target;
-    explicit SItemReader(CMemDataObject& t) : target(t) {}
-    bool Serialize(IWriteDataStream&) const override { return false; }
-    bool DeSerialize(const IReadDataStream& stream) override {
-      int type = 0;
-      unsigned char* data = nullptr;
-      int size = 0;
-      const bool result = stream.ReadInt("type", type) && stream.ReadData("value", data, size);
-      target.WriteInt("type", type);
-      target.WriteData("value", data, size);
-      delete[] data;
-      return result;
-    }
-  } reader(item);
-  ASSERT_TRUE(stored.ReadObject("Item0", reader));
   int type = 0;
-  EXPECT_TRUE(item.ReadInt("type", type));
+  std::vector<unsigned char> value;
+  CReadWith readItem([&](const IReadDataStream& item) {
+    unsigned char* data = nullptr;
+    int size = 0;
+    const bool result = item.ReadInt("type", type) && item.ReadData("value", data, size);
+    value.assign(data, data + size);
+    delete[] data;
+    return result;
+  });
+  ASSERT_TRUE(stored.ReadObject("Item0", readItem));
   EXPECT_EQ(type, 2);
-  unsigned char* data = nullptr;
-  int size = 0;
-  ASSERT_TRUE(item.ReadData("value", data, size));
-  EXPECT_EQ(std::vector<unsigned char>(data, data + size), std::vector<unsigned char>({7, 0, 0, 0}));
-  delete[] data;
+  EXPECT_EQ(value, std::vector<unsigned char>({7, 0, 0, 0}));
 }
 
 TEST(MemDataObject, EmptyObjectStoresOnlyItsCount) {

@@ -4,6 +4,8 @@
 #include "core/NamedAttributesSerializer.h"
 #include "core/Serialization.h"
 
+#include "support/SerializeWith.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -18,6 +20,7 @@ using Orrin::Core::TDynamicVector;
 using Orrin::Runtime::CObjectsFactory;
 using Orrin::Runtime::GetFactoryRegistry;
 using Orrin::Runtime::RegisterFactory;
+using OrrinTest::CWriteWith;
 
 namespace {
 
@@ -178,17 +181,12 @@ TEST_F(Serialization, MemberWithoutClassIdWritesOnlyIsNullFalse) {
 }
 
 // A member record with the given class id and a square's content.
-class CHandMadeMember : public ISerialize {
-public:
-  explicit CHandMadeMember(const char* type) : m_type(type) {}
-  bool Serialize(IWriteDataStream& stream) const override {
-    const bool result = stream.WriteBool("isNull", false) && stream.WriteString("type", m_type);
+CWriteWith HandMadeMember(const char* type) {
+  return CWriteWith([type](IWriteDataStream& stream) {
+    const bool result = stream.WriteBool("isNull", false) && stream.WriteString("type", type);
     return stream.WriteObject("content", CSquare()) && result;
-  }
-
-private:
-  const char* m_type;
-};
+  });
+}
 
 // Members that cannot be recreated read as null with a false result; an
 // object that was created and failed to read is destroyed.
@@ -206,7 +204,7 @@ TEST_F(Serialization, UnrecreatableMembersReadAsNullAndFalse) {
   for (const SCase& test : cases) {
     SCOPED_TRACE(test.label);
     CMemDataObject stream;
-    stream.WriteObject("member", CHandMadeMember(test.type));
+    stream.WriteObject("member", HandMadeMember(test.type));
     IShape* object = nullptr;
     EXPECT_FALSE(TRuntimeDeSerializer<IShape>::Read(stream, "member", object));
     EXPECT_EQ(object, nullptr);
@@ -220,19 +218,13 @@ TEST_F(Serialization, MemberReadFailsWithoutIsNullOrType) {
   EXPECT_FALSE(TRuntimeDeSerializer<IShape>::Read(stream, "missing", object));
   EXPECT_EQ(object, nullptr);
 
-  class CTypeOnly : public ISerialize {
-  public:
-    bool Serialize(IWriteDataStream& s) const override { return s.WriteString("type", CSquare::TypeId); }
-  };
-  stream.WriteObject("typeOnly", CTypeOnly());
+  stream.WriteObject("typeOnly",
+                     CWriteWith([](IWriteDataStream& s) { return s.WriteString("type", CSquare::TypeId); }));
   EXPECT_FALSE(TRuntimeDeSerializer<IShape>::Read(stream, "typeOnly", object));
   EXPECT_EQ(object, nullptr);
 
-  class CIsNullOnly : public ISerialize {
-  public:
-    bool Serialize(IWriteDataStream& s) const override { return s.WriteBool("isNull", false); }
-  };
-  stream.WriteObject("isNullOnly", CIsNullOnly());
+  stream.WriteObject("isNullOnly",
+                     CWriteWith([](IWriteDataStream& s) { return s.WriteBool("isNull", false); }));
   EXPECT_FALSE(TRuntimeDeSerializer<IShape>::Read(stream, "isNullOnly", object));
   EXPECT_EQ(object, nullptr);
 }
@@ -308,24 +300,18 @@ TEST_F(Serialization, EmptyVectorWritesOnlyItsCountAndReadsBackEmpty) {
 }
 
 // Writes a count and the items of the given indices.
-class CPartialList : public ISerialize {
-public:
-  CPartialList(int count, std::vector<int> present) : m_count(count), m_present(std::move(present)) {}
-  bool Serialize(IWriteDataStream& stream) const override {
-    stream.WriteInt("itemCount", m_count);
-    for (int index : m_present)
+CWriteWith PartialList(int count, std::vector<int> present) {
+  return CWriteWith([count, present](IWriteDataStream& stream) {
+    stream.WriteInt("itemCount", count);
+    for (int index : present)
       stream.WriteFloat(("item" + std::to_string(index)).c_str(), static_cast<float>(index + 10));
     return true;
-  }
-
-private:
-  int m_count;
-  std::vector<int> m_present;
-};
+  });
+}
 
 TEST_F(Serialization, VectorWithAMissingElementKeepsItsDefaultAndFails) {
   CMemDataObject stream;
-  stream.WriteObject("list", CPartialList(3, {0, 2}));
+  stream.WriteObject("list", PartialList(3, {0, 2}));
   CFloats read;
   EXPECT_FALSE(TDynamicVectorDeSerializer<CFloats>::Read(read, stream, "list", "item"));
   ASSERT_EQ(read.GetCount(), 3);
@@ -338,7 +324,7 @@ TEST_F(Serialization, VectorWithABadCountIsRefusedAndUntouched) {
   for (const int count : {-1, INT_MIN, INT_MAX, kMaxStoredCount + 1}) {
     SCOPED_TRACE(count);
     CMemDataObject stream;
-    stream.WriteObject("list", CPartialList(count, {0}));
+    stream.WriteObject("list", PartialList(count, {0}));
     float values[] = {7, 8};
     CFloats read(2, values);
     EXPECT_FALSE(TDynamicVectorDeSerializer<CFloats>::Read(read, stream, "list", "item"));
@@ -349,7 +335,7 @@ TEST_F(Serialization, VectorWithABadCountIsRefusedAndUntouched) {
 
 TEST_F(Serialization, VectorOfFixedSizeReadsInPlace) {
   CMemDataObject stream;
-  stream.WriteObject("list", CPartialList(5, {0, 1, 2, 3, 4}));
+  stream.WriteObject("list", PartialList(5, {0, 1, 2, 3, 4}));
   float values[] = {0, 0};
   CFloats fixed(2, values);
   TVectorDeSerializer<CFloats> reader(fixed, "item");
@@ -540,26 +526,20 @@ TEST_F(Serialization, NamedAttributeSetWithoutCountIsEmpty) {
 }
 
 // Writes "count" and the entries of the given indices.
-class CPartialAttributes : public ISerialize {
-public:
-  CPartialAttributes(int count, std::vector<int> present) : m_count(count), m_present(std::move(present)) {}
-  bool Serialize(IWriteDataStream& stream) const override {
-    stream.WriteInt("count", m_count);
-    for (int index : m_present) {
+CWriteWith PartialAttributes(int count, std::vector<int> present) {
+  return CWriteWith([count, present](IWriteDataStream& stream) {
+    stream.WriteInt("count", count);
+    for (int index : present) {
       const std::string name = "n" + std::to_string(index);
       stream.WriteObject(std::to_string(index).c_str(), TSerializableNamedValue<char*>(name.c_str(), "v"));
     }
     return true;
-  }
-
-private:
-  int m_count;
-  std::vector<int> m_present;
-};
+  });
+}
 
 TEST_F(Serialization, NamedAttributeSetWithMissingEntriesOrBadCountFails) {
   CMemDataObject stream;
-  stream.WriteObject("gap", CPartialAttributes(3, {0, 2}));
+  stream.WriteObject("gap", PartialAttributes(3, {0, 2}));
   CNamedAttributes read;
   CNamedAttributesDeSerializer reader(read);
   EXPECT_FALSE(stream.ReadObject("gap", reader));
@@ -571,7 +551,7 @@ TEST_F(Serialization, NamedAttributeSetWithMissingEntriesOrBadCountFails) {
 
   for (const int count : {-1, INT_MAX}) {
     SCOPED_TRACE(count);
-    stream.WriteObject("bad", CPartialAttributes(count, {0}));
+    stream.WriteObject("bad", PartialAttributes(count, {0}));
     read.SetValue("stale", "1");
     EXPECT_FALSE(stream.ReadObject("bad", reader));
     EXPECT_EQ(read.GetCount(), 0);

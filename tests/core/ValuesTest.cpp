@@ -9,9 +9,11 @@
 #include "core/Commands.h"
 #include "core/Values.h"
 #include "support/CountedCloneable.h"
+#include "support/EventCounter.h"
 
 using namespace Orrin::Core;
 using OrrinTest::CCountedCloneable;
+using OrrinTest::CEventCounter;
 using OrrinTest::ICloneable;
 
 namespace {
@@ -30,21 +32,6 @@ private:
   void OnChanged() { seen.push_back(m_value.GetValue()); }
   TIConstValue<T>& m_value;
   TCommand<TRecorder> m_listener;
-};
-
-// Counts the notifications of one provider.
-class CCounter {
-public:
-  explicit CCounter(IEventProvider& provider) : m_provider(provider), m_listener(this, &CCounter::OnEvent) {
-    m_provider.AddListener(m_listener);
-  }
-  ~CCounter() { m_provider.RemoveListener(&m_listener); }
-  int events = 0;
-
-private:
-  void OnEvent() { ++events; }
-  IEventProvider& m_provider;
-  TCommand<CCounter> m_listener;
 };
 
 enum class EState { Normal, Hot, Pressed };
@@ -82,22 +69,22 @@ TEST(Value, PlainValuesNotifyOnlyWhenTheValueChanges) {
 
 TEST(Value, NegativeZeroEqualsZeroAndRaisesNothing) {
   TValue<float> value(0.0f);
-  CCounter counter(value.GetValueChangedEventProvider());
+  CEventCounter counter(value.GetValueChangedEventProvider());
   value.SetValue(-0.0f);
-  EXPECT_EQ(0, counter.events);
+  EXPECT_EQ(0, counter.GetCount());
 }
 
 TEST(Value, NaNNeverEqualsAnythingAndAlwaysNotifies) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   TValue<float> value(nan);
-  CCounter counter(value.GetValueChangedEventProvider());
+  CEventCounter counter(value.GetValueChangedEventProvider());
   value.SetValue(nan);
   value.SetValue(nan);
-  EXPECT_EQ(2, counter.events);
+  EXPECT_EQ(2, counter.GetCount());
   EXPECT_TRUE(std::isnan(value.GetValue()));
   value.SetValue(1.0f);
   value.SetValue(1.0f);
-  EXPECT_EQ(3, counter.events);
+  EXPECT_EQ(3, counter.GetCount());
 }
 
 TEST(Value, DefaultConstructedPlainValueHoldsTheZeroValue) {
@@ -109,7 +96,7 @@ TEST(Value, DefaultConstructedPlainValueHoldsTheZeroValue) {
 TEST(TextValue, ComparesBytesAndTreatsNullAsItsOwnValue) {
   TValue<const char*> value;
   EXPECT_EQ(nullptr, value.GetValue());
-  CCounter counter(value.GetValueChangedEventProvider());
+  CEventCounter counter(value.GetValueChangedEventProvider());
 
   struct Step {
     const char* set;
@@ -127,7 +114,7 @@ TEST(TextValue, ComparesBytesAndTreatsNullAsItsOwnValue) {
   };
   for (const Step& step : steps) {
     value.SetValue(step.set);
-    EXPECT_EQ(step.events, counter.events) << (step.set ? step.set : "(null)");
+    EXPECT_EQ(step.events, counter.GetCount()) << (step.set ? step.set : "(null)");
     if (step.set)
       EXPECT_STREQ(step.set, value.GetValue());
     else
@@ -164,20 +151,20 @@ TEST(FunctionValue, StoresAnOwnedCloneAndNotifiesOnEverySet) {
   {
     CCountedCloneable doubling(2.0f, living);
     TValue<const ICloneable&> value;
-    CCounter counter(value.GetValueChangedEventProvider());
+    CEventCounter counter(value.GetValueChangedEventProvider());
 
     value.SetValue(doubling);
-    EXPECT_EQ(1, counter.events);
+    EXPECT_EQ(1, counter.GetCount());
     EXPECT_NE(static_cast<const ICloneable*>(&doubling), &value.GetValue());
     EXPECT_EQ(6.0f, value.GetValue().GetValue(3.0f));
     EXPECT_EQ(2, living);
 
     value.SetValue(doubling); // the same function: still an event, still one clone
-    EXPECT_EQ(2, counter.events);
+    EXPECT_EQ(2, counter.GetCount());
     EXPECT_EQ(2, living);
 
     value.SetValue(value.GetValue()); // its own clone
-    EXPECT_EQ(3, counter.events);
+    EXPECT_EQ(3, counter.GetCount());
     EXPECT_EQ(6.0f, value.GetValue().GetValue(3.0f));
     EXPECT_EQ(2, living);
   }
@@ -206,8 +193,8 @@ TEST(FunctionValue, ListenersReadTheNewFunction) {
 
 TEST(Capture, EachTransitionRaisesItsEventOnce) {
   CCapture capture;
-  CCounter captures(capture.GetCaptureEventProvider());
-  CCounter releases(capture.GetReleaseEventProvider());
+  CEventCounter captures(capture.GetCaptureEventProvider());
+  CEventCounter releases(capture.GetReleaseEventProvider());
   EXPECT_FALSE(capture.IsCaptured());
 
   capture.Release(); // not captured: nothing
@@ -217,27 +204,27 @@ TEST(Capture, EachTransitionRaisesItsEventOnce) {
   capture.Release();
   EXPECT_FALSE(capture.IsCaptured());
   capture.Release();
-  EXPECT_EQ(1, captures.events);
-  EXPECT_EQ(1, releases.events);
+  EXPECT_EQ(1, captures.GetCount());
+  EXPECT_EQ(1, releases.GetCount());
 
   ICapture& again = capture;
   again.Capture();
-  EXPECT_EQ(2, captures.events);
-  EXPECT_EQ(1, releases.events);
+  EXPECT_EQ(2, captures.GetCount());
+  EXPECT_EQ(1, releases.GetCount());
 }
 
 TEST(Enable, StartsEnabledAndNotifiesOnlyOnChange) {
   CEnable enable;
-  CCounter counter(enable.GetEnabledEventProvider());
+  CEventCounter counter(enable.GetEnabledEventProvider());
   EXPECT_TRUE(enable.IsEnabled());
   enable.SetEnabled(true);
-  EXPECT_EQ(0, counter.events);
+  EXPECT_EQ(0, counter.GetCount());
   enable.SetEnabled(false);
   enable.SetEnabled(false);
   EXPECT_FALSE(enable.IsEnabled());
-  EXPECT_EQ(1, counter.events);
+  EXPECT_EQ(1, counter.GetCount());
   enable.SetEnabled(true);
-  EXPECT_EQ(2, counter.events);
+  EXPECT_EQ(2, counter.GetCount());
 }
 
 TEST(Dirty, StartsClearAndCopiesItsState) {

@@ -7,6 +7,7 @@
 #include "core/Serialization.h"
 #include "core/XmlDataObject.h"
 
+#include "support/SerializeWith.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 
 using namespace Orrin::Serialization;
 using Orrin::Core::TDynamicVector;
+using OrrinTest::CReadWith;
 
 namespace {
 
@@ -59,21 +61,6 @@ std::string ReadText(const IReadDataStream& stream, const char* name) {
   const std::unique_ptr<char[]> owned(text);
   return text;
 }
-
-// An object that writes or reads its keys through the given functions.
-class CLambdaObject : public virtual ISerializable {
-public:
-  using CWrite = std::function<bool(IWriteDataStream&)>;
-  using CRead = std::function<bool(const IReadDataStream&)>;
-  explicit CLambdaObject(CWrite write, CRead read = nullptr)
-      : m_write(std::move(write)), m_read(std::move(read)) {}
-  bool Serialize(IWriteDataStream& stream) const override { return m_write(stream); }
-  bool DeSerialize(const IReadDataStream& stream) override { return m_read(stream); }
-
-private:
-  CWrite m_write;
-  CRead m_read;
-};
 
 // The state of the worked example: a version, a program name and a setting.
 struct CSetting : public virtual ISerializable {
@@ -204,8 +191,7 @@ TEST_F(XmlDataObjectTest, TheWorkedPresetExampleIsWrittenByteForByteAndReadBack)
     EXPECT_EQ(0.5f, setting.min);
     // An int read stops at the point; a text that is no number is refused.
     int number = 7;
-    CLambdaObject minAsInt(nullptr,
-                           [&](const IReadDataStream& scope) { return scope.ReadInt("min", number); });
+    CReadWith minAsInt([&](const IReadDataStream& scope) { return scope.ReadInt("min", number); });
     EXPECT_TRUE(loaded->ReadObject("setting", minAsInt));
     EXPECT_EQ(0, number);
     number = 7;
@@ -646,7 +632,7 @@ TEST_F(XmlDataObjectTest, AbsurdStoredCountsAreRefusedBeforeAnythingIsAllocated)
     EXPECT_FALSE(xml.ReadObject("drawing", drawing));
     EXPECT_EQ(1, drawing.weights.GetCount());
     TDynamicVector<float> floats;
-    CLambdaObject readFloats(nullptr, [&](const IReadDataStream& s) { return ReadFloatArray(s, floats); });
+    CReadWith readFloats([&](const IReadDataStream& s) { return ReadFloatArray(s, floats); });
     EXPECT_FALSE(xml.ReadObject("floats", readFloats));
     EXPECT_EQ(0, floats.GetCount());
   }

@@ -1,7 +1,7 @@
 #pragma once
-// Formula texts for the fuzz-style tests of the parser and the builders, from a
-// fixed seed: well-formed formulas over the whole language, mutations of them
-// and random bytes.
+// Formula texts for the tests of the parser and the builders: well-formed
+// formulas over the whole language, mutations of them and random bytes, from
+// a fixed seed; and long texts built piece by piece.
 
 #include <random>
 #include <string>
@@ -14,6 +14,14 @@ template <class... Parts>
 std::string Concat(const Parts&... parts) {
   std::string out;
   (out += ... += parts);
+  return out;
+}
+
+// The piece count times over.
+inline std::string Repeat(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i)
+    out += piece;
   return out;
 }
 

@@ -1,4 +1,5 @@
 #include "SkinEngine/Formula/FormulaTree.h"
+#include "formula/FormulaGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 namespace Orrin::Formula {
 namespace {
+
+using OrrinTest::Repeat;
 
 const char* TypeName(EFormulaTokenType type) {
   switch (type) {
@@ -229,13 +232,6 @@ TEST(FormulaParser, CollectsDiagnosticsInsteadOfPrintingThem) {
 TEST(FormulaParser, ParsesTheTextOnlyUpToTheFirstNul) {
   const char text[] = "1+2\0+3";
   EXPECT_EQ(RenderFormula(text), "PLUS:+(INTEGER:1,INTEGER:2)");
-}
-
-std::string Repeat(const std::string& piece, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    out += piece;
-  return out;
 }
 
 TEST(FormulaParser, AcceptsNestingUpToTheLimits) {

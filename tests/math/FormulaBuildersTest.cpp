@@ -8,6 +8,7 @@
 #include <string>
 
 #include "StoredForms.h"
+#include "formula/FormulaGenerator.h"
 #include "math/LibraryFunctions.h"
 #include "math/StartupRegistration.h"
 #include "math/formula/FormulaBuilders.h"
@@ -15,6 +16,7 @@
 
 using namespace Orrin::Math;
 using Orrin::DataModel::Objects::EParamValueCurve;
+using OrrinTest::Repeat;
 
 namespace {
 
@@ -60,13 +62,6 @@ INSTANTIATE_TEST_SUITE_P(Rejected, InvalidConstantFormulaTest,
                          testing::Values("x", "1 + x", "sin(x)", "7 % 2", "'text'", "#2001-02-03#", "f(1)",
                                          "min(1)", "sin(1, 2)", "f()", "min(1, 2, 3)", "SIN(1)", "Pi", "",
                                          "1 2", "(1", "exp(1 % 2)"));
-
-std::string Repeat(const std::string& piece, int count) {
-  std::string out;
-  for (int i = 0; i < count; ++i)
-    out += piece;
-  return out;
-}
 
 TEST(ConstantFormula, BuildsTheDeepestFormulasTheParserAccepts) {
   const int depth = Orrin::Formula::kMaxFormulaTreeDepth;

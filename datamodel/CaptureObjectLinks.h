@@ -1,0 +1,409 @@
+#pragma once
+// Links make data-model objects follow each other. A link listens to its
+// sources: a value change writes a value computed from them into its targets,
+// a capture of a source captures the targets and a release releases them, so
+// that a host sees touch and release on linked parameters too.
+//
+// Every link is created disabled and without objects; it is configured,
+// connected and then enabled. An enabled link that is not paused reacts to its
+// sources; a connection made while enabled writes the targets at once unless
+// the link is modify-only, which writes only when a source's value changes.
+//
+// Links take no lock and start no thread: they react on the thread that raises
+// their sources' events. They never own the objects they connect, which must
+// outlive the link or be disconnected from it first.
+
+#include <list>
+#include <vector>
+
+#include "core/Commands.h"
+#include "core/Events.h"
+#include "core/Values.h"
+#include "datamodel/CaptureInterfaces.h"
+#include "datamodel/LinkInterfaces.h"
+
+namespace Orrin::DataModel {
+
+// A link from one source (a read-only capture object) to one target (a
+// writable one).
+template <class TSource, class TTarget>
+class TBaseCaptureObjectLink : public virtual Core::IEnable, public virtual IDisconnectAndPause {
+public:
+  using Source = TSource;
+  using Target = TTarget;
+
+  // Disabled, without target.
+  explicit TBaseCaptureObjectLink(TSource* source = nullptr) {
+    SetSource(source);
+    m_target = nullptr;
+    OnTargetChanged();
+  }
+  TBaseCaptureObjectLink(const TBaseCaptureObjectLink&) = delete;
+  TBaseCaptureObjectLink& operator=(const TBaseCaptureObjectLink&) = delete;
+  // Unsubscribes from the source and releases a target that the link still
+  // owes a release, also when it was left captured by a pause.
+  ~TBaseCaptureObjectLink() override {
+    SetSource(nullptr);
+    m_enabled = false;
+    if (m_targetCaptured && m_target)
+      ReleaseTarget();
+  }
+
+  // Null allowed. An enabled link is disabled around the change and then
+  // enabled again, with both enabled events: the new source is followed from
+  // its present state.
+  void SetSource(TSource* source) {
+    const bool enabled = m_enabled;
+    SetEnabled(false);
+    if (m_source) {
+      m_source->GetValueChangedEventProvider().RemoveListener(&m_valueChangedListener);
+      m_source->GetCaptureEventProvider().RemoveListener(&m_captureListener);
+      m_source->GetReleaseEventProvider().RemoveListener(&m_releaseListener);
+    }
+    m_source = source;
+    if (m_source) {
+      m_source->GetValueChangedEventProvider().AddListener(&m_valueChangedListener);
+      m_source->GetCaptureEventProvider().AddListener(&m_captureListener);
+      m_source->GetReleaseEventProvider().AddListener(&m_releaseListener);
+    }
+    OnSourceChanged();
+    SetEnabled(enabled);
+  }
+  // Null allowed. Writes the new target unless modify-only; a target the link
+  // captured stays captured.
+  void SetTarget(TTarget* target) {
+    m_target = target;
+    OnTargetChanged();
+    if (!m_modifyOnly && m_target)
+      OnSourceValueChanged();
+  }
+  TSource* GetSource() const { return m_source; }
+  TTarget* GetTarget() const { return m_target; }
+
+  bool IsModifyOnly() const { return m_modifyOnly; }
+  void SetModifyOnly(bool modifyOnly) { m_modifyOnly = modifyOnly; }
+  bool IsPaused() const { return m_paused; }
+
+  bool IsEnabled() const override { return m_enabled; }
+  Core::IEventProvider& GetEnabledEventProvider() override { return m_enabledEvent; }
+  // Enabling captures the target when the source is captured and then writes
+  // it unless modify-only; disabling releases a target the link captured.
+  void SetEnabled(bool enabled) override {
+    if (enabled == m_enabled)
+      return;
+    if (m_source) {
+      if (enabled)
+        RunEnablingSteps();
+      else
+        RunDisablingSteps();
+    }
+    m_enabled = enabled;
+    m_enabledEvent.Notify();
+  }
+  // A paused link neither reacts nor writes, and a target it captured stays
+  // captured. Resuming follows the source anew, as a disable and enable
+  // would, without enabled events.
+  void SetPaused(bool paused) override {
+    if (paused == m_paused)
+      return;
+    m_paused = paused;
+    if (paused || !m_enabled)
+      return;
+    if (m_source)
+      RunDisablingSteps();
+    m_enabled = false;
+    if (m_source)
+      RunEnablingSteps();
+    m_enabled = true;
+  }
+  // Forgets target and source; the enabled flag stays.
+  void Disconnect() override {
+    m_target = nullptr;
+    OnTargetChanged();
+    SetSource(nullptr);
+  }
+
+protected:
+  // Writes the target from the source.
+  virtual void Update() = 0;
+  // While enabling with a source set.
+  virtual void OnEnabled() {}
+  // While disabling with a source set.
+  virtual void OnDisabled() {}
+  // After SetSource stored the new source.
+  virtual void OnSourceChanged() {}
+  // After SetTarget stored the new target.
+  virtual void OnTargetChanged() {}
+
+  virtual void OnSourceCaptured() {
+    if (IsActive() && m_target) {
+      m_targetCaptured = true;
+      m_target->Capture();
+    }
+  }
+  virtual void OnSourceValueChanged() {
+    if (IsActive())
+      Update();
+  }
+  // The target is released whether or not the link captured it.
+  virtual void OnSourceReleased() {
+    if (IsActive() && m_target)
+      ReleaseTarget();
+  }
+
+  // Enabled and not paused: the link reacts to its source.
+  bool IsActive() const { return m_enabled && !m_paused; }
+  // Clears the captured mark and releases the target, which must be set.
+  void ReleaseTarget() {
+    m_targetCaptured = false;
+    m_target->Release();
+  }
+
+private:
+  void RunEnablingSteps() {
+    m_enabled = true;
+    if (m_source->IsCaptured())
+      OnSourceCaptured();
+    OnEnabled();
+    if (!m_modifyOnly)
+      OnSourceValueChanged();
+  }
+  // Runs while the link still counts as enabled.
+  void RunDisablingSteps() {
+    if (m_targetCaptured)
+      OnSourceReleased();
+    m_enabled = false;
+    OnDisabled();
+  }
+
+  TSource* m_source = nullptr;
+  TTarget* m_target = nullptr;
+  bool m_modifyOnly = false;
+  bool m_targetCaptured = false;
+  Core::TCommand<TBaseCaptureObjectLink> m_valueChangedListener{
+      this, &TBaseCaptureObjectLink::OnSourceValueChanged};
+  Core::TCommand<TBaseCaptureObjectLink> m_captureListener{this, &TBaseCaptureObjectLink::OnSourceCaptured};
+  Core::TCommand<TBaseCaptureObjectLink> m_releaseListener{this, &TBaseCaptureObjectLink::OnSourceReleased};
+  bool m_enabled = false;
+  bool m_paused = false;
+  Core::CEventProvider m_enabledEvent;
+};
+
+// The link that copies the source's value into the target unchanged.
+template <class TSource, class TTarget>
+class TCaptureObjectLink : public TBaseCaptureObjectLink<TSource, TTarget> {
+public:
+  using TBaseCaptureObjectLink<TSource, TTarget>::TBaseCaptureObjectLink;
+
+protected:
+  void Update() override {
+    if (this->GetSource() && this->GetTarget())
+      this->GetTarget()->SetValue(this->GetSource()->GetValue());
+  }
+};
+
+// A link from a list of sources to a list of targets. A source may also be a
+// target (a group of objects that follow one another): the source whose event
+// starts a capture or a release (the sender) is never captured or released by
+// it, and re-entrancy flags stop a capture, release or update from starting
+// again while it runs.
+template <class TSource, class TTarget>
+class TMultipleCaptureObjectLink : public virtual Core::IEnable, public virtual IDisconnectAndPause {
+public:
+  using Source = TSource;
+  using Target = TTarget;
+
+  // One source with its listeners, which pass the source to the link as the
+  // sender.
+  class CItem {
+  public:
+    CItem(TMultipleCaptureObjectLink* link, TSource* source)
+        : m_source(source), m_captureListener(link, &TMultipleCaptureObjectLink::CaptureTargets, source),
+          m_releaseListener(link, &TMultipleCaptureObjectLink::ReleaseTargets, source),
+          m_updateListener(link, &TMultipleCaptureObjectLink::Update, source) {
+      m_source->GetCaptureEventProvider().AddListener(&m_captureListener);
+      m_source->GetReleaseEventProvider().AddListener(&m_releaseListener);
+      m_source->GetValueChangedEventProvider().AddListener(&m_updateListener);
+    }
+    CItem(const CItem&) = delete;
+    CItem& operator=(const CItem&) = delete;
+    ~CItem() {
+      m_source->GetCaptureEventProvider().RemoveListener(&m_captureListener);
+      m_source->GetReleaseEventProvider().RemoveListener(&m_releaseListener);
+      m_source->GetValueChangedEventProvider().RemoveListener(&m_updateListener);
+    }
+
+    TSource* GetSource() const { return m_source; }
+
+  private:
+    using CListener = Core::TArgCommandWrapper<Core::TArgCommand<TMultipleCaptureObjectLink, TSource*>>;
+
+    TSource* m_source;
+    CListener m_captureListener;
+    CListener m_releaseListener;
+    CListener m_updateListener;
+  };
+  using CItems = std::list<CItem>;
+
+  // Disabled, without sources or targets.
+  TMultipleCaptureObjectLink() = default;
+  TMultipleCaptureObjectLink(const TMultipleCaptureObjectLink&) = delete;
+  TMultipleCaptureObjectLink& operator=(const TMultipleCaptureObjectLink&) = delete;
+  // Releases the targets the link captured (also when a pause left them
+  // captured), raises the enabled event when it was enabled and unsubscribes
+  // from every source.
+  ~TMultipleCaptureObjectLink() override {
+    if (m_targetsCaptured)
+      ReleaseAll(nullptr);
+    const bool wasEnabled = m_enabled;
+    m_enabled = false;
+    if (wasEnabled)
+      m_enabledEvent.Notify();
+  }
+
+  // Appends a source (null is ignored); when enabled, writes the targets
+  // unless modify-only.
+  void AddSource(TSource* source) {
+    if (!source)
+      return;
+    m_sources.emplace_back(this, source);
+    OnSourcesChanged();
+    if (m_enabled && !m_modifyOnly)
+      Update(source);
+  }
+  // Appends a target (null is ignored); when enabled, writes the targets
+  // unless modify-only.
+  void AddTarget(TTarget* target) {
+    if (!target)
+      return;
+    m_targets.push_back(target);
+    if (m_enabled && !m_modifyOnly)
+      Update(nullptr);
+  }
+  const CItems& GetSources() const { return m_sources; }
+  const std::vector<TTarget*>& GetTargets() const { return m_targets; }
+
+  bool IsModifyOnly() const { return m_modifyOnly; }
+  void SetModifyOnly(bool modifyOnly) { m_modifyOnly = modifyOnly; }
+  bool IsPaused() const { return m_paused; }
+
+  // The reactions to a source's events, sender being that source (null when
+  // the link starts them itself).
+  void Update(TSource* sender) {
+    if (m_paused || !m_enabled || m_updating)
+      return;
+    UpdateGuarded(sender);
+  }
+  // Captures every target but the sender that is not captured yet.
+  void CaptureTargets(TSource* sender) {
+    if (m_paused || !m_enabled)
+      return;
+    m_targetsCaptured = true;
+    if (m_capturing)
+      return;
+    m_capturing = true;
+    for (TTarget* target : m_targets) {
+      if (!IsSender(target, sender) && !target->IsCaptured())
+        target->Capture();
+    }
+    m_capturing = false;
+  }
+  // Releases every target but the sender that is captured.
+  void ReleaseTargets(TSource* sender) {
+    if (m_paused || !m_enabled)
+      return;
+    ReleaseAll(sender);
+  }
+
+  bool IsEnabled() const override { return m_enabled; }
+  Core::IEventProvider& GetEnabledEventProvider() override { return m_enabledEvent; }
+  // Enabling captures the targets when a source is captured and writes them
+  // unless modify-only; disabling releases the targets the link captured.
+  void SetEnabled(bool enabled) override {
+    const bool changed = enabled != m_enabled;
+    if (enabled && !m_enabled) {
+      m_enabled = true;
+      for (const CItem& item : m_sources) {
+        if (item.GetSource()->IsCaptured()) {
+          CaptureTargets(nullptr);
+          break;
+        }
+      }
+      if (!m_modifyOnly && !m_paused && !m_updating)
+        UpdateGuarded(nullptr);
+    } else if (!enabled && m_targetsCaptured) {
+      ReleaseTargets(nullptr);
+    }
+    m_enabled = enabled;
+    if (changed)
+      m_enabledEvent.Notify();
+  }
+  // Resuming an enabled link disables and enables it, with both events.
+  void SetPaused(bool paused) override {
+    if (paused == m_paused)
+      return;
+    m_paused = paused;
+    if (!paused && m_enabled) {
+      SetEnabled(false);
+      SetEnabled(true);
+    }
+  }
+  // Forgets every target and source; the enabled flag stays and no target is
+  // released.
+  void Disconnect() override {
+    m_targets.clear();
+    m_sources.clear();
+    OnDisconnected();
+  }
+
+protected:
+  // Computes from the sources and writes the targets.
+  virtual void UpdateTargets(TSource* sender) = 0;
+  // After a source was added.
+  virtual void OnSourcesChanged() {}
+  // At the end of Disconnect.
+  virtual void OnDisconnected() {}
+
+  // What a change of the link's own settings does: when enabled and not
+  // modify-only, writes the targets from every source now, unless an update
+  // runs already.
+  void RewriteTargets() {
+    if (m_enabled && !m_modifyOnly && !m_updating)
+      UpdateGuarded(nullptr);
+  }
+  // Whether target is the sender, seen through its read-only interface.
+  static bool IsSender(TTarget* target, const TSource* sender) {
+    return sender && static_cast<const TSource*>(target) == sender;
+  }
+
+private:
+  void UpdateGuarded(TSource* sender) {
+    m_updating = true;
+    UpdateTargets(sender);
+    m_updating = false;
+  }
+  void ReleaseAll(TSource* sender) {
+    m_targetsCaptured = false;
+    if (m_releasing)
+      return;
+    m_releasing = true;
+    for (TTarget* target : m_targets) {
+      if (!IsSender(target, sender) && target->IsCaptured())
+        target->Release();
+    }
+    m_releasing = false;
+  }
+
+  CItems m_sources;
+  std::vector<TTarget*> m_targets;
+  bool m_enabled = false;
+  bool m_paused = false;
+  bool m_modifyOnly = false;
+  bool m_updating = false;
+  bool m_capturing = false;
+  bool m_releasing = false;
+  Core::CEventProvider m_enabledEvent;
+  bool m_targetsCaptured = false;
+};
+
+} // namespace Orrin::DataModel

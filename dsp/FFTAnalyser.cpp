@@ -1,0 +1,302 @@
+#include "dsp/FFTAnalyser.h"
+
+#include <algorithm>
+#include <bit>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+#include "dsp/Denormals.h"
+
+namespace Orrin::Audio::DSP::Algorithm {
+
+namespace {
+
+// The highest frequency the curves cover, Hz.
+constexpr double kTopFrequency = 22000.0;
+// The most bins a setup may ask for.
+constexpr double kMaxBins = 1 << 20;
+
+// v truncated to an int, saturating at INT_MAX.
+int SaturatedInt(double v) { return v < static_cast<double>(INT_MAX) ? static_cast<int>(v) : INT_MAX; }
+
+} // namespace
+
+int FrameCountForSpeed(int fftSize, float speed, double sampleRate) {
+  const float spectraPerSecond = 1.0f + 0.095f * speed;
+  const float q = static_cast<float>(fftSize) * spectraPerSecond / static_cast<float>(sampleRate);
+  return static_cast<int>(std::clamp(q, 1.0f, static_cast<float>(kMaxFrameCount)) + 0.5f);
+}
+
+template <class Sample, class Value, class Table>
+Value TFFTAnalyzer<Sample, Value, Table>::SmoothingCoefficient(Value time, int fftSize, int frameCount) {
+  if (!(time > 0))
+    return 0;
+  const float span = static_cast<float>(frameCount) * time * 0.5f;
+  return static_cast<Value>(std::exp(-std::numbers::ln10 * fftSize / static_cast<double>(span)));
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value release, int frameCount,
+                                               double sampleRate) {
+  if (fftSize < 4 || fftSize > (1 << 30) || !std::has_single_bit(static_cast<unsigned>(fftSize)) ||
+      !(sampleRate > 0.0))
+    return;
+  const double binsWanted = fftSize / sampleRate * kTopFrequency + 0.5;
+  if (!(binsWanted < kMaxBins))
+    return;
+  const int bins = static_cast<int>(binsWanted) + 1;
+  frameCount = std::max(frameCount, 1);
+  const bool sizeChanged = fftSize != m_fftSize;
+  if (sizeChanged || frameCount != m_frames.GetCount()) {
+    m_fftSize = fftSize;
+    m_curvesDirty = true;
+    m_frames.SetCount(frameCount, m_freeExtra);
+    for (int i = 0; i < frameCount; ++i) {
+      m_frames[i].samples.SetCount(fftSize, m_freeExtra);
+      m_frames[i].writePosition = -(fftSize * i / frameCount);
+    }
+    m_fft.SetCount(fftSize);
+    if (m_window.GetCount() != fftSize) {
+      // The symmetric Hann window.
+      m_windowSampleCount = 0;
+      m_window.SetCount(fftSize, m_freeExtra);
+      for (int j = 0; j < fftSize; ++j) {
+        m_window[j] = 0.5 - 0.5 * std::cos(j * 2.0 * std::numbers::pi / (fftSize - 1));
+        m_windowSampleCount += 1;
+      }
+    }
+  }
+
+  if (GetBinsCount() != bins) {
+    m_curvesDirty = true;
+    for (CCurve* curve : {&m_instant, &m_peak, &m_average})
+      curve->GetTable().SetCount(bins);
+    m_accumulator.SetCount(bins, m_freeExtra);
+    m_scratch.SetCount(bins, m_freeExtra);
+    m_tiltGains.SetCount(bins, m_freeExtra);
+    m_tiltGainsExponent = std::numeric_limits<Value>::quiet_NaN();
+    ClearCurves();
+  }
+  // Entry k at the centre of FFT bin k, k * sampleRate / N.
+  const float top = static_cast<float>(sampleRate * (bins - 1) / fftSize);
+  if (m_instant.GetTable().GetMax() != top) {
+    m_curvesDirty = true;
+    for (CCurve* curve : {&m_instant, &m_peak, &m_average})
+      curve->GetTable().SetMax(top);
+  }
+
+  m_releaseTime = release;
+  m_releaseCoefficient = SmoothingCoefficient(release, fftSize, frameCount);
+  m_attackCoefficient = SmoothingCoefficient(attack, fftSize, frameCount);
+  if (sizeChanged) {
+    Reset();
+    ResetPeak();
+  }
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::ReserveFrames(int count) {
+  const int frames = m_frames.GetCount();
+  if (count <= frames)
+    return;
+  m_frames.SetCount(count, false);
+  for (int i = frames; i < count; ++i)
+    m_frames[i].samples.SetCount(m_fftSize, false);
+  m_frames.SetCount(frames, false);
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::ClearCurves() {
+  const int bins = GetBinsCount();
+  std::fill_n(m_scratch.GetData(), bins, m_floor);
+  for (CCurve* curve : {&m_instant, &m_peak, &m_average})
+    curve->GetTable().SetValues(m_scratch.GetData(), bins);
+  std::fill_n(m_accumulator.GetData(), bins, Value(0));
+  m_averageCount = 0;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSample(Sample x) {
+  if (m_samplesSinceOutput < INT_MAX)
+    ++m_samplesSinceOutput;
+  const int size = m_fftSize;
+  const double* window = m_window.GetData();
+  for (int f = 0; f < m_frames.GetCount(); ++f) {
+    CFFTLocalData& frame = m_frames[f];
+    int& position = frame.writePosition;
+    if (position >= 0)
+      frame.samples[position] = x * window[position];
+    if (++position == size) {
+      m_curvesDirty = true;
+      position = 0;
+      m_fft.Forward(frame.samples.GetData());
+      Accumulate(frame.samples.GetData());
+    }
+  }
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::Accumulate(const double* spectrum) {
+  const int half = m_fftSize / 2;
+  const int count = std::min(half + 1, GetBinsCount());
+  const double scale = 4.0 / (m_windowSampleCount * m_windowSampleCount);
+  const double attack = m_attackCoefficient, release = m_releaseCoefficient;
+  Value* accumulator = m_accumulator.GetData();
+  for (int k = 0; k < count; ++k) {
+    double power;
+    if (k == 0)
+      power = spectrum[0] * spectrum[0];
+    else if (k == half)
+      power = spectrum[1] * spectrum[1];
+    else
+      power = spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1];
+    power *= scale;
+    const double previous = accumulator[k];
+    const double coefficient = previous > power ? release : attack;
+    const Value blended = static_cast<Value>((previous - power) * coefficient + power);
+    accumulator[k] = IsZeroOrDenormal(blended) ? Value(0) : blended;
+  }
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::UpdateTiltGains() {
+  if (m_tiltExponent == 0 || m_tiltGainsExponent == m_tiltExponent)
+    return;
+  Value* gains = m_tiltGains.GetData();
+  for (int k = 1; k < GetBinsCount(); ++k)
+    gains[k] = static_cast<Value>(std::pow(static_cast<double>(k), static_cast<double>(m_tiltExponent)));
+  m_tiltGainsExponent = m_tiltExponent;
+}
+
+template <class Sample, class Value, class Table>
+bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
+  if (!m_curvesDirty)
+    return false;
+  m_curvesDirty = false;
+  const int bins = GetBinsCount();
+  const Value floor = m_floor;
+  const Value floorPower = std::pow(Value(10), floor * Value(0.1));
+
+  Value threshold = floorPower;
+  if (m_absoluteThresholdEnabled && m_absoluteThreshold > floorPower)
+    threshold = m_absoluteThreshold;
+  if (m_relativeThresholdEnabled) {
+    Value strongest = 0;
+    for (int k = 0; k < bins; ++k)
+      strongest = std::max(strongest, m_accumulator[k]);
+    strongest = std::max(strongest, floorPower);
+    // The fraction of the way from the floor up to the strongest bin in dB,
+    // floorPower^(1 - fraction) * strongest^fraction: exactly the strongest
+    // bin at 1, so that it stays visible.
+    const Value relative =
+        std::pow(strongest, m_relativeThreshold) * std::pow(floorPower, 1 - m_relativeThreshold);
+    threshold = std::max(threshold, relative);
+  }
+
+  UpdateTiltGains();
+  Value* levels = m_scratch.GetData();
+  for (int k = 0; k < bins; ++k) {
+    Value v = m_accumulator[k] * m_offsetGain;
+    if (k >= 1 && m_tiltExponent != 0)
+      v *= m_tiltGains[k];
+    levels[k] = v >= threshold ? 10 * std::log10(v) : floor;
+  }
+  Table& instant = m_instant.GetTable();
+  instant.SetValues(levels, bins);
+
+  const Value fall = m_peakDecay * static_cast<Value>(m_samplesSinceOutput);
+  const Table& peak = m_peak.GetTable();
+  for (int k = 0; k < bins; ++k)
+    levels[k] = std::max(instant.GetAt(k), peak.GetAt(k) - fall);
+  m_peak.GetTable().SetValues(levels, bins);
+
+  const Value count = static_cast<Value>(m_averageCount);
+  const Value inverse = 1 / (count + 1);
+  const Table& average = m_average.GetTable();
+  for (int k = 0; k < bins; ++k)
+    levels[k] = (average.GetAt(k) * count + instant.GetAt(k)) * inverse;
+  m_average.GetTable().SetValues(levels, bins);
+
+  if (m_averageCount < INT_MAX)
+    ++m_averageCount;
+  m_samplesSinceOutput = 0;
+  return true;
+}
+
+template <class Sample, class Value, class Table>
+int TFFTAnalyzer<Sample, Value, Table>::GetTailLength() const {
+  const Value range = std::abs(m_floor);
+  const int release = SaturatedInt(m_releaseTime * range * Value(0.05));
+  const int peak = static_cast<double>(m_peakDecay) > 1e-5 ? SaturatedInt(range / m_peakDecay) : 0;
+  const int tail = std::max(release, peak);
+  return tail <= INT_MAX - 2 * m_fftSize ? tail + 2 * m_fftSize : INT_MAX;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::Reset() {
+  std::fill_n(m_accumulator.GetData(), m_accumulator.GetCount(), Value(0));
+  const int frames = m_frames.GetCount();
+  for (int i = 0; i < frames; ++i) {
+    CFFTLocalData& frame = m_frames[i];
+    const int size = frame.samples.GetCount();
+    frame.writePosition = -(size * i / frames + static_cast<int>(size * m_startFraction));
+  }
+  m_samplesSinceOutput = 0;
+  m_curvesDirty = true;
+  m_averageCount = 0;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::ResetPeak() {
+  m_peak.GetTable().SetValues(m_instant.GetTable().GetSamples(), GetBinsCount());
+  m_curvesDirty = true;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::ResetAverage() {
+  m_average.GetTable().SetValues(m_instant.GetTable().GetSamples(), GetBinsCount());
+  m_curvesDirty = true;
+  m_averageCount = 1;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::SetFloor(Value floor) {
+  if (floor != m_floor)
+    m_curvesDirty = true;
+  m_floor = floor;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::SetAbsoluteThreshold(Value threshold) {
+  if (threshold != m_absoluteThreshold || !m_absoluteThresholdEnabled)
+    m_curvesDirty = true;
+  m_absoluteThreshold = threshold;
+  m_absoluteThresholdEnabled = true;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::SetRelativeThreshold(Value fraction) {
+  if (fraction != m_relativeThreshold || !m_relativeThresholdEnabled)
+    m_curvesDirty = true;
+  m_relativeThreshold = fraction;
+  m_relativeThresholdEnabled = true;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::SetSlope(Value exponent) {
+  if (exponent != m_tiltExponent)
+    m_curvesDirty = true;
+  m_tiltExponent = exponent;
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::SetOffset(Value gain) {
+  if (gain != m_offsetGain)
+    m_curvesDirty = true;
+  m_offsetGain = gain;
+}
+
+template class TFFTAnalyzer<float, float, Math::CSplineLookupTable>;
+
+} // namespace Orrin::Audio::DSP::Algorithm

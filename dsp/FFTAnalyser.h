@@ -1,0 +1,159 @@
+#pragma once
+// The spectrum analyser of one mono signal. It keeps several overlapping
+// frames of N samples; whenever a frame is full it is Hann-windowed,
+// transformed, and its power spectrum is blended into a per-bin accumulator
+// with separate attack and release smoothing. On request the accumulator
+// becomes three curves of level in dB over frequency in Hz:
+//   - instant: the smoothed power after offset, slope tilt and thresholds;
+//   - peak:    the highest instant level seen, falling at a set rate;
+//   - average: the mean, in dB, of the instant curves since the last reset.
+// Entry k of each curve lies at the centre frequency of FFT bin k,
+// k * sampleRate / N, and the curves cover the bins up to 22 kHz; reading
+// between entries interpolates with the constrained spline.
+//
+// Everything is sized in Setup: feeding samples and building the curves
+// allocate nothing. All operations run on one thread (the audio thread).
+
+#include <limits>
+
+#include "core/DynamicVector.h"
+#include "dsp/RealFFT.h"
+#include "math/LUTFunctions.h"
+
+namespace Orrin::Audio::DSP::Algorithm {
+
+// The frame count that gives about 1 + 0.095 * speed spectra per second
+// (speed in %) with transforms of fftSize samples: at least one frame, and at
+// most kMaxFrameCount (which only sample rates below 2 kHz would exceed).
+inline constexpr int kMaxFrameCount = 256;
+int FrameCountForSpeed(int fftSize, float speed, double sampleRate);
+
+// Sample: the type of the samples fed; Value: the type of the powers and
+// levels; Table: the lookup table of the curves.
+template <class Sample, class Value, class Table>
+class TFFTAnalyzer {
+public:
+  using CCurve = Math::TLUTFunction<Table>;
+
+  // One frame: its windowed samples while it fills, its transform afterwards,
+  // and the index of its next sample (negative: samples still to skip before
+  // it starts).
+  struct CFFTLocalData {
+    Core::TDynamicVector<double> samples;
+    int writePosition = 0;
+  };
+
+  TFFTAnalyzer() = default;
+  TFFTAnalyzer(const TFFTAnalyzer& other) = default;
+  TFFTAnalyzer& operator=(const TFFTAnalyzer& other) = default;
+
+  // Sizes the frames, window, transform and curves for transforms of fftSize
+  // samples (a power of two from 4 to 2^30) over frameCount overlapping frames
+  // (at least one) at sampleRate (positive), and sets the smoothing: attack
+  // and release in samples, the time a steady level needs to come within
+  // 20 dB. A new N restarts the analysis; a new frame count only re-staggers
+  // the frames; a new bin count puts the curves at the floor. Invalid sizes
+  // or rates, and setups that would need more than 2^20 bins, are refused and
+  // nothing changes.
+  void Setup(int fftSize, Value attack, Value release, int frameCount, double sampleRate);
+  // Makes room for `count` frames of the current size, so that a later Setup
+  // with up to that many frames allocates nothing (as long as the free-extra
+  // flag is clear).
+  void ReserveFrames(int count);
+
+  // Feeds one sample; a frame that fills is transformed and blended in.
+  void AnalyzeSample(Sample x);
+  // Rebuilds the three curves when new spectra or new settings arrived since
+  // the last build; true when it did.
+  bool ComputeSpectrumCurve();
+  // Samples needed for the curves to fall to the floor once the input stops.
+  int GetTailLength() const;
+
+  // Clears the accumulator, restarts the frames (each delayed by the start
+  // fraction of N) and the average; the curves follow at the next build.
+  void Reset();
+  // Restarts the peak hold, or the average, from the current instant curve.
+  void ResetPeak();
+  void ResetAverage();
+
+  // Lowest level shown, dB.
+  void SetFloor(Value floor);
+  // Linear power below which a bin shows the floor; switches the threshold on.
+  void SetAbsoluteThreshold(Value threshold);
+  // Fraction (0 to 1) of the way from the floor up to the strongest bin, in
+  // dB, below which a bin shows the floor; switches the threshold on.
+  void SetRelativeThreshold(Value fraction);
+  // Bin k's power is multiplied by k to this exponent (bin 0 is never tilted).
+  void SetSlope(Value exponent);
+  // Linear power factor applied to every bin.
+  void SetOffset(Value gain);
+  // dB per sample by which the peak curve falls.
+  void SetPeakDecay(Value dBPerSample) { m_peakDecay = dBPerSample; }
+  // Delay of all frames after Reset, as a fraction of N.
+  void SetStartFraction(Value fraction) { m_startFraction = fraction; }
+  // Whether shrinking vectors give their storage back.
+  void SetFreeExtra(bool freeExtra) { m_freeExtra = freeExtra; }
+
+  const CCurve& GetInstantCurve() const { return m_instant; }
+  const CCurve& GetPeakCurve() const { return m_peak; }
+  const CCurve& GetAverageCurve() const { return m_average; }
+
+  int GetFFTSize() const { return m_fftSize; }
+  int GetFrameCount() const { return m_frames.GetCount(); }
+  int GetBinsCount() const { return m_instant.GetTable().GetCount(); }
+  Value GetAttackCoefficient() const { return m_attackCoefficient; }
+  Value GetReleaseCoefficient() const { return m_releaseCoefficient; }
+  Value GetFloor() const { return m_floor; }
+  Value GetAbsoluteThreshold() const { return m_absoluteThreshold; }
+  bool AreCurvesDirty() const { return m_curvesDirty; }
+
+private:
+  // 10^(-2 * (N / frames) / time): after `time` samples a steady level is
+  // within 20 dB; 0 (follow at once) for a time that is not positive.
+  static Value SmoothingCoefficient(Value time, int fftSize, int frameCount);
+  // Blends the power spectrum of a transformed frame into the accumulator.
+  void Accumulate(const double* spectrum);
+  // Puts every curve entry at the floor, the accumulator at 0.
+  void ClearCurves();
+  // (float) pow(k, tilt exponent) for every bin, rebuilt when the exponent
+  // changed since the last build.
+  void UpdateTiltGains();
+
+  bool m_freeExtra = true;
+  Value m_startFraction = 0;
+  Core::TDynamicVector<Value> m_accumulator;
+  CCurve m_instant;
+  CCurve m_peak;
+  CCurve m_average;
+  int m_averageCount = 0;
+  Value m_attackCoefficient = 0;
+  Value m_releaseCoefficient = 0;
+  Value m_releaseTime = 0;
+  int m_fftSize = 0;
+  Value m_floor = -120;
+  Value m_absoluteThreshold = Value(1e-6);
+  Value m_relativeThreshold = 0;
+  Value m_peakDecay = 0;
+  Value m_tiltExponent = 0;
+  Value m_offsetGain = 1;
+  bool m_absoluteThresholdEnabled = false;
+  bool m_relativeThresholdEnabled = false;
+  bool m_curvesDirty = true;
+  int m_samplesSinceOutput = 0;
+  Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier<CFFTLocalData>>
+      m_frames;
+  TFFT<double> m_fft;
+  Core::TDynamicVector<double> m_window;
+  double m_windowSampleCount = 0;
+  // One value per bin: the new entries of a curve while it is rebuilt, so
+  // that the table writes them with its guard values in one go.
+  Core::TDynamicVector<Value> m_scratch;
+  Core::TDynamicVector<Value> m_tiltGains;
+  // The exponent m_tiltGains was built for (NaN: none).
+  Value m_tiltGainsExponent = std::numeric_limits<Value>::quiet_NaN();
+};
+
+using CFFTAnalyzer = TFFTAnalyzer<float, float, Math::CSplineLookupTable>;
+extern template class TFFTAnalyzer<float, float, Math::CSplineLookupTable>;
+
+} // namespace Orrin::Audio::DSP::Algorithm

@@ -1,0 +1,62 @@
+#pragma once
+// The forward FFT of a block of real samples, in place, in double precision: a
+// complex split-radix transform of the n/2 complex values formed by pairs of
+// samples, followed by the split of that spectrum into the spectrum of the
+// real block.
+//
+// Result layout for a block a of n samples (no scaling):
+//   a[0]                  R(0)   = sum of a[j]
+//   a[1]                  R(n/2) = sum of (-1)^j a[j]
+//   a[2k],   0 < k < n/2  R(k)   = sum of a[j] cos(2 pi j k / n)
+//   a[2k+1], 0 < k < n/2  I(k)   = sum of a[j] sin(2 pi j k / n)
+//
+// Work tables, built by the transform when they are too small for n and reused
+// by every later transform that they cover:
+//   ip[0]                 twiddle count nw built into w (0: none yet)
+//   ip[1]                 cos/sin count nc built into w after the twiddles
+//   ip[2 ..]              bit-reversal table of the complex transform (nw > 8)
+//   w[0 .. nw-1]          twiddles of the complex transform (nw = n/4)
+//   w[nw .. nw+nc-1]      cos/sin table of the real split (nc = n/4)
+
+#include "core/ContainerInterfaces.h"
+#include "core/DynamicVector.h"
+
+namespace Orrin::Audio::DSP::Algorithm {
+
+// Replaces the n samples at a (n a power of two, at least 2; nothing happens
+// for a smaller n) by their spectrum in the layout above. ip must hold
+// 2 + sqrt(n) ints and w n doubles; ip[0] = 0 asks for fresh tables. Allocates
+// nothing.
+void ForwardRealFFT(int n, double* a, int* ip, double* w);
+
+template <class T>
+class TFFT;
+
+// The work tables of ForwardRealFFT for one transform size.
+template <>
+class TFFT<double> : public virtual Containers::ICount, public virtual Containers::IConstCount {
+public:
+  TFFT() = default;
+  TFFT(const TFFT& other) = default;
+  TFFT& operator=(const TFFT& other) = default;
+
+  // The transform size.
+  int GetCount() const override { return m_size; }
+  // Sizes the tables for transforms of `size` samples (0, or a power of two
+  // from 2 to 2^30; any other size is refused and nothing changes). The next
+  // transform rebuilds the tables; setting the current size again keeps them.
+  void SetCount(int size) override;
+
+  // Transforms GetCount() samples at block in place.
+  void Forward(double* block) { ForwardRealFFT(m_size, block, m_ip.GetData(), m_w.GetData()); }
+
+  const int* GetWorkArea() const { return m_ip.GetData(); }
+  const double* GetTable() const { return m_w.GetData(); }
+
+private:
+  int m_size = 0;
+  Core::TDynamicVector<double> m_w;
+  Core::TDynamicVector<int> m_ip;
+};
+
+} // namespace Orrin::Audio::DSP::Algorithm

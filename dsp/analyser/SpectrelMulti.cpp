@@ -1,0 +1,199 @@
+#include "dsp/analyser/SpectrelMulti.h"
+
+#include <algorithm>
+#include <numbers>
+
+#include "datamodel/PluginProductInfo.h"
+
+namespace PluginsFilters {
+
+using namespace Orrin;
+using namespace Orrin::DataModel::Objects;
+using namespace Orrin::Audio::DSP::Filters;
+using Audio::DSP::IConstParamsValues;
+
+// The analysis parameters come first, in their shared order.
+static_assert(CSpectrelMulti::kRelThreshold + 1 == kAnalysisParamsCount);
+
+namespace {
+
+// Slope in dB per octave to the analyser's tilt exponent.
+constexpr float kSlopeToExponent = static_cast<float>(std::numbers::ln10 / (std::numbers::ln2 * 10.0));
+
+const CParamInfo* GetParamsInfo() {
+  const CParamInfo* analysis = GetAnalysisParamsInfo();
+  static const CParamInfo params[CSpectrelMulti::kParamsCount] = {
+      analysis[0],
+      analysis[1],
+      analysis[2],
+      analysis[3],
+      analysis[4],
+      analysis[5],
+      analysis[6],
+      WholeNumberParamInfo("Slope", -10.0f, 10.0f, 0.0f, "dB/oct"),
+      WholeNumberParamInfo("Offset", -40.0f, 40.0f, 0.0f, "dB"),
+      CParamInfo("Reset Peak", 0.0f, kParamTypeTrigger, 1.0f, 0.0f, "", ""),
+      CParamInfo("Reset Average", 0.0f, kParamTypeTrigger, 1.0f, 0.0f, "", ""),
+      CParamInfo("Stereo Mode", 0.0f, kParamTypeInteger, 2.0f, 0.0f, "", "",
+                 new CEnumToText("Stereo;Mono;Mid-Side", 0)),
+  };
+  return params;
+}
+
+const CCurveInfo* GetCurvesInfo() {
+  const CParamInfo& x = GetSpectrumFrequencyAxis();
+  const CParamInfo& y = GetSpectrumGainAxis();
+  static const CCurveInfo curves[CSpectrelMulti::kCurvesCount] = {
+      CCurveInfo("Instant Spectrum(1)", x, y),   CCurveInfo("Max Spectrum(1)", x, y),
+      CCurveInfo("Average Spectrum(1)", x, y),   CCurveInfo("Instant Spectrum(2)", x, y),
+      CCurveInfo("Max Spectrum(2)", x, y),       CCurveInfo("Average Spectrum(2)", x, y),
+      CCurveInfo("Instant Spectrum(Avg)", x, y), CCurveInfo("Max Spectrum(Avg))", x, y),
+      CCurveInfo("Average Spectrum(Avg)", x, y), CCurveInfo("Instant Spectrum(Max)", x, y),
+      CCurveInfo("Max Spectrum(Max)", x, y),     CCurveInfo("Average Spectrum(Max)", x, y),
+  };
+  return curves;
+}
+
+} // namespace
+
+CSpectrelMulti::CSpectrelMulti() : m_curves(kCurvesCount), m_curvesDirty(kCurvesCount) {
+  SetInputParamsInfo(CoreUtilities::TCollection<CParamInfo, IConstParamInfo>(kParamsCount, GetParamsInfo()));
+  SetOutputCurvesInfo(CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo>(kCurvesCount, GetCurvesInfo()));
+  ResetParamValues();
+  BindOutputCurves();
+}
+
+CSpectrelMulti::CSpectrelMulti(const CSpectrelMulti& other)
+    : IFilter(), CBaseSpectrumAnalyzer(other), m_curves(kCurvesCount), m_curvesDirty(),
+      m_resetAverageState(other.m_resetAverageState), m_resetPeakState(other.m_resetPeakState),
+      m_stereoMode(other.m_stereoMode) {
+  m_curvesDirty.CopyFrom(other.m_curvesDirty);
+  BindOutputCurves();
+}
+
+const Audio::DSP::IConstProductInfo& CSpectrelMulti::GetProductInfo() const {
+  static const CProductInfo info("Spectrel Vivez", "1.0", GetPluginProductInfo().GetCopyright(),
+                                 "Vivez-Track Spectrum Analyzer");
+  return info;
+}
+
+const Audio::DSP::IProcessInfo& CSpectrelMulti::GetProcessInfo() const {
+  static const Audio::DSP::CInputInfo inputs[2] = {Audio::DSP::CInputInfo("Left"),
+                                                   Audio::DSP::CInputInfo("Right")};
+  static const Audio::DSP::CProcessInfo info(2, 0, inputs);
+  return info;
+}
+
+void CSpectrelMulti::BindOutputCurves() {
+  const Math::IFunction* channel1[3] = {&m_analyzer1.GetInstantCurve(), &m_analyzer1.GetPeakCurve(),
+                                        &m_analyzer1.GetAverageCurve()};
+  const Math::IFunction* channel2[3] = {&m_analyzer2.GetInstantCurve(), &m_analyzer2.GetPeakCurve(),
+                                        &m_analyzer2.GetAverageCurve()};
+  const Math::IBinaryFunction& average = Math::SharedAverage();
+  const Math::IBinaryFunction& max = Math::TBinaryFunction<&Math::FunctionsLibrary::Max>::GetInstance();
+  for (int i = 0; i < 3; ++i) {
+    m_curves.SetValue(i, *channel1[i]);
+    m_curves.SetValue(3 + i, *channel2[i]);
+    m_combinations[i].SetFunctions(channel1[i], channel2[i], &average);
+    m_combinations[3 + i].SetFunctions(channel1[i], channel2[i], &max);
+    m_curves.SetValue(6 + i, m_combinations[i]);
+    m_curves.SetValue(9 + i, m_combinations[3 + i]);
+  }
+  for (CFFTAnalyzer* analyser : {&m_analyzer1, &m_analyzer2}) {
+    analyser->SetStartFraction(0.0f);
+    analyser->SetFloor(-200.0f);
+    // Storage kept when the frame count falls, so that changing the speed
+    // back and forth allocates nothing.
+    analyser->SetFreeExtra(false);
+  }
+}
+
+void CSpectrelMulti::ApplyToAnalyzer(CFFTAnalyzer& analyser, const IConstParamsValues& values) const {
+  const int fftSize = 1 << (static_cast<int>(values.GetValue(kPrecision)) + 4);
+  SetupAnalyzer(analyser, values, fftSize);
+  // The lowest Abs Threshold means none: the threshold falls to the floor.
+  const float absolute = values.GetValue(kAbsThreshold);
+  const float level =
+      absolute == GetInputParamsInfo().GetAt(kAbsThreshold)->GetMin() ? analyser.GetFloor() : absolute;
+  analyser.SetAbsoluteThreshold(PowerFromdB(level));
+  analyser.SetSlope(values.GetValue(kSlope) * kSlopeToExponent);
+  analyser.SetOffset(PowerFromdB(values.GetValue(kOffset)));
+}
+
+void CSpectrelMulti::ApplyParams(const IConstParamsValues& values) {
+  m_stereoMode = static_cast<int>(values.GetValue(kStereoMode) + 0.5f);
+  ApplyToAnalyzer(m_analyzer1, values);
+  if (m_stereoMode == kMono)
+    m_analyzer2.Reset();
+  else
+    ApplyToAnalyzer(m_analyzer2, values);
+
+  const bool resetPeak = values.GetValue(kResetPeak) > 0.5f;
+  if (resetPeak != m_resetPeakState) {
+    m_resetPeakState = resetPeak;
+    m_analyzer1.ResetPeak();
+    m_analyzer2.ResetPeak();
+  }
+  const bool resetAverage = values.GetValue(kResetAverage) > 0.5f;
+  if (resetAverage != m_resetAverageState) {
+    m_resetAverageState = resetAverage;
+    m_analyzer1.ResetAverage();
+    m_analyzer2.ResetAverage();
+  }
+}
+
+void CSpectrelMulti::OnProcess(const Audio::DSP::IConstAudioStreams& inputs, Audio::DSP::IAudioStreams&,
+                               int samplesCount, const Audio::DSP::IParamsVariations* variations) {
+  if (inputs.GetCount() < 2)
+    return;
+  if (variations && variations->GetCount() > 0)
+    SetParams(variations->GetVariation(0));
+  const CStreamReader left(inputs.GetAt(0), samplesCount);
+  const CStreamReader right(inputs.GetAt(1), samplesCount);
+  const int count = std::min(left.count, right.count);
+  switch (m_stereoMode) {
+  case kStereo:
+    for (int i = 0; i < count; ++i) {
+      m_analyzer1.AnalyzeSample(left[i]);
+      m_analyzer2.AnalyzeSample(right[i]);
+    }
+    break;
+  case kMono:
+    for (int i = 0; i < count; ++i)
+      m_analyzer1.AnalyzeSample((left[i] + right[i]) * 0.5f);
+    break;
+  case kMidSide:
+    for (int i = 0; i < count; ++i) {
+      m_analyzer1.AnalyzeSample((left[i] + right[i]) * 0.5f);
+      m_analyzer2.AnalyzeSample((right[i] - left[i]) * 0.5f);
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+void CSpectrelMulti::OnUpdateOutputData() {
+  const bool changed1 = m_analyzer1.ComputeSpectrumCurve();
+  const bool changed2 = m_analyzer2.ComputeSpectrumCurve();
+  Core::TDynamicVector<Core::CDirty>& flags = m_curvesDirty.GetVector();
+  for (int i = 0; i < 3; ++i) {
+    if (changed1)
+      flags[i].SetDirty();
+    if (changed2)
+      flags[3 + i].SetDirty();
+  }
+  if (changed1 || changed2) {
+    for (int i = 6; i < kCurvesCount; ++i)
+      flags[i].SetDirty();
+  }
+}
+
+void CSpectrelMulti::OnReset() {
+  m_analyzer1.Reset();
+  m_analyzer2.Reset();
+}
+
+Audio::DSP::IFilter* CreateSpectrelMulti() { return new CSpectrelMulti(); }
+
+} // namespace PluginsFilters

@@ -1,0 +1,127 @@
+#include "platform/host/HostedInstance.h"
+
+namespace Orrin::Platform::Host {
+
+namespace {
+
+constexpr std::int32_t kTextLength = 256;
+
+} // namespace
+
+std::unique_ptr<CHostedInstance> CHostedInstance::Create(SDK::IPlugInEffectType& type, std::int32_t sampleRate,
+                                                         bool withMIDI, SDK::TErr& error) {
+  std::unique_ptr<CHostedInstance> instance(new CHostedInstance(withMIDI));
+  error = type.CreateProcess(*instance, sampleRate, instance->m_process);
+  if (error != SDK::kNoErr || !instance->m_process)
+    return nullptr;
+  return instance;
+}
+
+CHostedInstance::~CHostedInstance() { delete m_process; }
+
+std::int32_t CHostedInstance::FindControl(const char* name) const {
+  for (std::int32_t control = 1; control <= m_process->GetControlCount(); ++control)
+    if (GetControlName(control) == name)
+      return control;
+  return 0;
+}
+
+std::string CHostedInstance::GetControlName(std::int32_t control) const {
+  const SDK::IPlugInControl* target = m_process->GetControl(control);
+  if (!target)
+    return {};
+  char name[kTextLength] = {};
+  target->GetName(name, kTextLength);
+  return name;
+}
+
+std::string CHostedInstance::GetControlText(std::int32_t control) const {
+  const SDK::IPlugInControl* target = m_process->GetControl(control);
+  if (!target)
+    return {};
+  char text[kTextLength] = {};
+  target->ConvertValueToText(target->GetValue(), text, kTextLength);
+  return text;
+}
+
+SDK::TErr CHostedInstance::SetControlText(std::int32_t control, const char* text) {
+  const SDK::IPlugInControl* target = m_process->GetControl(control);
+  if (!target)
+    return SDK::kErrUnknownControl;
+  return m_process->SetControlValue(control, target->ConvertTextToValue(text));
+}
+
+std::int32_t CHostedInstance::GetControlValue(std::int32_t control) const {
+  const SDK::IPlugInControl* target = m_process->GetControl(control);
+  return target ? target->GetValue() : 0;
+}
+
+const CHostedInstance::CControlRecord* CHostedInstance::GetControlRecord(std::int32_t control) const {
+  return control >= 0 && control <= kMaxCountedControls ? &m_records[std::size_t(control)] : nullptr;
+}
+
+CHostedInstance::CControlRecord* CHostedInstance::Record(std::int32_t control) {
+  return const_cast<CControlRecord*>(GetControlRecord(control));
+}
+
+SDK::TErr CHostedInstance::SaveChunk(SDK::TFourCC id, std::vector<std::uint8_t>& chunk) {
+  std::int32_t size = 0;
+  SDK::TErr error = m_process->QueryChunkSize(id, size);
+  if (error != SDK::kNoErr)
+    return error;
+  chunk.assign(std::size_t(size), 0);
+  error = m_process->ReadChunk(id, chunk.data(), size);
+  if (error != SDK::kNoErr)
+    chunk.clear();
+  return error;
+}
+
+SDK::TErr CHostedInstance::LoadChunk(SDK::TFourCC id, const std::vector<std::uint8_t>& chunk) {
+  return m_process->WriteChunk(id, chunk.data(), std::int32_t(chunk.size()));
+}
+
+SDK::TErr CHostedInstance::CompareChunk(const std::vector<std::uint8_t>& chunk, bool& equal) {
+  return m_process->MatchChunk(chunk.data(), std::int32_t(chunk.size()), equal);
+}
+
+void CHostedInstance::ControlTouched(SDK::IPlugInProcess&, std::int32_t control) {
+  if (CControlRecord* record = Record(control))
+    record->touches.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CHostedInstance::ControlAutomated(SDK::IPlugInProcess& process, std::int32_t control, std::int32_t value) {
+  if (CControlRecord* record = Record(control)) {
+    record->lastAutomated.store(value, std::memory_order_relaxed);
+    record->automations.fetch_add(1, std::memory_order_relaxed);
+  }
+  process.SetControlValue(control, value);
+}
+
+void CHostedInstance::ControlReleased(SDK::IPlugInProcess&, std::int32_t control) {
+  if (CControlRecord* record = Record(control))
+    record->releases.fetch_add(1, std::memory_order_relaxed);
+}
+
+void CHostedInstance::ControlChanged(SDK::IPlugInProcess&, std::int32_t control, std::int32_t value) {
+  if (CControlRecord* record = Record(control)) {
+    record->lastChanged.store(value, std::memory_order_relaxed);
+    record->changes.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+bool CHostedInstance::OpenMIDINode(SDK::IPlugInProcess&, SDK::IPlugInMIDINode& node) {
+  if (!m_withMIDI)
+    return false;
+  SDK::IPlugInMIDINode* none = nullptr;
+  return (node.IsOutput() ? m_midiOutput : m_midiInput).compare_exchange_strong(none, &node);
+}
+
+void CHostedInstance::CloseMIDINode(SDK::IPlugInProcess&, SDK::IPlugInMIDINode& node) {
+  SDK::IPlugInMIDINode* expected = &node;
+  if (!m_midiInput.compare_exchange_strong(expected, nullptr)) {
+    expected = &node;
+    m_midiOutput.compare_exchange_strong(expected, nullptr);
+  }
+}
+
+} // namespace Orrin::Platform::Host

@@ -1,0 +1,403 @@
+#include "plugin/rtas/EffectProcess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/XmlDataObject.h"
+#include "dsp/AudioStreamUtilities.h"
+#include "math/formula/ParamValueCurve.h"
+#include "plugin/ParamValue.h"
+
+namespace OrrinExt::RTASPlugin {
+
+using namespace Orrin::Audio;
+using Orrin::Serialization::CXmlDataObject;
+
+namespace {
+
+// Samples of at most this magnitude count as silence.
+constexpr double kSilenceThreshold = 1e-10;
+// 1 / 127 in single precision: a MIDI value to 0..1.
+constexpr float kMIDIValueScale = 0.007874016f;
+constexpr std::uint8_t kControlChange = 0xB0;
+constexpr int kMaxMIDIChannel = 16;
+constexpr int kMaxMIDINumber = 127;
+
+int AnalyserInputCount(DSP::IFilter& filter) { return filter.GetProcessInfo().GetInputsInfo().GetCount(); }
+int AnalyserOutputCount(DSP::IFilter& filter) { return filter.GetProcessInfo().GetOutputsInfo().GetCount(); }
+
+// The shaped position of x (0..1) through a mapping's response curve.
+float ApplyCurve(const Plugin::IMIDICCSetting& setting, float x) {
+  const Orrin::Math::IFunction* curve = nullptr;
+  const Orrin::Math::IFunction* inverse = nullptr;
+  GetParamValueCurveFunctions(setting.GetCurve(), curve, inverse);
+  return curve->GetValue(x);
+}
+
+} // namespace
+
+CRTASEffectProcess::CRTASEffectProcess(Plugin::IPluginGUI* gui, const IConstProductInfo* productInfo,
+                                       double defaultOutputRefreshRate, DSP::IFilter* filter)
+    : m_internals(filter, gui, productInfo, defaultOutputRefreshRate),
+      m_variations(2, filter->GetInputParamsInfo().GetCount()),
+      m_currentValues(filter->GetInputParamsInfo().GetCount()) {
+  DefineChunk(kStateChunkID, kStateChunkName);
+  if (const int inputs = AnalyserInputCount(*filter); inputs > 0)
+    m_inputStreams.reset(new DSP::CAudioStream[std::size_t(inputs)]);
+  if (const int outputs = AnalyserOutputCount(*filter); outputs > 0)
+    m_outputStreams.reset(new DSP::CAudioStream[std::size_t(outputs)]);
+  const IConstParamsInfo& inputParams = m_internals.GetInputParamsInfo();
+  BindInputAdapters(m_inputAdapters, *this, inputParams);
+  BindOutputAdapters(m_outputAdapters, *this, m_internals.GetOutputParamsInfo(), inputParams.GetCount() + 1);
+  m_internals.BindHostParams(m_inputAdapters, m_outputAdapters);
+}
+
+CRTASEffectProcess::~CRTASEffectProcess() {
+  if (m_nodesCreated && ShutdownMIDI() == SDK::kNoErr) {
+    m_midiInput.reset();
+    m_midiOutput.reset();
+  }
+  m_internals.UnbindHostParams();
+}
+
+SDK::TErr CRTASEffectProcess::CreateControls() {
+  SDK::TErr result = AddControl(std::make_unique<SDK::CPluginControl_OnOff>(kBypassControlID, kBypassControlNames,
+                                                                             false, true));
+  if (result != SDK::kNoErr)
+    return result;
+  DefineMasterBypassControlIndex(1);
+  const IConstParamsInfo& inputs = m_internals.GetInputParamsInfo();
+  const IConstParamsInfo& outputs = m_internals.GetOutputParamsInfo();
+  const int inputCount = inputs.GetCount();
+  for (int i = 1; i < inputCount && result == SDK::kNoErr; ++i)
+    result = AddControl(std::make_unique<CRTASPluginControl>(*inputs.GetAt(i), i + 1, false));
+  for (int j = 0; j < outputs.GetCount() && result == SDK::kNoErr; ++j)
+    result = AddControl(std::make_unique<CRTASPluginControl>(*outputs.GetAt(j), inputCount + 1 + j, true));
+  if (result != SDK::kNoErr)
+    return result;
+
+  // The MIDI nodes.
+  result = RegisterMIDI();
+  if (result != SDK::kNoErr)
+    return result;
+  m_nodesCreated = true;
+  const char* name = m_internals.GetProductInfo().GetName();
+  m_midiInput = std::make_unique<SDK::CMIDIInputNode>(GetMIDIConnection(), name, m_midiPackets.data(),
+                                                      kMaxMIDIPackets);
+  if (!m_midiInput->IsOpen())
+    m_midiInput.reset();
+  if (outputs.GetCount() > 0) {
+    Orrin::Core::CCharString outputName(name);
+    outputName.Append(" Out");
+    m_midiOutput =
+        std::make_unique<SDK::CMIDIOutputNode>(GetMIDIConnection(), outputName.GetString(), kMIDIOutputBufferSize);
+    if (!m_midiOutput->IsOpen())
+      m_midiOutput.reset();
+  }
+  return SDK::kNoErr;
+}
+
+SDK::TErr CRTASEffectProcess::Initialize() {
+  const SDK::TErr result = CEffectProcess::Initialize();
+  if (result != SDK::kNoErr)
+    return result;
+  for (int i = 0; i < m_inputAdapters.GetCount(); ++i) {
+    CRTASParamAdapter& adapter = m_inputAdapters.GetAdapter(i);
+    adapter.SetValue(adapter.GetInfo().GetDefault());
+  }
+  for (int j = 0; j < m_outputAdapters.GetCount(); ++j) {
+    CRTASParamAdapter& adapter = m_outputAdapters.GetAdapter(j);
+    adapter.SetValue(adapter.GetInfo().GetDefault());
+  }
+  bool resetParams = true;
+  m_internals.SetSampleRate(GetSampleRate(), resetParams);
+  for (int k = 0; k < m_currentValues.GetCount(); ++k)
+    m_currentValues.SetValue(k, m_inputAdapters.GetAdapter(k + 1).GetValue());
+  return SDK::kNoErr;
+}
+
+SDK::TErr CRTASEffectProcess::SetSampleRate(std::int32_t sampleRate) {
+  const std::int32_t previous = GetSampleRate();
+  const SDK::TErr result = CEffectProcess::SetSampleRate(sampleRate);
+  if (sampleRate != previous) {
+    bool resetParams = false;
+    m_internals.SetSampleRate(double(sampleRate), resetParams);
+  }
+  return result;
+}
+
+SDK::TErr CRTASEffectProcess::GetLatency(std::int32_t& samples) {
+  samples = m_internals.GetFilter().GetLatency();
+  return SDK::kNoErr;
+}
+
+void CRTASEffectProcess::UpdateControlValue(std::int32_t control, std::int32_t value) {
+  const int inputCount = m_inputAdapters.GetCount();
+  if (control == 1) {
+    // Any positive value is on: the switch and its parameter take the
+    // switch's own on or off value, so that the state stores what the host sees.
+    SetBypassed(value > 0);
+    value = value > 0 ? SDK::CPluginControl_OnOff::kOnValue : SDK::CPluginControl_OnOff::kOffValue;
+  }
+  if (control >= 1 && control <= inputCount)
+    m_inputAdapters.GetAdapter(control - 1).UpdateFromHost(value);
+  else if (control > inputCount && control - inputCount <= m_outputAdapters.GetCount())
+    m_outputAdapters.GetAdapter(control - inputCount - 1).UpdateFromHost(value);
+  CEffectProcess::UpdateControlValue(control, value);
+}
+
+void CRTASEffectProcess::SetControlFromPlugIn(std::int32_t control, std::int32_t value) {
+  SetControlValueFromPlugIn(control, value);
+}
+
+void* CRTASEffectProcess::GetExtension(SDK::TFourCC id) {
+  if (id == kConnectionsExtension)
+    return const_cast<Plugin::IPluginGUIConnections*>(&m_internals.GetConnections());
+  return nullptr;
+}
+
+// State chunk ----------------------------------------------------------------
+
+bool CRTASEffectProcess::SerializeState(std::unique_ptr<char[]>& text, std::int32_t& length) {
+  CXmlDataObject document("Preset");
+  char* written = nullptr;
+  if (!m_internals.Serialize(document) || !document.WriteToString(written))
+    return false;
+  text.reset(written);
+  const std::size_t size = std::strlen(written);
+  if (size > std::size_t(INT32_MAX - SDK::kChunkHeaderSize - 1))
+    return false;
+  length = std::int32_t(size);
+  return true;
+}
+
+SDK::TErr CRTASEffectProcess::GetChunkSize(SDK::TFourCC id, std::int32_t& size) {
+  if (id != kStateChunkID)
+    return CEffectProcess::GetChunkSize(id, size);
+  size = 0;
+  std::unique_ptr<char[]> text;
+  std::int32_t length = 0;
+  if (SerializeState(text, length))
+    size = length + SDK::kChunkHeaderSize + 1;
+  return SDK::kNoErr;
+}
+
+SDK::TErr CRTASEffectProcess::GetChunk(SDK::TFourCC id, SDK::CChunkRecord& chunk) {
+  if (id != kStateChunkID)
+    return CEffectProcess::GetChunk(id, chunk);
+  std::unique_ptr<char[]> text;
+  std::int32_t length = 0;
+  if (!SerializeState(text, length))
+    return SDK::kErrInternal;
+  const std::int32_t size = length + SDK::kChunkHeaderSize + 1;
+  if (chunk.GetLength() < size)
+    return SDK::kErrChunkTooSmall;
+  chunk.SetDeclaredSize(size);
+  std::memcpy(chunk.GetWritableData(), text.get(), std::size_t(length) + 1);
+  return SDK::kNoErr;
+}
+
+SDK::TErr CRTASEffectProcess::SetChunk(SDK::TFourCC id, const SDK::CConstChunkRecord& chunk) {
+  if (id == kStateChunkID) {
+    // The size written in the chunk must fit the bytes really given.
+    const std::int32_t size = chunk.GetDeclaredSize();
+    if (size <= SDK::kChunkHeaderSize || size > chunk.GetLength())
+      return SDK::kErrBadChunk;
+    CXmlDataObject document("Preset");
+    if (!document.ReadFromBuffer(chunk.GetData(), size - SDK::kChunkHeaderSize))
+      return SDK::kErrBadChunk;
+    m_internals.DeSerialize(document);
+  }
+  return CEffectProcess::SetChunk(id, chunk);
+}
+
+SDK::TErr CRTASEffectProcess::CompareChunk(const SDK::CConstChunkRecord& chunk, bool* equal) {
+  const SDK::TErr result = CEffectProcess::CompareChunk(chunk, equal);
+  if (!equal || !*equal || chunk.GetID() != kStateChunkID)
+    return result;
+  *equal = false;
+  const std::int32_t size = chunk.GetDeclaredSize();
+  if (size <= SDK::kChunkHeaderSize || size > chunk.GetLength())
+    return SDK::kNoErr;
+  std::unique_ptr<char[]> text;
+  std::int32_t length = 0;
+  const std::int32_t dataLength = size - SDK::kChunkHeaderSize;
+  if (SerializeState(text, length) && chunk.GetData()[dataLength - 1] == 0)
+    *equal = length + 1 == dataLength && std::memcmp(text.get(), chunk.GetData(), std::size_t(dataLength)) == 0;
+  return SDK::kNoErr;
+}
+
+// Audio ------------------------------------------------------------------------
+
+void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs, std::int32_t samplesCount) {
+  DSP::IFilter& filter = m_internals.GetFilter();
+  ProcessMIDIInput(samplesCount);
+  UpdateVariations(samplesCount);
+  DSP::CFilterBypassManager& bypass = m_internals.GetBypassManager();
+  bypass.SetBypass(IsBypassed());
+
+  const int inputCount = AnalyserInputCount(filter);
+  const int outputCount = AnalyserOutputCount(filter);
+  const int fedInputs = std::min(GetInputChannels(), inputCount);
+  for (int i = 0; i < inputCount; ++i) {
+    if (i < fedInputs)
+      m_inputStreams[i].Set(inputs[i], samplesCount, 1);
+    else
+      m_inputStreams[i].Set(&m_zeroSource, samplesCount, 0);
+  }
+  const int takenOutputs = std::min(GetOutputChannels(), outputCount);
+  for (int i = 0; i < outputCount; ++i) {
+    if (i < takenOutputs)
+      m_outputStreams[i].Set(outputs[i], samplesCount, 1);
+    else
+      m_outputStreams[i].Set(&m_sink, samplesCount, 0);
+  }
+  DSP::CAudioStreams inputStreams(m_inputStreams.get(), inputCount);
+  DSP::CAudioStreams outputStreams(m_outputStreams.get(), outputCount);
+
+  bool silent = true;
+  for (int i = 0; i < fedInputs && silent; ++i)
+    silent = DSP::IsAudioStreamSilent(m_inputStreams[i], kSilenceThreshold);
+
+  const DSP::CProcessData data{&inputStreams, &outputStreams, samplesCount, &m_variations, nullptr};
+  if (silent && inputCount > 0)
+    bypass.ProcessSilence(data, filter);
+  else
+    bypass.Process(data, filter);
+
+  m_internals.AdvanceOutputSync(samplesCount);
+  if (outputCount == 0)
+    CopyInputsToOutputs(outputs, inputs, samplesCount);
+  FinishBlock();
+}
+
+void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
+  m_variations.SetOrdersCount(2);
+  DSP::CDynamicParamsValues& start = m_variations.GetOrder(0);
+  DSP::CDynamicParamsValues& slope = m_variations.GetOrder(1);
+  for (int k = 0; k < m_currentValues.GetCount(); ++k) {
+    const float target = m_inputAdapters.GetAdapter(k + 1).GetValue();
+    const float previous = m_currentValues.GetValue(k);
+    start.SetValue(k, target);
+    slope.SetValue(k, 0.0f);
+    if (!(target == previous) && samplesCount != 0) {
+      const float difference = target - previous;
+      start.SetValue(k, previous);
+      m_currentValues.SetValue(k, target);
+      slope.SetValue(k, float(double(difference) / samplesCount));
+    }
+  }
+  m_variations.Compact();
+  if (m_variations.GetCount() > 1) {
+    m_rampPending = true;
+  } else {
+    m_variations.SetOrdersCount(m_rampPending ? 1 : 0);
+    m_rampPending = false;
+  }
+}
+
+void CRTASEffectProcess::CopyInputsToOutputs(float* const* outputs, float* const* inputs,
+                                             std::int32_t samplesCount) const {
+  const std::size_t count = std::size_t(std::max(samplesCount, 0));
+  for (int i = 0; i < GetOutputChannels(); ++i) {
+    if (i < GetInputChannels()) {
+      if (outputs[i] != inputs[i])
+        std::memmove(outputs[i], inputs[i], count * sizeof(float));
+    } else {
+      std::fill_n(outputs[i], count, 0.0f);
+    }
+  }
+}
+
+void CRTASEffectProcess::FinishBlock() {
+  DSP::IOutputDataSync& sync = m_internals.GetOutputDataSync();
+  if (!sync.IsUpdateDue())
+    return;
+  sync.ResetCounter();
+  UpdateOutputs();
+}
+
+void CRTASEffectProcess::UpdateOutputs() {
+  DSP::IFilter& filter = m_internals.GetFilter();
+  filter.UpdateOutputs();
+  const DSP::IConstParamsValues& values = filter.GetOutputParamsValues();
+  const Plugin::IAutomationSettings& automation = m_internals.GetMIDIController().GetAutomationOutputSettings();
+  const int count = std::min(values.GetCount(), m_outputAdapters.GetCount());
+  for (int j = 0; j < count; ++j) {
+    const float value = values.GetValue(j);
+    CRTASParamAdapter& adapter = m_outputAdapters.GetAdapter(j);
+    if (j < automation.GetCount() && automation.GetAt(j)->IsEnabled())
+      adapter.SetValue(value);
+    else
+      adapter.SetValueWithoutAutomation(value);
+    SendMIDIOutput(j, value);
+  }
+  m_internals.PublishOutputs();
+}
+
+// MIDI -------------------------------------------------------------------------
+
+void CRTASEffectProcess::ProcessMIDIInput(std::int32_t) {
+  if (!m_midiInput)
+    return;
+  const std::int32_t packets = m_midiInput->DeliverPackets();
+  if (packets == 0)
+    return;
+  Plugin::CMIDICCMessage message;
+  bool received = false;
+  const Plugin::IMIDICCSettings& settings = m_internals.GetMIDIController().GetMIDIInputSettings();
+  const int mappings = std::min(settings.GetCount(), m_inputAdapters.GetCount());
+  for (std::int32_t p = 0; p < packets; ++p) {
+    const std::uint8_t* packet = m_midiPackets.data() + p * SDK::kMIDIInputPacketSize;
+    if ((packet[0] & 0xF0) != kControlChange)
+      continue;
+    const int channel = (packet[0] & 0x0F) + 1;
+    const int number = packet[1] & 0x7F;
+    const int value = packet[2] & 0x7F;
+    received = true;
+    message.SetChannel(channel);
+    message.SetNumber(number);
+    message.SetValue(value);
+    for (int i = 0; i < mappings; ++i) {
+      const Plugin::IMIDICCSetting& setting = *settings.GetAt(i);
+      if (!setting.IsEnabled() || (setting.GetChannel() != 0 && setting.GetChannel() != channel) ||
+          setting.GetNumber() != number)
+        continue;
+      const float y = ApplyCurve(setting, float(value) * kMIDIValueScale);
+      Plugin::SetParamValue(m_inputAdapters.GetAdapter(i), setting.GetMin() + y * (setting.GetMax() - setting.GetMin()));
+    }
+  }
+  if (received)
+    m_internals.GetMIDIController().GetLastMessageToSet().Set(message, true);
+}
+
+void CRTASEffectProcess::SendMIDIOutput(int parameter, float value) {
+  if (!m_midiOutput)
+    return;
+  const Plugin::IMIDICCSettings& settings = m_internals.GetMIDIController().GetMIDIOutputSettings();
+  if (parameter >= settings.GetCount())
+    return;
+  const Plugin::IMIDICCSetting& setting = *settings.GetAt(parameter);
+  const int channel = setting.GetChannel();
+  const int number = setting.GetNumber();
+  if (!setting.IsEnabled() || channel < 1 || channel > kMaxMIDIChannel || number < 0 || number > kMaxMIDINumber)
+    return;
+  const float min = setting.GetMin();
+  const float max = setting.GetMax();
+  float x = value - min;
+  if (min != max)
+    x /= max - min;
+  if (!std::isfinite(x))
+    return;
+  x = std::clamp(x, 0.0f, 1.0f);
+  const float y = ApplyCurve(setting, x);
+  if (!std::isfinite(y))
+    return;
+  const int cc = int(std::clamp(y * 127.0f + 0.5f, 0.0f, 127.0f));
+  std::uint8_t packet[SDK::kMIDIOutputPacketSize];
+  SDK::MakeMIDIOutputPacket(std::uint8_t(kControlChange + channel - 1), std::uint8_t(number), std::uint8_t(cc), packet);
+  m_midiOutput->SendPacket(packet, SDK::kMIDIOutputPacketSize);
+}
+
+} // namespace OrrinExt::RTASPlugin

@@ -1,0 +1,108 @@
+#pragma once
+// One plug-in instance as the host sees it: the plug-in internals (filter,
+// editor, settings, presets, outputs) bound to the host's controls, audio
+// callback, state chunk and MIDI ports.
+//
+// The host creates it through the process group's creation procedure, then
+// builds its controls and MIDI nodes (CreateControls) and initialises it; from
+// then on RenderAudio runs on the host's audio thread and every other
+// operation on the host's GUI thread.
+//
+// The audio thread takes no lock but the instance's output lock (inside the
+// publishing of the outputs) and allocates nothing once the filter has run a
+// block of the current size; control values and the bypass switch are atomics
+// shared with the GUI thread.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+#include "core/CharString.h"
+#include "dsp/AudioStream.h"
+#include "dsp/ParamsValues.h"
+#include "plugin/PluginInternals.h"
+#include "plugin/rtas/ParamAdapter.h"
+#include "plugin/rtas/PluginCodes.h"
+#include "platform/PluginSDK/EffectProcess.h"
+#include "platform/PluginSDK/MIDINodes.h"
+
+namespace OrrinExt::RTASPlugin {
+
+namespace SDK = Orrin::Platform::SDK;
+using Orrin::DataModel::Objects::IConstProductInfo;
+
+// The bypass control's id and names.
+inline constexpr SDK::TFourCC kBypassControlID = SDK::MakeFourCC("bypa");
+inline constexpr char kBypassControlNames[] = "Bypass\nByp";
+
+class CRTASEffectProcess : public SDK::CEffectProcessMIDI,
+                           public SDK::CEffectProcessRTAS,
+                           public IRTASControlOwner {
+public:
+  // MIDI packets one block can deliver.
+  static constexpr int kMaxMIDIPackets = 256;
+  // Buffer size of the MIDI output node.
+  static constexpr std::int32_t kMIDIOutputBufferSize = 8192;
+
+  // Takes ownership of the filter (already set up at some rate) and of the
+  // editor (null for none).
+  CRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui, const IConstProductInfo* productInfo,
+                     double defaultOutputRefreshRate, Orrin::Audio::DSP::IFilter* filter);
+  ~CRTASEffectProcess() override;
+
+  // CEffectProcess
+  SDK::TErr CreateControls() override;
+  SDK::TErr Initialize() override;
+  SDK::TErr SetSampleRate(std::int32_t sampleRate) override;
+  SDK::TErr GetLatency(std::int32_t& samples) override;
+  void UpdateControlValue(std::int32_t control, std::int32_t value) override;
+  SDK::TErr GetChunkSize(SDK::TFourCC id, std::int32_t& size) override;
+  SDK::TErr GetChunk(SDK::TFourCC id, SDK::CChunkRecord& chunk) override;
+  SDK::TErr SetChunk(SDK::TFourCC id, const SDK::CConstChunkRecord& chunk) override;
+  SDK::TErr CompareChunk(const SDK::CConstChunkRecord& chunk, bool* equal) override;
+  void* GetExtension(SDK::TFourCC id) override;
+
+  // CEffectProcessRTAS
+  void RenderAudio(float* const* inputs, float* const* outputs, std::int32_t samplesCount) override;
+
+  // IRTASControlOwner
+  void SetControlFromPlugIn(std::int32_t control, std::int32_t value) override;
+  void TouchControl(std::int32_t control) override { CEffectProcess::TouchControl(control); }
+  void ReleaseControl(std::int32_t control) override { CEffectProcess::ReleaseControl(control); }
+
+  Orrin::Audio::Plugin::CAudioPluginInternals& GetInternals() { return m_internals; }
+  CRTASParamsAdapter& GetInputAdapters() { return m_inputAdapters; }
+  CConstRTASParamsAdapter& GetOutputAdapters() { return m_outputAdapters; }
+  // The block record's parameter variations of the last block.
+  const Orrin::Audio::DSP::CDynamicParamsVariations& GetVariations() const { return m_variations; }
+
+private:
+  // The plug-in state as XML text; false when it cannot be written.
+  bool SerializeState(std::unique_ptr<char[]>& text, std::int32_t& length);
+  void ProcessMIDIInput(std::int32_t samplesCount);
+  // Ramps from the values reached at the end of the last block to the host's
+  // current values.
+  void UpdateVariations(std::int32_t samplesCount);
+  void CopyInputsToOutputs(float* const* outputs, float* const* inputs, std::int32_t samplesCount) const;
+  void FinishBlock();
+  // The filter's outputs to the host controls, to MIDI and to the editor.
+  void UpdateOutputs();
+  void SendMIDIOutput(int parameter, float value);
+
+  Orrin::Audio::Plugin::CAudioPluginInternals m_internals;
+  CRTASParamsAdapter m_inputAdapters;
+  CConstRTASParamsAdapter m_outputAdapters;
+  std::unique_ptr<Orrin::Audio::DSP::CAudioStream[]> m_inputStreams;
+  std::unique_ptr<Orrin::Audio::DSP::CAudioStream[]> m_outputStreams;
+  Orrin::Audio::DSP::CDynamicParamsVariations m_variations;
+  Orrin::Audio::DSP::CParamsValues m_currentValues;
+  bool m_rampPending = true;
+  float m_zeroSource = 0.0f;
+  float m_sink = 0.0f;
+  std::unique_ptr<SDK::CMIDIInputNode> m_midiInput;
+  std::unique_ptr<SDK::CMIDIOutputNode> m_midiOutput;
+  bool m_nodesCreated = false;
+  std::array<std::uint8_t, kMaxMIDIPackets * SDK::kMIDIInputPacketSize> m_midiPackets{};
+};
+
+} // namespace OrrinExt::RTASPlugin

@@ -1,0 +1,85 @@
+#include "plugin/rtas/PluginEntry.h"
+
+#include <memory>
+#include <mutex>
+#include <new>
+
+#include "core/CoreLibrary.h"
+#include "core/ObjectFactory.h"
+#include "datamodel/PluginProductInfo.h"
+#include "dsp/ResponseRegistration.h"
+#include "dsp/analyser/SpectrelMulti.h"
+#include "math/StartupRegistration.h"
+#include "plugin/gui/MIDISettings.h"
+#include "plugin/rtas/EffectProcess.h"
+
+namespace OrrinExt::RTASPlugin {
+
+void InitializePluginLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    Orrin::Core::InitializeCoreLibrary();
+    Orrin::Runtime::CObjectsFactory& registry = Orrin::Runtime::GetFactoryRegistry();
+    Orrin::Runtime::RegisterFrameworkClasses(registry);
+    Orrin::Audio::DSP::RegisterFilterResponseClasses(registry);
+    Orrin::Audio::Plugin::RegisterPluginSettingsClasses(registry);
+  });
+}
+
+SDK::IPlugInGroup* PlugInEntry() {
+  try {
+    InitializePluginLibrary();
+    return CreateProcessGroup();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+const Orrin::Audio::DSP::IProcessInfo& GetPluginProcessInfo() {
+  static const Orrin::Audio::DSP::CProcessInfo processInfo = [] {
+    const std::unique_ptr<Orrin::Audio::DSP::IFilter> probe(PluginsFilters::CreateSpectrelMulti());
+    bool resetParams = true;
+    probe->Setup(kSetupSampleRate, resetParams);
+    return Orrin::Audio::DSP::CProcessInfo(probe->GetProcessInfo());
+  }();
+  return processInfo;
+}
+
+SDK::IPlugInGroup* CreateProcessGroup() {
+  GetPluginProcessInfo();
+  return NewRTASProcessGroup(kPlugInID, Orrin::DataModel::Objects::GetPluginProductInfo(), true);
+}
+
+CRTASProcessGroup* NewRTASProcessGroup(SDK::TFourCC plugInID,
+                                       const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
+                                       bool monoVariant) {
+  auto* group = new CRTASProcessGroup(&CreateEffectProcess, plugInID, productInfo, GetPluginProcessInfo());
+  group->SetMonoVariant(monoVariant);
+  return group;
+}
+
+SDK::CEffectProcess* CreateEffectProcess() {
+  return NewRTASEffectProcess(nullptr, Orrin::DataModel::Objects::GetPluginProductInfo(), kDefaultOutputRefreshRate,
+                              PluginsFilters::CreateSpectrelMulti());
+}
+
+SDK::CEffectProcess* NewRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,
+                                          const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
+                                          double defaultOutputRefreshRate, Orrin::Audio::DSP::IFilter* analyser) {
+  std::unique_ptr<Orrin::Audio::Plugin::IPluginGUI> ownedGUI(gui);
+  std::unique_ptr<Orrin::Audio::DSP::IFilter> ownedAnalyser(analyser);
+  if (!ownedAnalyser)
+    return nullptr;
+  try {
+    bool resetParams = true;
+    ownedAnalyser->Setup(kSetupSampleRate, resetParams);
+    // The memory is allocated before the arguments are evaluated: the instance
+    // takes both objects over only once it is being constructed.
+    return new CRTASEffectProcess(ownedGUI.release(), &productInfo, defaultOutputRefreshRate,
+                                  ownedAnalyser.release());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+} // namespace OrrinExt::RTASPlugin

@@ -1,0 +1,148 @@
+// The built plug-in library as a host loads it: its entry, its process groups
+// and effect types, and instances made and destroyed in any order.
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "RtasTestSupport.h"
+#include "platform/host/PlugInLibrary.h"
+#include "plugin/rtas/PluginEntry.h"
+
+using namespace OrrinTest;
+using Orrin::Platform::Host::CHostedInstance;
+using Orrin::Platform::Host::CPlugInLibrary;
+
+namespace {
+
+class PluginLibraryTest : public testing::Test {
+protected:
+  void SetUp() override {
+    UseTemporaryUserFolder();
+    std::string error;
+    ASSERT_TRUE(library.Load(ORRIN_SPECTREL_PLUGIN, error)) << error;
+  }
+
+  CPlugInLibrary library;
+};
+
+TEST_F(PluginLibraryTest, ExportsOnlyItsEntry) {
+  void* handle = dlopen(ORRIN_SPECTREL_PLUGIN, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(handle, nullptr);
+  EXPECT_NE(dlsym(handle, "NewPlugIn"), nullptr);
+  EXPECT_EQ(dlsym(handle, "_ZN8OrrinExt10RTASPlugin18CreateProcessGroupEv"), nullptr);
+  dlclose(handle);
+}
+
+TEST_F(PluginLibraryTest, GroupOffersAStereoAndAMonoType) {
+  std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
+  ASSERT_NE(group, nullptr);
+  EXPECT_STREQ(group->GetManufacturerName(), "Halvard Audio\nHVA");
+  EXPECT_EQ(group->GetManufacturerID(), SDK::MakeFourCC("halv"));
+  ASSERT_EQ(group->GetEffectTypeCount(), 2);
+  SDK::IPlugInEffectType& stereo = *group->GetEffectType(0);
+  SDK::IPlugInEffectType& mono = *group->GetEffectType(1);
+  EXPECT_EQ(stereo.GetPlugInID(), SDK::MakeFourCC("2fo5"));
+  EXPECT_EQ(stereo.GetTypeNumber(), 0);
+  EXPECT_EQ(stereo.GetInputFormat(), 1);
+  EXPECT_EQ(stereo.GetOutputFormat(), 1);
+  EXPECT_EQ(stereo.GetInputChannels(), 2);
+  EXPECT_EQ(stereo.GetTypeAttribute(), 6);
+  for (int selector : {8, 29, 48, 55, 60})
+    EXPECT_TRUE(stereo.HasCapability(selector)) << selector;
+  EXPECT_EQ(mono.GetTypeNumber(), 1);
+  EXPECT_EQ(mono.GetInputFormat(), 0);
+  EXPECT_EQ(mono.GetOutputChannels(), 1);
+  EXPECT_FALSE(mono.HasCapability(29));
+  EXPECT_STREQ(stereo.GetNames(), group->GetNames());
+  EXPECT_EQ(std::count(group->GetNames(), group->GetNames() + std::strlen(group->GetNames()), '\n'), 2);
+}
+
+TEST_F(PluginLibraryTest, InstancesShowTheAnalysersControls) {
+  std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
+  SDK::TErr error = SDK::kNoErr;
+  auto instance = CHostedInstance::Create(*group->GetEffectType(0), 44100, true, error);
+  ASSERT_NE(instance, nullptr) << error;
+  ASSERT_EQ(instance->GetProcess().GetControlCount(), 13);
+  EXPECT_EQ(instance->GetControlName(1), "Bypass");
+  EXPECT_EQ(instance->GetControlName(2), "Precision");
+  EXPECT_EQ(instance->GetControlName(13), "Stereo Mode");
+  EXPECT_EQ(instance->GetControlText(2), "5");
+  EXPECT_EQ(instance->GetControlText(13), "Stereo");
+  EXPECT_EQ(instance->GetProcess().GetControl(2)->GetNumSteps(), 10);
+  EXPECT_EQ(instance->GetProcess().GetControl(3)->GetNumSteps(), -1);
+  EXPECT_EQ(instance->SetControlText(13, "2"), SDK::kNoErr);
+  EXPECT_EQ(instance->GetControlText(13), "Mid-Side");
+  EXPECT_EQ(instance->FindControl("Release"), 5);
+  EXPECT_EQ(instance->GetControlText(5), "300");
+}
+
+TEST_F(PluginLibraryTest, TwoGroupsShareOneProcessDescription) {
+  std::unique_ptr<SDK::IPlugInGroup> first(library.NewGroup());
+  std::unique_ptr<SDK::IPlugInGroup> second(library.NewGroup());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(first->GetEffectType(0)->GetInputChannels(), second->GetEffectType(0)->GetInputChannels());
+}
+
+TEST_F(PluginLibraryTest, InstancesLiveAndDieInAnyOrder) {
+  std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
+  std::vector<std::unique_ptr<CHostedInstance>> instances;
+  for (int i = 0; i < 6; ++i) {
+    SDK::TErr error = SDK::kNoErr;
+    instances.push_back(CHostedInstance::Create(*group->GetEffectType(i % 2), 44100 + 3900 * i, i % 3 == 0, error));
+    ASSERT_NE(instances.back(), nullptr) << error;
+  }
+  CBlock stereo(2, 256, 0.1f);
+  CBlock stereoOut(2, 256);
+  CBlock mono(1, 256, 0.1f);
+  CBlock monoOut(1, 256);
+  for (int order : {3, 0, 5, 1, 4, 2}) {
+    for (auto& instance : instances)
+      if (instance) {
+        const bool isStereo = instance->GetProcess().GetInputChannels() == 2;
+        instance->Render(isStereo ? stereo.Get() : mono.Get(), isStereo ? stereoOut.Get() : monoOut.Get(), 256);
+      }
+    instances[std::size_t(order)].reset();
+    if (order == 5) {
+      // A new instance while others live.
+      SDK::TErr error = SDK::kNoErr;
+      instances[5] = CHostedInstance::Create(*group->GetEffectType(0), 96000, true, error);
+      ASSERT_NE(instances[5], nullptr);
+    }
+  }
+  instances.clear();
+  group.reset();
+  std::unique_ptr<SDK::IPlugInGroup> again(library.NewGroup());
+  SDK::TErr error = SDK::kNoErr;
+  EXPECT_NE(CHostedInstance::Create(*again->GetEffectType(0), 44100, false, error), nullptr);
+}
+
+TEST(PluginEntry, ProbeRunsOncePerProcess) {
+  UseTemporaryUserFolder();
+  const auto& first = OrrinExt::RTASPlugin::GetPluginProcessInfo();
+  std::unique_ptr<SDK::IPlugInGroup> a(OrrinExt::RTASPlugin::PlugInEntry());
+  std::unique_ptr<SDK::IPlugInGroup> b(OrrinExt::RTASPlugin::PlugInEntry());
+  EXPECT_NE(a.get(), b.get());
+  EXPECT_EQ(&OrrinExt::RTASPlugin::GetPluginProcessInfo(), &first);
+  EXPECT_EQ(first.GetInputsInfo().GetCount(), 2);
+  EXPECT_STREQ(first.GetInputsInfo().GetAt(0)->GetName(), "Left");
+  EXPECT_STREQ(first.GetInputsInfo().GetAt(1)->GetName(), "Right");
+  EXPECT_EQ(first.GetOutputsInfo().GetCount(), 0);
+}
+
+TEST(PluginLibrary, ReportsAMissingLibrary) {
+  CPlugInLibrary library;
+  std::string error;
+  EXPECT_FALSE(library.Load("/nonexistent/libnothing.so", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(library.NewGroup(), nullptr);
+}
+
+} // namespace

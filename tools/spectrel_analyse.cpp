@@ -1,0 +1,323 @@
+// spectrel-analyse: runs the plug-in's analyser over two-channel audio and
+// writes its twelve curves as they stand after the last output refresh.
+//
+//   spectrel-analyse (--input FILE | --tone HZ) [options]
+//
+//   --input FILE        audio file (any format libsndfile reads); a mono file
+//                       feeds both inputs, a file of more channels its first two
+//   --tone HZ           a sine on both inputs
+//   --amplitude A       amplitude of the tone (default 1)
+//   --rate HZ           sample rate of the tone (default 44100)
+//   --seconds S         length of the tone (default 2)
+//   --set NAME=VALUE    an analyser parameter by its name (repeatable), such as
+//                       --set Precision=7 or --set "Stereo Mode=2"; a label
+//                       ("Stereo Mode=Mid-Side") is taken too
+//   --block N           samples per block (default 512)
+//   --refresh HZ        output refreshes a second (default 50)
+//   --csv FILE          where the curves go ("-", the default: standard output):
+//                       a header "frequency" and the curve names, then one row
+//                       per analysis bin: its frequency in Hz and each curve's
+//                       value there in dB
+//
+// Bad arguments or an unreadable file: a one-line message on standard error
+// and exit status 2.
+
+#include <sndfile.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dsp/AudioStream.h"
+#include "dsp/OutputDataSync.h"
+#include "dsp/ParamsValues.h"
+#include "dsp/analyser/SpectrelMulti.h"
+
+using namespace Orrin::Audio::DSP;
+using PluginsFilters::CSpectrelMulti;
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+// A failure to report on one line, with the exit status 2.
+struct CFailure {
+  std::string message;
+};
+
+struct COptions {
+  std::string input;
+  std::optional<double> tone;
+  double amplitude = 1.0;
+  std::optional<double> rate;
+  double seconds = 2.0;
+  std::vector<std::pair<std::string, std::string>> settings;
+  int block = 512;
+  double refreshRate = 50.0;
+  std::string csv = "-";
+};
+
+// The shortest text that reads back as the same value.
+template <class T>
+std::string Number(T value) {
+  char text[64];
+  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+  return error == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+std::optional<double> ParseNumber(std::string_view text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+double NumberArgument(const char* option, std::string_view text, double min, double max, bool whole = false) {
+  const std::optional<double> value = ParseNumber(text);
+  if (!value || *value < min || *value > max || (whole && *value != std::floor(*value)))
+    throw CFailure{std::string(option) + " wants " + (whole ? "a whole number" : "a number") + " from " +
+                   Number(min) + " to " + Number(max) + ", not \"" + std::string(text) + "\""};
+  return *value;
+}
+
+COptions ParseArguments(int argc, char** argv) {
+  COptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view option = argv[i];
+    if (i + 1 >= argc)
+      throw CFailure{"missing value after " + std::string(option) + " (see --help)"};
+    const std::string_view value = argv[++i];
+    if (option == "--input")
+      options.input = value;
+    else if (option == "--tone")
+      options.tone = NumberArgument("--tone", value, 1e-3, 1e6);
+    else if (option == "--amplitude")
+      options.amplitude = NumberArgument("--amplitude", value, -1e6, 1e6);
+    else if (option == "--rate")
+      options.rate = NumberArgument("--rate", value, 1000.0, 1e6);
+    else if (option == "--seconds")
+      options.seconds = NumberArgument("--seconds", value, 1e-3, 86400.0);
+    else if (option == "--block")
+      options.block = static_cast<int>(NumberArgument("--block", value, 1.0, 1 << 20, true));
+    else if (option == "--refresh")
+      options.refreshRate = NumberArgument("--refresh", value, 0.01, 1e4);
+    else if (option == "--csv")
+      options.csv = value;
+    else if (option == "--set") {
+      const size_t equals = value.rfind('=');
+      if (equals == std::string_view::npos)
+        throw CFailure{"--set wants NAME=VALUE, not \"" + std::string(value) + "\""};
+      options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else
+      throw CFailure{"unknown option " + std::string(option) + " (see --help)"};
+  }
+  if (options.input.empty() == !options.tone)
+    throw CFailure{"give either --input FILE or --tone HZ (see --help)"};
+  if (!options.input.empty() && options.rate)
+    throw CFailure{"--rate applies to --tone; a file plays at its own rate"};
+  return options;
+}
+
+// The value of a parameter from its text: a number, or for whole-number
+// parameters the label of one of its values.
+float ParameterValue(const IConstParamInfo& info, const std::string& text) {
+  if (const std::optional<double> number = ParseNumber(text)) {
+    if (*number < info.GetMin() || *number > info.GetMax())
+      throw CFailure{std::string(info.GetName()) + " runs from " + Number(info.GetMin()) + " to " +
+                     Number(info.GetMax()) + ", not " + text};
+    return static_cast<float>(*number);
+  }
+  for (int value = static_cast<int>(info.GetMin()); value <= static_cast<int>(info.GetMax()); ++value) {
+    char* label = nullptr;
+    info.GetValueToText()->ToText(static_cast<float>(value), label);
+    const std::unique_ptr<char[]> owned(label);
+    if (label && text == label)
+      return static_cast<float>(value);
+  }
+  throw CFailure{"\"" + text + "\" is no value of " + info.GetName()};
+}
+
+CParamsValues ParameterValues(const CSpectrelMulti& filter, const COptions& options) {
+  const IConstParamsInfo& params = filter.GetInputParamsInfo();
+  CParamsValues values(params.GetCount());
+  for (int i = 0; i < params.GetCount(); ++i)
+    values.SetValue(i, params.GetAt(i)->GetDefault());
+  for (const auto& [name, text] : options.settings) {
+    int index = 0;
+    while (index < params.GetCount() && name != params.GetAt(index)->GetName())
+      ++index;
+    if (index == params.GetCount())
+      throw CFailure{"no parameter \"" + name + "\""};
+    values.SetValue(index, ParameterValue(*params.GetAt(index), text));
+  }
+  return values;
+}
+
+// The source of the two input channels, a block at a time.
+class ISource {
+public:
+  virtual double GetRate() const = 0;
+  // Fills up to `count` samples of each channel; the number filled, 0 at the end.
+  virtual int Read(float* left, float* right, int count) = 0;
+  virtual ~ISource() = default;
+};
+
+class CToneSource : public ISource {
+public:
+  CToneSource(double frequency, double amplitude, double rate, double seconds)
+      : m_step(2.0 * std::numbers::pi * frequency / rate), m_amplitude(amplitude), m_rate(rate),
+        m_remaining(std::llround(seconds * rate)) {}
+
+  double GetRate() const override { return m_rate; }
+  int Read(float* left, float* right, int count) override {
+    const int n = static_cast<int>(std::min<long long>(count, m_remaining));
+    for (int i = 0; i < n; ++i, ++m_time)
+      left[i] = right[i] = static_cast<float>(m_amplitude * std::sin(m_step * static_cast<double>(m_time)));
+    m_remaining -= n;
+    return n;
+  }
+
+private:
+  double m_step, m_amplitude, m_rate;
+  long long m_remaining;
+  long long m_time = 0;
+};
+
+class CFileSource : public ISource {
+public:
+  explicit CFileSource(const std::string& path) {
+    m_file = sf_open(path.c_str(), SFM_READ, &m_info);
+    if (!m_file)
+      throw CFailure{"cannot read " + path + ": " + sf_strerror(nullptr)};
+    if (m_info.channels < 1 || m_info.samplerate < 1) {
+      sf_close(m_file);
+      throw CFailure{path + " holds no audio"};
+    }
+  }
+  ~CFileSource() override { sf_close(m_file); }
+  CFileSource(const CFileSource&) = delete;
+  CFileSource& operator=(const CFileSource&) = delete;
+
+  double GetRate() const override { return m_info.samplerate; }
+  int Read(float* left, float* right, int count) override {
+    const int channels = m_info.channels;
+    m_frames.resize(static_cast<size_t>(count) * static_cast<size_t>(channels));
+    const int n = static_cast<int>(sf_readf_float(m_file, m_frames.data(), count));
+    for (int i = 0; i < n; ++i) {
+      left[i] = m_frames[static_cast<size_t>(i * channels)];
+      right[i] = m_frames[static_cast<size_t>(i * channels + (channels > 1 ? 1 : 0))];
+    }
+    return n;
+  }
+
+private:
+  SF_INFO m_info{};
+  SNDFILE* m_file = nullptr;
+  std::vector<float> m_frames;
+};
+
+// Runs the filter over the source in blocks, refreshing its outputs at the
+// refresh rate as the host does.
+void Analyse(CSpectrelMulti& filter, ISource& source, const COptions& options) {
+  bool reset = true;
+  filter.Setup(source.GetRate(), reset);
+  filter.SetParams(ParameterValues(filter, options));
+
+  COutputDataSync sync;
+  sync.SetRefreshRate(options.refreshRate);
+  sync.SetSampleRate(source.GetRate());
+  std::vector<float> left(static_cast<size_t>(options.block)), right(left.size());
+  CAudioStream views[2];
+  CAudioStreams streams(views, 2);
+  CProcessData block;
+  block.inputs = &streams;
+  block.outputs = &streams;
+  while (const int n = source.Read(left.data(), right.data(), options.block)) {
+    views[0].Set(left.data(), n);
+    views[1].Set(right.data(), n);
+    block.samplesCount = n;
+    filter.Process(block);
+    sync.AddSamples(n);
+    if (sync.IsUpdateDue()) {
+      sync.ResetCounter();
+      filter.UpdateOutputs();
+    }
+  }
+}
+
+// A CSV field: quoted when it holds a separator, a quote or a line break.
+std::string CsvField(const char* text) {
+  if (!std::strpbrk(text, ",\"\r\n"))
+    return text;
+  std::string field = "\"";
+  for (const char* c = text; *c; ++c)
+    field += *c == '"' ? std::string("\"\"") : std::string(1, *c);
+  return field + "\"";
+}
+
+void WriteCsv(CSpectrelMulti& filter, double rate, std::FILE* out) {
+  const IConstCurvesInfo& names = filter.GetOutputCurvesInfo();
+  IOutputCurves& curves = filter.GetOutputCurves();
+  std::string line = "frequency";
+  for (int c = 0; c < names.GetCount(); ++c)
+    line += "," + CsvField(names.GetAt(c)->GetName());
+  std::fprintf(out, "%s\n", line.c_str());
+  const Orrin::Audio::DSP::Algorithm::CFFTAnalyzer& analyser = filter.GetAnalyzer(1);
+  for (int k = 0; k < analyser.GetBinsCount(); ++k) {
+    const double frequency = k * rate / analyser.GetFFTSize();
+    line = Number(frequency);
+    for (int c = 0; c < curves.GetCount(); ++c)
+      line += "," + Number(curves.GetValue(c).GetValue(static_cast<float>(frequency)));
+    std::fprintf(out, "%s\n", line.c_str());
+  }
+}
+
+void PrintUsage() {
+  std::puts("usage: spectrel-analyse (--input FILE | --tone HZ) [--amplitude A] [--rate HZ] [--seconds S]\n"
+            "                        [--set NAME=VALUE]... [--block N] [--refresh HZ] [--csv FILE|-]\n"
+            "Runs the analyser over two-channel audio and writes its twelve curves, one row per\n"
+            "analysis bin, as CSV.");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    PrintUsage();
+    return 0;
+  }
+  try {
+    const COptions options = ParseArguments(argc, argv);
+    std::unique_ptr<ISource> source;
+    if (options.tone)
+      source = std::make_unique<CToneSource>(*options.tone, options.amplitude, options.rate.value_or(44100.0),
+                                             options.seconds);
+    else
+      source = std::make_unique<CFileSource>(options.input);
+    CSpectrelMulti filter;
+    Analyse(filter, *source, options);
+
+    std::FILE* out = options.csv == "-" ? stdout : std::fopen(options.csv.c_str(), "w");
+    if (!out)
+      throw CFailure{"cannot write " + options.csv + ": " + std::strerror(errno)};
+    WriteCsv(filter, source->GetRate(), out);
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    if (out != stdout && std::fclose(out) != 0)
+      throw CFailure{"cannot write " + options.csv};
+    if (!written)
+      throw CFailure{"cannot write " + options.csv};
+  } catch (const CFailure& failure) {
+    std::fprintf(stderr, "spectrel-analyse: %s\n", failure.message.c_str());
+    return kUsageError;
+  }
+  return 0;
+}
