@@ -39,14 +39,15 @@ void BM_RenderAudio(benchmark::State& state) {
   library.UseEntry(&OrrinExt::RTASPlugin::PlugInEntry);
   const std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
   SDK::TErr error = SDK::kNoErr;
-  const std::unique_ptr<CHostedInstance> instance = CHostedInstance::Create(*group->GetEffectType(0), kRate, true, error);
+  const std::unique_ptr<CHostedInstance> instance =
+      CHostedInstance::Create(*group->GetEffectType(0), kRate, true, error);
   if (!instance) {
     state.SkipWithError("no instance");
     return;
   }
   if (worst)
-    for (auto [name, value] : {std::pair{"Precision", "10"}, std::pair{"Speed", "200"}, std::pair{"Slope", "3"},
-                               std::pair{"Rel Threshold", "50"}})
+    for (auto [name, value] : {std::pair{"Precision", "10"}, std::pair{"Speed", "200"},
+                               std::pair{"Slope", "3"}, std::pair{"Rel Threshold", "50"}})
       instance->SetControlText(instance->FindControl(name), value);
 
   // Ten seconds of a tone with a little noise, cycled.

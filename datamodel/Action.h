@@ -12,22 +12,54 @@
 #include "core/Values.h"
 #include "datamodel/ObjectInfo.h"
 
+#include <memory>
+#include <mutex>
+
 namespace Orrin::System {
 
 // Posts a member function of an object to an invoker's thread: Execute queues
-// the inner command, not owned, and returns at once. It must outlive every run
-// it posted.
+// a run and returns at once. Runs still queued when the command is destroyed do
+// nothing: each run reaches the object through a shared target that the
+// destructor clears, and a run in progress finishes before the destructor
+// returns.
 template <class T>
 class TAsyncCommand : public Core::ICommand {
 public:
   TAsyncCommand(IThreadInvoker& invoker, T* object, typename Core::TCommand<T>::Method method)
-      : m_invoker(invoker), m_command(object, method) {}
+      : m_invoker(invoker), m_target(std::make_shared<CTarget>(object, method)) {}
+  TAsyncCommand(const TAsyncCommand&) = delete;
+  TAsyncCommand& operator=(const TAsyncCommand&) = delete;
 
-  void Execute() override { m_invoker.AsyncInvoke(&m_command, false); }
+  ~TAsyncCommand() override {
+    std::lock_guard<std::recursive_mutex> lock(m_target->mutex);
+    m_target->alive = false;
+  }
+
+  void Execute() override { m_invoker.AsyncInvoke(new CRun(m_target), true); }
 
 private:
+  struct CTarget {
+    CTarget(T* object, typename Core::TCommand<T>::Method method) : command(object, method) {}
+    std::recursive_mutex mutex;
+    bool alive = true;
+    Core::TCommand<T> command;
+  };
+
+  class CRun : public Core::ICommand {
+  public:
+    explicit CRun(std::shared_ptr<CTarget> target) : m_target(std::move(target)) {}
+    void Execute() override {
+      std::lock_guard<std::recursive_mutex> lock(m_target->mutex);
+      if (m_target->alive)
+        m_target->command.Execute();
+    }
+
+  private:
+    std::shared_ptr<CTarget> m_target;
+  };
+
   IThreadInvoker& m_invoker;
-  Core::TCommand<T> m_command;
+  std::shared_ptr<CTarget> m_target;
 };
 
 } // namespace Orrin::System

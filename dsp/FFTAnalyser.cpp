@@ -6,8 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "dsp/Denormals.h"
-
 namespace Orrin::Audio::DSP::Algorithm {
 
 namespace {
@@ -155,7 +153,10 @@ void TFFTAnalyzer<Sample, Value, Table>::Accumulate(const double* spectrum) {
     const double previous = accumulator[k];
     const double coefficient = previous > power ? release : attack;
     const Value blended = static_cast<Value>((previous - power) * coefficient + power);
-    accumulator[k] = IsZeroOrDenormal(blended) ? Value(0) : blended;
+    // Zero and denormal powers become 0, and so do infinite or NaN ones (from
+    // samples that were not finite), which the smoothing would otherwise keep
+    // for ever.
+    accumulator[k] = std::isnormal(blended) ? blended : Value(0);
   }
 }
 

@@ -63,7 +63,8 @@ void MakeSplitTable(int nc, int* ip, double* c) {
 // better version is chosen when the program loads (on x86-64; elsewhere the
 // compiler's own vector support serves alone). Every function that takes
 // or returns a vector is always inlined: a call would pass wide vectors
-// differently in the two versions (GCC warns about that calling convention).
+// differently in the two versions (GCC warns about that calling convention);
+// vectors are taken by reference for the same reason.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 #if defined(__x86_64__)
@@ -86,42 +87,42 @@ template <class V>
   return v;
 }
 template <class V>
-[[gnu::always_inline]] inline void Store(double* p, V v) {
+[[gnu::always_inline]] inline void Store(double* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
 // Each value's (im, re).
-[[gnu::always_inline]] inline CComplex Swap(CComplex v) { return __builtin_shuffle(v, CMask{1, 0}); }
-[[gnu::always_inline]] inline CComplexPair Swap(CComplexPair v) {
+[[gnu::always_inline]] inline CComplex Swap(const CComplex& v) { return __builtin_shuffle(v, CMask{1, 0}); }
+[[gnu::always_inline]] inline CComplexPair Swap(const CComplexPair& v) {
   return __builtin_shuffle(v, CMaskPair{1, 0, 3, 2});
 }
 // The two values in the other order.
-[[gnu::always_inline]] inline CComplexPair Exchange(CComplexPair v) {
+[[gnu::always_inline]] inline CComplexPair Exchange(const CComplexPair& v) {
   return __builtin_shuffle(v, CMaskPair{2, 3, 0, 1});
 }
 // Lanes whose mask bit is set change sign.
-[[gnu::always_inline]] inline CComplex FlipSigns(CComplex v, CMask mask) {
+[[gnu::always_inline]] inline CComplex FlipSigns(const CComplex& v, const CMask& mask) {
   return reinterpret_cast<CComplex>(reinterpret_cast<CMask>(v) ^ mask);
 }
-[[gnu::always_inline]] inline CComplexPair FlipSigns(CComplexPair v, CMaskPair mask) {
+[[gnu::always_inline]] inline CComplexPair FlipSigns(const CComplexPair& v, const CMaskPair& mask) {
   return reinterpret_cast<CComplexPair>(reinterpret_cast<CMaskPair>(v) ^ mask);
 }
-[[gnu::always_inline]] inline CComplex Conj(CComplex v) { return FlipSigns(v, CMask{0, kSign}); }
-[[gnu::always_inline]] inline CComplexPair Conj(CComplexPair v) {
+[[gnu::always_inline]] inline CComplex Conj(const CComplex& v) { return FlipSigns(v, CMask{0, kSign}); }
+[[gnu::always_inline]] inline CComplexPair Conj(const CComplexPair& v) {
   return FlipSigns(v, CMaskPair{0, kSign, 0, kSign});
 }
 // -i v
-[[gnu::always_inline]] inline CComplex MinusI(CComplex v) { return Conj(Swap(v)); }
-[[gnu::always_inline]] inline CComplexPair MinusI(CComplexPair v) { return Conj(Swap(v)); }
+[[gnu::always_inline]] inline CComplex MinusI(const CComplex& v) { return Conj(Swap(v)); }
+[[gnu::always_inline]] inline CComplexPair MinusI(const CComplexPair& v) { return Conj(Swap(v)); }
 
 // The pairs (x0, y0) and (x1, y1) of two tables as one vector.
 [[gnu::always_inline]] inline CComplexPair Join(const double* first, const double* second) {
   return __builtin_shufflevector(Load<CComplex>(first), Load<CComplex>(second), 0, 1, 2, 3);
 }
 // (x0, x0, x1, x1) and (y0, y0, y1, y1) of a joined pair.
-[[gnu::always_inline]] inline CComplexPair Firsts(CComplexPair v) {
+[[gnu::always_inline]] inline CComplexPair Firsts(const CComplexPair& v) {
   return __builtin_shuffle(v, CMaskPair{0, 0, 2, 2});
 }
-[[gnu::always_inline]] inline CComplexPair Seconds(CComplexPair v) {
+[[gnu::always_inline]] inline CComplexPair Seconds(const CComplexPair& v) {
   return __builtin_shuffle(v, CMaskPair{1, 1, 3, 3});
 }
 
@@ -130,7 +131,7 @@ template <class V>
 template <class V>
 struct TRotation {
   V cos, sin;
-  [[gnu::always_inline]] V Apply(V v) const { return v * cos + Swap(v) * sin; }
+  [[gnu::always_inline]] V Apply(const V& v) const { return v * cos + Swap(v) * sin; }
 };
 using CRotation = TRotation<CComplex>;
 using CRotationPair = TRotation<CComplexPair>;
@@ -252,6 +253,9 @@ ORRIN_FFT_TARGETS void ComplexTransform(double* z, int m, const double* tw, int 
     case 32:
       FixedSplitRadix<32>(part.z, tw, part.stride);
       break;
+    case 64:
+      FixedSplitRadix<64>(part.z, tw, part.stride);
+      break;
     default:
       SplitStep(part.z, part.size, tw, part.stride);
       parts[count++] = {part.z + 3 * part.size / 2, part.size / 4, 4 * part.stride};
@@ -319,7 +323,7 @@ void BitReverseSmall(double* z, int m) {
 // and the layout stores conj X (its imaginary part is -I(k)). The product
 // D q is D {qr, qr} + swap(D) {-qi, qi}.
 template <class V>
-[[gnu::always_inline]] inline void SplitPair(V& x, V& y, V qr, V qiSigned) {
+[[gnu::always_inline]] inline void SplitPair(V& x, V& y, const V& qr, const V& qiSigned) {
   const V d = x - Conj(y);
   const V p = d * qr + Swap(d) * qiSigned;
   x = Conj(x - p);

@@ -62,7 +62,6 @@ protected:
 
   // Takes the defaults of the input parameter descriptions as the values held.
   void ResetParamValues();
-  const IConstParamsValues& GetParamValues() const { return m_values; }
 
   // Maps the values held (one per parameter, in range) onto the analysers.
   virtual void ApplyParams(const IConstParamsValues& values) = 0;

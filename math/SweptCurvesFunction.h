@@ -32,8 +32,9 @@ public:
   void Clear();
 
   // Records a copy of curve at time (seconds), deleting the curve it
-  // overwrites once the buffer is full. False, and nothing changes, unless
-  // time comes strictly after the newest curve and the buffer is sized.
+  // overwrites once the buffer is full. False, and nothing changes, unless the
+  // buffer is sized and time is finite and comes strictly after the newest
+  // curve.
   bool AddCurve(float time, const IFunction& curve);
 
   // Holds a copy of curve as what the surface gives where no recorded curve
@@ -51,9 +52,9 @@ public:
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   // A default curve that cannot be read (or is stored as null) becomes the
-  // constant 0. A stored form whose buffers do not fit together leaves the
-  // object empty with the constant 0 as default curve, and the load reports
-  // false.
+  // constant 0. A stored form whose buffers do not fit together (see
+  // CSweptTimeline::IsConsistent) leaves the object empty with the constant 0
+  // as default curve, and the load reports false.
   bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:

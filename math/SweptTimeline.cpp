@@ -32,7 +32,9 @@ void CSweptTimeline::Empty() {
 }
 
 bool CSweptTimeline::Accepts(float time) const {
-  if (GetCapacity() == 0)
+  // A stamp that is not a finite number, even on the first point, would leave
+  // no later stamp that could follow it.
+  if (GetCapacity() == 0 || !std::isfinite(time))
     return false;
   return m_currentIndex == -1 || time > m_times[m_currentIndex & m_mask];
 }
@@ -113,7 +115,17 @@ bool CSweptTimeline::IsConsistent(int valueCount) const {
   // Stored indexes are used as slots: they must address the buffer.
   if (m_pointsCount < 0 || m_pointsCount > capacity || m_currentIndex < -1 || m_currentIndex > m_mask)
     return false;
-  return (m_currentIndex == -1) == (m_pointsCount == 0);
+  if ((m_currentIndex == -1) != (m_pointsCount == 0))
+    return false;
+  // The stamps of the points are finite and rise strictly from the oldest to
+  // the newest, as AddValue keeps them; the search and the interpolation rely
+  // on it.
+  for (int k = 0; k < m_pointsCount; ++k) {
+    const float time = m_times[(m_currentIndex - k) & m_mask];
+    if (!std::isfinite(time) || (k > 0 && !(time < m_times[(m_currentIndex - k + 1) & m_mask])))
+      return false;
+  }
+  return true;
 }
 
 } // namespace Orrin::Math

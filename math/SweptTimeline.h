@@ -43,8 +43,8 @@ public:
   // The state after a load that failed its check: no buffer, no point.
   void Empty();
 
-  // Whether a point stamped time may be added: the buffer is sized and time
-  // comes strictly after the newest stamp (NaN never does).
+  // Whether a point stamped time may be added: the buffer is sized, time is
+  // finite and comes strictly after the newest stamp.
   bool Accepts(float time) const;
   // Records the stamp of an accepted point in the slot after the newest one,
   // which the point then occupies, and returns that slot.
@@ -60,7 +60,8 @@ public:
   bool Read(const Serialization::IReadDataStream& stream);
   // Whether what was read describes a buffer whose value buffer has
   // valueCount slots: both buffers of one size, mask + 1, a power of two of at
-  // least 2, and indexes that address slots of the buffer.
+  // least 2, indexes that address slots of the buffer, and finite stamps that
+  // rise strictly from the oldest point to the newest.
   bool IsConsistent(int valueCount) const;
 
 private:

@@ -24,8 +24,8 @@ public:
   int GetCapacity() const { return m_timeline.GetCapacity(); }
 
   // Records value at time (seconds), overwriting the oldest point once the
-  // buffer is full. False, and nothing changes, unless time comes strictly
-  // after the newest point and the buffer is sized.
+  // buffer is full. False, and nothing changes, unless the buffer is sized
+  // and time is finite and comes strictly after the newest point.
   bool AddValue(float time, float value);
 
   // What the curve gives where no recorded point applies.
@@ -43,8 +43,9 @@ public:
   CSweptValues* Clone() const override { return new CSweptValues(*this); }
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
-  // A stored form whose buffers do not fit together leaves the object empty
-  // with default value 0, and the load reports false.
+  // A stored form whose buffers do not fit together (see
+  // CSweptTimeline::IsConsistent) leaves the object empty with default value
+  // 0, and the load reports false.
   bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
 private:

@@ -26,7 +26,6 @@ public:
   CKeptRecord(const CKeptRecord&) = delete;
   CKeptRecord& operator=(const CKeptRecord&) = delete;
 
-  bool IsEmpty() const { return m_entries.empty(); }
   void Clear() { m_entries.clear(); }
 
   // Takes the record found along the path of keys from the document's root

@@ -24,6 +24,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -267,17 +268,17 @@ std::string CsvField(const char* text) {
 void WriteCsv(CSpectrelMulti& filter, double rate, std::FILE* out) {
   const IConstCurvesInfo& names = filter.GetOutputCurvesInfo();
   IOutputCurves& curves = filter.GetOutputCurves();
-  std::string line = "frequency";
+  std::fputs("frequency", out);
   for (int c = 0; c < names.GetCount(); ++c)
-    line += "," + CsvField(names.GetAt(c)->GetName());
-  std::fprintf(out, "%s\n", line.c_str());
+    std::fprintf(out, ",%s", CsvField(names.GetAt(c)->GetName()).c_str());
+  std::fputc('\n', out);
   const Orrin::Audio::DSP::Algorithm::CFFTAnalyzer& analyser = filter.GetAnalyzer(1);
   for (int k = 0; k < analyser.GetBinsCount(); ++k) {
     const double frequency = k * rate / analyser.GetFFTSize();
-    line = Number(frequency);
+    std::fputs(Number(frequency).c_str(), out);
     for (int c = 0; c < curves.GetCount(); ++c)
-      line += "," + Number(curves.GetValue(c).GetValue(static_cast<float>(frequency)));
-    std::fprintf(out, "%s\n", line.c_str());
+      std::fprintf(out, ",%s", Number(curves.GetValue(c).GetValue(static_cast<float>(frequency))).c_str());
+    std::fputc('\n', out);
   }
 }
 

@@ -83,8 +83,8 @@ std::optional<double> ParseNumber(std::string_view text) {
 double PositiveNumber(const std::string& option, const std::string& text, double max) {
   const std::optional<double> value = ParseNumber(text);
   if (!value || *value <= 0.0 || *value > max)
-    throw CFailure{option + " needs a number above 0 and up to " + std::to_string(int(max)) + ", not \"" + text +
-                   "\""};
+    throw CFailure{option + " needs a number above 0 and up to " + std::to_string(int(max)) + ", not \"" +
+                   text + "\""};
   return *value;
 }
 
@@ -229,7 +229,8 @@ public:
     for (int i = 0; i < n; ++i)
       for (std::size_t c = 0; c < channels.size(); ++c) {
         const std::size_t source = std::min<std::size_t>(c, std::size_t(m_channels - 1));
-        channels[c][std::size_t(i)] = m_samples[std::size_t(m_position + i) * std::size_t(m_channels) + source];
+        channels[c][std::size_t(i)] =
+            m_samples[std::size_t(m_position + i) * std::size_t(m_channels) + source];
       }
     m_position += n;
     return n;
@@ -312,7 +313,8 @@ struct CBins {
 };
 
 CBins GetBins(CHostedInstance& instance, double rate) {
-  const std::optional<double> precision = ParseNumber(instance.GetControlText(instance.FindControl("Precision")));
+  const std::optional<double> precision =
+      ParseNumber(instance.GetControlText(instance.FindControl("Precision")));
   const int fftSize = 16 << std::clamp(int(precision.value_or(5.0)), 1, 10);
   return CBins{rate / fftSize, int(fftSize / rate * 22000.0 + 0.5) + 1};
 }
@@ -337,7 +339,8 @@ void PrintSummary(CHostedInstance& instance, double rate, std::FILE* report) {
     const double right = level(peak + 1);
     const double curvature = left - 2.0 * centre + right;
     const double offset = curvature < 0.0 ? 0.5 * (left - right) / curvature : 0.0;
-    std::fprintf(report, "  %-24s peak %8.1f Hz %7.1f dB\n", factory.GetInfo().GetName(), (peak + offset) * bins.width, centre);
+    std::fprintf(report, "  %-24s peak %8.1f Hz %7.1f dB\n", factory.GetInfo().GetName(),
+                 (peak + offset) * bins.width, centre);
   }
 }
 
@@ -401,7 +404,8 @@ int Run(const COptions& options) {
 
   if (options.list) {
     for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
-      std::printf("%2d  %-20s %s\n", c, instance->GetControlName(c).c_str(), instance->GetControlText(c).c_str());
+      std::printf("%2d  %-20s %s\n", c, instance->GetControlName(c).c_str(),
+                  instance->GetControlText(c).c_str());
     return 0;
   }
   if (!loadChunk.empty() || !options.loadChunk.empty()) {
@@ -426,9 +430,10 @@ int Run(const COptions& options) {
   std::string names = type->GetNames();
   names = names.substr(0, names.find('\n'));
   std::fprintf(report, "%s (%s) at %.0f Hz: %ld samples of %s in blocks of %d\n", names.c_str(),
-              options.mono ? "mono" : "stereo", rate, samples,
-              file ? options.input.c_str() : ("a " + Number(options.tone) + " Hz tone and pink noise").c_str(),
-              options.block);
+               options.mono ? "mono" : "stereo", rate, samples,
+               file ? options.input.c_str()
+                    : ("a " + Number(options.tone) + " Hz tone and pink noise").c_str(),
+               options.block);
   std::string controls;
   for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
     controls += (c > 1 ? ", " : "") + instance->GetControlName(c) + " " + instance->GetControlText(c);

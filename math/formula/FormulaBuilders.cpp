@@ -4,7 +4,6 @@
 #include "math/Constants.h"
 #include "math/LibraryFunctions.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -94,8 +93,12 @@ bool ReadNumber(const std::string& text, float& value) {
   double number = 0.0;
   if (!Orrin::Core::CCharString(text.c_str()).ToDouble(number))
     return false;
-  // Literals have no sign; one beyond the float range reads as infinity.
-  value = number > FLT_MAX ? INFINITY : static_cast<float>(number);
+  // Literals have no sign. Narrowing rounds to the nearest float: a number
+  // less than half a unit in the last place above the largest float becomes
+  // the largest float, anything from there on infinity (converting such a
+  // double directly would be undefined).
+  constexpr double kFirstBeyondFloat = 0x1.ffffffp127;
+  value = number >= kFirstBeyondFloat ? INFINITY : static_cast<float>(number);
   return true;
 }
 

@@ -97,7 +97,9 @@ TErr CEffectProcess::QueryLatency(std::int32_t& samples) {
   return Guarded([&] { return GetLatency(samples); });
 }
 
-const IPlugInControl* CEffectProcess::GetControl(std::int32_t control) const { return GetPluginControl(control); }
+const IPlugInControl* CEffectProcess::GetControl(std::int32_t control) const {
+  return GetPluginControl(control);
+}
 
 CPluginControl* CEffectProcess::GetPluginControl(std::int32_t control) const {
   if (control < 1 || control > GetControlCount())

@@ -31,7 +31,8 @@ public:
   ~CEffectProcess() override;
 
   // Called once by the effect type before CreateControls.
-  void Connect(IPlugInHost& host, std::int32_t inputChannels, std::int32_t outputChannels, std::int32_t sampleRate);
+  void Connect(IPlugInHost& host, std::int32_t inputChannels, std::int32_t outputChannels,
+               std::int32_t sampleRate);
 
   // The operations a plug-in overrides. Each returns 0 or an error code.
   virtual TErr CreateControls() { return kNoErr; }

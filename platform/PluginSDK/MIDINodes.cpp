@@ -39,8 +39,8 @@ void CMIDINode::Open() {
   m_open = host && host->HasMIDI() && host->OpenMIDINode(m_connection.GetProcess(), *this);
 }
 
-CMIDIInputNode::CMIDIInputNode(const CMIDIConnection& connection, const char* name, std::uint8_t* packetBuffer,
-                               std::int32_t packetCapacity)
+CMIDIInputNode::CMIDIInputNode(const CMIDIConnection& connection, const char* name,
+                               std::uint8_t* packetBuffer, std::int32_t packetCapacity)
     : CMIDINode(connection, name, kQueueCapacity), m_packetBuffer(packetBuffer),
       m_packetCapacity(packetBuffer ? packetCapacity : 0) {
   Open();

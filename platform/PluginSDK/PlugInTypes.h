@@ -27,14 +27,14 @@ using TErr = std::int32_t;
 enum : TErr {
   kNoErr = 0,
   kErrOutOfMemory = -1,
-  kErrInternal = -2,            // the plug-in threw something else
-  kErrBadArgument = -3,         // a null pointer or a value out of range
+  kErrInternal = -2,    // the plug-in threw something else
+  kErrBadArgument = -3, // a null pointer or a value out of range
   kErrUnknownControl = -4,
   kErrUnknownChunk = -5,
-  kErrChunkTooSmall = -6,       // the caller's buffer cannot hold the chunk
-  kErrBadChunk = -7,            // the chunk's content was refused
-  kErrCreateFailed = -8,        // the creation procedure gave no instance
-  kErrMIDIUnavailable = -9,     // the host offers no MIDI
+  kErrChunkTooSmall = -6,   // the caller's buffer cannot hold the chunk
+  kErrBadChunk = -7,        // the chunk's content was refused
+  kErrCreateFailed = -8,    // the creation procedure gave no instance
+  kErrMIDIUnavailable = -9, // the host offers no MIDI
   kErrNotInitialized = -10,
 };
 
@@ -102,7 +102,9 @@ public:
   std::uint8_t* Writable() { return const_cast<std::uint8_t*>(m_bytes); }
 
 private:
-  void WriteInt(std::int32_t offset, std::int32_t value) { std::memcpy(Writable() + offset, &value, sizeof value); }
+  void WriteInt(std::int32_t offset, std::int32_t value) {
+    std::memcpy(Writable() + offset, &value, sizeof value);
+  }
 };
 
 // MIDI packets as an input node delivers them into the process's packet

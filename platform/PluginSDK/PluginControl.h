@@ -49,8 +49,8 @@ private:
 // host value reads as on.
 class CPluginControl_OnOff : public CPluginControl {
 public:
-  CPluginControl_OnOff(TFourCC id, const char* names, bool defaultOn, bool automatable, const char* offLabel = "off",
-                       const char* onLabel = "on");
+  CPluginControl_OnOff(TFourCC id, const char* names, bool defaultOn, bool automatable,
+                       const char* offLabel = "off", const char* onLabel = "on");
 
   static constexpr std::int32_t kOffValue = INT32_MIN;
   static constexpr std::int32_t kOnValue = INT32_MAX;

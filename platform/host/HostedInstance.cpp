@@ -8,8 +8,9 @@ constexpr std::int32_t kTextLength = 256;
 
 } // namespace
 
-std::unique_ptr<CHostedInstance> CHostedInstance::Create(SDK::IPlugInEffectType& type, std::int32_t sampleRate,
-                                                         bool withMIDI, SDK::TErr& error) {
+std::unique_ptr<CHostedInstance> CHostedInstance::Create(SDK::IPlugInEffectType& type,
+                                                         std::int32_t sampleRate, bool withMIDI,
+                                                         SDK::TErr& error) {
   std::unique_ptr<CHostedInstance> instance(new CHostedInstance(withMIDI));
   error = type.CreateProcess(*instance, sampleRate, instance->m_process);
   if (error != SDK::kNoErr || !instance->m_process)
@@ -89,7 +90,8 @@ void CHostedInstance::ControlTouched(SDK::IPlugInProcess&, std::int32_t control)
     record->touches.fetch_add(1, std::memory_order_relaxed);
 }
 
-void CHostedInstance::ControlAutomated(SDK::IPlugInProcess& process, std::int32_t control, std::int32_t value) {
+void CHostedInstance::ControlAutomated(SDK::IPlugInProcess& process, std::int32_t control,
+                                       std::int32_t value) {
   if (CControlRecord* record = Record(control)) {
     record->lastAutomated.store(value, std::memory_order_relaxed);
     record->automations.fetch_add(1, std::memory_order_relaxed);

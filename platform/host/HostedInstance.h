@@ -37,8 +37,8 @@ public:
 
   // Creates an instance of the type at the sample rate, with or without MIDI
   // routing; null with the plug-in's error in error when it fails.
-  static std::unique_ptr<CHostedInstance> Create(SDK::IPlugInEffectType& type, std::int32_t sampleRate, bool withMIDI,
-                                                 SDK::TErr& error);
+  static std::unique_ptr<CHostedInstance> Create(SDK::IPlugInEffectType& type, std::int32_t sampleRate,
+                                                 bool withMIDI, SDK::TErr& error);
   CHostedInstance(const CHostedInstance&) = delete;
   CHostedInstance& operator=(const CHostedInstance&) = delete;
   // Deletes the instance.

@@ -62,8 +62,8 @@ CRTASEffectProcess::~CRTASEffectProcess() {
 }
 
 SDK::TErr CRTASEffectProcess::CreateControls() {
-  SDK::TErr result = AddControl(std::make_unique<SDK::CPluginControl_OnOff>(kBypassControlID, kBypassControlNames,
-                                                                             false, true));
+  SDK::TErr result = AddControl(
+      std::make_unique<SDK::CPluginControl_OnOff>(kBypassControlID, kBypassControlNames, false, true));
   if (result != SDK::kNoErr)
     return result;
   DefineMasterBypassControlIndex(1);
@@ -83,15 +83,15 @@ SDK::TErr CRTASEffectProcess::CreateControls() {
     return result;
   m_nodesCreated = true;
   const char* name = m_internals.GetProductInfo().GetName();
-  m_midiInput = std::make_unique<SDK::CMIDIInputNode>(GetMIDIConnection(), name, m_midiPackets.data(),
-                                                      kMaxMIDIPackets);
+  m_midiInput =
+      std::make_unique<SDK::CMIDIInputNode>(GetMIDIConnection(), name, m_midiPackets.data(), kMaxMIDIPackets);
   if (!m_midiInput->IsOpen())
     m_midiInput.reset();
   if (outputs.GetCount() > 0) {
     Orrin::Core::CCharString outputName(name);
     outputName.Append(" Out");
-    m_midiOutput =
-        std::make_unique<SDK::CMIDIOutputNode>(GetMIDIConnection(), outputName.GetString(), kMIDIOutputBufferSize);
+    m_midiOutput = std::make_unique<SDK::CMIDIOutputNode>(GetMIDIConnection(), outputName.GetString(),
+                                                          kMIDIOutputBufferSize);
     if (!m_midiOutput->IsOpen())
       m_midiOutput.reset();
   }
@@ -224,7 +224,8 @@ SDK::TErr CRTASEffectProcess::CompareChunk(const SDK::CConstChunkRecord& chunk, 
   std::int32_t length = 0;
   const std::int32_t dataLength = size - SDK::kChunkHeaderSize;
   if (SerializeState(text, length) && chunk.GetData()[dataLength - 1] == 0)
-    *equal = length + 1 == dataLength && std::memcmp(text.get(), chunk.GetData(), std::size_t(dataLength)) == 0;
+    *equal =
+        length + 1 == dataLength && std::memcmp(text.get(), chunk.GetData(), std::size_t(dataLength)) == 0;
   return SDK::kNoErr;
 }
 
@@ -322,7 +323,8 @@ void CRTASEffectProcess::UpdateOutputs() {
   DSP::IFilter& filter = m_internals.GetFilter();
   filter.UpdateOutputs();
   const DSP::IConstParamsValues& values = filter.GetOutputParamsValues();
-  const Plugin::IAutomationSettings& automation = m_internals.GetMIDIController().GetAutomationOutputSettings();
+  const Plugin::IAutomationSettings& automation =
+      m_internals.GetMIDIController().GetAutomationOutputSettings();
   const int count = std::min(values.GetCount(), m_outputAdapters.GetCount());
   for (int j = 0; j < count; ++j) {
     const float value = values.GetValue(j);
@@ -365,7 +367,8 @@ void CRTASEffectProcess::ProcessMIDIInput(std::int32_t) {
           setting.GetNumber() != number)
         continue;
       const float y = ApplyCurve(setting, float(value) * kMIDIValueScale);
-      Plugin::SetParamValue(m_inputAdapters.GetAdapter(i), setting.GetMin() + y * (setting.GetMax() - setting.GetMin()));
+      Plugin::SetParamValue(m_inputAdapters.GetAdapter(i),
+                            setting.GetMin() + y * (setting.GetMax() - setting.GetMin()));
     }
   }
   if (received)
@@ -381,7 +384,8 @@ void CRTASEffectProcess::SendMIDIOutput(int parameter, float value) {
   const Plugin::IMIDICCSetting& setting = *settings.GetAt(parameter);
   const int channel = setting.GetChannel();
   const int number = setting.GetNumber();
-  if (!setting.IsEnabled() || channel < 1 || channel > kMaxMIDIChannel || number < 0 || number > kMaxMIDINumber)
+  if (!setting.IsEnabled() || channel < 1 || channel > kMaxMIDIChannel || number < 0 ||
+      number > kMaxMIDINumber)
     return;
   const float min = setting.GetMin();
   const float max = setting.GetMax();
@@ -396,7 +400,8 @@ void CRTASEffectProcess::SendMIDIOutput(int parameter, float value) {
     return;
   const int cc = int(std::clamp(y * 127.0f + 0.5f, 0.0f, 127.0f));
   std::uint8_t packet[SDK::kMIDIOutputPacketSize];
-  SDK::MakeMIDIOutputPacket(std::uint8_t(kControlChange + channel - 1), std::uint8_t(number), std::uint8_t(cc), packet);
+  SDK::MakeMIDIOutputPacket(std::uint8_t(kControlChange + channel - 1), std::uint8_t(number),
+                            std::uint8_t(cc), packet);
   m_midiOutput->SendPacket(packet, SDK::kMIDIOutputPacketSize);
 }
 

@@ -16,7 +16,12 @@ bool IsRemovablePunctuation(char c) { return IsPunctuation(c) && c != '(' && c !
 
 bool IsVowel(char c) {
   switch (c) {
-  case 'a': case 'e': case 'i': case 'o': case 'u': case 'y':
+  case 'a':
+  case 'e':
+  case 'i':
+  case 'o':
+  case 'u':
+  case 'y':
     return true;
   default:
     return false;
@@ -74,7 +79,8 @@ int RemovePunctuation(CCharString& word, int budget) {
 }
 
 int RemoveVowels(CCharString& word, int budget) {
-  return RemoveWhere(word, budget, 1, word.GetLength() - 1, [](const char* text, int i) { return IsVowel(text[i]); });
+  return RemoveWhere(word, budget, 1, word.GetLength() - 1,
+                     [](const char* text, int i) { return IsVowel(text[i]); });
 }
 
 int RemoveDoubledLetters(CCharString& word, int budget) {
@@ -123,7 +129,8 @@ CCharString AbbreviateName(int maxLength, const char* name) {
     return JoinWordsDroppingSpaces(source, maxLength);
 
   std::vector<CCharString> words = SplitWords(source);
-  for (int (*pass)(CCharString&, int) : {RemovePunctuation, RemoveVowels, RemoveDoubledLetters, RemoveLowercase})
+  for (int (*pass)(CCharString&, int) :
+       {RemovePunctuation, RemoveVowels, RemoveDoubledLetters, RemoveLowercase})
     for (auto word = words.rbegin(); word != words.rend() && budget > 0; ++word)
       budget = pass(*word, budget);
 

@@ -99,7 +99,8 @@ private:
   std::atomic<float> m_value{0.0f};
 };
 
-using IInputParamAdapters = Orrin::Containers::IVector<Orrin::DataModel::TICaptureObject<float, IConstParamInfo>>;
+using IInputParamAdapters =
+    Orrin::Containers::IVector<Orrin::DataModel::TICaptureObject<float, IConstParamInfo>>;
 using IOutputParamAdapters =
     Orrin::Containers::IVector<Orrin::DataModel::TIConstCaptureObject<float, IConstParamInfo>>;
 
@@ -116,11 +117,13 @@ public:
 // The input parameters (writable for the editor) and the output parameters
 // (read-only for it).
 using CRTASParamsAdapter = TRTASParamsAdapter<Orrin::DataModel::TICaptureObject<float, IConstParamInfo>>;
-using CConstRTASParamsAdapter = TRTASParamsAdapter<Orrin::DataModel::TIConstCaptureObject<float, IConstParamInfo>>;
+using CConstRTASParamsAdapter =
+    TRTASParamsAdapter<Orrin::DataModel::TIConstCaptureObject<float, IConstParamInfo>>;
 
 // Adapter i gets parameter i and host control i + 1.
 template <class I>
-void BindInputAdapters(TRTASParamsAdapter<I>& adapters, IRTASControlOwner& owner, const IConstParamsInfo& infos) {
+void BindInputAdapters(TRTASParamsAdapter<I>& adapters, IRTASControlOwner& owner,
+                       const IConstParamsInfo& infos) {
   adapters.GetVector().SetCount(infos.GetCount(), true);
   for (int i = 0; i < infos.GetCount(); ++i)
     adapters.GetAdapter(i).Bind(i + 1, i, owner, infos);
@@ -128,8 +131,8 @@ void BindInputAdapters(TRTASParamsAdapter<I>& adapters, IRTASControlOwner& owner
 
 // Adapter j gets parameter j and host control firstControl + j.
 template <class I>
-void BindOutputAdapters(TRTASParamsAdapter<I>& adapters, IRTASControlOwner& owner, const IConstParamsInfo& infos,
-                        std::int32_t firstControl) {
+void BindOutputAdapters(TRTASParamsAdapter<I>& adapters, IRTASControlOwner& owner,
+                        const IConstParamsInfo& infos, std::int32_t firstControl) {
   adapters.GetVector().SetCount(infos.GetCount(), true);
   for (int j = 0; j < infos.GetCount(); ++j)
     adapters.GetAdapter(j).Bind(firstControl + j, j, owner, infos);

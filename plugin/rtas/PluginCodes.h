@@ -12,6 +12,7 @@ inline constexpr char kStateChunkName[] = "Halvard Audio Plugin State";
 // IPlugInProcess::GetExtension of this code gives the instance's editor
 // connections record (const Orrin::Audio::Plugin::IPluginGUIConnections*),
 // for hosts built from these sources that read the outputs as the editor does.
-inline constexpr Orrin::Platform::SDK::TFourCC kConnectionsExtension = Orrin::Platform::SDK::MakeFourCC("conn");
+inline constexpr Orrin::Platform::SDK::TFourCC kConnectionsExtension =
+    Orrin::Platform::SDK::MakeFourCC("conn");
 
 } // namespace OrrinExt::RTASPlugin

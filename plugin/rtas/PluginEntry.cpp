@@ -59,13 +59,14 @@ CRTASProcessGroup* NewRTASProcessGroup(SDK::TFourCC plugInID,
 }
 
 SDK::CEffectProcess* CreateEffectProcess() {
-  return NewRTASEffectProcess(nullptr, Orrin::DataModel::Objects::GetPluginProductInfo(), kDefaultOutputRefreshRate,
-                              PluginsFilters::CreateSpectrelMulti());
+  return NewRTASEffectProcess(nullptr, Orrin::DataModel::Objects::GetPluginProductInfo(),
+                              kDefaultOutputRefreshRate, PluginsFilters::CreateSpectrelMulti());
 }
 
 SDK::CEffectProcess* NewRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,
                                           const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
-                                          double defaultOutputRefreshRate, Orrin::Audio::DSP::IFilter* analyser) {
+                                          double defaultOutputRefreshRate,
+                                          Orrin::Audio::DSP::IFilter* analyser) {
   std::unique_ptr<Orrin::Audio::Plugin::IPluginGUI> ownedGUI(gui);
   std::unique_ptr<Orrin::Audio::DSP::IFilter> ownedAnalyser(analyser);
   if (!ownedAnalyser)

@@ -42,6 +42,7 @@ SDK::CEffectProcess* CreateEffectProcess();
 // analyser and the editor; null when that fails.
 SDK::CEffectProcess* NewRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,
                                           const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
-                                          double defaultOutputRefreshRate, Orrin::Audio::DSP::IFilter* analyser);
+                                          double defaultOutputRefreshRate,
+                                          Orrin::Audio::DSP::IFilter* analyser);
 
 } // namespace OrrinExt::RTASPlugin

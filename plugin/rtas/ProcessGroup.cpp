@@ -36,7 +36,8 @@ void GetChannelCounts(const Orrin::Audio::DSP::IProcessInfo& processInfo, int& i
 CRTASProcessGroup::CRTASProcessGroup(SDK::TCreateProcessProc createProcess, SDK::TFourCC plugInID,
                                      const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
                                      const Orrin::Audio::DSP::IProcessInfo& processInfo)
-    : m_createProcess(createProcess), m_plugInID(plugInID), m_productInfo(productInfo), m_processInfo(processInfo) {
+    : m_createProcess(createProcess), m_plugInID(plugInID), m_productInfo(productInfo),
+      m_processInfo(processInfo) {
   DefineManufacturerNamesAndID(kManufacturerName, kManufacturerID);
   DefineGroupNames(GetTypeNames(m_productInfo).GetString());
   SetGroupFlags(kGroupFlags);

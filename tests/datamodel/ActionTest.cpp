@@ -10,6 +10,7 @@
 #include "core/Commands.h"
 #include "core/HistoryManager.h"
 #include "core/MessageLoop.h"
+#include "core/ThreadInvokers.h"
 #include "datamodel/Action.h"
 
 using Orrin::Core::CEventProvider;
@@ -21,8 +22,8 @@ using Orrin::DataModel::Objects::IAction;
 using Orrin::DataModel::Objects::IConstAction;
 using Orrin::DataModel::Objects::TActionWrapper;
 using Orrin::DataModel::Objects::TConstAsyncActionWrapper;
+using Orrin::System::CPumpedThreadInvoker;
 using OrrinTest::CEventCounter;
-using OrrinTest::CPumpedInvoker;
 
 namespace {
 
@@ -147,14 +148,14 @@ TEST(ActionWrapper, StopsRelayingWhenDestroyed) {
 
 TEST(AsyncActionWrapper, RunsLaterOnTheInvokersThread) {
   COwner owner;
-  CPumpedInvoker invoker;
+  CPumpedThreadInvoker invoker;
   TConstAsyncActionWrapper<COwner> action(invoker, &owner, &COwner::Run, &COwner::IsEnabled,
                                           &COwner::GetEnabledEvent);
   IConstAction& asInterface = action;
   asInterface.Execute();
   asInterface.Execute();
   EXPECT_EQ(owner.runs, 0);
-  EXPECT_EQ(invoker.GetPending(), 2);
+  EXPECT_EQ(invoker.GetPendingCount(), 2);
   invoker.Pump();
   EXPECT_EQ(owner.runs, 2);
 
@@ -164,17 +165,31 @@ TEST(AsyncActionWrapper, RunsLaterOnTheInvokersThread) {
   EXPECT_FALSE(action.IsEnabled());
 }
 
+TEST(AsyncActionWrapper, RunsStillQueuedWhenTheActionIsDestroyedDoNothing) {
+  COwner owner;
+  CPumpedThreadInvoker invoker;
+  {
+    TConstAsyncActionWrapper<COwner> action(invoker, &owner, &COwner::Run, nullptr, nullptr);
+    action.Execute();
+    action.Execute();
+  }
+  EXPECT_EQ(invoker.GetPendingCount(), 2);
+  invoker.Pump(); // the sanitizer build would catch a run through the destroyed wrapper
+  EXPECT_EQ(owner.runs, 0);
+  EXPECT_EQ(invoker.GetPendingCount(), 0);
+}
+
 TEST(AsyncActionWrapper, WithoutIsEnabledMemberIsEnabled) {
   COwner owner;
   owner.enabled = false;
-  CPumpedInvoker invoker;
+  CPumpedThreadInvoker invoker;
   TConstAsyncActionWrapper<COwner> action(invoker, &owner, &COwner::Run, nullptr, nullptr);
   EXPECT_TRUE(action.IsEnabled());
 }
 
 TEST(AsyncActionWrapper, WrapsTheUndoHistory) {
   Orrin::Core::CIncrementalHistoryManager history(nullptr);
-  CPumpedInvoker invoker;
+  CPumpedThreadInvoker invoker;
   TConstAsyncActionWrapper<IHistoryManager> undo(invoker, &history, &IHistoryManager::Undo,
                                                  &IHistoryManager::CanUndo,
                                                  &IHistoryManager::GetUndoEventProvider);

@@ -152,6 +152,11 @@ TEST(SurfaceInfo, CopiesAndConstructsFromAnother) {
   copy.GetZInfo().SetMax(0.0f);
   EXPECT_EQ(copyChanged.GetCount(), 1);
   EXPECT_EQ(changed.GetCount(), 1);
+
+  // Assignment is Copy: one event, whatever the axes changed.
+  copy = source;
+  EXPECT_EQ(copyChanged.GetCount(), 2);
+  EXPECT_EQ(copy.GetZInfo().GetMax(), source.GetZInfo().GetMax());
 }
 
 } // namespace

@@ -207,6 +207,23 @@ TEST(ParamInfo, CopyTakesEveryFieldWithOneEvent) {
   EXPECT_EQ(TextOf(*viaInterface.GetValueToText(), 1.0f), "A");
 }
 
+// Assignment between descriptions is their Copy, with its events.
+TEST(DescriptionAssignment, RaisesTheEventsOfCopy) {
+  const CParamInfo paramSource("Mode", 1.0f, 1, 3.0f, 2.0f, "x", "How");
+  CParamInfo param;
+  CEventCounter paramChanged(param.GetEventProvider());
+  param = paramSource;
+  EXPECT_EQ(paramChanged.GetCount(), 1);
+  EXPECT_STREQ(param.GetUnit(), "x");
+
+  const CProductInfo productSource("Name", "2.0", "Legal", nullptr);
+  CProductInfo product(nullptr, nullptr, nullptr, nullptr);
+  CEventCounter productChanged(product.GetEventProvider());
+  product = productSource;
+  EXPECT_EQ(productChanged.GetCount(), 5);
+  EXPECT_STREQ(product.GetVersion(), "2.0");
+}
+
 // A converter that tells when it is destroyed.
 class CWatchedConverter : public CEnumToText {
 public:

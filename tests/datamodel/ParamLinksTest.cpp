@@ -216,6 +216,67 @@ TEST_F(ConnectionTest, NormalizedReversedAndDiffMappings) {
   EXPECT_FLOAT_EQ(m_param1.GetValue(), 3.0f);
 }
 
+// One change of either parameter of a connection between parameter 1 of
+// range [0, 10] and parameter 2 of range [0, 1], both at 0 and then connected
+// and enabled: where both parameters end up.
+struct SPropagationCase {
+  const char* name;
+  bool normalized;
+  bool reverse;
+  bool diff;
+  bool constraint;
+  bool changeParam1; // otherwise parameter 2 is changed
+  float value;
+  float expected1;
+  float expected2;
+};
+
+class ConnectionPropagation : public testing::TestWithParam<SPropagationCase> {};
+
+TEST_P(ConnectionPropagation, EndsWithBothParametersWhereTheMappingPutsThem) {
+  const SPropagationCase& c = GetParam();
+  CCaptureParam param1;
+  CCaptureParam param2;
+  Configure(param1, 0.0f, 10.0f, 0.0f);
+  Configure(param2, 0.0f, 1.0f, 0.0f);
+  CCaptureParamConnection connection;
+  connection.SetNormalized(c.normalized);
+  connection.SetReverse(c.reverse);
+  connection.SetDiffMode(c.diff);
+  connection.SetConstraint(c.constraint);
+  connection.SetParam1(&param1);
+  connection.SetParam2(&param2);
+  connection.SetEnabled(true);
+  (c.changeParam1 ? param1 : param2).SetValue(c.value);
+  EXPECT_FLOAT_EQ(param1.GetValue(), c.expected1);
+  EXPECT_FLOAT_EQ(param2.GetValue(), c.expected2);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionPropagation,
+    testing::Values(
+        // A value that parameter 2 clamps is pushed back in normal mode with
+        // the constraint, and only then.
+        SPropagationCase{"ConstraintPushesBack", false, false, false, true, true, 3.0f, 1.0f, 1.0f},
+        SPropagationCase{"WithoutConstraintNothingReturns", false, false, false, false, true, 3.0f, 3.0f, 1.0f},
+        SPropagationCase{"DiffModeNeverPushesBack", false, false, true, true, true, 3.0f, 3.0f, 1.0f},
+        SPropagationCase{"InRangeTheConstraintChangesNothing", false, false, false, true, true, 0.5f, 0.5f, 0.5f},
+        // Mapped over the normalized ranges, also reversed.
+        SPropagationCase{"Normalized", true, false, false, false, true, 5.0f, 5.0f, 0.5f},
+        SPropagationCase{"NormalizedReversed", true, true, false, false, true, 2.5f, 2.5f, 0.75f},
+        SPropagationCase{"ReversedMirrorsInTheDrivenRange", false, true, false, false, true, 0.25f, 0.25f, 0.75f},
+        // Parameter 2 drives parameter 1 the same way back.
+        SPropagationCase{"BackNormalized", true, false, false, false, false, 0.5f, 5.0f, 0.5f},
+        SPropagationCase{"BackNormalizedReversed", true, true, false, false, false, 0.25f, 7.5f, 0.25f},
+        SPropagationCase{"BackNormalizedWithConstraint", true, false, false, true, false, 0.2f, 2.0f, 0.2f},
+        // Diff mode moves the driven parameter by the mapped step.
+        SPropagationCase{"DiffMovesByTheStep", false, false, true, false, true, 0.25f, 0.25f, 0.25f},
+        SPropagationCase{"DiffNormalizedBack", true, false, true, false, false, 0.5f, 5.0f, 0.5f},
+        SPropagationCase{"DiffWithConstraintCutsTheEcho", true, false, true, true, true, 4.0f, 4.0f, 0.4f}),
+    [](const testing::TestParamInfo<SPropagationCase>& info) { return std::string(info.param.name); });
+// clang-format on
+
 TEST_F(ConnectionTest, CapturesPassBothWaysAndEnablingCapturesTheOther) {
   m_param2.Capture();
   CCaptureEventLog::Log log;

@@ -1,46 +1,20 @@
 #pragma once
-// Test doubles for the proxy tests: an invoker that can refuse its work, the
-// thread-safe output objects that the audio thread fills (a capture-object
-// factory under a lock of its own) and the host parameter adapters (a
-// parameter whose value and events may come from any thread).
+// Test doubles for the proxy tests: the thread-safe output objects that the
+// audio thread fills (a capture-object factory under a lock of its own) and
+// the host parameter adapters (a parameter whose value and events may come
+// from any thread).
 
 #include <atomic>
 #include <utility>
 
 #include "core/Events.h"
 #include "core/Lock.h"
-#include "core/ThreadInvoker.h"
 #include "core/Values.h"
 #include "datamodel/CaptureInterfaces.h"
 #include "datamodel/ParamInfo.h"
 #include "datamodel/ValueFactory.h"
 
 namespace OrrinTest {
-
-// The invoker of a target's thread as the proxy tests need it: it runs
-// synchronous work at once until it is told to refuse; then it deletes owned
-// commands unrun and reports failure, as the invoker of a thread that is gone
-// does. It takes no queued work.
-class CSwitchableInvoker : public Orrin::System::IThreadInvoker {
-public:
-  bool Invoke(Orrin::Core::ICommand* command, bool owned) override {
-    if (!m_refusing)
-      command->Execute();
-    if (owned)
-      delete command;
-    return !m_refusing;
-  }
-  bool AsyncInvoke(Orrin::Core::ICommand* command, bool owned) override {
-    if (owned)
-      delete command;
-    return false;
-  }
-
-  void SetRefusing(bool refusing) { m_refusing = refusing; }
-
-private:
-  bool m_refusing = false;
-};
 
 // The output object of an analyser: the writer (any thread) stores a value
 // under the output lock and raises the value-changed event inside it; readers

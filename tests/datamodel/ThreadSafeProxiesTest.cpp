@@ -41,8 +41,6 @@ using Orrin::Math::IFunction;
 using Orrin::System::CMessageLoopThread;
 using Orrin::System::CPumpedThreadInvoker;
 using OrrinTest::CEventCounter;
-using OrrinTest::CPumpedInvoker;
-using OrrinTest::CSwitchableInvoker;
 
 namespace {
 
@@ -124,8 +122,8 @@ protected:
   }
 
   typename Kind::Target m_target;
-  CPumpedInvoker m_own;
-  CSwitchableInvoker m_targetThread;
+  CPumpedThreadInvoker m_own;
+  CPumpedThreadInvoker m_targetThread;
 };
 
 using Kinds = testing::Types<ParamKind, CurveKind, SurfaceKind, StringKind>;
@@ -138,7 +136,7 @@ TYPED_TEST(MTProxyTest, StartsWithTheTargetsState) {
   EXPECT_EQ(TypeParam::Read(*proxy), 7);
   EXPECT_TRUE(proxy->IsCaptured());
   EXPECT_EQ(&proxy->GetInfo(), &this->m_target.GetInfo());
-  EXPECT_EQ(this->m_own.GetPending(), 0);
+  EXPECT_EQ(this->m_own.GetPendingCount(), 0);
 }
 
 TYPED_TEST(MTProxyTest, TenChangesMakeOneEventWithTheNewestValue) {
@@ -182,7 +180,7 @@ TYPED_TEST(MTProxyTest, CapturedStateCoalescesToTheNetChange) {
     typename TypeParam::Target target;
     if (c.capturedAtStart)
       target.Capture();
-    CPumpedInvoker own;
+    CPumpedThreadInvoker own;
     typename TypeParam::ConstProxy proxy(target, own, this->m_targetThread);
     CEventCounter captured(proxy.GetCaptureEventProvider());
     CEventCounter released(proxy.GetReleaseEventProvider());
@@ -233,62 +231,63 @@ TYPED_TEST(MTProxyTest, NothingReachesADestroyedProxy) {
   auto proxy = this->MakeProxy();
   TypeParam::Write(this->m_target, 3);
   this->m_target.Capture();
-  ASSERT_GT(this->m_own.GetPending(), 0);
-  const int queued = this->m_own.GetPending();
+  ASSERT_GT(this->m_own.GetPendingCount(), 0);
+  const int queued = this->m_own.GetPendingCount();
 
   proxy.reset();
   TypeParam::Write(this->m_target, 4);
   this->m_target.Release();
-  EXPECT_EQ(this->m_own.GetPending(), queued);
+  EXPECT_EQ(this->m_own.GetPendingCount(), queued);
   // The deliveries queued for the proxy find it gone and do nothing.
   this->m_own.Pump();
 }
 
 TYPED_TEST(MTProxyTest, ListenersGoAlsoWhenTheTargetsThreadIsGone) {
   auto proxy = this->MakeProxy();
-  this->m_targetThread.SetRefusing(true);
+  this->m_targetThread.Close();
   proxy.reset();
   TypeParam::Write(this->m_target, 4);
   this->m_target.Capture();
-  EXPECT_EQ(this->m_own.GetPending(), 0);
+  EXPECT_EQ(this->m_own.GetPendingCount(), 0);
 }
 
 TYPED_TEST(MTProxyTest, AProxyThatCouldNotConnectHoldsAValidValue) {
   TypeParam::Write(this->m_target, 9);
   this->m_target.Capture();
-  this->m_targetThread.SetRefusing(true);
+  this->m_targetThread.Close();
   const auto proxy = this->MakeProxy();
   EXPECT_FALSE(proxy->IsCaptured());
   TypeParam::Write(this->m_target, 8);
-  EXPECT_EQ(this->m_own.GetPending(), 0);
+  EXPECT_EQ(this->m_own.GetPendingCount(), 0);
   // A write is lost; the proxy keeps the value it was given.
   TypeParam::Write(*proxy, 6);
   EXPECT_EQ(TypeParam::Read(this->m_target), 8);
 }
 
 TEST(MTProxyDefaults, UnconnectedProxiesHoldDefaultValues) {
-  CSwitchableInvoker refusing;
-  refusing.SetRefusing(true);
-  CPumpedInvoker own;
+  // The invoker of a thread that is gone runs nothing.
+  CPumpedThreadInvoker gone;
+  gone.Close();
+  CPumpedThreadInvoker own;
 
   CCaptureCurve curve;
   curve.SetValue(CConstantFunction(3.0f));
-  const CurveKind::ConstProxy curveProxy(curve, own, refusing);
+  const CurveKind::ConstProxy curveProxy(curve, own, gone);
   EXPECT_EQ(curveProxy.GetValue().GetValue(0.75f), 0.75f); // the identity
 
   CCaptureSurface surface;
-  const SurfaceKind::ConstProxy surfaceProxy(surface, own, refusing);
+  const SurfaceKind::ConstProxy surfaceProxy(surface, own, gone);
   EXPECT_EQ(surfaceProxy.GetValue().GetValue(1.0f, 3.0f), 2.0f); // the average
 
   CCaptureParam param;
   param.GetInfo().SetMax(10.0f);
   param.SetValue(4.0f);
-  const ParamKind::ConstProxy paramProxy(param, own, refusing);
+  const ParamKind::ConstProxy paramProxy(param, own, gone);
   EXPECT_EQ(paramProxy.GetValue(), 0.0f);
 
   CCaptureString text;
   text.SetValue("abc");
-  const StringKind::ConstProxy stringProxy(text, own, refusing);
+  const StringKind::ConstProxy stringProxy(text, own, gone);
   EXPECT_STREQ(stringProxy.GetValue(), "");
 }
 
@@ -296,20 +295,20 @@ TEST(MTProxyDefaults, UnconnectedProxiesHoldDefaultValues) {
 // for any number of changes.
 TEST(CurveMTProxy, OneDeliveryForABurstOfChanges) {
   CCaptureCurve target;
-  CPumpedInvoker own;
-  CSwitchableInvoker targetThread;
+  CPumpedThreadInvoker own;
+  CPumpedThreadInvoker targetThread;
   CurveKind::ConstProxy proxy(target, own, targetThread);
   for (int i = 1; i <= 10; ++i)
     target.SetValue(CConstantFunction(static_cast<float>(i)));
-  EXPECT_EQ(own.GetPending(), 1);
+  EXPECT_EQ(own.GetPendingCount(), 1);
   own.Pump();
   EXPECT_EQ(proxy.GetValue().GetValue(0.0f), 10.0f);
 }
 
 TEST(CurveMTProxy, SetValueShowsTheNewValueAtOnceAndRaisesWithTheDelivery) {
   CCaptureCurve target;
-  CPumpedInvoker own;
-  CSwitchableInvoker targetThread;
+  CPumpedThreadInvoker own;
+  CPumpedThreadInvoker targetThread;
   CurveKind::Proxy proxy(target, own, targetThread);
   CEventCounter changed(proxy.GetValueChangedEventProvider());
 
@@ -333,14 +332,14 @@ TEST(ParamMTProxy, AChangeAndItsReversalRaiseNothing) {
   CCaptureParam target;
   target.GetInfo().SetMax(10.0f);
   target.SetValue(1.0f);
-  CPumpedInvoker own;
-  CSwitchableInvoker targetThread;
+  CPumpedThreadInvoker own;
+  CPumpedThreadInvoker targetThread;
   ParamKind::ConstProxy proxy(target, own, targetThread);
   CEventCounter changed(proxy.GetValueChangedEventProvider());
 
   target.SetValue(2.0f);
   target.SetValue(1.0f);
-  EXPECT_EQ(own.GetPending(), 1);
+  EXPECT_EQ(own.GetPendingCount(), 1);
   own.Pump();
   EXPECT_EQ(changed.GetCount(), 0);
   EXPECT_EQ(proxy.GetValue(), 1.0f);
@@ -349,8 +348,8 @@ TEST(ParamMTProxy, AChangeAndItsReversalRaiseNothing) {
 TEST(ParamMTProxy, SetValueRunsTheTargetAndRaisesOnlyOnAChange) {
   CCaptureParam target;
   target.GetInfo().SetMax(10.0f);
-  CPumpedInvoker own;
-  CSwitchableInvoker targetThread;
+  CPumpedThreadInvoker own;
+  CPumpedThreadInvoker targetThread;
   ParamKind::Proxy proxy(target, own, targetThread);
   CEventCounter targetSets(target.GetSetEventProvider());
   CEventCounter changed(proxy.GetValueChangedEventProvider());
@@ -361,7 +360,7 @@ TEST(ParamMTProxy, SetValueRunsTheTargetAndRaisesOnlyOnAChange) {
 
   proxy.SetValue(3.0f);
   EXPECT_EQ(changed.GetCount(), 1);
-  EXPECT_EQ(own.GetPending(), 0);
+  EXPECT_EQ(own.GetPendingCount(), 0);
 
   // The target clamps: the value it stored is delivered as usual.
   proxy.SetValue(20.0f);
@@ -375,19 +374,19 @@ TEST(ParamMTProxy, SetValueRunsTheTargetAndRaisesOnlyOnAChange) {
 TEST(StringMTProxy, TheTextTheProxyHoldsPostsNothing) {
   CCaptureString target;
   target.SetValue("abc");
-  CPumpedInvoker own;
-  CSwitchableInvoker targetThread;
+  CPumpedThreadInvoker own;
+  CPumpedThreadInvoker targetThread;
   StringKind::Proxy proxy(target, own, targetThread);
   target.SetValue("xyz");
   target.SetValue("abc");
-  EXPECT_EQ(own.GetPending(), 1);
+  EXPECT_EQ(own.GetPendingCount(), 1);
   own.Pump();
 
   CEventCounter changed(proxy.GetValueChangedEventProvider());
   proxy.SetValue("def");
   EXPECT_EQ(changed.GetCount(), 1);
   EXPECT_STREQ(target.GetValue(), "def");
-  EXPECT_EQ(own.GetPending(), 0);
+  EXPECT_EQ(own.GetPendingCount(), 0);
 }
 
 // Real threads: a message-loop thread owns the target and changes it in many

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -335,6 +336,18 @@ TEST(FFTAnalyser, BinsAboveHalfTheTransformStayAtTheFloor) {
   EXPECT_NEAR(Instant(analyser, 100), OnBinLevel(512), 1e-3);
   for (int k = 257; k < 353; ++k)
     ASSERT_EQ(Instant(analyser, k), -120.0f) << "bin " << k;
+}
+
+TEST(FFTAnalyser, SamplesThatAreNotFiniteDoNotStickInTheSmoothing) {
+  CFFTAnalyzer analyser;
+  analyser.Setup(512, 0.0f, 5120.0f, 1, kRate);
+  for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
+    analyser.AnalyzeSample(bad);
+    FeedSilence(analyser, 511);
+    CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+    analyser.ComputeSpectrumCurve();
+    EXPECT_NEAR(Instant(analyser, 10), OnBinLevel(512), 1e-3) << bad;
+  }
 }
 
 TEST(FFTAnalyser, StartFractionDelaysTheFramesAfterReset) {

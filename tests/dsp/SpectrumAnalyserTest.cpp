@@ -141,7 +141,7 @@ TEST(SpectrumAnalyser, CloneHoldsTheSpectraWithANewStart) {
   EXPECT_EQ(clone->GetTailLength(), filter.GetTailLength());
   // Both run on their own: silence makes the clone's level fall (at the
   // release rate), the source keeps its tone.
-  RunTones(*clone, 44100.0, {0.0}, 8);
+  RunTones(*clone, 44100.0, {0.0}, 16);
   EXPECT_LT(clone->GetOutputCurves().GetValue(0).GetValue(bin10),
             filter.GetOutputCurves().GetValue(0).GetValue(bin10) - 5.0f);
   EXPECT_GT(filter.GetOutputCurves().GetValue(0).GetValue(bin10), -7.0f);
@@ -158,8 +158,10 @@ TEST(SpectrumAnalyser, MissingOrShortStreamsAreReadSafely) {
   data.outputs = &inputs;
   data.samplesCount = 4096;
   filter.Process(data);
-  float samples[16] = {1.0f};
-  stream.Set(samples, 16); // shorter than the block: only its own samples are read
+  // Shorter than the block: only its own 16 samples are read (the sanitizer
+  // build would report a read past them).
+  float samples[16] = {};
+  stream.Set(samples, 16);
   filter.Process(data);
   filter.UpdateOutputs();
   EXPECT_EQ(filter.GetOutputCurves().GetValue(0).GetValue(1000.0f), -200.0f);

@@ -146,6 +146,8 @@ const STreeCase kOperandsAndCalls[] = {
     {"'tab\\t, quote \\', \\\\ and \\u00e9 @;'", "STRING:'tab\\t, quote \\', \\\\ and \\u00e9 @;'"},
     {"#1999-12-31 23:59#", "DATETIME:#1999-12-31 23:59#"},
     {"#a\nb'c#", "DATETIME:#a\nb'c#"},
+    // DEL and bytes above 0x7F may stand in a string.
+    {"'caf\xc3\xa9 \x7f\\u00E9'", "STRING:'caf\xc3\xa9 \x7f\\u00E9'"},
     {".5", "FLOAT:.5"},
     {"12.25", "FLOAT:12.25"},
     {"007", "INTEGER:007"},
@@ -181,6 +183,9 @@ const STreeCase kLexicalRecovery[] = {
     {"x + \"y\"", "PLUS:+(PARAM:PARAM(IDENT:x),PARAM:PARAM(IDENT:y))"},
     {"a\x80 + \xff b", "PLUS:+(PARAM:PARAM(IDENT:a),PARAM:PARAM(IDENT:b))"},
     {"{[1]}", "INTEGER:1"},
+    // Every character that begins no token is skipped on its own.
+    {"1 ;+: 2`~@\\\x01\x7f", "PLUS:+(INTEGER:1,INTEGER:2)"},
+    {"1\v+\x1b 2", "PLUS:+(INTEGER:1,INTEGER:2)"},
     {"a & b", "PARAM:PARAM(IDENT:a)"},
 };
 INSTANTIATE_TEST_SUITE_P(LexicalRecovery, FormulaTreeTest, testing::ValuesIn(kLexicalRecovery));
@@ -227,6 +232,25 @@ TEST(FormulaParser, CollectsDiagnosticsInsteadOfPrintingThem) {
             "Lexical error (No viable alternative) at line 1, column 3: character '?'");
   EXPECT_EQ(strange.GetDiagnostics()[1].rfind("Syntax error", 0), 0u) << strange.GetDiagnostics()[1];
   EXPECT_NE(strange.GetDiagnostics()[1].find("at line 1, column 5: '('"), std::string::npos);
+}
+
+// The lexer names its errors by their kind.
+TEST(FormulaParser, NamesLexicalErrorsByTheirKind) {
+  const struct {
+    const char* formula;
+    const char* diagnostic;
+  } cases[] = {
+      {"'\\u12g4'", "Lexical error (Mismatched set) at line 1, column 6: character 'g'"},
+      {"1.+2", "Lexical error (Early exit) at line 1, column 3: character '+'"},
+      {"5 .", "Lexical error (Early exit) at the end of the formula"},
+      {"5.", "Lexical error (Early exit) at the end of the formula"},
+      {"2 +? 3", "Lexical error (No viable alternative) at line 1, column 4: character '?'"},
+  };
+  for (const auto& c : cases) {
+    const CFormulaParseResult result = ParseFormula(c.formula);
+    ASSERT_FALSE(result.GetDiagnostics().empty()) << c.formula;
+    EXPECT_EQ(result.GetDiagnostics().front(), c.diagnostic) << c.formula;
+  }
 }
 
 TEST(FormulaParser, ParsesTheTextOnlyUpToTheFirstNul) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -49,7 +50,11 @@ INSTANTIATE_TEST_SUITE_P(
         CConstantCase{"round(2.5)", 3.0f}, CConstantCase{"exp(0) + log(1)", 1.0f},
         CConstantCase{"cos(0) + sin(0) + tan(0)", 1.0f}, CConstantCase{"cosh(0) + sinh(0) + tanh(0)", 1.0f},
         CConstantCase{"min(3, 2) + max(3, 2)", 5.0f}, CConstantCase{"2 +? 3", 5.0f},
-        CConstantCase{"99999999999999999999999999999999999999999", INFINITY}));
+        CConstantCase{"99999999999999999999999999999999999999999", INFINITY},
+        // Narrowed to the nearest float: just above the largest float is still
+        // the largest float; from half a unit in the last place above, infinity.
+        CConstantCase{"340282350000000000000000000000000000000", FLT_MAX},
+        CConstantCase{"340282356779733661637539395458142568448", INFINITY}));
 
 class InvalidConstantFormulaTest : public testing::TestWithParam<const char*> {};
 

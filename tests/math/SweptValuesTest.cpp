@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "StoredForms.h"
@@ -95,6 +96,29 @@ TEST(SweptValues, RefusesPointsThatDoNotComeAfterTheNewest) {
   EXPECT_EQ(values.GetValue(0.0f), 30.0f);
   EXPECT_TRUE(values.AddValue(3.5f, 40.0f));
   EXPECT_EQ(values.GetValue(0.0f), 40.0f);
+}
+
+// A stamp that is no finite number would leave no stamp that could follow it,
+// so it is refused even as the first point.
+TEST(SweptValues, RefusesATimeThatIsNoFiniteNumberEvenAsTheFirstPoint) {
+  for (float time : {NaN, INFINITY, -INFINITY}) {
+    SCOPED_TRACE(time);
+    CSweptValues values;
+    values.SetCapacity(4);
+    EXPECT_FALSE(values.AddValue(time, 99.0f));
+    EXPECT_EQ(values.GetPointsCount(), 0);
+    EXPECT_TRUE(values.AddValue(1.0f, 10.0f));
+    EXPECT_TRUE(values.AddValue(2.0f, 20.0f));
+    EXPECT_FALSE(values.AddValue(time, 99.0f));
+    EXPECT_FLOAT_EQ(values.GetValue(-0.5f), 15.0f);
+
+    CSweptCurvesFunction curves;
+    curves.SetCapacity(4);
+    EXPECT_FALSE(curves.AddCurve(time, CConstantFunction(99.0f)));
+    EXPECT_EQ(curves.GetPointsCount(), 0);
+    EXPECT_TRUE(curves.AddCurve(1.0f, CConstantFunction(10.0f)));
+    EXPECT_EQ(curves.GetValue(0.0f, 0.0f), 10.0f);
+  }
 }
 
 TEST(SweptValues, RefusesPointsBeforeItIsSized) {
@@ -288,6 +312,45 @@ INSTANTIATE_TEST_SUITE_P(StoredForms, SweptCorruptionTest,
                                          CCorruption{"pointsCount", 5}, CCorruption{"pointsCount", -1},
                                          CCorruption{"pointsCount", 0}));
 
+// A stored form of ThreePoints (stamps 1, 2 and 3 in slots 0 to 2, slot 3
+// unused) with other time stamps.
+struct CStoredTimes {
+  float times[4];
+  bool loads;
+};
+
+class SweptStoredTimesTest : public testing::TestWithParam<CStoredTimes> {};
+
+TEST_P(SweptStoredTimesTest, LoadsOnlyStampsThatRiseStrictly) {
+  CMemDataObject data;
+  ThreePoints().Serialize(data);
+  OrrinTest::CWriteWith times([](Orrin::Serialization::IWriteDataStream& stream) {
+    bool result = stream.WriteInt("timeCount", 4);
+    for (int i = 0; i < 4; ++i)
+      result = stream.WriteFloat(("time" + std::to_string(i)).c_str(), GetParam().times[i]) && result;
+    return result;
+  });
+  data.WriteObject("times", times);
+
+  CSweptValues loaded;
+  EXPECT_EQ(loaded.DeSerialize(data), GetParam().loads);
+  if (GetParam().loads) {
+    EXPECT_EQ(loaded.GetPointsCount(), 3);
+    EXPECT_FLOAT_EQ(loaded.GetValue(-0.5f), 25.0f);
+  } else {
+    EXPECT_EQ(loaded.GetCapacity(), 0);
+    EXPECT_EQ(loaded.GetValue(-0.5f), 0.0f);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredForms, SweptStoredTimesTest,
+                         testing::Values(CStoredTimes{{1.0f, 2.0f, 3.0f, NaN}, true}, // slot 3 holds no point
+                                         CStoredTimes{{1.0f, 5.0f, 3.0f, 0.0f}, false},
+                                         CStoredTimes{{1.0f, 3.0f, 3.0f, 0.0f}, false},
+                                         CStoredTimes{{NaN, 2.0f, 3.0f, 0.0f}, false},
+                                         CStoredTimes{{1.0f, 2.0f, INFINITY, 0.0f}, false},
+                                         CStoredTimes{{-INFINITY, 2.0f, 3.0f, 0.0f}, false}));
+
 TEST(SweptValues, AnAbsurdStoredCountIsRefusedWithoutAllocating) {
   CMemDataObject data;
   ThreePoints().Serialize(data);
@@ -389,6 +452,23 @@ TEST(SweptCurvesFunction, NullCurvesReadBackAsTheConstantZero) {
   const std::unique_ptr<IBinaryFunction> copy = OrrinTest::SaveAndLoad<IBinaryFunction>(sparse);
   ASSERT_NE(copy, nullptr);
   EXPECT_EQ(copy->GetValue(0.0f, 0.0f), 8.0f);
+}
+
+// The version is read but not tested; only the values object counts its read.
+TEST(SweptStoredForms, AMissingVersionFailsOnlyTheLoadOfValues) {
+  CMemDataObject values;
+  ThreePoints().Serialize(values);
+  values.RemoveValue("version");
+  CSweptValues loadedValues;
+  EXPECT_FALSE(loadedValues.DeSerialize(values));
+  EXPECT_FLOAT_EQ(loadedValues.GetValue(-0.5f), 25.0f);
+
+  CMemDataObject curves;
+  TwoCurves().Serialize(curves);
+  curves.RemoveValue("version");
+  CSweptCurvesFunction loadedCurves;
+  EXPECT_TRUE(loadedCurves.DeSerialize(curves));
+  EXPECT_FLOAT_EQ(loadedCurves.GetValue(-0.5f, 0.0f), 2.0f);
 }
 
 } // namespace

@@ -27,7 +27,8 @@ protected:
     Render(in, out, samples);
   }
   void SetGain(float gain) {
-    hosted.host->SetControlValue(2, ValueToHost(gain, *hosted.process->GetInternals().GetInputParamsInfo().GetAt(1)));
+    hosted.host->SetControlValue(
+        2, ValueToHost(gain, *hosted.process->GetInternals().GetInputParamsInfo().GetAt(1)));
   }
 
   std::unique_ptr<OrrinExt::RTASPlugin::CRTASProcessGroup> group;
@@ -181,7 +182,8 @@ TEST_F(AudioCallbackTest, RefreshPublishesTheCurveToTheConnections) {
   auto* connections = static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
       hosted.host->GetProcess().GetExtension(OrrinExt::RTASPlugin::kConnectionsExtension));
   ASSERT_NE(connections, nullptr);
-  std::unique_ptr<Orrin::Math::IFunction> curve(connections->GetOutputCurveFactories()->GetAt(0)->CreateValue());
+  std::unique_ptr<Orrin::Math::IFunction> curve(
+      connections->GetOutputCurveFactories()->GetAt(0)->CreateValue());
   ASSERT_NE(curve, nullptr);
   EXPECT_EQ(curve->GetValue(0.5f), float(hosted.filter->updateCalls));
 }

@@ -51,7 +51,8 @@ protected:
     return equal;
   }
   void SetGain(CHostedRecording& hosted, float gain) {
-    hosted.host->SetControlValue(2, ValueToHost(gain, *hosted.process->GetInternals().GetInputParamsInfo().GetAt(1)));
+    hosted.host->SetControlValue(
+        2, ValueToHost(gain, *hosted.process->GetInternals().GetInputParamsInfo().GetAt(1)));
   }
   // The refused chunk leaves the instance as it was.
   void ExpectRefused(const CChunk& chunk) {
@@ -77,7 +78,8 @@ TEST_F(ChunkTest, HoldsTheHeaderAndTheStateText) {
   std::uint32_t id;
   std::memcpy(&id, chunk.data() + SDK::kChunkIDOffset, sizeof id);
   EXPECT_EQ(id, kStateChunkID);
-  EXPECT_STREQ(reinterpret_cast<const char*>(chunk.data() + SDK::kChunkNameOffset), "Halvard Audio Plugin State");
+  EXPECT_STREQ(reinterpret_cast<const char*>(chunk.data() + SDK::kChunkNameOffset),
+               "Halvard Audio Plugin State");
   EXPECT_NE(Text(chunk).find("<Preset>"), std::string::npos);
   EXPECT_EQ(first.host->GetProcess().GetChunkCount(), 1);
   EXPECT_EQ(first.host->GetProcess().GetChunkID(0), kStateChunkID);
@@ -108,7 +110,8 @@ TEST_F(ChunkTest, GetWritesNothingWhenTheBufferIsTooSmall) {
   std::int32_t size = 0;
   ASSERT_EQ(first.host->GetProcess().QueryChunkSize(kStateChunkID, size), SDK::kNoErr);
   CChunk buffer(std::size_t(size - 1), 0xAB);
-  EXPECT_EQ(first.host->GetProcess().ReadChunk(kStateChunkID, buffer.data(), size - 1), SDK::kErrChunkTooSmall);
+  EXPECT_EQ(first.host->GetProcess().ReadChunk(kStateChunkID, buffer.data(), size - 1),
+            SDK::kErrChunkTooSmall);
   EXPECT_EQ(buffer, CChunk(std::size_t(size - 1), 0xAB));
   CChunk tiny(8, 0xAB);
   EXPECT_EQ(first.host->GetProcess().ReadChunk(kStateChunkID, tiny.data(), 8), SDK::kErrChunkTooSmall);
@@ -117,8 +120,8 @@ TEST_F(ChunkTest, GetWritesNothingWhenTheBufferIsTooSmall) {
 
 TEST_F(ChunkTest, TruncatedChunksAreRefused) {
   const CChunk saved = Save(first);
-  for (std::size_t length : {std::size_t(0), std::size_t(20), std::size_t(56), std::size_t(57), saved.size() / 2,
-                             saved.size() - 1}) {
+  for (std::size_t length : {std::size_t(0), std::size_t(20), std::size_t(56), std::size_t(57),
+                             saved.size() / 2, saved.size() - 1}) {
     CChunk truncated(saved.begin(), saved.begin() + std::ptrdiff_t(length));
     ExpectRefused(truncated);
   }

@@ -53,12 +53,11 @@ TEST_P(StepsTest, FollowTheParameterType) {
   EXPECT_EQ(control.IsContinuous(), c.continuous);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, StepsTest,
-                         testing::Values(CSteps{kParamTypeBoolean, 0, 1, 2, 0}, CSteps{kParamTypeTrigger, 0, 1, 2, 0},
-                                         CSteps{kParamTypeInteger, 0, 5, 6, 0},
-                                         CSteps{kParamTypeInteger, 1, 10, 10, 0},
-                                         CSteps{kParamTypeInteger, 5, 0, 6, 0},
-                                         CSteps{kParamTypeContinuous, -12, 12, -1, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Types, StepsTest,
+    testing::Values(CSteps{kParamTypeBoolean, 0, 1, 2, 0}, CSteps{kParamTypeTrigger, 0, 1, 2, 0},
+                    CSteps{kParamTypeInteger, 0, 5, 6, 0}, CSteps{kParamTypeInteger, 1, 10, 10, 0},
+                    CSteps{kParamTypeInteger, 5, 0, 6, 0}, CSteps{kParamTypeContinuous, -12, 12, -1, 1}));
 
 struct CHostValue {
   double value;
@@ -99,7 +98,8 @@ class TextToValueTest : public testing::TestWithParam<CText> {};
 TEST_P(TextToValueTest, ReadsNumbersAndLimitsThem) {
   const CParamInfo info("Gain", -12.0f, kParamTypeContinuous, 12.0f, 0.0f, nullptr, nullptr);
   const CRTASPluginControl control(info, 2, false);
-  EXPECT_EQ(control.ConvertTextToValue(GetParam().text), ValueToHost(GetParam().value, info)) << GetParam().text;
+  EXPECT_EQ(control.ConvertTextToValue(GetParam().text), ValueToHost(GetParam().value, info))
+      << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextToValueTest,

@@ -28,21 +28,22 @@ TEST_P(AbbreviateNameTest, ShortensInTheOrderOfPreference) {
   EXPECT_EQ(std::string(AbbreviateName(c.maxLength, c.name).GetString()), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AbbreviateNameTest,
-    testing::Values(
-        // Names that fit come back as they are, an exact fit included.
-        CAbbreviation{"Short", 8, "Short"}, CAbbreviation{"Exactly8", 8, "Exactly8"},
-        CAbbreviation{"a b c", 5, "a b c"},
-        // Dropping spaces suffices: the rightmost ones go first.
-        CAbbreviation{"HV Spectrel Multi", 16, "HV SpectrelMulti"}, CAbbreviation{"ab  cd ef", 7, "ab cdef"},
-        // The passes: punctuation, vowels, doubled letters, other lowercase.
-        CAbbreviation{"HV Spectrel Multi", 8, "HVSpctlM"}, CAbbreviation{"Aa-b Cc.d", 6, "AabCcd"},
-        CAbbreviation{"Fllll", 2, "Fl"}, CAbbreviation{"Bell Ball", 6, "BllBll"},
-        // Capitals and digits survive the passes: only truncation shortens.
-        CAbbreviation{"ABC 123 XYZ", 5, "ABC12"},
-        // Parentheses are never removed by a pass.
-        CAbbreviation{"(Ab) (Cd)", 6, "(A)(C)"}));
+INSTANTIATE_TEST_SUITE_P(Cases, AbbreviateNameTest,
+                         testing::Values(
+                             // Names that fit come back as they are, an exact fit included.
+                             CAbbreviation{"Short", 8, "Short"}, CAbbreviation{"Exactly8", 8, "Exactly8"},
+                             CAbbreviation{"a b c", 5, "a b c"},
+                             // Dropping spaces suffices: the rightmost ones go first.
+                             CAbbreviation{"HV Spectrel Multi", 16, "HV SpectrelMulti"},
+                             CAbbreviation{"ab  cd ef", 7, "ab cdef"},
+                             // The passes: punctuation, vowels, doubled letters, other lowercase.
+                             CAbbreviation{"HV Spectrel Multi", 8, "HVSpctlM"},
+                             CAbbreviation{"Aa-b Cc.d", 6, "AabCcd"}, CAbbreviation{"Fllll", 2, "Fl"},
+                             CAbbreviation{"Bell Ball", 6, "BllBll"},
+                             // Capitals and digits survive the passes: only truncation shortens.
+                             CAbbreviation{"ABC 123 XYZ", 5, "ABC12"},
+                             // Parentheses are never removed by a pass.
+                             CAbbreviation{"(Ab) (Cd)", 6, "(A)(C)"}));
 
 TEST(HostNames, PartExampleGivesItsTwoShortNames) {
   EXPECT_EQ(Names("Halvard's Spectrel Multi"), "Halvard's Spectrel Multi\nHV SpectrelMulti\nHVSpctlM");

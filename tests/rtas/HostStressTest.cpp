@@ -130,7 +130,8 @@ TEST_P(HostStressTest, StateAfterRandomChangesReadsBackIdentically) {
   EXPECT_EQ(second->CompareChunk(saved, equal), SDK::kNoErr);
   EXPECT_TRUE(equal);
   for (std::int32_t control = 1; control <= first->GetProcess().GetControlCount(); ++control)
-    EXPECT_EQ(second->GetControlText(control), first->GetControlText(control)) << first->GetControlName(control);
+    EXPECT_EQ(second->GetControlText(control), first->GetControlText(control))
+        << first->GetControlName(control);
   // The restored instance renders as well.
   CBlock in(1, 300, 0.2f);
   CBlock out(1, 300);
@@ -139,6 +140,7 @@ TEST_P(HostStressTest, StateAfterRandomChangesReadsBackIdentically) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleRates, HostStressTest,
-                         testing::Values(8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000));
+                         testing::Values(8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400,
+                                         192000));
 
 } // namespace

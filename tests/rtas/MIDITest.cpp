@@ -24,7 +24,9 @@ protected:
     Render(64);
   }
 
-  Orrin::Audio::Plugin::CMIDIController& Controller() { return hosted.process->GetInternals().GetMIDIController(); }
+  Orrin::Audio::Plugin::CMIDIController& Controller() {
+    return hosted.process->GetInternals().GetMIDIController();
+  }
   // Maps input parameter `param` (0 is Bypass) to a controller.
   void MapInput(int param, int channel, int number, float min, float max) {
     Orrin::Audio::Plugin::IMIDICCSetting& setting = *Controller().GetMIDIInputSettings().GetAt(param);
@@ -97,7 +99,8 @@ TEST_F(MIDITest, OtherChannelsAndNotesChangeNothing) {
   Post(0x92, 7, 127);
   Render(32);
   EXPECT_FLOAT_EQ(Gain(), 0.0f);
-  EXPECT_EQ(Controller().GetLastMessage().GetChannel(), 1) << "the controller message on channel 1 is the last one";
+  EXPECT_EQ(Controller().GetLastMessage().GetChannel(), 1)
+      << "the controller message on channel 1 is the last one";
   Post(0x92, 60, 100);
   Render(32);
   EXPECT_EQ(Controller().GetLastMessage().GetNumber(), 7);

@@ -96,7 +96,8 @@ TEST_F(PluginLibraryTest, InstancesLiveAndDieInAnyOrder) {
   std::vector<std::unique_ptr<CHostedInstance>> instances;
   for (int i = 0; i < 6; ++i) {
     SDK::TErr error = SDK::kNoErr;
-    instances.push_back(CHostedInstance::Create(*group->GetEffectType(i % 2), 44100 + 3900 * i, i % 3 == 0, error));
+    instances.push_back(
+        CHostedInstance::Create(*group->GetEffectType(i % 2), 44100 + 3900 * i, i % 3 == 0, error));
     ASSERT_NE(instances.back(), nullptr) << error;
   }
   CBlock stereo(2, 256, 0.1f);
@@ -107,7 +108,8 @@ TEST_F(PluginLibraryTest, InstancesLiveAndDieInAnyOrder) {
     for (auto& instance : instances)
       if (instance) {
         const bool isStereo = instance->GetProcess().GetInputChannels() == 2;
-        instance->Render(isStereo ? stereo.Get() : mono.Get(), isStereo ? stereoOut.Get() : monoOut.Get(), 256);
+        instance->Render(isStereo ? stereo.Get() : mono.Get(), isStereo ? stereoOut.Get() : monoOut.Get(),
+                         256);
       }
     instances[std::size_t(order)].reset();
     if (order == 5) {

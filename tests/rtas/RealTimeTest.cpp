@@ -95,7 +95,8 @@ protected:
   // Renders `blocks` blocks of the test's size, calling `between` before each.
   template <class Between>
   CAllocations Count(int blocks, Between&& between) {
-    OrrinTest::CEventCounter published(Connections().GetOutputCurveFactories()->GetAt(0)->GetValueChangedEventProvider());
+    OrrinTest::CEventCounter published(
+        Connections().GetOutputCurveFactories()->GetAt(0)->GetValueChangedEventProvider());
     CAllocations counted;
     for (int i = 0; i < blocks; ++i) {
       between();
@@ -144,7 +145,8 @@ TEST_P(RealTimeTest, BlocksBetweenRefreshesAllocateNothing) {
   EXPECT_EQ(counted.betweenRefreshes, 0u);
   // The publishing of a refresh stores copies of the curves (the output
   // factories' own allocation); the analyser and the adapter add nothing.
-  RecordProperty("AllocationsPerRefresh", std::to_string(counted.inRefreshes / std::size_t(counted.refreshes)));
+  RecordProperty("AllocationsPerRefresh",
+                 std::to_string(counted.inRefreshes / std::size_t(counted.refreshes)));
 }
 
 TEST_P(RealTimeTest, ParameterChangesAllocateNothing) {

@@ -39,7 +39,8 @@ inline void UseTemporaryUserFolder() {
 // (boolean), one output parameter "Level" (-60 to 0 dB) and one curve.
 class CRecordingFilter : public Orrin::Audio::DSP::CBaseCoreDSPFilter {
 public:
-  explicit CRecordingFilter(int outputs = 0) : m_processInfo(2, outputs), m_outputValues(1), m_curves(1), m_curvesDirty(1) {
+  explicit CRecordingFilter(int outputs = 0)
+      : m_processInfo(2, outputs), m_outputValues(1), m_curves(1), m_curvesDirty(1) {
     using namespace Orrin::DataModel::Objects;
     const CParamInfo inputs[] = {
         CParamInfo("Gain", -12.0f, kParamTypeContinuous, 12.0f, 0.0f, "dB", nullptr),
@@ -47,7 +48,8 @@ public:
         CParamInfo("Switch", 0.0f, kParamTypeBoolean, 1.0f, 0.0f, nullptr, nullptr),
     };
     SetInputParamsInfo(Orrin::CoreUtilities::TCollection<CParamInfo, IConstParamInfo>(3, inputs));
-    const CParamInfo outputParams[] = {CParamInfo("Level", -60.0f, kParamTypeContinuous, 0.0f, -60.0f, "dB", nullptr)};
+    const CParamInfo outputParams[] = {
+        CParamInfo("Level", -60.0f, kParamTypeContinuous, 0.0f, -60.0f, "dB", nullptr)};
     SetOutputParamsInfo(Orrin::CoreUtilities::TCollection<CParamInfo, IConstParamInfo>(1, outputParams));
     const CParamInfo axis("Axis", 0.0f, kParamTypeContinuous, 1.0f, 0.0f, nullptr, nullptr);
     Orrin::CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo> curves(1);
@@ -72,7 +74,9 @@ public:
     Record(data.inputs, data.samplesCount, data.variations);
     return false;
   }
-  const Orrin::Audio::DSP::IConstParamsValues& GetOutputParamsValues() const override { return m_outputValues; }
+  const Orrin::Audio::DSP::IConstParamsValues& GetOutputParamsValues() const override {
+    return m_outputValues;
+  }
   Orrin::Audio::DSP::IOutputCurves& GetOutputCurves() override { return m_curves; }
   Orrin::Audio::DSP::IDirtyFlags& GetOutputCurvesDirty() override { return m_curvesDirty; }
 
@@ -88,8 +92,9 @@ public:
   std::vector<std::vector<float>> lastInputs;
 
 protected:
-  void OnProcess(const Orrin::Audio::DSP::IConstAudioStreams& inputs, Orrin::Audio::DSP::IAudioStreams& outputs,
-                 int samplesCount, const Orrin::Audio::DSP::IParamsVariations* variations) override {
+  void OnProcess(const Orrin::Audio::DSP::IConstAudioStreams& inputs,
+                 Orrin::Audio::DSP::IAudioStreams& outputs, int samplesCount,
+                 const Orrin::Audio::DSP::IParamsVariations* variations) override {
     ++processCalls;
     Record(&inputs, samplesCount, variations);
     Orrin::Audio::DSP::ClearAudioStreams(outputs);
@@ -170,7 +175,8 @@ inline CHostedRecording HostRecording(OrrinExt::RTASPlugin::CRTASProcessGroup& g
   UseTemporaryUserFolder();
   CHostedRecording hosted;
   SDK::TErr error = SDK::kNoErr;
-  hosted.host = Orrin::Platform::Host::CHostedInstance::Create(*group.GetEffectType(type), sampleRate, withMIDI, error);
+  hosted.host =
+      Orrin::Platform::Host::CHostedInstance::Create(*group.GetEffectType(type), sampleRate, withMIDI, error);
   EXPECT_EQ(error, SDK::kNoErr);
   if (hosted.host) {
     hosted.process = dynamic_cast<CRTASEffectProcess*>(&hosted.host->GetProcess());
