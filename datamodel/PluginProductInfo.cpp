@@ -3,7 +3,7 @@
 namespace Orrin::DataModel::Objects {
 
 IConstProductInfo& GetPluginProductInfo() {
-  static CProductInfo info("Vivez-Track Spectrum Analyzer", "1.91",
+  static CProductInfo info("Halvard's Spectrel Vivez", "1.91",
                            "Copyright (c) Halvard Audio. All rights reserved.", "https://www.halvard-audio.example/");
   return info;
 }

@@ -24,6 +24,12 @@ IBinaryFunction* CBinaryFunctionsCombination::CreateDefault() const { return Sha
 CBinaryFunctionComposition::CBinaryFunctionComposition()
     : CBinaryFunctionComposition(false, &SharedIdentity(), &SharedAverage()) {}
 
+bool CBinaryFunctionComposition::CopyFrom(const IBinaryFunction& source) {
+  const CBinaryFunctionComposition* other = AsSameClass(*this, source);
+  return other && CopyPart(m_function, other->m_function) &&
+         CopyPart(m_binaryFunction, other->m_binaryFunction);
+}
+
 bool CBinaryFunctionComposition::Serialize(Serialization::IWriteDataStream& stream) const {
   const bool result = Serialization::CTypeSerializer::Write(stream, "function", m_function.GetObject());
   return Serialization::CTypeSerializer::Write(stream, "binaryFunction", m_binaryFunction.GetObject()) &&

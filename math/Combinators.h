@@ -11,6 +11,25 @@
 
 namespace Orrin::Math {
 
+// Copies the source's part into a part of the target, for the CopyFrom of the
+// objects built from parts: a part that is the source's very part (a shared
+// library instance, or both null) needs nothing, and a part the target owns
+// copies itself in place, which changes it for everyone who references it.
+// Anything else fails: a null on one side only, or a part the target merely
+// references and that is another object.
+template <class I>
+bool CopyPart(const I* target, bool owned, const I* source) {
+  if (target == source)
+    return true;
+  // An owned part is a clone or a factory product: never a const object.
+  return owned && target && source && const_cast<I*>(target)->CopyFrom(*source);
+}
+
+template <class I>
+bool CopyPart(TPart<I>& target, const TPart<I>& source) {
+  return CopyPart(target.GetObject(), target.IsOwned(), source.GetObject());
+}
+
 // A curve over a resizable list of item curves, each of which may be null.
 // When the aggregate owns its items it deletes them when they are replaced,
 // removed or when it is destroyed. Saved as the list "functions" of "item"s.
@@ -62,6 +81,18 @@ public:
       m_items[i] = nullptr;
   }
   void Clear() { SetCount(0); }
+
+  // Same class and item count, each item copied as a part.
+  bool CopyFrom(const I& source) override {
+    const TNFunctionsAggregate* other = AsSameClass(*this, source);
+    if (!other || other->GetCount() != GetCount())
+      return false;
+    for (int i = 0; i < GetCount(); ++i) {
+      if (!CopyPart(m_items[i], m_owns, other->m_items[i]))
+        return false;
+    }
+    return true;
+  }
 
   bool Serialize(Serialization::IWriteDataStream& stream) const override {
     Core::TDynamicVector<Serialization::CTypeSerializer> items(GetCount());
@@ -188,6 +219,13 @@ public:
     m_combineFunction.Set(combineFunction, false);
   }
 
+  // Same class, each of the three parts copied as a part.
+  bool CopyFrom(const I& source) override {
+    const TNFunctionsCombination* other = AsSameClass(*this, source);
+    return other && CopyPart(m_func1, other->m_func1) && CopyPart(m_func2, other->m_func2) &&
+           CopyPart(m_combineFunction, other->m_combineFunction);
+  }
+
   bool Serialize(Serialization::IWriteDataStream& stream) const override {
     bool result = Serialization::CTypeSerializer::Write(stream, "func1", m_func1.GetObject());
     result = Serialization::CTypeSerializer::Write(stream, "func2", m_func2.GetObject()) && result;
@@ -275,6 +313,8 @@ public:
     return m_function->GetValue(m_binaryFunction->GetValue(x, y));
   }
   IBinaryFunction* Clone() const override { return new CBinaryFunctionComposition(*this); }
+  // Same class, both parts copied as parts.
+  bool CopyFrom(const IBinaryFunction& source) override;
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   bool DeSerialize(const Serialization::IReadDataStream& stream) override;

@@ -17,6 +17,13 @@ public:
 
   float GetStoredValue() const { return m_value; }
   void SetValue(float value) { m_value = value; }
+  // Same class.
+  bool CopyFrom(const I& source) override {
+    const TStoredConstant* other = AsSameClass(*this, source);
+    if (other)
+      m_value = other->m_value;
+    return other != nullptr;
+  }
 
   bool Serialize(Serialization::IWriteDataStream& stream) const override {
     return stream.WriteFloat("value", m_value);
@@ -78,6 +85,11 @@ public:
   // Holds the function, owning it when owns is set; an owned previous
   // function is deleted.
   void SetFunction(const I* function, bool owns) { m_value.Set(function, owns); }
+  // Same class, the held function copied as a part.
+  bool CopyFrom(const I& source) override {
+    const TFunctionProxy* other = AsSameClass(*this, source);
+    return other && CopyPart(m_value, other->m_value);
+  }
 
   bool Serialize(Serialization::IWriteDataStream& stream) const override {
     return Serialization::CTypeSerializer::Write(stream, "value", m_value.GetObject());
@@ -137,6 +149,8 @@ public:
 
   float GetValue() const override { return m_function->GetValue(m_constFunction->GetValue()); }
   IConstant* Clone() const override { return new CConstantComposition(*this); }
+  // Same class, both parts copied as parts.
+  bool CopyFrom(const IConstant& source) override;
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   bool DeSerialize(const Serialization::IReadDataStream& stream) override;

@@ -8,6 +8,17 @@
 // it through any of its interfaces. The process-wide shared instances of the
 // library functions belong to nobody and are never deleted by their users.
 // Evaluating a function object never fails and never allocates.
+//
+// CopyFrom makes an object equal to another of exactly the same class and
+// shape inside the storage it already has, allocating nothing, so that a copy
+// kept by another thread can be refreshed on the audio thread. It returns false
+// when it cannot: another class, another size, a part it cannot copy into
+// (then the object may hold some of the source's parts and must be replaced,
+// by a clone for instance). The default cannot copy anything. Afterwards the
+// object shares nothing with the source that it did not share before. A class
+// that adds state to a class overriding CopyFrom overrides it too.
+
+#include <typeinfo>
 
 #include "core/DataStream.h"
 
@@ -21,6 +32,8 @@ public:
   virtual float GetValue(float x) const = 0;
   // A new, independent object of the same class and state.
   virtual IFunction* Clone() const = 0;
+  // Copies source into this object without allocating; false when it cannot.
+  virtual bool CopyFrom(const IFunction&) { return false; }
 };
 
 // A function of two variables.
@@ -30,6 +43,7 @@ public:
 
   virtual float GetValue(float x, float y) const = 0;
   virtual IBinaryFunction* Clone() const = 0;
+  virtual bool CopyFrom(const IBinaryFunction&) { return false; }
 };
 
 // A function of no variable.
@@ -39,6 +53,15 @@ public:
 
   virtual float GetValue() const = 0;
   virtual IConstant* Clone() const = 0;
+  virtual bool CopyFrom(const IConstant&) { return false; }
 };
+
+// source as an object of target's class when both are objects of exactly the
+// same class (an object of a derived class does not count), null otherwise:
+// the class test of the CopyFrom overrides.
+template <class C, class I>
+const C* AsSameClass(const C& target, const I& source) {
+  return typeid(source) == typeid(target) ? dynamic_cast<const C*>(&source) : nullptr;
+}
 
 } // namespace Orrin::Math

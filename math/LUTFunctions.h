@@ -38,6 +38,11 @@ public:
 
   float GetValue(float x) const override { return m_table.GetValue(x); }
   IFunction* Clone() const override { return new TLUTFunction(*this); }
+  // Same class and sample count.
+  bool CopyFrom(const IFunction& source) override {
+    const TLUTFunction* other = AsSameClass(*this, source);
+    return other && m_table.CopyFrom(other->m_table);
+  }
   const char* GetTypeId() const override { return TypeId; }
 
   bool Serialize(Serialization::IWriteDataStream& stream) const override {
@@ -79,6 +84,13 @@ public:
     return table.GetValue(v);
   }
   IFunction* Clone() const override { return new TDeprecatedCircularLUTFunction(*this); }
+  bool CopyFrom(const IFunction& source) override {
+    const TDeprecatedCircularLUTFunction* other = AsSameClass(*this, source);
+    if (!other || !this->GetTable().CopyFrom(other->GetTable()))
+      return false;
+    m_offsetValue = other->m_offsetValue;
+    return true;
+  }
   const char* GetTypeId() const override { return TypeId; }
 
   bool Serialize(Serialization::IWriteDataStream& stream) const override {
@@ -150,6 +162,15 @@ public:
                                              p + Table::CInterpolator::PositionOffset);
   }
   IFunction* Clone() const override { return new TCircularLUTFunction(*this); }
+  // Same class and period; the offset, valid in the source's period, is
+  // valid in this one.
+  bool CopyFrom(const IFunction& source) override {
+    const TCircularLUTFunction* other = AsSameClass(*this, source);
+    if (!other || !m_function.GetTable().CopyFrom(other->GetTable()))
+      return false;
+    m_offset = other->m_offset;
+    return true;
+  }
   const char* GetTypeId() const override { return TypeId; }
 
   bool Serialize(Serialization::IWriteDataStream& stream) const override {

@@ -101,6 +101,8 @@ public:
 
   float GetValue(float x) const override { return F(x); }
   IFunction* Clone() const override { return new TFunction(); }
+  // Objects of the class are indistinguishable: any of them is a copy.
+  bool CopyFrom(const IFunction& source) override { return AsSameClass(*this, source) != nullptr; }
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
   bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }
@@ -122,6 +124,7 @@ public:
 
   float GetValue(float x, float y) const override { return F(x, y); }
   IBinaryFunction* Clone() const override { return new TBinaryFunction(); }
+  bool CopyFrom(const IBinaryFunction& source) override { return AsSameClass(*this, source) != nullptr; }
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream&) const override { return true; }
   bool DeSerialize(const Serialization::IReadDataStream&) override { return true; }

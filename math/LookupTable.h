@@ -173,6 +173,20 @@ public:
     samples[m_count] = f(max);
   }
 
+  // Makes this table equal to source, guards, range and scale included, in
+  // the storage it has; refused (false, nothing changed) when the sample
+  // counts differ.
+  bool CopyFrom(const TLookupTable& source) {
+    if (source.m_count != m_count)
+      return false;
+    if (&source != this)
+      std::copy_n(source.m_values.GetData(), m_values.GetCount(), m_values.GetData());
+    m_min = source.m_min;
+    m_max = source.m_max;
+    m_scale = source.m_scale;
+    return true;
+  }
+
   // The n samples, without guards.
   const T* GetSamples() const { return m_values.GetData() + LeadingGuards; }
   // The stored values, guards included, for the interpolators.

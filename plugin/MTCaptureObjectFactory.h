@@ -80,14 +80,17 @@ private:
 template <class T>
 class TStoredValue;
 
-// A function object (curve or surface), kept as an owned clone.
+// A function object (curve or surface), kept as an owned deep copy. While the
+// published function keeps its class and shape, the copy is refreshed in its
+// own storage, so that steady publishing allocates nothing.
 template <class F>
 class TStoredValue<const F&> {
 public:
-  // Stores a clone of the function; always a change.
+  // Copies the function into the stored copy, or stores a new clone when that
+  // cannot be done; always a change.
   bool Store(const F& function) {
-    std::unique_ptr<F> clone(function.Clone());
-    m_function = std::move(clone);
+    if (!m_function || !m_function->CopyFrom(function))
+      m_function.reset(function.Clone());
     return true;
   }
   // A new clone, or null before the first store.

@@ -38,10 +38,7 @@ TErr CEffectProcess::Prepare() {
   });
 }
 
-TErr CEffectProcess::Initialize() {
-  m_initialized = true;
-  return kNoErr;
-}
+TErr CEffectProcess::Initialize() { return kNoErr; }
 
 TErr CEffectProcess::SetSampleRate(std::int32_t sampleRate) {
   m_sampleRate.store(sampleRate, std::memory_order_relaxed);

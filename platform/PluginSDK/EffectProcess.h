@@ -36,7 +36,7 @@ public:
 
   // The operations a plug-in overrides. Each returns 0 or an error code.
   virtual TErr CreateControls() { return kNoErr; }
-  // Prepares the process; the base sets the initialised flag.
+  // Prepares the process once its controls exist.
   virtual TErr Initialize();
   // The base stores the rate.
   virtual TErr SetSampleRate(std::int32_t sampleRate);
@@ -77,7 +77,6 @@ public:
 
 protected:
   IPlugInHost* GetHost() const { return m_host; }
-  bool IsInitialized() const { return m_initialized; }
 
   // Takes ownership; the control gets the next number (from 1).
   TErr AddControl(std::unique_ptr<CPluginControl> control);
@@ -106,7 +105,6 @@ private:
   std::int16_t m_inputChannels = 0;
   std::int16_t m_outputChannels = 0;
   std::atomic<std::int32_t> m_sampleRate{0};
-  bool m_initialized = false;
   std::vector<std::unique_ptr<CPluginControl>> m_controls;
   std::int32_t m_masterBypassControl = 0;
   std::vector<CChunkDefinition> m_chunks;

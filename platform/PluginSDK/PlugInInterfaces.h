@@ -45,6 +45,8 @@ public:
   virtual void ConvertValueToText(std::int32_t value, char* buffer, std::int32_t length) const = 0;
   // Current value in host units.
   virtual std::int32_t GetValue() const = 0;
+  // Whether the host records automation of the control.
+  virtual bool IsAutomatable() const = 0;
   virtual ~IPlugInControl() = default;
 };
 

@@ -37,8 +37,7 @@ public:
   // Stores a host value; the process calls it for every change.
   void StoreValue(std::int32_t value) { m_value.store(value, std::memory_order_relaxed); }
 
-  // Whether the host may record automation for the control.
-  virtual bool IsAutomatable() const { return true; }
+  bool IsAutomatable() const override { return true; }
 
 private:
   std::atomic<std::int32_t> m_value{0};

@@ -65,6 +65,12 @@ CHostedInstance::CControlRecord* CHostedInstance::Record(std::int32_t control) {
   return const_cast<CControlRecord*>(GetControlRecord(control));
 }
 
+CHostedInstance::CControlRecord* CHostedInstance::Automatable(const SDK::IPlugInProcess& process,
+                                                              std::int32_t control) {
+  const SDK::IPlugInControl* target = process.GetControl(control);
+  return target && target->IsAutomatable() ? Record(control) : nullptr;
+}
+
 SDK::TErr CHostedInstance::SaveChunk(SDK::TFourCC id, std::vector<std::uint8_t>& chunk) {
   std::int32_t size = 0;
   SDK::TErr error = m_process->QueryChunkSize(id, size);
@@ -85,22 +91,22 @@ SDK::TErr CHostedInstance::CompareChunk(const std::vector<std::uint8_t>& chunk, 
   return m_process->MatchChunk(chunk.data(), std::int32_t(chunk.size()), equal);
 }
 
-void CHostedInstance::ControlTouched(SDK::IPlugInProcess&, std::int32_t control) {
-  if (CControlRecord* record = Record(control))
+void CHostedInstance::ControlTouched(SDK::IPlugInProcess& process, std::int32_t control) {
+  if (CControlRecord* record = Automatable(process, control))
     record->touches.fetch_add(1, std::memory_order_relaxed);
 }
 
 void CHostedInstance::ControlAutomated(SDK::IPlugInProcess& process, std::int32_t control,
                                        std::int32_t value) {
-  if (CControlRecord* record = Record(control)) {
+  if (CControlRecord* record = Automatable(process, control)) {
     record->lastAutomated.store(value, std::memory_order_relaxed);
     record->automations.fetch_add(1, std::memory_order_relaxed);
   }
   process.SetControlValue(control, value);
 }
 
-void CHostedInstance::ControlReleased(SDK::IPlugInProcess&, std::int32_t control) {
-  if (CControlRecord* record = Record(control))
+void CHostedInstance::ControlReleased(SDK::IPlugInProcess& process, std::int32_t control) {
+  if (CControlRecord* record = Automatable(process, control))
     record->releases.fetch_add(1, std::memory_order_relaxed);
 }
 

@@ -25,7 +25,8 @@ public:
   // not counted.
   static constexpr int kMaxCountedControls = 256;
 
-  // What the host saw of one control since the instance was made.
+  // What the host saw of one control since the instance was made; gestures
+  // and automation are counted for automatable controls only.
   struct CControlRecord {
     std::atomic<int> touches{0};
     std::atomic<int> automations{0};
@@ -87,6 +88,8 @@ public:
 private:
   explicit CHostedInstance(bool withMIDI) : m_withMIDI(withMIDI) {}
   CControlRecord* Record(std::int32_t control);
+  // The record of an automatable control of the process, else null.
+  CControlRecord* Automatable(const SDK::IPlugInProcess& process, std::int32_t control);
 
   bool m_withMIDI;
   SDK::IPlugInProcess* m_process = nullptr;

@@ -73,8 +73,6 @@ public:
   Orrin::Audio::Plugin::CAudioPluginInternals& GetInternals() { return m_internals; }
   CRTASParamsAdapter& GetInputAdapters() { return m_inputAdapters; }
   CConstRTASParamsAdapter& GetOutputAdapters() { return m_outputAdapters; }
-  // The block record's parameter variations of the last block.
-  const Orrin::Audio::DSP::CDynamicParamsVariations& GetVariations() const { return m_variations; }
 
 private:
   // The plug-in state as XML text; false when it cannot be written.

@@ -1,13 +1,16 @@
 #pragma once
-// Helpers of the link tests: parameters with a range, and a log of the
-// capture, release and value events of several objects in the order raised.
+// Helpers of the link tests: parameters with a range, a log of the capture,
+// release and value events of several objects in the order raised, and the
+// hand-driven time of the objects that act on a period.
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "DataModelTestSupport.h"
+#include "core/Clock.h"
 #include "datamodel/CaptureObjects.h"
+#include "tests/core/ThreadTestSupport.h"
 
 namespace OrrinTest {
 
@@ -48,6 +51,19 @@ private:
   CEventCounter m_capture;
   CEventCounter m_release;
   CEventCounter m_value;
+};
+
+// A clock and a timer provider that the test moves by hand: what the time
+// links, animators and recorders are given.
+struct CManualTime {
+  // Moves the clock on and fires every registered tick once.
+  void Advance(int milliseconds) {
+    clock.AdvanceMilliseconds(milliseconds);
+    timers.Fire();
+  }
+
+  Orrin::System::CManualClock clock;
+  CManualTimerProvider timers;
 };
 
 // The text of a float as the logs show it.

@@ -123,7 +123,7 @@ TEST(PluginProductInfo, IsOneProcessWideDescriptionOfVersion191) {
   auto& info = Orrin::DataModel::Objects::GetPluginProductInfo();
   EXPECT_EQ(&info, &Orrin::DataModel::Objects::GetPluginProductInfo());
   EXPECT_STREQ(info.GetVersion(), "1.91");
-  EXPECT_STREQ(info.GetName(), "Vivez-Track Spectrum Analyzer");
+  EXPECT_STREQ(info.GetName(), "Halvard's Spectrel Vivez");
   EXPECT_NE(info.GetCopyright(), nullptr);
   EXPECT_NE(info.GetComment(), nullptr);
 }

@@ -7,13 +7,11 @@
 #include <memory>
 
 #include "LinkTestSupport.h"
-#include "core/Clock.h"
 #include "core/ThreadInvokers.h"
 #include "core/Timers.h"
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/Recorders.h"
 #include "math/Constants.h"
-#include "tests/core/ThreadTestSupport.h"
 
 using Orrin::DataModel::Objects::CCaptureCurve;
 using Orrin::DataModel::Objects::CCaptureParam;
@@ -21,11 +19,10 @@ using Orrin::DataModel::Objects::CCaptureSurfaceFromCurveOverTime;
 using Orrin::DataModel::Objects::CCurveFromParamOverTime;
 using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::Math::CConstantFunction;
-using Orrin::System::CManualClock;
 using Orrin::System::CPumpedThreadInvoker;
 using Orrin::System::CTimerWithThreadSynchronization;
 using OrrinTest::CEventCounter;
-using OrrinTest::CManualTimerProvider;
+using OrrinTest::CManualTime;
 using OrrinTest::Configure;
 
 namespace {
@@ -41,13 +38,7 @@ protected:
     m_curve.GetInfo().GetYInfo().SetDefault(-1.0f);
   }
 
-  void Tick(int milliseconds) {
-    m_clock.AdvanceMilliseconds(milliseconds);
-    m_timers.Fire();
-  }
-
-  CManualClock m_clock;
-  CManualTimerProvider m_timers;
+  CManualTime m_time;
   CCaptureParam m_param;
   CCaptureCurve m_curve;
 };
@@ -64,11 +55,11 @@ void ExpectTimeAxis(const CParamInfo& axis, float seconds) {
 class RecorderDefaults : public RecorderFixture, public testing::Test {};
 
 TEST_F(RecorderDefaults, CurveRecorderSamplesEvery50msOver10s) {
-  CCurveFromParamOverTime recorder(&m_param, m_timers, m_clock);
+  CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
   EXPECT_EQ(&recorder.GetValue(), &recorder.GetHistory());
   EXPECT_EQ(recorder.GetHistory().GetCapacity(), 256);
   EXPECT_EQ(recorder.GetRefreshTime(), 50);
-  EXPECT_EQ(m_timers.GetOnlyPeriod(), 50);
+  EXPECT_EQ(m_time.timers.GetOnlyPeriod(), 50);
   EXPECT_EQ(recorder.GetDuration(), 10000);
   ExpectTimeAxis(recorder.GetInfo().GetXInfo(), 10.0f);
   EXPECT_STREQ(recorder.GetInfo().GetYInfo().GetUnit(), "dB");
@@ -80,9 +71,9 @@ TEST_F(RecorderDefaults, CurveRecorderSamplesEvery50msOver10s) {
 }
 
 TEST_F(RecorderDefaults, SurfaceRecorderSamplesEvery100msOver10s) {
-  CCaptureSurfaceFromCurveOverTime recorder(&m_curve, m_timers, m_clock);
+  CCaptureSurfaceFromCurveOverTime recorder(&m_curve, m_time.timers, m_time.clock);
   EXPECT_EQ(recorder.GetHistory().GetCapacity(), 128);
-  EXPECT_EQ(m_timers.GetOnlyPeriod(), 100);
+  EXPECT_EQ(m_time.timers.GetOnlyPeriod(), 100);
   ExpectTimeAxis(recorder.GetInfo().GetXInfo(), 10.0f);
   EXPECT_STREQ(recorder.GetInfo().GetYInfo().GetUnit(), "Hz");
   EXPECT_FLOAT_EQ(recorder.GetInfo().GetZInfo().GetDefault(), -1.0f);
@@ -104,8 +95,8 @@ class RecorderCapacity : public RecorderFixture, public testing::TestWithParam<S
 
 TEST_P(RecorderCapacity, FollowsDurationAndRefreshTimeWithinTheLimits) {
   const SCapacityCase& c = GetParam();
-  CCurveFromParamOverTime curveRecorder(&m_param, m_timers, m_clock);
-  CCaptureSurfaceFromCurveOverTime surfaceRecorder(&m_curve, m_timers, m_clock);
+  CCurveFromParamOverTime curveRecorder(&m_param, m_time.timers, m_time.clock);
+  CCaptureSurfaceFromCurveOverTime surfaceRecorder(&m_curve, m_time.timers, m_time.clock);
   curveRecorder.SetRefreshTime(c.refreshTime);
   surfaceRecorder.SetRefreshTime(c.refreshTime);
   EXPECT_TRUE(curveRecorder.SetDuration(c.duration));
@@ -114,7 +105,7 @@ TEST_P(RecorderCapacity, FollowsDurationAndRefreshTimeWithinTheLimits) {
   EXPECT_EQ(curveRecorder.GetRefreshTime(), c.expectedRefreshTime);
   EXPECT_EQ(curveRecorder.GetDuration(), c.expectedDuration);
   EXPECT_EQ(surfaceRecorder.GetDuration(), c.expectedDuration);
-  for (const auto& registration : m_timers.GetRegistrations())
+  for (const auto& registration : m_time.timers.GetRegistrations())
     EXPECT_EQ(registration.period, c.expectedRefreshTime);
   EXPECT_EQ(curveRecorder.GetHistory().GetCapacity(), c.curveCapacity);
   EXPECT_EQ(surfaceRecorder.GetHistory().GetCapacity(), c.surfaceCapacity);
@@ -136,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
 class RecorderTest : public RecorderFixture, public testing::Test {};
 
 TEST_F(RecorderTest, ANegativeDurationIsRefused) {
-  CCurveFromParamOverTime recorder(&m_param, m_timers, m_clock);
+  CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
   recorder.SetDuration(2000);
   EXPECT_FALSE(recorder.SetDuration(-1));
   EXPECT_EQ(recorder.GetDuration(), 2000);
@@ -144,11 +135,11 @@ TEST_F(RecorderTest, ANegativeDurationIsRefused) {
 }
 
 TEST_F(RecorderTest, CurveRecorderKeepsTheRecentValues) {
-  CCurveFromParamOverTime recorder(&m_param, m_timers, m_clock);
+  CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
   CEventCounter changes(recorder.GetValueChangedEventProvider());
   for (const float value : {1.0f, 2.0f, 3.0f}) {
     m_param.SetValue(value);
-    Tick(50);
+    m_time.Advance(50);
   }
   EXPECT_EQ(changes.GetCount(), 3);
   const auto& history = recorder.GetValue();
@@ -161,28 +152,28 @@ TEST_F(RecorderTest, CurveRecorderKeepsTheRecentValues) {
 }
 
 TEST_F(RecorderTest, ATickWithoutNewTimeIsNotRecordedButAnnounced) {
-  CCurveFromParamOverTime recorder(&m_param, m_timers, m_clock);
+  CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
   CEventCounter changes(recorder.GetValueChangedEventProvider());
-  Tick(50);
+  m_time.Advance(50);
   m_param.SetValue(9.0f);
-  m_timers.Fire();
+  m_time.timers.Fire();
   EXPECT_EQ(changes.GetCount(), 2);
   EXPECT_EQ(recorder.GetHistory().GetPointsCount(), 1);
   EXPECT_FLOAT_EQ(recorder.GetValue().GetValue(0.0f), 0.0f);
 }
 
 TEST_F(RecorderTest, APausedRecorderRecordsNothingAndItsClockGoesOn) {
-  CCurveFromParamOverTime recorder(&m_param, m_timers, m_clock);
-  Tick(50);
+  CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
+  m_time.Advance(50);
   recorder.SetPaused(true);
   EXPECT_TRUE(recorder.IsPaused());
   CEventCounter changes(recorder.GetValueChangedEventProvider());
   m_param.SetValue(6.0f);
-  Tick(50);
-  Tick(50);
+  m_time.Advance(50);
+  m_time.Advance(50);
   EXPECT_EQ(changes.GetCount(), 0);
   recorder.SetPaused(false);
-  Tick(50);
+  m_time.Advance(50);
   EXPECT_EQ(changes.GetCount(), 1);
   // The gap of the pause lies between the two points.
   EXPECT_NEAR(recorder.GetValue().GetValue(-0.075f), 3.0f, 1e-4f);
@@ -190,22 +181,22 @@ TEST_F(RecorderTest, APausedRecorderRecordsNothingAndItsClockGoesOn) {
 }
 
 TEST_F(RecorderTest, ANewPeriodOrDurationStartsAnEmptyHistory) {
-  CCurveFromParamOverTime recorder(&m_param, m_timers, m_clock);
-  Tick(50);
-  Tick(50);
+  CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
+  m_time.Advance(50);
+  m_time.Advance(50);
   recorder.SetRefreshTime(50);
   EXPECT_EQ(recorder.GetHistory().GetPointsCount(), 0);
-  Tick(50);
+  m_time.Advance(50);
   recorder.SetDuration(10000);
   EXPECT_EQ(recorder.GetHistory().GetPointsCount(), 0);
 }
 
 TEST_F(RecorderTest, DisconnectedTheCurveRecorderRecordsNothingQuietly) {
-  CCurveFromParamOverTime recorder(&m_param, m_timers, m_clock);
-  Tick(50);
+  CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
+  m_time.Advance(50);
   CEventCounter changes(recorder.GetValueChangedEventProvider());
   recorder.Disconnect();
-  Tick(50);
+  m_time.Advance(50);
   EXPECT_EQ(changes.GetCount(), 0);
   EXPECT_EQ(recorder.GetParam(), nullptr);
   EXPECT_FLOAT_EQ(recorder.GetValue().GetValue(-5.0f), 0.0f);
@@ -216,12 +207,12 @@ TEST_F(RecorderTest, DisconnectedTheCurveRecorderRecordsNothingQuietly) {
 }
 
 TEST_F(RecorderTest, SurfaceRecorderKeepsCopiesOfTheRecentCurves) {
-  CCaptureSurfaceFromCurveOverTime recorder(&m_curve, m_timers, m_clock);
+  CCaptureSurfaceFromCurveOverTime recorder(&m_curve, m_time.timers, m_time.clock);
   CEventCounter changes(recorder.GetValueChangedEventProvider());
   m_curve.SetValue(CConstantFunction(2.0f));
-  Tick(100);
+  m_time.Advance(100);
   m_curve.SetValue(CConstantFunction(5.0f));
-  Tick(100);
+  m_time.Advance(100);
   EXPECT_EQ(changes.GetCount(), 2);
   const auto& history = recorder.GetValue();
   EXPECT_FLOAT_EQ(history.GetValue(0.0f, 7.0f), 5.0f);
@@ -231,7 +222,7 @@ TEST_F(RecorderTest, SurfaceRecorderKeepsCopiesOfTheRecentCurves) {
   recorder.Disconnect();
   EXPECT_EQ(changes.GetCount(), 3);
   EXPECT_FLOAT_EQ(history.GetValue(-3.0f, 7.0f), 0.0f);
-  Tick(100);
+  m_time.Advance(100);
   EXPECT_EQ(changes.GetCount(), 3);
 }
 
@@ -239,10 +230,10 @@ TEST_F(RecorderTest, SurfaceRecorderKeepsCopiesOfTheRecentCurves) {
 // reach it.
 TEST_F(RecorderTest, APostedTickDoesNotRunOnADestroyedRecorder) {
   CPumpedThreadInvoker thread;
-  CTimerWithThreadSynchronization posted(m_timers, thread);
-  auto curveRecorder = std::make_unique<CCurveFromParamOverTime>(&m_param, posted, m_clock);
-  auto surfaceRecorder = std::make_unique<CCaptureSurfaceFromCurveOverTime>(&m_curve, posted, m_clock);
-  Tick(100);
+  CTimerWithThreadSynchronization posted(m_time.timers, thread);
+  auto curveRecorder = std::make_unique<CCurveFromParamOverTime>(&m_param, posted, m_time.clock);
+  auto surfaceRecorder = std::make_unique<CCaptureSurfaceFromCurveOverTime>(&m_curve, posted, m_time.clock);
+  m_time.Advance(100);
   ASSERT_EQ(thread.GetPendingCount(), 2);
   curveRecorder.reset();
   surfaceRecorder.reset();

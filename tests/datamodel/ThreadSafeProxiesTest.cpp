@@ -41,6 +41,7 @@ using Orrin::Math::IFunction;
 using Orrin::System::CMessageLoopThread;
 using Orrin::System::CPumpedThreadInvoker;
 using OrrinTest::CEventCounter;
+using OrrinTest::CHostParam;
 
 namespace {
 
@@ -343,6 +344,33 @@ TEST(ParamMTProxy, AChangeAndItsReversalRaiseNothing) {
   own.Pump();
   EXPECT_EQ(changed.GetCount(), 0);
   EXPECT_EQ(proxy.GetValue(), 1.0f);
+}
+
+// Every write of the proxy runs on the target, also a capture or release
+// that changes nothing for the proxy; the proxy raises one event per
+// transition of its own state.
+TEST(ParamMTProxy, EveryCaptureAndReleaseRunsOnTheTarget) {
+  CHostParam target;
+  CPumpedThreadInvoker own;
+  CPumpedThreadInvoker targetThread;
+  ParamKind::Proxy proxy(target, own, targetThread);
+  CEventCounter captured(proxy.GetCaptureEventProvider());
+  CEventCounter released(proxy.GetReleaseEventProvider());
+
+  proxy.Capture();
+  proxy.Capture();
+  EXPECT_EQ(target.GetCaptureCalls(), 2);
+  EXPECT_EQ(captured.GetCount(), 1);
+  proxy.Release();
+  proxy.Release();
+  EXPECT_EQ(target.GetReleaseCalls(), 2);
+  EXPECT_EQ(released.GetCount(), 1);
+
+  // The target's own events about these writes bring nothing new.
+  own.Pump();
+  EXPECT_EQ(captured.GetCount(), 1);
+  EXPECT_EQ(released.GetCount(), 1);
+  EXPECT_FALSE(proxy.IsCaptured());
 }
 
 TEST(ParamMTProxy, SetValueRunsTheTargetAndRaisesOnlyOnAChange) {

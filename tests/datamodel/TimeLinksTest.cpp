@@ -7,20 +7,17 @@
 #include <vector>
 
 #include "LinkTestSupport.h"
-#include "core/Clock.h"
 #include "core/ThreadInvokers.h"
 #include "core/Timers.h"
 #include "datamodel/TimeLinks.h"
-#include "tests/core/ThreadTestSupport.h"
 
 using Orrin::DataModel::Objects::CCaptureParam;
 using Orrin::DataModel::Objects::CCaptureParamAnimation;
 using Orrin::DataModel::Objects::CCaptureParamTimeLink;
-using Orrin::System::CManualClock;
 using Orrin::System::CPumpedThreadInvoker;
 using Orrin::System::CTimerWithThreadSynchronization;
 using OrrinTest::CEventCounter;
-using OrrinTest::CManualTimerProvider;
+using OrrinTest::CManualTime;
 using OrrinTest::Configure;
 
 namespace {
@@ -38,25 +35,23 @@ protected:
   // Moves the clock by one refresh period and fires the ticks; returns the
   // target's value.
   float Tick(int milliseconds = 50) {
-    m_clock.AdvanceMilliseconds(milliseconds);
-    m_timers.Fire();
+    m_time.Advance(milliseconds);
     return m_target.GetValue();
   }
 
-  CManualClock m_clock;
-  CManualTimerProvider m_timers;
+  CManualTime m_time;
   CCaptureParam m_source;
   CCaptureParam m_target;
-  CCaptureParamTimeLink m_link{m_timers, m_clock};
+  CCaptureParamTimeLink m_link{m_time.timers, m_time.clock};
 };
 
 TEST_F(TimeLinkTest, RegistersOneTickForItsWholeLife) {
-  EXPECT_EQ(m_timers.GetOnlyPeriod(), 50);
+  EXPECT_EQ(m_time.timers.GetOnlyPeriod(), 50);
   m_link.SetRefreshTime(20);
-  EXPECT_EQ(m_timers.GetOnlyPeriod(), 20);
+  EXPECT_EQ(m_time.timers.GetOnlyPeriod(), 20);
   m_link.SetRefreshTime(0);
   EXPECT_EQ(m_link.GetRefreshTime(), 1);
-  EXPECT_EQ(m_timers.GetOnlyPeriod(), 1);
+  EXPECT_EQ(m_time.timers.GetOnlyPeriod(), 1);
 }
 
 TEST_F(TimeLinkTest, GlidesToTheSourceOverTheDuration) {
@@ -157,21 +152,19 @@ TEST_F(TimeLinkTest, AReleaseWithoutAnimationWaitsForTheNextOne) {
 
 // Ticks posted to the link's thread before the link went must not reach it.
 TEST(TimeLinkLifetime, APostedTickDoesNotRunOnADestroyedLink) {
-  CManualClock clock;
-  CManualTimerProvider timers;
+  CManualTime time;
   CPumpedThreadInvoker thread;
-  CTimerWithThreadSynchronization posted(timers, thread);
+  CTimerWithThreadSynchronization posted(time.timers, thread);
   CCaptureParam source;
   CCaptureParam target;
   Configure(source, 0.0f, 1.0f, 0.0f);
   Configure(target, 0.0f, 1.0f, 0.0f);
-  auto link = std::make_unique<CCaptureParamTimeLink>(posted, clock);
+  auto link = std::make_unique<CCaptureParamTimeLink>(posted, time.clock);
   link->SetSource(&source);
   link->SetTarget(&target);
   link->SetEnabled(true);
   source.SetValue(1.0f);
-  clock.AdvanceMilliseconds(100);
-  timers.Fire();
+  time.Advance(100);
   ASSERT_EQ(thread.GetPendingCount(), 1);
   link.reset();
   thread.Pump();
@@ -184,15 +177,13 @@ protected:
   AnimationTest() { Configure(m_param, 0.0f, 1.0f, 0.2f); }
 
   float Tick(int milliseconds) {
-    m_clock.AdvanceMilliseconds(milliseconds);
-    m_timers.Fire();
+    m_time.Advance(milliseconds);
     return m_param.GetValue();
   }
 
-  CManualClock m_clock;
-  CManualTimerProvider m_timers;
+  CManualTime m_time;
   CCaptureParam m_param;
-  CCaptureParamAnimation m_animator{m_timers, m_clock};
+  CCaptureParamAnimation m_animator{m_time.timers, m_time.clock};
 };
 
 TEST_F(AnimationTest, UnconnectedItClampsToTheEmptyRange) {
@@ -247,7 +238,7 @@ TEST_F(AnimationTest, DisabledItMovesTheParameterInOneStep) {
 }
 
 TEST_F(AnimationTest, DisconnectedOrDestroyedItLeavesTheParameterAlone) {
-  auto animator = std::make_unique<CCaptureParamAnimation>(m_timers, m_clock);
+  auto animator = std::make_unique<CCaptureParamAnimation>(m_time.timers, m_time.clock);
   animator->Connect(m_param);
   animator->SetValue(1.0f);
   animator->Disconnect();
@@ -260,7 +251,7 @@ TEST_F(AnimationTest, DisconnectedOrDestroyedItLeavesTheParameterAlone) {
   animator->Connect(m_param);
   animator->SetValue(0.9f);
   animator.reset();
-  EXPECT_EQ(m_timers.GetRegistrations().size(), 1u);
+  EXPECT_EQ(m_time.timers.GetRegistrations().size(), 1u);
   Tick(300);
   EXPECT_FLOAT_EQ(m_param.GetValue(), 0.3f);
 }

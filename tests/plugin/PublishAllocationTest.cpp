@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "PluginInternalsTestSupport.h"
+#include "core/Lock.h"
 #include "datamodel/DataModelTestSupport.h"
+#include "math/LUTFunctions.h"
+#include "plugin/MTCaptureObjectFactory.h"
 #include "support/alloc/AllocationCounter.h"
 
 using OrrinTest::CCountAllocations;
 using OrrinTest::CEventCounter;
 using OrrinTest::CTestInstance;
 using OrrinTest::CTestPluginFolders;
+
+namespace FL = Orrin::Math::FunctionsLibrary;
+using CCurveFactory =
+    Orrin::Audio::Plugin::TMTCaptureObjectFactory<const Orrin::Math::IFunction&,
+                                                  Orrin::DataModel::Objects::IConstCurveInfo>;
 
 namespace {
 
@@ -31,6 +41,85 @@ TEST(PublishOutputs, AllocatesNothingForUnchangedOutputsAndStringsThatFit) {
   instance.filter->SetStatus("off");
   EXPECT_EQ(publish(), 0u);
   EXPECT_EQ(status.GetCount(), 3);
+}
+
+// Curves and surfaces that keep their class and shape are copied into the
+// published copies: changed levels publish without allocating.
+TEST(PublishOutputs, AllocatesNothingForChangedCurvesAndSurfacesOfTheSameShape) {
+  CTestPluginFolders folders;
+  CTestInstance instance(folders.config);
+  auto& curves = instance.internals.GetCurveOutputs();
+  CEventCounter curve(curves.GetAt(1)->GetValueChangedEventProvider());
+  CEventCounter surface(instance.internals.GetSurfaceOutputs().GetAt(0)->GetValueChangedEventProvider());
+  instance.internals.PublishOutputs();
+
+  for (float level : {-6.0f, -12.0f}) {
+    instance.filter->SetCurveLevel(1, level);
+    instance.filter->SetSurfaceLevel(level);
+    const CCountAllocations counting;
+    instance.internals.PublishOutputs();
+    EXPECT_EQ(counting.GetCount(), 0u);
+  }
+  EXPECT_EQ(curve.GetCount(), 2);
+  EXPECT_EQ(surface.GetCount(), 2);
+  const std::unique_ptr<Orrin::Math::IFunction> copy(curves.GetAt(1)->CreateValue());
+  EXPECT_EQ(copy->GetValue(0.5f), -12.0f);
+}
+
+// The analyser's outputs: a spline table per channel and their maximum, a
+// combination that references both tables and the shared Max. After the first
+// publish the published copies are refreshed in place; readers still get deep
+// copies, which the next publish leaves as they are, and a table of another
+// size is published anew.
+TEST(PublishOutputs, TableCurvesAndTheirCombinationAllocateNothingAfterTheFirstPublish) {
+  Orrin::Math::CSplineLUTFunction left, right;
+  for (Orrin::Math::CSplineLUTFunction* channel : {&left, &right}) {
+    channel->GetTable().SetCount(1024);
+    channel->GetTable().SetMax(1023.0f);
+  }
+  const Orrin::Math::CFunctionsCombination maximum(
+      &left, &right, &Orrin::Math::TBinaryFunction<&FL::Max>::GetInstance(), false);
+  Orrin::System::CCriticalSection outputLock;
+  CCurveFactory leftOutput, maximumOutput;
+  leftOutput.SetLock(&outputLock);
+  maximumOutput.SetLock(&outputLock);
+  CEventCounter changed(maximumOutput.GetValueChangedEventProvider());
+
+  const auto publish = [&] {
+    const CCountAllocations counting;
+    const Orrin::Core::CAutoLock lock(outputLock);
+    leftOutput.Store(left);
+    maximumOutput.Store(maximum);
+    leftOutput.NotifyValueChanged();
+    maximumOutput.NotifyValueChanged();
+    return counting.GetCount();
+  };
+  EXPECT_GT(publish(), 0u);
+  for (int round = 1; round <= 3; ++round) {
+    left.GetTable().SetValue(10 * round, -float(round));
+    right.GetTable().SetValue(20 * round, float(round));
+    EXPECT_EQ(publish(), 0u);
+  }
+  EXPECT_EQ(changed.GetCount(), 4);
+
+  const std::unique_ptr<Orrin::Math::IFunction> leftCopy(leftOutput.CreateValue());
+  const std::unique_ptr<Orrin::Math::IFunction> maximumCopy(maximumOutput.CreateValue());
+  EXPECT_EQ(leftCopy->GetValue(30.0f), -3.0f);
+  EXPECT_EQ(maximumCopy->GetValue(30.0f), 0.0f);
+  EXPECT_EQ(maximumCopy->GetValue(60.0f), 3.0f);
+  left.GetTable().SetValue(30, 8.0f);
+  right.GetTable().SetValue(60, -8.0f);
+  EXPECT_EQ(publish(), 0u);
+  EXPECT_EQ(leftCopy->GetValue(30.0f), -3.0f);
+  EXPECT_EQ(maximumCopy->GetValue(60.0f), 3.0f);
+  EXPECT_EQ(std::unique_ptr<Orrin::Math::IFunction>(maximumOutput.CreateValue())->GetValue(30.0f), 8.0f);
+
+  left.GetTable().SetCount(2048);
+  left.GetTable().SetMax(2047.0f);
+  left.GetTable().SetValue(2000, 5.0f);
+  EXPECT_GT(publish(), 0u);
+  EXPECT_EQ(std::unique_ptr<Orrin::Math::IFunction>(maximumOutput.CreateValue())->GetValue(2000.0f), 5.0f);
+  EXPECT_EQ(publish(), 0u);
 }
 
 } // namespace

@@ -132,6 +132,8 @@ TEST(BypassControl, AnyPositiveHostValueIsOn) {
   const SDK::CPluginControl_OnOff bypass(kBypassControlID, kBypassControlNames, false, true);
   EXPECT_EQ(bypass.GetDefaultValue(), SDK::CPluginControl_OnOff::kOffValue);
   EXPECT_EQ(bypass.GetNumSteps(), 2);
+  EXPECT_TRUE(bypass.IsAutomatable());
+  EXPECT_FALSE(SDK::CPluginControl_OnOff(kBypassControlID, "Meter", false, false).IsAutomatable());
   EXPECT_EQ(ControlName(bypass), "Bypass");
   EXPECT_EQ(ControlName(bypass, 4), "Byp");
   EXPECT_EQ(ControlText(bypass, 1), "on");

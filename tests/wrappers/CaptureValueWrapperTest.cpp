@@ -7,6 +7,7 @@
 
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "core/Events.h"
 #include "core/ThreadTestSupport.h"
@@ -275,6 +276,63 @@ TEST(WrapperCapture, WithOwnerEventsAndMembersTheOwnersEventsAreRelayed) {
   EXPECT_EQ(released.GetCount(), 1);
   EXPECT_FALSE(wrapper->IsCaptured());
 }
+
+// How the wrapper's capture state and events depend on what its owner offers:
+// its capture and release events (followed), its capture and release members
+// (called), both or neither. The owner is a model parameter, whose members
+// raise its own events.
+struct SCaptureWiring {
+  const char* name;
+  bool followsOwnerEvents;
+  bool callsOwnerMembers;
+};
+
+class WrapperCaptureWiring : public testing::TestWithParam<SCaptureWiring> {};
+
+TEST_P(WrapperCaptureWiring, OneEventPerTransitionWhateverTheOwnerOffers) {
+  const SCaptureWiring& c = GetParam();
+  CCaptureParam param;
+  using CWrapper = TCaptureValueWrapper<CCaptureParam, IConstParamInfo, CParamInfo, float, float>;
+  using CEditMember = CWrapper::EditMember;
+  const std::unique_ptr<CParamWrapper> wrapper(
+      CWrapper::Create(&param, Description(), &CCaptureParam::GetValue, &CCaptureParam::SetValue,
+                       c.callsOwnerMembers ? CEditMember(&CCaptureParam::Capture) : nullptr,
+                       c.callsOwnerMembers ? CEditMember(&CCaptureParam::Release) : nullptr, nullptr,
+                       c.followsOwnerEvents ? &param.GetCaptureEventProvider() : nullptr,
+                       c.followsOwnerEvents ? &param.GetReleaseEventProvider() : nullptr));
+  CEventCounter captured(wrapper->GetCaptureEventProvider());
+  CEventCounter released(wrapper->GetReleaseEventProvider());
+
+  wrapper->Capture();
+  wrapper->Capture();
+  EXPECT_TRUE(wrapper->IsCaptured());
+  EXPECT_EQ(param.IsCaptured(), c.callsOwnerMembers);
+  EXPECT_EQ(captured.GetCount(), 1);
+
+  wrapper->Release();
+  wrapper->Release();
+  EXPECT_FALSE(wrapper->IsCaptured());
+  EXPECT_FALSE(param.IsCaptured());
+  EXPECT_EQ(released.GetCount(), 1);
+
+  // A gesture of the owner itself reaches the wrapper only through its
+  // followed events.
+  param.Capture();
+  EXPECT_EQ(wrapper->IsCaptured(), c.followsOwnerEvents);
+  EXPECT_EQ(captured.GetCount(), c.followsOwnerEvents ? 2 : 1);
+  param.Release();
+  EXPECT_FALSE(wrapper->IsCaptured());
+  EXPECT_EQ(released.GetCount(), c.followsOwnerEvents ? 2 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Owners, WrapperCaptureWiring,
+                         testing::Values(SCaptureWiring{"Neither", false, false},
+                                         SCaptureWiring{"MembersOnly", false, true},
+                                         SCaptureWiring{"EventsOnly", true, false},
+                                         SCaptureWiring{"EventsAndMembers", true, true}),
+                         [](const testing::TestParamInfo<SCaptureWiring>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(WrapperDisconnect, ADetachedWrapperIsAPlainParameter) {
   auto param = std::make_unique<CCaptureParam>();
