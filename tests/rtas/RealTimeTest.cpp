@@ -136,17 +136,16 @@ protected:
   long position = 0;
 };
 
-TEST_P(RealTimeTest, BlocksBetweenRefreshesAllocateNothing) {
+TEST_P(RealTimeTest, SteadyStateBlocksAndRefreshesAllocateNothing) {
   const int block = GetParam();
   for (int i = 0; i < 200; ++i)
     Render(block);
   const CAllocations counted = Count(400, [] {});
   EXPECT_GT(counted.refreshes, 0);
   EXPECT_EQ(counted.betweenRefreshes, 0u);
-  // The publishing of a refresh stores copies of the curves (the output
-  // factories' own allocation); the analyser and the adapter add nothing.
-  RecordProperty("AllocationsPerRefresh",
-                 std::to_string(counted.inRefreshes / std::size_t(counted.refreshes)));
+  // Publishing a refresh copies the curves into the storage of the previous
+  // ones, since their shape has not changed.
+  EXPECT_EQ(counted.inRefreshes, 0u);
 }
 
 TEST_P(RealTimeTest, ParameterChangesAllocateNothing) {
