@@ -33,18 +33,24 @@ std::vector<double> RandomBlock(int n) {
 }
 
 // Our transform and FFTW's, both fed a fresh copy of the same block for every
-// transform, timed in alternating batches. The reported time is ours; the
-// counters give both times per transform and their ratio (ours / FFTW).
+// transform, timed in alternating batches. Both work on buffers from FFTW's
+// allocator, which aligns them for its vector code; ours starts `offset`
+// doubles into its buffer: 0 for the same alignment, 2 for a block 16 bytes
+// off it, as a block from the ordinary heap may be. The reported time is ours;
+// the counters give both times per transform and their ratio (ours / FFTW).
 void BM_RealFFTAgainstFFTW(benchmark::State& state) {
   using CClock = std::chrono::steady_clock;
   const int n = static_cast<int>(state.range(0));
+  const int offset = static_cast<int>(state.range(1));
   const std::vector<double> input = RandomBlock(n);
   const size_t bytes = sizeof(double) * static_cast<size_t>(n);
 
   Algorithm::TFFT<double> fft;
   fft.SetCount(n);
-  std::vector<double> ours(input);
-  fft.Forward(ours.data()); // builds the tables
+  double* const oursBuffer = fftw_alloc_real(static_cast<size_t>(n + offset));
+  double* const ours = oursBuffer + offset;
+  std::memcpy(ours, input.data(), bytes);
+  fft.Forward(ours); // builds the tables
 
   double* in = fftw_alloc_real(static_cast<size_t>(n));
   fftw_complex* out = fftw_alloc_complex(static_cast<size_t>(n / 2 + 1));
@@ -55,9 +61,9 @@ void BM_RealFFTAgainstFFTW(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = CClock::now();
     for (int b = 0; b < batch; ++b) {
-      std::memcpy(ours.data(), input.data(), bytes);
-      fft.Forward(ours.data());
-      benchmark::DoNotOptimize(ours.data());
+      std::memcpy(ours, input.data(), bytes);
+      fft.Forward(ours);
+      benchmark::DoNotOptimize(ours);
       benchmark::ClobberMemory();
     }
     const auto middle = CClock::now();
@@ -82,8 +88,12 @@ void BM_RealFFTAgainstFFTW(benchmark::State& state) {
   fftw_destroy_plan(plan);
   fftw_free(out);
   fftw_free(in);
+  fftw_free(oursBuffer);
 }
-BENCHMARK(BM_RealFFTAgainstFFTW)->RangeMultiplier(2)->Range(32, 16384)->UseManualTime();
+BENCHMARK(BM_RealFFTAgainstFFTW)
+    ->ArgNames({"n", "offset"})
+    ->ArgsProduct({benchmark::CreateRange(32, 16384, 2), {0, 2}})
+    ->UseManualTime();
 
 // The product analyser over stereo noise in blocks of 512 samples, with an
 // output refresh every 882 samples (50 a second at 44100 Hz), at the given

@@ -1,6 +1,6 @@
 #pragma once
 // The forward FFT of a block of real samples, in place, in double precision: a
-// complex split-radix transform of the n/2 complex values formed by pairs of
+// complex radix-4 transform of the n/2 complex values formed by pairs of
 // samples, followed by the split of that spectrum into the spectrum of the
 // real block.
 //
@@ -11,12 +11,14 @@
 //   a[2k+1], 0 < k < n/2  I(k)   = sum of a[j] sin(2 pi j k / n)
 //
 // Work tables, built by the transform when they are too small for n and reused
-// by every later transform that they cover:
+// by every later transform that they cover (nw = nc = n/4 of the largest n):
 //   ip[0]                 twiddle count nw built into w (0: none yet)
 //   ip[1]                 cos/sin count nc built into w after the twiddles
 //   ip[2 ..]              bit-reversal table of the complex transform (nw > 8)
-//   w[0 .. nw-1]          twiddles of the complex transform (nw = n/4)
-//   w[nw .. nw+nc-1]      cos/sin table of the real split (nc = n/4)
+//   w[0 .. nw-1]          twiddles of the complex transform's steps over up to
+//                         nw values
+//   w[nw .. nw+nc-1]      cos/sin table of the real split
+//   w[2nw .. 3nw-1]       twiddles of its step over 2 nw values
 
 #include "core/ContainerInterfaces.h"
 #include "core/DynamicVector.h"
@@ -28,6 +30,15 @@ namespace Orrin::Audio::DSP::Algorithm {
 // 2 + sqrt(n) ints and w n doubles; ip[0] = 0 asks for fresh tables. Allocates
 // nothing.
 void ForwardRealFFT(int n, double* a, int* ip, double* w);
+
+// The instruction sets that the transform has code for: the portable code, and
+// AVX2 with FMA on x86-64. ForwardRealFFT runs the best that the processor
+// supports; the overload with a code runs that one (the portable code when the
+// processor lacks it), so that each can be tested.
+enum class EFFTCode { kPortable, kAVX2 };
+
+bool IsFFTCodeSupported(EFFTCode code);
+void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code);
 
 template <class T>
 class TFFT;

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dsp/RealFFT.h"
 
+using Orrin::Audio::DSP::Algorithm::EFFTCode;
 using Orrin::Audio::DSP::Algorithm::ForwardRealFFT;
+using Orrin::Audio::DSP::Algorithm::IsFFTCodeSupported;
 using Orrin::Audio::DSP::Algorithm::TFFT;
 
 namespace {
@@ -54,6 +59,28 @@ double Norm(const std::vector<double>& v) {
   for (double x : v)
     sum += x * x;
   return std::sqrt(sum);
+}
+
+// The instruction sets whose code this processor runs, by name.
+std::vector<std::pair<EFFTCode, const char*>> SupportedCodes() {
+  std::vector<std::pair<EFFTCode, const char*>> codes;
+  for (const auto& code : {std::pair{EFFTCode::kPortable, "portable"}, std::pair{EFFTCode::kAVX2, "AVX2"}}) {
+    if (IsFFTCodeSupported(code.first))
+      codes.push_back(code);
+  }
+  return codes;
+}
+
+// The transform by one code, with fresh tables, of the block placed one double
+// past the usual alignment of vectors.
+std::vector<double> TransformWith(const std::vector<double>& block, EFFTCode code) {
+  const int n = static_cast<int>(block.size());
+  std::vector<double> storage(block.size() + 1);
+  std::copy(block.begin(), block.end(), storage.begin() + 1);
+  std::vector<int> ip(static_cast<size_t>(std::sqrt(n)) + 2);
+  std::vector<double> w(block.size());
+  ForwardRealFFT(n, storage.data() + 1, ip.data(), w.data(), code);
+  return {storage.begin() + 1, storage.end()};
 }
 
 } // namespace
@@ -195,4 +222,68 @@ TEST(RealFFT, CopyKeepsValidTables) {
   std::vector<double> again(128, 1.0);
   copy.Forward(again.data());
   EXPECT_EQ(again, block);
+}
+
+// The code of every instruction set against the direct sums at every size, as
+// above.
+TEST(RealFFT, EveryCodeMatchesTheDirectSumsAtEverySize) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> sample(-1.0, 1.0);
+  for (int n = 2; n <= 16384; n *= 2) {
+    std::vector<double> block(static_cast<size_t>(n));
+    for (double& x : block)
+      x = sample(random);
+    const std::vector<double> expected = DirectSums(block);
+    const double bound =
+        std::log2(static_cast<double>(n)) * std::numeric_limits<double>::epsilon() * Norm(expected);
+    for (const auto& [code, name] : SupportedCodes()) {
+      const std::vector<double> actual = TransformWith(block, code);
+      std::vector<double> error(actual.size());
+      for (size_t i = 0; i < actual.size(); ++i)
+        error[i] = actual[i] - expected[i];
+      EXPECT_LE(Norm(error), 2.0 * bound) << name << " code, size " << n;
+      for (size_t i = 0; i < actual.size(); ++i)
+        ASSERT_LE(std::abs(error[i]), 4.0 * bound) << name << " code, size " << n << " entry " << i;
+    }
+  }
+}
+
+// Sizes above those of the analyser take more passes over the whole block
+// before its segments fit in the cache; a sample of their entries against the
+// direct sums, for every code.
+TEST(RealFFT, EveryCodeMatchesTheDirectSumsOfLargeSizesAtSampledEntries) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> sample(-1.0, 1.0);
+  for (int n : {32768, 65536, 131072}) {
+    std::vector<double> block(static_cast<size_t>(n));
+    for (double& x : block)
+      x = sample(random);
+    std::vector<int> entries = {0, 1, 2, 3, n / 2, n / 2 + 1, n - 2, n - 1};
+    std::uniform_int_distribution<int> entry(0, n - 1);
+    for (int i = 0; i < 48; ++i)
+      entries.push_back(entry(random));
+    std::vector<long double> cosines(block.size()), sines(block.size());
+    for (int j = 0; j < n; ++j) {
+      cosines[j] = std::cos(2.0L * static_cast<long double>(kPi) * j / n);
+      sines[j] = std::sin(2.0L * static_cast<long double>(kPi) * j / n);
+    }
+    // Each entry's sum in extended precision, against a bound of log2(n)
+    // roundings of the largest possible entry.
+    std::vector<double> expected;
+    for (int i : entries) {
+      const int k = i == 1 ? n / 2 : i / 2;
+      const std::vector<long double>& basis = i > 1 && i % 2 == 1 ? sines : cosines;
+      long double sum = 0.0L;
+      for (int j = 0, phase = 0; j < n; ++j, phase = (phase + k) % n)
+        sum += block[j] * basis[phase];
+      expected.push_back(static_cast<double>(sum));
+    }
+    const double tolerance = std::log2(n) * std::numeric_limits<double>::epsilon() * n;
+    for (const auto& [code, name] : SupportedCodes()) {
+      const std::vector<double> spectrum = TransformWith(block, code);
+      for (size_t e = 0; e < entries.size(); ++e)
+        EXPECT_NEAR(spectrum[entries[e]], expected[e], tolerance)
+            << name << " code, size " << n << " entry " << entries[e];
+    }
+  }
 }
