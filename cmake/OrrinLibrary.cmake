@@ -32,6 +32,12 @@ function(orrin_add_test_suite dir)
     set(name test_${prefix}_${stem})
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} orrin_testsupport GTest::gtest GTest::gmock)
+    # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
+    # inside the standard library's string and vector code that tests inline
+    # (GCC bugs 105329 and 105562).
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
+    endif()
     if(stem MATCHES "RealTime|Allocation")
       target_link_libraries(${name} PRIVATE orrin_alloccounter)
     endif()
