@@ -24,6 +24,8 @@
 
 #include <sndfile.h>
 
+#include "tools/CsvText.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -47,6 +49,10 @@ using PluginsFilters::CSpectrelMulti;
 
 namespace {
 
+using OrrinTools::CsvField;
+using OrrinTools::Number;
+
+
 constexpr int kUsageError = 2;
 
 // A failure to report on one line, with the exit status 2.
@@ -65,14 +71,6 @@ struct COptions {
   double refreshRate = 50.0;
   std::string csv = "-";
 };
-
-// The shortest text that reads back as the same value.
-template <class T>
-std::string Number(T value) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? std::string(text, end) : std::string("nan");
-}
 
 std::optional<double> ParseNumber(std::string_view text) {
   double value = 0.0;
@@ -253,16 +251,6 @@ void Analyse(CSpectrelMulti& filter, ISource& source, const COptions& options) {
       filter.UpdateOutputs();
     }
   }
-}
-
-// A CSV field: quoted when it holds a separator, a quote or a line break.
-std::string CsvField(const char* text) {
-  if (!std::strpbrk(text, ",\"\r\n"))
-    return text;
-  std::string field = "\"";
-  for (const char* c = text; *c; ++c)
-    field += *c == '"' ? std::string("\"\"") : std::string(1, *c);
-  return field + "\"";
 }
 
 void WriteCsv(CSpectrelMulti& filter, double rate, std::FILE* out) {

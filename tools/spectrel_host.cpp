@@ -15,6 +15,8 @@
 // the plug-in refuses a chunk.
 
 #include <sndfile.h>
+
+#include "tools/CsvText.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,6 +44,10 @@
 #include "plugin/rtas/PluginCodes.h"
 
 namespace {
+
+using OrrinTools::CsvField;
+using OrrinTools::Number;
+
 
 namespace SDK = Orrin::Platform::SDK;
 using Orrin::Platform::Host::CHostedInstance;
@@ -290,21 +296,6 @@ const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstanc
   return *connections;
 }
 
-std::string Number(double value) {
-  char text[64];
-  const auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  return error == std::errc() ? std::string(text, end) : std::string("nan");
-}
-
-std::string CsvField(const char* text) {
-  if (!std::strpbrk(text, ",\"\r\n"))
-    return text;
-  std::string field = "\"";
-  for (const char* c = text; *c; ++c)
-    field += *c == '"' ? std::string("\"\"") : std::string(1, *c);
-  return field + "\"";
-}
-
 // The analysis bins: bin k lies at k × rate / FFT size, up to 22 kHz, for the
 // FFT size that the Precision control sets (32 points at 1, doubling per step).
 struct CBins {
@@ -352,7 +343,8 @@ void WriteCsv(CHostedInstance& instance, double rate, const std::string& path) {
   std::string header = "frequency";
   for (int c = 0; c < curves.GetCount(); ++c) {
     values.emplace_back(curves.GetAt(c)->CreateValue());
-    header += "," + CsvField(curves.GetAt(c)->GetInfo().GetName());
+    header.push_back(',');
+    header += CsvField(curves.GetAt(c)->GetInfo().GetName());
   }
   const CBins bins = GetBins(instance, rate);
 
@@ -363,8 +355,10 @@ void WriteCsv(CHostedInstance& instance, double rate, const std::string& path) {
   for (int k = 0; k < bins.count; ++k) {
     const double frequency = k * bins.width;
     std::string line = Number(frequency);
-    for (const auto& curve : values)
-      line += "," + (curve ? Number(curve->GetValue(float(frequency))) : std::string("nan"));
+    for (const auto& curve : values) {
+      line.push_back(',');
+      line += curve ? Number(curve->GetValue(float(frequency))) : std::string("nan");
+    }
     std::fprintf(out, "%s\n", line.c_str());
   }
   if (out != stdout && std::fclose(out) != 0)
