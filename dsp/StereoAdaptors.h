@@ -82,33 +82,10 @@ public:
   // "Left" and "Right" when the mono filter has inputs, and writes the
   // outputs "Left" and "Right" when it has outputs.
   explicit TStereoFromMonoFilter(const M& mono)
-      : m_left(mono), m_right(mono), m_outputParamsInfo(std::as_const(m_left).GetOutputParamsInfo()),
-        m_outputStringsInfo(std::as_const(m_left).GetOutputStringsInfo()),
-        m_outputCurvesInfo(std::as_const(m_left).GetOutputCurvesInfo()),
-        m_outputSurfacesInfo(std::as_const(m_left).GetOutputSurfacesInfo()),
-        m_outputValues(m_left.GetOutputParamsValues(), m_right.GetOutputParamsValues()),
-        m_outputStrings(m_left.GetOutputStrings(), m_right.GetOutputStrings()),
-        m_outputCurves(m_left.GetOutputCurves(), m_right.GetOutputCurves()),
-        m_outputSurfaces(m_left.GetOutputSurfaces(), m_right.GetOutputSurfaces()),
-        m_curvesDirty(m_left.GetOutputCurvesDirty(), m_right.GetOutputCurvesDirty()),
-        m_surfacesDirty(m_left.GetOutputSurfacesDirty(), m_right.GetOutputSurfacesDirty()),
-        m_inputStreams(mono.GetProcessInfo().GetInputsInfo().GetCount() > 0),
-        m_outputStreams(mono.GetProcessInfo().GetOutputsInfo().GetCount() > 0),
-        m_processInfo(StereoProcessInfo(m_inputStreams, m_outputStreams)), m_sync(m_left, m_right) {}
+      : TStereoFromMonoFilter(mono, mono, mono.GetProcessInfo().GetInputsInfo().GetCount() > 0,
+                              mono.GetProcessInfo().GetOutputsInfo().GetCount() > 0) {}
   TStereoFromMonoFilter(const TStereoFromMonoFilter& other)
-      : IFilter(), m_left(other.m_left), m_right(other.m_right),
-        m_outputParamsInfo(std::as_const(m_left).GetOutputParamsInfo()),
-        m_outputStringsInfo(std::as_const(m_left).GetOutputStringsInfo()),
-        m_outputCurvesInfo(std::as_const(m_left).GetOutputCurvesInfo()),
-        m_outputSurfacesInfo(std::as_const(m_left).GetOutputSurfacesInfo()),
-        m_outputValues(m_left.GetOutputParamsValues(), m_right.GetOutputParamsValues()),
-        m_outputStrings(m_left.GetOutputStrings(), m_right.GetOutputStrings()),
-        m_outputCurves(m_left.GetOutputCurves(), m_right.GetOutputCurves()),
-        m_outputSurfaces(m_left.GetOutputSurfaces(), m_right.GetOutputSurfaces()),
-        m_curvesDirty(m_left.GetOutputCurvesDirty(), m_right.GetOutputCurvesDirty()),
-        m_surfacesDirty(m_left.GetOutputSurfacesDirty(), m_right.GetOutputSurfacesDirty()),
-        m_inputStreams(other.m_inputStreams), m_outputStreams(other.m_outputStreams),
-        m_processInfo(other.m_processInfo), m_sync(m_left, m_right) {}
+      : TStereoFromMonoFilter(other.m_left, other.m_right, other.m_inputStreams, other.m_outputStreams) {}
   TStereoFromMonoFilter& operator=(const TStereoFromMonoFilter&) = delete;
 
   IFilter* Clone() const override { return new TStereoFromMonoFilter(*this); }
@@ -199,6 +176,22 @@ protected:
   M m_right;
 
 private:
+  // The views over the two copies are built here, once for both the
+  // construction from a mono filter and the copy.
+  TStereoFromMonoFilter(const M& left, const M& right, bool inputStreams, bool outputStreams)
+      : m_left(left), m_right(right), m_outputParamsInfo(std::as_const(m_left).GetOutputParamsInfo()),
+        m_outputStringsInfo(std::as_const(m_left).GetOutputStringsInfo()),
+        m_outputCurvesInfo(std::as_const(m_left).GetOutputCurvesInfo()),
+        m_outputSurfacesInfo(std::as_const(m_left).GetOutputSurfacesInfo()),
+        m_outputValues(m_left.GetOutputParamsValues(), m_right.GetOutputParamsValues()),
+        m_outputStrings(m_left.GetOutputStrings(), m_right.GetOutputStrings()),
+        m_outputCurves(m_left.GetOutputCurves(), m_right.GetOutputCurves()),
+        m_outputSurfaces(m_left.GetOutputSurfaces(), m_right.GetOutputSurfaces()),
+        m_curvesDirty(m_left.GetOutputCurvesDirty(), m_right.GetOutputCurvesDirty()),
+        m_surfacesDirty(m_left.GetOutputSurfacesDirty(), m_right.GetOutputSurfacesDirty()),
+        m_inputStreams(inputStreams), m_outputStreams(outputStreams),
+        m_processInfo(StereoProcessInfo(inputStreams, outputStreams)), m_sync(m_left, m_right) {}
+
   // Stream `channel` of the vector, or null when it has none. An input stream
   // is only ever read, through the read-only vector the instance receives.
   static IAudioStream* ChannelStream(const IConstAudioStreams* streams, int channel) {
