@@ -2,6 +2,8 @@
 // Serializers of named-attribute sets: "count" and, under "0", "1", ..., one
 // named value ("name", "value") per attribute.
 
+#include <optional>
+
 #include "core/DataStream.h"
 #include "core/NamedAttributes.h"
 
@@ -32,6 +34,27 @@ public:
 
 private:
   Containers::INamedAttributes& m_attributes;
+};
+
+// An attribute set as one serializable object: writes it with
+// CNamedAttributesSerializer and reads it back with CNamedAttributesDeSerializer.
+// Made over a read-only set it can only write: reading fails and changes
+// nothing.
+class CSerializableNamedAttributes : public virtual ISerializable {
+public:
+  explicit CSerializableNamedAttributes(Containers::INamedAttributes& attributes)
+      : m_serializer(attributes), m_deserializer(std::in_place, attributes) {}
+  explicit CSerializableNamedAttributes(const Containers::IConstNamedAttributes& attributes)
+      : m_serializer(attributes) {}
+
+  bool Serialize(IWriteDataStream& stream) const override { return m_serializer.Serialize(stream); }
+  bool DeSerialize(const IReadDataStream& stream) override {
+    return m_deserializer && m_deserializer->DeSerialize(stream);
+  }
+
+private:
+  CNamedAttributesSerializer m_serializer;
+  std::optional<CNamedAttributesDeSerializer> m_deserializer;
 };
 
 } // namespace Orrin::Serialization

@@ -30,16 +30,16 @@ const char* NumberStart(const char* text) {
 }
 
 template <class T>
-bool FromText(const char* text, T& value) {
+int FromText(const char* text, T& value) {
   if (!text)
-    return false;
+    return 0;
   const char* start = NumberStart(text);
   T parsed{};
   auto [end, error] = std::from_chars(start, start + std::strlen(start), parsed);
   if (error != std::errc())
-    return false;
+    return 0;
   value = parsed;
-  return true;
+  return static_cast<int>(end - text);
 }
 
 } // namespace
@@ -54,9 +54,13 @@ std::string FormatNumber(double value) { return ToText(value, std::chars_format:
 
 std::string FormatNumber(bool value) { return value ? "1" : "0"; }
 
-bool ParseNumber(const char* text, int& value) { return FromText(text, value); }
-bool ParseNumber(const char* text, float& value) { return FromText(text, value); }
-bool ParseNumber(const char* text, double& value) { return FromText(text, value); }
+bool ParseNumber(const char* text, int& value) { return FromText(text, value) > 0; }
+bool ParseNumber(const char* text, float& value) { return FromText(text, value) > 0; }
+bool ParseNumber(const char* text, double& value) { return FromText(text, value) > 0; }
+
+int ReadNumber(const char* text, int& value) { return FromText(text, value); }
+int ReadNumber(const char* text, float& value) { return FromText(text, value); }
+int ReadNumber(const char* text, double& value) { return FromText(text, value); }
 
 bool ParseNumber(const char* text, bool& value) {
   int number = 0;

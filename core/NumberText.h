@@ -21,4 +21,11 @@ bool ParseNumber(const char* text, float& value);
 bool ParseNumber(const char* text, double& value);
 bool ParseNumber(const char* text, bool& value);
 
+// The same reads, answering the number of characters consumed, leading white
+// space included (as strtol and strtod count them); 0, with the value
+// untouched, when no number was read. A null text reads nothing.
+int ReadNumber(const char* text, int& value);
+int ReadNumber(const char* text, float& value);
+int ReadNumber(const char* text, double& value);
+
 } // namespace Orrin::Core

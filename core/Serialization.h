@@ -264,6 +264,36 @@ private:
   std::unique_ptr<I> m_object;
 };
 
+// A name and a serializable object that the pair refers to but does not own,
+// written as the string "name" and the object "value". Both the write and the
+// read succeed only when both keys do; a pair without object fails.
+template <class T>
+class TSerializableNamedPointer : public virtual ISerializable {
+public:
+  explicit TSerializableNamedPointer(T* object = nullptr) : m_object(object) {}
+  TSerializableNamedPointer(const char* name, T* object) : m_name(name), m_object(object) {}
+
+  const Core::CCharString& GetName() const { return m_name; }
+  T* GetObject() const { return m_object; }
+
+  bool Serialize(IWriteDataStream& stream) const override {
+    const bool nameWritten = stream.WriteString("name", m_name.GetString());
+    return m_object && stream.WriteObject("value", *m_object) && nameWritten;
+  }
+
+  bool DeSerialize(const IReadDataStream& stream) override {
+    char* name = nullptr;
+    const bool nameRead = stream.ReadString("name", name);
+    if (nameRead)
+      m_name.Attach(name);
+    return m_object && stream.ReadObject("value", *m_object) && nameRead;
+  }
+
+private:
+  Core::CCharString m_name;
+  T* m_object;
+};
+
 // A block of floats stored as "valuesCount" and "values" (the floats as
 // IEEE-754 singles in the machine's byte order). A count that a reader would
 // refuse writes nothing and fails.

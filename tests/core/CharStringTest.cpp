@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cstring>
-#include <locale.h>
 #include <string>
 #include <unordered_map>
 
 #include "core/CharString.h"
+#include "support/CommaLocale.h"
 
 using Orrin::Core::CCharString;
 using Orrin::CoreUtilities::CCharEquals;
@@ -352,19 +351,14 @@ TEST(CharString, ToDoubleCases) {
 }
 
 TEST(CharString, ToDoubleIgnoresTheThreadLocale) {
-  locale_t comma = nullptr;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "de_DE", "fr_FR"}) {
-    comma = newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr));
-    if (comma)
-      break;
-  }
-  if (!comma)
-    GTEST_SKIP() << "no locale with a decimal comma installed";
-  const locale_t previous = uselocale(comma);
   double value = 0.0;
-  const bool ok = CCharString("1.5").ToDouble(value);
-  uselocale(previous);
-  freelocale(comma);
+  bool ok = false;
+  {
+    const OrrinTest::CThreadCommaLocale comma;
+    if (!comma.IsActive())
+      GTEST_SKIP() << "no locale with a decimal comma installed";
+    ok = CCharString("1.5").ToDouble(value);
+  }
   EXPECT_TRUE(ok);
   EXPECT_DOUBLE_EQ(1.5, value);
 }

@@ -4,28 +4,12 @@
 #include <string>
 
 #include "core/NamedAttributes.h"
+#include "support/AttributeSets.h"
 
 using Orrin::Containers::CNamedAttributes;
 using Orrin::Containers::IConstNamedAttributes;
-using Attributes = std::map<std::string, std::string>;
-
-namespace {
-
-// Every (name, value) pair, read by walking the two iterators together.
-Attributes Walk(const IConstNamedAttributes& set) {
-  Attributes result;
-  const auto names = set.GetNames();
-  const auto values = set.GetValues();
-  for (names->First(), values->First(); !names->IsEnd(); names->Next(), values->Next()) {
-    EXPECT_FALSE(values->IsEnd());
-    EXPECT_EQ(set.GetValue(names->GetCurrent()), values->GetCurrent()); // the same entry, in the same order
-    result[names->GetCurrent()] = values->GetCurrent();
-  }
-  EXPECT_TRUE(values->IsEnd());
-  return result;
-}
-
-} // namespace
+using OrrinTest::Attributes;
+using OrrinTest::Walk;
 
 TEST(NamedAttributes, GetValueOfEmptyAndMissingAttributes) {
   CNamedAttributes set;

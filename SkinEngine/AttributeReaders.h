@@ -1,0 +1,111 @@
+#pragma once
+// The small readers with which skin code takes attribute values apart: numbers
+// with defaults, colours written #RRGGBB, wildcard patterns, the '$' expansion
+// of variables and the joining of file names to a folder.
+//
+// Numbers are read in the classic "C" notation whatever the process or thread
+// locale. A number outside the range of its type, and a non-finite one ("nan",
+// "inf"), is not a number: the reader falls back as it does for text that is
+// not a number at all.
+
+#include <cstdint>
+#include <memory>
+
+#include "core/CharString.h"
+#include "core/NamedAttributes.h"
+
+namespace Orrin::SkinEngine {
+
+using Containers::IConstNamedAttributes;
+using Containers::INamedAttributes;
+
+// The value of the attribute read as a decimal int ("12xyz" reads 12); the
+// default when the attribute is missing or does not begin with a number.
+int GetIntAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue);
+
+// The text read as a float ("1.5e3" reads 1500); the default when it does not
+// begin with a number (null included).
+float ParseFloat(const char* text, float defaultValue);
+
+// Read a number from the start of the text into *out and answer the number of
+// characters read, leading white space included; 0, with *out untouched, when
+// the text is null or does not begin with a number.
+int ReadDouble(const char* text, double* out);
+int ReadInt(const char* text, int* out);
+
+// True when the attribute exists and equals the value byte for byte.
+bool AttributeEquals(const IConstNamedAttributes& attributes, const char* name, const char* value);
+
+// Reads the hexadecimal number that follows the text's first character (the
+// '#' of "#RRGGBB") and answers its bits 16-23, 8-15 and 0-7 as red, green
+// and blue. False, with the channels untouched, when the text has no '#' or
+// no hexadecimal digits follow (or too many to be a number).
+bool ReadHexColor(const char* text, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
+
+// Sets the colour record's r, g and b bytes from a text written #RRGGBB (see
+// ReadHexColor); any other text leaves the colour unchanged. Returns the
+// colour.
+template <class Color>
+requires requires(Color color) {
+  color.r;
+  color.g;
+  color.b;
+}
+Color& ParseColor(const char* text, Color& color) {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  if (ReadHexColor(text, red, green, blue)) {
+    color.r = red;
+    color.g = green;
+    color.b = blue;
+  }
+  return color;
+}
+
+// The index of the first c in the text, its terminating NUL included (so c = 0
+// gives the length); -1 when there is none or the text is null.
+int FindCharIndex(const char* text, char c);
+
+// The index of the last '%' (percentage sizes); -1 when there is none or the
+// text is null.
+int FindLastPercent(const char* text);
+
+// For a non-empty text, the index of its first character among
+// ".+- 0123456789" (the text's length when there is none); -1 for a null or
+// empty text.
+int FindNumberStart(const char* text);
+
+// True when the text is not null and contains '*'.
+bool HasWildcard(const char* text);
+
+// True when the pattern matches the whole text: '*' in the pattern stands for
+// any run of characters (the empty one included), every other character for
+// itself. A null text or pattern reads as "".
+bool WildcardMatch(const char* text, const char* pattern);
+
+// Both null: true; one null: false; otherwise byte equality.
+bool StringsEqual(const char* a, const char* b);
+
+// 0 for null, otherwise the length.
+int StringLength(const char* text);
+
+// Replaces every $name$ of the text whose name is one of the variables by the
+// variable's value. The value is inserted as it is, not scanned again, and the
+// '$' that closes a replaced name opens nothing; when the name between two
+// '$' is not a variable, the second '$' opens the next name (with a = 1 and
+// b = 2, "$a$b$" becomes "1b$", and "5$ or $a$" becomes "5$ or 1"). There is no
+// escape for a literal '$'. True when something was replaced; otherwise the
+// text is unchanged.
+bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& text);
+
+// Runs ExpandVariables on every attribute value and stores each value that
+// changed. True when at least one value changed.
+bool ExpandAttributeVariables(const IConstNamedAttributes& variables, INamedAttributes& attributes);
+
+// The path joined to the folder with '/' and normalised: '\' becomes '/' and
+// empty components are dropped, so "/skin" and "img//a.png" give
+// "/skin/img/a.png". A path that begins with a separator is joined all the
+// same: file attributes are always relative to their folder. A null folder or
+// path reads as "".
+std::unique_ptr<char[]> MakeFilePath(const char* folder, const char* path);
+
+} // namespace Orrin::SkinEngine
