@@ -6,6 +6,7 @@
 
 #include "datamodel/FunctionInfo.h"
 #include "dsp/MakerInfo.h"
+#include "dsp/MonoBlock.h"
 #include "math/FunctionsLibrary.h"
 
 namespace Orrin::Audio::DSP::Filters {
@@ -17,7 +18,6 @@ using DataModel::Objects::CProductInfo;
 using Math::FunctionsLibrary::Power;
 
 constexpr double kTwoPi = 6.283185307179586;
-constexpr int kMaxRampOrders = 3;
 
 // The peak filter's parameters; the shelves and the gain stage reuse them.
 enum EPeakParam : int { kFrequency = 0, kBandwidth = 1, kGain = 2, kPeakParamsCount = 3 };
@@ -59,12 +59,6 @@ const IConstCurvesInfo& GainCurvesInfo() {
   return collection;
 }
 
-// A product description of the equalisers: empty description, the maker's
-// legal notice.
-CProductInfo MakeProductInfo(const char* name, const char* version) {
-  return CProductInfo(name, version, kMakerLegalNotice, "");
-}
-
 // Radians per sample of a frequency in Hz (or of its per-sample change).
 float AngularFrequency(float frequency, double invSampleRate) {
   return static_cast<float>(static_cast<double>(frequency) * invSampleRate * kTwoPi);
@@ -91,7 +85,7 @@ void CPeakFilter::CopyFrom(const CPeakFilter& other) {
 }
 
 const IConstProductInfo& CPeakFilter::GetProductInfo() const {
-  static const CProductInfo info = MakeProductInfo("Peak Filter", "1.0");
+  static const CProductInfo info = MakeModuleProductInfo("Peak Filter", "1.0");
   return info;
 }
 
@@ -160,7 +154,7 @@ void CShelfFilter::StepRamp(int order) {
 }
 
 const IConstProductInfo& CLowShelfFilter::GetProductInfo() const {
-  static const CProductInfo info = MakeProductInfo("Low Shelf Filter", "1.0");
+  static const CProductInfo info = MakeModuleProductInfo("Low Shelf Filter", "1.0");
   return info;
 }
 
@@ -177,7 +171,7 @@ void CLowShelfFilter::Design() {
 }
 
 const IConstProductInfo& CHighShelfFilter::GetProductInfo() const {
-  static const CProductInfo info = MakeProductInfo("High Shelf Filter", "1.0");
+  static const CProductInfo info = MakeModuleProductInfo("High Shelf Filter", "1.0");
   return info;
 }
 
@@ -209,12 +203,7 @@ CGain::CGain(const CGain& other) : IFilter(), CBaseCoreDSPFilter(other) {
 }
 
 const IConstProductInfo& CGain::GetProductInfo() const {
-  static const CProductInfo info = MakeProductInfo("Gain", "1");
-  return info;
-}
-
-const IProcessInfo& CGain::GetProcessInfo() const {
-  static const CProcessInfo info(1, 1);
+  static const CProductInfo info = MakeModuleProductInfo("Gain", "1");
   return info;
 }
 
@@ -238,20 +227,15 @@ void CGain::OnUpdateOutputData() {
 
 void CGain::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, int samplesCount,
                       const IParamsVariations* variations) {
-  if (inputs.GetCount() < 1 || outputs.GetCount() < 1)
+  CMonoStreams streams;
+  if (!streams.Attach(inputs, outputs))
     return;
-  const int orders = variations ? std::min(variations->GetCount(), kMaxRampOrders) : 0;
-  for (int k = 0; k < orders; ++k)
-    MapParams(k, variations->GetVariation(k));
+  const auto mapOrder = [this](int order, const IConstParamsValues& values) { MapParams(order, values); };
+  const int orders =
+      TakeBlockVariations(variations, mapOrder, [&](const IConstParamsValues& values) { mapOrder(0, values); });
 
-  const IAudioStream& input = *inputs.GetAt(0);
-  IAudioStream& output = *outputs.GetAt(0);
-  const float* in = input.GetBuffer();
-  float* out = output.GetBuffer();
-  const int inStride = input.GetStride();
-  const int outStride = output.GetStride();
-  for (int j = 0; j < samplesCount; ++j, in += inStride, out += outStride) {
-    *out = *in * m_gains[0];
+  for (int j = 0; j < samplesCount; ++j, streams.Advance()) {
+    *streams.out = *streams.in * m_gains[0];
     for (int k = orders - 2; k >= 0; --k)
       m_gains[k] *= m_gains[k + 1];
   }

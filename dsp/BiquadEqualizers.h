@@ -100,7 +100,7 @@ public:
 
   IFilter* Clone() const override { return new CGain(*this); }
   const IConstProductInfo& GetProductInfo() const override;
-  const IProcessInfo& GetProcessInfo() const override;
+  const IProcessInfo& GetProcessInfo() const override { return GetMonoProcessInfo(); }
   // When the sample rate is known: maps the values into ramp slot 0.
   void SetParams(const IConstParamsValues& values) override;
   IOutputCurves& GetOutputCurves() override { return m_outputCurves; }

@@ -4,16 +4,10 @@
 
 #include "datamodel/FunctionInfo.h"
 #include "dsp/Denormals.h"
+#include "dsp/MonoBlock.h"
 #include "math/LibraryFunctions.h"
 
 namespace Orrin::Audio::DSP::Filters {
-
-namespace {
-
-// Ramp orders a biquad filter follows: values, slope and curvature.
-constexpr int kMaxRampOrders = 3;
-
-} // namespace
 
 const IConstCurvesInfo& GetBiquadCurvesInfo() {
   using namespace DataModel::Objects;
@@ -66,11 +60,6 @@ void CBiquadFilter::CopyFrom(const CBiquadFilter& other) {
   m_invSampleRate = other.m_invSampleRate;
 }
 
-const IProcessInfo& CBiquadFilter::GetProcessInfo() const {
-  static const CProcessInfo info(1, 1);
-  return info;
-}
-
 void CBiquadFilter::SetParams(const IConstParamsValues& values) {
   if (GetSampleRate() == 0.0)
     return;
@@ -111,22 +100,13 @@ void CBiquadFilter::OnReset() { ClearState(); }
 
 void CBiquadFilter::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, int samplesCount,
                               const IParamsVariations* variations) {
-  if (inputs.GetCount() < 1 || outputs.GetCount() < 1)
+  CMonoStreams streams;
+  if (!streams.Attach(inputs, outputs))
     return;
-  const int orders = variations ? std::min(variations->GetCount(), kMaxRampOrders) : 0;
-  for (int k = 1; k < orders; ++k)
-    MapParams(k, variations->GetVariation(k));
-  if (orders > 0)
-    SetParams(variations->GetVariation(0));
+  const int orders = TakeBlockVariations(variations, *this, &CBiquadFilter::MapParams);
 
-  const IAudioStream& input = *inputs.GetAt(0);
-  IAudioStream& output = *outputs.GetAt(0);
-  const float* in = input.GetBuffer();
-  float* out = output.GetBuffer();
-  const int inStride = input.GetStride();
-  const int outStride = output.GetStride();
-  for (int j = 0; j < samplesCount; ++j, in += inStride, out += outStride) {
-    const double x = *in;
+  for (int j = 0; j < samplesCount; ++j, streams.Advance()) {
+    const double x = *streams.in;
     double y = m_coefficients.b0 * x + m_coefficients.b1 * m_x1 + m_coefficients.b2 * m_x2 +
                m_coefficients.c1 * m_y1 + m_coefficients.c2 * m_y2;
     float sample = static_cast<float>(y);
@@ -134,7 +114,7 @@ void CBiquadFilter::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& o
       sample = 0.0f;
       y = 0.0;
     }
-    *out = sample;
+    *streams.out = sample;
     m_x2 = m_x1;
     m_x1 = x;
     m_y2 = m_y1;

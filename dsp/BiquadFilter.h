@@ -14,6 +14,7 @@
 #include "core/Collections.h"
 #include "core/Values.h"
 #include "dsp/Filter.h"
+#include "dsp/MonoBlock.h"
 #include "dsp/FilterResponses.h"
 #include "dsp/ReferencesValueVector.h"
 #include "math/Combinators.h"
@@ -28,7 +29,7 @@ public:
   ~CBiquadFilter() override = default;
 
   // The description shared by all biquad filters: one input, one output.
-  const IProcessInfo& GetProcessInfo() const override;
+  const IProcessInfo& GetProcessInfo() const override { return GetMonoProcessInfo(); }
   // When the sample rate is known: maps the values into ramp slot 0 and designs
   // the coefficients. Before that, nothing happens.
   void SetParams(const IConstParamsValues& values) override;

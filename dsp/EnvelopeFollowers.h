@@ -37,6 +37,14 @@ public:
     m_releaseCoefficient = Coefficient(releaseTime);
   }
 
+  // Sets the smoothing from per-sample coefficients in place of times: 0
+  // follows at once, 1 never moves (a release that never falls).
+  void SetCoefficients(float attackCoefficient, int holdTime, float releaseCoefficient) {
+    m_attackCoefficient = attackCoefficient;
+    m_holdLength = holdTime;
+    m_releaseCoefficient = releaseCoefficient;
+  }
+
   // Follows one frame: values[i] for channel i (at least GetChannels values).
   void ProcessFrame(const T* values) {
     for (int i = 0; i < m_channels; ++i) {
@@ -95,13 +103,14 @@ private:
   int m_channels;
 };
 
-// A two-channel follower with a peak memory per channel that its owner keeps
-// (typically the highest envelope seen) and clears; the follower never writes
-// it.
+// A follower (of two channels unless told otherwise) with a peak memory per
+// channel that its owner keeps (typically the highest envelope seen) and
+// clears; the follower never writes it.
 template <class T>
 class TMemPeakEnvelopeFollower : public TPeakEnvelopeFollower<T> {
 public:
-  TMemPeakEnvelopeFollower() : TPeakEnvelopeFollower<T>(2), m_memory(2) {}
+  explicit TMemPeakEnvelopeFollower(int channels = 2)
+      : TPeakEnvelopeFollower<T>(channels), m_memory(channels) {}
   TMemPeakEnvelopeFollower(const TMemPeakEnvelopeFollower&) = default;
   TMemPeakEnvelopeFollower& operator=(const TMemPeakEnvelopeFollower&) = default;
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "dsp/SampleCounts.h"
+
 namespace Orrin::Audio::DSP::Algorithm {
 
 namespace {
@@ -14,9 +16,6 @@ namespace {
 constexpr double kTopFrequency = 22000.0;
 // The most bins a setup may ask for.
 constexpr double kMaxBins = 1 << 20;
-
-// v truncated to an int, saturating at INT_MAX.
-int SaturatedInt(double v) { return v < static_cast<double>(INT_MAX) ? static_cast<int>(v) : INT_MAX; }
 
 } // namespace
 

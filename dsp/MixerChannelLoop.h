@@ -21,7 +21,8 @@
 
 namespace Orrin::Audio::DSP {
 
-// The frame cursors a channel keeps for the loop.
+// The frame cursors a channel keeps for the loop (and any other filter that
+// works frame by frame).
 struct CPeakLevels {
   // inputsCount inputs, outputsCount outputs; the output gain follows a ramp
   // every 2^refreshShift frames (the shift taken modulo 32).
@@ -30,6 +31,47 @@ struct CPeakLevels {
         inputPositions(inputsCount), outputBuffers(outputsCount), outputStrides(outputsCount),
         outputPositions(outputsCount), inputsCount(inputsCount), outputsCount(outputsCount),
         refreshMask(static_cast<int>((1u << (static_cast<unsigned>(refreshShift) & 31u)) - 1u)) {}
+
+  // True when the block brings at least inputsCount input and outputsCount
+  // output streams.
+  bool CanRun(const IConstAudioStreams* inputs, const IAudioStreams* outputs) const {
+    return inputs && outputs && inputs->GetCount() >= inputsCount && outputs->GetCount() >= outputsCount;
+  }
+
+  // Points the cursors at the first sample of each stream (CanRun must hold).
+  void Attach(const IConstAudioStreams& inputs, IAudioStreams& outputs) {
+    for (int i = 0; i < inputsCount; ++i) {
+      const IAudioStream& stream = *inputs.GetAt(i);
+      inputBuffers[i] = stream.GetBuffer();
+      inputStrides[i] = stream.GetStride();
+      inputPositions[i] = 0;
+    }
+    for (int i = 0; i < outputsCount; ++i) {
+      IAudioStream& stream = *outputs.GetAt(i);
+      outputBuffers[i] = stream.GetBuffer();
+      outputStrides[i] = stream.GetStride();
+      outputPositions[i] = 0;
+    }
+  }
+
+  // Reads the next sample of every input into the frame.
+  float* ReadFrame() {
+    float* values = frame.GetData();
+    for (int i = 0; i < inputsCount; ++i) {
+      values[i] = inputBuffers[i][inputPositions[i]];
+      inputPositions[i] += inputStrides[i];
+    }
+    return values;
+  }
+
+  // Writes the frame to the next sample of every output.
+  void WriteFrame() {
+    const float* values = frame.GetData();
+    for (int i = 0; i < outputsCount; ++i) {
+      outputBuffers[i][outputPositions[i]] = values[i];
+      outputPositions[i] += outputStrides[i];
+    }
+  }
 
   // The current frame, one float per channel.
   Core::TFixedArray<float> frame;
@@ -91,8 +133,7 @@ concept MixerChannel = requires(C& channel, const IConstParamsValues& values, fl
 // inputs or outputs, or has fewer streams than the cursors count.
 template <MixerChannel C>
 void ProcessFrameStreams(CPeakLevels& cursors, C& channel, const CProcessData& data) {
-  if (!data.inputs || !data.outputs || data.inputs->GetCount() < cursors.inputsCount ||
-      data.outputs->GetCount() < cursors.outputsCount)
+  if (!cursors.CanRun(data.inputs, data.outputs))
     return;
 
   const int orders = data.variations ? std::min(data.variations->GetCount(), 3) : 0;
@@ -101,31 +142,11 @@ void ProcessFrameStreams(CPeakLevels& cursors, C& channel, const CProcessData& d
   if (orders > 0)
     channel.SetParams(data.variations->GetVariation(0));
 
-  for (int i = 0; i < cursors.inputsCount; ++i) {
-    const IAudioStream& stream = *data.inputs->GetAt(i);
-    cursors.inputBuffers[i] = stream.GetBuffer();
-    cursors.inputStrides[i] = stream.GetStride();
-    cursors.inputPositions[i] = 0;
-  }
-  for (int i = 0; i < cursors.outputsCount; ++i) {
-    IAudioStream& stream = *data.outputs->GetAt(i);
-    cursors.outputBuffers[i] = stream.GetBuffer();
-    cursors.outputStrides[i] = stream.GetStride();
-    cursors.outputPositions[i] = 0;
-  }
-
+  cursors.Attach(*data.inputs, *data.outputs);
   CMixerChannelRamp& ramp = channel.GetRamp();
-  float* frame = cursors.frame.GetData();
   for (int s = 0; s < data.samplesCount; ++s) {
-    for (int i = 0; i < cursors.inputsCount; ++i) {
-      frame[i] = cursors.inputBuffers[i][cursors.inputPositions[i]];
-      cursors.inputPositions[i] += cursors.inputStrides[i];
-    }
-    channel.ProcessFrame(frame);
-    for (int i = 0; i < cursors.outputsCount; ++i) {
-      cursors.outputBuffers[i][cursors.outputPositions[i]] = frame[i];
-      cursors.outputPositions[i] += cursors.outputStrides[i];
-    }
+    channel.ProcessFrame(cursors.ReadFrame());
+    cursors.WriteFrame();
     if (orders > 1) {
       ramp.Step(orders);
       if ((s & cursors.refreshMask) == 0)

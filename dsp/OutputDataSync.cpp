@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "dsp/Filter.h"
+#include "dsp/SampleCounts.h"
 
 namespace Orrin::Audio::DSP {
 
@@ -17,10 +18,7 @@ constexpr auto kRelaxed = std::memory_order_relaxed;
 int SamplesPerRefresh(double sampleRate, double refreshRate) {
   if (refreshRate == 0.0 || !(sampleRate > 0.0))
     return 0;
-  const double samples = std::trunc(sampleRate / refreshRate);
-  if (!(samples < static_cast<double>(std::numeric_limits<int>::max())))
-    return std::numeric_limits<int>::max();
-  return static_cast<int>(samples);
+  return SaturatedInt(sampleRate / refreshRate);
 }
 
 } // namespace

@@ -14,6 +14,11 @@ using namespace Orrin::Audio::DSP;
 using namespace Orrin::Audio::DSP::Filters;
 using Orrin::Audio::DSP::Algorithm::CBiquadCoefficients;
 using OrrinTest::CTestChannels;
+using OrrinTest::Noise;
+using OrrinTest::Prepare;
+using OrrinTest::ProcessBlock;
+using OrrinTest::SetParams;
+using OrrinTest::Variations;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -35,50 +40,6 @@ protected:
 
 // y = x + y1: an integrator, which shows its state in its output.
 CFixedBiquad Integrator() { return CFixedBiquad({1.0, 0.0, 0.0, 1.0, 0.0}); }
-
-// Runs one block of `input` through the filter and returns the output.
-std::vector<float> ProcessBlock(IFilter& filter, const std::vector<float>& input,
-                                const IParamsVariations* variations = nullptr) {
-  const int samples = static_cast<int>(input.size());
-  CTestChannels in(1, samples), out(1, samples);
-  in[0] = input;
-  CProcessData block;
-  block.inputs = &in.Streams();
-  block.outputs = &out.Streams();
-  block.samplesCount = samples;
-  block.variations = variations;
-  filter.Process(block);
-  return out[0];
-}
-
-void Prepare(IFilter& filter, double sampleRate) {
-  bool reset = true;
-  filter.Setup(sampleRate, reset);
-}
-
-void SetParams(IFilter& filter, std::initializer_list<float> values) {
-  const std::vector<float> copy(values);
-  filter.SetParams(CParamsValues(static_cast<int>(copy.size()), copy.data()));
-}
-
-std::vector<float> Noise(int samples) {
-  std::vector<float> noise(static_cast<size_t>(samples));
-  unsigned state = 12345;
-  for (float& sample : noise) {
-    state = state * 1103515245u + 12345u;
-    sample = static_cast<float>((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
-  }
-  return noise;
-}
-
-// Variations of `orders` orders over the given rows of values.
-CDynamicParamsVariations Variations(const std::vector<std::vector<float>>& orders) {
-  CDynamicParamsVariations variations(static_cast<int>(orders.size()), static_cast<int>(orders[0].size()));
-  for (size_t o = 0; o < orders.size(); ++o)
-    for (size_t i = 0; i < orders[o].size(); ++i)
-      variations.GetOrder(static_cast<int>(o)).SetValue(static_cast<int>(i), orders[o][i]);
-  return variations;
-}
 
 void ExpectCoefficientsNear(const CBiquadCoefficients& actual, const CBiquadCoefficients& expected,
                             double tolerance) {

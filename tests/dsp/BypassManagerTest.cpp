@@ -11,14 +11,6 @@ using OrrinTest::CTestFilter;
 
 namespace {
 
-CProcessData Block(CTestChannels& inputs, CTestChannels& outputs, int samples) {
-  CProcessData data;
-  data.inputs = &inputs.Streams();
-  data.outputs = &outputs.Streams();
-  data.samplesCount = samples;
-  return data;
-}
-
 // A manager and a filter (output = 2 x input) set up as the plug-in does it.
 struct CBypassFixture {
   explicit CBypassFixture(double sampleRate, int channels = 1, int tailLength = 0)

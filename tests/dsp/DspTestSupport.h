@@ -2,6 +2,7 @@
 // Helpers of the DSP tests: channels of samples behind stream views, and a
 // small filter that records how the framework drives it.
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,60 @@ private:
   std::unique_ptr<Orrin::Audio::DSP::CAudioStream[]> m_views;
   Orrin::Audio::DSP::CAudioStreams m_streams;
 };
+
+// The block record of one block from the given channels.
+inline Orrin::Audio::DSP::CProcessData Block(CTestChannels& in, CTestChannels& out, int samples,
+                                             const Orrin::Audio::DSP::IParamsVariations* variations = nullptr) {
+  Orrin::Audio::DSP::CProcessData block;
+  block.inputs = &in.Streams();
+  block.outputs = &out.Streams();
+  block.samplesCount = samples;
+  block.variations = variations;
+  return block;
+}
+
+// Runs one block of `input` through a one-channel filter and returns the
+// output.
+inline std::vector<float> ProcessBlock(Orrin::Audio::DSP::IFilter& filter, const std::vector<float>& input,
+                                       const Orrin::Audio::DSP::IParamsVariations* variations = nullptr) {
+  const int samples = static_cast<int>(input.size());
+  CTestChannels in(1, samples), out(1, samples);
+  in[0] = input;
+  filter.Process(Block(in, out, samples, variations));
+  return out[0];
+}
+
+// Setup with the parameters reset to their defaults.
+inline void Prepare(Orrin::Audio::DSP::IFilter& filter, double sampleRate) {
+  bool reset = true;
+  filter.Setup(sampleRate, reset);
+}
+
+inline void SetParams(Orrin::Audio::DSP::IFilter& filter, std::initializer_list<float> values) {
+  const std::vector<float> copy(values);
+  filter.SetParams(Orrin::Audio::DSP::CParamsValues(static_cast<int>(copy.size()), copy.data()));
+}
+
+// The same noise in [-1, 1) at every call.
+inline std::vector<float> Noise(int samples) {
+  std::vector<float> noise(static_cast<size_t>(samples));
+  unsigned state = 12345;
+  for (float& sample : noise) {
+    state = state * 1103515245u + 12345u;
+    sample = static_cast<float>((state >> 8) & 0xFFFF) / 32768.0f - 1.0f;
+  }
+  return noise;
+}
+
+// Variations of `orders` orders over the given rows of values.
+inline Orrin::Audio::DSP::CDynamicParamsVariations Variations(const std::vector<std::vector<float>>& orders) {
+  Orrin::Audio::DSP::CDynamicParamsVariations variations(static_cast<int>(orders.size()),
+                                                         static_cast<int>(orders[0].size()));
+  for (size_t o = 0; o < orders.size(); ++o)
+    for (size_t i = 0; i < orders[o].size(); ++i)
+      variations.GetOrder(static_cast<int>(o)).SetValue(static_cast<int>(i), orders[o][i]);
+  return variations;
+}
 
 // A filter with one parameter "Gain" (0 to 2, default 1): output i = input i
 // times the gain, the gain following the block's ramp sample by sample. While

@@ -39,17 +39,6 @@ void Prepare(IFilter& filter, double sampleRate = 44100.0) {
   filter.Setup(sampleRate, reset);
 }
 
-// A block over the channels.
-CProcessData Block(CTestChannels& in, CTestChannels& out, int samples,
-                   const IParamsVariations* variations = nullptr) {
-  CProcessData block;
-  block.inputs = &in.Streams();
-  block.outputs = &out.Streams();
-  block.samplesCount = samples;
-  block.variations = variations;
-  return block;
-}
-
 // --- Aggregate: composition, parameters, outputs ---
 
 TEST(AggregateFilterTest, EmptyAggregateDoesNothing) {

@@ -14,26 +14,13 @@ namespace {
 using namespace Orrin::Audio::DSP;
 using OrrinTest::CProbeFilter;
 using OrrinTest::CTestChannels;
+using OrrinTest::SetParams;
 
 // A stereo filter that passes its input through (and records it).
 using CMidSideProbe = TMidSideFromStereoFilter<CProbeFilter>;
 
 CMidSideProbe MidSide(const std::vector<std::string>& params = {"a", "b"}) {
   return CMidSideProbe(CProbeFilter(2, 2, params), "Mid", "Side");
-}
-
-void SetParams(IFilter& filter, const std::vector<float>& values) {
-  filter.SetParams(CParamsValues(static_cast<int>(values.size()), values.data()));
-}
-
-CProcessData Block(CTestChannels& in, CTestChannels& out, int samples,
-                   const IParamsVariations* variations = nullptr) {
-  CProcessData block;
-  block.inputs = &in.Streams();
-  block.outputs = &out.Streams();
-  block.samplesCount = samples;
-  block.variations = variations;
-  return block;
 }
 
 CTestChannels Stereo(const std::vector<float>& left, const std::vector<float>& right) {

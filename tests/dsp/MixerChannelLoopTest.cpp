@@ -9,6 +9,7 @@
 namespace {
 
 using namespace Orrin::Audio::DSP;
+using OrrinTest::Block;
 using OrrinTest::CTestChannels;
 
 // A mixer channel as the loop sees it: gain in dB, two amounts in %, a
@@ -40,16 +41,6 @@ public:
 private:
   CMixerChannelRamp m_ramp;
 };
-
-CProcessData Block(CTestChannels& in, CTestChannels& out, int samples,
-                   const IParamsVariations* variations = nullptr) {
-  CProcessData block;
-  block.inputs = &in.Streams();
-  block.outputs = &out.Streams();
-  block.samplesCount = samples;
-  block.variations = variations;
-  return block;
-}
 
 CDynamicParamsVariations Variations(const std::vector<std::vector<float>>& orders) {
   CDynamicParamsVariations variations(static_cast<int>(orders.size()), 4);

@@ -4,6 +4,7 @@
 
 #include "DspTestSupport.h"
 #include "ProbeFilter.h"
+#include "SteadyStateAllocations.h"
 #include "dsp/BiquadEqualizers.h"
 #include "dsp/EnvelopeFollowers.h"
 #include "dsp/FilterChain.h"
@@ -16,63 +17,11 @@ namespace {
 
 using namespace Orrin::Audio::DSP;
 using OrrinTest::CCountAllocations;
+using OrrinTest::CRamps;
 using OrrinTest::CTestChannels;
+using OrrinTest::SteadyStateAllocations;
 
 constexpr int kBlock = 256;
-
-// Variations of every parameter: ramps of three orders, then of two, then a
-// landing order, then none, as blocks bring them.
-class CRamps {
-public:
-  explicit CRamps(int params) : m_variations(3, params) {}
-
-  const IParamsVariations* Next(int block) {
-    const int orders = 3 - block % 4;
-    m_variations.SetOrdersCount(orders);
-    for (int o = 0; o < orders; ++o)
-      for (int i = 0; i < m_variations.GetParamsCount(); ++i)
-        m_variations.GetOrder(o).SetValue(i, o == 0 ? 1.0f + 0.1f * static_cast<float>(i) : 1e-4f);
-    if (orders == 0)
-      return nullptr;
-    const IParamsVariations& variations = m_variations;
-    return &variations;
-  }
-
-private:
-  CDynamicParamsVariations m_variations;
-};
-
-// Runs blocks of sound and of silence through the filter with parameter
-// ramps and refreshes, and counts what the blocks after the first few
-// allocate.
-std::size_t SteadyStateAllocations(IFilter& filter, int channels) {
-  bool reset = true;
-  filter.Setup(44100.0, reset);
-  CTestChannels loud(channels, kBlock, 0.25f), quiet(channels, kBlock), out(channels, kBlock);
-  CRamps ramps(filter.GetInputParamsInfo().GetCount());
-  CParamsValues values(filter.GetInputParamsInfo().GetCount());
-  const auto run = [&](int block) {
-    CProcessData data;
-    data.outputs = &out.Streams();
-    data.samplesCount = kBlock;
-    data.variations = ramps.Next(block);
-    if (block % 3 == 2) {
-      data.inputs = &quiet.Streams();
-      filter.ProcessSilence(data);
-    } else {
-      data.inputs = &loud.Streams();
-      filter.Process(data);
-    }
-    filter.SetParams(values);
-    filter.UpdateOutputs();
-  };
-  for (int block = 0; block < 12; ++block)
-    run(block);
-  CCountAllocations counting;
-  for (int block = 0; block < 24; ++block)
-    run(block);
-  return counting.GetCount();
-}
 
 TEST(PeripheryRealTimeTest, BiquadsAndGainAllocateNothing) {
   Filters::CPeakFilter peak;

@@ -29,16 +29,6 @@ void SetParams(IFilter& filter, const std::vector<float>& values) {
   filter.SetParams(CParamsValues(static_cast<int>(values.size()), values.data()));
 }
 
-CProcessData Block(CTestChannels& in, CTestChannels& out, int samples,
-                   const IParamsVariations* variations = nullptr) {
-  CProcessData block;
-  block.inputs = &in.Streams();
-  block.outputs = &out.Streams();
-  block.samplesCount = samples;
-  block.variations = variations;
-  return block;
-}
-
 TEST(MonoToStereoInfoTest, DoublesTheChosenRange) {
   const CProbeFilter mono(1, 1, {"a", "b", "c", "d"});
   const TMonoToStereoInfo<Orrin::DataModel::Objects::CParamInfo, IConstParamInfo> range(
