@@ -22,6 +22,7 @@
 #include "plugin/gui/GUIConnections.h"
 #include "plugin/gui/PluginFolders.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 namespace OrrinTest {
 
@@ -166,9 +167,6 @@ public:
 };
 
 // The folder of the plug-in tests' data files.
-inline std::string GetPluginTestDataFolder() {
-  const std::string file = __FILE__;
-  return file.substr(0, file.rfind('/')) + "/../data/plugin";
-}
+inline std::string GetPluginTestDataFolder() { return GetTestDataFolder() + "/plugin"; }
 
 } // namespace OrrinTest

@@ -1,0 +1,9 @@
+#include "support/TestData.h"
+
+namespace OrrinTest {
+
+// ORRIN_TEST_DATA_FOLDER is given to this file alone (tests/CMakeLists.txt),
+// so that only it is compiled again for another checkout.
+std::string GetTestDataFolder() { return ORRIN_TEST_DATA_FOLDER; }
+
+} // namespace OrrinTest
