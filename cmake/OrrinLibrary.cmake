@@ -1,12 +1,17 @@
-# orrin_add_library(NAME DIR [DEPS ...])
-# Builds the static library NAME from every source file under DIR (recursively);
-# new source files are picked up at the next build without touching this file.
+# orrin_add_library(NAME DIR [DEPS ...] [EXCLUDE SUBDIR ...])
+# Builds the static library NAME from every source file under DIR (recursively),
+# leaving out the subfolders EXCLUDE names (libraries of their own); new source
+# files are picked up at the next build without touching this file.
 function(orrin_add_library name dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${dir}/*.h)
+  foreach(excluded ${ARG_EXCLUDE})
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${excluded}/")
+    list(FILTER headers EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${dir}/${excluded}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})

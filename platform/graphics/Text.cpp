@@ -1,0 +1,442 @@
+// Fonts, text measurement and text drawing.
+//
+// Text is UTF-8. Glyphs are blended into the pixels by their coverage in the
+// text colour. On 32-bit bitmaps every pixel the text covers (and its whole
+// cell when the background is opaque) takes alpha 0, which tells the
+// graphics classes which pixels the text changed.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/graphics/Gdi.h"
+#include "platform/graphics/detail/DeviceContext.h"
+#include "platform/graphics/detail/FontEngine.h"
+
+namespace Orrin::Platform {
+
+using namespace Detail;
+
+namespace {
+
+constexpr std::uint8_t kTextAlpha = 0;
+
+// ---- UTF-8 ----
+
+// Invalid sequences become U+FFFD, one for each byte that starts none.
+bool Decode(const char* text, int length, std::u32string& out) {
+  out.clear();
+  if (!text)
+    return false;
+  const std::size_t size = length < 0 ? std::strlen(text) : std::size_t(length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  out.reserve(size);
+  for (std::size_t i = 0; i < size;) {
+    const unsigned char lead = bytes[i];
+    int extra = 0;
+    char32_t value = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      value = lead & 0x07;
+    } else if (lead >= 0x80) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    bool valid = i + std::size_t(extra) < size;
+    for (int k = 1; valid && k <= extra; ++k) {
+      const unsigned char next = bytes[i + std::size_t(k)];
+      valid = (next & 0xC0) == 0x80;
+      value = value << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are refused.
+    if (valid && ((extra == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+                  (extra == 3 && (value < 0x10000 || value > 0x10FFFF))))
+      valid = false;
+    if (!valid) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(value);
+    i += std::size_t(extra) + 1;
+  }
+  return true;
+}
+
+// ---- Painting ----
+
+// Boxes covering the pixels whose centres lie inside a convex quadrilateral,
+// within a bounding box.
+void RasterizeQuad(const double (&px)[4], const double (&py)[4], const SRect& within,
+                   std::vector<pixman_box32_t>& boxes) {
+  const double top = std::max<double>(*std::min_element(py, py + 4), within.top);
+  const double bottom = std::min<double>(*std::max_element(py, py + 4), within.bottom);
+  for (int y = int(std::floor(top)); y < int(std::ceil(bottom)); ++y) {
+    const double centre = y + 0.5;
+    double left = 1e300, right = -1e300;
+    for (int i = 0; i < 4; ++i) {
+      const int j = (i + 1) % 4;
+      const double y0 = py[i], y1 = py[j];
+      if ((centre < y0) == (centre < y1))
+        continue;
+      const double x = px[i] + (centre - y0) * (px[j] - px[i]) / (y1 - y0);
+      left = std::min(left, x);
+      right = std::max(right, x);
+    }
+    if (left > right)
+      continue;
+    const double first = std::max<double>(std::ceil(left - 0.5), within.left);
+    const double last = std::min<double>(std::ceil(right - 0.5), within.right);
+    if (first < last)
+      boxes.push_back({std::int32_t(first), y, std::int32_t(last), y + 1});
+  }
+}
+
+class CTextPainter {
+public:
+  CTextPainter(const SPixelView& view, const CRegion& clip, const SDCState& state, CRealizedFont& font)
+      : m_view(view), m_clip(clip), m_box(clip.GetBox()), m_textColor(state.textColor),
+        m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font) {}
+
+  // One line of text whose unrotated cell has its top-left corner at (x, y).
+  void DrawLine(std::u32string_view text, std::int64_t x, std::int64_t y) {
+    if (m_clip.IsEmpty())
+      return;
+    std::int64_t width = 0;
+    for (char32_t c : text)
+      width += m_font.GetAdvance(c);
+    if (m_font.GetEscapement() == 0)
+      DrawUpright(text, x, y, width);
+    else
+      DrawTurned(text, double(x), double(y), double(width));
+  }
+
+private:
+  void Fill(const std::vector<pixman_box32_t>& boxes, COLORREF color) {
+    if (boxes.empty())
+      return;
+    CRegion region;
+    region.SetBoxes(boxes);
+    region.Intersect(m_clip);
+    FillBoxes(m_view, region.GetBoxes(), color, kTextAlpha);
+  }
+
+  void FillRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, COLORREF color) {
+    CRegion region(left, top, right, bottom);
+    region.Intersect(m_clip);
+    FillBoxes(m_view, region.GetBoxes(), color, kTextAlpha);
+  }
+
+  void BlitGlyph(const SGlyph& glyph, std::int64_t x, std::int64_t y) {
+    if (x >= m_box.right || y >= m_box.bottom || x + glyph.width <= m_box.left || y + glyph.height <= m_box.top)
+      return;
+    for (const pixman_box32_t& box : m_clip.GetBoxes()) {
+      const std::int64_t left = std::max<std::int64_t>(box.x1, x);
+      const std::int64_t right = std::min<std::int64_t>(box.x2, x + glyph.width);
+      const std::int64_t top = std::max<std::int64_t>(box.y1, y);
+      const std::int64_t bottom = std::min<std::int64_t>(box.y2, y + glyph.height);
+      for (std::int64_t row = top; row < bottom; ++row)
+        BlendCoverage(m_view, int(left), int(row),
+                      glyph.coverage.data() + (row - y) * glyph.width + (left - x), int(right - left), m_textColor,
+                      kTextAlpha);
+    }
+  }
+
+  void DrawUpright(std::u32string_view text, std::int64_t x, std::int64_t y, std::int64_t width) {
+    const STextMetric& metrics = m_font.GetMetrics();
+    if (m_opaque)
+      FillRect(x, y, x + width, y + metrics.height, m_background);
+    const std::int64_t baseline = y + metrics.ascent;
+    std::int64_t pen = x;
+    for (char32_t c : text) {
+      if (pen > m_box.right + metrics.maxCharWidth)
+        break;
+      const int advance = m_font.GetAdvance(c);
+      if (pen + advance + metrics.maxCharWidth >= m_box.left)
+        if (const SGlyph* glyph = m_font.GetGlyph(c))
+          BlitGlyph(*glyph, pen + glyph->left, baseline + glyph->top);
+      pen += advance;
+    }
+    if (m_font.IsUnderlined()) {
+      const std::int64_t top = baseline + m_font.GetUnderlinePosition();
+      FillRect(x, top, x + width, top + m_font.GetUnderlineThickness(), m_textColor);
+    }
+    if (m_font.IsStruckOut()) {
+      const std::int64_t top = baseline - m_font.GetStrikeOutPosition();
+      FillRect(x, top, x + width, top + m_font.GetStrikeOutThickness(), m_textColor);
+    }
+  }
+
+  // A band along the base line direction: from along0 to along1 in it, from
+  // across0 to across1 below the cell's top, as boxes.
+  void FillBand(double x, double y, double along0, double along1, double across0, double across1, COLORREF color) {
+    const double px[4] = {x + m_dirX * along0 + m_downX * across0, x + m_dirX * along1 + m_downX * across0,
+                          x + m_dirX * along1 + m_downX * across1, x + m_dirX * along0 + m_downX * across1};
+    const double py[4] = {y + m_dirY * along0 + m_downY * across0, y + m_dirY * along1 + m_downY * across0,
+                          y + m_dirY * along1 + m_downY * across1, y + m_dirY * along0 + m_downY * across1};
+    std::vector<pixman_box32_t> boxes;
+    RasterizeQuad(px, py, m_box, boxes);
+    Fill(boxes, color);
+  }
+
+  void DrawTurned(std::u32string_view text, double x, double y, double width) {
+    const double angle = m_font.GetEscapement() * 3.14159265358979323846 / 1800.0;
+    // Along the base line and towards the bottom of the text, on the screen.
+    m_dirX = std::cos(angle);
+    m_dirY = -std::sin(angle);
+    m_downX = std::sin(angle);
+    m_downY = std::cos(angle);
+    const STextMetric& metrics = m_font.GetMetrics();
+    if (m_opaque)
+      FillBand(x, y, 0, width, 0, metrics.height, m_background);
+    const double reach = 2.0 * (metrics.height + metrics.maxCharWidth);
+    double pen = 0;
+    for (char32_t c : text) {
+      const double gx = x + m_dirX * pen + m_downX * metrics.ascent;
+      const double gy = y + m_dirY * pen + m_downY * metrics.ascent;
+      pen += m_font.GetAdvance(c);
+      if (gx < m_box.left - reach || gx > m_box.right + reach || gy < m_box.top - reach || gy > m_box.bottom + reach)
+        continue;
+      const double ix = std::floor(gx), iy = std::floor(gy);
+      SGlyph glyph;
+      if (m_font.RenderTurned(c, gx - ix, gy - iy, glyph))
+        BlitGlyph(glyph, std::int64_t(ix) + glyph.left, std::int64_t(iy) + glyph.top);
+    }
+    if (m_font.IsUnderlined()) {
+      const double top = metrics.ascent + m_font.GetUnderlinePosition();
+      FillBand(x, y, 0, width, top, top + m_font.GetUnderlineThickness(), m_textColor);
+    }
+    if (m_font.IsStruckOut()) {
+      const double top = metrics.ascent - m_font.GetStrikeOutPosition();
+      FillBand(x, y, 0, width, top, top + m_font.GetStrikeOutThickness(), m_textColor);
+    }
+  }
+
+  const SPixelView& m_view;
+  const CRegion& m_clip;
+  SRect m_box;
+  COLORREF m_textColor;
+  COLORREF m_background;
+  bool m_opaque;
+  CRealizedFont& m_font;
+  double m_dirX = 1, m_dirY = 0, m_downX = 0, m_downY = 1;
+};
+
+// ---- Layout ----
+
+struct SLine {
+  std::size_t begin;
+  std::size_t end;
+  std::int64_t width;
+};
+
+bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
+
+// Breaks text into lines: at line feeds (a carriage return before one, or
+// alone, counts as one) unless single line, and between words where a line
+// would pass maxWidth when breaking words.
+std::vector<SLine> Layout(const std::u32string& text, CRealizedFont& font, std::int64_t maxWidth,
+                          unsigned format) {
+  std::vector<std::int64_t> sums(text.size() + 1, 0);
+  for (std::size_t i = 0; i < text.size(); ++i)
+    sums[i + 1] = sums[i] + font.GetAdvance(text[i]);
+  const auto width = [&](std::size_t a, std::size_t b) { return sums[b] - sums[a]; };
+
+  std::vector<SLine> lines;
+  const bool singleLine = (format & kDtSingleLine) != 0;
+  const bool wordBreak = !singleLine && (format & kDtWordBreak) != 0;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t end = start;
+    std::size_t next = text.size();
+    if (singleLine) {
+      end = text.size();
+    } else {
+      while (end < text.size() && text[end] != U'\n' && text[end] != U'\r')
+        ++end;
+      if (end < text.size())
+        next = end + (text[end] == U'\r' && end + 1 < text.size() && text[end + 1] == U'\n' ? 2 : 1);
+    }
+    if (!wordBreak) {
+      lines.push_back({start, end, width(start, end)});
+    } else {
+      std::size_t lineStart = start, lineEnd = start, position = start;
+      while (position < end) {
+        std::size_t wordStart = position;
+        while (wordStart < end && IsBlank(text[wordStart]))
+          ++wordStart;
+        std::size_t wordEnd = wordStart;
+        while (wordEnd < end && !IsBlank(text[wordEnd]))
+          ++wordEnd;
+        if (wordStart == wordEnd)
+          break; // only blanks are left
+        if (lineEnd > lineStart && width(lineStart, wordEnd) > maxWidth) {
+          lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd)});
+          lineStart = wordStart;
+        }
+        lineEnd = wordEnd;
+        position = wordEnd;
+      }
+      lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd)});
+    }
+    if (next >= text.size() && (singleLine || end >= text.size()))
+      break;
+    start = next;
+  }
+  return lines;
+}
+
+// A text call on a device context: the lock, the device context and its
+// font; false without either.
+class CTextCall {
+public:
+  explicit CTextCall(HDC dc) : m_call(dc), m_font(m_call ? m_call->GetState().font->Realize() : nullptr) {}
+
+  explicit operator bool() const { return m_font != nullptr; }
+  CDeviceContext* operator->() const { return &*m_call; }
+  CDeviceContext& DC() const { return *m_call; }
+  CRealizedFont& Font() const { return *m_font; }
+
+private:
+  CDCCall m_call;
+  CRealizedFont* m_font;
+};
+
+} // namespace
+
+HFONT CreateFontIndirect(const SLogFont* font) {
+  CGdiGuard gdi;
+  if (!gdi || !font)
+    return nullptr;
+  SLogFont description = *font;
+  description.height = std::clamp(description.height, -kMaxBitmapDimension, kMaxBitmapDimension);
+  description.width = std::clamp(description.width, -kMaxBitmapDimension, kMaxBitmapDimension);
+  description.weight = std::clamp(description.weight, 0, 1000);
+  return static_cast<HFONT>(gdi.Handles().Insert(new CFontObject(description)));
+}
+
+int AddFontResourceEx(const char* path, unsigned, void*) {
+  CGdiGuard gdi;
+  return gdi ? AddPrivateFontFile(path) : 0;
+}
+
+bool RemoveFontResourceEx(const char* path, unsigned, void*) {
+  CGdiGuard gdi;
+  return gdi && RemovePrivateFontFile(path);
+}
+
+bool GetTextExtentPoint32(HDC dc, const char* text, int length, SSize* size) {
+  const CTextCall call(dc);
+  std::u32string decoded;
+  if (!size || !call || !Decode(text, length, decoded))
+    return false;
+  std::int64_t width = 0;
+  for (char32_t c : decoded)
+    width += call.Font().GetAdvance(c);
+  size->cx = int(std::min<std::int64_t>(width, 0x7FFFFFFF));
+  size->cy = call.Font().GetMetrics().height;
+  return true;
+}
+
+bool GetTextMetrics(HDC dc, STextMetric* metrics) {
+  const CTextCall call(dc);
+  if (!metrics || !call)
+    return false;
+  *metrics = call.Font().GetMetrics();
+  return true;
+}
+
+int GetTextFace(HDC dc, int count, char* name) {
+  const CTextCall call(dc);
+  if (!call)
+    return 0;
+  const std::string& family = call.Font().GetFamily();
+  if (name && count > 0) {
+    const std::size_t copied = std::min(family.size(), std::size_t(count - 1));
+    std::memcpy(name, family.data(), copied);
+    name[copied] = 0;
+  }
+  return int(family.size());
+}
+
+bool TextOut(HDC dc, int x, int y, const char* text, int length) {
+  const CTextCall call(dc);
+  std::u32string decoded;
+  if (!call || !Decode(text, length, decoded))
+    return false;
+  const std::int64_t deviceX = call->ToDeviceX(x), deviceY = call->ToDeviceY(y);
+  if (!IsDrawable(deviceX) || !IsDrawable(deviceY))
+    return false;
+  SPixelView view;
+  if (!call->GetTarget(view))
+    return true;
+  const CRegion clip = call->GetClip(view);
+  CTextPainter(view, clip, call->GetState(), call.Font()).DrawLine(decoded, deviceX, deviceY);
+  return true;
+}
+
+int DrawText(HDC dc, const char* text, int length, SRect* rect, unsigned format) {
+  const CTextCall call(dc);
+  std::u32string decoded;
+  if (!rect || !call || !Decode(text, length, decoded))
+    return 0;
+  const std::int64_t rectWidth = std::int64_t(rect->right) - rect->left;
+  const std::int64_t rectHeight = std::int64_t(rect->bottom) - rect->top;
+  const std::vector<SLine> lines = Layout(decoded, call.Font(), rectWidth, format);
+  const int lineHeight = call.Font().GetMetrics().height;
+  const std::int64_t textHeight = std::int64_t(lines.size()) * lineHeight;
+  const int result = int(std::min<std::int64_t>(textHeight, 0x7FFFFFFF));
+  if (format & kDtCalcRect) {
+    std::int64_t widest = 0;
+    for (const SLine& line : lines)
+      widest = std::max(widest, line.width);
+    rect->right = int(std::min<std::int64_t>(rect->left + widest, 0x7FFFFFFF));
+    rect->bottom = int(std::min<std::int64_t>(rect->top + textHeight, 0x7FFFFFFF));
+    return result;
+  }
+  const CDeviceContext& context = call.DC();
+  const std::int64_t left = context.ToDeviceX(rect->left), top = context.ToDeviceY(rect->top);
+  if (!IsDrawable(left) || !IsDrawable(top) || !IsDrawable(left + rectWidth) || !IsDrawable(top + rectHeight))
+    return 0;
+  SPixelView view;
+  if (!call->GetTarget(view))
+    return result;
+  CRegion clip = call->GetClip(view);
+  if (!(format & kDtNoClip))
+    clip.Intersect(CRegion(left, top, left + rectWidth, top + rectHeight));
+  CTextPainter painter(view, clip, call->GetState(), call.Font());
+  std::int64_t y = top;
+  if (format & kDtSingleLine) {
+    if (format & kDtBottom)
+      y = top + rectHeight - lineHeight;
+    else if (format & kDtVCenter)
+      y = top + (rectHeight - lineHeight) / 2;
+  }
+  const SRect box = clip.GetBox();
+  for (const SLine& line : lines) {
+    if (y >= box.bottom)
+      break;
+    if (y + lineHeight > box.top) {
+      std::int64_t x = left;
+      if (format & kDtRight)
+        x = left + rectWidth - line.width;
+      else if (format & kDtCenter)
+        x = left + (rectWidth - line.width) / 2;
+      painter.DrawLine(std::u32string_view(decoded).substr(line.begin, line.end - line.begin), x, y);
+    }
+    y += lineHeight;
+  }
+  return result;
+}
+
+} // namespace Orrin::Platform

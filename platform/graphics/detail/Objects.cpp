@@ -1,0 +1,207 @@
+#include "platform/graphics/detail/Objects.h"
+
+#include <new>
+
+#include "platform/graphics/detail/DeviceContext.h"
+#include "platform/graphics/detail/SystemTables.h"
+
+namespace Orrin::Platform::Detail {
+
+namespace {
+
+// Handles: generation << 32 | slot << 8 | kind. Generations start at 1, so no
+// handle is null.
+constexpr std::uint32_t kMaxSlots = 1u << 20;
+
+std::uintptr_t Encode(std::uint32_t slot, std::uint32_t generation, int kind) {
+  return std::uintptr_t(generation) << 32 | std::uintptr_t(slot) << 8 | std::uintptr_t(kind);
+}
+
+} // namespace
+
+// ---- Bitmaps ----
+
+CBitmapObject::CBitmapObject(EPixelFormat format, int width, int height, int rowBytes, bool exposed,
+                             std::unique_ptr<std::uint8_t[]> memory)
+    : CObject(kObjBitmap), m_format(format), m_width(width), m_height(height), m_rowBytes(rowBytes),
+      m_exposed(exposed), m_memory(std::move(memory)) {}
+
+CBitmapObject* CBitmapObject::Create(EPixelFormat format, int width, int height, bool exposed) {
+  if (width < 1 || height < 1 || width > kMaxBitmapDimension || height > kMaxBitmapDimension)
+    return nullptr;
+  const std::int64_t rowBytes = Detail::GetRowBytes(width, GetBitsPerPixel(format));
+  const std::int64_t size = rowBytes * height;
+  std::unique_ptr<std::uint8_t[]> memory(new (std::nothrow) std::uint8_t[std::size_t(size)]());
+  if (!memory)
+    return nullptr;
+  auto* bitmap = new (std::nothrow) CBitmapObject(format, width, height, int(rowBytes), exposed, std::move(memory));
+  if (bitmap && format == EPixelFormat::Indexed1) {
+    const SRGBQuad blackAndWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    bitmap->m_palette.Assign(blackAndWhite, 2, 2);
+  } else if (bitmap && format == EPixelFormat::Indexed8) {
+    bitmap->m_palette.Assign(nullptr, 0, 256);
+  }
+  return bitmap;
+}
+
+SPixelView CBitmapObject::GetView() {
+  SPixelView view;
+  view.top = m_memory.get() + std::ptrdiff_t(m_height - 1) * m_rowBytes;
+  view.stride = -std::ptrdiff_t(m_rowBytes);
+  view.width = m_width;
+  view.height = m_height;
+  view.format = m_format;
+  view.palette = &m_palette;
+  return view;
+}
+
+// ---- Handles ----
+
+HGDIOBJ CHandleTable::Insert(CObject* object) {
+  if (!object)
+    return nullptr;
+  std::uint32_t slot;
+  if (!m_free.empty()) {
+    slot = m_free.back();
+    m_free.pop_back();
+  } else if (m_slots.size() < kMaxSlots) {
+    slot = std::uint32_t(m_slots.size());
+    m_slots.emplace_back();
+  } else {
+    object->Release();
+    return nullptr;
+  }
+  m_slots[slot].object = object;
+  object->m_handle = reinterpret_cast<HGDIOBJ>(Encode(slot, m_slots[slot].generation, object->GetKind()));
+  return object->m_handle;
+}
+
+CObject* CHandleTable::Find(HGDIOBJ handle, int kind) const {
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(handle);
+  const std::uint32_t slot = std::uint32_t(value >> 8 & 0xFFFFFF);
+  const std::uint32_t generation = std::uint32_t(value >> 32);
+  const int objectKind = int(value & 0xFF);
+  if (!handle || slot >= m_slots.size() || m_slots[slot].generation != generation || !m_slots[slot].object)
+    return nullptr;
+  CObject* object = m_slots[slot].object;
+  if (object->GetKind() != objectKind || (kind != 0 && objectKind != kind))
+    return nullptr;
+  return object;
+}
+
+bool CHandleTable::Remove(HGDIOBJ handle) {
+  CObject* object = Find(handle);
+  if (!object)
+    return false;
+  if (object->IsStock())
+    return true;
+  const std::uint32_t slot = std::uint32_t(reinterpret_cast<std::uintptr_t>(handle) >> 8 & 0xFFFFFF);
+  m_slots[slot].object = nullptr;
+  if (++m_slots[slot].generation == 0)
+    m_slots[slot].generation = 1;
+  m_free.push_back(slot);
+  object->Release();
+  return true;
+}
+
+std::vector<CObject*> CHandleTable::GetObjects() const {
+  std::vector<CObject*> objects;
+  for (const SSlot& slot : m_slots)
+    if (slot.object)
+      objects.push_back(slot.object);
+  return objects;
+}
+
+// ---- State ----
+
+CGdiState::CGdiState() {
+  const auto pen = [](int style, COLORREF color) { return new CPenObject(SLogPen{style, 1, color}); };
+  const auto brush = [](int style, COLORREF color) { return new CBrushObject(SLogBrush{style, color}); };
+  AddStock(kWhiteBrush, brush(kBsSolid, RGB(255, 255, 255)));
+  AddStock(kLtGrayBrush, brush(kBsSolid, RGB(192, 192, 192)));
+  AddStock(kGrayBrush, brush(kBsSolid, RGB(128, 128, 128)));
+  AddStock(kDkGrayBrush, brush(kBsSolid, RGB(64, 64, 64)));
+  AddStock(kBlackBrush, brush(kBsSolid, RGB(0, 0, 0)));
+  AddStock(kNullBrush, brush(kBsNull, 0));
+  AddStock(kWhitePen, pen(kPsSolid, RGB(255, 255, 255)));
+  AddStock(kBlackPen, pen(kPsSolid, RGB(0, 0, 0)));
+  AddStock(kNullPen, pen(kPsNull, 0));
+  AddStock(kDefaultGuiFont, new CFontObject(GetDefaultGuiLogFont()));
+  m_defaultBitmap = CBitmapObject::Create(EPixelFormat::Indexed1, 1, 1, false);
+  m_defaultBitmap->SetStock();
+  m_handles.Insert(m_defaultBitmap);
+  for (int i = 0; i < kSysColorCount; ++i) {
+    CObject* object = brush(kBsSolid, GetSystemColor(i));
+    object->SetStock();
+    m_handles.Insert(object);
+    m_sysColorBrushes.push_back(object);
+  }
+}
+
+CGdiState::~CGdiState() {
+  // Device contexts first: they hold references to the other objects.
+  std::vector<CObject*> objects = m_handles.GetObjects();
+  for (CObject* object : objects)
+    if (object->GetKind() == kObjDC)
+      m_handles.Remove(object->GetHandle());
+  for (CObject* object : m_handles.GetObjects())
+    if (!object->IsStock())
+      m_handles.Remove(object->GetHandle());
+  for (CObject* object : m_handles.GetObjects())
+    delete object; // the stock objects
+}
+
+void CGdiState::AddStock(int index, CObject* object) {
+  object->SetStock();
+  m_handles.Insert(object);
+  if (m_stock.size() <= std::size_t(index))
+    m_stock.resize(std::size_t(index) + 1, nullptr);
+  m_stock[std::size_t(index)] = object;
+}
+
+CObject* CGdiState::GetStock(int index) const {
+  return index >= 0 && std::size_t(index) < m_stock.size() ? m_stock[std::size_t(index)] : nullptr;
+}
+
+CObject* CGdiState::GetSysColorBrush(int index) const {
+  return index >= 0 && index < int(m_sysColorBrushes.size()) ? m_sysColorBrushes[std::size_t(index)] : nullptr;
+}
+
+// ---- Lock and lifetime ----
+
+namespace {
+
+std::recursive_mutex& GetMutex() {
+  static auto* mutex = new std::recursive_mutex; // outlives every static destructor
+  return *mutex;
+}
+
+CGdiState* g_state = nullptr;
+bool g_shutDown = false;
+
+// Ends the layer when the process (or the library holding it) goes: frees
+// every object, so nothing is left behind by a library that is unloaded.
+class CShutdown {
+public:
+  ~CShutdown() {
+    std::lock_guard lock(GetMutex());
+    delete g_state;
+    g_state = nullptr;
+    g_shutDown = true;
+    ShutDownFontEngine();
+  }
+};
+
+CGdiState* GetState() {
+  if (!g_state && !g_shutDown) {
+    static CShutdown shutdown;
+    g_state = new CGdiState;
+  }
+  return g_state;
+}
+
+} // namespace
+
+CGdiGuard::CGdiGuard() : m_lock(GetMutex()), m_state(GetState()) {}
+
+} // namespace Orrin::Platform::Detail

@@ -1,0 +1,446 @@
+// Fonts and text with the pinned DejaVu Sans font: extents, formatted text,
+// rotation, the alpha of text on 32-bit bitmaps, private font files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "GdiTestSupport.h"
+#include "TempDir.h"
+
+namespace {
+
+using namespace Orrin::Platform;
+using namespace OrrinTest;
+
+HFONT MakeFont(int height, const char* face = "DejaVu Sans", int escapement = 0, std::uint8_t quality = 0,
+               int weight = kFwNormal) {
+  SLogFont font;
+  font.height = height;
+  font.escapement = escapement;
+  font.quality = quality;
+  font.weight = weight;
+  std::strncpy(font.faceName, face, kLfFaceSize - 1);
+  return CreateFontIndirect(&font);
+}
+
+// The box of the pixels whose colour differs from the background.
+SRect InkBox(const SPicture& picture, std::uint32_t background) {
+  SRect box{picture.width, picture.height, 0, 0};
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if ((picture.At(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) {
+        box.left = std::min(box.left, x);
+        box.top = std::min(box.top, y);
+        box.right = std::max(box.right, x + 1);
+        box.bottom = std::max(box.bottom, y + 1);
+      }
+  return box;
+}
+
+// Rows holding ink, counted as runs of rows separated by blank ones.
+int CountInkBands(const SPicture& picture, std::uint32_t background) {
+  int bands = 0;
+  bool inBand = false;
+  for (int y = 0; y < picture.height; ++y) {
+    bool ink = false;
+    for (int x = 0; x < picture.width && !ink; ++x)
+      ink = (picture.At(x, y) & 0xFFFFFF) != (background & 0xFFFFFF);
+    if (ink && !inBand)
+      ++bands;
+    inBand = ink;
+  }
+  return bands;
+}
+
+class Text : public ::testing::Test {
+protected:
+  Text() : section(32, 120, 60), font(MakeFont(-16)) {
+    dc = section.DC();
+    section.Fill32(0xFFFFFFFF);
+    previous = SelectObject(dc, font);
+    SetBkMode(dc, kTransparent);
+  }
+  ~Text() override {
+    SelectObject(dc, previous);
+    DeleteObject(font);
+  }
+
+  CSectionDC section;
+  HFONT font;
+  HDC dc;
+  HGDIOBJ previous;
+};
+
+TEST_F(Text, TheFontIsTheDejaVuSansOfTheTests) {
+  char face[64];
+  EXPECT_EQ(GetTextFace(dc, sizeof face, face), int(std::strlen("DejaVu Sans")));
+  EXPECT_STREQ(face, "DejaVu Sans");
+}
+
+TEST_F(Text, MetricsFollowTheHeightRules) {
+  STextMetric metrics;
+  ASSERT_TRUE(GetTextMetrics(dc, &metrics));
+  // Character height 16: the cell of DejaVu Sans is (1901 + 483) / 2048 em.
+  EXPECT_EQ(metrics.ascent, 15);
+  EXPECT_EQ(metrics.descent, 4);
+  EXPECT_EQ(metrics.height, 19);
+  EXPECT_EQ(metrics.internalLeading, 3);
+
+  // A positive height is the cell height.
+  const HFONT cell = MakeFont(19);
+  SelectObject(dc, cell);
+  ASSERT_TRUE(GetTextMetrics(dc, &metrics));
+  EXPECT_EQ(metrics.height, 19);
+  SelectObject(dc, font);
+  DeleteObject(cell);
+}
+
+TEST_F(Text, ExtentsAddTheAdvances) {
+  SSize size, part;
+  ASSERT_TRUE(GetTextExtentPoint32(dc, "Hello", -1, &size));
+  EXPECT_EQ(size.cy, 19);
+  EXPECT_NEAR(size.cx, 42, 3); // DejaVu Sans at 16 pixels
+  ASSERT_TRUE(GetTextExtentPoint32(dc, "Hello", 3, &part));
+  EXPECT_LT(part.cx, size.cx);
+  ASSERT_TRUE(GetTextExtentPoint32(dc, "", 0, &part));
+  EXPECT_EQ(part.cx, 0);
+  EXPECT_EQ(part.cy, 19);
+  EXPECT_FALSE(GetTextExtentPoint32(dc, nullptr, -1, &part));
+
+  // A wider and a bolder font measure wider.
+  SLogFont wide;
+  wide.height = -16;
+  wide.width = 14;
+  std::strcpy(wide.faceName, "DejaVu Sans");
+  const HFONT wideFont = CreateFontIndirect(&wide);
+  SelectObject(dc, wideFont);
+  SSize wider;
+  GetTextExtentPoint32(dc, "Hello", -1, &wider);
+  EXPECT_GT(wider.cx, size.cx + 10);
+  const HFONT bold = MakeFont(-16, "DejaVu Sans", 0, 0, kFwBold);
+  SelectObject(dc, bold);
+  SSize bolder;
+  GetTextExtentPoint32(dc, "Hello", -1, &bolder);
+  EXPECT_GT(bolder.cx, size.cx);
+  SelectObject(dc, font);
+  DeleteObject(wideFont);
+  DeleteObject(bold);
+}
+
+TEST_F(Text, TextOutPutsTheCellAtThePoint) {
+  SetTextColor(dc, RGB(0, 0, 0));
+  EXPECT_TRUE(TextOut(dc, 10, 20, "Hello", -1));
+  const SPicture picture = section.Capture();
+  SaveToLook("text_out", picture);
+  EXPECT_EQ(CompareWithPngGolden("platform/graphics/text_out", picture, 48, 30), "");
+  const SRect ink = InkBox(picture, 0xFFFFFFFF);
+  SSize size;
+  GetTextExtentPoint32(dc, "Hello", -1, &size);
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.left, 12);
+  EXPECT_GE(ink.top, 20);
+  EXPECT_LE(ink.bottom, 20 + 15 + 1); // nothing below the base line in "Hello"
+  EXPECT_LE(ink.right, 10 + size.cx + 1);
+}
+
+TEST_F(Text, OpaqueTextFillsItsCell) {
+  SetBkMode(dc, kOpaque);
+  SetBkColor(dc, RGB(0, 0, 255));
+  SetTextColor(dc, RGB(255, 255, 0));
+  TextOut(dc, 5, 5, "Ab", 2);
+  SSize size;
+  GetTextExtentPoint32(dc, "Ab", 2, &size);
+  const SPicture picture = section.Capture();
+  SaveToLook("text_opaque", picture);
+  EXPECT_EQ(InkBox(picture, 0xFFFFFFFF).left, 5);
+  EXPECT_EQ(InkBox(picture, 0xFFFFFFFF).top, 5);
+  EXPECT_EQ(InkBox(picture, 0xFFFFFFFF).right, 5 + size.cx);
+  EXPECT_EQ(InkBox(picture, 0xFFFFFFFF).bottom, 5 + size.cy);
+  EXPECT_EQ(picture.At(5, 5) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST_F(Text, TextLeavesAlphaZeroWhereItCoversThirtyTwoBitPixels) {
+  section.Fill32(0xFF000000); // opaque black
+  SetTextColor(dc, RGB(0, 0, 0)); // the same colour: no pixel changes its colour
+  TextOut(dc, 4, 4, "Mw", 2);
+  SetTextColor(dc, RGB(255, 0, 0));
+  TextOut(dc, 4, 30, "Mw", 2);
+  int covered = 0;
+  for (int y = 0; y < section.Height(); ++y)
+    for (int x = 0; x < section.Width(); ++x) {
+      const std::uint32_t pixel = section.Pixel32(x, y);
+      const bool upper = y < 27;
+      if ((pixel >> 24) == 0) {
+        ++covered;
+        if (upper) { // black text on black: colour kept, alpha 0
+          EXPECT_EQ(pixel, 0u) << x << "," << y;
+        }
+      } else {
+        EXPECT_EQ(pixel, 0xFF000000u) << x << "," << y; // untouched
+      }
+    }
+  EXPECT_GT(covered, 100);
+  // The red text's covered pixels are exactly those of the black one, moved.
+  for (int y = 4; y < 27; ++y)
+    for (int x = 0; x < section.Width(); ++x)
+      EXPECT_EQ(section.Pixel32(x, y) >> 24 == 0, section.Pixel32(x, y + 26) >> 24 == 0) << x << "," << y;
+
+  // With an opaque background the whole cell takes alpha 0.
+  section.Fill32(0xFF000000);
+  SetBkMode(dc, kOpaque);
+  SetBkColor(dc, RGB(0, 0, 0));
+  TextOut(dc, 4, 4, "Mw", 2);
+  SSize size;
+  GetTextExtentPoint32(dc, "Mw", 2, &size);
+  for (int y = 0; y < section.Height(); ++y)
+    for (int x = 0; x < section.Width(); ++x) {
+      const bool inCell = x >= 4 && x < 4 + size.cx && y >= 4 && y < 4 + size.cy;
+      EXPECT_EQ(section.Pixel32(x, y) >> 24, inCell ? 0u : 255u) << x << "," << y;
+    }
+}
+
+TEST_F(Text, TextOnATransparentBitmapLeavesTheRestTransparent) {
+  section.Fill32(0);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOut(dc, 4, 4, "Text", 4);
+  for (const std::uint32_t pixel : section.Capture().pixels)
+    EXPECT_EQ(pixel >> 24, 0u);
+}
+
+TEST_F(Text, TextOnOtherTargetsKeepsThemOpaque) {
+  // A window's or a compatible bitmap's pixels hold no alpha: text leaves them opaque.
+  const HBITMAP compatible = CreateCompatibleBitmap(dc, 40, 30);
+  const HDC other = CreateCompatibleDC(dc);
+  const HGDIOBJ previousBitmap = SelectObject(other, compatible);
+  SelectObject(other, font);
+  SetBkMode(other, kTransparent);
+  SetTextColor(other, RGB(255, 255, 255));
+  TextOut(other, 2, 2, "Tx", 2);
+  const SPicture picture = CaptureDC(other, 40, 30);
+  int lit = 0;
+  for (const std::uint32_t pixel : picture.pixels) {
+    EXPECT_EQ(pixel >> 24, 255u);
+    lit += (pixel & 0xFF) != 0;
+  }
+  EXPECT_GT(lit, 20);
+  SelectObject(other, previousBitmap);
+  DeleteDC(other);
+  DeleteObject(compatible);
+}
+
+TEST_F(Text, FormattedTextAlignsInItsRectangle) {
+  SetTextColor(dc, RGB(0, 0, 0));
+  SSize size;
+  GetTextExtentPoint32(dc, "Mid", 3, &size);
+  struct SCase {
+    unsigned format;
+    int left, top; // where the cell should start
+  };
+  const SRect rect{10, 5, 110, 55}; // 100 x 50
+  for (const SCase& c :
+       {SCase{kDtSingleLine, 10, 5}, SCase{kDtSingleLine | kDtCenter | kDtVCenter, 10 + (100 - size.cx) / 2, 5 + 15},
+        SCase{kDtSingleLine | kDtRight | kDtBottom, 110 - size.cx, 55 - size.cy},
+        SCase{kDtVCenter | kDtCenter, 10 + (100 - size.cx) / 2, 5}}) { // vertical placement needs single line
+    section.Fill32(0xFFFFFFFF);
+    SetBkMode(dc, kOpaque);
+    SetBkColor(dc, RGB(0, 255, 0));
+    SRect r = rect;
+    EXPECT_EQ(DrawText(dc, "Mid", -1, &r, c.format), size.cy);
+    const SRect ink = InkBox(section.Capture(), 0xFFFFFFFF);
+    EXPECT_EQ(ink.left, c.left) << c.format;
+    EXPECT_EQ(ink.top, c.top) << c.format;
+    EXPECT_EQ(ink.right - ink.left, size.cx) << c.format;
+  }
+}
+
+TEST_F(Text, WordBreakWrapsAtTheRectangle) {
+  SetTextColor(dc, RGB(0, 0, 0));
+  const char* text = "one two three four";
+  SSize firstLine;
+  GetTextExtentPoint32(dc, "one two", -1, &firstLine);
+  const int width = firstLine.cx + 2;
+  SRect measure{0, 0, width, 0};
+  const int height = DrawText(dc, text, -1, &measure, kDtWordBreak | kDtCalcRect);
+  EXPECT_EQ(height, 3 * 19); // "one two" / "three" / "four"
+  EXPECT_EQ(measure.bottom, 3 * 19);
+  EXPECT_EQ(measure.right, firstLine.cx);
+
+  SRect rect{5, 2, 5 + width, 58};
+  DrawText(dc, text, -1, &rect, kDtWordBreak | kDtCenter);
+  const SPicture picture = section.Capture();
+  SaveToLook("text_word_break", picture);
+  EXPECT_EQ(CountInkBands(picture, 0xFFFFFFFF), 3);
+  EXPECT_EQ(CompareWithPngGolden("platform/graphics/text_word_break", picture, 48, 60), "");
+
+  // Without word break one line, clipped to the rectangle; single line
+  // ignores line feeds.
+  SRect one{0, 0, 60, 0};
+  EXPECT_EQ(DrawText(dc, text, -1, &one, kDtCalcRect), 19);
+  EXPECT_GT(one.right, 60);
+  SRect two{0, 0, 60, 0};
+  EXPECT_EQ(DrawText(dc, "a\nb", -1, &two, kDtCalcRect), 2 * 19);
+  SRect single{0, 0, 60, 0};
+  EXPECT_EQ(DrawText(dc, "a\nb", -1, &single, kDtCalcRect | kDtSingleLine), 19);
+  // A word wider than the rectangle keeps its own line.
+  SRect narrow{0, 0, 10, 0};
+  EXPECT_EQ(DrawText(dc, "wide words", -1, &narrow, kDtCalcRect | kDtWordBreak), 2 * 19);
+  EXPECT_GT(narrow.right, 10);
+}
+
+TEST_F(Text, FormattedTextIsClippedToItsRectangle) {
+  SetTextColor(dc, RGB(0, 0, 0));
+  SRect rect{10, 10, 30, 20};
+  DrawText(dc, "Clipped text", -1, &rect, kDtSingleLine);
+  const SRect ink = InkBox(section.Capture(), 0xFFFFFFFF);
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 30);
+  EXPECT_LE(ink.bottom, 20);
+  section.Fill32(0xFFFFFFFF);
+  DrawText(dc, "Clipped text", -1, &rect, kDtSingleLine | kDtNoClip);
+  EXPECT_GT(InkBox(section.Capture(), 0xFFFFFFFF).right, 30);
+}
+
+TEST_F(Text, EscapementTurnsTheText) {
+  SSize upright;
+  GetTextExtentPoint32(dc, "Turned", -1, &upright);
+  const HFONT turned = MakeFont(-16, "DejaVu Sans", 900);
+  SelectObject(dc, turned);
+  SSize size;
+  GetTextExtentPoint32(dc, "Turned", -1, &size);
+  EXPECT_EQ(size.cx, upright.cx); // the extent is the unrotated one
+  SetTextColor(dc, RGB(0, 0, 0));
+  // Turned by 90 degrees about (10, 58): reads upwards, its top to the left.
+  TextOut(dc, 10, 58, "Turned", -1);
+  const SPicture picture = section.Capture();
+  SaveToLook("text_turned", picture);
+  const SRect ink = InkBox(picture, 0xFFFFFFFF);
+  EXPECT_NEAR(ink.bottom, 58, 2);
+  EXPECT_NEAR(ink.bottom - ink.top, upright.cx, 3);
+  EXPECT_GE(ink.left, 10);
+  EXPECT_LE(ink.right, 10 + upright.cy);
+  EXPECT_EQ(CompareWithPngGolden("platform/graphics/text_turned", picture, 64, 40), "");
+  SelectObject(dc, font);
+  DeleteObject(turned);
+}
+
+TEST_F(Text, AliasedQualityDrawsOnlyFullPixels) {
+  const HFONT aliased = MakeFont(-16, "DejaVu Sans", 0, kNonAntialiasedQuality);
+  SelectObject(dc, aliased);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOut(dc, 4, 4, "Aliased", -1);
+  int black = 0;
+  for (const std::uint32_t pixel : section.Capture().pixels) {
+    EXPECT_TRUE((pixel & 0xFFFFFF) == 0 || (pixel & 0xFFFFFF) == 0xFFFFFF);
+    black += (pixel & 0xFFFFFF) == 0;
+  }
+  EXPECT_GT(black, 50);
+  SelectObject(dc, font);
+  DeleteObject(aliased);
+}
+
+TEST_F(Text, UnderlineAndStrikeOut) {
+  SLogFont description;
+  description.height = -16;
+  description.underline = 1;
+  description.strikeOut = 1;
+  std::strcpy(description.faceName, "DejaVu Sans");
+  const HFONT decorated = CreateFontIndirect(&description);
+  SelectObject(dc, decorated);
+  SetTextColor(dc, RGB(0, 0, 0));
+  TextOut(dc, 4, 4, "__", 0); // nothing
+  TextOut(dc, 4, 4, "ab", 2);
+  SSize size;
+  GetTextExtentPoint32(dc, "ab", 2, &size);
+  const SPicture picture = section.Capture();
+  SaveToLook("text_decorated", picture);
+  // Two full-width black rows: one below the base line, one across the
+  // letters.
+  int fullRows = 0;
+  for (int y = 4; y < 4 + size.cy; ++y) {
+    bool full = true;
+    for (int x = 4; x < 4 + size.cx; ++x)
+      full = full && (picture.At(x, y) & 0xFFFFFF) == 0;
+    fullRows += full;
+  }
+  EXPECT_GE(fullRows, 2);
+  SelectObject(dc, font);
+  DeleteObject(decorated);
+}
+
+TEST_F(Text, UnknownFacesAndBrokenTextStillDraw) {
+  const HFONT unknown = MakeFont(-16, "No Such Family At All");
+  SelectObject(dc, unknown);
+  char face[64];
+  GetTextFace(dc, sizeof face, face);
+  EXPECT_STREQ(face, "DejaVu Sans"); // the default family stands in
+  SSize size;
+  // Invalid UTF-8 bytes stand for a replacement character each.
+  EXPECT_TRUE(GetTextExtentPoint32(dc, "a\xff\xfe" "b", -1, &size));
+  EXPECT_GT(size.cx, 0);
+  EXPECT_TRUE(TextOut(dc, 0, 0, "\xe2\x82", 2));
+  EXPECT_TRUE(TextOut(dc, 0, 0, "caf\xc3\xa9", -1));
+  SelectObject(dc, font);
+  DeleteObject(unknown);
+}
+
+TEST_F(Text, HugeFontsAndFarTextStayBounded) {
+  const HFONT huge = MakeFont(-1000000);
+  SelectObject(dc, huge);
+  STextMetric metrics;
+  ASSERT_TRUE(GetTextMetrics(dc, &metrics));
+  EXPECT_LE(metrics.height, 3000);
+  SelectObject(dc, font);
+  DeleteObject(huge);
+  const std::string longText(200000, 'x');
+  EXPECT_TRUE(TextOut(dc, -5000000, 10, longText.c_str(), int(longText.size())));
+  EXPECT_FALSE(TextOut(dc, 1 << 30, 10, "x", 1));
+}
+
+// A copy of the test font whose family name is changed, so that only the
+// private font file can provide it.
+std::string WriteRenamedFont(const CTempDir& temp) {
+  std::ifstream in("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    for (std::size_t at = data.find(from); at != std::string::npos; at = data.find(from, at + to.size()))
+      data.replace(at, from.size(), to);
+  };
+  replace("DejaVu Sans", "Orrin Probe");
+  replace(std::string("D\0e\0j\0a\0V\0u\0 \0S\0a\0n\0s", 21), std::string("O\0r\0r\0i\0n\0 \0P\0r\0o\0b\0e", 21));
+  const std::string path = temp.File("probe.ttf");
+  std::ofstream(path, std::ios::binary) << data;
+  return path;
+}
+
+TEST_F(Text, PrivateFontFilesAreCountedPerPath) {
+  CTempDir temp;
+  const std::string path = WriteRenamedFont(temp);
+  const HFONT probe = MakeFont(-16, "Orrin Probe");
+  SelectObject(dc, probe);
+  const auto face = [&] {
+    char name[64] = {};
+    GetTextFace(dc, sizeof name, name);
+    return std::string(name);
+  };
+  EXPECT_EQ(face(), "DejaVu Sans");
+  EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  EXPECT_EQ(face(), "Orrin Probe");
+  EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+  EXPECT_EQ(face(), "Orrin Probe"); // added twice, removed once
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+  EXPECT_EQ(face(), "DejaVu Sans");
+  EXPECT_FALSE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+  EXPECT_EQ(AddFontResourceEx(temp.File("missing.ttf").c_str(), kFrPrivate, nullptr), 0);
+  EXPECT_EQ(AddFontResourceEx(nullptr, kFrPrivate, nullptr), 0);
+  SelectObject(dc, font);
+  DeleteObject(probe);
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// Device contexts over a window's pixels, through the interface the window
+// system implements.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "GdiTestSupport.h"
+#include "platform/graphics/WindowPixels.h"
+
+namespace {
+
+using namespace Orrin::Platform;
+using namespace OrrinTest;
+
+// A window of the test: its client pixels, top-down or bottom-up, and the part
+// of them that is visible.
+class CTestWindow final : public IWindowPixels {
+public:
+  CTestWindow(int width, int height, bool bottomUp = false)
+      : m_width(width), m_height(height), m_bottomUp(bottomUp), m_pixels(std::size_t(width) * std::size_t(height), 0) {}
+
+  HWND GetWindowHandle() const override { return reinterpret_cast<HWND>(const_cast<CTestWindow*>(this)); }
+  bool GetPixels(SPixelBuffer& buffer) override {
+    if (m_hidden)
+      return false;
+    auto* first = reinterpret_cast<std::uint8_t*>(m_pixels.data());
+    const std::ptrdiff_t row = 4 * std::ptrdiff_t(m_width);
+    buffer = {m_bottomUp ? first + row * (m_height - 1) : first, m_width, m_height, m_bottomUp ? -row : row};
+    return true;
+  }
+  bool GetVisibleRegion(HRGN region) override {
+    ++visibleQueries;
+    if (m_visible.right == 0)
+      return false;
+    SetRectRgn(region, m_visible.left, m_visible.top, m_visible.right, m_visible.bottom);
+    return true;
+  }
+
+  std::uint32_t At(int x, int y) const { return m_pixels[std::size_t(y) * std::size_t(m_width) + std::size_t(x)]; }
+  void SetVisible(const SRect& visible) { m_visible = visible; }
+  void Hide() { m_hidden = true; }
+  int visibleQueries = 0;
+
+private:
+  int m_width;
+  int m_height;
+  bool m_bottomUp;
+  std::vector<std::uint32_t> m_pixels; // top row first
+  SRect m_visible;
+  bool m_hidden = false;
+};
+
+class CProvider : public IWindowPixelsProvider {
+public:
+  IWindowPixels* FindWindowPixels(HWND window) override {
+    for (CTestWindow* known : windows)
+      if (known->GetWindowHandle() == window)
+        return known;
+    return nullptr;
+  }
+  std::vector<CTestWindow*> windows;
+};
+
+TEST(WindowDC, GetDCFindsTheWindowThroughTheProvider) {
+  CTestWindow window(8, 6);
+  EXPECT_EQ(GetDC(window.GetWindowHandle()), nullptr); // no window system yet
+  CProvider provider;
+  provider.windows.push_back(&window);
+  EXPECT_EQ(SetWindowPixelsProvider(&provider), nullptr);
+  const HDC dc = GetDC(window.GetWindowHandle());
+  ASSERT_NE(dc, nullptr);
+  EXPECT_EQ(WindowFromDC(dc), window.GetWindowHandle());
+  SetPixel(dc, 2, 1, RGB(10, 20, 30));
+  EXPECT_EQ(window.At(2, 1), 0xFF0A141Eu);
+  EXPECT_EQ(GetDC(reinterpret_cast<HWND>(&provider)), nullptr); // unknown window
+  EXPECT_EQ(ReleaseDC(window.GetWindowHandle(), dc), 1);
+  EXPECT_EQ(SetWindowPixelsProvider(nullptr), &provider);
+}
+
+TEST(WindowDC, DrawingStaysInTheVisibleRegionAndIsOpaque) {
+  for (const bool bottomUp : {false, true}) {
+    CTestWindow window(10, 8, bottomUp);
+    window.SetVisible({2, 2, 8, 6});
+    const HDC dc = CreateWindowDC(window);
+    SRect box;
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.left, 2);
+    EXPECT_EQ(box.bottom, 6);
+    const SRect all{0, 0, 10, 8};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(kWhiteBrush)));
+    EXPECT_EQ(window.At(1, 1), 0u);
+    EXPECT_EQ(window.At(2, 2), 0xFFFFFFFFu);
+    EXPECT_EQ(window.At(7, 5), 0xFFFFFFFFu);
+    EXPECT_EQ(window.At(8, 5), 0u);
+    // Text keeps the pixels opaque here.
+    SetBkMode(dc, kTransparent);
+    TextOut(dc, 0, 0, "W", 1);
+    for (int y = 2; y < 6; ++y)
+      for (int x = 2; x < 8; ++x)
+        EXPECT_EQ(window.At(x, y) >> 24, 255u);
+    // The window system widens the visible part.
+    window.SetVisible({});
+    UpdateWindowDCs(window);
+    GetClipBox(dc, &box);
+    EXPECT_EQ(box.right, 10);
+    DeleteDC(dc);
+  }
+}
+
+TEST(WindowDC, BlitsBetweenWindowsAndBitmaps) {
+  CTestWindow window(6, 4);
+  const HDC dc = CreateWindowDC(window);
+  CSectionDC section(32, 6, 4);
+  section.Fill32(0x80FF0000); // red at half alpha
+  BitBlt(dc, 0, 0, 6, 4, section.DC(), 0, 0, kSrcCopy);
+  EXPECT_EQ(window.At(3, 2), 0xFFFF0000u); // window pixels hold no alpha
+  const HBITMAP compatible = CreateCompatibleBitmap(dc, 6, 4);
+  SBitmap description;
+  GetObject(compatible, description);
+  EXPECT_EQ(description.bitsPixel, 32);
+  DeleteObject(compatible);
+  // And back: a copy of window pixels is opaque.
+  section.Fill32(0);
+  SetPixel(dc, 1, 1, RGB(0, 0, 255));
+  BitBlt(section.DC(), 0, 0, 6, 4, dc, 0, 0, kSrcCopy);
+  EXPECT_EQ(section.Pixel32(1, 1), 0xFF0000FFu);
+  EXPECT_EQ(section.Pixel32(0, 0), 0xFFFF0000u);
+  DeleteDC(dc);
+}
+
+TEST(WindowDC, AGoneWindowIsNeverCalledAgain) {
+  auto* window = new CTestWindow(4, 4);
+  const HDC dc = CreateWindowDC(*window);
+  const HDC other = CreateWindowDC(*window);
+  const int queries = window->visibleQueries;
+  DetachWindowDCs(*window);
+  delete window;
+  EXPECT_EQ(SetPixel(dc, 1, 1, 0), kClrInvalid);
+  const SRect all{0, 0, 4, 4};
+  EXPECT_EQ(FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(kBlackBrush))), 1);
+  EXPECT_TRUE(TextOut(dc, 0, 0, "x", 1));
+  EXPECT_EQ(queries, 2);
+  EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
+  EXPECT_EQ(ReleaseDC(nullptr, other), 1);
+}
+
+TEST(WindowDC, AWindowWithoutPixelsDrawsNothing) {
+  CTestWindow window(4, 4);
+  const HDC dc = CreateWindowDC(window);
+  window.Hide();
+  EXPECT_EQ(SetPixel(dc, 1, 1, 0), kClrInvalid);
+  SRect box;
+  EXPECT_EQ(GetClipBox(dc, &box), kNullRegion);
+  DeleteDC(dc);
+}
+
+} // namespace
