@@ -85,15 +85,16 @@ void SetFilter(pixman_image_t* image, bool smooth, double scaleX, double scaleY)
     pixman_image_set_filter(image, PIXMAN_FILTER_NEAREST, nullptr, 0);
     return;
   }
-  if (scaleX <= 1 && scaleY <= 1) {
+  if (scaleX <= 2 && scaleY <= 2) {
+    // Growing, or shrinking to no less than half: the four nearest pixels.
     pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     return;
   }
-  // Shrinking: each destination pixel averages the source area it covers.
+  // Shrinking more: each destination pixel averages the source area it covers.
   int count = 0;
   pixman_fixed_t* parameters = pixman_filter_create_separable_convolution(
       &count, pixman_double_to_fixed(std::max(scaleX, 1.0)), pixman_double_to_fixed(std::max(scaleY, 1.0)),
-      PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 2, 2);
+      PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_LINEAR, PIXMAN_KERNEL_BOX, PIXMAN_KERNEL_BOX, 1, 1);
   if (!parameters) {
     pixman_image_set_filter(image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     return;
@@ -102,7 +103,7 @@ void SetFilter(pixman_image_t* image, bool smooth, double scaleX, double scaleY)
   std::free(parameters);
 }
 
-void Run(const SBlit& blit) {
+void RunBand(const SBlit& blit) {
   if (blit.region.IsEmpty())
     return;
   const SRect visible = blit.region.GetBox();
@@ -190,6 +191,24 @@ void Run(const SBlit& blit) {
                            visibleWidth, visibleHeight);
   StoreChangedFromArgb(blit.destination, blit.region.GetBoxes(), work.pixels.data(), original.pixels.data(),
                        visible.left, visible.top, visibleWidth);
+}
+
+// Runs a blit in bands of rows, which bounds the scratch memory it needs;
+// in one piece when the source shares the destination's pixels, where a band
+// could overwrite what a later one reads.
+void Run(const SBlit& blit) {
+  constexpr int kBandRows = 128;
+  const SRect box = blit.region.GetBox();
+  if (box.bottom - box.top <= kBandRows || Overlap(blit.source, blit.destination)) {
+    RunBand(blit);
+    return;
+  }
+  SBlit band = blit;
+  for (int top = box.top; top < box.bottom; top += kBandRows) {
+    band.region = blit.region;
+    band.region.Intersect(CRegion(box.left, top, box.right, std::min(top + kBandRows, box.bottom)));
+    RunBand(band);
+  }
 }
 
 bool AreDrawable(std::initializer_list<std::int64_t> values) {

@@ -48,9 +48,22 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
-void FillClipped(const SPixelView& view, const CRegion& clip, const TBoxes& boxes, COLORREF color) {
+void FillClipped(const SPixelView& view, const CRegion& clip, TBoxes& boxes, COLORREF color) {
   if (boxes.empty())
     return;
+  if (clip.GetKind() == kSimpleRegion) {
+    // One clip rectangle (the usual case): each box is cut to it.
+    const SRect box = clip.GetBox();
+    std::erase_if(boxes, [&](pixman_box32_t& b) {
+      b.x1 = std::max(b.x1, box.left);
+      b.y1 = std::max(b.y1, box.top);
+      b.x2 = std::min(b.x2, box.right);
+      b.y2 = std::min(b.y2, box.bottom);
+      return b.x1 >= b.x2 || b.y1 >= b.y2;
+    });
+    FillBoxes(view, boxes, color);
+    return;
+  }
   CRegion region;
   region.SetBoxes(boxes);
   region.Intersect(clip);
@@ -65,10 +78,13 @@ public:
   CLinePainter(const SDCState& state, const SRect& clipBox, int phase)
       : m_pen(state.pen->GetPen()), m_clipBox(clipBox), m_phase(phase) {
     m_width = std::max(m_pen.width, 1);
-    if (m_width == 1)
-      m_pattern = GetStylePattern(m_pen.style);
-    for (int run : m_pattern)
-      m_period += run;
+    // Whether each pixel of the style's period is drawn.
+    bool on = true;
+    for (int run : m_width == 1 ? GetStylePattern(m_pen.style) : std::span<const int>()) {
+      m_pattern.insert(m_pattern.end(), std::size_t(run), on);
+      on = !on;
+    }
+    m_period = int(m_pattern.size());
   }
 
   bool IsNull() const { return m_pen.style == kPsNull; }
@@ -108,17 +124,36 @@ public:
       first = std::max(first, major0 - clipMajorHigh);
       last = std::min(last, major0 - clipMajorLow);
     }
+    if (first > last)
+      return;
+    // The walk's step k and its minor offset m = ceil((k * minorDelta - n / 2) / n),
+    // kept as an error term e = k * minorDelta - n / 2 - m * n in (-n, 0].
+    const std::int64_t half = n / 2;
+    const std::int64_t k = major0 + direction * first - startMajor;
+    std::int64_t m = CeilDiv(k * minorDelta - half, n);
+    std::int64_t e = k * minorDelta - half - m * n;
+    std::int64_t position = m_period > 0 ? (m_phase + first) % m_period : 0;
     for (std::int64_t j = first; j <= last; ++j) {
       const std::int64_t major = major0 + direction * j;
-      const std::int64_t k = major - startMajor; // step from the walk's start
-      const std::int64_t minor =
-          startMinor + minorStep * std::max<std::int64_t>(0, CeilDiv(k * minorDelta - n / 2, n));
-      if (minor < clipMinorLow || minor > clipMinorHigh)
-        continue;
-      const bool on = IsOn(j);
-      if (!on && !m_opaqueGaps)
-        continue;
-      AddPixel(on ? m_on : m_off, steep ? minor : major, steep ? major : minor);
+      const std::int64_t minor = startMinor + minorStep * m;
+      const bool on = m_period == 0 || m_pattern[std::size_t(position)];
+      if (minor >= clipMinorLow && minor <= clipMinorHigh && (on || m_opaqueGaps))
+        AddPixel(on ? m_on : m_off, steep ? minor : major, steep ? major : minor);
+      if (m_period > 0 && ++position == m_period)
+        position = 0;
+      if (direction > 0) { // k grows
+        e += minorDelta;
+        if (e > 0) {
+          ++m;
+          e -= n;
+        }
+      } else {
+        e -= minorDelta;
+        if (e <= -n) {
+          --m;
+          e += n;
+        }
+      }
     }
     if (m_period > 0)
       m_phase = int((m_phase + n) % m_period);
@@ -127,23 +162,12 @@ public:
   void SetOpaqueGaps(bool opaque) { m_opaqueGaps = opaque && m_period > 0; }
 
   void Paint(const SPixelView& view, const CRegion& clip, COLORREF background) {
+    // Boxes may overlap (wide pens), which a fill of the same colour allows.
     FillClipped(view, clip, m_off, background);
     FillClipped(view, clip, m_on, m_pen.color);
   }
 
 private:
-  bool IsOn(std::int64_t step) const {
-    if (m_period == 0)
-      return true;
-    std::int64_t position = (m_phase + step) % m_period;
-    for (std::size_t i = 0; i < m_pattern.size(); ++i) {
-      if (position < m_pattern[i])
-        return i % 2 == 0;
-      position -= m_pattern[i];
-    }
-    return true;
-  }
-
   void AddPixel(TBoxes& boxes, std::int64_t x, std::int64_t y) {
     const std::int64_t low = -(m_width - 1) / 2, high = m_width / 2 + 1;
     const auto box = pixman_box32_t{std::int32_t(x + low), std::int32_t(y + low), std::int32_t(x + high),
@@ -170,7 +194,7 @@ private:
   SRect m_clipBox;
   int m_phase;
   int m_width = 1;
-  std::span<const int> m_pattern;
+  std::vector<bool> m_pattern;
   int m_period = 0;
   bool m_opaqueGaps = false;
   TBoxes m_on;
@@ -271,11 +295,11 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
   const SLogBrush& brush = state.brush->GetBrush();
   if (brush.style == kBsSolid) {
     const std::int64_t inset = hasPen ? 1 : 0;
-    if (r - l > 2 * inset && b - t > 2 * inset)
-      FillClipped(target.view, target.clip,
-                  {pixman_box32_t{std::int32_t(l + inset), std::int32_t(t + inset), std::int32_t(r - inset),
-                                  std::int32_t(b - inset)}},
-                  brush.color);
+    if (r - l > 2 * inset && b - t > 2 * inset) {
+      TBoxes inside{pixman_box32_t{std::int32_t(l + inset), std::int32_t(t + inset), std::int32_t(r - inset),
+                                   std::int32_t(b - inset)}};
+      FillClipped(target.view, target.clip, inside, brush.color);
+    }
   }
   if (!hasPen)
     return true;

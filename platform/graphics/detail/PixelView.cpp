@@ -240,26 +240,26 @@ void FillBoxes(const SPixelView& view, std::span<const pixman_box32_t> boxes, CO
       FillIndexedBox(view, box, index);
     return;
   }
-  if (view.format != EPixelFormat::Argb32)
-    alpha = 255;
-  const TPixmanImage image = CreatePixmanImage(view, true);
-  if (!image)
-    return;
-  // pixman takes premultiplied colours; our fills store the colour as given
-  // with the alpha beside it, which only the fast fill path does, so 32-bit
-  // views with an alpha below 255 are filled by hand.
-  if (view.format == EPixelFormat::Argb32 && alpha != 255) {
-    const std::uint32_t pixel = ColorToPixel(view, color, alpha);
-    for (const pixman_box32_t& box : boxes)
-      for (int y = box.y1; y < box.y2; ++y) {
-        std::uint32_t* row = reinterpret_cast<std::uint32_t*>(view.Row(y));
-        std::fill(row + box.x1, row + box.x2, pixel);
-      }
-    return;
-  }
-  const pixman_color_t pixmanColor{std::uint16_t(GetRValue(color) * 257), std::uint16_t(GetGValue(color) * 257),
-                                   std::uint16_t(GetBValue(color) * 257), 0xFFFF};
-  pixman_image_fill_boxes(PIXMAN_OP_SRC, image.get(), &pixmanColor, int(boxes.size()), boxes.data());
+  // Boxes are mostly short runs of lines: filled here, a call of a library a
+  // box would cost more than the pixels.
+  const std::uint32_t pixel = ColorToPixel(view, color, alpha);
+  const std::uint8_t bytes[4] = {std::uint8_t(pixel), std::uint8_t(pixel >> 8), std::uint8_t(pixel >> 16),
+                                 std::uint8_t(pixel >> 24)};
+  const int size = GetBitsPerPixel(view.format) / 8;
+  for (const pixman_box32_t& box : boxes)
+    for (int y = box.y1; y < box.y2; ++y) {
+      std::uint8_t* p = view.Row(y) + std::ptrdiff_t(box.x1) * size;
+      const std::size_t count = std::size_t(box.x2 - box.x1);
+      // Rows start on 4-byte boundaries, so the pixels of 16 and 32 bits are
+      // aligned.
+      if (size == 4)
+        std::fill_n(reinterpret_cast<std::uint32_t*>(p), count, pixel);
+      else if (size == 2)
+        std::fill_n(reinterpret_cast<std::uint16_t*>(p), count, std::uint16_t(pixel));
+      else
+        for (std::size_t i = 0; i < count; ++i, p += 3)
+          std::memcpy(p, bytes, 3);
+    }
 }
 
 void SetOpaque(const SPixelView& view, std::span<const pixman_box32_t> boxes) {

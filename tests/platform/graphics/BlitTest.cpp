@@ -137,6 +137,21 @@ TEST(Blit, OverlappingCopiesWithinOneBitmap) {
       EXPECT_EQ(section.Pixel32(x, y), 0xFF000000u | std::uint32_t((y - 1) * 16 + x - 1)) << x << "," << y;
 }
 
+TEST(Blit, LargeOverlappingCopies) {
+  // Taller than the bands large blits are split into.
+  CSectionDC section(8, 3, 400);
+  for (int y = 0; y < 400; ++y)
+    SetPixel(section.DC(), 1, y, RGB(std::uint8_t(y % 251), std::uint8_t(y % 251), std::uint8_t(y % 251)));
+  BitBlt(section.DC(), 1, 1, 1, 399, section.DC(), 1, 0, kSrcCopy);
+  for (int y = 1; y < 400; ++y)
+    EXPECT_EQ(GetRValue(GetPixel(section.DC(), 1, y)), (y - 1) % 251) << y;
+  // And a tall stretch into another bitmap, band by band.
+  CSectionDC tall(24, 2, 800);
+  StretchBlt(tall.DC(), 0, 0, 2, 800, section.DC(), 1, 0, 1, 400, kSrcCopy);
+  for (int y = 2; y < 800; ++y)
+    EXPECT_EQ(GetRValue(GetPixel(tall.DC(), 1, y)), (y / 2 - 1) % 251) << y;
+}
+
 TEST(Blit, OriginsMoveBothSides) {
   CSectionDC source(24, 4, 4), target(24, 8, 8);
   SetPixel(source.DC(), 2, 3, RGB(9, 8, 7));

@@ -1,0 +1,142 @@
+// The device-context layer: costs of the calls the graphics classes repeat.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+
+#include "platform/graphics/Gdi.h"
+
+using namespace Orrin::Platform;
+
+namespace {
+
+// A memory device context over a new section.
+class CSection {
+public:
+  CSection(int bits, int width, int height) {
+    SBitmapInfo info;
+    info.header.width = width;
+    info.header.height = height;
+    info.header.bitCount = bits;
+    m_bitmap = CreateDIBSection(nullptr, &info, kDibRgbColors, nullptr, nullptr, 0);
+    m_dc = CreateCompatibleDC(nullptr);
+    m_previous = SelectObject(m_dc, m_bitmap);
+  }
+  ~CSection() {
+    SelectObject(m_dc, m_previous);
+    DeleteDC(m_dc);
+    DeleteObject(m_bitmap);
+  }
+  HDC DC() const { return m_dc; }
+
+private:
+  HBITMAP m_bitmap;
+  HDC m_dc;
+  HGDIOBJ m_previous;
+};
+
+HFONT MakeFont(int height) {
+  SLogFont font;
+  font.height = height;
+  std::strcpy(font.faceName, "DejaVu Sans");
+  return CreateFontIndirect(&font);
+}
+
+} // namespace
+
+static void BM_BitBlt32(benchmark::State& state) {
+  const int size = int(state.range(0));
+  CSection source(32, size, size), target(32, size, size);
+  for (auto _ : state)
+    BitBlt(target.DC(), 0, 0, size, size, source.DC(), 0, 0, kSrcCopy);
+  state.SetItemsProcessed(state.iterations() * size * size);
+}
+BENCHMARK(BM_BitBlt32)->Arg(64)->Arg(512);
+
+static void BM_BitBlt24To32(benchmark::State& state) {
+  CSection source(24, 256, 256), target(32, 256, 256);
+  for (auto _ : state)
+    BitBlt(target.DC(), 0, 0, 256, 256, source.DC(), 0, 0, kSrcCopy);
+  state.SetItemsProcessed(state.iterations() * 256 * 256);
+}
+BENCHMARK(BM_BitBlt24To32);
+
+static void BM_AlphaBlendPerPixel(benchmark::State& state) {
+  CSection source(32, 256, 256), target(32, 256, 256);
+  for (auto _ : state)
+    AlphaBlend(target.DC(), 0, 0, 256, 256, source.DC(), 0, 0, 256, 256, {kAcSrcOver, 0, 200, kAcSrcAlpha});
+  state.SetItemsProcessed(state.iterations() * 256 * 256);
+}
+BENCHMARK(BM_AlphaBlendPerPixel);
+
+static void BM_StretchHalftone(benchmark::State& state) {
+  const int to = int(state.range(0));
+  CSection source(32, 256, 256), target(32, to, to);
+  SetStretchBltMode(target.DC(), kHalftone);
+  for (auto _ : state)
+    StretchBlt(target.DC(), 0, 0, to, to, source.DC(), 0, 0, 256, 256, kSrcCopy);
+  state.SetItemsProcessed(state.iterations() * to * to);
+}
+BENCHMARK(BM_StretchHalftone)->Arg(64)->Arg(512);
+
+static void BM_FillRect(benchmark::State& state) {
+  CSection target(32, 256, 256);
+  const SRect rect{0, 0, 256, 256};
+  const HBRUSH brush = static_cast<HBRUSH>(GetStockObject(kGrayBrush));
+  for (auto _ : state)
+    FillRect(target.DC(), &rect, brush);
+  state.SetItemsProcessed(state.iterations() * 256 * 256);
+}
+BENCHMARK(BM_FillRect);
+
+// A line of 200 pixels, solid or dashed.
+static void BM_LineTo(benchmark::State& state) {
+  CSection target(32, 256, 256);
+  const HPEN pen = CreatePen(int(state.range(0)), 1, RGB(255, 0, 0));
+  const HGDIOBJ previous = SelectObject(target.DC(), pen);
+  for (auto _ : state) {
+    MoveToEx(target.DC(), 10, 20, nullptr);
+    LineTo(target.DC(), 210, 90);
+  }
+  SelectObject(target.DC(), previous);
+  DeleteObject(pen);
+}
+BENCHMARK(BM_LineTo)->Arg(kPsSolid)->Arg(kPsDash);
+
+// One pixel through the device context, as anti-aliased drawing on device
+// contexts without exposed pixels does.
+static void BM_GetAndSetPixel(benchmark::State& state) {
+  CSection target(32, 64, 64);
+  int x = 0;
+  for (auto _ : state) {
+    const COLORREF color = GetPixel(target.DC(), x & 63, 7);
+    SetPixel(target.DC(), x & 63, 7, color + 1);
+    ++x;
+  }
+}
+BENCHMARK(BM_GetAndSetPixel);
+
+static void BM_TextOut(benchmark::State& state) {
+  CSection target(32, 256, 32);
+  const HFONT font = MakeFont(-12);
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  SetBkMode(target.DC(), kTransparent);
+  for (auto _ : state)
+    TextOut(target.DC(), 2, 2, "Frequency 1000 Hz, -12 dB", -1);
+  SelectObject(target.DC(), previous);
+  DeleteObject(font);
+}
+BENCHMARK(BM_TextOut);
+
+static void BM_MeasureWrappedText(benchmark::State& state) {
+  CSection target(32, 2, 2);
+  const HFONT font = MakeFont(-12);
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  for (auto _ : state) {
+    SRect rect{0, 0, 120, 0};
+    benchmark::DoNotOptimize(DrawText(target.DC(), "The quick brown fox jumps over the lazy dog", -1, &rect,
+                                      kDtWordBreak | kDtCalcRect));
+  }
+  SelectObject(target.DC(), previous);
+  DeleteObject(font);
+}
+BENCHMARK(BM_MeasureWrappedText);
