@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/graphics/Gdi.h"
+#include "support/TestData.h"
 
 namespace OrrinTest {
 
@@ -22,8 +23,6 @@ bool UpdatingGoldens() {
 }
 
 } // namespace
-
-std::string GetTestDataFolder() { return ORRIN_TEST_DATA_FOLDER; }
 
 bool SavePng(const std::string& path, const SPicture& picture, std::string* error) {
   png_image image;

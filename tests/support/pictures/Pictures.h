@@ -30,9 +30,6 @@ struct SPicture {
   std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
 };
 
-// The folder of the test data files (tests/data).
-std::string GetTestDataFolder();
-
 bool SavePng(const std::string& path, const SPicture& picture, std::string* error = nullptr);
 bool LoadPng(const std::string& path, SPicture& picture, std::string* error = nullptr);
 
@@ -52,6 +49,8 @@ void SaveToLook(const std::string& name, const SPicture& picture, bool opaque = 
 using TLegend = std::map<char, std::uint32_t>;
 SPicture FromText(const std::vector<std::string>& rows, const TLegend& legend);
 std::string ToText(const SPicture& picture, const TLegend& legend);
+
+// Golden pictures are found under the test data folder (support/TestData.h).
 
 // Compares the picture with the text golden tests/data/<name>.txt exactly
 // (lines starting with '#' are comments); returns an empty string when equal,
