@@ -78,4 +78,15 @@ private:
   CInterfaces m_interfaces;
 };
 
+// The interface I of the object, as it was published under I::TypeId; null
+// when the object has none.
+template <class I>
+I* QueryInterface(IDynamicObject& object) {
+  return static_cast<I*>(object.QueryInterface(I::TypeId));
+}
+template <class I>
+const I* QueryInterface(const IDynamicObject& object) {
+  return static_cast<const I*>(object.QueryInterface(I::TypeId));
+}
+
 } // namespace Orrin::Runtime

@@ -55,6 +55,8 @@ public:
 
 class IValueChangedEventProvider {
 public:
+  static constexpr char TypeId[] = "{DC3A7CEB-F679-4717-9E05-43AA308C0208}";
+
   virtual IEventProvider& GetValueChangedEventProvider() = 0;
   virtual ~IValueChangedEventProvider() = default;
 };

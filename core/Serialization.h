@@ -30,6 +30,13 @@ inline bool IsAcceptableCount(std::int64_t count) { return count >= 0 && count <
 // without padding or separator ("item" and 12 give "item12").
 Core::CCharString IndexedKey(const char* prefix, int index);
 
+// The key of a list's element count: the item name followed by "Count".
+inline Core::CCharString CountKey(const char* itemName) {
+  Core::CCharString key(itemName);
+  key.Append("Count", true);
+  return key;
+}
+
 // Writes a polymorphic member: "isNull", then for an object "type" (its class
 // id) and "content" (the object itself).
 class CTypeSerializer : public virtual ISerialize {
@@ -107,9 +114,7 @@ public:
   }
 
   bool Serialize(IWriteDataStream& stream) const override {
-    Core::CCharString countKey(m_itemName);
-    countKey.Append("Count", true);
-    bool result = stream.WriteInt(countKey.GetString(), m_vector.GetCount());
+    bool result = stream.WriteInt(CountKey(m_itemName).GetString(), m_vector.GetCount());
     for (int i = 0; i < m_vector.GetCount(); ++i) {
       const Core::CCharString key = IndexedKey(m_itemName, i);
       if constexpr (std::is_same_v<Detail::TElement<V>, float>)
@@ -164,10 +169,8 @@ public:
   }
 
   bool DeSerialize(const IReadDataStream& stream) override {
-    Core::CCharString countKey(this->m_itemName);
-    countKey.Append("Count", true);
     int count = 0;
-    if (!stream.ReadInt(countKey.GetString(), count) || !IsAcceptableCount(count))
+    if (!stream.ReadInt(CountKey(this->m_itemName).GetString(), count) || !IsAcceptableCount(count))
       return false;
     this->m_vector.SetCount(count, true);
     if constexpr (std::is_arithmetic_v<Detail::TElement<V>>) {
@@ -176,6 +179,82 @@ public:
     }
     return TVectorDeSerializer<V>::DeSerialize(stream);
   }
+};
+
+// Writes a standard container of serializable entries (or of pointers to
+// them) as an object: "<item>Count" with the number of entries, then
+// "<item><i>" for each entry in the container's order.
+template <class Container>
+class TStdContainerSerializer : public virtual ISerialize {
+public:
+  TStdContainerSerializer(const Container& container, const char* itemName)
+      : m_container(container), m_itemName(itemName) {}
+
+  static bool Write(IWriteDataStream& stream, const char* name, const Container& container,
+                    const char* itemName) {
+    return stream.WriteObject(name, TStdContainerSerializer(container, itemName));
+  }
+
+  bool Serialize(IWriteDataStream& stream) const override {
+    const int count = static_cast<int>(m_container.size());
+    bool result = stream.WriteInt(CountKey(m_itemName).GetString(), count);
+    int index = 0;
+    for (const auto& entry : m_container) {
+      const Core::CCharString key = IndexedKey(m_itemName, index++);
+      result = stream.WriteObject(key.GetString(), Deref(entry)) && result;
+    }
+    return result;
+  }
+
+private:
+  template <class E>
+  static const ISerialize& Deref(const E& entry) {
+    if constexpr (std::is_pointer_v<E> || requires { entry.get(); })
+      return *entry;
+    else
+      return entry;
+  }
+
+  const Container& m_container;
+  const char* m_itemName;
+};
+
+// Reads a container written by TStdContainerSerializer, appending its
+// entries (default-constructed, then read) to the container. The stored
+// count says how many entries to expect; reading stops at the first entry
+// that fails, which is dropped with every later one, and the result is then
+// false. A negative count reads no entry. So a stored count (even a huge one)
+// costs no more reads than the entries that are really there.
+template <class Container>
+class TStdContainerDeSerializer : public virtual IDeSerialize {
+public:
+  TStdContainerDeSerializer(Container& container, const char* itemName)
+      : m_container(container), m_itemName(itemName) {}
+
+  static bool Read(const IReadDataStream& stream, const char* name, Container& container,
+                   const char* itemName) {
+    TStdContainerDeSerializer reader(container, itemName);
+    return stream.ReadObject(name, reader);
+  }
+
+  bool DeSerialize(const IReadDataStream& stream) override {
+    int count = 0;
+    if (!stream.ReadInt(CountKey(m_itemName).GetString(), count))
+      return false;
+    for (int i = 0; i < count; ++i) {
+      auto& entry = m_container.emplace_back();
+      const Core::CCharString key = IndexedKey(m_itemName, i);
+      if (!stream.ReadObject(key.GetString(), entry)) {
+        m_container.pop_back();
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  Container& m_container;
+  const char* m_itemName;
 };
 
 // A name and a value of type T (char* for text, float or int), written as

@@ -68,6 +68,8 @@ namespace Orrin::DataModel::Objects {
 
 class IConstAction : public virtual Core::IConstEnable, public virtual Core::ICommand {
 public:
+  static constexpr char TypeId[] = "{4C631B07-8FDD-4987-9124-736B79C0F3E0}";
+
   virtual const IConstActionInfo& GetInfo() const = 0;
   virtual IConstActionInfo& GetInfo() = 0;
 };

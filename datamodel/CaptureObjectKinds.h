@@ -15,6 +15,7 @@ using ICaptureParam = TICaptureObject<float, IConstParamInfo>;
 using IConstCaptureCurve = TIConstCaptureObject<const Math::IFunction&, IConstCurveInfo>;
 using ICaptureCurve = TICaptureObject<const Math::IFunction&, IConstCurveInfo>;
 using IConstCaptureSurface = TIConstCaptureObject<const Math::IBinaryFunction&, IConstSurfaceInfo>;
+using ICaptureSurface = TICaptureObject<const Math::IBinaryFunction&, IConstSurfaceInfo>;
 using IConstCaptureString = TIConstCaptureObject<const char*, IConstStringInfo>;
 using ICaptureString = TICaptureObject<const char*, IConstStringInfo>;
 

@@ -21,6 +21,8 @@ enum EParamType : int {
 
 class IConstParamInfo : public virtual IConstObjectInfo {
 public:
+  static constexpr char TypeId[] = "{DFBF1DCC-A091-49ea-A2A0-6A347FDEB201}";
+
   virtual int GetType() const = 0;
   // Null when the parameter has no unit.
   virtual const char* GetUnit() const = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <list>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -556,6 +557,110 @@ TEST_F(Serialization, NamedAttributeSetWithMissingEntriesOrBadCountFails) {
     EXPECT_FALSE(stream.ReadObject("bad", reader));
     EXPECT_EQ(read.GetCount(), 0);
   }
+}
+
+using CNamedInts = std::list<TSerializableNamedValue<int>>;
+
+// Counts the objects read through it from another stream.
+class CCountingReader : public virtual IReadDataStream {
+public:
+  explicit CCountingReader(const IReadDataStream& stream) : m_stream(stream) {}
+  bool ReadObject(const char* name, IDeSerialize& object) const override {
+    ++m_objects;
+    return m_stream.ReadObject(name, object);
+  }
+  bool ReadData(const char* name, unsigned char*& data, int& size) const override {
+    return m_stream.ReadData(name, data, size);
+  }
+  bool ReadString(const char* name, char*& value) const override { return m_stream.ReadString(name, value); }
+  bool ReadDouble(const char* name, double& value) const override { return m_stream.ReadDouble(name, value); }
+  bool ReadFloat(const char* name, float& value) const override { return m_stream.ReadFloat(name, value); }
+  bool ReadInt(const char* name, int& value) const override { return m_stream.ReadInt(name, value); }
+  bool ReadBool(const char* name, bool& value) const override { return m_stream.ReadBool(name, value); }
+  int GetObjectReads() const { return m_objects; }
+
+private:
+  const IReadDataStream& m_stream;
+  mutable int m_objects = 0;
+};
+
+TEST_F(Serialization, StandardContainersRoundTripInOrder) {
+  CNamedInts written;
+  written.emplace_back("b", 2);
+  written.emplace_back("a", 1);
+  written.emplace_back("c", -3);
+  CMemDataObject stream;
+  EXPECT_TRUE(TStdContainerSerializer<CNamedInts>::Write(stream, "list", written, "entry"));
+  CKeys keys;
+  ASSERT_TRUE(stream.ReadObject("list", keys));
+  EXPECT_EQ(keys.content->GetCount(), 4);
+  int count = 0;
+  EXPECT_TRUE(keys.content->ReadInt("entryCount", count));
+  EXPECT_EQ(count, 3);
+
+  // Read entries are appended to what the container holds.
+  CNamedInts read;
+  read.emplace_back("kept", 9);
+  EXPECT_TRUE(TStdContainerDeSerializer<CNamedInts>::Read(stream, "list", read, "entry"));
+  std::vector<std::string> names;
+  std::vector<int> values;
+  for (const auto& entry : read) {
+    names.emplace_back(entry.GetName().GetString());
+    values.push_back(entry.GetValue());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"kept", "b", "a", "c"}));
+  EXPECT_EQ(values, (std::vector<int>{9, 2, 1, -3}));
+}
+
+// Writes "entryCount" and the entries of the given indices.
+CWriteWith PartialNamedList(int count, std::vector<int> present) {
+  return CWriteWith([count, present](IWriteDataStream& stream) {
+    stream.WriteInt("entryCount", count);
+    for (int index : present) {
+      const std::string name = "n" + std::to_string(index);
+      stream.WriteObject(("entry" + std::to_string(index)).c_str(), TSerializableNamedValue<int>(name.c_str(), index));
+    }
+    return true;
+  });
+}
+
+TEST_F(Serialization, AStoredListStopsAtItsFirstFailedEntry) {
+  const struct {
+    const char* name;
+    int count;
+    std::vector<int> present;
+    bool result;
+    int kept;
+    int objectReads;
+  } cases[] = {
+      {"whole", 3, {0, 1, 2}, true, 3, 3},
+      {"gap", 3, {0, 2}, false, 1, 2},
+      {"first missing", 2, {1}, false, 0, 1},
+      // A hostile count costs no more reads than the entries really there.
+      {"huge count", INT_MAX, {0, 1}, false, 2, 3},
+      {"negative count", -1, {0, 1}, true, 0, 0},
+      {"largest negative count", INT_MIN, {0}, true, 0, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    CMemDataObject stream;
+    stream.WriteObject("list", PartialNamedList(test.count, test.present));
+    CKeys list;
+    ASSERT_TRUE(stream.ReadObject("list", list));
+    const CCountingReader reader(*list.content);
+    CNamedInts read;
+    TStdContainerDeSerializer<CNamedInts> deserializer(read, "entry");
+    EXPECT_EQ(deserializer.DeSerialize(reader), test.result);
+    EXPECT_EQ(static_cast<int>(read.size()), test.kept);
+    EXPECT_EQ(reader.GetObjectReads(), test.objectReads);
+  }
+
+  // Without a count nothing is read.
+  CMemDataObject stream;
+  stream.WriteObject("list", CWriteWith([](IWriteDataStream&) { return true; }));
+  CNamedInts read;
+  EXPECT_FALSE(TStdContainerDeSerializer<CNamedInts>::Read(stream, "list", read, "entry"));
+  EXPECT_TRUE(read.empty());
 }
 
 } // namespace

@@ -1,0 +1,442 @@
+// The skin model's state: what is saved, how a restore writes it (collection
+// counts first and kept in range, defaults for what the state leaves out,
+// links paused and the model asleep meanwhile), the record's layout and its
+// versions, and stored states that are broken or hostile.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SkinEngine/SkinModel.h"
+#include "core/MemDataObject.h"
+#include "core/ObjectFactory.h"
+#include "core/ThreadInvokers.h"
+#include "core/XmlDataObject.h"
+#include "datamodel/CaptureFunctions.h"
+#include "datamodel/CaptureObjects.h"
+#include "math/Constants.h"
+#include "math/StartupRegistration.h"
+#include "skinengine/SkinModelTestSupport.h"
+#include "support/EventCounter.h"
+
+using Orrin::DataModel::ICollection;
+using Orrin::DataModel::kMaxCollectionCount;
+using Orrin::DataModel::Objects::CCaptureCurve;
+using Orrin::DataModel::Objects::CCaptureParam;
+using Orrin::DataModel::Objects::CCaptureString;
+using Orrin::DataModel::Objects::CCaptureSurface;
+using Orrin::DataModel::Objects::CConstCaptureString;
+using Orrin::Math::CConstantBinaryFunction;
+using Orrin::Math::CConstantFunction;
+using Orrin::Serialization::CXmlDataObject;
+using Orrin::SkinEngine::CSkinModel;
+using Orrin::SkinEngine::ICaptureCurve;
+using Orrin::SkinEngine::ICaptureString;
+using Orrin::SkinEngine::IConstCaptureString;
+using Orrin::System::CPumpedThreadInvoker;
+using OrrinTest::CFakeCollection;
+using OrrinTest::CJournal;
+using OrrinTest::CJournalLink;
+using OrrinTest::CPlainCollection;
+
+namespace {
+
+class StateEnvironment : public testing::Environment {
+public:
+  void SetUp() override { Orrin::Runtime::RegisterFrameworkClasses(Orrin::Runtime::GetFactoryRegistry()); }
+};
+const testing::Environment* const kEnvironment = testing::AddGlobalTestEnvironment(new StateEnvironment);
+
+void Describe(CCaptureParam& param, float min, float max, float defaultValue) {
+  param.GetInfo().SetMin(min);
+  param.GetInfo().SetMax(max);
+  param.GetInfo().SetDefault(defaultValue);
+  param.SetValue(defaultValue);
+}
+
+// A model as a file would build it: a parameter, a curve, a surface from
+// another thread, a string, a read-only string and a collection whose items
+// each hold a persistent parameter "bands[i].level". Every object is
+// persistent.
+class CStateModel {
+public:
+  CStateModel() {
+    Describe(m_gain, 0.0f, 10.0f, 3.0f);
+    Describe(m_mix, 0.0f, 1.0f, 0.5f);
+    m_shape.GetInfo().GetYInfo().SetDefault(0.75f);
+    m_shape.SetValue(m_shape.GetInfo().GetDefaultCurve());
+    m_label.GetInfo().SetDefaultText("untitled");
+    m_label.SetValue("untitled");
+    m_model.AddObject("gain", &m_gain, 1, 0);
+    m_model.AddObject("mix", &m_mix, 1, 0);
+    m_model.AddObject("shape", static_cast<ICaptureCurve*>(&m_shape), 1, 0);
+    m_model.AddObject("map", &m_map, 1, 0);
+    m_model.AddObject("label", static_cast<ICaptureString*>(&m_label), 1, 0);
+    m_model.AddObject("version", static_cast<IConstCaptureString*>(&m_fixed), 1, 0);
+    m_model.AddObject("bands", static_cast<ICollection*>(&m_bands), 0);
+    for (const char* id : {"gain", "mix", "shape", "map", "label", "version", "bands"})
+      m_model.MakePersistent(id, true);
+  }
+  CStateModel(const CStateModel&) = delete;
+  CStateModel& operator=(const CStateModel&) = delete;
+
+  CSkinModel& Model() { return m_model; }
+  CCaptureParam& Gain() { return m_gain; }
+  CCaptureParam& Mix() { return m_mix; }
+  CCaptureCurve& Shape() { return m_shape; }
+  CCaptureSurface& MapTarget() { return m_mapTarget; }
+  OrrinTest::CSurfaceMTProxy& Map() { return m_map; }
+  CCaptureString& Label() { return m_label; }
+  CFakeCollection& Bands() { return m_bands; }
+  CCaptureParam& Level(int index) { return *m_levels.at(static_cast<size_t>(index)); }
+  int GetLevelCount() const { return static_cast<int>(m_levels.size()); }
+
+private:
+  void Resize(int from, int to) {
+    for (int i = from; i < to; ++i) {
+      auto level = std::make_unique<CCaptureParam>();
+      Describe(*level, 0.0f, 1.0f, 0.0f);
+      const std::string id = "bands[" + std::to_string(i) + "].level";
+      m_model.AddObject(id.c_str(), level.get(), 1, 0);
+      m_model.MakePersistent(id.c_str(), true);
+      m_levels.push_back(std::move(level));
+    }
+    for (int i = from - 1; i >= to; --i) {
+      m_model.RemoveObject(("bands[" + std::to_string(i) + "].level").c_str());
+      m_levels.pop_back();
+    }
+  }
+
+  CPumpedThreadInvoker m_invoker;
+  CCaptureParam m_gain;
+  CCaptureParam m_mix;
+  CCaptureCurve m_shape;
+  CCaptureSurface m_mapTarget;
+  OrrinTest::CSurfaceMTProxy m_map{m_mapTarget, m_invoker, m_invoker};
+  CCaptureString m_label;
+  CConstCaptureString m_fixed{"1.8"};
+  std::vector<std::unique_ptr<CCaptureParam>> m_levels;
+  CFakeCollection m_bands{0, 8, [this](int from, int to) { Resize(from, to); }};
+  CSkinModel m_model{nullptr, nullptr, nullptr};
+};
+
+std::string ToXml(const Orrin::Serialization::ISerialize& object) {
+  CXmlDataObject xml("Preset");
+  EXPECT_TRUE(object.Serialize(xml));
+  char* text = nullptr;
+  EXPECT_TRUE(xml.WriteToString(text));
+  const std::unique_ptr<char[]> owned(text);
+  return text ? text : "";
+}
+
+std::unique_ptr<CXmlDataObject> FromXml(const std::string& text) {
+  auto xml = std::make_unique<CXmlDataObject>("Preset");
+  EXPECT_TRUE(xml->ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())));
+  return xml;
+}
+
+// The XML of a preset holding the state record with the given content.
+std::string StateXml(const std::string& content) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Preset><state>" + content + "</state></Preset>";
+}
+
+float SurfaceValue(OrrinTest::CSurfaceMTProxy& surface) { return surface.GetValue().GetValue(0.0f, 0.0f); }
+
+TEST(SkinModelState, AModelWithoutPersistentObjectsSavesEmptyLists) {
+  CSkinModel model(nullptr, nullptr, nullptr);
+  EXPECT_EQ(ToXml(model), "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Preset><state><version>2</version>"
+                          "<paramStates><paramCount>0</paramCount></paramStates>"
+                          "<curveStates><curveCount>0</curveCount></curveStates>"
+                          "<surfaceStates><surfaceCount>0</surfaceCount></surfaceStates>"
+                          "<stringStates><stringCount>0</stringCount></stringStates>"
+                          "<collectionCountStates><collectionCount>0</collectionCount></collectionCountStates>"
+                          "</state></Preset>");
+}
+
+TEST(SkinModelState, TheRecordNamesEachValueByItsId) {
+  CCaptureParam gain;
+  CSkinModel model(nullptr, nullptr, nullptr);
+  Describe(gain, 0.0f, 1.0f, 0.5f);
+  ASSERT_TRUE(model.AddObject("gain", &gain, 1, 0));
+  ASSERT_TRUE(model.MakePersistent("gain", true));
+  const std::string xml = ToXml(model);
+  EXPECT_NE(xml.find("<paramStates><paramCount>1</paramCount><param0><name>gain</name><value>0.5</value></param0>"
+                     "</paramStates>"),
+            std::string::npos)
+      << xml;
+}
+
+TEST(SkinModelState, ARestoredModelHasTheSameValuesAndWritesTheSameRecord) {
+  CStateModel first;
+  first.Gain().SetValue(7.5f);
+  first.Mix().SetValue(0.125f);
+  first.Shape().SetValue(CConstantFunction(0.3f));
+  first.Map().SetValue(CConstantBinaryFunction(0.9f));
+  first.Label().SetValue("bright");
+  first.Bands().SetCount(3);
+  first.Level(0).SetValue(0.25f);
+  first.Level(2).SetValue(1.0f);
+  const std::string saved = ToXml(first.Model());
+
+  CStateModel second;
+  EXPECT_TRUE(second.Model().DeSerialize(*FromXml(saved)));
+  EXPECT_TRUE(second.Model().IsEnabled());
+  EXPECT_EQ(second.Gain().GetValue(), 7.5f);
+  EXPECT_EQ(second.Mix().GetValue(), 0.125f);
+  EXPECT_EQ(second.Shape().GetValue().GetValue(123.0f), 0.3f);
+  EXPECT_EQ(SurfaceValue(second.Map()), 0.9f);
+  EXPECT_STREQ(second.Label().GetValue(), "bright");
+  // The collection was resized before the values of its items were applied.
+  ASSERT_EQ(second.GetLevelCount(), 3);
+  EXPECT_EQ(second.Level(0).GetValue(), 0.25f);
+  EXPECT_EQ(second.Level(1).GetValue(), 0.0f);
+  EXPECT_EQ(second.Level(2).GetValue(), 1.0f);
+  EXPECT_EQ(ToXml(second.Model()), saved);
+}
+
+TEST(SkinModelState, WhatTheStateLeavesOutReturnsToItsDefault) {
+  CStateModel model;
+  model.Gain().SetValue(9.0f);
+  model.Shape().SetValue(CConstantFunction(0.1f));
+  model.Map().SetValue(CConstantBinaryFunction(0.4f));
+  model.Label().SetValue("changed");
+  // A state that names only "mix", an object the model lacks, a string under
+  // a parameter's id and the read-only string.
+  CSkinModel::CState state;
+  state.GetParamStates().emplace_back("mix", 0.75f);
+  state.GetParamStates().emplace_back("gone", 1.0f);
+  state.GetParamStates().emplace_back("label", 1.0f);
+  state.GetStringStates().emplace_back("version", Orrin::Core::CCharString("9.9"));
+  model.Model().SetState(state);
+
+  EXPECT_EQ(model.Mix().GetValue(), 0.75f);
+  EXPECT_EQ(model.Gain().GetValue(), 3.0f);
+  EXPECT_EQ(model.Shape().GetValue().GetValue(0.0f), 0.75f);
+  // A surface keeps its value; so does a string the state names with the
+  // wrong kind of entry.
+  EXPECT_EQ(SurfaceValue(model.Map()), 0.4f);
+  EXPECT_STREQ(model.Label().GetValue(), "changed");
+  // A read-only string is saved but never restored.
+  CSkinModel::CState saved;
+  model.Model().GetState(saved);
+  bool versionSaved = false;
+  for (const auto& entry : saved.GetStringStates())
+    versionSaved = versionSaved || (entry.GetName() == "version" && entry.GetValue() == "1.8");
+  EXPECT_TRUE(versionSaved);
+}
+
+TEST(SkinModelState, ARestoreWritesWithLinksPausedWhileTheModelSleeps) {
+  CJournal journal;
+  CStateModel model;
+  auto* link = new CJournalLink(journal, "link");
+  model.Model().AddLink(link, Orrin::SkinEngine::kOwnedByModel);
+  model.Model().SetEnabled(true);
+  CJournal seen;
+  OrrinTest::CEventCounter probe(model.Gain().GetValueChangedEventProvider(), [&] {
+    seen.push_back(std::string(link->IsPaused() ? "paused" : "running") +
+                   (model.Model().IsEnabled() ? " alive" : " asleep"));
+  });
+  CSkinModel::CState state;
+  state.GetParamStates().emplace_back("gain", 4.0f);
+  model.Model().SetState(state);
+  EXPECT_EQ(seen, CJournal{"paused asleep"});
+  EXPECT_EQ(journal, (CJournal{"pause link", "resume link"}));
+  EXPECT_TRUE(model.Model().IsEnabled());
+  // Writing outside a restore is not paused.
+  model.Gain().SetValue(5.0f);
+  EXPECT_EQ(seen.back(), "running alive");
+}
+
+TEST(SkinModelState, ARestoreFirstTakesOverWhatProxiesHaveWaiting) {
+  CStateModel model;
+  // The surface changes on its own thread; the delivery is still queued.
+  model.MapTarget().SetValue(CConstantBinaryFunction(0.6f));
+  EXPECT_NE(SurfaceValue(model.Map()), 0.6f);
+  CSkinModel::CState empty;
+  model.Model().SetState(empty);
+  EXPECT_EQ(SurfaceValue(model.Map()), 0.6f);
+}
+
+TEST(SkinModelState, RestoredCollectionCountsStayInTheirRange) {
+  const struct {
+    int saved;
+    int min;
+    int max;
+    int expected;
+  } cases[] = {
+      {3, 0, 8, 3},
+      {2147483647, 0, 2147483647, kMaxCollectionCount},
+      {2147483647, 0, 8, 8},
+      {-5, 0, 8, 0},
+      {-2147483647 - 1, 0, 8, 0},
+      {1, 2, 8, 2},
+      {100, 2, 8, 8},
+      // A minimum above the maximum gives the maximum.
+      {5, 6, 4, 4},
+      {5, -3, 10, 5},
+      {-1, -3, 10, 0},
+      {7, 0, -2, 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::to_string(test.saved) + " in [" + std::to_string(test.min) + ", " +
+                 std::to_string(test.max) + "]");
+    CFakeCollection collection(test.min, test.max);
+    CSkinModel model(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(model.AddObject("bands", static_cast<ICollection*>(&collection), 0));
+    ASSERT_TRUE(model.MakePersistent("bands", true));
+    CSkinModel::CState state;
+    state.GetCollectionCountStates().emplace_back("bands.count", test.saved);
+    model.SetState(state);
+    EXPECT_EQ(collection.GetCount(), test.expected);
+  }
+  // A collection without a declared range is kept within the engine's cap.
+  for (const int saved : {2147483647, -7}) {
+    CPlainCollection collection;
+    CSkinModel model(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(model.AddObject("plain", static_cast<ICollection*>(&collection), 0));
+    ASSERT_TRUE(model.MakePersistent("plain", true));
+    CSkinModel::CState state;
+    state.GetCollectionCountStates().emplace_back("plain.count", saved);
+    model.SetState(state);
+    EXPECT_EQ(collection.GetCount(), saved < 0 ? 0 : kMaxCollectionCount);
+  }
+}
+
+TEST(SkinModelState, AnUnchangedCountIsNotSetAgain) {
+  CStateModel model;
+  model.Bands().SetCount(2);
+  CSkinModel::CState state;
+  model.Model().GetState(state);
+  model.Model().SetState(state);
+  EXPECT_EQ(model.Bands().GetRequests(), std::vector<int>{2});
+}
+
+// The body of a state record whose lists hold the given content (each list
+// empty unless given).
+std::string Record(const std::string& version, const std::string& params, const std::string& counts,
+                   const std::string& strings = "<stringCount>0</stringCount>") {
+  return version + "<paramStates>" + params + "</paramStates><curveStates><curveCount>0</curveCount></curveStates>" +
+         "<surfaceStates><surfaceCount>0</surfaceCount></surfaceStates><stringStates>" + strings +
+         "</stringStates><collectionCountStates>" + counts + "</collectionCountStates>";
+}
+
+TEST(SkinModelState, OlderRecordsRestoreValuesWithoutCollectionCounts) {
+  const std::string params = "<paramCount>1</paramCount><param0><name>gain</name><value>6</value></param0>";
+  const std::string counts =
+      "<collectionCount>1</collectionCount><collection0><name>bands.count</name><value>4</value></collection0>";
+  const struct {
+    const char* name;
+    std::string version;
+    int bands;
+  } cases[] = {
+      {"version 2", "<version>2</version>", 4},
+      {"version 1", "<version>1</version>", 0},
+      {"no version", "", 0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    CStateModel model;
+    EXPECT_TRUE(model.Model().DeSerialize(*FromXml(StateXml(Record(test.version, params, counts)))));
+    EXPECT_EQ(model.Gain().GetValue(), 6.0f);
+    EXPECT_EQ(model.Bands().GetCount(), test.bands);
+  }
+  // Version 1 does not even need the list.
+  CStateModel model;
+  const std::string withoutCounts = "<version>1</version><paramStates>" + params +
+                                    "</paramStates><curveStates><curveCount>0</curveCount></curveStates>"
+                                    "<surfaceStates><surfaceCount>0</surfaceCount></surfaceStates>"
+                                    "<stringStates><stringCount>0</stringCount></stringStates>";
+  EXPECT_TRUE(model.Model().DeSerialize(*FromXml(StateXml(withoutCounts))));
+  EXPECT_EQ(model.Gain().GetValue(), 6.0f);
+}
+
+TEST(SkinModelState, ABrokenEntryKeepsTheEntriesBeforeItAndFailsTheRecord) {
+  const std::string params = "<paramCount>3</paramCount><param0><name>gain</name><value>6</value></param0>"
+                             "<param1><name>mix</name></param1>"
+                             "<param2><name>gain</name><value>8</value></param2>";
+  CSkinModel::CState state;
+  const auto xml = FromXml(StateXml(Record("<version>2</version>", params, "<collectionCount>0</collectionCount>")));
+  EXPECT_FALSE(xml->ReadObject("state", state));
+  ASSERT_EQ(state.GetParamStates().size(), 1u);
+  EXPECT_STREQ(state.GetParamStates().front().GetName().GetString(), "gain");
+
+  // The model keeps its values.
+  CStateModel model;
+  model.Gain().SetValue(1.0f);
+  EXPECT_FALSE(model.Model().DeSerialize(*xml));
+  EXPECT_EQ(model.Gain().GetValue(), 1.0f);
+  EXPECT_FALSE(model.Model().IsEnabled());
+}
+
+// Stored states that a broken or hostile preset could hold. Each must be read
+// in bounded time (a huge count must not make the reader try billions of
+// entries) and refused as a whole, leaving the model as it was.
+TEST(SkinModelState, HostileRecordsAreRefusedQuickly) {
+  const std::string goodParams = "<paramCount>1</paramCount><param0><name>gain</name><value>6</value></param0>";
+  const std::string noCounts = "<collectionCount>0</collectionCount>";
+  const struct {
+    const char* name;
+    std::string record;
+  } cases[] = {
+      {"huge parameter count", Record("<version>2</version>", "<paramCount>2147483647</paramCount>", noCounts)},
+      {"huge count after good entries",
+       Record("<version>2</version>",
+              "<paramCount>2147483647</paramCount><param0><name>gain</name><value>6</value></param0>", noCounts)},
+      {"huge collection count", Record("<version>2</version>", goodParams, "<collectionCount>2147483647</collectionCount>")},
+      {"huge string count",
+       Record("<version>2</version>", goodParams, noCounts, "<stringCount>2147483647</stringCount>")},
+      {"missing list count", Record("<version>2</version>", "", noCounts)},
+      {"value that is no number",
+       Record("<version>2</version>", "<paramCount>1</paramCount><param0><name>gain</name><value>x</value></param0>",
+              noCounts)},
+      {"value that is an object",
+       Record("<version>2</version>",
+              "<paramCount>1</paramCount><param0><name>gain</name><value><a>1</a></value></param0>", noCounts)},
+      {"list that is a number", "<version>2</version><paramStates>5</paramStates>"},
+      {"missing lists", "<version>2</version>"},
+      {"truncated record", "<version>2</version><paramStates>" + goodParams + "</paramStates>"},
+      {"curve of an unknown class",
+       "<version>2</version><paramStates>" + goodParams +
+           "</paramStates><curveStates><curveCount>1</curveCount><curve0><name>shape</name><value>"
+           "<isNull>0</isNull><type>{00000000-0000-0000-0000-000000000000}</type><content/></value></curve0>"
+           "</curveStates><surfaceStates><surfaceCount>0</surfaceCount></surfaceStates>"
+           "<stringStates><stringCount>0</stringCount></stringStates>"
+           "<collectionCountStates><collectionCount>0</collectionCount></collectionCountStates>"},
+      {"null curve",
+       "<version>2</version><paramStates>" + goodParams +
+           "</paramStates><curveStates><curveCount>1</curveCount><curve0><name>shape</name><value>"
+           "<isNull>1</isNull></value></curve0></curveStates><surfaceStates><surfaceCount>0</surfaceCount>"
+           "</surfaceStates><stringStates><stringCount>0</stringCount></stringStates>"
+           "<collectionCountStates><collectionCount>0</collectionCount></collectionCountStates>"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    CStateModel model;
+    model.Gain().SetValue(1.0f);
+    EXPECT_FALSE(model.Model().DeSerialize(*FromXml(StateXml(test.record))));
+    EXPECT_EQ(model.Gain().GetValue(), 1.0f);
+    EXPECT_EQ(model.Bands().GetCount(), 0);
+  }
+}
+
+TEST(SkinModelState, ANegativeListCountReadsNoEntry) {
+  const std::string params = "<paramCount>-3</paramCount><param0><name>gain</name><value>6</value></param0>";
+  CSkinModel::CState state;
+  const auto xml = FromXml(StateXml(Record("<version>2</version>", params, "<collectionCount>-1</collectionCount>")));
+  EXPECT_TRUE(xml->ReadObject("state", state));
+  EXPECT_TRUE(state.IsEmpty());
+}
+
+TEST(SkinModelState, ReadingAStateReplacesWhatItHeld) {
+  CStateModel model;
+  CSkinModel::CState state;
+  model.Model().GetState(state);
+  ASSERT_FALSE(state.IsEmpty());
+  const std::string empty = ToXml(CSkinModel(nullptr, nullptr, nullptr));
+  EXPECT_TRUE(FromXml(empty)->ReadObject("state", state));
+  EXPECT_TRUE(state.IsEmpty());
+}
+
+} // namespace
