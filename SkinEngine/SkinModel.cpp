@@ -203,6 +203,10 @@ bool CSkinModel::AddValueCompanion(const char* id, IConstParamInfo& info, IParam
   dynamic->AddInterface<IConstCaptureParam>(wrapper.get());
   if (!m_objects.Add(Suffixed(id, suffix).GetString(), dynamic.release(), true))
     return false;
+  // The wrapper follows the parameter's description, which may be deleted
+  // before it when the model owns the parameter: it is disconnected with the
+  // connectors, before anything is deleted.
+  m_disconnects.push_back(wrapper.get());
   Own(wrapper.release());
   return true;
 }

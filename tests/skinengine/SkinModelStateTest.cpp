@@ -209,7 +209,13 @@ TEST(SkinModelState, WhatTheStateLeavesOutReturnsToItsDefault) {
   state.GetParamStates().emplace_back("gone", 1.0f);
   state.GetParamStates().emplace_back("label", 1.0f);
   state.GetStringStates().emplace_back("version", Orrin::Core::CCharString("9.9"));
+  // An object the model has but does not keep in its state.
+  CCaptureParam loose;
+  Describe(loose, 0.0f, 1.0f, 0.0f);
+  ASSERT_TRUE(model.Model().AddObject("loose", &loose, 1, 0));
+  state.GetParamStates().emplace_back("loose", 1.0f);
   model.Model().SetState(state);
+  EXPECT_EQ(loose.GetValue(), 0.0f);
 
   EXPECT_EQ(model.Mix().GetValue(), 0.75f);
   EXPECT_EQ(model.Gain().GetValue(), 3.0f);

@@ -282,6 +282,29 @@ TEST(SkinModel, CompanionsArePublishedOnlyForTheirFlags) {
   }
 }
 
+TEST(SkinModel, ACreatorPublishesOnlyTheNamesTheSkinUses) {
+  CCaptureParam gain;
+  CCaptureParam unused;
+  CCaptureCurve spectrum;
+  CCaptureString label;
+  CSkinModel model(nullptr, nullptr, nullptr);
+  model.GetExposure().AddExposedName("gain.max");
+  model.GetExposure().AddExposedName("spectrum.y_info");
+  model.GetExposure().AddExposedName("label");
+  const auto& exposure = model.GetExposure();
+  EXPECT_TRUE(model.AddObject("gain", &gain, exposure.GetParamExposureFlags("gain"), 0));
+  EXPECT_TRUE(model.AddObject("unused", &unused, exposure.GetParamExposureFlags("unused"), 0));
+  EXPECT_TRUE(model.AddObject("spectrum", static_cast<ICaptureCurve*>(&spectrum),
+                              exposure.GetCurveExposureFlags("spectrum"), 0));
+  EXPECT_TRUE(model.AddObject("label", static_cast<ICaptureString*>(&label),
+                              exposure.IsExposedName("label") ? 1 : 0, 0));
+  std::set<std::string> published;
+  auto ids = model.GetObjects().GetIds();
+  for (ids->First(); !ids->IsEnd(); ids->Next())
+    published.insert(ids->GetCurrent());
+  EXPECT_EQ(published, (std::set<std::string>{"gain.max", "spectrum.x_info", "spectrum.y_info", "label"}));
+}
+
 TEST(SkinModel, DescriptionCompanionsAreTheObjectsOwnDescriptions) {
   CSkinModel model(nullptr, nullptr, nullptr);
   CCaptureParam param;
@@ -313,9 +336,10 @@ TEST(SkinModel, ATakenIdPublishesNeitherTheObjectNorItsCompanions) {
   }
 
   // A taken axis companion stops the ones after it.
-  CSkinModel model(nullptr, nullptr, nullptr);
   CCaptureParam placeholder;
   CCaptureCurve curve;
+  CCaptureParam gain;
+  CSkinModel model(nullptr, nullptr, nullptr);
   ASSERT_TRUE(model.AddObject("c.x_info", &placeholder, 1, 0));
   EXPECT_FALSE(model.AddObject("c", static_cast<ICaptureCurve*>(&curve), 3, 0));
   EXPECT_TRUE(Has(model, "c"));
@@ -323,7 +347,6 @@ TEST(SkinModel, ATakenIdPublishesNeitherTheObjectNorItsCompanions) {
 
   // A taken value companion fails the registration; its wrapper is deleted.
   ASSERT_TRUE(model.AddObject("g.min", &placeholder, 1, 0));
-  CCaptureParam gain;
   EXPECT_FALSE(model.AddObject("g", &gain, 1 | 8 | 16, 0));
   EXPECT_TRUE(Has(model, "g"));
   EXPECT_TRUE(Has(model, "g.max"));
@@ -360,8 +383,8 @@ TEST(SkinModel, ValueCompanionsDescribeTheParametersRangeAsTheirOwn) {
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(std::string(test.id) + (test.writable ? " writable" : " read only"));
-    CSkinModel model(nullptr, nullptr, nullptr);
     CCaptureParam param;
+    CSkinModel model(nullptr, nullptr, nullptr);
     Describe(param, "Gain", 0.0f, 10.0f, 3.0f);
     if (test.writable)
       ASSERT_TRUE(model.AddObject("gain", &param, 4 | 8 | 16, 0));
@@ -380,8 +403,8 @@ TEST(SkinModel, ValueCompanionsDescribeTheParametersRangeAsTheirOwn) {
 }
 
 TEST(SkinModel, AWritableCompanionEditsTheDescriptionThatEveryCompanionFollows) {
-  CSkinModel model(nullptr, nullptr, nullptr);
   CCaptureParam param;
+  CSkinModel model(nullptr, nullptr, nullptr);
   Describe(param, "Gain", 0.0f, 10.0f, 3.0f);
   ASSERT_TRUE(model.AddObject("gain", &param, 1 | 4 | 8 | 16, 0));
   auto* min = FindDynamicObject<ICaptureParam>("gain.min", model.GetObjects());
@@ -401,6 +424,31 @@ TEST(SkinModel, AWritableCompanionEditsTheDescriptionThatEveryCompanionFollows) 
   // Written values are not clamped to anything.
   max->SetValue(-5.0f);
   EXPECT_EQ(param.GetInfo().GetMax(), -5.0f);
+}
+
+TEST(SkinModel, CompanionsOfAnOwnedParameterAreDisconnectedBeforeItIsDeleted) {
+  // The companions follow the parameter's description, and the parameter is
+  // handed over first, so it is deleted first (the sanitizer build checks
+  // that no companion touches it afterwards).
+  for (const bool writable : {false, true}) {
+    SCOPED_TRACE(writable ? "writable" : "read only");
+    CSkinModel model(nullptr, nullptr, nullptr);
+    auto* param = new CCaptureParam;
+    Describe(*param, "Gain", 0.0f, 10.0f, 3.0f);
+    if (writable)
+      ASSERT_TRUE(model.AddObject("gain", param, 31, kOwnedByModel));
+    else
+      ASSERT_TRUE(model.AddObject("gain", static_cast<IConstCaptureParam*>(param), 31, kOwnedByModel));
+    auto* max = FindDynamicObject<IConstCaptureParam>("gain.max", model.GetObjects());
+    ASSERT_NE(max, nullptr);
+    EXPECT_EQ(max->GetValue(), 10.0f);
+    model.DisconnectAll();
+    // Detached: the companion reads its own description's default.
+    EXPECT_EQ(max->GetValue(), 10.0f);
+    param->GetInfo().SetMax(20.0f);
+    EXPECT_EQ(max->GetValue(), 10.0f);
+    model.Clear();
+  }
 }
 
 TEST(SkinModel, PersistentObjectsRaiseTheModelsEvents) {
