@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "dsp/AudioStream.h"
@@ -13,6 +14,7 @@
 #include "dsp/ParamsValues.h"
 #include "modules/BrickwallLimiter.h"
 #include "modules/FastCompressor.h"
+#include "modules/MultibandMixer.h"
 #include "modules/PassFilters.h"
 #include "modules/PeakMeter.h"
 #include "modules/StereoMixerChannel.h"
@@ -25,7 +27,8 @@ constexpr int kBlock = 512;
 constexpr double kRate = 48000.0;
 
 // Runs the filter over noise; items are frames (one sample per channel).
-void RunModule(benchmark::State& state, IFilter& filter) {
+// `settings` replace the defaults of some parameters (index, value).
+void RunModule(benchmark::State& state, IFilter& filter, const std::vector<std::pair<int, float>>& settings = {}) {
   const bool ramp = state.range(0) != 0;
   bool reset = true;
   filter.Setup(kRate, reset);
@@ -41,6 +44,15 @@ void RunModule(benchmark::State& state, IFilter& filter) {
     const float middle = 0.5f * (param.GetMin() + param.GetMax());
     variations.GetOrder(1).SetValue(i, (middle - param.GetDefault()) / (64.0f * kBlock));
   }
+  CParamsValues values(params);
+  for (int i = 0; i < params; ++i)
+    values.SetValue(i, info.GetAt(i)->GetDefault());
+  for (const auto& [index, value] : settings) {
+    values.SetValue(index, value);
+    variations.GetOrder(0).SetValue(index, value);
+    variations.GetOrder(1).SetValue(index, 0.0f);
+  }
+  filter.SetParams(values);
 
   std::mt19937 random(3);
   std::uniform_real_distribution<float> sample(-0.7f, 0.7f);
@@ -100,6 +112,21 @@ void BM_FastCompressor(benchmark::State& state) {
   RunModule(state, filter);
 }
 
+// The multiband mixer with `bands` bands in use (range 1), crossover
+// frequencies ramping with the other parameters (ramp 1) or not; the band
+// count itself stays.
+void BM_MultibandMixer(benchmark::State& state) {
+  PluginsFilters::CStereoGaldren filter;
+  RunModule(state, filter, {{0, static_cast<float>(state.range(1))}});
+}
+
+// The core alone (no output channel, no analyser).
+void BM_MultibandCore(benchmark::State& state) {
+  using PluginsFilters::CStereoGaldren;
+  CStereoGaldren::CCore filter(CStereoGaldren::GetCorePrototype());
+  RunModule(state, filter, {{0, static_cast<float>(state.range(1))}});
+}
+
 } // namespace
 
 BENCHMARK(BM_MixerChannel)->ArgName("ramp")->Arg(0)->Arg(1);
@@ -107,3 +134,5 @@ BENCHMARK(BM_LowPass)->ArgName("ramp")->Arg(0)->Arg(1);
 BENCHMARK(BM_PeakMeterStereo)->ArgName("ramp")->Arg(0);
 BENCHMARK(BM_BrickwallLimiter)->ArgName("ramp")->Arg(0)->Arg(1);
 BENCHMARK(BM_FastCompressor)->ArgNames({"ramp", "shift"})->Args({0, 0})->Args({1, 0})->Args({1, 4});
+BENCHMARK(BM_MultibandCore)->ArgNames({"ramp", "bands"})->Args({0, 1})->Args({0, 3})->Args({0, 7})->Args({1, 3})->Args({1, 7});
+BENCHMARK(BM_MultibandMixer)->ArgNames({"ramp", "bands"})->Args({0, 3})->Args({0, 7})->Args({1, 7});

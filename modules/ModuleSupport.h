@@ -30,6 +30,12 @@ inline float NonNegative(float v) { return v > 0.0f ? v : 0.0f; }
 // kept within [0, INT_MAX].
 int ReleaseTail(double holdSamples, double releaseSamples, double rangedB);
 
+// An angular frequency (radians per sample) made safe for a filter design:
+// kept within 1 Hz and 0.49 times the sample rate, NaN giving 1 Hz. Every
+// design from a cutoff or crossover frequency goes through it, so that no
+// value or ramp reaches Nyquist, where the designs stop being stable.
+double ClampedDesignAngle(double w, double invSampleRate);
+
 // True when the value vector holds at least `count` values; shorter vectors
 // are ignored by the modules, which read a fixed number of values.
 inline bool HasValues(const IConstParamsValues& values, int count) { return values.GetCount() >= count; }

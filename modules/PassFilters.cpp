@@ -14,9 +14,6 @@ using DataModel::Objects::CParamInfo;
 using DataModel::Objects::CProductInfo;
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// The design range of the cutoff: from 1 Hz to this fraction of the rate.
-constexpr double kLowestCutoff = 1.0;
-constexpr double kHighestCutoffRatio = 0.49;
 
 // The cutoff's description: one per default, both with the same name, range
 // and unit.
@@ -50,14 +47,7 @@ struct CPassTerms {
 
 CPassFilter::CPassFilter(const IConstParamsInfo& params) { SetInputParamsInfo(params); }
 
-double CPassFilter::GetDesignAngle() const {
-  const double lowest = kTwoPi * kLowestCutoff * GetInvSampleRate();
-  const double highest = kTwoPi * kHighestCutoffRatio;
-  const double w = m_w[0];
-  if (!(w > lowest)) // NaN too
-    return lowest;
-  return w < highest ? w : highest;
-}
+double CPassFilter::GetDesignAngle() const { return Modules::ClampedDesignAngle(m_w[0], GetInvSampleRate()); }
 
 void CPassFilter::MapParams(int order, const IConstParamsValues& values) {
   if (!Modules::HasValues(values, 1))

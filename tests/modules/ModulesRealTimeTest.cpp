@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "dsp/SteadyStateAllocations.h"
 #include "modules/BrickwallLimiter.h"
 #include "modules/FastCompressor.h"
+#include "modules/MultibandMixer.h"
 #include "modules/PassFilters.h"
 #include "modules/PeakMeter.h"
 #include "modules/StereoMixerChannel.h"
@@ -48,6 +50,62 @@ TEST(ModulesRealTimeTest, DynamicsAllocateNothing) {
   compressor.SetUpdateShift(4);
   ExpectNoAllocations(limiter, 1);
   ExpectNoAllocations(compressor, 1);
+}
+
+} // namespace
+
+namespace {
+
+using PluginsFilters::CStereoGaldren;
+
+TEST(ModulesRealTimeTest, MultibandMixerAllocatesNothing) {
+  CStereoGaldren module;
+  ExpectNoAllocations(module, 2);
+  CStereoGaldren::CCore core(CStereoGaldren::GetCorePrototype());
+  ExpectNoAllocations(core, 2);
+}
+
+// Every band in use: switches toggling from block to block (fades), band
+// counts and orders changing, crossover frequencies ramping, silent blocks
+// and output refreshes with curve reads.
+TEST(ModulesRealTimeTest, MultibandMixerAllocatesNothingWhileEverythingMoves) {
+  CStereoGaldren module;
+  OrrinTest::Prepare(module, 48000.0);
+  const int params = std::as_const(module).GetInputParamsInfo().GetCount();
+  std::vector<float> defaults;
+  for (int i = 0; i < params; ++i)
+    defaults.push_back(std::as_const(module).GetInputParamsInfo().GetAt(i)->GetDefault());
+  CDynamicParamsVariations variations(2, params);
+  OrrinTest::CTestChannels loud(2, 512, 0.25f), out(2, 512);
+  const auto run = [&](int block) {
+    for (int i = 0; i < params; ++i) {
+      variations.GetOrder(0).SetValue(i, defaults[static_cast<size_t>(i)]);
+      variations.GetOrder(1).SetValue(i, 0.0f);
+    }
+    variations.GetOrder(0).SetValue(0, static_cast<float>(4 + block % 4));
+    for (int band = 0; band < CStereoGaldren::kBands; ++band) {
+      const int first = 9 * band;
+      variations.GetOrder(0).SetValue(first + 1 + block % 3, (block + band) % 2 == 0 ? 1.0f : 0.0f);
+      if (band > 0)
+        variations.GetOrder(0).SetValue(first, static_cast<float>(1 + (block + band) % 5));
+      if (band < CStereoGaldren::kBands - 1)
+        variations.GetOrder(1).SetValue(first + 8, 0.5f);
+    }
+    CProcessData data = OrrinTest::Block(loud, out, 512, &variations);
+    if (block % 5 == 4)
+      module.ProcessSilence(data);
+    else
+      module.Process(data);
+    module.UpdateOutputs();
+    for (int c = 0; c < module.GetOutputCurves().GetCount(); ++c)
+      module.GetOutputCurves().GetValue(c).GetValue(1000.0f);
+  };
+  for (int block = 0; block < 12; ++block)
+    run(block);
+  OrrinTest::CCountAllocations counting;
+  for (int block = 12; block < 60; ++block)
+    run(block);
+  EXPECT_EQ(counting.GetCount(), 0u);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "ModuleTestSupport.h"
 #include "modules/BrickwallLimiter.h"
 #include "modules/FastCompressor.h"
+#include "modules/MultibandMixer.h"
 #include "modules/PassFilters.h"
 #include "modules/PeakMeter.h"
 #include "modules/StereoMixerChannel.h"
@@ -190,7 +191,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CModuleCase{"StereoMeter", [] { return new Filters::CPeakMeter(2); }, 5},
                     CModuleCase{"Limiter", [] { return new Filters::CBrickwallLimiter(); }, 6},
                     CModuleCase{"Compressor", [] { return new Filters::CFastCompressor(); }, 7},
-                    CModuleCase{"CompressorEvery16", &CompressorEvery16, 8}),
+                    CModuleCase{"CompressorEvery16", &CompressorEvery16, 8},
+                    CModuleCase{"MultibandCore", [] { return PluginsFilters::CStereoGaldren::GetCorePrototype().Clone(); }, 9},
+                    CModuleCase{"MultibandMixer", [] { return new PluginsFilters::CStereoGaldren(); }, 10}),
     [](const testing::TestParamInfo<CModuleCase>& info) { return std::string(info.param.name); });
 
 } // namespace
