@@ -399,7 +399,9 @@ TEST(MultibandSplitterTest, BandCountIsClamped) {
     const auto core = PreparedCore(params);
     EXPECT_EQ(core->GetActiveBandsCount(), c.bands);
     CTestChannels in(2, 256), out(2, 256, 123.0f);
-    in[0] = in[1] = OrrinTest::Noise(256);
+    const std::vector<float> noise = OrrinTest::Noise(256);
+    in[0] = noise;
+    in[1] = noise;
     core->Process(OrrinTest::Block(in, out, 256));
     for (int ch = 0; ch < 2; ++ch)
       for (const float sample : out[ch])
@@ -466,7 +468,8 @@ TEST(MultibandSplitterTest, UnprocessableBlocksWriteTheInputOrSilence) {
     // Before the first setup.
     auto core = MakeCore();
     CTestChannels in(2, 64), out(2, 64, 123.0f);
-    in[0] = in[1] = noise;
+    in[0] = noise;
+    in[1] = noise;
     core->Process(OrrinTest::Block(in, out, 64));
     EXPECT_EQ(out[0], noise);
     EXPECT_EQ(out[1], noise);
