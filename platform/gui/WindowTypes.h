@@ -42,11 +42,13 @@ using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, std::uint32_t);
 struct POINT {
   std::int32_t x = 0;
   std::int32_t y = 0;
+  bool operator==(const POINT&) const = default;
 };
 
 struct SIZE {
   std::int32_t cx = 0;
   std::int32_t cy = 0;
+  bool operator==(const SIZE&) const = default;
 };
 
 // Right and bottom are exclusive. A rectangle whose right is not above its
@@ -56,6 +58,7 @@ struct RECT {
   std::int32_t top = 0;
   std::int32_t right = 0;
   std::int32_t bottom = 0;
+  bool operator==(const RECT&) const = default;
 };
 
 struct MSG {

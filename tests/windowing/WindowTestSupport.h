@@ -21,6 +21,15 @@
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/WindowSystem.h"
 
+namespace Orrin::Platform {
+
+inline void PrintTo(const RECT& r, std::ostream* out) {
+  *out << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
+}
+inline void PrintTo(const POINT& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
+
+} // namespace Orrin::Platform
+
 namespace Orrin::Platform::Testing {
 
 struct SLoggedMessage {
