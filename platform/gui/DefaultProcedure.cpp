@@ -109,6 +109,9 @@ LRESULT SetDefaultCursor(HWND handle, WPARAM wParam, LPARAM lParam) {
   // The parent may choose the cursor for its children.
   if (parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam))
     return 1;
+  // Only the window under the pointer sets its own cursor.
+  if (reinterpret_cast<HWND>(wParam) != handle)
+    return 0;
   const LRESULT hit = LRESULT(std::int16_t(LOWORD(WPARAM(lParam))));
   if (hit == HTCLIENT) {
     if (classCursor)
