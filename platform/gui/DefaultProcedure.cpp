@@ -18,7 +18,7 @@ bool IsResourceName(const char* name) { return reinterpret_cast<std::uintptr_t>(
 
 LRESULT SetText(HWND handle, const char* text) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return 0;
   window->text = (text && !IsResourceName(text)) ? text : "";
@@ -31,7 +31,7 @@ LRESULT CopyText(HWND handle, WPARAM size, char* buffer) {
   if (!buffer || size == 0)
     return 0;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window) {
     buffer[0] = 0;
     return 0;
@@ -44,7 +44,7 @@ LRESULT CopyText(HWND handle, WPARAM size, char* buffer) {
 
 LRESULT HitTest(HWND handle, POINT screen) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return HTNOWHERE;
   const RECT whole = WindowScreenRect(window);
@@ -99,7 +99,7 @@ LRESULT SetDefaultCursor(HWND handle, WPARAM wParam, LPARAM lParam) {
   HCURSOR classCursor = nullptr;
   {
     TLock lock(Desktop().lock);
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window)
       return 0;
     if (window->IsChild())
@@ -131,7 +131,7 @@ LRESULT Print(HWND handle, HDC dc, LPARAM flags) {
   std::vector<std::pair<HWND, POINT>> children;
   {
     TLock lock(Desktop().lock);
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window)
       return 0;
     clientOffset = POINT{window->frame.left, window->frame.top};
@@ -186,7 +186,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_GETTEXT: return CopyText(handle, wParam, reinterpret_cast<char*>(lParam));
   case WM_GETTEXTLENGTH: {
     TLock lock(Desktop().lock);
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     return window ? LRESULT(window->text.size()) : 0;
   }
   case WM_PAINT: {
@@ -197,7 +197,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case WM_NCPAINT: {
     TLock lock(Desktop().lock);
-    if (SWindow* window = FindWindow(handle))
+    if (SWindowRecord* window = FindWindow(handle))
       DrawFrame(window);
     return 0;
   }
@@ -206,7 +206,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     RECT client;
     {
       TLock lock(Desktop().lock);
-      SWindow* window = FindWindow(handle);
+      SWindowRecord* window = FindWindow(handle);
       if (!window)
         return 0;
       brush = window->windowClass->record.hbrBackground;
@@ -233,7 +233,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_NCACTIVATE: {
     TLock lock(Desktop().lock);
-    if (SWindow* window = FindWindow(handle); window && (window->style & WS_CAPTION) == WS_CAPTION)
+    if (SWindowRecord* window = FindWindow(handle); window && (window->style & WS_CAPTION) == WS_CAPTION)
       window->frameDirty = true;
     return 1;
   }

@@ -41,7 +41,7 @@ void PostInput(SThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LP
 }
 
 bool PostInputTo(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   PostInput(*window->queue, handle, message, wParam, lParam);
@@ -66,12 +66,12 @@ STarget HitDown(HWND handle, POINT screen) {
   std::vector<HWND> children;
   {
     TLock lock(Desktop().lock);
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window || !window->IsVisibleFlag())
       return {};
     const POINT origin = ClientOrigin(window);
     if (Contains(OffsetRect(ClientRect(window), origin.x, origin.y), screen))
-      for (SWindow* child : window->children)
+      for (SWindowRecord* child : window->children)
         if (child->IsVisibleFlag() && child->IsEnabledFlag() && Contains(WindowScreenRect(child), screen))
           children.push_back(child->handle);
   }
@@ -93,7 +93,7 @@ STarget FindMouseTarget(POINT screen) {
     TLock lock(desktop.lock);
     if (FindWindow(desktop.capture))
       return STarget{desktop.capture, HTCLIENT, true};
-    for (SWindow* top : desktop.desktopWindow.children)
+    for (SWindowRecord* top : desktop.desktopWindow.children)
       if (top->IsVisibleFlag() && Contains(WindowScreenRect(top), screen)) {
         tops.push_back(top->handle);
         // A disabled window swallows the mouse: nothing below it gets it.
@@ -132,7 +132,7 @@ void TrackTarget(const STarget& target, bool moved) {
 }
 
 POINT ToClient(HWND handle, POINT screen) {
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return screen;
   const POINT origin = ClientOrigin(window);
@@ -141,7 +141,7 @@ POINT ToClient(HWND handle, POINT screen) {
 
 void PostMouse(const STarget& target, UINT clientMessage, UINT nonClientMessage, WPARAM extra) {
   CDesktop& desktop = Desktop();
-  SWindow* window = FindWindow(target.window);
+  SWindowRecord* window = FindWindow(target.window);
   if (!window)
     return;
   const POINT screen = desktop.cursorPos;
@@ -257,7 +257,7 @@ void PostDueHover(SThreadQueue& queue) {
   SMouseTracking& tracking = desktop.tracking;
   if (!(tracking.flags & TME_HOVER) || Now() < tracking.hoverDue)
     return;
-  SWindow* window = FindWindow(tracking.window);
+  SWindowRecord* window = FindWindow(tracking.window);
   if (!window || window->queue.get() != &queue)
     return;
   tracking.flags &= ~TME_HOVER;
@@ -285,26 +285,26 @@ void UpdateMouseTracking() {
 void ReleaseInputFrom(HWND handle, bool destroying) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return;
-  if (SWindow* capture = FindWindow(desktop.capture); capture && IsDescendant(window, capture)) {
+  if (SWindowRecord* capture = FindWindow(desktop.capture); capture && IsDescendant(window, capture)) {
     desktop.capture = nullptr;
     SendLocked(lock, capture->handle, WM_CAPTURECHANGED, 0, 0);
   }
   window = FindWindow(handle);
   if (!window)
     return;
-  if (SWindow* tracked = FindWindow(desktop.tracking.window); tracked && IsDescendant(window, tracked))
+  if (SWindowRecord* tracked = FindWindow(desktop.tracking.window); tracked && IsDescendant(window, tracked))
     desktop.tracking = SMouseTracking{};
-  if (SWindow* under = FindWindow(desktop.mouseWindow); under && IsDescendant(window, under))
+  if (SWindowRecord* under = FindWindow(desktop.mouseWindow); under && IsDescendant(window, under))
     desktop.mouseWindow = nullptr;
 
   // The focus goes to the parent of a child window; a top-level window
   // passes the activation (and so the focus) to its owner.
-  SWindow* focus = FindWindow(desktop.focus);
+  SWindowRecord* focus = FindWindow(desktop.focus);
   if (focus && IsDescendant(window, focus)) {
-    SWindow* parent = window->IsChild() ? window->parent : nullptr;
+    SWindowRecord* parent = window->IsChild() ? window->parent : nullptr;
     const bool parentTakes = parent && parent->state == EWindowState::kAlive;
     const HWND next = parentTakes ? parent->handle : nullptr;
     const HWND old = desktop.focus;
@@ -316,7 +316,7 @@ void ReleaseInputFrom(HWND handle, bool destroying) {
   window = FindWindow(handle);
   if (!window || desktop.active != handle)
     return;
-  SWindow* owner = window->owner;
+  SWindowRecord* owner = window->owner;
   const HWND next = owner && owner->state == EWindowState::kAlive && owner->IsVisibleFlag() &&
                             owner->IsEnabledFlag()
                         ? owner->handle
@@ -342,7 +342,7 @@ HWND SetFocus(HWND handle) {
     SendLocked(lock, old, WM_KILLFOCUS, 0, 0);
     return old;
   }
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
   if (!IsCurrentThread(*window)) {
@@ -353,7 +353,7 @@ HWND SetFocus(HWND handle) {
     return nullptr;
   if (desktop.focus == handle)
     return handle;
-  SWindow* top = TopLevelOf(window);
+  SWindowRecord* top = TopLevelOf(window);
   if (desktop.active != top->handle) {
     const HWND topHandle = top->handle;
     lock.unlock();
@@ -382,7 +382,7 @@ HWND GetFocus() {
 HWND SetActiveWindow(HWND handle) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = nullptr;
+  SWindowRecord* window = nullptr;
   if (handle) {
     window = FindWindow(handle);
     if (!window)
@@ -400,11 +400,11 @@ HWND SetActiveWindow(HWND handle) {
   if (old == handle)
     return old;
   desktop.active = handle;
-  if (SWindow* previous = FindWindow(old)) {
+  if (SWindowRecord* previous = FindWindow(old)) {
     SendLocked(lock, old, WM_NCACTIVATE, 0, 0);
     SendLocked(lock, old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(handle));
     previous = FindWindow(old);
-    SWindow* focus = FindWindow(desktop.focus);
+    SWindowRecord* focus = FindWindow(desktop.focus);
     if (!handle && previous && focus && IsDescendant(previous, focus)) {
       desktop.focus = nullptr;
       SendLocked(lock, focus->handle, WM_KILLFOCUS, 0, 0);
@@ -428,7 +428,7 @@ HWND GetActiveWindow() {
 HWND SetCapture(HWND handle) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
     return nullptr;
   const HWND old = desktop.capture;
@@ -470,7 +470,7 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* track) {
     track->dwHoverTime = valid ? std::uint32_t(tracking.hoverPeriod) : 0;
     return true;
   }
-  SWindow* window = FindWindow(track->hwndTrack);
+  SWindowRecord* window = FindWindow(track->hwndTrack);
   if (!window || !IsCurrentThread(*window))
     return false;
   const std::uint32_t flags = track->dwFlags & (TME_HOVER | TME_LEAVE);
@@ -593,7 +593,7 @@ void InjectMouseButton(EInputButton button, bool down) {
     // A press activates the window's top-level window first.
     const HWND top = GetAncestor(target.window, GA_ROOT);
     TLock lock(desktop.lock);
-    SWindow* topWindow = FindWindow(top);
+    SWindowRecord* topWindow = FindWindow(top);
     const bool activate = topWindow && desktop.active != top && !(topWindow->exStyle & WS_EX_NOACTIVATE);
     lock.unlock();
     if (activate)
@@ -611,7 +611,7 @@ void InjectMouseButton(EInputButton button, bool down) {
     PostMouse(target, messages.up, messages.ncUp, extra);
     return;
   }
-  SWindow* window = FindWindow(target.window);
+  SWindowRecord* window = FindWindow(target.window);
   const std::int64_t now = Now();
   SClickState& last = desktop.lastClick;
   const bool doubleClick = (window->windowClass->record.style & CS_DBLCLKS) && last.window == target.window &&
@@ -740,7 +740,7 @@ bool TranslateMessage(const MSG* message) {
   if (character == 0)
     return false;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(message->hwnd);
+  SWindowRecord* window = FindWindow(message->hwnd);
   if (!window)
     return false;
   SQueuedMessage item;

@@ -43,8 +43,8 @@ bool MatchesWindow(HWND handle, HWND filter) {
     return handle == nullptr;
   if (handle == filter)
     return true;
-  SWindow* window = FindWindow(handle);
-  SWindow* parent = FindWindow(filter);
+  SWindowRecord* window = FindWindow(handle);
+  SWindowRecord* parent = FindWindow(filter);
   return window && parent && window != parent && IsDescendant(parent, window);
 }
 
@@ -71,7 +71,7 @@ std::int64_t NextDue(const SThreadQueue& queue) {
     next = std::min(next, timer.due);
   const SMouseTracking& tracking = Desktop().tracking;
   if (tracking.flags & TME_HOVER)
-    if (SWindow* window = FindWindow(tracking.window); window && window->queue.get() == &queue)
+    if (SWindowRecord* window = FindWindow(tracking.window); window && window->queue.get() == &queue)
       next = std::min(next, tracking.hoverDue);
   return next;
 }
@@ -114,7 +114,7 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
     return true;
   }
   if (InRange(WM_PAINT, retrieval))
-    if (SWindow* window = FindPaintWindow(queue, retrieval.filter)) {
+    if (SWindowRecord* window = FindPaintWindow(queue, retrieval.filter)) {
       *out = MakeMessage(window->handle, WM_PAINT, 0, 0);
       if (retrieval.remove)
         Remember(queue, *out);
@@ -177,7 +177,7 @@ bool PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   TLock lock(Desktop().lock);
   SThreadQueue* queue = nullptr;
   if (handle) {
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window)
       return false;
     queue = window->queue.get();
@@ -285,7 +285,7 @@ LRESULT DispatchMessage(const MSG* message) {
     const TIMERPROC procedure = reinterpret_cast<TIMERPROC>(message->lParam);
     SThreadQueue* owner = &queue;
     if (message->hwnd) {
-      SWindow* window = FindWindow(message->hwnd);
+      SWindowRecord* window = FindWindow(message->hwnd);
       owner = window && IsCurrentThread(*window) ? window->queue.get() : nullptr;
     }
     if (!owner)
@@ -300,7 +300,7 @@ LRESULT DispatchMessage(const MSG* message) {
     procedure(message->hwnd, WM_TIMER, message->wParam, time);
     return 0;
   }
-  SWindow* window = FindWindow(message->hwnd);
+  SWindowRecord* window = FindWindow(message->hwnd);
   if (!window || !IsCurrentThread(*window))
     return 0;
   if (message->message != WM_PAINT)
@@ -309,7 +309,7 @@ LRESULT DispatchMessage(const MSG* message) {
   const LRESULT result = SendLocked(lock, message->hwnd, WM_PAINT, message->wParam, message->lParam);
   // A window that answers WM_PAINT without painting is validated, so that it
   // does not get WM_PAINT for ever.
-  if (SWindow* painted = FindWindow(message->hwnd); painted && painted->paintSerial == serial) {
+  if (SWindowRecord* painted = FindWindow(message->hwnd); painted && painted->paintSerial == serial) {
     Validate(painted, nullptr, false);
     if (painted->frameDirty)
       DrawFrame(painted);
@@ -358,7 +358,7 @@ UINT_PTR AddTimer(HWND handle, UINT_PTR id, UINT milliseconds, TIMERPROC procedu
   TLock lock(Desktop().lock);
   SThreadQueue* queue = nullptr;
   if (handle) {
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window)
       return 0;
     queue = window->queue.get();
@@ -414,7 +414,7 @@ bool KillTimer(HWND handle, UINT_PTR id) {
   TLock lock(Desktop().lock);
   SThreadQueue* queue = nullptr;
   if (handle) {
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window)
       return false;
     queue = window->queue.get();

@@ -18,43 +18,43 @@ namespace Detail {
 
 namespace {
 
-bool HasFrame(const SWindow* window) {
+bool HasFrame(const SWindowRecord* window) {
   const RECT& frame = window->frame;
   return frame.left || frame.top || frame.right || frame.bottom;
 }
 
-SWindow* FindPaintIn(SWindow* window, const SThreadQueue& queue) {
+SWindowRecord* FindPaintIn(SWindowRecord* window, const SThreadQueue& queue) {
   if (!window->IsVisibleFlag() || window->state != EWindowState::kAlive)
     return nullptr;
   if (window->queue.get() == &queue && NeedsPaint(window))
     return window;
   for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
-    if (SWindow* found = FindPaintIn(*it, queue))
+    if (SWindowRecord* found = FindPaintIn(*it, queue))
       return found;
   return nullptr;
 }
 
 } // namespace
 
-bool NeedsPaint(const SWindow* window) {
+bool NeedsPaint(const SWindowRecord* window) {
   if (window->state != EWindowState::kAlive || !IsVisibleChain(window))
     return false;
   return !window->update.IsEmpty() || window->internalPaint || (window->frameDirty && HasFrame(window));
 }
 
-SWindow* FindPaintWindow(const SThreadQueue& queue, HWND filter) {
+SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter) {
   if (filter) {
-    SWindow* window = FindWindow(filter);
+    SWindowRecord* window = FindWindow(filter);
     return window ? FindPaintIn(window, queue) : nullptr;
   }
-  std::vector<SWindow*>& tops = Desktop().desktopWindow.children;
+  std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if (SWindow* found = FindPaintIn(*it, queue))
+    if (SWindowRecord* found = FindPaintIn(*it, queue))
       return found;
   return nullptr;
 }
 
-std::shared_ptr<SBacking> EnsureBacking(SWindow* topLevel) {
+std::shared_ptr<SBacking> EnsureBacking(SWindowRecord* topLevel) {
   if (!topLevel->backing) {
     auto backing = std::make_shared<SBacking>();
     backing->width = topLevel->Width();
@@ -65,7 +65,7 @@ std::shared_ptr<SBacking> EnsureBacking(SWindow* topLevel) {
   return topLevel->backing;
 }
 
-void ResizeBacking(SWindow* topLevel) {
+void ResizeBacking(SWindowRecord* topLevel) {
   if (!topLevel->backing)
     return;
   const SBacking& old = *topLevel->backing;
@@ -84,30 +84,30 @@ void ResizeBacking(SWindow* topLevel) {
   topLevel->backing = std::move(backing);
 }
 
-POINT OffsetInBacking(const SWindow* window, bool client) {
-  const SWindow* top = TopLevelOf(const_cast<SWindow*>(window));
+POINT OffsetInBacking(const SWindowRecord* window, bool client) {
+  const SWindowRecord* top = TopLevelOf(const_cast<SWindowRecord*>(window));
   const POINT origin = client ? ClientOrigin(window) : WindowOrigin(window);
   const POINT topOrigin = WindowOrigin(top);
   return POINT{origin.x - topOrigin.x, origin.y - topOrigin.y};
 }
 
-CPixelRegion VisibleRegion(const SWindow* window, bool client) {
-  const SWindow* desktop = &Desktop().desktopWindow;
+CPixelRegion VisibleRegion(const SWindowRecord* window, bool client) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
   const POINT offset = OffsetInBacking(window, client);
   const RECT own = client ? ClientRect(window) : RECT{0, 0, window->Width(), window->Height()};
   CPixelRegion region(OffsetRect(own, offset.x, offset.y));
   if (client && (window->style & WS_CLIPCHILDREN))
-    for (const SWindow* child : window->children)
+    for (const SWindowRecord* child : window->children)
       if (child->IsVisibleFlag()) {
         const POINT at = OffsetInBacking(child, false);
         region.Subtract(MakeRect(at.x, at.y, child->Width(), child->Height()));
       }
-  for (const SWindow* current = window; current->parent && current->parent != desktop; current = current->parent) {
-    const SWindow* parent = current->parent;
+  for (const SWindowRecord* current = window; current->parent && current->parent != desktop; current = current->parent) {
+    const SWindowRecord* parent = current->parent;
     const POINT parentOffset = OffsetInBacking(parent, true);
     region.Intersect(OffsetRect(ClientRect(parent), parentOffset.x, parentOffset.y));
     if (current->style & WS_CLIPSIBLINGS)
-      for (const SWindow* sibling : parent->children) {
+      for (const SWindowRecord* sibling : parent->children) {
         if (sibling == current)
           break;
         if (sibling->IsVisibleFlag()) {
@@ -119,11 +119,11 @@ CPixelRegion VisibleRegion(const SWindow* window, bool client) {
   return region;
 }
 
-void DrawFrame(SWindow* window) {
+void DrawFrame(SWindowRecord* window) {
   window->frameDirty = false;
   if (!HasFrame(window))
     return;
-  SWindow* top = TopLevelOf(window);
+  SWindowRecord* top = TopLevelOf(window);
   std::shared_ptr<SBacking> backing = EnsureBacking(top);
   if (backing->width <= 0 || backing->height <= 0)
     return;
@@ -183,25 +183,25 @@ int ChildMode(UINT flags) {
   return 0;
 }
 
-CPixelRegion AreaOf(const SWindow* window, const RECT* rect) {
+CPixelRegion AreaOf(const SWindowRecord* window, const RECT* rect) {
   return rect ? CPixelRegion(*rect) : CPixelRegion(ClientRect(window));
 }
 
 // Paints the window now (its own thread): WM_PAINT when it needs one; a
 // window that answers without validating is validated.
 void PaintNow(TLock& lock, HWND handle) {
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !NeedsPaint(window))
     return;
   const std::uint64_t serial = window->paintSerial;
   SendLocked(lock, handle, WM_PAINT, 0, 0);
-  if (SWindow* painted = FindWindow(handle); painted && painted->paintSerial == serial)
+  if (SWindowRecord* painted = FindWindow(handle); painted && painted->paintSerial == serial)
     Validate(painted, nullptr, false);
 }
 
 void PaintTreeNow(TLock& lock, HWND handle, int children) {
   PaintNow(lock, handle);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || children < 0 || (children == 0 && (window->style & WS_CLIPCHILDREN)))
     return;
   std::vector<HWND> handles;
@@ -215,7 +215,7 @@ void PaintTreeNow(TLock& lock, HWND handle, int children) {
 
 namespace Detail {
 
-void Invalidate(SWindow* window, const CPixelRegion& region, bool erase, int children) {
+void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, int children) {
   CPixelRegion area = region;
   area.Intersect(ClientRect(window));
   if (area.IsEmpty())
@@ -225,7 +225,7 @@ void Invalidate(SWindow* window, const CPixelRegion& region, bool erase, int chi
   ++window->paintSerial;
   if (children < 0 || (children == 0 && (window->style & WS_CLIPCHILDREN)))
     return;
-  for (SWindow* child : window->children) {
+  for (SWindowRecord* child : window->children) {
     if (!child->IsVisibleFlag())
       continue;
     CPixelRegion part = area;
@@ -236,11 +236,11 @@ void Invalidate(SWindow* window, const CPixelRegion& region, bool erase, int chi
   }
 }
 
-void InvalidateAll(SWindow* window, bool erase, int children) {
+void InvalidateAll(SWindowRecord* window, bool erase, int children) {
   Invalidate(window, CPixelRegion(ClientRect(window)), erase, children);
 }
 
-void Validate(SWindow* window, const CPixelRegion* region, bool children) {
+void Validate(SWindowRecord* window, const CPixelRegion* region, bool children) {
   if (region)
     window->update.Subtract(*region);
   else
@@ -252,7 +252,7 @@ void Validate(SWindow* window, const CPixelRegion* region, bool children) {
   ++window->paintSerial;
   if (!children)
     return;
-  for (SWindow* child : window->children) {
+  for (SWindowRecord* child : window->children) {
     if (region) {
       CPixelRegion part = *region;
       part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
@@ -267,7 +267,7 @@ void Validate(SWindow* window, const CPixelRegion* region, bool children) {
 
 bool InvalidateRect(HWND handle, const RECT* rect, bool erase) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   if (!IsCurrentThread(*window)) {
@@ -282,7 +282,7 @@ bool InvalidateRect(HWND handle, const RECT* rect, bool erase) {
 
 bool ValidateRect(HWND handle, const RECT* rect) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   if (!IsCurrentThread(*window)) {
@@ -302,7 +302,7 @@ bool ValidateRect(HWND handle, const RECT* rect) {
 
 bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window) {
     if (rect)
       *rect = RECT{};
@@ -324,7 +324,7 @@ bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
 
 int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return ERROR;
   if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
@@ -344,7 +344,7 @@ int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
 
 bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   CPixelRegion area;
@@ -364,7 +364,7 @@ bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
 
 bool ValidateRgn(HWND handle, HRGN region) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   CPixelRegion area;
@@ -382,7 +382,7 @@ bool ValidateRgn(HWND handle, HRGN region) {
 
 bool UpdateWindow(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   if (!IsCurrentThread(*window)) {
@@ -395,7 +395,7 @@ bool UpdateWindow(HWND handle) {
 
 bool RedrawWindow(HWND handle, const RECT* rect, HRGN regionHandle, UINT flags) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   CPixelRegion area;
@@ -417,7 +417,7 @@ namespace Detail {
 
 bool RedrawWindowRegion(HWND handle, const CPixelRegion& area, UINT flags) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   const int children = ChildMode(flags);
@@ -448,7 +448,7 @@ bool RedrawWindowRegion(HWND handle, const CPixelRegion& area, UINT flags) {
 
 bool EraseNow(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !window->erase || !IsCurrentThread(*window))
     return false;
   window->erase = false;
@@ -467,7 +467,7 @@ bool EraseNow(HWND handle) {
 
 HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !paint || !IsCurrentThread(*window))
     return nullptr;
   if (window->frameDirty) {
@@ -504,7 +504,7 @@ bool EndPaint(HWND handle, const PAINTSTRUCT* paint) {
 
 HDC GetDC(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !IsCurrentThread(*window))
     return nullptr;
   return CreateWindowSurfaceDC(window, true, VisibleRegion(window, true));
@@ -512,7 +512,7 @@ HDC GetDC(HWND handle) {
 
 HDC GetWindowDC(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !IsCurrentThread(*window))
     return nullptr;
   return CreateWindowSurfaceDC(window, false, VisibleRegion(window, false));
@@ -522,7 +522,7 @@ int ReleaseDC(HWND, HDC dc) { return ReleaseWindowSurfaceDC(dc) ? 1 : 0; }
 
 bool SetLayeredWindowAttributes(HWND handle, COLORREF colorKey, std::uint8_t alpha, std::uint32_t flags) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !(window->exStyle & WS_EX_LAYERED))
     return false;
   window->colorKey = colorKey;
@@ -533,7 +533,7 @@ bool SetLayeredWindowAttributes(HWND handle, COLORREF colorKey, std::uint8_t alp
 
 bool GetLayeredWindowAttributes(HWND handle, COLORREF* colorKey, std::uint8_t* alpha, std::uint32_t* flags) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !(window->exStyle & WS_EX_LAYERED))
     return false;
   if (colorKey)

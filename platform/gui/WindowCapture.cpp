@@ -32,7 +32,7 @@ std::uint32_t Unpremultiply(std::uint32_t pixel) {
 
 // A top-level window's pixels made ready for composing: premultiplied, with
 // the colour key cleared and, without per-pixel alpha, opaque.
-std::vector<std::uint32_t> ComposablePixels(const SWindow& window, const SBacking& backing) {
+std::vector<std::uint32_t> ComposablePixels(const SWindowRecord& window, const SBacking& backing) {
   std::vector<std::uint32_t> pixels = backing.pixels;
   const bool layered = (window.exStyle & WS_EX_LAYERED) != 0;
   const bool perPixel = layered && (window.layeredFlags & LWA_PERPIXELALPHA);
@@ -52,10 +52,10 @@ std::vector<std::uint32_t> ComposablePixels(const SWindow& window, const SBackin
 
 bool CaptureWindow(HWND handle, SWindowImage& image) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
-  SWindow* top = TopLevelOf(window);
+  SWindowRecord* top = TopLevelOf(window);
   const std::shared_ptr<SBacking> backing = EnsureBacking(top);
   const POINT at = OffsetInBacking(window, false);
   const RECT area = IntersectRects(MakeRect(at.x, at.y, window->Width(), window->Height()),
@@ -93,9 +93,9 @@ bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t backgrou
   if (!target)
     return false;
   TLock lock(Desktop().lock);
-  const std::vector<SWindow*>& tops = Desktop().desktopWindow.children;
+  const std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-    SWindow* window = *it;
+    SWindowRecord* window = *it;
     if (!window->IsVisibleFlag() || window->Width() <= 0 || window->Height() <= 0)
       continue;
     const std::shared_ptr<SBacking> backing = EnsureBacking(window);

@@ -4,7 +4,7 @@
 
 namespace Orrin::Platform::Detail {
 
-HDC CreateWindowSurfaceDC(SWindow*, bool, const CPixelRegion&) { return nullptr; }
+HDC CreateWindowSurfaceDC(SWindowRecord*, bool, const CPixelRegion&) { return nullptr; }
 
 bool ReleaseWindowSurfaceDC(HDC) { return false; }
 

@@ -39,7 +39,7 @@ int ClampPosition(int value) { return std::clamp(value, -kMaxWindowPosition, kMa
 
 // The client origin as WM_MOVE reports it: in the parent's client coordinates
 // for a child window, on the screen for a top-level window.
-POINT MovePoint(const SWindow* window) {
+POINT MovePoint(const SWindowRecord* window) {
   return POINT{window->rect.left + window->frame.left, window->rect.top + window->frame.top};
 }
 
@@ -57,7 +57,7 @@ LONG_PTR* ExtraSlot(std::vector<LONG_PTR>& extra, int index) {
 
 // Where a top-level window goes at the top of the Z order: above every other
 // window of its group (topmost windows form the upper group).
-std::size_t TopIndex(const SWindow* parent, const SWindow* window) {
+std::size_t TopIndex(const SWindowRecord* parent, const SWindowRecord* window) {
   if (parent != &Desktop().desktopWindow || (window->exStyle & WS_EX_TOPMOST))
     return 0;
   std::size_t index = 0;
@@ -66,47 +66,47 @@ std::size_t TopIndex(const SWindow* parent, const SWindow* window) {
   return index;
 }
 
-void InsertAt(std::vector<SWindow*>& list, std::size_t index, SWindow* window) {
+void InsertAt(std::vector<SWindowRecord*>& list, std::size_t index, SWindowRecord* window) {
   list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), window);
 }
 
-void RemoveFrom(std::vector<SWindow*>& list, SWindow* window) {
+void RemoveFrom(std::vector<SWindowRecord*>& list, SWindowRecord* window) {
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
-void MarkDestroying(SWindow* window) {
+void MarkDestroying(SWindowRecord* window) {
   window->state = EWindowState::kDestroying;
-  for (SWindow* child : window->children)
+  for (SWindowRecord* child : window->children)
     MarkDestroying(child);
 }
 
-std::vector<HWND> ChildHandles(const SWindow* window) {
+std::vector<HWND> ChildHandles(const SWindowRecord* window) {
   std::vector<HWND> handles;
-  for (const SWindow* child : window->children)
+  for (const SWindowRecord* child : window->children)
     handles.push_back(child->handle);
   return handles;
 }
 
 void SendDestroyDownwards(TLock& lock, HWND handle) {
   SendLocked(lock, handle, WM_DESTROY, 0, 0);
-  if (SWindow* window = FindWindow(handle))
+  if (SWindowRecord* window = FindWindow(handle))
     for (HWND child : ChildHandles(window))
       SendDestroyDownwards(lock, child);
 }
 
 void SendNcDestroyUpwards(TLock& lock, HWND handle) {
-  if (SWindow* window = FindWindow(handle))
+  if (SWindowRecord* window = FindWindow(handle))
     for (HWND child : ChildHandles(window))
       SendNcDestroyUpwards(lock, child);
   SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
-  if (SWindow* window = FindWindow(handle))
+  if (SWindowRecord* window = FindWindow(handle))
     RemoveWindow(window);
 }
 
 // Invalidates an area of a child window's parent (parent client coordinates)
 // and of the siblings there, the window itself excluded.
-void ExposeInParent(SWindow* window, const CPixelRegion& area) {
-  SWindow* parent = window->parent;
+void ExposeInParent(SWindowRecord* window, const CPixelRegion& area) {
+  SWindowRecord* parent = window->parent;
   if (!parent || parent == &Desktop().desktopWindow || !window->IsChild())
     return;
   const std::uint32_t style = window->style;
@@ -187,7 +187,7 @@ int GetClassName(HWND handle, char* buffer, int bufferSize) {
   if (!buffer || bufferSize <= 0)
     return 0;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window) {
     buffer[0] = 0;
     return 0;
@@ -201,7 +201,7 @@ int GetClassName(HWND handle, char* buffer, int bufferSize) {
 
 LONG_PTR GetClassLong(HWND handle, int index) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return 0;
   const WNDCLASS& record = window->windowClass->record;
@@ -220,7 +220,7 @@ LONG_PTR GetClassLong(HWND handle, int index) {
 
 LONG_PTR SetClassLong(HWND handle, int index, LONG_PTR value) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return 0;
   WNDCLASS& record = window->windowClass->record;
@@ -271,8 +271,8 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   if (!windowClass)
     return nullptr;
   const std::shared_ptr<SThreadQueue>& self = CurrentQueue();
-  SWindow* parentWindow = nullptr;
-  SWindow* owner = nullptr;
+  SWindowRecord* parentWindow = nullptr;
+  SWindowRecord* owner = nullptr;
   const bool child = (style & WS_CHILD) != 0;
   if (child) {
     parentWindow = FindWindow(parent);
@@ -281,14 +281,14 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   } else {
     parentWindow = &desktop.desktopWindow;
     if (parent != nullptr && parent != desktop.desktopWindow.handle) {
-      SWindow* given = FindWindow(parent);
+      SWindowRecord* given = FindWindow(parent);
       if (!given || given->queue != self || given->state != EWindowState::kAlive)
         return nullptr;
       owner = TopLevelOf(given);
     }
   }
 
-  auto window = std::make_unique<SWindow>();
+  auto window = std::make_unique<SWindowRecord>();
   window->handle = reinterpret_cast<HWND>(desktop.nextHandle);
   desktop.nextHandle += 4;
   window->windowClass = windowClass;
@@ -339,7 +339,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   if (SendLocked(lock, handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == 0) {
     if (FindWindow(handle)) {
       SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
-      if (SWindow* refused = FindWindow(handle))
+      if (SWindowRecord* refused = FindWindow(handle))
         RemoveWindow(refused);
     }
     return nullptr;
@@ -351,7 +351,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
     DestroyWindow(handle);
     return nullptr;
   }
-  SWindow* created = FindWindow(handle);
+  SWindowRecord* created = FindWindow(handle);
   if (!created)
     return nullptr;
   const LPARAM size = MAKELPARAM(created->ClientWidth(), created->ClientHeight());
@@ -369,7 +369,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
 bool DestroyWindow(HWND handle) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
     return false;
 
@@ -407,7 +407,7 @@ bool IsWindow(HWND handle) {
 
 LONG_PTR GetWindowLong(HWND handle, int index) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return 0;
   switch (index) {
@@ -436,7 +436,7 @@ struct STYLESTRUCT {
 };
 
 LONG_PTR ChangeStyle(TLock& lock, HWND handle, int index, std::uint32_t value) {
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   const bool extended = index == GWL_EXSTYLE;
   std::uint32_t old = extended ? window->exStyle : window->style;
   // The tree decides WS_CHILD and the Z order WS_EX_TOPMOST; neither changes here.
@@ -468,7 +468,7 @@ LONG_PTR ChangeStyle(TLock& lock, HWND handle, int index, std::uint32_t value) {
 
 LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return 0;
   LONG_PTR previous = 0;
@@ -487,7 +487,7 @@ LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
     if (window->IsChild() || !IsCurrentThread(*window))
       return 0;
     previous = reinterpret_cast<LONG_PTR>(window->owner ? window->owner->handle : nullptr);
-    SWindow* owner = FindWindow(reinterpret_cast<HWND>(value));
+    SWindowRecord* owner = FindWindow(reinterpret_cast<HWND>(value));
     owner = owner ? TopLevelOf(owner) : nullptr;
     if (owner && (owner == window || owner->queue != window->queue))
       return 0;
@@ -535,7 +535,7 @@ bool SetProp(HWND handle, const char* name, HANDLE value) {
   if (!name || IsAtom(name))
     return false;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   for (auto& [key, stored] : window->properties)
@@ -551,7 +551,7 @@ HANDLE GetProp(HWND handle, const char* name) {
   if (!name || IsAtom(name))
     return nullptr;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
   for (auto& [key, stored] : window->properties)
@@ -564,7 +564,7 @@ HANDLE RemoveProp(HWND handle, const char* name) {
   if (!name || IsAtom(name))
     return nullptr;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
   auto& properties = window->properties;
@@ -582,7 +582,7 @@ HANDLE RemoveProp(HWND handle, const char* name) {
 
 HWND GetParent(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
   if (window->IsChild())
@@ -595,14 +595,14 @@ HWND GetParent(HWND handle) {
 HWND SetParent(HWND handle, HWND newParent) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
     return nullptr;
-  SWindow* target = newParent ? FindWindow(newParent, true) : &desktop.desktopWindow;
+  SWindowRecord* target = newParent ? FindWindow(newParent, true) : &desktop.desktopWindow;
   if (!target || (target != &desktop.desktopWindow && target->queue != window->queue) ||
       target->state != EWindowState::kAlive || IsDescendant(window, target))
     return nullptr;
-  SWindow* old = window->parent;
+  SWindowRecord* old = window->parent;
   const HWND oldHandle = old->handle;
   if (target == old)
     return oldHandle;
@@ -624,14 +624,14 @@ HWND SetParent(HWND handle, HWND newParent) {
 HWND GetAncestor(HWND handle, UINT flags) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
   switch (flags) {
   case GA_PARENT: return window->parent ? window->parent->handle : nullptr;
   case GA_ROOT: return TopLevelOf(window)->handle;
   case GA_ROOTOWNER: {
-    SWindow* root = TopLevelOf(window);
+    SWindowRecord* root = TopLevelOf(window);
     while (root->owner)
       root = root->owner;
     return root->handle;
@@ -642,14 +642,14 @@ HWND GetAncestor(HWND handle, UINT flags) {
 
 HWND GetWindow(HWND handle, UINT relation) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle, relation == GW_CHILD);
+  SWindowRecord* window = FindWindow(handle, relation == GW_CHILD);
   if (!window)
     return nullptr;
   if (relation == GW_CHILD)
     return window->children.empty() ? nullptr : window->children.front()->handle;
   if (relation == GW_OWNER)
     return window->owner ? window->owner->handle : nullptr;
-  const std::vector<SWindow*>& siblings = window->parent->children;
+  const std::vector<SWindowRecord*>& siblings = window->parent->children;
   auto position = std::find(siblings.begin(), siblings.end(), window);
   switch (relation) {
   case GW_HWNDFIRST: return siblings.front()->handle;
@@ -670,11 +670,11 @@ HWND GetDesktopWindow() { return Desktop().desktopWindow.handle; }
 
 bool IsChild(HWND parentHandle, HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* parent = FindWindow(parentHandle);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* parent = FindWindow(parentHandle);
+  SWindowRecord* window = FindWindow(handle);
   if (!parent || !window || parent == window)
     return false;
-  for (SWindow* up = window; up->IsChild(); up = up->parent)
+  for (SWindowRecord* up = window; up->IsChild(); up = up->parent)
     if (up->parent == parent)
       return true;
   return false;
@@ -690,14 +690,14 @@ bool IsWindowVisible(HWND handle) {
 
 bool IsWindowEnabled(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   return window && window->IsEnabledFlag();
 }
 
 bool EnableWindow(HWND handle, bool enable) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   const bool wasDisabled = !window->IsEnabledFlag();
@@ -712,12 +712,12 @@ bool EnableWindow(HWND handle, bool enable) {
   else
     window->style |= WS_DISABLED;
   if (!enable) {
-    SWindow* focus = FindWindow(desktop.focus);
+    SWindowRecord* focus = FindWindow(desktop.focus);
     if (focus && IsDescendant(window, focus)) {
       desktop.focus = nullptr;
       SendLocked(lock, focus->handle, WM_KILLFOCUS, 0, 0);
     }
-    SWindow* capture = FindWindow(desktop.capture);
+    SWindowRecord* capture = FindWindow(desktop.capture);
     if (capture && IsDescendant(FindWindow(handle), capture)) {
       desktop.capture = nullptr;
       SendLocked(lock, capture->handle, WM_CAPTURECHANGED, 0, 0);
@@ -733,7 +733,7 @@ namespace Detail {
 bool ShowOwnWindow(HWND handle, bool show, bool sendMessage, bool activate) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   const bool was = window->IsVisibleFlag();
@@ -777,7 +777,7 @@ bool ShowOwnWindow(HWND handle, bool show, bool sendMessage, bool activate) {
 bool ShowWindow(HWND handle, int command) {
   {
     TLock lock(Desktop().lock);
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window)
       return false;
     if (!IsCurrentThread(*window)) {
@@ -794,10 +794,10 @@ bool ShowWindow(HWND handle, int command) {
 
 namespace {
 
-bool PlaceInZOrder(SWindow* window, HWND insertAfter) {
+bool PlaceInZOrder(SWindowRecord* window, HWND insertAfter) {
   CDesktop& desktop = Desktop();
-  SWindow* parent = window->parent;
-  std::vector<SWindow*>& siblings = parent->children;
+  SWindowRecord* parent = window->parent;
+  std::vector<SWindowRecord*>& siblings = parent->children;
   const bool topLevel = parent == &desktop.desktopWindow;
   if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
     if (!topLevel)
@@ -823,7 +823,7 @@ bool PlaceInZOrder(SWindow* window, HWND insertAfter) {
     InsertAt(siblings, TopIndex(parent, window), window);
     return true;
   }
-  SWindow* above = FindWindow(insertAfter);
+  SWindowRecord* above = FindWindow(insertAfter);
   if (!above || above->parent != parent)
     return false;
   if (above == window)
@@ -835,10 +835,10 @@ bool PlaceInZOrder(SWindow* window, HWND insertAfter) {
 }
 
 // Owned windows stay above their owner.
-void RaiseOwned(SWindow* owner) {
-  std::vector<SWindow*>& siblings = Desktop().desktopWindow.children;
-  std::vector<SWindow*> owned;
-  for (SWindow* window : siblings)
+void RaiseOwned(SWindowRecord* owner) {
+  std::vector<SWindowRecord*>& siblings = Desktop().desktopWindow.children;
+  std::vector<SWindowRecord*> owned;
+  for (SWindowRecord* window : siblings)
     if (window->owner == owner)
       owned.push_back(window);
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
@@ -849,7 +849,7 @@ void RaiseOwned(SWindow* owner) {
       siblings.insert(std::find(siblings.begin(), siblings.end(), owner), *it);
     }
   }
-  for (SWindow* window : owned)
+  for (SWindowRecord* window : owned)
     RaiseOwned(window);
 }
 
@@ -858,7 +858,7 @@ void RaiseOwned(SWindow* owner) {
 bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   if (!IsCurrentThread(*window)) {
@@ -888,7 +888,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
 
   bool reordered = false;
   if (!(flags & SWP_NOZORDER)) {
-    const std::vector<SWindow*> before = window->parent->children;
+    const std::vector<SWindowRecord*> before = window->parent->children;
     if (!PlaceInZOrder(window, insertAfter)) {
       window->rect = oldRect;
       return false;
@@ -955,7 +955,7 @@ bool GetWindowRect(HWND handle, RECT* rect) {
   if (!rect)
     return false;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle, true);
+  SWindowRecord* window = FindWindow(handle, true);
   if (!window)
     return false;
   *rect = WindowScreenRect(window);
@@ -966,7 +966,7 @@ bool GetClientRect(HWND handle, RECT* rect) {
   if (!rect)
     return false;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle, true);
+  SWindowRecord* window = FindWindow(handle, true);
   if (!window)
     return false;
   *rect = ClientRect(window);
@@ -988,7 +988,7 @@ bool ClientToScreen(HWND handle, POINT* point) {
   if (!point)
     return false;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle, true);
+  SWindowRecord* window = FindWindow(handle, true);
   if (!window)
     return false;
   const POINT origin = ClientOrigin(window);
@@ -1001,7 +1001,7 @@ bool ScreenToClient(HWND handle, POINT* point) {
   if (!point)
     return false;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle, true);
+  SWindowRecord* window = FindWindow(handle, true);
   if (!window)
     return false;
   const POINT origin = ClientOrigin(window);
@@ -1015,13 +1015,13 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   POINT fromOrigin;
   POINT toOrigin;
   if (from) {
-    SWindow* window = FindWindow(from, true);
+    SWindowRecord* window = FindWindow(from, true);
     if (!window)
       return 0;
     fromOrigin = ClientOrigin(window);
   }
   if (to) {
-    SWindow* window = FindWindow(to, true);
+    SWindowRecord* window = FindWindow(to, true);
     if (!window)
       return 0;
     toOrigin = ClientOrigin(window);
@@ -1041,11 +1041,11 @@ bool Contains(const RECT& rect, POINT point) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
 }
 
-SWindow* DeepestAt(SWindow* window, POINT screen) {
+SWindowRecord* DeepestAt(SWindowRecord* window, POINT screen) {
   const RECT client = OffsetRect(ClientRect(window), ClientOrigin(window).x, ClientOrigin(window).y);
   if (!Contains(client, screen))
     return window;
-  for (SWindow* child : window->children)
+  for (SWindowRecord* child : window->children)
     if (child->IsVisibleFlag() && child->IsEnabledFlag() && Contains(WindowScreenRect(child), screen))
       return DeepestAt(child, screen);
   return window;
@@ -1056,7 +1056,7 @@ SWindow* DeepestAt(SWindow* window, POINT screen) {
 HWND WindowFromPoint(POINT point) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
-  for (SWindow* top : desktop.desktopWindow.children)
+  for (SWindowRecord* top : desktop.desktopWindow.children)
     if (top->IsVisibleFlag() && Contains(WindowScreenRect(top), point))
       return DeepestAt(top, point)->handle;
   return nullptr;
@@ -1064,10 +1064,10 @@ HWND WindowFromPoint(POINT point) {
 
 HWND ChildWindowFromPoint(HWND parentHandle, POINT point) {
   TLock lock(Desktop().lock);
-  SWindow* parent = FindWindow(parentHandle, true);
+  SWindowRecord* parent = FindWindow(parentHandle, true);
   if (!parent || !Contains(ClientRect(parent), point))
     return nullptr;
-  for (SWindow* child : parent->children)
+  for (SWindowRecord* child : parent->children)
     if (child->IsVisibleFlag() && Contains(child->rect, point))
       return child->handle;
   return parent->handle;
@@ -1078,7 +1078,7 @@ HWND ChildWindowFromPoint(HWND parentHandle, POINT point) {
 
 bool SetWindowText(HWND handle, const char* text) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
   if (!IsCurrentThread(*window)) {
@@ -1093,7 +1093,7 @@ int GetWindowText(HWND handle, char* buffer, int bufferSize) {
   if (!buffer || bufferSize <= 0)
     return 0;
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window) {
     buffer[0] = 0;
     return 0;
@@ -1108,7 +1108,7 @@ int GetWindowText(HWND handle, char* buffer, int bufferSize) {
 
 int GetWindowTextLength(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return 0;
   if (IsCurrentThread(*window))
@@ -1118,7 +1118,7 @@ int GetWindowTextLength(HWND handle) {
 
 std::uint32_t GetWindowThreadId(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   return window ? window->queue->threadId : 0;
 }
 
@@ -1129,14 +1129,14 @@ std::uint32_t GetCurrentThreadId() {
 
 HMENU GetMenu(HWND handle) {
   TLock lock(Desktop().lock);
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   return window && !window->IsChild() ? window->menu : nullptr;
 }
 
 bool SetMenu(HWND handle, HMENU menu) {
   {
     TLock lock(Desktop().lock);
-    SWindow* window = FindWindow(handle);
+    SWindowRecord* window = FindWindow(handle);
     if (!window || window->IsChild() || !IsCurrentThread(*window))
       return false;
     window->menu = menu;

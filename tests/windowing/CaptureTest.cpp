@@ -12,13 +12,13 @@
 namespace Orrin::Platform::Testing {
 namespace {
 
-class CaptureTest : public CWindowTest {};
+class WindowCaptureTest : public CWindowTest {};
 
 constexpr std::uint32_t kActiveCaption = 0xFF3A6EA5;
 constexpr std::uint32_t kInactiveCaption = 0xFF8E9AA8;
 constexpr std::uint32_t kOuterBorder = 0xFF404040;
 
-TEST_F(CaptureTest, TheSystemDrawsTheFrameOfACaptionedWindow) {
+TEST_F(WindowCaptureTest, TheSystemDrawsTheFrameOfACaptionedWindow) {
   HWND window = CreateTop(RECT{10, 10, 110, 80}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   PumpUntilIdle();
   SWindowImage image;
@@ -36,7 +36,7 @@ TEST_F(CaptureTest, TheSystemDrawsTheFrameOfACaptionedWindow) {
   EXPECT_EQ(image.At(50, 10), kInactiveCaption) << "deactivation repaints the caption";
 }
 
-TEST_F(CaptureTest, AChildCaptureIsItsPartOfTheTopLevelPixels) {
+TEST_F(WindowCaptureTest, AChildCaptureIsItsPartOfTheTopLevelPixels) {
   HWND top = CreateTop(RECT{0, 0, 100, 100});
   HWND child = CreateChild(top, RECT{10, 10, 40, 30}, WS_CHILD | WS_VISIBLE | WS_BORDER);
   PumpUntilIdle();
@@ -53,7 +53,7 @@ TEST_F(CaptureTest, AChildCaptureIsItsPartOfTheTopLevelPixels) {
   EXPECT_FALSE(CaptureWindow(nullptr, image));
 }
 
-TEST_F(CaptureTest, LayeredWindowsAreComposedWithTheirOpacity) {
+TEST_F(WindowCaptureTest, LayeredWindowsAreComposedWithTheirOpacity) {
   HWND below = CreateTop(RECT{0, 0, 100, 60}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   HWND above = CreateTop(RECT{0, 0, 50, 60}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_NOACTIVATE);
   ASSERT_TRUE(SetLayeredWindowAttributes(above, 0, 128, LWA_ALPHA));
@@ -82,7 +82,7 @@ TEST_F(CaptureTest, LayeredWindowsAreComposedWithTheirOpacity) {
   EXPECT_EQ(screen.At(25, 10), 0xFF000000u) << "opaque again";
 }
 
-TEST_F(CaptureTest, AScreenAreaOutsideEveryWindowShowsTheBackground) {
+TEST_F(WindowCaptureTest, AScreenAreaOutsideEveryWindowShowsTheBackground) {
   SWindowImage screen;
   ASSERT_TRUE(CaptureScreen(RECT{5000, 5000, 5010, 5004}, screen, 0xFF123456));
   EXPECT_EQ(screen.width, 10);
@@ -92,7 +92,7 @@ TEST_F(CaptureTest, AScreenAreaOutsideEveryWindowShowsTheBackground) {
   EXPECT_EQ(screen.width, 0) << "an inverted area is empty";
 }
 
-TEST_F(CaptureTest, APngFileHoldsThePicture) {
+TEST_F(WindowCaptureTest, APngFileHoldsThePicture) {
   HWND window = CreateTop(RECT{0, 0, 40, 30}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   PumpUntilIdle();
   const std::string path = (std::filesystem::temp_directory_path() / "orrin_capture_test.png").string();

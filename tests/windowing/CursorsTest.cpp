@@ -91,7 +91,7 @@ std::vector<std::uint8_t> MonochromeCursor() {
       [&](int x, int y) { return !inSquare(x, y); });
 }
 
-class CursorsTest : public CWindowTest {
+class WindowCursorsTest : public CWindowTest {
 protected:
   void TearDown() override {
     for (const std::string& path : m_files)
@@ -109,7 +109,7 @@ protected:
   std::vector<std::string> m_files;
 };
 
-TEST_F(CursorsTest, BuiltInShapesAreSharedHandles) {
+TEST_F(WindowCursorsTest, BuiltInShapesAreSharedHandles) {
   const char* const ids[] = {IDC_ARROW, IDC_IBEAM, IDC_WAIT,   IDC_CROSS, IDC_UPARROW, IDC_SIZENWSE, IDC_SIZENESW,
                              IDC_SIZEWE, IDC_SIZENS, IDC_SIZEALL, IDC_NO,    IDC_HAND,    IDC_APPSTARTING};
   std::set<HCURSOR> handles;
@@ -128,7 +128,7 @@ TEST_F(CursorsTest, BuiltInShapesAreSharedHandles) {
   EXPECT_FALSE(DestroyCursor(LoadCursor(nullptr, IDC_ARROW))) << "built-in cursors stay";
 }
 
-TEST_F(CursorsTest, AMonochromeCursorFileLoadsWithItsMaskAndHotSpot) {
+TEST_F(WindowCursorsTest, AMonochromeCursorFileLoadsWithItsMaskAndHotSpot) {
   HCURSOR cursor = LoadCursorFromFile(Write(MonochromeCursor()).c_str());
   ASSERT_NE(cursor, nullptr);
   SCursorShape shape;
@@ -146,7 +146,7 @@ TEST_F(CursorsTest, AMonochromeCursorFileLoadsWithItsMaskAndHotSpot) {
   EXPECT_FALSE(DestroyCursor(cursor));
 }
 
-TEST_F(CursorsTest, ATrueColourCursorKeepsItsAlpha) {
+TEST_F(WindowCursorsTest, ATrueColourCursorKeepsItsAlpha) {
   const auto file = MakeCursorFile(
       16, 16, 32, 3, 4,
       [](int x, int y) -> std::uint32_t { return (std::uint32_t(x * 16) << 24) | std::uint32_t(y); },
@@ -161,7 +161,7 @@ TEST_F(CursorsTest, ATrueColourCursorKeepsItsAlpha) {
   DestroyCursor(cursor);
 }
 
-TEST_F(CursorsTest, MissingAndHostileFilesGiveNoCursor) {
+TEST_F(WindowCursorsTest, MissingAndHostileFilesGiveNoCursor) {
   EXPECT_EQ(LoadCursorFromFile(nullptr), nullptr);
   EXPECT_EQ(LoadCursorFromFile("/nonexistent/file.cur"), nullptr);
   EXPECT_EQ(LoadCursorFromFile(Write({}).c_str()), nullptr);
@@ -193,7 +193,7 @@ TEST_F(CursorsTest, MissingAndHostileFilesGiveNoCursor) {
   }
 }
 
-TEST_F(CursorsTest, EveryTruncationOfAFileIsRefusedSafely) {
+TEST_F(WindowCursorsTest, EveryTruncationOfAFileIsRefusedSafely) {
   const std::vector<std::uint8_t> good = MonochromeCursor();
   for (std::size_t length = 0; length < good.size(); ++length) {
     Detail::SCursorImage image;
@@ -214,7 +214,7 @@ TEST_F(CursorsTest, EveryTruncationOfAFileIsRefusedSafely) {
   }
 }
 
-TEST_F(CursorsTest, TheCurrentCursorIsSetAndRefusesStaleHandles) {
+TEST_F(WindowCursorsTest, TheCurrentCursorIsSetAndRefusesStaleHandles) {
   HCURSOR arrow = LoadCursor(nullptr, IDC_ARROW);
   HCURSOR loaded = LoadCursorFromFile(Write(MonochromeCursor()).c_str());
   SetCursor(arrow);
@@ -226,7 +226,7 @@ TEST_F(CursorsTest, TheCurrentCursorIsSetAndRefusesStaleHandles) {
   EXPECT_EQ(GetCursor(), nullptr);
 }
 
-TEST_F(CursorsTest, TheDefaultHandlingShowsTheClassCursorOfTheWindowUnderThePointer) {
+TEST_F(WindowCursorsTest, TheDefaultHandlingShowsTheClassCursorOfTheWindowUnderThePointer) {
   WNDCLASS windowClass;
   windowClass.lpfnWndProc = RecordingWindowProc;
   windowClass.hCursor = LoadCursor(nullptr, IDC_HAND);

@@ -14,12 +14,12 @@ const std::set<UINT> kMouseMessages = {WM_MOUSEMOVE,   WM_LBUTTONDOWN, WM_LBUTTO
                                        WM_RBUTTONDOWN, WM_RBUTTONUP,   WM_RBUTTONDBLCLK, WM_MOUSEWHEEL,
                                        WM_MOUSEHOVER,  WM_MOUSELEAVE,  WM_CAPTURECHANGED};
 
-class InputTest : public CWindowTest {
+class WindowInputTest : public CWindowTest {
 protected:
   CScriptedInput m_input;
 };
 
-TEST_F(InputTest, AMoveSetsTheCursorThenSendsClientCoordinatesAndKeyFlags) {
+TEST_F(WindowInputTest, AMoveSetsTheCursorThenSendsClientCoordinatesAndKeyFlags) {
   HWND top = CreateTop(RECT{100, 100, 300, 300});
   HWND child = CreateChild(top, RECT{10, 20, 110, 120});
   PumpUntilIdle();
@@ -36,7 +36,7 @@ TEST_F(InputTest, AMoveSetsTheCursorThenSendsClientCoordinatesAndKeyFlags) {
   m_input.KeyUp(VK_SHIFT);
 }
 
-TEST_F(InputTest, ATransparentHitPassesTheMouseToTheWindowBelow) {
+TEST_F(WindowInputTest, ATransparentHitPassesTheMouseToTheWindowBelow) {
   HWND top = CreateTop(RECT{0, 0, 200, 200});
   HWND below = CreateChild(top, RECT{0, 0, 100, 100});
   HWND above = CreateChild(top, RECT{0, 0, 100, 100});
@@ -53,7 +53,7 @@ TEST_F(InputTest, ATransparentHitPassesTheMouseToTheWindowBelow) {
   EXPECT_EQ(Recorder().Find(WM_LBUTTONDOWN, below).size(), 1u);
 }
 
-TEST_F(InputTest, DisabledChildrenPassTheMouseToTheirParentAndDisabledTopLevelsSwallowIt) {
+TEST_F(WindowInputTest, DisabledChildrenPassTheMouseToTheirParentAndDisabledTopLevelsSwallowIt) {
   HWND top = CreateTop(RECT{0, 0, 200, 200});
   HWND child = CreateChild(top, RECT{0, 0, 100, 100});
   EnableWindow(child, false);
@@ -68,7 +68,7 @@ TEST_F(InputTest, DisabledChildrenPassTheMouseToTheirParentAndDisabledTopLevelsS
   EXPECT_TRUE(Recorder().Sequence(kMouseMessages).empty());
 }
 
-TEST_F(InputTest, ACaptureWindowGetsTheMouseEverywhereUntilReleased) {
+TEST_F(WindowInputTest, ACaptureWindowGetsTheMouseEverywhereUntilReleased) {
   HWND top = CreateTop(RECT{0, 0, 300, 300});
   HWND a = CreateChild(top, RECT{0, 0, 100, 100});
   HWND b = CreateChild(top, RECT{150, 0, 250, 100});
@@ -100,7 +100,7 @@ TEST_F(InputTest, ACaptureWindowGetsTheMouseEverywhereUntilReleased) {
   EXPECT_EQ(Recorder().Find(WM_MOUSEMOVE, b).size(), 1u);
 }
 
-TEST_F(InputTest, DestroyingTheCaptureWindowReleasesTheCaptureFirst) {
+TEST_F(WindowInputTest, DestroyingTheCaptureWindowReleasesTheCaptureFirst) {
   HWND top = CreateTop(RECT{0, 0, 300, 300});
   HWND child = CreateChild(top, RECT{0, 0, 100, 100});
   PumpUntilIdle();
@@ -115,7 +115,7 @@ TEST_F(InputTest, DestroyingTheCaptureWindowReleasesTheCaptureFirst) {
   EXPECT_EQ(Recorder().Find(WM_MOUSEMOVE, top).size(), 1u) << "the mouse goes to what is under it again";
 }
 
-TEST_F(InputTest, FocusChangesTellBothWindows) {
+TEST_F(WindowInputTest, FocusChangesTellBothWindows) {
   HWND top = CreateTop(RECT{0, 0, 300, 300});
   HWND a = CreateChild(top, RECT{0, 0, 100, 100});
   HWND b = CreateChild(top, RECT{100, 0, 200, 100});
@@ -131,7 +131,7 @@ TEST_F(InputTest, FocusChangesTellBothWindows) {
   EXPECT_EQ(GetFocus(), b);
 }
 
-TEST_F(InputTest, DestroyingOrHidingOrDisablingTheFocusWindowLeavesNoDanglingFocus) {
+TEST_F(WindowInputTest, DestroyingOrHidingOrDisablingTheFocusWindowLeavesNoDanglingFocus) {
   HWND top = CreateTop(RECT{0, 0, 300, 300});
   HWND child = CreateChild(top, RECT{0, 0, 100, 100});
   HWND grandChild = CreateChild(child, RECT{0, 0, 50, 50});
@@ -159,7 +159,7 @@ TEST_F(InputTest, DestroyingOrHidingOrDisablingTheFocusWindowLeavesNoDanglingFoc
   EXPECT_EQ(GetActiveWindow(), nullptr);
 }
 
-TEST_F(InputTest, AClosingOwnedWindowGivesTheActivationBackToItsOwner) {
+TEST_F(WindowInputTest, AClosingOwnedWindowGivesTheActivationBackToItsOwner) {
   HWND owner = CreateTop(RECT{0, 0, 300, 300});
   HWND dialog = Create(m_class.Name(), WS_POPUP | WS_VISIBLE, RECT{50, 50, 100, 100}, owner);
   EXPECT_EQ(GetActiveWindow(), dialog);
@@ -168,7 +168,7 @@ TEST_F(InputTest, AClosingOwnedWindowGivesTheActivationBackToItsOwner) {
   EXPECT_EQ(GetFocus(), owner);
 }
 
-TEST_F(InputTest, AClickActivatesItsTopLevelWindowBeforeThePress) {
+TEST_F(WindowInputTest, AClickActivatesItsTopLevelWindowBeforeThePress) {
   HWND first = CreateTop(RECT{0, 0, 100, 100});
   HWND second = CreateTop(RECT{200, 0, 300, 100});
   PumpUntilIdle();
@@ -181,7 +181,7 @@ TEST_F(InputTest, AClickActivatesItsTopLevelWindowBeforeThePress) {
                           {second, WM_ACTIVATE}, {first, WM_ACTIVATE}, {first, WM_LBUTTONDOWN}}));
 }
 
-TEST_F(InputTest, HoverComesAfterFourHundredMillisecondsAtRestOncePerRequest) {
+TEST_F(WindowInputTest, HoverComesAfterFourHundredMillisecondsAtRestOncePerRequest) {
   HWND top = CreateTop(RECT{0, 0, 200, 200});
   PumpUntilIdle();
   TRACKMOUSEEVENT track;
@@ -212,7 +212,7 @@ TEST_F(InputTest, HoverComesAfterFourHundredMillisecondsAtRestOncePerRequest) {
   EXPECT_EQ(Recorder().Find(WM_MOUSEHOVER).size(), 2u);
 }
 
-TEST_F(InputTest, LeavingTheTrackedWindowPostsMouseLeaveOnce) {
+TEST_F(WindowInputTest, LeavingTheTrackedWindowPostsMouseLeaveOnce) {
   HWND top = CreateTop(RECT{0, 0, 300, 200});
   HWND a = CreateChild(top, RECT{0, 0, 100, 100});
   HWND b = CreateChild(top, RECT{150, 0, 250, 100});
@@ -246,7 +246,7 @@ TEST_F(InputTest, LeavingTheTrackedWindowPostsMouseLeaveOnce) {
   EXPECT_TRUE(Recorder().Find(WM_MOUSEHOVER).empty()) << "leaving cancels the hover";
 }
 
-TEST_F(InputTest, TrackingAWindowThePointerIsNotOverPostsLeaveAtOnce) {
+TEST_F(WindowInputTest, TrackingAWindowThePointerIsNotOverPostsLeaveAtOnce) {
   HWND a = CreateTop(RECT{0, 0, 100, 100});
   PumpUntilIdle();
   m_input.MoveTo(POINT{500, 500});
@@ -266,9 +266,9 @@ struct SClickCase {
   std::vector<UINT> expected;
 };
 
-class DoubleClickTest : public InputTest, public ::testing::WithParamInterface<SClickCase> {};
+class WindowDoubleClickTest : public WindowInputTest, public ::testing::WithParamInterface<SClickCase> {};
 
-TEST_P(DoubleClickTest, ASecondPressBecomesADoubleClickOnlyForDoubleClickClassesInTimeAndPlace) {
+TEST_P(WindowDoubleClickTest, ASecondPressBecomesADoubleClickOnlyForDoubleClickClassesInTimeAndPlace) {
   const SClickCase& c = GetParam();
   CTestClass windowClass(c.doubleClickClass ? CS_DBLCLKS : 0);
   HWND window = Create(windowClass.Name(), WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
@@ -287,7 +287,7 @@ TEST_P(DoubleClickTest, ASecondPressBecomesADoubleClickOnlyForDoubleClickClasses
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Clicks, DoubleClickTest,
+    Clicks, WindowDoubleClickTest,
     ::testing::Values(
         SClickCase{true, 0, 0,
                    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         SClickCase{false, 0, 0,
                    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}}));
 
-TEST_F(InputTest, TheWheelGoesToTheFocusWindowInStepsOf120) {
+TEST_F(WindowInputTest, TheWheelGoesToTheFocusWindowInStepsOf120) {
   HWND top = CreateTop(RECT{0, 0, 300, 300});
   HWND focused = CreateChild(top, RECT{0, 0, 100, 100});
   HWND under = CreateChild(top, RECT{150, 150, 250, 250});
@@ -317,7 +317,7 @@ TEST_F(InputTest, TheWheelGoesToTheFocusWindowInStepsOf120) {
   ASSERT_EQ(Recorder().Find(WM_MOUSEWHEEL, top).size(), 1u) << "the default handling passes it to the parent";
 }
 
-TEST_F(InputTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
+TEST_F(WindowInputTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
   HWND top = CreateTop(RECT{0, 0, 100, 100});
   HWND child = CreateChild(top, RECT{0, 0, 50, 50});
   PumpUntilIdle();
@@ -345,7 +345,7 @@ TEST_F(InputTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
   EXPECT_TRUE(Recorder().Find(WM_KEYDOWN, top).empty());
 }
 
-TEST_F(InputTest, TheKeyStateFollowsTheMessagesTheThreadRetrieved) {
+TEST_F(WindowInputTest, TheKeyStateFollowsTheMessagesTheThreadRetrieved) {
   HWND top = CreateTop(RECT{0, 0, 100, 100});
   PumpUntilIdle();
   m_input.SetAutoPump(false);
@@ -367,7 +367,7 @@ TEST_F(InputTest, TheKeyStateFollowsTheMessagesTheThreadRetrieved) {
   PumpUntilIdle();
 }
 
-TEST_F(InputTest, ShiftSetsTheLeftShiftKeyToo) {
+TEST_F(WindowInputTest, ShiftSetsTheLeftShiftKeyToo) {
   m_input.KeyDown(VK_SHIFT);
   EXPECT_LT(GetAsyncKeyState(VK_LSHIFT), 0);
   m_input.KeyUp(VK_SHIFT);
@@ -378,7 +378,7 @@ TEST_F(InputTest, ShiftSetsTheLeftShiftKeyToo) {
   EXPECT_GE(GetAsyncKeyState(VK_SHIFT), 0);
 }
 
-TEST_F(InputTest, TheDialogCodeQueryIsAnsweredByTheWindow) {
+TEST_F(WindowInputTest, TheDialogCodeQueryIsAnsweredByTheWindow) {
   HWND top = CreateTop(RECT{0, 0, 100, 100});
   EXPECT_EQ(SendMessage(top, WM_GETDLGCODE, VK_TAB, 0), 0) << "the default handling wants nothing";
   Recorder().SetHandler(top, [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
@@ -389,7 +389,7 @@ TEST_F(InputTest, TheDialogCodeQueryIsAnsweredByTheWindow) {
   EXPECT_EQ(SendMessage(top, WM_GETDLGCODE, VK_TAB, 0), DLGC_WANTARROWS | DLGC_HASSETSEL);
 }
 
-TEST_F(InputTest, ADragMovesWithTheButtonHeld) {
+TEST_F(WindowInputTest, ADragMovesWithTheButtonHeld) {
   HWND top = CreateTop(RECT{0, 0, 200, 200});
   Recorder().SetHandler(top, [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message == WM_LBUTTONDOWN)

@@ -12,7 +12,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class MessageQueueTest : public CWindowTest {};
+class WindowMessageQueueTest : public CWindowTest {};
 
 // Pumps the calling thread until done() or a real-time limit runs out.
 template <typename TDone>
@@ -27,7 +27,7 @@ bool PumpUntil(TDone done, int milliseconds = 10000) {
   return true;
 }
 
-TEST_F(MessageQueueTest, SendOnTheSameThreadIsADirectReEntrantCall) {
+TEST_F(WindowMessageQueueTest, SendOnTheSameThreadIsADirectReEntrantCall) {
   HWND window = CreateTop(RECT{0, 0, 10, 10});
   PumpUntilIdle();
   std::vector<int> depths;
@@ -44,7 +44,7 @@ TEST_F(MessageQueueTest, SendOnTheSameThreadIsADirectReEntrantCall) {
   EXPECT_EQ(PumpUntilIdle(), 0) << "nothing was queued";
 }
 
-TEST_F(MessageQueueTest, PostedMessagesComeOutInTheOrderTheyWerePosted) {
+TEST_F(WindowMessageQueueTest, PostedMessagesComeOutInTheOrderTheyWerePosted) {
   HWND a = CreateTop(RECT{0, 0, 10, 10});
   HWND b = CreateTop(RECT{0, 0, 10, 10});
   PumpUntilIdle();
@@ -62,7 +62,7 @@ TEST_F(MessageQueueTest, PostedMessagesComeOutInTheOrderTheyWerePosted) {
   EXPECT_EQ(order, expected);
 }
 
-TEST_F(MessageQueueTest, PeekCanLeaveMessagesAndFilterByWindowAndRange) {
+TEST_F(WindowMessageQueueTest, PeekCanLeaveMessagesAndFilterByWindowAndRange) {
   HWND a = CreateTop(RECT{0, 0, 10, 10});
   HWND b = CreateTop(RECT{0, 0, 10, 10});
   PumpUntilIdle();
@@ -81,7 +81,7 @@ TEST_F(MessageQueueTest, PeekCanLeaveMessagesAndFilterByWindowAndRange) {
   EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE));
 }
 
-TEST_F(MessageQueueTest, QuitComesAfterThePostedMessagesAndEndsTheLoop) {
+TEST_F(WindowMessageQueueTest, QuitComesAfterThePostedMessagesAndEndsTheLoop) {
   HWND window = CreateTop(RECT{0, 0, 10, 10});
   PumpUntilIdle();
   Recorder().Clear();
@@ -94,7 +94,7 @@ TEST_F(MessageQueueTest, QuitComesAfterThePostedMessagesAndEndsTheLoop) {
   EXPECT_FALSE(PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) << "the quit was taken";
 }
 
-TEST_F(MessageQueueTest, PumpUntilIdleLeavesAQuitForTheLoop) {
+TEST_F(WindowMessageQueueTest, PumpUntilIdleLeavesAQuitForTheLoop) {
   PostQuitMessage(3);
   EXPECT_EQ(PumpUntilIdle(), 0);
   MSG message;
@@ -103,7 +103,7 @@ TEST_F(MessageQueueTest, PumpUntilIdleLeavesAQuitForTheLoop) {
   EXPECT_EQ(message.wParam, 3u);
 }
 
-TEST_F(MessageQueueTest, PaintAndTimersComeAfterPostedMessages) {
+TEST_F(WindowMessageQueueTest, PaintAndTimersComeAfterPostedMessages) {
   HWND window = CreateTop(RECT{0, 0, 10, 10});
   PumpUntilIdle();
   SetTimer(window, 5, 10, nullptr);
@@ -116,7 +116,7 @@ TEST_F(MessageQueueTest, PaintAndTimersComeAfterPostedMessages) {
   KillTimer(window, 5);
 }
 
-TEST_F(MessageQueueTest, CrossThreadSendBlocksUntilTheWindowsThreadAnswers) {
+TEST_F(WindowMessageQueueTest, CrossThreadSendBlocksUntilTheWindowsThreadAnswers) {
   HWND window = CreateTop(RECT{0, 0, 10, 10});
   const std::uint32_t guiThread = GetCurrentThreadId();
   std::uint32_t handledOn = 0;
@@ -132,7 +132,7 @@ TEST_F(MessageQueueTest, CrossThreadSendBlocksUntilTheWindowsThreadAnswers) {
   EXPECT_EQ(handledOn, guiThread);
 }
 
-TEST_F(MessageQueueTest, TwoThreadsSendingToEachOtherBothProgress) {
+TEST_F(WindowMessageQueueTest, TwoThreadsSendingToEachOtherBothProgress) {
   // The worker owns a window and sends to ours; while our window handles the
   // message it sends back to the worker's window, whose thread is waiting in
   // its own send: it serves our send and nobody deadlocks.
@@ -164,7 +164,7 @@ TEST_F(MessageQueueTest, TwoThreadsSendingToEachOtherBothProgress) {
   EXPECT_EQ(workerResult, 1006);
 }
 
-TEST_F(MessageQueueTest, ASendToAWindowDestroyedBeforeItIsServedReturnsZero) {
+TEST_F(WindowMessageQueueTest, ASendToAWindowDestroyedBeforeItIsServedReturnsZero) {
   HWND window = CreateTop(RECT{0, 0, 10, 10});
   Recorder().SetHandler(window, [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     return message == WM_USER ? std::optional<LRESULT>(9) : std::nullopt;
@@ -177,7 +177,7 @@ TEST_F(MessageQueueTest, ASendToAWindowDestroyedBeforeItIsServedReturnsZero) {
   EXPECT_EQ(result.get(), 0);
 }
 
-TEST_F(MessageQueueTest, WindowsOfAThreadThatEndsGoAwayAndWaitingSendersAreReleased) {
+TEST_F(WindowMessageQueueTest, WindowsOfAThreadThatEndsGoAwayAndWaitingSendersAreReleased) {
   std::promise<HWND> created;
   std::promise<void> finish;
   std::thread worker([&] {
@@ -197,7 +197,7 @@ TEST_F(MessageQueueTest, WindowsOfAThreadThatEndsGoAwayAndWaitingSendersAreRelea
   EXPECT_FALSE(IsWindow(window));
 }
 
-TEST_F(MessageQueueTest, StateChangesFromAnotherThreadAreQueuedAndReturnAtOnce) {
+TEST_F(WindowMessageQueueTest, StateChangesFromAnotherThreadAreQueuedAndReturnAtOnce) {
   HWND window = CreateTop(RECT{0, 0, 100, 100}, WS_POPUP);
   PumpUntilIdle();
   Recorder().Clear();
@@ -229,7 +229,7 @@ TEST_F(MessageQueueTest, StateChangesFromAnotherThreadAreQueuedAndReturnAtOnce) 
               ElementsAre(WM_SHOWWINDOW, WM_ENABLE, WM_MOVE, WM_SIZE, WM_SETTEXT, WM_PAINT, WM_ERASEBKGND));
 }
 
-TEST_F(MessageQueueTest, PostsFromManyThreadsKeepEachThreadsOrder) {
+TEST_F(WindowMessageQueueTest, PostsFromManyThreadsKeepEachThreadsOrder) {
   HWND window = CreateTop(RECT{0, 0, 10, 10});
   PumpUntilIdle();
   Recorder().Clear();
@@ -254,7 +254,7 @@ TEST_F(MessageQueueTest, PostsFromManyThreadsKeepEachThreadsOrder) {
   EXPECT_EQ(count, 200);
 }
 
-TEST_F(MessageQueueTest, DispatchingToAnotherThreadsWindowDoesNothing) {
+TEST_F(WindowMessageQueueTest, DispatchingToAnotherThreadsWindowDoesNothing) {
   std::promise<HWND> created;
   std::promise<void> finish;
   std::thread worker([&] {

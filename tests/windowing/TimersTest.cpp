@@ -7,7 +7,7 @@
 namespace Orrin::Platform::Testing {
 namespace {
 
-class TimersTest : public CWindowTest {
+class WindowTimersTest : public CWindowTest {
 protected:
   void SetUp() override {
     CWindowTest::SetUp();
@@ -24,7 +24,7 @@ protected:
   HWND m_window = nullptr;
 };
 
-TEST_F(TimersTest, APeriodicTimerFiresOncePerPeriodOfTheClock) {
+TEST_F(WindowTimersTest, APeriodicTimerFiresOncePerPeriodOfTheClock) {
   EXPECT_EQ(SetTimer(m_window, 7, 50, nullptr), 7u);
   PumpUntilIdle();
   EXPECT_EQ(Ticks(7), 0);
@@ -41,7 +41,7 @@ TEST_F(TimersTest, APeriodicTimerFiresOncePerPeriodOfTheClock) {
   EXPECT_EQ(Ticks(7), 2);
 }
 
-TEST_F(TimersTest, ALateTimerFiresOnceAndDoesNotCatchUp) {
+TEST_F(WindowTimersTest, ALateTimerFiresOnceAndDoesNotCatchUp) {
   SetTimer(m_window, 1, 10, nullptr);
   Advance(1000);
   PumpUntilIdle();
@@ -54,7 +54,7 @@ TEST_F(TimersTest, ALateTimerFiresOnceAndDoesNotCatchUp) {
   EXPECT_EQ(Ticks(1), 2);
 }
 
-TEST_F(TimersTest, AOneShotTimerFiresOnce) {
+TEST_F(WindowTimersTest, AOneShotTimerFiresOnce) {
   SetOneShotTimer(m_window, 3, 20, nullptr);
   Advance(100);
   PumpUntilIdle();
@@ -64,7 +64,7 @@ TEST_F(TimersTest, AOneShotTimerFiresOnce) {
   EXPECT_FALSE(KillTimer(m_window, 3)) << "it is gone";
 }
 
-TEST_F(TimersTest, ResettingATimerRestartsItWithTheNewPeriodAndKillingStopsIt) {
+TEST_F(WindowTimersTest, ResettingATimerRestartsItWithTheNewPeriodAndKillingStopsIt) {
   SetTimer(m_window, 2, 100, nullptr);
   Advance(60);
   SetTimer(m_window, 2, 30, nullptr);
@@ -80,7 +80,7 @@ TEST_F(TimersTest, ResettingATimerRestartsItWithTheNewPeriodAndKillingStopsIt) {
   EXPECT_EQ(Ticks(2), 1);
 }
 
-TEST_F(TimersTest, TimersOfOneWindowFireInTheOrderTheyFallDue) {
+TEST_F(WindowTimersTest, TimersOfOneWindowFireInTheOrderTheyFallDue) {
   SetTimer(m_window, 10, 30, nullptr);
   SetTimer(m_window, 20, 10, nullptr);
   Advance(30);
@@ -91,7 +91,7 @@ TEST_F(TimersTest, TimersOfOneWindowFireInTheOrderTheyFallDue) {
   EXPECT_EQ(ticks[1].wParam, 10u);
 }
 
-TEST_F(TimersTest, ATimerMayKillItselfOrOthersWhileItRuns) {
+TEST_F(WindowTimersTest, ATimerMayKillItselfOrOthersWhileItRuns) {
   SetTimer(m_window, 1, 10, nullptr);
   SetTimer(m_window, 2, 10, nullptr);
   Recorder().SetHandler(m_window, [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
@@ -107,7 +107,7 @@ TEST_F(TimersTest, ATimerMayKillItselfOrOthersWhileItRuns) {
   EXPECT_EQ(Ticks(2), 0);
 }
 
-TEST_F(TimersTest, DestroyingTheWindowKillsItsTimers) {
+TEST_F(WindowTimersTest, DestroyingTheWindowKillsItsTimers) {
   SetTimer(m_window, 1, 10, nullptr);
   DestroyWindow(m_window);
   Recorder().Clear();
@@ -116,7 +116,7 @@ TEST_F(TimersTest, DestroyingTheWindowKillsItsTimers) {
   EXPECT_TRUE(Recorder().Find(WM_TIMER).empty());
 }
 
-TEST_F(TimersTest, ThreadTimersCallTheirProcedureAndGetIdsOfTheirOwn) {
+TEST_F(WindowTimersTest, ThreadTimersCallTheirProcedureAndGetIdsOfTheirOwn) {
   static std::vector<UINT_PTR> fired;
   fired.clear();
   TIMERPROC procedure = [](HWND hwnd, UINT message, UINT_PTR id, std::uint32_t) {
@@ -136,7 +136,7 @@ TEST_F(TimersTest, ThreadTimersCallTheirProcedureAndGetIdsOfTheirOwn) {
   KillTimer(nullptr, second);
 }
 
-TEST_F(TimersTest, APostedTimerMessageCannotNameAProcedureToRun) {
+TEST_F(WindowTimersTest, APostedTimerMessageCannotNameAProcedureToRun) {
   static int calls = 0;
   calls = 0;
   TIMERPROC procedure = [](HWND, UINT, UINT_PTR, std::uint32_t) { ++calls; };
@@ -150,7 +150,7 @@ TEST_F(TimersTest, APostedTimerMessageCannotNameAProcedureToRun) {
   EXPECT_TRUE(Recorder().Find(WM_TIMER).empty()) << "a timer with a procedure does not reach the window";
 }
 
-TEST_F(TimersTest, TimeAndMessageTimesFollowTheClock) {
+TEST_F(WindowTimersTest, TimeAndMessageTimesFollowTheClock) {
   const std::uint32_t start = GetTickCount();
   Advance(1234);
   EXPECT_EQ(GetTickCount() - start, 1234u);

@@ -8,7 +8,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-class UpdateRegionTest : public CWindowTest {
+class WindowUpdateRegionTest : public CWindowTest {
 protected:
   // Every window painted records its paint rectangle.
   void RecordPaints(HWND window) {
@@ -27,7 +27,7 @@ protected:
   std::vector<bool> m_erase;
 };
 
-TEST_F(UpdateRegionTest, InvalidationsCoalesceIntoOnePaintOfTheirUnion) {
+TEST_F(WindowUpdateRegionTest, InvalidationsCoalesceIntoOnePaintOfTheirUnion) {
   HWND window = CreateTop(RECT{0, 0, 200, 200});
   RecordPaints(window);
   PumpUntilIdle();
@@ -49,7 +49,7 @@ TEST_F(UpdateRegionTest, InvalidationsCoalesceIntoOnePaintOfTheirUnion) {
   EXPECT_EQ(update, (RECT{}));
 }
 
-TEST_F(UpdateRegionTest, InvalidationIsClippedToTheClientAreaAndInvertedRectanglesAreEmpty) {
+TEST_F(WindowUpdateRegionTest, InvalidationIsClippedToTheClientAreaAndInvertedRectanglesAreEmpty) {
   HWND window = CreateTop(RECT{0, 0, 100, 50});
   PumpUntilIdle();
   const RECT outside{-20, -20, 10, 300};
@@ -63,7 +63,7 @@ TEST_F(UpdateRegionTest, InvalidationIsClippedToTheClientAreaAndInvertedRectangl
   EXPECT_FALSE(GetUpdateRect(window, &update, false));
 }
 
-TEST_F(UpdateRegionTest, ParentsPaintBeforeChildrenAndLowerSiblingsBeforeUpperOnes) {
+TEST_F(WindowUpdateRegionTest, ParentsPaintBeforeChildrenAndLowerSiblingsBeforeUpperOnes) {
   HWND top = CreateTop(RECT{0, 0, 200, 200});
   HWND lower = CreateChild(top, RECT{0, 0, 100, 100});
   HWND upper = CreateChild(top, RECT{50, 50, 150, 150});
@@ -81,7 +81,7 @@ TEST_F(UpdateRegionTest, ParentsPaintBeforeChildrenAndLowerSiblingsBeforeUpperOn
   EXPECT_EQ(order, (std::vector<HWND>{top, lower, inner, upper}));
 }
 
-TEST_F(UpdateRegionTest, AParentWithClipChildrenKeepsItsInvalidationToItself) {
+TEST_F(WindowUpdateRegionTest, AParentWithClipChildrenKeepsItsInvalidationToItself) {
   HWND top = CreateTop(RECT{0, 0, 200, 200}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
   HWND child = CreateChild(top, RECT{0, 0, 100, 100});
   PumpUntilIdle();
@@ -92,7 +92,7 @@ TEST_F(UpdateRegionTest, AParentWithClipChildrenKeepsItsInvalidationToItself) {
   EXPECT_TRUE(GetUpdateRect(child, &update, false));
 }
 
-TEST_F(UpdateRegionTest, ErasingComesInsideBeginPaintAndAnUnhandledEraseIsReported) {
+TEST_F(WindowUpdateRegionTest, ErasingComesInsideBeginPaintAndAnUnhandledEraseIsReported) {
   HWND window = CreateTop(RECT{0, 0, 50, 50});
   RecordPaints(window);
   PumpUntilIdle();
@@ -108,7 +108,7 @@ TEST_F(UpdateRegionTest, ErasingComesInsideBeginPaintAndAnUnhandledEraseIsReport
   EXPECT_THAT(Recorder().Messages(window), ElementsAre(WM_PAINT));
 }
 
-TEST_F(UpdateRegionTest, HiddenWindowsAreNotPaintedUntilShown) {
+TEST_F(WindowUpdateRegionTest, HiddenWindowsAreNotPaintedUntilShown) {
   HWND window = CreateTop(RECT{0, 0, 50, 50}, WS_POPUP);
   InvalidateRect(window, nullptr, false);
   Recorder().Clear();
@@ -119,7 +119,7 @@ TEST_F(UpdateRegionTest, HiddenWindowsAreNotPaintedUntilShown) {
   EXPECT_EQ(Recorder().Find(WM_PAINT, window).size(), 1u);
 }
 
-TEST_F(UpdateRegionTest, AWindowThatDoesNotValidateIsValidatedAfterItsPaint) {
+TEST_F(WindowUpdateRegionTest, AWindowThatDoesNotValidateIsValidatedAfterItsPaint) {
   HWND window = CreateTop(RECT{0, 0, 50, 50});
   Recorder().SetHandler(window, [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     return message == WM_PAINT ? std::optional<LRESULT>(0) : std::nullopt;
@@ -129,7 +129,7 @@ TEST_F(UpdateRegionTest, AWindowThatDoesNotValidateIsValidatedAfterItsPaint) {
   EXPECT_EQ(Recorder().Find(WM_PAINT, window).size(), 1u);
 }
 
-TEST_F(UpdateRegionTest, UpdateWindowPaintsAtOnce) {
+TEST_F(WindowUpdateRegionTest, UpdateWindowPaintsAtOnce) {
   HWND window = CreateTop(RECT{0, 0, 50, 50});
   RecordPaints(window);
   PumpUntilIdle();
@@ -143,7 +143,7 @@ TEST_F(UpdateRegionTest, UpdateWindowPaintsAtOnce) {
   EXPECT_EQ(m_paints.size(), 1u) << "nothing left to paint";
 }
 
-TEST_F(UpdateRegionTest, MovingAChildRepaintsWhatItUncoveredAndItself) {
+TEST_F(WindowUpdateRegionTest, MovingAChildRepaintsWhatItUncoveredAndItself) {
   HWND top = CreateTop(RECT{0, 0, 300, 300}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
   HWND child = CreateChild(top, RECT{10, 10, 60, 60});
   PumpUntilIdle();
@@ -158,7 +158,7 @@ TEST_F(UpdateRegionTest, MovingAChildRepaintsWhatItUncoveredAndItself) {
   EXPECT_FALSE(GetUpdateRect(child, &update, false)) << "no change, nothing to paint";
 }
 
-TEST_F(UpdateRegionTest, GrowingAWindowRepaintsOnlyTheNewPartUnlessTheClassRedrawsOnSize) {
+TEST_F(WindowUpdateRegionTest, GrowingAWindowRepaintsOnlyTheNewPartUnlessTheClassRedrawsOnSize) {
   HWND plain = CreateTop(RECT{0, 0, 50, 50});
   CTestClass redrawClass(CS_HREDRAW | CS_VREDRAW);
   HWND redraw = Create(redrawClass.Name(), WS_POPUP | WS_VISIBLE, RECT{0, 0, 50, 50});
@@ -173,7 +173,7 @@ TEST_F(UpdateRegionTest, GrowingAWindowRepaintsOnlyTheNewPartUnlessTheClassRedra
   DestroyWindow(redraw);
 }
 
-TEST_F(UpdateRegionTest, ValidatingAPartLeavesTheRest) {
+TEST_F(WindowUpdateRegionTest, ValidatingAPartLeavesTheRest) {
   HWND window = CreateTop(RECT{0, 0, 100, 100});
   PumpUntilIdle();
   InvalidateRect(window, nullptr, false);
@@ -184,7 +184,7 @@ TEST_F(UpdateRegionTest, ValidatingAPartLeavesTheRest) {
   EXPECT_EQ(update, (RECT{50, 0, 100, 100}));
 }
 
-TEST_F(UpdateRegionTest, ShowingAChildInvalidatesItAndHidingItInvalidatesWhatItCovered) {
+TEST_F(WindowUpdateRegionTest, ShowingAChildInvalidatesItAndHidingItInvalidatesWhatItCovered) {
   HWND top = CreateTop(RECT{0, 0, 200, 200}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
   HWND child = CreateChild(top, RECT{20, 30, 70, 80}, WS_CHILD);
   PumpUntilIdle();

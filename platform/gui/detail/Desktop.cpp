@@ -23,11 +23,11 @@ SQueueHolder::~SQueueHolder() {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
   queue->alive = false;
-  std::vector<SWindow*> mine;
-  for (SWindow* child : desktop.desktopWindow.children)
+  std::vector<SWindowRecord*> mine;
+  for (SWindowRecord* child : desktop.desktopWindow.children)
     if (child->queue == queue)
       mine.push_back(child);
-  for (SWindow* window : mine)
+  for (SWindowRecord* window : mine)
     RemoveWindow(window);
   for (auto& item : queue->incoming) {
     item->done = true;
@@ -42,8 +42,8 @@ SQueueHolder::~SQueueHolder() {
 
 } // namespace
 
-int SWindow::ClientWidth() const { return std::max(0, Width() - frame.left - frame.right); }
-int SWindow::ClientHeight() const { return std::max(0, Height() - frame.top - frame.bottom); }
+int SWindowRecord::ClientWidth() const { return std::max(0, Width() - frame.left - frame.right); }
+int SWindowRecord::ClientHeight() const { return std::max(0, Height() - frame.top - frame.bottom); }
 
 CDesktop::CDesktop() {
   desktopWindow.handle = reinterpret_cast<HWND>(std::uintptr_t(0x8000));
@@ -57,7 +57,7 @@ CDesktop& Desktop() {
   return *desktop;
 }
 
-SWindow* FindWindow(HWND handle, bool allowDesktop) {
+SWindowRecord* FindWindow(HWND handle, bool allowDesktop) {
   CDesktop& desktop = Desktop();
   if (handle == nullptr)
     return nullptr;
@@ -79,34 +79,34 @@ const std::shared_ptr<SThreadQueue>& CurrentQueue() {
   return t_queue.queue;
 }
 
-bool IsCurrentThread(const SWindow& window) {
+bool IsCurrentThread(const SWindowRecord& window) {
   return window.queue && window.queue->nativeId == std::this_thread::get_id();
 }
 
-SWindow* TopLevelOf(SWindow* window) {
-  SWindow* desktop = &Desktop().desktopWindow;
+SWindowRecord* TopLevelOf(SWindowRecord* window) {
+  SWindowRecord* desktop = &Desktop().desktopWindow;
   while (window && window->parent && window->parent != desktop)
     window = window->parent;
   return window;
 }
 
-bool IsVisibleChain(const SWindow* window) {
-  const SWindow* desktop = &Desktop().desktopWindow;
+bool IsVisibleChain(const SWindowRecord* window) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
   for (; window && window != desktop; window = window->parent)
     if (!window->IsVisibleFlag())
       return false;
   return window != nullptr;
 }
 
-bool IsEnabledChain(const SWindow* window) {
-  const SWindow* desktop = &Desktop().desktopWindow;
+bool IsEnabledChain(const SWindowRecord* window) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
   for (; window && window != desktop; window = window->parent)
     if (!window->IsEnabledFlag())
       return false;
   return window != nullptr;
 }
 
-bool IsDescendant(const SWindow* ancestor, const SWindow* window) {
+bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window) {
   for (; window; window = window->parent)
     if (window == ancestor)
       return true;
@@ -136,8 +136,8 @@ std::uint32_t CountsToMilliseconds(std::int64_t counts) {
   return std::uint32_t(counts / frequency * 1000 + counts % frequency * 1000 / frequency);
 }
 
-POINT WindowOrigin(const SWindow* window) {
-  const SWindow* desktop = &Desktop().desktopWindow;
+POINT WindowOrigin(const SWindowRecord* window) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
   if (!window || window == desktop)
     return POINT{};
   if (window->parent == desktop || !window->parent)
@@ -146,14 +146,14 @@ POINT WindowOrigin(const SWindow* window) {
   return POINT{parent.x + window->rect.left, parent.y + window->rect.top};
 }
 
-POINT ClientOrigin(const SWindow* window) {
+POINT ClientOrigin(const SWindowRecord* window) {
   POINT origin = WindowOrigin(window);
   if (window)
     return POINT{origin.x + window->frame.left, origin.y + window->frame.top};
   return origin;
 }
 
-RECT WindowScreenRect(const SWindow* window) {
+RECT WindowScreenRect(const SWindowRecord* window) {
   POINT origin = WindowOrigin(window);
   return MakeRect(origin.x, origin.y, window->Width(), window->Height());
 }
@@ -182,7 +182,7 @@ RECT FrameOf(std::uint32_t style, std::uint32_t exStyle, bool menu) {
   return frame;
 }
 
-RECT ClientRect(const SWindow* window) { return RECT{0, 0, window->ClientWidth(), window->ClientHeight()}; }
+RECT ClientRect(const SWindowRecord* window) { return RECT{0, 0, window->ClientWidth(), window->ClientHeight()}; }
 
 void Post(SThreadQueue& queue, SQueuedMessage message) {
   if (!queue.alive)
@@ -213,7 +213,7 @@ bool ServeIncoming(TLock& lock, SThreadQueue& queue) {
     return true;
   }
   LRESULT result = 0;
-  SWindow* window = FindWindow(item->hwnd);
+  SWindowRecord* window = FindWindow(item->hwnd);
   if (window && window->queue.get() == &queue) {
     WNDPROC procedure = window->procedure;
     lock.unlock();
@@ -228,7 +228,7 @@ bool ServeIncoming(TLock& lock, SThreadQueue& queue) {
 }
 
 LRESULT SendLocked(TLock& lock, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  SWindow* window = FindWindow(handle);
+  SWindowRecord* window = FindWindow(handle);
   if (!window)
     return 0;
   const std::shared_ptr<SThreadQueue>& self = CurrentQueue();
@@ -262,13 +262,13 @@ LRESULT SendLocked(TLock& lock, HWND handle, UINT message, WPARAM wParam, LPARAM
 
 namespace {
 
-void Unlink(std::vector<SWindow*>& list, SWindow* window) {
+void Unlink(std::vector<SWindowRecord*>& list, SWindowRecord* window) {
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
 } // namespace
 
-void RemoveWindow(SWindow* window) {
+void RemoveWindow(SWindowRecord* window) {
   CDesktop& desktop = Desktop();
   // Children first (they may have been left behind by a failed destruction).
   while (!window->children.empty())

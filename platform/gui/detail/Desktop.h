@@ -23,7 +23,7 @@
 namespace Orrin::Platform::Detail {
 
 struct SThreadQueue;
-struct SWindow;
+struct SWindowRecord;
 
 using TLock = std::unique_lock<std::mutex>;
 // The key state table: bit 0x80 down, bit 0x01 toggled.
@@ -96,7 +96,7 @@ struct SBacking {
 
 enum class EWindowState { kAlive, kDestroying };
 
-struct SWindow {
+struct SWindowRecord {
   HWND handle = nullptr;
   std::shared_ptr<SWindowClass> windowClass;
   std::shared_ptr<SThreadQueue> queue;
@@ -107,9 +107,9 @@ struct SWindow {
   LONG_PTR userData = 0;
   LONG_PTR identifier = 0; // GWL_ID
   HMENU menu = nullptr;
-  SWindow* parent = nullptr; // the desktop window for top-level windows
-  SWindow* owner = nullptr;
-  std::vector<SWindow*> children; // front: top of the Z order
+  SWindowRecord* parent = nullptr; // the desktop window for top-level windows
+  SWindowRecord* owner = nullptr;
+  std::vector<SWindowRecord*> children; // front: top of the Z order
   RECT rect;                      // window rectangle in the parent's client coordinates
   RECT frame;                     // widths of the non-client area: left, top, right, bottom
   std::string text;
@@ -156,9 +156,9 @@ public:
   std::mutex lock;
 
   // Windows by handle value; the desktop window is not among them.
-  std::unordered_map<std::uintptr_t, std::unique_ptr<SWindow>> windows;
+  std::unordered_map<std::uintptr_t, std::unique_ptr<SWindowRecord>> windows;
   std::uintptr_t nextHandle = 0x10000;
-  SWindow desktopWindow;
+  SWindowRecord desktopWindow;
 
   std::map<std::string, std::shared_ptr<SWindowClass>> classes;
   ATOM nextAtom = 0xC000;
@@ -187,27 +187,27 @@ CDesktop& Desktop();
 
 // The window of a handle, or null when the handle is null, unknown or names
 // the desktop window (unless allowDesktop).
-SWindow* FindWindow(HWND handle, bool allowDesktop = false);
+SWindowRecord* FindWindow(HWND handle, bool allowDesktop = false);
 // The calling thread's queue, made on first use.
 const std::shared_ptr<SThreadQueue>& CurrentQueue();
-bool IsCurrentThread(const SWindow& window);
-SWindow* TopLevelOf(SWindow* window);
-bool IsVisibleChain(const SWindow* window);
-bool IsEnabledChain(const SWindow* window);
-bool IsDescendant(const SWindow* ancestor, const SWindow* window);
+bool IsCurrentThread(const SWindowRecord& window);
+SWindowRecord* TopLevelOf(SWindowRecord* window);
+bool IsVisibleChain(const SWindowRecord* window);
+bool IsEnabledChain(const SWindowRecord* window);
+bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window);
 
 std::int64_t Now();
 std::int64_t MillisecondsToCounts(std::int64_t milliseconds);
 std::uint32_t CountsToMilliseconds(std::int64_t counts);
 
 // Geometry. Screen origin of a window's rectangle and of its client area.
-POINT WindowOrigin(const SWindow* window);
-POINT ClientOrigin(const SWindow* window);
-RECT WindowScreenRect(const SWindow* window);
+POINT WindowOrigin(const SWindowRecord* window);
+POINT ClientOrigin(const SWindowRecord* window);
+RECT WindowScreenRect(const SWindowRecord* window);
 // The non-client widths of a style.
 RECT FrameOf(std::uint32_t style, std::uint32_t exStyle, bool menu);
 // The client rectangle in the window's own client coordinates.
-RECT ClientRect(const SWindow* window);
+RECT ClientRect(const SWindowRecord* window);
 
 // Posts to a queue (wakes its thread).
 void Post(SThreadQueue& queue, SQueuedMessage message);
@@ -219,13 +219,13 @@ bool ServeIncoming(TLock& lock, SThreadQueue& queue);
 
 // Adds to the update region (client coordinates). children: -1 none, 0 when
 // the window lacks WS_CLIPCHILDREN, 1 all.
-void Invalidate(SWindow* window, const CPixelRegion& region, bool erase, int children);
-void InvalidateAll(SWindow* window, bool erase, int children);
-void Validate(SWindow* window, const CPixelRegion* region, bool children);
+void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, int children);
+void InvalidateAll(SWindowRecord* window, bool erase, int children);
+void Validate(SWindowRecord* window, const CPixelRegion* region, bool children);
 
 // Removes a window for good: timers, posted messages, links, references. The
-// SWindow is deleted.
-void RemoveWindow(SWindow* window);
+// SWindowRecord is deleted.
+void RemoveWindow(SWindowRecord* window);
 
 // The window system's private window procedure calls.
 LRESULT SendLocked(TLock& lock, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

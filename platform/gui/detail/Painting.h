@@ -10,25 +10,25 @@ namespace Orrin::Platform::Detail {
 
 // True when the window is to get WM_PAINT: visible, alive, and with a
 // non-empty update region, an internal paint request or a stale frame.
-bool NeedsPaint(const SWindow* window);
+bool NeedsPaint(const SWindowRecord* window);
 // The next window of the queue to paint: parents before children, lower
 // siblings before upper ones; filter limits the search to a window and its
 // children.
-SWindow* FindPaintWindow(const SThreadQueue& queue, HWND filter);
+SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter);
 
 // The pixels of a top-level window, made (zero) when missing.
-std::shared_ptr<SBacking> EnsureBacking(SWindow* topLevel);
+std::shared_ptr<SBacking> EnsureBacking(SWindowRecord* topLevel);
 // Gives the backing the window's size, keeping the pixels that still fit.
-void ResizeBacking(SWindow* topLevel);
+void ResizeBacking(SWindowRecord* topLevel);
 
 // Where the window's client area (or whole window) starts in its top-level
 // window's pixels.
-POINT OffsetInBacking(const SWindow* window, bool client);
+POINT OffsetInBacking(const SWindowRecord* window, bool client);
 // The part of the client area (or whole window) that is not covered, in the
 // top-level window's pixel coordinates: clipped by every ancestor's client
 // area, by the siblings above it where WS_CLIPSIBLINGS asks, and (client
 // areas) by its visible children where WS_CLIPCHILDREN asks.
-CPixelRegion VisibleRegion(const SWindow* window, bool client);
+CPixelRegion VisibleRegion(const SWindowRecord* window, bool client);
 
 // RedrawWindow on the window's own thread, with the area made a region.
 bool RedrawWindowRegion(HWND window, const CPixelRegion& area, UINT flags);
@@ -37,6 +37,6 @@ bool RedrawWindowRegion(HWND window, const CPixelRegion& area, UINT flags);
 bool EraseNow(HWND window);
 
 // Draws the non-client frame of a window into its top-level window's pixels.
-void DrawFrame(SWindow* window);
+void DrawFrame(SWindowRecord* window);
 
 } // namespace Orrin::Platform::Detail

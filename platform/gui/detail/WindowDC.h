@@ -9,7 +9,7 @@ namespace Orrin::Platform::Detail {
 // Under the lock: a device context whose origin is the window's client area
 // (or whole window) in its top-level window's pixels, clipped to clip (pixel
 // coordinates of the top-level window). Null when it cannot be made.
-HDC CreateWindowSurfaceDC(SWindow* window, bool client, const CPixelRegion& clip);
+HDC CreateWindowSurfaceDC(SWindowRecord* window, bool client, const CPixelRegion& clip);
 // False for a context that is not a window's.
 bool ReleaseWindowSurfaceDC(HDC dc);
 // Copies a region handle's rectangles; false for a refused handle.
