@@ -97,14 +97,6 @@ HCURSOR LoadCursorFromFile(const char* path) {
   return AddCursor(std::move(entry));
 }
 
-HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int, int, UINT flags) {
-  if (type != IMAGE_CURSOR)
-    return nullptr;
-  if (flags & LR_LOADFROMFILE)
-    return LoadCursorFromFile(name);
-  return LoadCursor(instance, name);
-}
-
 bool DestroyCursor(HCURSOR cursor) {
   TLock lock(Desktop().lock);
   SCursorEntry* entry = FindCursor(cursor);

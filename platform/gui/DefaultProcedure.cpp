@@ -6,7 +6,6 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
-#include "platform/gui/detail/WindowDC.h"
 
 namespace Orrin::Platform {
 
@@ -127,38 +126,48 @@ LRESULT Print(HWND handle, HDC dc, LPARAM flags) {
     return 0;
   if ((flags & PRF_CHECKVISIBLE) && !IsWindowVisible(handle))
     return 0;
-  POINT clientOffset;
-  std::vector<std::pair<HWND, POINT>> children;
+  RECT client;
+  std::vector<std::pair<HWND, RECT>> children;
   {
     TLock lock(Desktop().lock);
     SWindowRecord* window = FindWindow(handle);
     if (!window)
       return 0;
-    clientOffset = POINT{window->frame.left, window->frame.top};
+    client = MakeRect(window->frame.left, window->frame.top, window->ClientWidth(), window->ClientHeight());
     for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
       if ((*it)->IsVisibleFlag())
-        children.emplace_back((*it)->handle, POINT{clientOffset.x + (*it)->rect.left, clientOffset.y + (*it)->rect.top});
-    if (flags & PRF_NONCLIENT) {
-      lock.unlock();
-      DrawFrameInto(dc, handle);
-    }
+        children.emplace_back((*it)->handle, OffsetRect((*it)->rect, client.left, client.top));
   }
-  // The client part is printed with its origin at the client area.
-  const int saved = SaveSurfaceState(dc);
-  OffsetSurfaceOrigin(dc, clientOffset.x, clientOffset.y);
+  if (flags & PRF_NONCLIENT)
+    DrawFrameInto(dc, handle);
+  // The client part is printed with its origin at the client area, clipped to it.
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+  OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
   if (flags & PRF_ERASEBKGND)
     SendMessage(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
   if (flags & PRF_CLIENT)
     SendMessage(handle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags);
-  RestoreSurfaceState(dc, saved);
+  RestoreDC(dc, saved);
   if (flags & PRF_CHILDREN)
-    for (auto& [child, at] : children) {
-      const int childSaved = SaveSurfaceState(dc);
-      OffsetSurfaceOrigin(dc, at.x, at.y);
+    for (auto& [child, rect] : children) {
+      const int childSaved = SaveDC(dc);
+      IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+      IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+      OffsetViewportOrgEx(dc, rect.left, rect.top, nullptr);
       SendMessage(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), flags);
-      RestoreSurfaceState(dc, childSaved);
+      RestoreDC(dc, childSaved);
     }
   return 0;
+}
+
+// The class brush fills the area being erased; a brush value up to the number
+// of system colours names the system colour of that value minus one.
+bool FillWithBrush(HDC dc, const RECT& rect, HBRUSH brush) {
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(brush);
+  if (value != 0 && value <= std::uintptr_t(kSysColorCount))
+    brush = GetSysColorBrush(int(value) - 1);
+  return FillRect(dc, &rect, brush) != 0;
 }
 
 } // namespace
@@ -195,12 +204,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     EndPaint(handle, &paint);
     return 0;
   }
-  case WM_NCPAINT: {
-    TLock lock(Desktop().lock);
-    if (SWindowRecord* window = FindWindow(handle))
-      DrawFrame(window);
-    return 0;
-  }
+  case WM_NCPAINT: PaintFrame(handle); return 0;
   case WM_ERASEBKGND: {
     HBRUSH brush = nullptr;
     RECT client;

@@ -309,11 +309,14 @@ LRESULT DispatchMessage(const MSG* message) {
   const LRESULT result = SendLocked(lock, message->hwnd, WM_PAINT, message->wParam, message->lParam);
   // A window that answers WM_PAINT without painting is validated, so that it
   // does not get WM_PAINT for ever.
+  bool frame = false;
   if (SWindowRecord* painted = FindWindow(message->hwnd); painted && painted->paintSerial == serial) {
     Validate(painted, nullptr, false);
-    if (painted->frameDirty)
-      DrawFrame(painted);
+    frame = painted->frameDirty;
   }
+  lock.unlock();
+  if (frame)
+    PaintFrame(message->hwnd);
   return result;
 }
 

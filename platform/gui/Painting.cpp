@@ -1,14 +1,12 @@
 // Invalidation, update regions, painting, backing pixels and layered windows.
 
-#include <pixman.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
-#include "platform/gui/detail/WindowDC.h"
+#include "platform/gui/detail/WindowSurfaces.h"
 
 namespace Orrin::Platform {
 
@@ -119,55 +117,100 @@ CPixelRegion VisibleRegion(const SWindowRecord* window, bool client) {
   return region;
 }
 
-void DrawFrame(SWindowRecord* window) {
-  window->frameDirty = false;
-  if (!HasFrame(window))
-    return;
-  SWindowRecord* top = TopLevelOf(window);
-  std::shared_ptr<SBacking> backing = EnsureBacking(top);
-  if (backing->width <= 0 || backing->height <= 0)
-    return;
-  CPixelRegion clip = VisibleRegion(window, false);
-  const POINT at = OffsetInBacking(window, false);
-  const POINT client = OffsetInBacking(window, true);
-  clip.Subtract(MakeRect(client.x, client.y, window->ClientWidth(), window->ClientHeight()));
-  if (clip.IsEmpty())
-    return;
-  pixman_image_t* image = pixman_image_create_bits(PIXMAN_a8r8g8b8, backing->width, backing->height,
-                                                   backing->pixels.data(), backing->width * 4);
-  if (!image)
-    return;
-  pixman_image_set_clip_region32(image, clip.Get());
-  auto fill = [&](std::uint32_t argb, const RECT& rect) {
-    if (IsEmptyRect(rect))
+void DrawFrameInto(HDC dc, HWND handle) {
+  RECT frame;
+  int width = 0;
+  int height = 0;
+  std::uint32_t style = 0;
+  std::uint32_t exStyle = 0;
+  bool active = false;
+  bool menu = false;
+  std::string text;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !HasFrame(window))
       return;
-    pixman_color_t color{std::uint16_t(((argb >> 16) & 0xFF) * 0x101), std::uint16_t(((argb >> 8) & 0xFF) * 0x101),
-                         std::uint16_t((argb & 0xFF) * 0x101), std::uint16_t(((argb >> 24) & 0xFF) * 0x101)};
-    pixman_box32_t box{rect.left, rect.top, rect.right, rect.bottom};
-    pixman_image_fill_boxes(PIXMAN_OP_SRC, image, &color, 1, &box);
+    frame = window->frame;
+    width = window->Width();
+    height = window->Height();
+    style = window->style;
+    exStyle = window->exStyle;
+    active = Desktop().active == TopLevelOf(window)->handle;
+    menu = window->menu != nullptr && !window->IsChild();
+    text = window->text;
+  }
+  const int saved = SaveDC(dc);
+  ExcludeClipRect(dc, frame.left, frame.top, width - frame.right, height - frame.bottom);
+  auto fill = [&](int colour, const RECT& rect) {
+    if (!IsEmptyRect(rect))
+      FillRect(dc, &rect, GetSysColorBrush(colour));
   };
-  const RECT whole = MakeRect(at.x, at.y, window->Width(), window->Height());
-  // The frame: borders in dark grey, the caption in the active or inactive
-  // colour, the scroll-bar areas and the menu bar in the face colour.
-  fill(0xFFF0F0F0, whole);
-  const RECT frame = window->frame;
-  const int border = std::min({frame.left, frame.right, frame.bottom});
-  const bool captioned = (window->style & WS_CAPTION) == WS_CAPTION;
-  for (int i = 0; i < border; ++i) {
-    const std::uint32_t colour = i == 0 ? 0xFF404040 : 0xFFA0A0A0;
-    const RECT ring = RECT{whole.left + i, whole.top + i, whole.right - i, whole.bottom - i};
-    fill(colour, RECT{ring.left, ring.top, ring.right, ring.top + 1});
-    fill(colour, RECT{ring.left, ring.bottom - 1, ring.right, ring.bottom});
-    fill(colour, RECT{ring.left, ring.top, ring.left + 1, ring.bottom});
-    fill(colour, RECT{ring.right - 1, ring.top, ring.right, ring.bottom});
+  fill(kColorBtnFace, RECT{0, 0, width, height});
+  // Borders: the outer ring in the frame colour, the others in the border
+  // colour of the activation state; a client edge as a shadow ring inside.
+  const int border = BorderWidth(style, exStyle);
+  const int edge = EdgeWidth(exStyle);
+  auto ring = [&](int inset, int colour) {
+    const RECT r{inset, inset, width - inset, height - inset};
+    fill(colour, RECT{r.left, r.top, r.right, r.top + 1});
+    fill(colour, RECT{r.left, r.bottom - 1, r.right, r.bottom});
+    fill(colour, RECT{r.left, r.top, r.left + 1, r.bottom});
+    fill(colour, RECT{r.right - 1, r.top, r.right, r.bottom});
+  };
+  for (int i = 0; i < border; ++i)
+    ring(i, i == 0 ? kColorWindowFrame : active ? kColorActiveBorder : kColorInactiveBorder);
+  int top = border;
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    RECT bar{border, top, width - border, top + caption};
+    fill(active ? kColorActiveCaption : kColorInactiveCaption, bar);
+    if (!text.empty()) {
+      SetBkMode(dc, kTransparent);
+      SetTextColor(dc, GetSysColor(active ? kColorCaptionText : kColorInactiveCaptionText));
+      bar.left += 4;
+      DrawText(dc, text.c_str(), int(text.size()), &bar, kDtSingleLine | kDtVCenter | kDtLeft);
+    }
+    top += caption;
   }
-  if (captioned) {
-    const bool active = Desktop().active == window->handle;
-    fill(active ? 0xFF3A6EA5 : 0xFF8E9AA8,
-         RECT{whole.left + border, whole.top + border, whole.right - border,
-              whole.top + border + GetSystemMetrics(SM_CYCAPTION)});
+  if (menu) {
+    fill(kColorMenu, RECT{border, top, width - border, top + GetSystemMetrics(SM_CYMENU)});
+    top += GetSystemMetrics(SM_CYMENU);
   }
-  pixman_image_unref(image);
+  const RECT inside{border, top, width - border, height - border};
+  for (int i = 0; i < edge; ++i) {
+    const RECT r{inside.left + i, inside.top + i, inside.right - i, inside.bottom - i};
+    const int colour = i == 0 ? kColorBtnShadow : kColor3DDkShadow;
+    fill(colour, RECT{r.left, r.top, r.right, r.top + 1});
+    fill(colour, RECT{r.left, r.top, r.left + 1, r.bottom});
+    fill(kColorBtnHighlight, RECT{r.left, r.bottom - 1, r.right, r.bottom});
+    fill(kColorBtnHighlight, RECT{r.right - 1, r.top, r.right, r.bottom});
+  }
+  // The scroll-bar areas until scroll bars draw themselves there.
+  const int clientRight = width - frame.right;
+  const int clientBottom = height - frame.bottom;
+  if (style & WS_VSCROLL)
+    fill(kColorScrollBar, RECT{clientRight, frame.top, clientRight + GetSystemMetrics(SM_CXVSCROLL), clientBottom});
+  if (style & WS_HSCROLL)
+    fill(kColorScrollBar, RECT{frame.left, clientBottom, clientRight, clientBottom + GetSystemMetrics(SM_CYHSCROLL)});
+  RestoreDC(dc, saved);
+}
+
+void PaintFrame(HWND handle) {
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window)
+      return;
+    window->frameDirty = false;
+    if (!HasFrame(window) || !IsVisibleChain(window))
+      return;
+  }
+  const HDC dc = CreateSurfaceDC(handle, false, std::nullopt);
+  if (!dc)
+    return;
+  DrawFrameInto(dc, handle);
+  ReleaseSurfaceDC(handle, dc);
 }
 
 } // namespace Detail
@@ -195,8 +238,16 @@ void PaintNow(TLock& lock, HWND handle) {
     return;
   const std::uint64_t serial = window->paintSerial;
   SendLocked(lock, handle, WM_PAINT, 0, 0);
-  if (SWindowRecord* painted = FindWindow(handle); painted && painted->paintSerial == serial)
+  bool frame = false;
+  if (SWindowRecord* painted = FindWindow(handle); painted && painted->paintSerial == serial) {
     Validate(painted, nullptr, false);
+    frame = painted->frameDirty;
+  }
+  if (frame) {
+    lock.unlock();
+    PaintFrame(handle);
+    lock.lock();
+  }
 }
 
 void PaintTreeNow(TLock& lock, HWND handle, int children) {
@@ -326,29 +377,30 @@ int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
   if (!window)
-    return ERROR;
+    return kRegionError;
   if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
     lock.unlock();
     EraseNow(handle);
     lock.lock();
     window = FindWindow(handle);
     if (!window)
-      return ERROR;
+      return kRegionError;
   }
   const CPixelRegion update = window->update;
+  lock.unlock();
   if (!WriteRegion(region, update))
-    return ERROR;
+    return kRegionError;
   const int count = update.GetRectangleCount();
-  return count == 0 ? NULLREGION : count == 1 ? SIMPLEREGION : COMPLEXREGION;
+  return count == 0 ? kNullRegion : count == 1 ? kSimpleRegion : kComplexRegion;
 }
 
 bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
+  CPixelRegion area;
+  if (region && !ReadRegion(region, area))
+    return false;
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
   if (!window)
-    return false;
-  CPixelRegion area;
-  if (region && !ReadRegion(region, area))
     return false;
   if (!region)
     area = CPixelRegion(ClientRect(window));
@@ -363,12 +415,12 @@ bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
 }
 
 bool ValidateRgn(HWND handle, HRGN region) {
+  CPixelRegion area;
+  if (region && !ReadRegion(region, area))
+    return false;
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
   if (!window)
-    return false;
-  CPixelRegion area;
-  if (region && !ReadRegion(region, area))
     return false;
   if (!region)
     area = CPixelRegion(ClientRect(window));
@@ -394,17 +446,15 @@ bool UpdateWindow(HWND handle) {
 }
 
 bool RedrawWindow(HWND handle, const RECT* rect, HRGN regionHandle, UINT flags) {
+  CPixelRegion area;
+  if (regionHandle && !ReadRegion(regionHandle, area))
+    return false;
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
-  CPixelRegion area;
-  if (regionHandle) {
-    if (!ReadRegion(regionHandle, area))
-      return false;
-  } else {
+  if (!regionHandle)
     area = AreaOf(window, rect);
-  }
   if (!IsCurrentThread(*window)) {
     QueueCall(*window->queue, [handle, area, flags] { RedrawWindowRegion(handle, area, flags); });
     return true;
@@ -447,78 +497,75 @@ bool RedrawWindowRegion(HWND handle, const CPixelRegion& area, UINT flags) {
 }
 
 bool EraseNow(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !window->erase || !IsCurrentThread(*window))
-    return false;
-  window->erase = false;
-  CPixelRegion clip = window->update;
-  const POINT offset = OffsetInBacking(window, true);
-  clip.Offset(offset.x, offset.y);
-  clip.Intersect(VisibleRegion(window, true));
-  HDC dc = CreateWindowSurfaceDC(window, true, clip);
-  SendLocked(lock, handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
-  lock.unlock();
-  ReleaseWindowSurfaceDC(dc);
+  CPixelRegion area;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !window->erase || !IsCurrentThread(*window))
+      return false;
+    window->erase = false;
+    area = window->update;
+  }
+  const HDC dc = CreateSurfaceDC(handle, true, area);
+  SendMessage(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseSurfaceDC(handle, dc);
   return true;
 }
 
 } // namespace Detail
 
 HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !paint || !IsCurrentThread(*window))
+  if (!paint)
     return nullptr;
-  if (window->frameDirty) {
-    SendLocked(lock, handle, WM_NCPAINT, 1, 0);
-    window = FindWindow(handle);
+  bool frame = false;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !IsCurrentThread(*window))
+      return nullptr;
+    frame = window->frameDirty;
+  }
+  if (frame)
+    SendMessage(handle, WM_NCPAINT, 1, 0);
+  CPixelRegion painted;
+  bool erase = false;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
     if (!window)
       return nullptr;
     window->frameDirty = false;
+    painted = window->update;
+    erase = window->erase;
+    window->update.Clear();
+    window->erase = false;
+    window->internalPaint = false;
+    ++window->paintSerial;
   }
-  CPixelRegion painted = window->update;
-  const bool erase = window->erase;
-  window->update.Clear();
-  window->erase = false;
-  window->internalPaint = false;
-  ++window->paintSerial;
   paint->rcPaint = painted.GetBounds();
   paint->fErase = false;
-  const POINT offset = OffsetInBacking(window, true);
-  painted.Offset(offset.x, offset.y);
-  painted.Intersect(VisibleRegion(window, true));
-  HDC dc = CreateWindowSurfaceDC(window, true, painted);
-  paint->hdc = dc;
+  paint->hdc = CreateSurfaceDC(handle, true, std::move(painted));
   if (erase)
-    paint->fErase = SendLocked(lock, handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) == 0;
-  return dc;
+    paint->fErase = SendMessage(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
+  return paint->hdc;
 }
 
 bool EndPaint(HWND handle, const PAINTSTRUCT* paint) {
   if (!paint)
     return false;
-  ReleaseWindowSurfaceDC(paint->hdc);
+  ReleaseSurfaceDC(handle, paint->hdc);
   return IsWindow(handle);
 }
 
-HDC GetDC(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !IsCurrentThread(*window))
-    return nullptr;
-  return CreateWindowSurfaceDC(window, true, VisibleRegion(window, true));
-}
-
 HDC GetWindowDC(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !IsCurrentThread(*window))
-    return nullptr;
-  return CreateWindowSurfaceDC(window, false, VisibleRegion(window, false));
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !IsCurrentThread(*window))
+      return nullptr;
+  }
+  return CreateSurfaceDC(handle, false, std::nullopt);
 }
-
-int ReleaseDC(HWND, HDC dc) { return ReleaseWindowSurfaceDC(dc) ? 1 : 0; }
 
 bool SetLayeredWindowAttributes(HWND handle, COLORREF colorKey, std::uint8_t alpha, std::uint32_t flags) {
   TLock lock(Desktop().lock);
@@ -542,6 +589,35 @@ bool GetLayeredWindowAttributes(HWND handle, COLORREF* colorKey, std::uint8_t* a
     *alpha = window->alpha;
   if (flags)
     *flags = window->layeredFlags;
+  return true;
+}
+
+bool UpdateLayeredWindow(HWND handle, HDC source, const POINT* sourceOrigin, std::uint8_t alpha) {
+  const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(source, kObjBitmap));
+  SBitmap info;
+  if (!bitmap || !GetObject(bitmap, info) || info.bitsPixel != 32 || !info.bits)
+    return false;
+  const POINT origin = sourceOrigin ? *sourceOrigin : POINT{};
+  if (origin.x < 0 || origin.y < 0)
+    return false;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || window->IsChild() || !(window->exStyle & WS_EX_LAYERED) || !IsCurrentThread(*window))
+      return false;
+    const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+    const int width = std::min(backing->width, info.width - origin.x);
+    const int height = std::min(backing->height, info.height - origin.y);
+    // The bitmap's rows are stored bottom-up.
+    const auto* bits = static_cast<const std::uint8_t*>(info.bits);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          bits + std::ptrdiff_t(info.height - 1 - (origin.y + y)) * info.widthBytes);
+      std::copy(row + origin.x, row + origin.x + width, &backing->pixels[std::size_t(y) * std::size_t(backing->width)]);
+    }
+    window->alpha = alpha;
+    window->layeredFlags = LWA_ALPHA | LWA_PERPIXELALPHA;
+  }
   return true;
 }
 

@@ -241,12 +241,6 @@ inline constexpr UINT RDW_ERASENOW = 0x0200;
 inline constexpr UINT RDW_FRAME = 0x0400;
 inline constexpr UINT RDW_NOFRAME = 0x0800;
 
-// Region kinds returned by the region queries
-inline constexpr int ERROR = 0;
-inline constexpr int NULLREGION = 1;
-inline constexpr int SIMPLEREGION = 2;
-inline constexpr int COMPLEXREGION = 3;
-
 // WM_PRINT flags (lParam)
 inline constexpr LPARAM PRF_CHECKVISIBLE = 0x0001;
 inline constexpr LPARAM PRF_NONCLIENT = 0x0002;
@@ -384,14 +378,6 @@ inline const char* const IDC_SIZEALL = reinterpret_cast<const char*>(std::uintpt
 inline const char* const IDC_NO = reinterpret_cast<const char*>(std::uintptr_t(32648));
 inline const char* const IDC_HAND = reinterpret_cast<const char*>(std::uintptr_t(32649));
 inline const char* const IDC_APPSTARTING = reinterpret_cast<const char*>(std::uintptr_t(32650));
-
-// LoadImage
-inline constexpr UINT IMAGE_BITMAP = 0;
-inline constexpr UINT IMAGE_ICON = 1;
-inline constexpr UINT IMAGE_CURSOR = 2;
-inline constexpr UINT LR_DEFAULTSIZE = 0x0040;
-inline constexpr UINT LR_LOADFROMFILE = 0x0010;
-inline constexpr UINT LR_SHARED = 0x8000;
 
 // ---------------------------------------------------------------------------
 // System metrics (GetSystemMetrics); the values are fixed, see

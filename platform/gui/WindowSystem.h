@@ -22,6 +22,7 @@
 
 #include <cstdint>
 
+#include "platform/graphics/Gdi.h"
 #include "platform/gui/WindowConstants.h"
 #include "platform/gui/WindowTypes.h"
 
@@ -241,16 +242,18 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
 bool EndPaint(HWND window, const PAINTSTRUCT* paint);
 
 // The update region in client coordinates, copied into a region handle;
-// returns the region kind (ERROR for a refused handle).
+// returns the region kind (kRegionError for a refused handle).
 int GetUpdateRgn(HWND window, HRGN region, bool erase);
 bool InvalidateRgn(HWND window, HRGN region, bool erase);
 bool ValidateRgn(HWND window, HRGN region);
-// Device contexts over the window's client area (GetDC) or whole window
-// (GetWindowDC), clipped to what of it is not covered; on the window's own
-// thread. Release each with ReleaseDC.
-HDC GetDC(HWND window);
+// A device context over the whole window, frame included (GetDC of the
+// device-context layer gives the client area), clipped to what of it is not
+// covered. Release it with ReleaseDC.
 HDC GetWindowDC(HWND window);
-int ReleaseDC(HWND window, HDC dc);
+// Puts the pixels of the 32-bit bitmap selected in source (premultiplied
+// alpha), from sourceOrigin on, into the layered window, which is from then
+// on composed with those pixels' alpha times alpha.
+bool UpdateLayeredWindow(HWND window, HDC source, const POINT* sourceOrigin, std::uint8_t alpha);
 
 // Layered windows (WS_EX_LAYERED): the window's opacity when composed.
 bool SetLayeredWindowAttributes(HWND window, COLORREF colorKey, std::uint8_t alpha, std::uint32_t flags);
@@ -286,10 +289,10 @@ int GetSystemMetrics(int index);
 
 // Built-in shapes by IDC_* id with a null module; null otherwise.
 HCURSOR LoadCursor(HINSTANCE instance, const char* name);
-// A cursor file (.cur: monochrome, palette, true-colour or PNG images).
+// A cursor file (.cur: monochrome, palette, true-colour or PNG images); what
+// LoadImage with IMAGE_CURSOR and LR_LOADFROMFILE | LR_DEFAULTSIZE gives on
+// desktop platforms (the device-context layer's LoadImage loads bitmaps).
 HCURSOR LoadCursorFromFile(const char* path);
-// IMAGE_CURSOR with LR_LOADFROMFILE; other kinds give null.
-HANDLE LoadImage(HINSTANCE instance, const char* name, UINT type, int width, int height, UINT flags);
 // Frees a cursor loaded from a file; built-in cursors stay.
 bool DestroyCursor(HCURSOR cursor);
 // Makes the cursor current; returns the previous one.

@@ -9,16 +9,16 @@
 
 #include <cstdint>
 
-#include "platform/gui/GraphicsHandles.h"
+#include "platform/graphics/GdiTypes.h"
 
 namespace Orrin::Platform {
 
-struct SWindowHandle;
 struct SCursorHandle;
 struct SMenuHandle;
 struct SModuleHandle;
 
-using HWND = SWindowHandle*;     // a window
+// HWND (a window), HDC, HRGN, HBRUSH, HFONT, HBITMAP and COLORREF come from the
+// device-context layer's types.
 using HCURSOR = SCursorHandle*;  // a cursor (built-in shape or loaded from a file)
 using HICON = SCursorHandle*;    // icons share the cursor handles
 using HMENU = SMenuHandle*;      // a menu; for a child window, its identifier
@@ -34,32 +34,22 @@ using LRESULT = std::intptr_t;
 using LONG_PTR = std::intptr_t;
 using UINT_PTR = std::uintptr_t;
 using ATOM = std::uint16_t;
-using COLORREF = std::uint32_t; // red | green << 8 | blue << 16
 
 using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, std::uint32_t);
 
-struct POINT {
-  std::int32_t x = 0;
-  std::int32_t y = 0;
-  bool operator==(const POINT&) const = default;
-};
-
-struct SIZE {
-  std::int32_t cx = 0;
-  std::int32_t cy = 0;
-  bool operator==(const SIZE&) const = default;
-};
-
+// The device-context layer's geometry under the names the GUI classes use.
 // Right and bottom are exclusive. A rectangle whose right is not above its
 // left, or whose bottom is not below its top, is empty.
-struct RECT {
-  std::int32_t left = 0;
-  std::int32_t top = 0;
-  std::int32_t right = 0;
-  std::int32_t bottom = 0;
-  bool operator==(const RECT&) const = default;
-};
+using POINT = SPoint;
+using SIZE = SSize;
+using RECT = SRect;
+
+inline bool operator==(const SPoint& a, const SPoint& b) { return a.x == b.x && a.y == b.y; }
+inline bool operator==(const SSize& a, const SSize& b) { return a.cx == b.cx && a.cy == b.cy; }
+inline bool operator==(const SRect& a, const SRect& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 struct MSG {
   HWND hwnd = nullptr;
@@ -131,9 +121,5 @@ constexpr unsigned HIWORD(std::uintptr_t value) { return unsigned((value >> 16) 
 constexpr int GET_X_LPARAM(LPARAM value) { return int(std::int16_t(std::uint16_t(value & 0xFFFF))); }
 constexpr int GET_Y_LPARAM(LPARAM value) { return int(std::int16_t(std::uint16_t((value >> 16) & 0xFFFF))); }
 constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM value) { return int(std::int16_t(std::uint16_t(HIWORD(value)))); }
-
-constexpr COLORREF RGB(unsigned r, unsigned g, unsigned b) {
-  return COLORREF((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
-}
 
 } // namespace Orrin::Platform

@@ -7,6 +7,7 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
+#include "platform/gui/detail/WindowSurfaces.h"
 
 namespace Orrin::Platform {
 
@@ -342,6 +343,8 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
       if (SWindowRecord* refused = FindWindow(handle))
         RemoveWindow(refused);
     }
+    lock.unlock();
+    ReleaseRetiredSurfaces();
     return nullptr;
   }
   if (!FindWindow(handle))
@@ -386,6 +389,7 @@ bool DestroyWindow(HWND handle) {
     return false;
 
   MarkDestroying(window);
+  const HWND parent = window->IsChild() ? window->parent->handle : nullptr;
   if (IsVisibleChain(window) && window->IsChild())
     ExposeInParent(window, CPixelRegion(window->rect));
   window->style &= ~WS_VISIBLE;
@@ -394,6 +398,10 @@ bool DestroyWindow(HWND handle) {
   lock.lock();
   SendDestroyDownwards(lock, handle);
   SendNcDestroyUpwards(lock, handle);
+  lock.unlock();
+  ReleaseRetiredSurfaces();
+  if (parent)
+    RefreshSurfaces(parent);
   return true;
 }
 
@@ -618,6 +626,10 @@ HWND SetParent(HWND handle, HWND newParent) {
     window->backing.reset();
   if (IsVisibleChain(window))
     InvalidateAll(window, true, 1);
+  lock.unlock();
+  if (old != &desktop.desktopWindow)
+    RefreshSurfaces(oldHandle);
+  RefreshSurfaces(handle);
   return oldHandle;
 }
 
@@ -766,6 +778,7 @@ bool ShowOwnWindow(HWND handle, bool show, bool sendMessage, bool activate) {
   const bool activateIt = show && activate && topLevel && desktop.active != handle &&
                           !(window->exStyle & WS_EX_NOACTIVATE) && window->state == EWindowState::kAlive;
   lock.unlock();
+  RefreshSurfaces(handle);
   if (activateIt)
     SetActiveWindow(handle);
   UpdateMouseTracking();
@@ -935,6 +948,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   if (clientWidth != oldClientWidth || clientHeight != oldClientHeight)
     SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientWidth, clientHeight));
   lock.unlock();
+  RefreshSurfaces(handle);
   if (flags & SWP_SHOWWINDOW)
     ShowOwnWindow(handle, true, false, !(flags & SWP_NOACTIVATE));
   else if (flags & SWP_HIDEWINDOW)

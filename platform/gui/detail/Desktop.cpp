@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Clock.h"
+#include "platform/gui/detail/WindowSurfaces.h"
 
 namespace Orrin::Platform::Detail {
 
@@ -13,6 +14,8 @@ namespace {
 struct SQueueHolder {
   std::shared_ptr<SThreadQueue> queue;
   ~SQueueHolder();
+  // Under the lock.
+  static void Retire(const std::shared_ptr<SThreadQueue>& queue);
 };
 
 thread_local SQueueHolder t_queue;
@@ -21,7 +24,15 @@ SQueueHolder::~SQueueHolder() {
   if (!queue)
     return;
   CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
+  {
+    TLock lock(desktop.lock);
+    Retire(queue);
+  }
+  ReleaseRetiredSurfaces();
+}
+
+void SQueueHolder::Retire(const std::shared_ptr<SThreadQueue>& queue) {
+  CDesktop& desktop = Desktop();
   queue->alive = false;
   std::vector<SWindowRecord*> mine;
   for (SWindowRecord* child : desktop.desktopWindow.children)
@@ -53,7 +64,11 @@ CDesktop::CDesktop() {
 
 CDesktop& Desktop() {
   // Never destroyed: threads may still use it while the process exits.
-  static CDesktop* desktop = new CDesktop;
+  static CDesktop* desktop = [] {
+    auto* made = new CDesktop;
+    InstallWindowSurfaces();
+    return made;
+  }();
   return *desktop;
 }
 
@@ -158,18 +173,24 @@ RECT WindowScreenRect(const SWindowRecord* window) {
   return MakeRect(origin.x, origin.y, window->Width(), window->Height());
 }
 
-RECT FrameOf(std::uint32_t style, std::uint32_t exStyle, bool menu) {
-  int border = 0;
+int BorderWidth(std::uint32_t style, std::uint32_t exStyle) {
   if (style & WS_THICKFRAME)
-    border = GetSystemMetrics(SM_CXFRAME);
-  else if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
-    border = GetSystemMetrics(SM_CXDLGFRAME);
-  else if (style & WS_BORDER)
-    border = GetSystemMetrics(SM_CXBORDER);
+    return GetSystemMetrics(SM_CXFRAME);
+  if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+    return GetSystemMetrics(SM_CXDLGFRAME);
+  if (style & WS_BORDER)
+    return GetSystemMetrics(SM_CXBORDER);
+  return 0;
+}
+
+int EdgeWidth(std::uint32_t exStyle) {
   if (exStyle & WS_EX_CLIENTEDGE)
-    border += GetSystemMetrics(SM_CXEDGE);
-  else if (exStyle & WS_EX_STATICEDGE)
-    border += 1;
+    return GetSystemMetrics(SM_CXEDGE);
+  return (exStyle & WS_EX_STATICEDGE) ? 1 : 0;
+}
+
+RECT FrameOf(std::uint32_t style, std::uint32_t exStyle, bool menu) {
+  const int border = BorderWidth(style, exStyle) + EdgeWidth(exStyle);
   RECT frame{border, border, border, border};
   if ((style & WS_CAPTION) == WS_CAPTION)
     frame.top += GetSystemMetrics(SM_CYCAPTION);
@@ -297,6 +318,7 @@ void RemoveWindow(SWindowRecord* window) {
   }
   if (window->windowClass)
     --window->windowClass->windowCount;
+  RetireSurfaces(handle);
   desktop.windows.erase(reinterpret_cast<std::uintptr_t>(handle));
 }
 

@@ -204,6 +204,10 @@ std::uint32_t CountsToMilliseconds(std::int64_t counts);
 POINT WindowOrigin(const SWindowRecord* window);
 POINT ClientOrigin(const SWindowRecord* window);
 RECT WindowScreenRect(const SWindowRecord* window);
+// The width of the border a style gives, and of the edge an extended style
+// adds inside it.
+int BorderWidth(std::uint32_t style, std::uint32_t exStyle);
+int EdgeWidth(std::uint32_t exStyle);
 // The non-client widths of a style.
 RECT FrameOf(std::uint32_t style, std::uint32_t exStyle, bool menu);
 // The client rectangle in the window's own client coordinates.

@@ -36,7 +36,9 @@ bool RedrawWindowRegion(HWND window, const CPixelRegion& area, UINT flags);
 // (without the lock).
 bool EraseNow(HWND window);
 
-// Draws the non-client frame of a window into its top-level window's pixels.
-void DrawFrame(SWindowRecord* window);
+// Without the lock: draws a window's frame into a device context whose origin
+// is the window's top-left corner; and into the window's own pixels.
+void DrawFrameInto(HDC dc, HWND window);
+void PaintFrame(HWND window);
 
 } // namespace Orrin::Platform::Detail

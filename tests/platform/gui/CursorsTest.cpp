@@ -8,7 +8,7 @@
 
 #include "platform/gui/ScriptedInput.h"
 #include "platform/gui/detail/CursorFile.h"
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
@@ -151,8 +151,7 @@ TEST_F(WindowCursorsTest, ATrueColourCursorKeepsItsAlpha) {
       16, 16, 32, 3, 4,
       [](int x, int y) -> std::uint32_t { return (std::uint32_t(x * 16) << 24) | std::uint32_t(y); },
       [](int, int) { return false; });
-  HCURSOR cursor = HCURSOR(LoadImage(nullptr, Write(file).c_str(), IMAGE_CURSOR, 0, 0,
-                                     LR_LOADFROMFILE | LR_DEFAULTSIZE));
+  HCURSOR cursor = LoadCursorFromFile(Write(file).c_str());
   ASSERT_NE(cursor, nullptr);
   SCursorShape shape;
   ASSERT_TRUE(GetCursorShape(cursor, &shape));

@@ -1,7 +1,7 @@
 // Window and client rectangles, frames, coordinate mapping, moving and sizing
 // with their notifications, Z order, owners, visibility and enabled state.
 
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {

@@ -3,7 +3,7 @@
 // keys, characters and the key state.
 
 #include "platform/gui/ScriptedInput.h"
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
@@ -16,6 +16,16 @@ const std::set<UINT> kMouseMessages = {WM_MOUSEMOVE,   WM_LBUTTONDOWN, WM_LBUTTO
 
 class WindowInputTest : public CWindowTest {
 protected:
+  // The window takes the capture on a left press and gives it up on the release.
+  void CaptureWhilePressed(HWND window) {
+    Recorder().SetHandler(window, [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_LBUTTONDOWN)
+        SetCapture(hwnd);
+      if (message == WM_LBUTTONUP)
+        ReleaseCapture();
+      return std::nullopt;
+    });
+  }
   CScriptedInput m_input;
 };
 
@@ -72,13 +82,7 @@ TEST_F(WindowInputTest, ACaptureWindowGetsTheMouseEverywhereUntilReleased) {
   HWND top = CreateTop(RECT{0, 0, 300, 300});
   HWND a = CreateChild(top, RECT{0, 0, 100, 100});
   HWND b = CreateChild(top, RECT{150, 0, 250, 100});
-  Recorder().SetHandler(a, [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_LBUTTONDOWN)
-      SetCapture(hwnd);
-    if (message == WM_LBUTTONUP)
-      ReleaseCapture();
-    return std::nullopt;
-  });
+  CaptureWhilePressed(a);
   PumpUntilIdle();
   Recorder().Clear();
   m_input.MoveTo(POINT{50, 50});
@@ -266,6 +270,11 @@ struct SClickCase {
   std::vector<UINT> expected;
 };
 
+void PrintTo(const SClickCase& c, std::ostream* out) {
+  *out << (c.doubleClickClass ? "double-click class" : "plain class") << ", " << c.delayMilliseconds << " ms, "
+       << c.dx << " px";
+}
+
 class WindowDoubleClickTest : public WindowInputTest, public ::testing::WithParamInterface<SClickCase> {};
 
 TEST_P(WindowDoubleClickTest, ASecondPressBecomesADoubleClickOnlyForDoubleClickClassesInTimeAndPlace) {
@@ -298,7 +307,12 @@ INSTANTIATE_TEST_SUITE_P(
         SClickCase{true, 0, 5,
                    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
         SClickCase{false, 0, 0,
-                   {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}}));
+                   {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}}),
+    [](const ::testing::TestParamInfo<SClickCase>& info) {
+      const SClickCase& c = info.param;
+      return std::string(c.doubleClickClass ? "DoubleClickClass" : "PlainClass") + "After" +
+             std::to_string(c.delayMilliseconds) + "msAnd" + std::to_string(c.dx) + "px";
+    });
 
 TEST_F(WindowInputTest, TheWheelGoesToTheFocusWindowInStepsOf120) {
   HWND top = CreateTop(RECT{0, 0, 300, 300});
@@ -391,13 +405,7 @@ TEST_F(WindowInputTest, TheDialogCodeQueryIsAnsweredByTheWindow) {
 
 TEST_F(WindowInputTest, ADragMovesWithTheButtonHeld) {
   HWND top = CreateTop(RECT{0, 0, 200, 200});
-  Recorder().SetHandler(top, [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_LBUTTONDOWN)
-      SetCapture(hwnd);
-    if (message == WM_LBUTTONUP)
-      ReleaseCapture();
-    return std::nullopt;
-  });
+  CaptureWhilePressed(top);
   PumpUntilIdle();
   Recorder().Clear();
   m_input.Drag(top, POINT{10, 10}, POINT{250, 10}, 2);

@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
@@ -13,6 +13,37 @@ namespace {
 using ::testing::ElementsAre;
 
 class WindowMessageQueueTest : public CWindowTest {};
+
+// A thread that makes a window of a class and keeps it until Finish (which
+// lets the thread end; the window goes with it unless destroyed first).
+class CWindowThread {
+public:
+  CWindowThread(const char* className, bool destroyFirst) {
+    m_thread = std::thread([this, className, destroyFirst] {
+      HWND window =
+          CreateWindowEx(0, className, nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      m_created.set_value(window);
+      m_finish.get_future().wait();
+      if (destroyFirst)
+        DestroyWindow(window);
+    });
+    m_window = m_created.get_future().get();
+  }
+  ~CWindowThread() { Finish(); }
+  HWND Window() const { return m_window; }
+  void Finish() {
+    if (!m_thread.joinable())
+      return;
+    m_finish.set_value();
+    m_thread.join();
+  }
+
+private:
+  std::promise<HWND> m_created;
+  std::promise<void> m_finish;
+  std::thread m_thread;
+  HWND m_window = nullptr;
+};
 
 // Pumps the calling thread until done() or a real-time limit runs out.
 template <typename TDone>
@@ -178,21 +209,13 @@ TEST_F(WindowMessageQueueTest, ASendToAWindowDestroyedBeforeItIsServedReturnsZer
 }
 
 TEST_F(WindowMessageQueueTest, WindowsOfAThreadThatEndsGoAwayAndWaitingSendersAreReleased) {
-  std::promise<HWND> created;
-  std::promise<void> finish;
-  std::thread worker([&] {
-    HWND window = CreateWindowEx(0, m_class.Name(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
-    created.set_value(window);
-    finish.get_future().wait();
-  });
-  HWND window = created.get_future().get();
+  CWindowThread worker(m_class.Name(), false);
+  HWND window = worker.Window();
   EXPECT_TRUE(IsWindow(window));
   EXPECT_NE(GetWindowThreadId(window), GetCurrentThreadId());
   auto result = std::async(std::launch::async, [window] { return SendMessage(window, WM_USER, 0, 0); });
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  finish.set_value();
-  worker.join();
+  worker.Finish();
   EXPECT_EQ(result.get(), 0);
   EXPECT_FALSE(IsWindow(window));
 }
@@ -255,24 +278,14 @@ TEST_F(WindowMessageQueueTest, PostsFromManyThreadsKeepEachThreadsOrder) {
 }
 
 TEST_F(WindowMessageQueueTest, DispatchingToAnotherThreadsWindowDoesNothing) {
-  std::promise<HWND> created;
-  std::promise<void> finish;
-  std::thread worker([&] {
-    HWND window = CreateWindowEx(0, m_class.Name(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
-    created.set_value(window);
-    finish.get_future().wait();
-    DestroyWindow(window);
-  });
-  HWND window = created.get_future().get();
+  CWindowThread worker(m_class.Name(), true);
+  HWND window = worker.Window();
   Recorder().Clear();
   MSG message;
   message.hwnd = window;
   message.message = WM_USER;
   EXPECT_EQ(DispatchMessage(&message), 0);
   EXPECT_TRUE(Recorder().Find(WM_USER).empty());
-  finish.set_value();
-  worker.join();
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // thread timers, no catching up, and procedures called only for timers that
 // exist.
 
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {

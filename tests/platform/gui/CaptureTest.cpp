@@ -7,16 +7,23 @@
 #include <filesystem>
 
 #include "platform/gui/WindowCapture.h"
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
 
 class WindowCaptureTest : public CWindowTest {};
 
-constexpr std::uint32_t kActiveCaption = 0xFF3A6EA5;
-constexpr std::uint32_t kInactiveCaption = 0xFF8E9AA8;
-constexpr std::uint32_t kOuterBorder = 0xFF404040;
+// A system colour as an opaque 0xAARRGGBB pixel.
+std::uint32_t SystemPixel(int index) {
+  const COLORREF colour = GetSysColor(index);
+  return 0xFF000000u | (std::uint32_t(GetRValue(colour)) << 16) | (std::uint32_t(GetGValue(colour)) << 8) |
+         GetBValue(colour);
+}
+
+const std::uint32_t kActiveCaption = SystemPixel(kColorActiveCaption);
+const std::uint32_t kInactiveCaption = SystemPixel(kColorInactiveCaption);
+const std::uint32_t kOuterBorder = SystemPixel(kColorWindowFrame);
 
 TEST_F(WindowCaptureTest, TheSystemDrawsTheFrameOfACaptionedWindow) {
   HWND window = CreateTop(RECT{10, 10, 110, 80}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
@@ -27,13 +34,13 @@ TEST_F(WindowCaptureTest, TheSystemDrawsTheFrameOfACaptionedWindow) {
   EXPECT_EQ(image.height, 70);
   EXPECT_EQ(image.At(0, 0), kOuterBorder);
   EXPECT_EQ(image.At(99, 69), kOuterBorder);
-  EXPECT_EQ(image.At(50, 10), kActiveCaption);
+  EXPECT_EQ(image.At(90, 10), kActiveCaption);
   EXPECT_EQ(image.At(50, 40), 0xFF000000u) << "the client area was never painted";
   HWND other = CreateTop(RECT{200, 10, 300, 80});
   PumpUntilIdle();
   ASSERT_EQ(GetActiveWindow(), other);
   CaptureWindow(window, image);
-  EXPECT_EQ(image.At(50, 10), kInactiveCaption) << "deactivation repaints the caption";
+  EXPECT_EQ(image.At(90, 10), kInactiveCaption) << "deactivation repaints the caption";
 }
 
 TEST_F(WindowCaptureTest, AChildCaptureIsItsPartOfTheTopLevelPixels) {
@@ -71,9 +78,9 @@ TEST_F(WindowCaptureTest, LayeredWindowsAreComposedWithTheirOpacity) {
   EXPECT_EQ(screen.At(75, 10), kActiveCaption) << "beside the layered window";
   // Black at half opacity over the caption halves each channel.
   const std::uint32_t blended = screen.At(25, 10);
-  EXPECT_NEAR(int((blended >> 16) & 0xFF), 0x3A / 2, 1);
-  EXPECT_NEAR(int((blended >> 8) & 0xFF), 0x6E / 2, 1);
-  EXPECT_NEAR(int(blended & 0xFF), 0xA5 / 2, 1);
+  EXPECT_NEAR(int((blended >> 16) & 0xFF), int((kActiveCaption >> 16) & 0xFF) / 2, 1);
+  EXPECT_NEAR(int((blended >> 8) & 0xFF), int((kActiveCaption >> 8) & 0xFF) / 2, 1);
+  EXPECT_NEAR(int(blended & 0xFF), int(kActiveCaption & 0xFF) / 2, 1);
   EXPECT_EQ(screen.At(25, 10) >> 24, 255u);
   EXPECT_FALSE(SetLayeredWindowAttributes(below, 0, 10, LWA_ALPHA)) << "not a layered window";
   SetWindowLong(above, GWL_EXSTYLE, WS_EX_NOACTIVATE);
@@ -106,9 +113,9 @@ TEST_F(WindowCaptureTest, APngFileHoldsThePicture) {
   EXPECT_EQ(read.width, 40u);
   EXPECT_EQ(read.height, 30u);
   const std::uint8_t* caption = &pixels[(10 * 40 + 20) * 4];
-  EXPECT_EQ(caption[0], 0x3A);
-  EXPECT_EQ(caption[1], 0x6E);
-  EXPECT_EQ(caption[2], 0xA5);
+  EXPECT_EQ(caption[0], (kActiveCaption >> 16) & 0xFF);
+  EXPECT_EQ(caption[1], (kActiveCaption >> 8) & 0xFF);
+  EXPECT_EQ(caption[2], kActiveCaption & 0xFF);
   EXPECT_EQ(caption[3], 0xFF);
   std::remove(path.c_str());
   SWindowImage empty;

@@ -1,7 +1,7 @@
 // Invalidation and update regions: coalescing into one WM_PAINT, the paint
 // order, erasing, children, moves and resizes, validation.
 
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {

@@ -1,7 +1,7 @@
 // Window classes, creation and destruction with their messages, checked
 // handles, window data, properties and subclassing chains.
 
-#include "tests/windowing/WindowTestSupport.h"
+#include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
