@@ -135,7 +135,8 @@ bool ScreenToClient(HWND window, POINT* point);
 // Converts points from one window's client coordinates to another's (null:
 // screen coordinates). Returns the offset added, x in the low word.
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count);
-// The deepest visible, enabled window under a screen point (null when none).
+// The deepest visible window under a screen point, disabled child windows
+// skipped (null when none).
 HWND WindowFromPoint(POINT point);
 // The visible child of a window that contains a client point, the window
 // itself when no child does, null when the point lies outside.
