@@ -241,8 +241,8 @@ bool Prepare(const CGdiGuard& gdi, HDC dc, HDC sourceDC, SBlit& blit, bool& draw
 }
 
 bool InsideSource(const SBlit& blit) {
-  return blit.sx >= 0 && blit.sy >= 0 && blit.sx + blit.sw <= blit.source.width &&
-         blit.sy + blit.sh <= blit.source.height;
+  return blit.sx >= blit.source.firstColumn && blit.sy >= blit.source.firstRow &&
+         blit.sx + blit.sw <= blit.source.width && blit.sy + blit.sh <= blit.source.height;
 }
 
 } // namespace
@@ -260,8 +260,8 @@ bool BitBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, std:
   if (draw) {
     // Only where the source has pixels.
     blit.region.Intersect(
-        CRegion(blit.x - blit.sx, blit.y - blit.sy, blit.x - blit.sx + blit.source.width,
-                blit.y - blit.sy + blit.source.height));
+        CRegion(blit.x - blit.sx + blit.source.firstColumn, blit.y - blit.sy + blit.source.firstRow,
+                blit.x - blit.sx + blit.source.width, blit.y - blit.sy + blit.source.height));
     Run(blit);
   }
   return true;

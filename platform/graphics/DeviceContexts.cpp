@@ -365,7 +365,7 @@ int GetClipRgn(HDC dc, HRGN region) {
   CRegion clip = state.clip;
   SPixelView view;
   if (context->GetTarget(view))
-    clip.Intersect(CRegion(0, 0, view.width, view.height));
+    clip.Intersect(CRegion(view.firstColumn, view.firstRow, view.width, view.height));
   else
     clip.SetEmpty();
   object->GetRegion() = clip;

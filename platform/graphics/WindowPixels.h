@@ -19,12 +19,18 @@ namespace Orrin::Platform {
 
 // 32-bit pixels 0xXXRRGGBB (the top byte is written as 255, never read) of a
 // width x height area; stride is the distance in bytes from one row to the
-// next below it, negative for rows stored bottom-up.
+// next below it, negative for rows stored bottom-up. The memory may cover only
+// part of the area: bits is the pixel at (firstColumn, firstRow), and columns
+// before firstColumn and rows before firstRow have no memory (a window whose
+// client area reaches above or left of its top-level window's pixels, as
+// scrolled content does); nothing is drawn or read there.
 struct SPixelBuffer {
   std::uint8_t* bits = nullptr;
   int width = 0;
   int height = 0;
   std::ptrdiff_t stride = 0;
+  int firstColumn = 0;
+  int firstRow = 0;
 };
 
 class IWindowPixels {

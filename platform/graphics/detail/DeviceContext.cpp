@@ -102,21 +102,27 @@ bool CDeviceContext::GetTarget(SPixelView& view) {
     return false;
   SPixelBuffer buffer;
   if (!m_window->GetPixels(buffer) || !buffer.bits || buffer.width < 1 || buffer.height < 1 ||
-      buffer.width > kMaxBitmapDimension || buffer.height > kMaxBitmapDimension ||
-      (buffer.stride >= 0 ? buffer.stride : -buffer.stride) < 4 * std::ptrdiff_t(buffer.width) ||
+      buffer.width > kMaxBitmapDimension || buffer.height > kMaxBitmapDimension || buffer.firstColumn < 0 ||
+      buffer.firstRow < 0 || buffer.firstColumn >= buffer.width || buffer.firstRow >= buffer.height ||
+      (buffer.stride >= 0 ? buffer.stride : -buffer.stride) < 4 * std::ptrdiff_t(buffer.width - buffer.firstColumn) ||
       buffer.stride % 4 != 0)
     return false;
-  view.top = buffer.bits;
+  // The address pixel (0, 0) would have; only the covered part is ever used.
+  view.top = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(buffer.bits) -
+                                             std::uintptr_t(std::ptrdiff_t(buffer.firstRow) * buffer.stride) -
+                                             std::uintptr_t(4 * std::ptrdiff_t(buffer.firstColumn)));
   view.stride = buffer.stride;
   view.width = buffer.width;
   view.height = buffer.height;
+  view.firstColumn = buffer.firstColumn;
+  view.firstRow = buffer.firstRow;
   view.format = EPixelFormat::Xrgb32;
   view.palette = nullptr;
   return true;
 }
 
 CRegion CDeviceContext::GetClip(const SPixelView& view) const {
-  CRegion clip(0, 0, view.width, view.height);
+  CRegion clip(view.firstColumn, view.firstRow, view.width, view.height);
   if (m_kind == EKind::Window && m_hasVisible)
     clip.Intersect(m_visible);
   if (m_state.hasClip)

@@ -61,6 +61,11 @@ struct SPixelView {
   int height = 0;
   EPixelFormat format = EPixelFormat::Argb32;
   CPalette* palette = nullptr; // indexed formats only
+  // Columns before firstColumn and rows before firstRow have no memory (a
+  // window's pixels partly outside its top-level window's): top is then the
+  // address row 0 would have, and nothing reads or writes there.
+  int firstColumn = 0;
+  int firstRow = 0;
 
   bool IsValid() const { return top && width > 0 && height > 0; }
   std::uint8_t* Row(int y) const { return top + std::ptrdiff_t(y) * stride; }

@@ -156,4 +156,50 @@ TEST(WindowDC, AWindowWithoutPixelsDrawsNothing) {
   DeleteDC(dc);
 }
 
+// A window whose memory covers only its lower right part: columns from 3 and
+// rows from 2 of a 8 x 6 client area (scrolled content).
+class CPartialWindow final : public IWindowPixels {
+public:
+  HWND GetWindowHandle() const override { return reinterpret_cast<HWND>(const_cast<CPartialWindow*>(this)); }
+  bool GetPixels(SPixelBuffer& buffer) override {
+    buffer.bits = reinterpret_cast<std::uint8_t*>(m_pixels.data());
+    buffer.width = 8;
+    buffer.height = 6;
+    buffer.stride = 4 * 5;
+    buffer.firstColumn = 3;
+    buffer.firstRow = 2;
+    return true;
+  }
+  bool GetVisibleRegion(HRGN) override { return false; }
+  std::uint32_t At(int x, int y) const { return m_pixels[std::size_t(y - 2) * 5 + std::size_t(x - 3)]; }
+
+private:
+  std::vector<std::uint32_t> m_pixels = std::vector<std::uint32_t>(5 * 4, 0);
+};
+
+TEST(WindowDC, PixelsCoveringPartOfTheClientAreaAreDrawnAndReadOnlyThere) {
+  CPartialWindow window;
+  const HDC dc = CreateWindowDC(window);
+  SRect box;
+  EXPECT_EQ(GetClipBox(dc, &box), kSimpleRegion);
+  EXPECT_EQ(box.left, 3);
+  EXPECT_EQ(box.top, 2);
+  const SRect all{0, 0, 8, 6};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(kWhiteBrush)));
+  EXPECT_EQ(window.At(3, 2), 0xFFFFFFFFu);
+  EXPECT_EQ(window.At(7, 5), 0xFFFFFFFFu);
+  EXPECT_EQ(SetPixel(dc, 1, 1, RGB(1, 2, 3)), kClrInvalid);
+  EXPECT_EQ(SetPixel(dc, 4, 3, RGB(0, 0, 255)), RGB(0, 0, 255));
+  // As a source: only the covered part is copied.
+  CSectionDC section(32, 8, 6);
+  section.Fill32(0xFF00FF00);
+  EXPECT_TRUE(BitBlt(section.DC(), 0, 0, 8, 6, dc, 0, 0, kSrcCopy));
+  EXPECT_EQ(section.Pixel32(1, 1), 0xFF00FF00u);
+  EXPECT_EQ(section.Pixel32(4, 3), 0xFF0000FFu);
+  EXPECT_EQ(section.Pixel32(7, 5), 0xFFFFFFFFu);
+  EXPECT_FALSE(StretchBlt(section.DC(), 0, 0, 8, 6, dc, 0, 0, 8, 6, kSrcCopy)) << "the source leaves the memory";
+  EXPECT_TRUE(StretchBlt(section.DC(), 0, 0, 2, 2, dc, 3, 2, 5, 4, kSrcCopy));
+  DeleteDC(dc);
+}
+
 } // namespace

@@ -1,0 +1,113 @@
+// The window system: posting and dispatching, sending across threads,
+// painting a window tree, and mouse input.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/gui/InputInjection.h"
+#include "platform/gui/WindowSystem.h"
+
+namespace {
+
+using namespace Orrin::Platform;
+
+LRESULT PaintingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    const HDC dc = BeginPaint(window, &paint);
+    FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(kGrayBrush)));
+    EndPaint(window, &paint);
+    return 0;
+  }
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+const char* BenchClass() {
+  static const char* name = [] {
+    WNDCLASS windowClass;
+    windowClass.lpfnWndProc = PaintingProcedure;
+    windowClass.lpszClassName = "OrrinBenchWindow";
+    RegisterClass(&windowClass);
+    return "OrrinBenchWindow";
+  }();
+  return name;
+}
+
+HWND MakeTop(int width, int height) {
+  return CreateWindowEx(0, BenchClass(), nullptr, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, width, height,
+                        nullptr, nullptr, nullptr, nullptr);
+}
+
+void BM_PostAndDispatch(benchmark::State& state) {
+  HWND window = MakeTop(10, 10);
+  PumpUntilIdle();
+  const int batch = int(state.range(0));
+  for (auto _ : state) {
+    for (int i = 0; i < batch; ++i)
+      PostMessage(window, WM_USER, WPARAM(i), 0);
+    benchmark::DoNotOptimize(PumpUntilIdle());
+  }
+  state.SetItemsProcessed(state.iterations() * batch);
+  DestroyWindow(window);
+}
+BENCHMARK(BM_PostAndDispatch)->Arg(1)->Arg(100);
+
+// A send from a worker thread to a window whose thread waits in GetMessage.
+void BM_CrossThreadSend(benchmark::State& state) {
+  std::atomic<HWND> window{nullptr};
+  std::thread owner([&] {
+    window = MakeTop(10, 10);
+    MSG message;
+    while (GetMessage(&message, nullptr, 0, 0))
+      DispatchMessage(&message);
+    DestroyWindow(window);
+  });
+  while (!window)
+    std::this_thread::yield();
+  for (auto _ : state)
+    benchmark::DoNotOptimize(SendMessage(window, WM_USER, 1, 2));
+  state.SetItemsProcessed(state.iterations());
+  PostThreadMessage(GetWindowThreadId(window), WM_QUIT, 0, 0);
+  owner.join();
+}
+BENCHMARK(BM_CrossThreadSend);
+
+// Invalidating and painting a 400 x 300 window with a grid of children.
+void BM_PaintTree(benchmark::State& state) {
+  HWND top = MakeTop(400, 300);
+  const int side = int(state.range(0));
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x)
+      CreateWindowEx(0, BenchClass(), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, x * 400 / side,
+                     y * 300 / side, 400 / side, 300 / side, top, nullptr, nullptr, nullptr);
+  PumpUntilIdle();
+  for (auto _ : state) {
+    RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    benchmark::DoNotOptimize(PumpUntilIdle());
+  }
+  state.SetItemsProcessed(state.iterations() * (side * side + 1));
+  DestroyWindow(top);
+}
+BENCHMARK(BM_PaintTree)->Arg(1)->Arg(10);
+
+// A pointer move over a tree of windows: hit test, cursor question, message.
+void BM_MouseMove(benchmark::State& state) {
+  HWND top = MakeTop(400, 300);
+  for (int i = 0; i < 10; ++i)
+    CreateWindowEx(0, BenchClass(), nullptr, WS_CHILD | WS_VISIBLE, i * 40, 0, 40, 300, top, nullptr, nullptr,
+                   nullptr);
+  PumpUntilIdle();
+  int x = 0;
+  for (auto _ : state) {
+    InjectMouseMove(POINT{x, 150});
+    x = (x + 7) % 400;
+    benchmark::DoNotOptimize(PumpUntilIdle());
+  }
+  state.SetItemsProcessed(state.iterations());
+  DestroyWindow(top);
+}
+BENCHMARK(BM_MouseMove);
+
+} // namespace

@@ -1,0 +1,249 @@
+// The default handling of messages.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Desktop.h"
+#include "platform/gui/detail/Painting.h"
+
+namespace Orrin::Platform {
+
+using namespace Detail;
+
+namespace {
+
+bool IsResourceName(const char* name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
+
+LRESULT SetText(HWND handle, const char* text) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return 0;
+  window->text = (text && !IsResourceName(text)) ? text : "";
+  if ((window->style & WS_CAPTION) == WS_CAPTION)
+    window->frameDirty = true;
+  return 1;
+}
+
+LRESULT CopyText(HWND handle, WPARAM size, char* buffer) {
+  if (!buffer || size == 0)
+    return 0;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window) {
+    buffer[0] = 0;
+    return 0;
+  }
+  const std::size_t count = std::min(window->text.size(), std::size_t(size - 1));
+  std::memcpy(buffer, window->text.data(), count);
+  buffer[count] = 0;
+  return LRESULT(count);
+}
+
+LRESULT HitTest(HWND handle, POINT screen) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return HTNOWHERE;
+  const RECT whole = WindowScreenRect(window);
+  auto inside = [](const RECT& rect, POINT p) {
+    return p.x >= rect.left && p.x < rect.right && p.y >= rect.top && p.y < rect.bottom;
+  };
+  if (!inside(whole, screen))
+    return HTNOWHERE;
+  const POINT client = ClientOrigin(window);
+  if (inside(OffsetRect(ClientRect(window), client.x, client.y), screen))
+    return HTCLIENT;
+  const int x = screen.x - whole.left;
+  const int y = screen.y - whole.top;
+  const int width = window->Width();
+  const int height = window->Height();
+  if (window->style & WS_THICKFRAME) {
+    const int edge = GetSystemMetrics(SM_CXFRAME);
+    const bool left = x < edge, right = x >= width - edge, top = y < edge, bottom = y >= height - edge;
+    if (top && left)
+      return HTTOPLEFT;
+    if (top && right)
+      return HTTOPRIGHT;
+    if (bottom && left)
+      return HTBOTTOMLEFT;
+    if (bottom && right)
+      return HTBOTTOMRIGHT;
+    if (left)
+      return HTLEFT;
+    if (right)
+      return HTRIGHT;
+    if (top)
+      return HTTOP;
+    if (bottom)
+      return HTBOTTOM;
+  }
+  const RECT& frame = window->frame;
+  const int clientRight = width - frame.right;
+  const int clientBottom = height - frame.bottom;
+  if ((window->style & WS_VSCROLL) && x >= clientRight && x < clientRight + GetSystemMetrics(SM_CXVSCROLL) &&
+      y >= frame.top && y < clientBottom)
+    return HTVSCROLL;
+  if ((window->style & WS_HSCROLL) && y >= clientBottom && y < clientBottom + GetSystemMetrics(SM_CYHSCROLL) &&
+      x >= frame.left && x < clientRight)
+    return HTHSCROLL;
+  if ((window->style & WS_CAPTION) == WS_CAPTION && y < frame.top)
+    return HTCAPTION;
+  return HTBORDER;
+}
+
+LRESULT SetDefaultCursor(HWND handle, WPARAM wParam, LPARAM lParam) {
+  HWND parent = nullptr;
+  HCURSOR classCursor = nullptr;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window)
+      return 0;
+    if (window->IsChild())
+      parent = window->parent->handle;
+    classCursor = window->windowClass->record.hCursor;
+  }
+  // The parent may choose the cursor for its children.
+  if (parent && SendMessage(parent, WM_SETCURSOR, wParam, lParam))
+    return 1;
+  // Only the window under the pointer sets its own cursor.
+  if (reinterpret_cast<HWND>(wParam) != handle)
+    return 0;
+  const LRESULT hit = LRESULT(std::int16_t(LOWORD(WPARAM(lParam))));
+  if (hit == HTCLIENT) {
+    if (classCursor)
+      SetCursor(classCursor);
+  } else if (hit > HTCLIENT) {
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  }
+  return 0;
+}
+
+LRESULT Print(HWND handle, HDC dc, LPARAM flags) {
+  if (!dc)
+    return 0;
+  if ((flags & PRF_CHECKVISIBLE) && !IsWindowVisible(handle))
+    return 0;
+  RECT client;
+  std::vector<std::pair<HWND, RECT>> children;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window)
+      return 0;
+    client = MakeRect(window->frame.left, window->frame.top, window->ClientWidth(), window->ClientHeight());
+    for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
+      if ((*it)->IsVisibleFlag())
+        children.emplace_back((*it)->handle, OffsetRect((*it)->rect, client.left, client.top));
+  }
+  if (flags & PRF_NONCLIENT)
+    DrawFrameInto(dc, handle);
+  // The client part is printed with its origin at the client area, clipped to it.
+  const int saved = SaveDC(dc);
+  IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+  OffsetViewportOrgEx(dc, client.left, client.top, nullptr);
+  if (flags & PRF_ERASEBKGND)
+    SendMessage(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  if (flags & PRF_CLIENT)
+    SendMessage(handle, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), flags);
+  RestoreDC(dc, saved);
+  if (flags & PRF_CHILDREN)
+    for (auto& [child, rect] : children) {
+      const int childSaved = SaveDC(dc);
+      IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+      IntersectClipRect(dc, rect.left, rect.top, rect.right, rect.bottom);
+      OffsetViewportOrgEx(dc, rect.left, rect.top, nullptr);
+      SendMessage(child, WM_PRINT, reinterpret_cast<WPARAM>(dc), flags);
+      RestoreDC(dc, childSaved);
+    }
+  return 0;
+}
+
+// The class brush fills the area being erased; a brush value up to the number
+// of system colours names the system colour of that value minus one.
+bool FillWithBrush(HDC dc, const RECT& rect, HBRUSH brush) {
+  const std::uintptr_t value = reinterpret_cast<std::uintptr_t>(brush);
+  if (value != 0 && value <= std::uintptr_t(kSysColorCount))
+    brush = GetSysColorBrush(int(value) - 1);
+  return FillRect(dc, &rect, brush) != 0;
+}
+
+} // namespace
+
+LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!procedure)
+    return DefWindowProc(window, message, wParam, lParam);
+  return procedure(window, message, wParam, lParam);
+}
+
+LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_NCCREATE: {
+    const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    if (create && create->lpszName)
+      SetText(handle, create->lpszName);
+    return 1;
+  }
+  case WM_CLOSE: DestroyWindow(handle); return 0;
+  case WM_SYSCOMMAND:
+    if ((wParam & 0xFFF0) == SC_CLOSE)
+      SendMessage(handle, WM_CLOSE, 0, 0);
+    return 0;
+  case WM_SETTEXT: return SetText(handle, reinterpret_cast<const char*>(lParam));
+  case WM_GETTEXT: return CopyText(handle, wParam, reinterpret_cast<char*>(lParam));
+  case WM_GETTEXTLENGTH: {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    return window ? LRESULT(window->text.size()) : 0;
+  }
+  case WM_PAINT: {
+    PAINTSTRUCT paint;
+    BeginPaint(handle, &paint);
+    EndPaint(handle, &paint);
+    return 0;
+  }
+  case WM_NCPAINT: PaintFrame(handle); return 0;
+  case WM_ERASEBKGND: {
+    HBRUSH brush = nullptr;
+    RECT client;
+    {
+      TLock lock(Desktop().lock);
+      SWindowRecord* window = FindWindow(handle);
+      if (!window)
+        return 0;
+      brush = window->windowClass->record.hbrBackground;
+      client = ClientRect(window);
+    }
+    if (!brush || !wParam)
+      return 0;
+    return FillWithBrush(reinterpret_cast<HDC>(wParam), client, brush) ? 1 : 0;
+  }
+  case WM_NCHITTEST: return HitTest(handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+  case WM_SETCURSOR: return SetDefaultCursor(handle, wParam, lParam);
+  case WM_MOUSEWHEEL: {
+    const HWND parent = GetParent(handle);
+    if (parent && (GetWindowLong(handle, GWL_STYLE) & WS_CHILD))
+      return SendMessage(parent, WM_MOUSEWHEEL, wParam, lParam);
+    return 0;
+  }
+  case WM_ACTIVATE:
+    if (LOWORD(wParam) != WA_INACTIVE) {
+      const HWND focus = GetFocus();
+      if (focus != handle && !IsChild(handle, focus))
+        SetFocus(handle);
+    }
+    return 0;
+  case WM_NCACTIVATE: {
+    TLock lock(Desktop().lock);
+    if (SWindowRecord* window = FindWindow(handle); window && (window->style & WS_CAPTION) == WS_CAPTION)
+      window->frameDirty = true;
+    return 1;
+  }
+  case WM_PRINT: return Print(handle, reinterpret_cast<HDC>(wParam), lParam);
+  default: return 0;
+  }
+}
+
+} // namespace Orrin::Platform

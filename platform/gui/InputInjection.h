@@ -1,0 +1,35 @@
+#pragma once
+// Where input enters the window system: scripts (CScriptedInput) and a
+// presenter turn device events into these calls. Each call updates the
+// pointer position and the key state table at once and queues the messages a
+// user's action gives to the thread of the window they go to; they may be
+// called from any thread.
+//
+// Mouse events go to the window holding the capture, else to the deepest
+// visible window under the pointer whose WM_NCHITTEST answer is not
+// HTTRANSPARENT (disabled child windows pass the mouse to their parent; a
+// disabled top-level window swallows it). Client hits give the client
+// messages (WM_MOUSEMOVE, WM_LBUTTONDOWN, ...), other hit codes the
+// non-client ones (WM_NCMOUSEMOVE, ...). A press within 500 ms and 4 pixels
+// of the previous press of the same button on the same window becomes a
+// double click when the window's class has CS_DBLCLKS. The wheel goes to the
+// focus window. Keys go to the focus window (else the active window).
+
+#include "platform/gui/WindowTypes.h"
+
+namespace Orrin::Platform {
+
+enum class EInputButton { kLeft, kRight, kMiddle, kX1, kX2 };
+
+void InjectMouseMove(POINT screen);
+void InjectMouseButton(EInputButton button, bool down);
+// delta: WHEEL_DELTA (120) per notch, positive away from the user.
+void InjectMouseWheel(int delta);
+void InjectKey(int virtualKey, bool down);
+// A WM_CHAR for a byte that no key gives (non-ASCII text).
+void InjectCharacter(unsigned char character);
+// Releases every key and button without messages, forgets the click and
+// mouse tracking history; the pointer stays where it is.
+void ResetInputState();
+
+} // namespace Orrin::Platform

@@ -1,0 +1,624 @@
+// Invalidation, update regions, painting, backing pixels and layered windows.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Desktop.h"
+#include "platform/gui/detail/Painting.h"
+#include "platform/gui/detail/WindowSurfaces.h"
+
+namespace Orrin::Platform {
+
+using namespace Detail;
+
+namespace Detail {
+
+namespace {
+
+bool HasFrame(const SWindowRecord* window) {
+  const RECT& frame = window->frame;
+  return frame.left || frame.top || frame.right || frame.bottom;
+}
+
+SWindowRecord* FindPaintIn(SWindowRecord* window, const SThreadQueue& queue) {
+  if (!window->IsVisibleFlag() || window->state != EWindowState::kAlive)
+    return nullptr;
+  if (window->queue.get() == &queue && NeedsPaint(window))
+    return window;
+  for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
+    if (SWindowRecord* found = FindPaintIn(*it, queue))
+      return found;
+  return nullptr;
+}
+
+} // namespace
+
+bool NeedsPaint(const SWindowRecord* window) {
+  if (window->state != EWindowState::kAlive || !IsVisibleChain(window))
+    return false;
+  return !window->update.IsEmpty() || window->internalPaint || (window->frameDirty && HasFrame(window));
+}
+
+SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter) {
+  if (filter) {
+    SWindowRecord* window = FindWindow(filter);
+    return window ? FindPaintIn(window, queue) : nullptr;
+  }
+  std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    if (SWindowRecord* found = FindPaintIn(*it, queue))
+      return found;
+  return nullptr;
+}
+
+std::shared_ptr<SBacking> EnsureBacking(SWindowRecord* topLevel) {
+  if (!topLevel->backing) {
+    auto backing = std::make_shared<SBacking>();
+    backing->width = topLevel->Width();
+    backing->height = topLevel->Height();
+    backing->pixels.assign(std::size_t(backing->width) * std::size_t(backing->height), 0);
+    topLevel->backing = std::move(backing);
+  }
+  return topLevel->backing;
+}
+
+void ResizeBacking(SWindowRecord* topLevel) {
+  if (!topLevel->backing)
+    return;
+  const SBacking& old = *topLevel->backing;
+  if (old.width == topLevel->Width() && old.height == topLevel->Height())
+    return;
+  // A new buffer: device contexts still open keep drawing into the old one.
+  auto backing = std::make_shared<SBacking>();
+  backing->width = topLevel->Width();
+  backing->height = topLevel->Height();
+  backing->pixels.assign(std::size_t(backing->width) * std::size_t(backing->height), 0);
+  const int width = std::min(old.width, backing->width);
+  const int height = std::min(old.height, backing->height);
+  for (int y = 0; y < height; ++y)
+    std::memcpy(&backing->pixels[std::size_t(y) * std::size_t(backing->width)],
+                &old.pixels[std::size_t(y) * std::size_t(old.width)], std::size_t(width) * sizeof(std::uint32_t));
+  topLevel->backing = std::move(backing);
+}
+
+POINT OffsetInBacking(const SWindowRecord* window, bool client) {
+  const SWindowRecord* top = TopLevelOf(const_cast<SWindowRecord*>(window));
+  const POINT origin = client ? ClientOrigin(window) : WindowOrigin(window);
+  const POINT topOrigin = WindowOrigin(top);
+  return POINT{origin.x - topOrigin.x, origin.y - topOrigin.y};
+}
+
+CPixelRegion VisibleRegion(const SWindowRecord* window, bool client) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
+  const POINT offset = OffsetInBacking(window, client);
+  const RECT own = client ? ClientRect(window) : RECT{0, 0, window->Width(), window->Height()};
+  CPixelRegion region(OffsetRect(own, offset.x, offset.y));
+  if (client && (window->style & WS_CLIPCHILDREN))
+    for (const SWindowRecord* child : window->children)
+      if (child->IsVisibleFlag()) {
+        const POINT at = OffsetInBacking(child, false);
+        region.Subtract(MakeRect(at.x, at.y, child->Width(), child->Height()));
+      }
+  for (const SWindowRecord* current = window; current->parent && current->parent != desktop; current = current->parent) {
+    const SWindowRecord* parent = current->parent;
+    const POINT parentOffset = OffsetInBacking(parent, true);
+    region.Intersect(OffsetRect(ClientRect(parent), parentOffset.x, parentOffset.y));
+    if (current->style & WS_CLIPSIBLINGS)
+      for (const SWindowRecord* sibling : parent->children) {
+        if (sibling == current)
+          break;
+        if (sibling->IsVisibleFlag()) {
+          const POINT at = OffsetInBacking(sibling, false);
+          region.Subtract(MakeRect(at.x, at.y, sibling->Width(), sibling->Height()));
+        }
+      }
+  }
+  return region;
+}
+
+void DrawFrameInto(HDC dc, HWND handle) {
+  RECT frame;
+  int width = 0;
+  int height = 0;
+  std::uint32_t style = 0;
+  std::uint32_t exStyle = 0;
+  bool active = false;
+  bool menu = false;
+  std::string text;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !HasFrame(window))
+      return;
+    frame = window->frame;
+    width = window->Width();
+    height = window->Height();
+    style = window->style;
+    exStyle = window->exStyle;
+    active = Desktop().active == TopLevelOf(window)->handle;
+    menu = window->menu != nullptr && !window->IsChild();
+    text = window->text;
+  }
+  const int saved = SaveDC(dc);
+  ExcludeClipRect(dc, frame.left, frame.top, width - frame.right, height - frame.bottom);
+  auto fill = [&](int colour, const RECT& rect) {
+    if (!IsEmptyRect(rect))
+      FillRect(dc, &rect, GetSysColorBrush(colour));
+  };
+  fill(kColorBtnFace, RECT{0, 0, width, height});
+  // Borders: the outer ring in the frame colour, the others in the border
+  // colour of the activation state; a client edge as a shadow ring inside.
+  const int border = BorderWidth(style, exStyle);
+  const int edge = EdgeWidth(exStyle);
+  auto ring = [&](int inset, int colour) {
+    const RECT r{inset, inset, width - inset, height - inset};
+    fill(colour, RECT{r.left, r.top, r.right, r.top + 1});
+    fill(colour, RECT{r.left, r.bottom - 1, r.right, r.bottom});
+    fill(colour, RECT{r.left, r.top, r.left + 1, r.bottom});
+    fill(colour, RECT{r.right - 1, r.top, r.right, r.bottom});
+  };
+  for (int i = 0; i < border; ++i)
+    ring(i, i == 0 ? kColorWindowFrame : active ? kColorActiveBorder : kColorInactiveBorder);
+  int top = border;
+  if ((style & WS_CAPTION) == WS_CAPTION) {
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    RECT bar{border, top, width - border, top + caption};
+    fill(active ? kColorActiveCaption : kColorInactiveCaption, bar);
+    if (!text.empty()) {
+      SetBkMode(dc, kTransparent);
+      SetTextColor(dc, GetSysColor(active ? kColorCaptionText : kColorInactiveCaptionText));
+      bar.left += 4;
+      DrawText(dc, text.c_str(), int(text.size()), &bar, kDtSingleLine | kDtVCenter | kDtLeft);
+    }
+    top += caption;
+  }
+  if (menu) {
+    fill(kColorMenu, RECT{border, top, width - border, top + GetSystemMetrics(SM_CYMENU)});
+    top += GetSystemMetrics(SM_CYMENU);
+  }
+  const RECT inside{border, top, width - border, height - border};
+  for (int i = 0; i < edge; ++i) {
+    const RECT r{inside.left + i, inside.top + i, inside.right - i, inside.bottom - i};
+    const int colour = i == 0 ? kColorBtnShadow : kColor3DDkShadow;
+    fill(colour, RECT{r.left, r.top, r.right, r.top + 1});
+    fill(colour, RECT{r.left, r.top, r.left + 1, r.bottom});
+    fill(kColorBtnHighlight, RECT{r.left, r.bottom - 1, r.right, r.bottom});
+    fill(kColorBtnHighlight, RECT{r.right - 1, r.top, r.right, r.bottom});
+  }
+  // The scroll-bar areas until scroll bars draw themselves there.
+  const int clientRight = width - frame.right;
+  const int clientBottom = height - frame.bottom;
+  if (style & WS_VSCROLL)
+    fill(kColorScrollBar, RECT{clientRight, frame.top, clientRight + GetSystemMetrics(SM_CXVSCROLL), clientBottom});
+  if (style & WS_HSCROLL)
+    fill(kColorScrollBar, RECT{frame.left, clientBottom, clientRight, clientBottom + GetSystemMetrics(SM_CYHSCROLL)});
+  RestoreDC(dc, saved);
+}
+
+void PaintFrame(HWND handle) {
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window)
+      return;
+    window->frameDirty = false;
+    if (!HasFrame(window) || !IsVisibleChain(window))
+      return;
+  }
+  const HDC dc = CreateSurfaceDC(handle, false, std::nullopt);
+  if (!dc)
+    return;
+  DrawFrameInto(dc, handle);
+  ReleaseSurfaceDC(handle, dc);
+}
+
+} // namespace Detail
+
+namespace {
+
+// The child mode of Invalidate for RedrawWindow's flags.
+int ChildMode(UINT flags) {
+  if (flags & RDW_ALLCHILDREN)
+    return 1;
+  if (flags & RDW_NOCHILDREN)
+    return -1;
+  return 0;
+}
+
+CPixelRegion AreaOf(const SWindowRecord* window, const RECT* rect) {
+  return rect ? CPixelRegion(*rect) : CPixelRegion(ClientRect(window));
+}
+
+// Paints the window now (its own thread): WM_PAINT when it needs one; a
+// window that answers without validating is validated.
+void PaintNow(TLock& lock, HWND handle) {
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || !NeedsPaint(window))
+    return;
+  const std::uint64_t serial = window->paintSerial;
+  SendLocked(lock, handle, WM_PAINT, 0, 0);
+  bool frame = false;
+  if (SWindowRecord* painted = FindWindow(handle); painted && painted->paintSerial == serial) {
+    Validate(painted, nullptr, false);
+    frame = painted->frameDirty;
+  }
+  if (frame) {
+    lock.unlock();
+    PaintFrame(handle);
+    lock.lock();
+  }
+}
+
+void PaintTreeNow(TLock& lock, HWND handle, int children) {
+  PaintNow(lock, handle);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || children < 0 || (children == 0 && (window->style & WS_CLIPCHILDREN)))
+    return;
+  std::vector<HWND> handles;
+  for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
+    handles.push_back((*it)->handle);
+  for (HWND child : handles)
+    PaintTreeNow(lock, child, children);
+}
+
+} // namespace
+
+namespace Detail {
+
+void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, int children) {
+  CPixelRegion area = region;
+  area.Intersect(ClientRect(window));
+  if (area.IsEmpty())
+    return;
+  window->update.Add(area);
+  window->erase = window->erase || erase;
+  ++window->paintSerial;
+  if (children < 0 || (children == 0 && (window->style & WS_CLIPCHILDREN)))
+    return;
+  for (SWindowRecord* child : window->children) {
+    if (!child->IsVisibleFlag())
+      continue;
+    CPixelRegion part = area;
+    part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
+    Invalidate(child, part, erase, children);
+    if (area.Intersects(child->rect) && HasFrame(child))
+      child->frameDirty = true;
+  }
+}
+
+void InvalidateAll(SWindowRecord* window, bool erase, int children) {
+  Invalidate(window, CPixelRegion(ClientRect(window)), erase, children);
+}
+
+void Validate(SWindowRecord* window, const CPixelRegion* region, bool children) {
+  if (region)
+    window->update.Subtract(*region);
+  else
+    window->update.Clear();
+  if (window->update.IsEmpty()) {
+    window->erase = false;
+    window->internalPaint = false;
+  }
+  ++window->paintSerial;
+  if (!children)
+    return;
+  for (SWindowRecord* child : window->children) {
+    if (region) {
+      CPixelRegion part = *region;
+      part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
+      Validate(child, &part, true);
+    } else {
+      Validate(child, nullptr, true);
+    }
+  }
+}
+
+} // namespace Detail
+
+bool InvalidateRect(HWND handle, const RECT* rect, bool erase) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!IsCurrentThread(*window)) {
+    const bool whole = rect == nullptr;
+    const RECT copy = rect ? *rect : RECT{};
+    QueueCall(*window->queue, [=] { InvalidateRect(handle, whole ? nullptr : &copy, erase); });
+    return true;
+  }
+  Invalidate(window, AreaOf(window, rect), erase, 0);
+  return true;
+}
+
+bool ValidateRect(HWND handle, const RECT* rect) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!IsCurrentThread(*window)) {
+    const bool whole = rect == nullptr;
+    const RECT copy = rect ? *rect : RECT{};
+    QueueCall(*window->queue, [=] { ValidateRect(handle, whole ? nullptr : &copy); });
+    return true;
+  }
+  if (rect) {
+    CPixelRegion region(*rect);
+    Validate(window, &region, false);
+  } else {
+    Validate(window, nullptr, false);
+  }
+  return true;
+}
+
+bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window) {
+    if (rect)
+      *rect = RECT{};
+    return false;
+  }
+  if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
+    lock.unlock();
+    EraseNow(handle);
+    lock.lock();
+    window = FindWindow(handle);
+    if (!window)
+      return false;
+  }
+  const RECT bounds = window->update.GetBounds();
+  if (rect)
+    *rect = bounds;
+  return !IsEmptyRect(bounds);
+}
+
+int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return kRegionError;
+  if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
+    lock.unlock();
+    EraseNow(handle);
+    lock.lock();
+    window = FindWindow(handle);
+    if (!window)
+      return kRegionError;
+  }
+  const CPixelRegion update = window->update;
+  lock.unlock();
+  if (!WriteRegion(region, update))
+    return kRegionError;
+  const int count = update.GetRectangleCount();
+  return count == 0 ? kNullRegion : count == 1 ? kSimpleRegion : kComplexRegion;
+}
+
+bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
+  CPixelRegion area;
+  if (region && !ReadRegion(region, area))
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!region)
+    area = CPixelRegion(ClientRect(window));
+  if (!IsCurrentThread(*window)) {
+    QueueCall(*window->queue, [handle, area, erase] {
+      RedrawWindowRegion(handle, area, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
+    });
+    return true;
+  }
+  Invalidate(window, area, erase, 0);
+  return true;
+}
+
+bool ValidateRgn(HWND handle, HRGN region) {
+  CPixelRegion area;
+  if (region && !ReadRegion(region, area))
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!region)
+    area = CPixelRegion(ClientRect(window));
+  if (!IsCurrentThread(*window)) {
+    QueueCall(*window->queue, [handle, area] { RedrawWindowRegion(handle, area, RDW_VALIDATE); });
+    return true;
+  }
+  Validate(window, &area, false);
+  return true;
+}
+
+bool UpdateWindow(HWND handle) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!IsCurrentThread(*window)) {
+    QueueCall(*window->queue, [handle] { UpdateWindow(handle); });
+    return true;
+  }
+  PaintNow(lock, handle);
+  return true;
+}
+
+bool RedrawWindow(HWND handle, const RECT* rect, HRGN regionHandle, UINT flags) {
+  CPixelRegion area;
+  if (regionHandle && !ReadRegion(regionHandle, area))
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!regionHandle)
+    area = AreaOf(window, rect);
+  if (!IsCurrentThread(*window)) {
+    QueueCall(*window->queue, [handle, area, flags] { RedrawWindowRegion(handle, area, flags); });
+    return true;
+  }
+  lock.unlock();
+  return RedrawWindowRegion(handle, area, flags);
+}
+
+namespace Detail {
+
+bool RedrawWindowRegion(HWND handle, const CPixelRegion& area, UINT flags) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  const int children = ChildMode(flags);
+  if (flags & RDW_INVALIDATE) {
+    Invalidate(window, area, (flags & RDW_ERASE) != 0, children);
+    if (flags & RDW_INTERNALPAINT)
+      window->internalPaint = true;
+    if (flags & RDW_FRAME)
+      window->frameDirty = true;
+  }
+  if (flags & RDW_VALIDATE) {
+    Validate(window, &area, children > 0);
+    if (flags & RDW_NOERASE)
+      window->erase = false;
+    if (flags & RDW_NOINTERNALPAINT)
+      window->internalPaint = false;
+    if (flags & RDW_NOFRAME)
+      window->frameDirty = false;
+  }
+  if (flags & RDW_UPDATENOW) {
+    PaintTreeNow(lock, handle, children);
+  } else if (flags & RDW_ERASENOW) {
+    lock.unlock();
+    EraseNow(handle);
+  }
+  return true;
+}
+
+bool EraseNow(HWND handle) {
+  CPixelRegion area;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !window->erase || !IsCurrentThread(*window))
+      return false;
+    window->erase = false;
+    area = window->update;
+  }
+  const HDC dc = CreateSurfaceDC(handle, true, area);
+  SendMessage(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  ReleaseSurfaceDC(handle, dc);
+  return true;
+}
+
+} // namespace Detail
+
+HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
+  if (!paint)
+    return nullptr;
+  bool frame = false;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !IsCurrentThread(*window))
+      return nullptr;
+    frame = window->frameDirty;
+  }
+  if (frame)
+    SendMessage(handle, WM_NCPAINT, 1, 0);
+  CPixelRegion painted;
+  bool erase = false;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window)
+      return nullptr;
+    window->frameDirty = false;
+    painted = window->update;
+    erase = window->erase;
+    window->update.Clear();
+    window->erase = false;
+    window->internalPaint = false;
+    ++window->paintSerial;
+  }
+  paint->rcPaint = painted.GetBounds();
+  paint->fErase = false;
+  paint->hdc = CreateSurfaceDC(handle, true, std::move(painted));
+  if (erase)
+    paint->fErase = SendMessage(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
+  return paint->hdc;
+}
+
+bool EndPaint(HWND handle, const PAINTSTRUCT* paint) {
+  if (!paint)
+    return false;
+  ReleaseSurfaceDC(handle, paint->hdc);
+  return IsWindow(handle);
+}
+
+HDC GetWindowDC(HWND handle) {
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || !IsCurrentThread(*window))
+      return nullptr;
+  }
+  return CreateSurfaceDC(handle, false, std::nullopt);
+}
+
+bool SetLayeredWindowAttributes(HWND handle, COLORREF colorKey, std::uint8_t alpha, std::uint32_t flags) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || !(window->exStyle & WS_EX_LAYERED))
+    return false;
+  window->colorKey = colorKey;
+  window->alpha = (flags & LWA_ALPHA) ? alpha : 255;
+  window->layeredFlags = flags & (LWA_ALPHA | LWA_COLORKEY | LWA_PERPIXELALPHA);
+  return true;
+}
+
+bool GetLayeredWindowAttributes(HWND handle, COLORREF* colorKey, std::uint8_t* alpha, std::uint32_t* flags) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || !(window->exStyle & WS_EX_LAYERED))
+    return false;
+  if (colorKey)
+    *colorKey = window->colorKey;
+  if (alpha)
+    *alpha = window->alpha;
+  if (flags)
+    *flags = window->layeredFlags;
+  return true;
+}
+
+bool UpdateLayeredWindow(HWND handle, HDC source, const POINT* sourceOrigin, std::uint8_t alpha) {
+  const auto bitmap = static_cast<HBITMAP>(GetCurrentObject(source, kObjBitmap));
+  SBitmap info;
+  if (!bitmap || !GetObject(bitmap, info) || info.bitsPixel != 32 || !info.bits)
+    return false;
+  const POINT origin = sourceOrigin ? *sourceOrigin : POINT{};
+  if (origin.x < 0 || origin.y < 0)
+    return false;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || window->IsChild() || !(window->exStyle & WS_EX_LAYERED) || !IsCurrentThread(*window))
+      return false;
+    const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+    const int width = std::min(backing->width, info.width - origin.x);
+    const int height = std::min(backing->height, info.height - origin.y);
+    // The bitmap's rows are stored bottom-up.
+    const auto* bits = static_cast<const std::uint8_t*>(info.bits);
+    for (int y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          bits + std::ptrdiff_t(info.height - 1 - (origin.y + y)) * info.widthBytes);
+      std::copy(row + origin.x, row + origin.x + width, &backing->pixels[std::size_t(y) * std::size_t(backing->width)]);
+    }
+    window->alpha = alpha;
+    window->layeredFlags = LWA_ALPHA | LWA_PERPIXELALPHA;
+  }
+  return true;
+}
+
+} // namespace Orrin::Platform

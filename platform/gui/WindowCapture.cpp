@@ -1,0 +1,176 @@
+#include "platform/gui/WindowCapture.h"
+
+#include <pixman.h>
+#include <png.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+
+#include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Desktop.h"
+#include "platform/gui/detail/Painting.h"
+
+namespace Orrin::Platform {
+
+using namespace Detail;
+
+namespace {
+
+std::uint32_t Unpremultiply(std::uint32_t pixel) {
+  const std::uint32_t alpha = pixel >> 24;
+  if (alpha == 0)
+    return 0;
+  if (alpha == 255)
+    return pixel;
+  auto channel = [&](int shift) {
+    return std::min<std::uint32_t>(255, (((pixel >> shift) & 0xFF) * 255 + alpha / 2) / alpha) << shift;
+  };
+  return (alpha << 24) | channel(16) | channel(8) | channel(0);
+}
+
+// A top-level window's pixels made ready for composing: premultiplied, with
+// the colour key cleared and, without per-pixel alpha, opaque.
+std::vector<std::uint32_t> ComposablePixels(const SWindowRecord& window, const SBacking& backing) {
+  std::vector<std::uint32_t> pixels = backing.pixels;
+  const bool layered = (window.exStyle & WS_EX_LAYERED) != 0;
+  const bool perPixel = layered && (window.layeredFlags & LWA_PERPIXELALPHA);
+  const bool keyed = layered && (window.layeredFlags & LWA_COLORKEY);
+  const std::uint32_t key = 0xFF000000u | ((window.colorKey & 0xFF) << 16) | (window.colorKey & 0xFF00) |
+                            ((window.colorKey >> 16) & 0xFF);
+  for (std::uint32_t& pixel : pixels) {
+    if (!perPixel)
+      pixel |= 0xFF000000u;
+    if (keyed && (pixel | 0xFF000000u) == key)
+      pixel = 0;
+  }
+  return pixels;
+}
+
+} // namespace
+
+bool CaptureWindow(HWND handle, SWindowImage& image) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  SWindowRecord* top = TopLevelOf(window);
+  const std::shared_ptr<SBacking> backing = EnsureBacking(top);
+  const POINT at = OffsetInBacking(window, false);
+  const RECT area = IntersectRects(MakeRect(at.x, at.y, window->Width(), window->Height()),
+                                   RECT{0, 0, backing->width, backing->height});
+  image.width = window->Width();
+  image.height = window->Height();
+  image.pixels.assign(std::size_t(image.width) * std::size_t(image.height), 0);
+  const bool layered = (top->exStyle & WS_EX_LAYERED) != 0;
+  const bool perPixel = layered && (top->layeredFlags & LWA_PERPIXELALPHA);
+  const std::uint32_t alpha = layered ? top->alpha : 255;
+  for (int y = area.top; y < area.bottom; ++y)
+    for (int x = area.left; x < area.right; ++x) {
+      std::uint32_t pixel = backing->pixels[std::size_t(y) * std::size_t(backing->width) + std::size_t(x)];
+      if (perPixel) {
+        pixel = Unpremultiply(pixel);
+        pixel = (pixel & 0xFFFFFF) | (((pixel >> 24) * alpha + 127) / 255 << 24);
+      } else {
+        pixel = (pixel & 0xFFFFFF) | (alpha << 24);
+      }
+      image.pixels[std::size_t(y - at.y) * std::size_t(image.width) + std::size_t(x - at.x)] = pixel;
+    }
+  return true;
+}
+
+bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t background) {
+  const int width = std::clamp(area.right - area.left, 0, kMaxWindowExtent);
+  const int height = std::clamp(area.bottom - area.top, 0, kMaxWindowExtent);
+  image.width = width;
+  image.height = height;
+  image.pixels.assign(std::size_t(width) * std::size_t(height), background | 0xFF000000u);
+  if (width == 0 || height == 0)
+    return true;
+  pixman_image_t* target =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, image.pixels.data(), width * 4);
+  if (!target)
+    return false;
+  TLock lock(Desktop().lock);
+  const std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    SWindowRecord* window = *it;
+    if (!window->IsVisibleFlag() || window->Width() <= 0 || window->Height() <= 0)
+      continue;
+    const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+    std::vector<std::uint32_t> pixels = ComposablePixels(*window, *backing);
+    pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, backing->width, backing->height,
+                                                      pixels.data(), backing->width * 4);
+    pixman_image_t* mask = nullptr;
+    if ((window->exStyle & WS_EX_LAYERED) && window->alpha != 255) {
+      const pixman_color_t opacity{0, 0, 0, std::uint16_t(window->alpha * 0x101)};
+      mask = pixman_image_create_solid_fill(&opacity);
+    }
+    if (source)
+      pixman_image_composite32(PIXMAN_OP_OVER, source, mask, target, 0, 0, 0, 0, window->rect.left - area.left,
+                               window->rect.top - area.top, backing->width, backing->height);
+    if (mask)
+      pixman_image_unref(mask);
+    if (source)
+      pixman_image_unref(source);
+  }
+  pixman_image_unref(target);
+  for (std::uint32_t& pixel : image.pixels)
+    pixel = Unpremultiply(pixel);
+  return true;
+}
+
+namespace {
+
+void PngError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
+void PngWarning(png_structp, png_const_charp) {}
+
+struct SFileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+bool SavePNG(const SWindowImage& image, const char* path) {
+  if (!path || image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
+    return false;
+  std::unique_ptr<std::FILE, SFileCloser> file(std::fopen(path, "wb"));
+  if (!file)
+    return false;
+  std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    const std::uint32_t pixel = image.pixels[i];
+    rgba[i * 4] = std::uint8_t(pixel >> 16);
+    rgba[i * 4 + 1] = std::uint8_t(pixel >> 8);
+    rgba[i * 4 + 2] = std::uint8_t(pixel);
+    rgba[i * 4 + 3] = std::uint8_t(pixel >> 24);
+  }
+  std::vector<png_bytep> rows(std::size_t(image.height));
+  for (int y = 0; y < image.height; ++y)
+    rows[std::size_t(y)] = rgba.data() + std::size_t(y) * std::size_t(image.width) * 4;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png)
+    return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file.get());
+  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fflush(file.get()) == 0;
+}
+
+bool SaveWindowPNG(HWND window, const char* path) {
+  SWindowImage image;
+  return CaptureWindow(window, image) && SavePNG(image, path);
+}
+
+} // namespace Orrin::Platform

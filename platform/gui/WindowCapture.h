@@ -1,0 +1,35 @@
+#pragma once
+// Pictures of windows and of the screen, and PNG files of them, for tests and
+// for people.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gui/WindowTypes.h"
+
+namespace Orrin::Platform {
+
+// Pixels as 0xAARRGGBB with straight (not premultiplied) alpha, top row first.
+struct SWindowImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t At(int x, int y) const { return pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)]; }
+};
+
+// The window's pixels as last painted: its rectangle in its top-level
+// window's pixels (the frame included), with the top-level window's opacity as
+// alpha (255 unless layered). Pump the window's thread first to have its
+// paints done. False for a refused handle.
+bool CaptureWindow(HWND window, SWindowImage& image);
+// The screen area: the visible top-level windows composed from the bottom of
+// the Z order up over a background colour, layered windows blended with their
+// opacity (and their pixels' own alpha with LWA_PERPIXELALPHA), their colour
+// key made transparent.
+bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t background = 0xFF000000);
+// Writes the image as an 8-bit RGBA PNG file.
+bool SavePNG(const SWindowImage& image, const char* path);
+bool SaveWindowPNG(HWND window, const char* path);
+
+} // namespace Orrin::Platform

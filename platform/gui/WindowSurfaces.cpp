@@ -1,0 +1,197 @@
+// Device contexts over windows' pixels: the provider GetDC asks, surfaces for
+// paint passes and whole windows, and their retirement with their windows.
+
+#include "platform/gui/detail/WindowSurfaces.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "platform/graphics/Gdi.h"
+#include "platform/gui/detail/Painting.h"
+
+namespace Orrin::Platform::Detail {
+
+namespace {
+
+struct SPass {
+  HWND window = nullptr;
+  std::unique_ptr<CWindowSurface> surface; // null once the window went away
+};
+
+// Guarded by the window system's lock.
+struct SSurfaces {
+  std::map<HWND, std::unique_ptr<CWindowSurface>> clients; // what GetDC finds
+  std::map<HDC, SPass> passes;                             // CreateSurfaceDC
+  std::vector<std::unique_ptr<CWindowSurface>> retired;
+};
+
+SSurfaces& Surfaces() {
+  static SSurfaces* surfaces = new SSurfaces;
+  return *surfaces;
+}
+
+class CSurfaceProvider final : public IWindowPixelsProvider {
+public:
+  IWindowPixels* FindWindowPixels(HWND window) override {
+    TLock lock(Desktop().lock);
+    if (!FindWindow(window))
+      return nullptr;
+    std::unique_ptr<CWindowSurface>& surface = Surfaces().clients[window];
+    if (!surface)
+      surface = std::make_unique<CWindowSurface>(window, true);
+    return surface.get();
+  }
+};
+
+} // namespace
+
+CWindowSurface::CWindowSurface(HWND window, bool client, std::optional<CPixelRegion> limit)
+    : m_window(window), m_client(client), m_limit(std::move(limit)) {}
+
+bool CWindowSurface::GetPixels(SPixelBuffer& buffer) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(m_window);
+  if (!window)
+    return false;
+  m_backing = EnsureBacking(TopLevelOf(window));
+  SBacking& backing = *m_backing;
+  const POINT at = OffsetInBacking(window, m_client);
+  const int width = m_client ? window->ClientWidth() : window->Width();
+  const int height = m_client ? window->ClientHeight() : window->Height();
+  const int firstColumn = std::max(0, -at.x);
+  const int firstRow = std::max(0, -at.y);
+  const int right = std::min(width, backing.width - at.x);
+  const int bottom = std::min(height, backing.height - at.y);
+  if (right <= firstColumn || bottom <= firstRow)
+    return false;
+  buffer.bits = reinterpret_cast<std::uint8_t*>(
+      &backing.pixels[std::size_t(at.y + firstRow) * std::size_t(backing.width) + std::size_t(at.x + firstColumn)]);
+  buffer.width = right;
+  buffer.height = bottom;
+  buffer.stride = std::ptrdiff_t(backing.width) * 4;
+  buffer.firstColumn = firstColumn;
+  buffer.firstRow = firstRow;
+  return true;
+}
+
+bool CWindowSurface::GetVisibleRegion(HRGN region) {
+  CPixelRegion visible;
+  {
+    TLock lock(Desktop().lock);
+    if (SWindowRecord* window = FindWindow(m_window)) {
+      visible = VisibleRegion(window, m_client);
+      const POINT at = OffsetInBacking(window, m_client);
+      visible.Offset(-at.x, -at.y);
+      if (m_limit)
+        visible.Intersect(*m_limit);
+    }
+  }
+  return WriteRegion(region, visible);
+}
+
+void InstallWindowSurfaces() {
+  static CSurfaceProvider* provider = new CSurfaceProvider;
+  SetWindowPixelsProvider(provider);
+}
+
+void RetireSurfaces(HWND window) {
+  SSurfaces& surfaces = Surfaces();
+  auto client = surfaces.clients.find(window);
+  if (client != surfaces.clients.end()) {
+    surfaces.retired.push_back(std::move(client->second));
+    surfaces.clients.erase(client);
+  }
+  for (auto& [dc, pass] : surfaces.passes)
+    if (pass.window == window && pass.surface)
+      surfaces.retired.push_back(std::move(pass.surface));
+}
+
+void ReleaseRetiredSurfaces() {
+  std::vector<std::unique_ptr<CWindowSurface>> retired;
+  {
+    TLock lock(Desktop().lock);
+    retired.swap(Surfaces().retired);
+  }
+  for (const std::unique_ptr<CWindowSurface>& surface : retired)
+    DetachWindowDCs(*surface);
+}
+
+void RefreshSurfaces(HWND handle) {
+  std::vector<CWindowSurface*> affected;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window)
+      return;
+    const SWindowRecord* top = TopLevelOf(window);
+    auto inTree = [&](HWND other) {
+      SWindowRecord* found = FindWindow(other);
+      return found && TopLevelOf(found) == top;
+    };
+    for (auto& [other, surface] : Surfaces().clients)
+      if (inTree(other))
+        affected.push_back(surface.get());
+    for (auto& [dc, pass] : Surfaces().passes)
+      if (pass.surface && inTree(pass.window))
+        affected.push_back(pass.surface.get());
+  }
+  // Surfaces of this tree go away only on this thread, so they outlive this.
+  for (CWindowSurface* surface : affected)
+    UpdateWindowDCs(*surface);
+}
+
+HDC CreateSurfaceDC(HWND window, bool client, std::optional<CPixelRegion> limit) {
+  auto surface = std::make_unique<CWindowSurface>(window, client, std::move(limit));
+  if (!IsWindow(window))
+    return nullptr;
+  const HDC dc = CreateWindowDC(*surface);
+  if (!dc)
+    return nullptr;
+  TLock lock(Desktop().lock);
+  Surfaces().passes[dc] = SPass{window, std::move(surface)};
+  return dc;
+}
+
+bool ReleaseSurfaceDC(HWND window, HDC dc) {
+  std::unique_ptr<CWindowSurface> surface;
+  {
+    TLock lock(Desktop().lock);
+    auto found = Surfaces().passes.find(dc);
+    if (found == Surfaces().passes.end())
+      return false;
+    window = found->second.window;
+    surface = std::move(found->second.surface);
+    Surfaces().passes.erase(found);
+  }
+  // After the release no device context refers to the surface.
+  ReleaseDC(window, dc);
+  return true;
+}
+
+bool ReadRegion(HRGN region, CPixelRegion& out) {
+  SRect box;
+  if (GetRgnBox(region, &box) == kRegionError)
+    return false;
+  const int count = GetRegionRects(region, nullptr, 0);
+  std::vector<SRect> rects(std::size_t(std::max(count, 0)));
+  const int read = rects.empty() ? 0 : GetRegionRects(region, rects.data(), int(rects.size()));
+  out.Clear();
+  for (int i = 0; i < std::min(read, int(rects.size())); ++i)
+    out.Add(rects[std::size_t(i)]);
+  return true;
+}
+
+bool WriteRegion(HRGN region, const CPixelRegion& in) {
+  if (!SetRectRgn(region, 0, 0, 0, 0))
+    return false;
+  for (const RECT& rect : in.GetRectangles()) {
+    const HRGN part = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
+    CombineRgn(region, region, part, kRgnOr);
+    DeleteObject(part);
+  }
+  return true;
+}
+
+} // namespace Orrin::Platform::Detail

@@ -1,0 +1,1162 @@
+// Window classes, creation and destruction, window data, the window tree,
+// visibility, enabled state, geometry and window text.
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Desktop.h"
+#include "platform/gui/detail/Painting.h"
+#include "platform/gui/detail/WindowSurfaces.h"
+
+namespace Orrin::Platform {
+
+using namespace Detail;
+
+namespace {
+
+constexpr std::size_t kMaxClassNameLength = 256;
+constexpr int kMaxExtraBytes = 1024;
+
+bool IsAtom(const char* name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
+
+std::shared_ptr<SWindowClass> FindClass(const char* name) {
+  CDesktop& desktop = Desktop();
+  if (name == nullptr)
+    return nullptr;
+  if (IsAtom(name)) {
+    const ATOM atom = ATOM(reinterpret_cast<std::uintptr_t>(name));
+    for (auto& [key, windowClass] : desktop.classes)
+      if (windowClass->atom == atom)
+        return windowClass;
+    return nullptr;
+  }
+  auto found = desktop.classes.find(std::string(name, strnlen(name, kMaxClassNameLength + 1)));
+  return found == desktop.classes.end() ? nullptr : found->second;
+}
+
+int ClampExtent(int value) { return std::clamp(value, 0, kMaxWindowExtent); }
+int ClampPosition(int value) { return std::clamp(value, -kMaxWindowPosition, kMaxWindowPosition); }
+
+// The client origin as WM_MOVE reports it: in the parent's client coordinates
+// for a child window, on the screen for a top-level window.
+POINT MovePoint(const SWindowRecord* window) {
+  return POINT{window->rect.left + window->frame.left, window->rect.top + window->frame.top};
+}
+
+std::size_t ExtraSlots(int bytes) {
+  bytes = std::clamp(bytes, 0, kMaxExtraBytes);
+  return std::size_t(bytes + int(sizeof(LONG_PTR)) - 1) / sizeof(LONG_PTR);
+}
+
+LONG_PTR* ExtraSlot(std::vector<LONG_PTR>& extra, int index) {
+  if (index < 0 || index % int(sizeof(LONG_PTR)) != 0)
+    return nullptr;
+  const std::size_t slot = std::size_t(index) / sizeof(LONG_PTR);
+  return slot < extra.size() ? &extra[slot] : nullptr;
+}
+
+// Where a top-level window goes at the top of the Z order: above every other
+// window of its group (topmost windows form the upper group).
+std::size_t TopIndex(const SWindowRecord* parent, const SWindowRecord* window) {
+  if (parent != &Desktop().desktopWindow || (window->exStyle & WS_EX_TOPMOST))
+    return 0;
+  std::size_t index = 0;
+  while (index < parent->children.size() && (parent->children[index]->exStyle & WS_EX_TOPMOST))
+    ++index;
+  return index;
+}
+
+void InsertAt(std::vector<SWindowRecord*>& list, std::size_t index, SWindowRecord* window) {
+  list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), window);
+}
+
+void RemoveFrom(std::vector<SWindowRecord*>& list, SWindowRecord* window) {
+  list.erase(std::remove(list.begin(), list.end(), window), list.end());
+}
+
+void MarkDestroying(SWindowRecord* window) {
+  window->state = EWindowState::kDestroying;
+  for (SWindowRecord* child : window->children)
+    MarkDestroying(child);
+}
+
+std::vector<HWND> ChildHandles(const SWindowRecord* window) {
+  std::vector<HWND> handles;
+  for (const SWindowRecord* child : window->children)
+    handles.push_back(child->handle);
+  return handles;
+}
+
+void SendDestroyDownwards(TLock& lock, HWND handle) {
+  SendLocked(lock, handle, WM_DESTROY, 0, 0);
+  if (SWindowRecord* window = FindWindow(handle))
+    for (HWND child : ChildHandles(window))
+      SendDestroyDownwards(lock, child);
+}
+
+void SendNcDestroyUpwards(TLock& lock, HWND handle) {
+  if (SWindowRecord* window = FindWindow(handle))
+    for (HWND child : ChildHandles(window))
+      SendNcDestroyUpwards(lock, child);
+  SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
+  if (SWindowRecord* window = FindWindow(handle))
+    RemoveWindow(window);
+}
+
+// Invalidates an area of a child window's parent (parent client coordinates)
+// and of the siblings there, the window itself excluded.
+void ExposeInParent(SWindowRecord* window, const CPixelRegion& area) {
+  SWindowRecord* parent = window->parent;
+  if (!parent || parent == &Desktop().desktopWindow || !window->IsChild())
+    return;
+  const std::uint32_t style = window->style;
+  window->style &= ~WS_VISIBLE;
+  Invalidate(parent, area, true, 1);
+  window->style = style;
+}
+
+bool ActivatesOnShow(int command) {
+  return command != SW_SHOWNA && command != SW_SHOWNOACTIVATE && command != SW_SHOWMINNOACTIVE &&
+         command != SW_HIDE && command != SW_MINIMIZE;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Classes
+
+ATOM RegisterClass(const WNDCLASS* windowClass) {
+  if (!windowClass || !windowClass->lpfnWndProc || !windowClass->lpszClassName || IsAtom(windowClass->lpszClassName))
+    return 0;
+  const std::size_t length = strnlen(windowClass->lpszClassName, kMaxClassNameLength + 1);
+  if (length == 0 || length > kMaxClassNameLength)
+    return 0;
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  std::string name(windowClass->lpszClassName, length);
+  if (desktop.classes.count(name))
+    return 0;
+  ATOM atom = 0;
+  for (int attempt = 0; attempt < 0x4000 && atom == 0; ++attempt) {
+    const ATOM candidate = ATOM(0xC000 + (desktop.nextAtom - 0xC000 + attempt) % 0x4000);
+    bool used = false;
+    for (auto& [key, existing] : desktop.classes)
+      used = used || existing->atom == candidate;
+    if (!used)
+      atom = candidate;
+  }
+  if (atom == 0)
+    return 0;
+  desktop.nextAtom = ATOM(atom + 1 < 0x10000 ? atom + 1 : 0xC000);
+  auto entry = std::make_shared<SWindowClass>();
+  entry->name = name;
+  entry->record = *windowClass;
+  entry->record.lpszMenuName = nullptr;
+  entry->record.cbClsExtra = std::clamp(windowClass->cbClsExtra, 0, kMaxExtraBytes);
+  entry->record.cbWndExtra = std::clamp(windowClass->cbWndExtra, 0, kMaxExtraBytes);
+  entry->atom = atom;
+  entry->extra.resize(ExtraSlots(entry->record.cbClsExtra));
+  desktop.classes.emplace(name, entry);
+  entry->record.lpszClassName = entry->name.c_str();
+  return atom;
+}
+
+bool UnregisterClass(const char* className, HINSTANCE instance) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  std::shared_ptr<SWindowClass> entry = FindClass(className);
+  if (!entry || entry->windowCount > 0 || entry->record.hInstance != instance)
+    return false;
+  desktop.classes.erase(entry->name);
+  return true;
+}
+
+bool GetClassInfo(HINSTANCE, const char* className, WNDCLASS* windowClass) {
+  if (!windowClass)
+    return false;
+  TLock lock(Desktop().lock);
+  std::shared_ptr<SWindowClass> entry = FindClass(className);
+  if (!entry)
+    return false;
+  *windowClass = entry->record;
+  windowClass->lpszClassName = className;
+  return true;
+}
+
+int GetClassName(HWND handle, char* buffer, int bufferSize) {
+  if (!buffer || bufferSize <= 0)
+    return 0;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window) {
+    buffer[0] = 0;
+    return 0;
+  }
+  const std::string& name = window->windowClass->name;
+  const std::size_t count = std::min(name.size(), std::size_t(bufferSize - 1));
+  std::memcpy(buffer, name.data(), count);
+  buffer[count] = 0;
+  return int(count);
+}
+
+LONG_PTR GetClassLong(HWND handle, int index) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return 0;
+  const WNDCLASS& record = window->windowClass->record;
+  switch (index) {
+  case GCL_HBRBACKGROUND: return reinterpret_cast<LONG_PTR>(record.hbrBackground);
+  case GCL_HCURSOR: return reinterpret_cast<LONG_PTR>(record.hCursor);
+  case GCL_HICON: return reinterpret_cast<LONG_PTR>(record.hIcon);
+  case GCL_WNDPROC: return reinterpret_cast<LONG_PTR>(record.lpfnWndProc);
+  case GCL_STYLE: return LONG_PTR(record.style);
+  default: {
+    LONG_PTR* slot = ExtraSlot(window->windowClass->extra, index);
+    return slot ? *slot : 0;
+  }
+  }
+}
+
+LONG_PTR SetClassLong(HWND handle, int index, LONG_PTR value) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return 0;
+  WNDCLASS& record = window->windowClass->record;
+  LONG_PTR previous = 0;
+  switch (index) {
+  case GCL_HBRBACKGROUND:
+    previous = reinterpret_cast<LONG_PTR>(record.hbrBackground);
+    record.hbrBackground = reinterpret_cast<HBRUSH>(value);
+    break;
+  case GCL_HCURSOR:
+    previous = reinterpret_cast<LONG_PTR>(record.hCursor);
+    record.hCursor = reinterpret_cast<HCURSOR>(value);
+    break;
+  case GCL_HICON:
+    previous = reinterpret_cast<LONG_PTR>(record.hIcon);
+    record.hIcon = reinterpret_cast<HICON>(value);
+    break;
+  case GCL_WNDPROC:
+    if (value == 0)
+      return 0;
+    previous = reinterpret_cast<LONG_PTR>(record.lpfnWndProc);
+    record.lpfnWndProc = reinterpret_cast<WNDPROC>(value);
+    break;
+  case GCL_STYLE:
+    previous = LONG_PTR(record.style);
+    record.style = UINT(value);
+    break;
+  default: {
+    LONG_PTR* slot = ExtraSlot(window->windowClass->extra, index);
+    if (!slot)
+      return 0;
+    previous = *slot;
+    *slot = value;
+  }
+  }
+  return previous;
+}
+
+// ---------------------------------------------------------------------------
+// Creation and destruction
+
+HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* windowName, std::uint32_t style,
+                    int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
+                    void* param) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  std::shared_ptr<SWindowClass> windowClass = FindClass(className);
+  if (!windowClass)
+    return nullptr;
+  const std::shared_ptr<SThreadQueue>& self = CurrentQueue();
+  SWindowRecord* parentWindow = nullptr;
+  SWindowRecord* owner = nullptr;
+  const bool child = (style & WS_CHILD) != 0;
+  if (child) {
+    parentWindow = FindWindow(parent);
+    if (!parentWindow || parentWindow->queue != self || parentWindow->state != EWindowState::kAlive)
+      return nullptr;
+  } else {
+    parentWindow = &desktop.desktopWindow;
+    if (parent != nullptr && parent != desktop.desktopWindow.handle) {
+      SWindowRecord* given = FindWindow(parent);
+      if (!given || given->queue != self || given->state != EWindowState::kAlive)
+        return nullptr;
+      owner = TopLevelOf(given);
+    }
+  }
+
+  auto window = std::make_unique<SWindowRecord>();
+  window->handle = reinterpret_cast<HWND>(desktop.nextHandle);
+  desktop.nextHandle += 4;
+  window->windowClass = windowClass;
+  window->queue = self;
+  window->procedure = windowClass->record.lpfnWndProc;
+  window->style = style & ~WS_VISIBLE;
+  window->exStyle = exStyle;
+  window->instance = instance;
+  window->identifier = child ? reinterpret_cast<LONG_PTR>(menu) : 0;
+  window->menu = child ? nullptr : menu;
+  window->parent = parentWindow;
+  window->owner = owner;
+  window->frame = FrameOf(style, exStyle, window->menu != nullptr);
+  if (x == CW_USEDEFAULT) {
+    x = child ? 0 : 32;
+    y = child ? 0 : 32;
+  }
+  if (width == CW_USEDEFAULT) {
+    width = child ? 0 : 640;
+    height = child ? 0 : 480;
+  }
+  x = ClampPosition(x);
+  y = ClampPosition(y);
+  window->rect = MakeRect(x, y, ClampExtent(width), ClampExtent(height));
+  window->extra.resize(ExtraSlots(windowClass->record.cbWndExtra));
+  if (child)
+    parentWindow->children.push_back(window.get());
+  else
+    InsertAt(parentWindow->children, TopIndex(parentWindow, window.get()), window.get());
+  ++windowClass->windowCount;
+  const HWND handle = window->handle;
+  desktop.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
+
+  CREATESTRUCT create;
+  create.lpCreateParams = param;
+  create.hInstance = instance;
+  create.hMenu = menu;
+  create.hwndParent = child ? parent : (owner ? owner->handle : nullptr);
+  create.cx = ClampExtent(width);
+  create.cy = ClampExtent(height);
+  create.x = x;
+  create.y = y;
+  create.style = style;
+  create.lpszName = windowName;
+  create.lpszClass = className;
+  create.dwExStyle = exStyle;
+
+  if (SendLocked(lock, handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == 0) {
+    if (FindWindow(handle)) {
+      SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
+      if (SWindowRecord* refused = FindWindow(handle))
+        RemoveWindow(refused);
+    }
+    lock.unlock();
+    ReleaseRetiredSurfaces();
+    return nullptr;
+  }
+  if (!FindWindow(handle))
+    return nullptr;
+  if (SendLocked(lock, handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+    lock.unlock();
+    DestroyWindow(handle);
+    return nullptr;
+  }
+  SWindowRecord* created = FindWindow(handle);
+  if (!created)
+    return nullptr;
+  const LPARAM size = MAKELPARAM(created->ClientWidth(), created->ClientHeight());
+  const POINT origin = MovePoint(created);
+  SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, size);
+  SendLocked(lock, handle, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+  if (!FindWindow(handle))
+    return nullptr;
+  lock.unlock();
+  if (style & WS_VISIBLE)
+    ShowWindow(handle, (exStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+  return IsWindow(handle) ? handle : nullptr;
+}
+
+bool DestroyWindow(HWND handle) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
+    return false;
+
+  std::vector<HWND> owned;
+  for (auto& [value, other] : desktop.windows)
+    if (other->owner == window && other->state == EWindowState::kAlive)
+      owned.push_back(other->handle);
+  lock.unlock();
+  for (HWND other : owned)
+    DestroyWindow(other);
+  lock.lock();
+  window = FindWindow(handle);
+  if (!window || window->state != EWindowState::kAlive)
+    return false;
+
+  MarkDestroying(window);
+  const HWND parent = window->IsChild() ? window->parent->handle : nullptr;
+  if (IsVisibleChain(window) && window->IsChild())
+    ExposeInParent(window, CPixelRegion(window->rect));
+  window->style &= ~WS_VISIBLE;
+  lock.unlock();
+  ReleaseInputFrom(handle, true);
+  lock.lock();
+  SendDestroyDownwards(lock, handle);
+  SendNcDestroyUpwards(lock, handle);
+  lock.unlock();
+  ReleaseRetiredSurfaces();
+  if (parent)
+    RefreshSurfaces(parent);
+  return true;
+}
+
+bool IsWindow(HWND handle) {
+  TLock lock(Desktop().lock);
+  return FindWindow(handle) != nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Window data
+
+LONG_PTR GetWindowLong(HWND handle, int index) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return 0;
+  switch (index) {
+  case GWL_WNDPROC: return reinterpret_cast<LONG_PTR>(window->procedure);
+  case GWL_HINSTANCE: return reinterpret_cast<LONG_PTR>(window->instance);
+  case GWL_HWNDPARENT:
+    if (window->IsChild())
+      return reinterpret_cast<LONG_PTR>(window->parent->handle);
+    return reinterpret_cast<LONG_PTR>(window->owner ? window->owner->handle : nullptr);
+  case GWL_ID: return window->identifier;
+  case GWL_STYLE: return LONG_PTR(window->style);
+  case GWL_EXSTYLE: return LONG_PTR(window->exStyle);
+  case GWL_USERDATA: return window->userData;
+  default: {
+    LONG_PTR* slot = ExtraSlot(window->extra, index);
+    return slot ? *slot : 0;
+  }
+  }
+}
+
+namespace {
+
+struct STYLESTRUCT {
+  std::uint32_t styleOld = 0;
+  std::uint32_t styleNew = 0;
+};
+
+LONG_PTR ChangeStyle(TLock& lock, HWND handle, int index, std::uint32_t value) {
+  SWindowRecord* window = FindWindow(handle);
+  const bool extended = index == GWL_EXSTYLE;
+  std::uint32_t old = extended ? window->exStyle : window->style;
+  // The tree decides WS_CHILD and the Z order WS_EX_TOPMOST; neither changes here.
+  const std::uint32_t fixed = extended ? WS_EX_TOPMOST : WS_CHILD;
+  value = (value & ~fixed) | (old & fixed);
+  if (!IsCurrentThread(*window)) {
+    (extended ? window->exStyle : window->style) = value;
+    return LONG_PTR(old);
+  }
+  STYLESTRUCT change{old, value};
+  SendLocked(lock, handle, WM_STYLECHANGING, WPARAM(index), reinterpret_cast<LPARAM>(&change));
+  window = FindWindow(handle);
+  if (!window)
+    return 0;
+  value = (change.styleNew & ~fixed) | (old & fixed);
+  old = extended ? window->exStyle : window->style;
+  (extended ? window->exStyle : window->style) = value;
+  if (extended && !(value & WS_EX_LAYERED) && (old & WS_EX_LAYERED)) {
+    window->alpha = 255;
+    window->layeredFlags = 0;
+  }
+  change.styleOld = old;
+  change.styleNew = value;
+  SendLocked(lock, handle, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&change));
+  return LONG_PTR(old);
+}
+
+} // namespace
+
+LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return 0;
+  LONG_PTR previous = 0;
+  switch (index) {
+  case GWL_WNDPROC:
+    if (!IsCurrentThread(*window))
+      return 0;
+    previous = reinterpret_cast<LONG_PTR>(window->procedure);
+    window->procedure = reinterpret_cast<WNDPROC>(value);
+    return previous;
+  case GWL_HINSTANCE:
+    previous = reinterpret_cast<LONG_PTR>(window->instance);
+    window->instance = reinterpret_cast<HINSTANCE>(value);
+    return previous;
+  case GWL_HWNDPARENT: {
+    if (window->IsChild() || !IsCurrentThread(*window))
+      return 0;
+    previous = reinterpret_cast<LONG_PTR>(window->owner ? window->owner->handle : nullptr);
+    SWindowRecord* owner = FindWindow(reinterpret_cast<HWND>(value));
+    owner = owner ? TopLevelOf(owner) : nullptr;
+    if (owner && (owner == window || owner->queue != window->queue))
+      return 0;
+    window->owner = owner;
+    return previous;
+  }
+  case GWL_ID:
+    previous = window->identifier;
+    window->identifier = value;
+    return previous;
+  case GWL_STYLE:
+  case GWL_EXSTYLE: return ChangeStyle(lock, handle, index, std::uint32_t(value));
+  case GWL_USERDATA:
+    previous = window->userData;
+    window->userData = value;
+    return previous;
+  default: {
+    LONG_PTR* slot = ExtraSlot(window->extra, index);
+    if (!slot)
+      return 0;
+    previous = *slot;
+    *slot = value;
+    return previous;
+  }
+  }
+}
+
+namespace {
+
+bool SamePropertyName(const std::string& a, const char* b) {
+  const std::size_t length = std::strlen(b);
+  if (a.size() != length)
+    return false;
+  for (std::size_t i = 0; i < length; ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i]))
+      return false;
+  }
+  return true;
+}
+
+} // namespace
+
+bool SetProp(HWND handle, const char* name, HANDLE value) {
+  if (!name || IsAtom(name))
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  for (auto& [key, stored] : window->properties)
+    if (SamePropertyName(key, name)) {
+      stored = value;
+      return true;
+    }
+  window->properties.emplace_back(name, value);
+  return true;
+}
+
+HANDLE GetProp(HWND handle, const char* name) {
+  if (!name || IsAtom(name))
+    return nullptr;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return nullptr;
+  for (auto& [key, stored] : window->properties)
+    if (SamePropertyName(key, name))
+      return stored;
+  return nullptr;
+}
+
+HANDLE RemoveProp(HWND handle, const char* name) {
+  if (!name || IsAtom(name))
+    return nullptr;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return nullptr;
+  auto& properties = window->properties;
+  for (auto it = properties.begin(); it != properties.end(); ++it)
+    if (SamePropertyName(it->first, name)) {
+      HANDLE value = it->second;
+      properties.erase(it);
+      return value;
+    }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The tree
+
+HWND GetParent(HWND handle) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return nullptr;
+  if (window->IsChild())
+    return window->parent->handle;
+  if ((window->style & WS_POPUP) && window->owner)
+    return window->owner->handle;
+  return nullptr;
+}
+
+HWND SetParent(HWND handle, HWND newParent) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
+    return nullptr;
+  SWindowRecord* target = newParent ? FindWindow(newParent, true) : &desktop.desktopWindow;
+  if (!target || (target != &desktop.desktopWindow && target->queue != window->queue) ||
+      target->state != EWindowState::kAlive || IsDescendant(window, target))
+    return nullptr;
+  SWindowRecord* old = window->parent;
+  const HWND oldHandle = old->handle;
+  if (target == old)
+    return oldHandle;
+  const bool visible = IsVisibleChain(window);
+  if (visible)
+    ExposeInParent(window, CPixelRegion(window->rect));
+  RemoveFrom(old->children, window);
+  window->parent = target;
+  InsertAt(target->children, TopIndex(target, window), window);
+  if (target == &desktop.desktopWindow)
+    window->owner = nullptr;
+  else
+    window->backing.reset();
+  if (IsVisibleChain(window))
+    InvalidateAll(window, true, 1);
+  lock.unlock();
+  if (old != &desktop.desktopWindow)
+    RefreshSurfaces(oldHandle);
+  RefreshSurfaces(handle);
+  return oldHandle;
+}
+
+HWND GetAncestor(HWND handle, UINT flags) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return nullptr;
+  switch (flags) {
+  case GA_PARENT: return window->parent ? window->parent->handle : nullptr;
+  case GA_ROOT: return TopLevelOf(window)->handle;
+  case GA_ROOTOWNER: {
+    SWindowRecord* root = TopLevelOf(window);
+    while (root->owner)
+      root = root->owner;
+    return root->handle;
+  }
+  default: return nullptr;
+  }
+}
+
+HWND GetWindow(HWND handle, UINT relation) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle, relation == GW_CHILD);
+  if (!window)
+    return nullptr;
+  if (relation == GW_CHILD)
+    return window->children.empty() ? nullptr : window->children.front()->handle;
+  if (relation == GW_OWNER)
+    return window->owner ? window->owner->handle : nullptr;
+  const std::vector<SWindowRecord*>& siblings = window->parent->children;
+  auto position = std::find(siblings.begin(), siblings.end(), window);
+  switch (relation) {
+  case GW_HWNDFIRST: return siblings.front()->handle;
+  case GW_HWNDLAST: return siblings.back()->handle;
+  case GW_HWNDNEXT: return position + 1 == siblings.end() ? nullptr : (*(position + 1))->handle;
+  case GW_HWNDPREV: return position == siblings.begin() ? nullptr : (*(position - 1))->handle;
+  default: return nullptr;
+  }
+}
+
+HWND GetTopWindow(HWND handle) {
+  if (!handle)
+    handle = GetDesktopWindow();
+  return GetWindow(handle, GW_CHILD);
+}
+
+HWND GetDesktopWindow() { return Desktop().desktopWindow.handle; }
+
+bool IsChild(HWND parentHandle, HWND handle) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* parent = FindWindow(parentHandle);
+  SWindowRecord* window = FindWindow(handle);
+  if (!parent || !window || parent == window)
+    return false;
+  for (SWindowRecord* up = window; up->IsChild(); up = up->parent)
+    if (up->parent == parent)
+      return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Visibility and enabled state
+
+bool IsWindowVisible(HWND handle) {
+  TLock lock(Desktop().lock);
+  return IsVisibleChain(FindWindow(handle));
+}
+
+bool IsWindowEnabled(HWND handle) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  return window && window->IsEnabledFlag();
+}
+
+bool EnableWindow(HWND handle, bool enable) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  const bool wasDisabled = !window->IsEnabledFlag();
+  if (!IsCurrentThread(*window)) {
+    QueueCall(*window->queue, [handle, enable] { EnableWindow(handle, enable); });
+    return wasDisabled;
+  }
+  if (wasDisabled != enable)
+    return wasDisabled;
+  if (enable)
+    window->style &= ~WS_DISABLED;
+  else
+    window->style |= WS_DISABLED;
+  if (!enable) {
+    SWindowRecord* focus = FindWindow(desktop.focus);
+    if (focus && IsDescendant(window, focus)) {
+      desktop.focus = nullptr;
+      SendLocked(lock, focus->handle, WM_KILLFOCUS, 0, 0);
+    }
+    SWindowRecord* capture = FindWindow(desktop.capture);
+    if (capture && IsDescendant(FindWindow(handle), capture)) {
+      desktop.capture = nullptr;
+      SendLocked(lock, capture->handle, WM_CAPTURECHANGED, 0, 0);
+    }
+  }
+  SendLocked(lock, handle, WM_ENABLE, enable ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+namespace Detail {
+
+// Shows or hides on the window's own thread.
+bool ShowOwnWindow(HWND handle, bool show, bool sendMessage, bool activate) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  const bool was = window->IsVisibleFlag();
+  if (was != show && window->state == EWindowState::kAlive) {
+    if (sendMessage) {
+      SendLocked(lock, handle, WM_SHOWWINDOW, show ? 1 : 0, 0);
+      window = FindWindow(handle);
+      if (!window)
+        return was;
+    }
+    if (!show) {
+      lock.unlock();
+      ReleaseInputFrom(handle, false);
+      lock.lock();
+      window = FindWindow(handle);
+      if (!window)
+        return was;
+      if (IsVisibleChain(window))
+        ExposeInParent(window, CPixelRegion(window->rect));
+      window->style &= ~WS_VISIBLE;
+    } else {
+      window->style |= WS_VISIBLE;
+      if (IsVisibleChain(window)) {
+        InvalidateAll(window, true, 1);
+        window->frameDirty = true;
+      }
+    }
+  }
+  const bool topLevel = window->parent == &desktop.desktopWindow;
+  const bool activateIt = show && activate && topLevel && desktop.active != handle &&
+                          !(window->exStyle & WS_EX_NOACTIVATE) && window->state == EWindowState::kAlive;
+  lock.unlock();
+  RefreshSurfaces(handle);
+  if (activateIt)
+    SetActiveWindow(handle);
+  UpdateMouseTracking();
+  return was;
+}
+
+} // namespace Detail
+
+bool ShowWindow(HWND handle, int command) {
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window)
+      return false;
+    if (!IsCurrentThread(*window)) {
+      const bool was = window->IsVisibleFlag();
+      QueueCall(*window->queue, [handle, command] { ShowWindow(handle, command); });
+      return was;
+    }
+  }
+  return ShowOwnWindow(handle, command != SW_HIDE, true, ActivatesOnShow(command));
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+namespace {
+
+bool PlaceInZOrder(SWindowRecord* window, HWND insertAfter) {
+  CDesktop& desktop = Desktop();
+  SWindowRecord* parent = window->parent;
+  std::vector<SWindowRecord*>& siblings = parent->children;
+  const bool topLevel = parent == &desktop.desktopWindow;
+  if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+    if (!topLevel)
+      insertAfter = HWND_TOP;
+    else if (insertAfter == HWND_TOPMOST)
+      window->exStyle |= WS_EX_TOPMOST;
+    else
+      window->exStyle &= ~WS_EX_TOPMOST;
+  }
+  if (insertAfter == HWND_BOTTOM) {
+    RemoveFrom(siblings, window);
+    std::size_t index = siblings.size();
+    if (topLevel && (window->exStyle & WS_EX_TOPMOST)) {
+      index = 0; // the bottom of the topmost group
+      while (index < siblings.size() && (siblings[index]->exStyle & WS_EX_TOPMOST))
+        ++index;
+    }
+    InsertAt(siblings, index, window);
+    return true;
+  }
+  if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
+    RemoveFrom(siblings, window);
+    InsertAt(siblings, TopIndex(parent, window), window);
+    return true;
+  }
+  SWindowRecord* above = FindWindow(insertAfter);
+  if (!above || above->parent != parent)
+    return false;
+  if (above == window)
+    return true;
+  RemoveFrom(siblings, window);
+  auto position = std::find(siblings.begin(), siblings.end(), above);
+  siblings.insert(position + 1, window);
+  return true;
+}
+
+// Owned windows stay above their owner.
+void RaiseOwned(SWindowRecord* owner) {
+  std::vector<SWindowRecord*>& siblings = Desktop().desktopWindow.children;
+  std::vector<SWindowRecord*> owned;
+  for (SWindowRecord* window : siblings)
+    if (window->owner == owner)
+      owned.push_back(window);
+  for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
+    auto ownerAt = std::find(siblings.begin(), siblings.end(), owner);
+    auto windowAt = std::find(siblings.begin(), siblings.end(), *it);
+    if (windowAt > ownerAt) {
+      siblings.erase(windowAt);
+      siblings.insert(std::find(siblings.begin(), siblings.end(), owner), *it);
+    }
+  }
+  for (SWindowRecord* window : owned)
+    RaiseOwned(window);
+}
+
+} // namespace
+
+bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!IsCurrentThread(*window)) {
+    QueueCall(*window->queue, [=] { SetWindowPos(handle, insertAfter, x, y, width, height, flags); });
+    return true;
+  }
+  const bool topLevel = window->parent == &desktop.desktopWindow;
+  const bool visible = IsVisibleChain(window);
+  const bool redraw = visible && !(flags & SWP_NOREDRAW);
+  const RECT oldRect = window->rect;
+  const int oldClientWidth = window->ClientWidth();
+  const int oldClientHeight = window->ClientHeight();
+  const POINT oldMove = MovePoint(window);
+
+  RECT newRect = oldRect;
+  if (!(flags & SWP_NOMOVE))
+    newRect = MakeRect(ClampPosition(x), ClampPosition(y), window->Width(), window->Height());
+  if (!(flags & SWP_NOSIZE))
+    newRect = MakeRect(newRect.left, newRect.top, ClampExtent(width), ClampExtent(height));
+  window->rect = newRect;
+  if (flags & SWP_FRAMECHANGED) {
+    window->frame = FrameOf(window->style, window->exStyle, window->menu != nullptr);
+    window->frameDirty = true;
+  }
+  const bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
+  const bool resized = window->Width() != oldRect.right - oldRect.left || window->Height() != oldRect.bottom - oldRect.top;
+
+  bool reordered = false;
+  if (!(flags & SWP_NOZORDER)) {
+    const std::vector<SWindowRecord*> before = window->parent->children;
+    if (!PlaceInZOrder(window, insertAfter)) {
+      window->rect = oldRect;
+      return false;
+    }
+    if (topLevel && !(flags & SWP_NOOWNERZORDER))
+      RaiseOwned(window);
+    reordered = before != window->parent->children;
+  }
+
+  if (topLevel && resized)
+    ResizeBacking(window);
+  if (redraw) {
+    if (!topLevel && (moved || resized)) {
+      CPixelRegion exposed(oldRect);
+      exposed.Subtract(newRect);
+      ExposeInParent(window, exposed);
+    }
+    if (!topLevel && moved) {
+      InvalidateAll(window, true, 1);
+      window->frameDirty = true;
+    } else if (resized || (flags & SWP_FRAMECHANGED)) {
+      const UINT classStyle = window->windowClass->record.style;
+      const bool widthChanged = window->ClientWidth() != oldClientWidth;
+      const bool heightChanged = window->ClientHeight() != oldClientHeight;
+      if ((flags & SWP_FRAMECHANGED) || (widthChanged && (classStyle & CS_HREDRAW)) ||
+          (heightChanged && (classStyle & CS_VREDRAW))) {
+        InvalidateAll(window, true, 1);
+      } else {
+        CPixelRegion grown(ClientRect(window));
+        grown.Subtract(RECT{0, 0, oldClientWidth, oldClientHeight});
+        Invalidate(window, grown, true, 1);
+      }
+      window->frameDirty = true;
+    }
+    if (reordered && !topLevel)
+      Invalidate(window->parent, CPixelRegion(window->rect), true, 1);
+  }
+
+  const POINT newMove = MovePoint(window);
+  const int clientWidth = window->ClientWidth();
+  const int clientHeight = window->ClientHeight();
+  if (newMove.x != oldMove.x || newMove.y != oldMove.y)
+    SendLocked(lock, handle, WM_MOVE, 0, MAKELPARAM(newMove.x, newMove.y));
+  if (clientWidth != oldClientWidth || clientHeight != oldClientHeight)
+    SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientWidth, clientHeight));
+  lock.unlock();
+  RefreshSurfaces(handle);
+  if (flags & SWP_SHOWWINDOW)
+    ShowOwnWindow(handle, true, false, !(flags & SWP_NOACTIVATE));
+  else if (flags & SWP_HIDEWINDOW)
+    ShowOwnWindow(handle, false, false, false);
+  else if (topLevel && !(flags & SWP_NOACTIVATE) && IsWindowVisible(handle))
+    SetActiveWindow(handle);
+  return true;
+}
+
+bool MoveWindow(HWND handle, int x, int y, int width, int height, bool repaint) {
+  return SetWindowPos(handle, nullptr, x, y, width, height,
+                      SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+bool BringWindowToTop(HWND handle) { return SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
+
+bool GetWindowRect(HWND handle, RECT* rect) {
+  if (!rect)
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle, true);
+  if (!window)
+    return false;
+  *rect = WindowScreenRect(window);
+  return true;
+}
+
+bool GetClientRect(HWND handle, RECT* rect) {
+  if (!rect)
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle, true);
+  if (!window)
+    return false;
+  *rect = ClientRect(window);
+  return true;
+}
+
+bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_t exStyle) {
+  if (!rect)
+    return false;
+  const RECT frame = FrameOf(style, exStyle, menu);
+  rect->left -= frame.left;
+  rect->top -= frame.top;
+  rect->right += frame.right;
+  rect->bottom += frame.bottom;
+  return true;
+}
+
+bool ClientToScreen(HWND handle, POINT* point) {
+  if (!point)
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle, true);
+  if (!window)
+    return false;
+  const POINT origin = ClientOrigin(window);
+  point->x += origin.x;
+  point->y += origin.y;
+  return true;
+}
+
+bool ScreenToClient(HWND handle, POINT* point) {
+  if (!point)
+    return false;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle, true);
+  if (!window)
+    return false;
+  const POINT origin = ClientOrigin(window);
+  point->x -= origin.x;
+  point->y -= origin.y;
+  return true;
+}
+
+int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
+  TLock lock(Desktop().lock);
+  POINT fromOrigin;
+  POINT toOrigin;
+  if (from) {
+    SWindowRecord* window = FindWindow(from, true);
+    if (!window)
+      return 0;
+    fromOrigin = ClientOrigin(window);
+  }
+  if (to) {
+    SWindowRecord* window = FindWindow(to, true);
+    if (!window)
+      return 0;
+    toOrigin = ClientOrigin(window);
+  }
+  const int dx = fromOrigin.x - toOrigin.x;
+  const int dy = fromOrigin.y - toOrigin.y;
+  for (UINT i = 0; points && i < count; ++i) {
+    points[i].x += dx;
+    points[i].y += dy;
+  }
+  return int(MAKELPARAM(dx, dy));
+}
+
+namespace {
+
+bool Contains(const RECT& rect, POINT point) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
+SWindowRecord* DeepestAt(SWindowRecord* window, POINT screen) {
+  const RECT client = OffsetRect(ClientRect(window), ClientOrigin(window).x, ClientOrigin(window).y);
+  if (!Contains(client, screen))
+    return window;
+  for (SWindowRecord* child : window->children)
+    if (child->IsVisibleFlag() && child->IsEnabledFlag() && Contains(WindowScreenRect(child), screen))
+      return DeepestAt(child, screen);
+  return window;
+}
+
+} // namespace
+
+HWND WindowFromPoint(POINT point) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  for (SWindowRecord* top : desktop.desktopWindow.children)
+    if (top->IsVisibleFlag() && Contains(WindowScreenRect(top), point))
+      return DeepestAt(top, point)->handle;
+  return nullptr;
+}
+
+HWND ChildWindowFromPoint(HWND parentHandle, POINT point) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* parent = FindWindow(parentHandle, true);
+  if (!parent || !Contains(ClientRect(parent), point))
+    return nullptr;
+  for (SWindowRecord* child : parent->children)
+    if (child->IsVisibleFlag() && Contains(child->rect, point))
+      return child->handle;
+  return parent->handle;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+bool SetWindowText(HWND handle, const char* text) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return false;
+  if (!IsCurrentThread(*window)) {
+    std::string copy = text ? text : "";
+    QueueCall(*window->queue, [handle, copy] { SetWindowText(handle, copy.c_str()); });
+    return true;
+  }
+  return SendLocked(lock, handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+}
+
+int GetWindowText(HWND handle, char* buffer, int bufferSize) {
+  if (!buffer || bufferSize <= 0)
+    return 0;
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window) {
+    buffer[0] = 0;
+    return 0;
+  }
+  if (IsCurrentThread(*window))
+    return int(SendLocked(lock, handle, WM_GETTEXT, WPARAM(bufferSize), reinterpret_cast<LPARAM>(buffer)));
+  const std::size_t count = std::min(window->text.size(), std::size_t(bufferSize - 1));
+  std::memcpy(buffer, window->text.data(), count);
+  buffer[count] = 0;
+  return int(count);
+}
+
+int GetWindowTextLength(HWND handle) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return 0;
+  if (IsCurrentThread(*window))
+    return int(SendLocked(lock, handle, WM_GETTEXTLENGTH, 0, 0));
+  return int(window->text.size());
+}
+
+std::uint32_t GetWindowThreadId(HWND handle) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  return window ? window->queue->threadId : 0;
+}
+
+std::uint32_t GetCurrentThreadId() {
+  TLock lock(Desktop().lock);
+  return CurrentQueue()->threadId;
+}
+
+HMENU GetMenu(HWND handle) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  return window && !window->IsChild() ? window->menu : nullptr;
+}
+
+bool SetMenu(HWND handle, HMENU menu) {
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(handle);
+    if (!window || window->IsChild() || !IsCurrentThread(*window))
+      return false;
+    window->menu = menu;
+  }
+  return SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+} // namespace Orrin::Platform

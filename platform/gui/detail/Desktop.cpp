@@ -1,0 +1,325 @@
+#include "platform/gui/detail/Desktop.h"
+
+#include <algorithm>
+
+#include "core/Clock.h"
+#include "platform/gui/detail/WindowSurfaces.h"
+
+namespace Orrin::Platform::Detail {
+
+namespace {
+
+// The calling thread's queue; when the thread ends its windows go away
+// without messages and threads waiting on it are released.
+struct SQueueHolder {
+  std::shared_ptr<SThreadQueue> queue;
+  ~SQueueHolder();
+  // Under the lock.
+  static void Retire(const std::shared_ptr<SThreadQueue>& queue);
+};
+
+thread_local SQueueHolder t_queue;
+
+SQueueHolder::~SQueueHolder() {
+  if (!queue)
+    return;
+  CDesktop& desktop = Desktop();
+  {
+    TLock lock(desktop.lock);
+    Retire(queue);
+  }
+  ReleaseRetiredSurfaces();
+}
+
+void SQueueHolder::Retire(const std::shared_ptr<SThreadQueue>& queue) {
+  CDesktop& desktop = Desktop();
+  queue->alive = false;
+  std::vector<SWindowRecord*> mine;
+  for (SWindowRecord* child : desktop.desktopWindow.children)
+    if (child->queue == queue)
+      mine.push_back(child);
+  for (SWindowRecord* window : mine)
+    RemoveWindow(window);
+  for (auto& item : queue->incoming) {
+    item->done = true;
+    if (item->sender)
+      item->sender->Notify();
+  }
+  queue->incoming.clear();
+  queue->posted.clear();
+  queue->timers.clear();
+  desktop.queues.erase(queue->threadId);
+}
+
+} // namespace
+
+int SWindowRecord::ClientWidth() const { return std::max(0, Width() - frame.left - frame.right); }
+int SWindowRecord::ClientHeight() const { return std::max(0, Height() - frame.top - frame.bottom); }
+
+CDesktop::CDesktop() {
+  desktopWindow.handle = reinterpret_cast<HWND>(std::uintptr_t(0x8000));
+  desktopWindow.style = WS_VISIBLE | WS_CLIPCHILDREN;
+  desktopWindow.rect = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+CDesktop& Desktop() {
+  // Never destroyed: threads may still use it while the process exits.
+  static CDesktop* desktop = [] {
+    auto* made = new CDesktop;
+    InstallWindowSurfaces();
+    return made;
+  }();
+  return *desktop;
+}
+
+SWindowRecord* FindWindow(HWND handle, bool allowDesktop) {
+  CDesktop& desktop = Desktop();
+  if (handle == nullptr)
+    return nullptr;
+  if (handle == desktop.desktopWindow.handle)
+    return allowDesktop ? &desktop.desktopWindow : nullptr;
+  auto found = desktop.windows.find(reinterpret_cast<std::uintptr_t>(handle));
+  return found == desktop.windows.end() ? nullptr : found->second.get();
+}
+
+const std::shared_ptr<SThreadQueue>& CurrentQueue() {
+  if (!t_queue.queue) {
+    CDesktop& desktop = Desktop();
+    auto queue = std::make_shared<SThreadQueue>();
+    queue->threadId = desktop.nextThreadId++;
+    queue->nativeId = std::this_thread::get_id();
+    desktop.queues[queue->threadId] = queue;
+    t_queue.queue = std::move(queue);
+  }
+  return t_queue.queue;
+}
+
+bool IsCurrentThread(const SWindowRecord& window) {
+  return window.queue && window.queue->nativeId == std::this_thread::get_id();
+}
+
+SWindowRecord* TopLevelOf(SWindowRecord* window) {
+  SWindowRecord* desktop = &Desktop().desktopWindow;
+  while (window && window->parent && window->parent != desktop)
+    window = window->parent;
+  return window;
+}
+
+bool IsVisibleChain(const SWindowRecord* window) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
+  for (; window && window != desktop; window = window->parent)
+    if (!window->IsVisibleFlag())
+      return false;
+  return window != nullptr;
+}
+
+bool IsEnabledChain(const SWindowRecord* window) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
+  for (; window && window != desktop; window = window->parent)
+    if (!window->IsEnabledFlag())
+      return false;
+  return window != nullptr;
+}
+
+bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window) {
+  for (; window; window = window->parent)
+    if (window == ancestor)
+      return true;
+  return false;
+}
+
+std::int64_t Now() {
+  const System::IClock* clock = Desktop().clock;
+  return (clock ? *clock : System::GetSteadyClock()).GetCount();
+}
+
+namespace {
+std::int64_t Frequency() {
+  const System::IClock* clock = Desktop().clock;
+  return (clock ? *clock : System::GetSteadyClock()).GetFrequency();
+}
+} // namespace
+
+std::int64_t MillisecondsToCounts(std::int64_t milliseconds) {
+  const std::int64_t frequency = Frequency();
+  // Split to keep the product in range for nanosecond clocks.
+  return milliseconds / 1000 * frequency + milliseconds % 1000 * frequency / 1000;
+}
+
+std::uint32_t CountsToMilliseconds(std::int64_t counts) {
+  const std::int64_t frequency = Frequency();
+  return std::uint32_t(counts / frequency * 1000 + counts % frequency * 1000 / frequency);
+}
+
+POINT WindowOrigin(const SWindowRecord* window) {
+  const SWindowRecord* desktop = &Desktop().desktopWindow;
+  if (!window || window == desktop)
+    return POINT{};
+  if (window->parent == desktop || !window->parent)
+    return POINT{window->rect.left, window->rect.top};
+  POINT parent = ClientOrigin(window->parent);
+  return POINT{parent.x + window->rect.left, parent.y + window->rect.top};
+}
+
+POINT ClientOrigin(const SWindowRecord* window) {
+  POINT origin = WindowOrigin(window);
+  if (window)
+    return POINT{origin.x + window->frame.left, origin.y + window->frame.top};
+  return origin;
+}
+
+RECT WindowScreenRect(const SWindowRecord* window) {
+  POINT origin = WindowOrigin(window);
+  return MakeRect(origin.x, origin.y, window->Width(), window->Height());
+}
+
+int BorderWidth(std::uint32_t style, std::uint32_t exStyle) {
+  if (style & WS_THICKFRAME)
+    return GetSystemMetrics(SM_CXFRAME);
+  if ((style & WS_DLGFRAME) || (exStyle & WS_EX_DLGMODALFRAME))
+    return GetSystemMetrics(SM_CXDLGFRAME);
+  if (style & WS_BORDER)
+    return GetSystemMetrics(SM_CXBORDER);
+  return 0;
+}
+
+int EdgeWidth(std::uint32_t exStyle) {
+  if (exStyle & WS_EX_CLIENTEDGE)
+    return GetSystemMetrics(SM_CXEDGE);
+  return (exStyle & WS_EX_STATICEDGE) ? 1 : 0;
+}
+
+RECT FrameOf(std::uint32_t style, std::uint32_t exStyle, bool menu) {
+  const int border = BorderWidth(style, exStyle) + EdgeWidth(exStyle);
+  RECT frame{border, border, border, border};
+  if ((style & WS_CAPTION) == WS_CAPTION)
+    frame.top += GetSystemMetrics(SM_CYCAPTION);
+  if (menu && !(style & WS_CHILD))
+    frame.top += GetSystemMetrics(SM_CYMENU);
+  if (style & WS_VSCROLL)
+    frame.right += GetSystemMetrics(SM_CXVSCROLL);
+  if (style & WS_HSCROLL)
+    frame.bottom += GetSystemMetrics(SM_CYHSCROLL);
+  return frame;
+}
+
+RECT ClientRect(const SWindowRecord* window) { return RECT{0, 0, window->ClientWidth(), window->ClientHeight()}; }
+
+void Post(SThreadQueue& queue, SQueuedMessage message) {
+  if (!queue.alive)
+    return;
+  queue.posted.push_back(std::move(message));
+  queue.Notify();
+}
+
+void QueueCall(SThreadQueue& queue, std::function<void()> call) {
+  if (!queue.alive)
+    return;
+  auto item = std::make_shared<SIncoming>();
+  item->call = std::move(call);
+  queue.incoming.push_back(std::move(item));
+  queue.Notify();
+}
+
+bool ServeIncoming(TLock& lock, SThreadQueue& queue) {
+  if (queue.incoming.empty())
+    return false;
+  std::shared_ptr<SIncoming> item = std::move(queue.incoming.front());
+  queue.incoming.pop_front();
+  if (item->call) {
+    std::function<void()> call = std::move(item->call);
+    lock.unlock();
+    call();
+    lock.lock();
+    return true;
+  }
+  LRESULT result = 0;
+  SWindowRecord* window = FindWindow(item->hwnd);
+  if (window && window->queue.get() == &queue) {
+    WNDPROC procedure = window->procedure;
+    lock.unlock();
+    result = CallWindowProc(procedure, item->hwnd, item->message, item->wParam, item->lParam);
+    lock.lock();
+  }
+  item->result = result;
+  item->done = true;
+  if (item->sender)
+    item->sender->Notify();
+  return true;
+}
+
+LRESULT SendLocked(TLock& lock, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return 0;
+  const std::shared_ptr<SThreadQueue>& self = CurrentQueue();
+  if (window->queue == self) {
+    WNDPROC procedure = window->procedure;
+    lock.unlock();
+    LRESULT result = CallWindowProc(procedure, handle, message, wParam, lParam);
+    lock.lock();
+    return result;
+  }
+  std::shared_ptr<SThreadQueue> target = window->queue;
+  if (!target->alive)
+    return 0;
+  auto item = std::make_shared<SIncoming>();
+  item->hwnd = handle;
+  item->message = message;
+  item->wParam = wParam;
+  item->lParam = lParam;
+  item->sender = self;
+  target->incoming.push_back(item);
+  target->Notify();
+  // Keep serving what is sent to this thread while waiting, so that two
+  // threads sending to each other both progress.
+  while (!item->done) {
+    if (ServeIncoming(lock, *self))
+      continue;
+    self->wake.wait(lock);
+  }
+  return item->result;
+}
+
+namespace {
+
+void Unlink(std::vector<SWindowRecord*>& list, SWindowRecord* window) {
+  list.erase(std::remove(list.begin(), list.end(), window), list.end());
+}
+
+} // namespace
+
+void RemoveWindow(SWindowRecord* window) {
+  CDesktop& desktop = Desktop();
+  // Children first (they may have been left behind by a failed destruction).
+  while (!window->children.empty())
+    RemoveWindow(window->children.front());
+  for (auto& [handle, other] : desktop.windows)
+    if (other->owner == window)
+      other->owner = nullptr;
+  if (window->parent)
+    Unlink(window->parent->children, window);
+  HWND handle = window->handle;
+  for (HWND* reference : {&desktop.focus, &desktop.active, &desktop.capture, &desktop.mouseWindow})
+    if (*reference == handle)
+      *reference = nullptr;
+  if (desktop.tracking.window == handle)
+    desktop.tracking = SMouseTracking{};
+  if (desktop.lastClick.window == handle)
+    desktop.lastClick = SClickState{};
+  if (SThreadQueue* queue = window->queue.get()) {
+    auto& timers = queue->timers;
+    timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const STimer& t) { return t.hwnd == handle; }),
+                 timers.end());
+    auto& posted = queue->posted;
+    posted.erase(std::remove_if(posted.begin(), posted.end(),
+                                [&](const SQueuedMessage& m) { return m.msg.hwnd == handle; }),
+                 posted.end());
+  }
+  if (window->windowClass)
+    --window->windowClass->windowCount;
+  RetireSurfaces(handle);
+  desktop.windows.erase(reinterpret_cast<std::uintptr_t>(handle));
+}
+
+} // namespace Orrin::Platform::Detail

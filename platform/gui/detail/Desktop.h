@@ -1,0 +1,250 @@
+#pragma once
+// The window system's state: windows, classes, thread queues and the input
+// state, all guarded by one lock. Calls take the lock to read or change the
+// state and release it before they call a window procedure or wait; across
+// such a gap only handles are kept, and they are looked up again.
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/PixelRegion.h"
+
+namespace Orrin::Platform::Detail {
+
+struct SThreadQueue;
+struct SWindowRecord;
+
+using TLock = std::unique_lock<std::mutex>;
+// The key state table: bit 0x80 down, bit 0x01 toggled.
+using TKeyState = std::array<std::uint8_t, 256>;
+
+struct SWindowClass {
+  std::string name;
+  WNDCLASS record; // lpszClassName points at name; lpszMenuName is dropped
+  ATOM atom = 0;
+  int windowCount = 0;
+  std::vector<LONG_PTR> extra;
+};
+
+// A posted message or an input message, with what input carries along.
+struct SQueuedMessage {
+  MSG msg;
+  bool input = false;
+  LRESULT hitCode = 0;       // mouse input: the hit-test code at the pointer
+  bool sendSetCursor = false; // mouse input not going to a capture window
+  std::shared_ptr<const TKeyState> keys; // input: the key state after the event
+};
+
+// A message sent from another thread, or a call queued from another thread
+// to run on the queue's thread.
+struct SIncoming {
+  HWND hwnd = nullptr;
+  UINT message = 0;
+  WPARAM wParam = 0;
+  LPARAM lParam = 0;
+  std::function<void()> call;           // set for a queued call
+  std::shared_ptr<SThreadQueue> sender; // null for a queued call
+  LRESULT result = 0;
+  bool done = false;
+};
+
+struct STimer {
+  HWND hwnd = nullptr;
+  UINT_PTR id = 0;
+  TIMERPROC procedure = nullptr;
+  std::int64_t period = 0; // milliseconds
+  std::int64_t due = 0;    // clock count
+  bool oneShot = false;
+};
+
+struct SThreadQueue {
+  std::uint32_t threadId = 0;
+  std::thread::id nativeId;
+  bool alive = true;
+  std::condition_variable wake;
+  std::deque<SQueuedMessage> posted;
+  std::deque<std::shared_ptr<SIncoming>> incoming;
+  bool quit = false;
+  int exitCode = 0;
+  std::vector<STimer> timers;
+  UINT_PTR nextThreadTimerId = 1;
+  // The key state as of the last input message retrieved; null before one.
+  std::shared_ptr<const TKeyState> keys;
+  std::uint32_t lastTime = 0;
+  POINT lastPos;
+
+  void Notify() { wake.notify_all(); }
+};
+
+// The pixels of a top-level window: width x height, 0xAARRGGBB, top row first.
+struct SBacking {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+enum class EWindowState { kAlive, kDestroying };
+
+struct SWindowRecord {
+  HWND handle = nullptr;
+  std::shared_ptr<SWindowClass> windowClass;
+  std::shared_ptr<SThreadQueue> queue;
+  WNDPROC procedure = nullptr;
+  std::uint32_t style = 0;
+  std::uint32_t exStyle = 0;
+  HINSTANCE instance = nullptr;
+  LONG_PTR userData = 0;
+  LONG_PTR identifier = 0; // GWL_ID
+  HMENU menu = nullptr;
+  SWindowRecord* parent = nullptr; // the desktop window for top-level windows
+  SWindowRecord* owner = nullptr;
+  std::vector<SWindowRecord*> children; // front: top of the Z order
+  RECT rect;                      // window rectangle in the parent's client coordinates
+  RECT frame;                     // widths of the non-client area: left, top, right, bottom
+  std::string text;
+  std::vector<std::pair<std::string, HANDLE>> properties;
+  std::vector<LONG_PTR> extra;
+  CPixelRegion update; // client coordinates
+  bool erase = false;
+  bool internalPaint = false;
+  bool frameDirty = false;
+  std::uint64_t paintSerial = 0; // changes whenever the update region is touched
+  EWindowState state = EWindowState::kAlive;
+  std::shared_ptr<SBacking> backing; // top-level windows, made when first painted
+  std::uint8_t alpha = 255;
+  std::uint32_t layeredFlags = 0;
+  COLORREF colorKey = 0;
+
+  bool IsChild() const { return (style & WS_CHILD) != 0; }
+  bool IsVisibleFlag() const { return (style & WS_VISIBLE) != 0; }
+  bool IsEnabledFlag() const { return (style & WS_DISABLED) == 0; }
+  int Width() const { return rect.right - rect.left; }
+  int Height() const { return rect.bottom - rect.top; }
+  int ClientWidth() const;
+  int ClientHeight() const;
+};
+
+struct SMouseTracking {
+  HWND window = nullptr;
+  std::uint32_t flags = 0; // TME_HOVER, TME_LEAVE
+  std::int64_t hoverPeriod = 0; // milliseconds
+  std::int64_t hoverDue = 0;    // clock count
+};
+
+struct SClickState {
+  HWND window = nullptr;
+  int button = -1;
+  POINT point;
+  std::int64_t time = 0;
+};
+
+class CDesktop {
+public:
+  CDesktop();
+
+  std::mutex lock;
+
+  // Windows by handle value; the desktop window is not among them.
+  std::unordered_map<std::uintptr_t, std::unique_ptr<SWindowRecord>> windows;
+  std::uintptr_t nextHandle = 0x10000;
+  SWindowRecord desktopWindow;
+
+  std::map<std::string, std::shared_ptr<SWindowClass>> classes;
+  ATOM nextAtom = 0xC000;
+
+  std::map<std::uint32_t, std::weak_ptr<SThreadQueue>> queues;
+  std::uint32_t nextThreadId = 1;
+
+  const System::IClock* clock = nullptr;
+
+  // Input
+  HWND focus = nullptr;
+  HWND active = nullptr;
+  HWND capture = nullptr;
+  HWND mouseWindow = nullptr; // the window the last mouse event went to
+  LRESULT mouseHit = HTNOWHERE;
+  POINT cursorPos;
+  HCURSOR cursor = nullptr;
+  TKeyState keys{};
+  SMouseTracking tracking;
+  SClickState lastClick;
+};
+
+CDesktop& Desktop();
+
+// --- Under the lock --------------------------------------------------------
+
+// The window of a handle, or null when the handle is null, unknown or names
+// the desktop window (unless allowDesktop).
+SWindowRecord* FindWindow(HWND handle, bool allowDesktop = false);
+// The calling thread's queue, made on first use.
+const std::shared_ptr<SThreadQueue>& CurrentQueue();
+bool IsCurrentThread(const SWindowRecord& window);
+SWindowRecord* TopLevelOf(SWindowRecord* window);
+bool IsVisibleChain(const SWindowRecord* window);
+bool IsEnabledChain(const SWindowRecord* window);
+bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window);
+
+std::int64_t Now();
+std::int64_t MillisecondsToCounts(std::int64_t milliseconds);
+std::uint32_t CountsToMilliseconds(std::int64_t counts);
+
+// Geometry. Screen origin of a window's rectangle and of its client area.
+POINT WindowOrigin(const SWindowRecord* window);
+POINT ClientOrigin(const SWindowRecord* window);
+RECT WindowScreenRect(const SWindowRecord* window);
+// The width of the border a style gives, and of the edge an extended style
+// adds inside it.
+int BorderWidth(std::uint32_t style, std::uint32_t exStyle);
+int EdgeWidth(std::uint32_t exStyle);
+// The non-client widths of a style.
+RECT FrameOf(std::uint32_t style, std::uint32_t exStyle, bool menu);
+// The client rectangle in the window's own client coordinates.
+RECT ClientRect(const SWindowRecord* window);
+
+// Posts to a queue (wakes its thread).
+void Post(SThreadQueue& queue, SQueuedMessage message);
+// Runs call on the queue's thread; queued and returns at once.
+void QueueCall(SThreadQueue& queue, std::function<void()> call);
+// Serves one message sent from another thread (or queued call); unlocks
+// while the procedure runs. False when none was waiting.
+bool ServeIncoming(TLock& lock, SThreadQueue& queue);
+
+// Adds to the update region (client coordinates). children: -1 none, 0 when
+// the window lacks WS_CLIPCHILDREN, 1 all.
+void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, int children);
+void InvalidateAll(SWindowRecord* window, bool erase, int children);
+void Validate(SWindowRecord* window, const CPixelRegion* region, bool children);
+
+// Removes a window for good: timers, posted messages, links, references. The
+// SWindowRecord is deleted.
+void RemoveWindow(SWindowRecord* window);
+
+// The window system's private window procedure calls.
+LRESULT SendLocked(TLock& lock, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- Without the lock ------------------------------------------------------
+
+// Shows or hides a window of the calling thread; sendMessage sends
+// WM_SHOWWINDOW first, activate activates a top-level window being shown.
+bool ShowOwnWindow(HWND window, bool show, bool sendMessage, bool activate);
+
+// Re-evaluates mouse tracking (leave) after the window under the pointer may
+// have changed without a mouse move.
+void UpdateMouseTracking();
+// Gives up focus, capture and tracking inside a tree about to be destroyed or
+// hidden.
+void ReleaseInputFrom(HWND window, bool destroying);
+
+} // namespace Orrin::Platform::Detail

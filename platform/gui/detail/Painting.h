@@ -1,0 +1,44 @@
+#pragma once
+// Update regions, backing pixels and the regions windows paint through.
+// Everything here runs under the window system's lock.
+
+#include <memory>
+
+#include "platform/gui/detail/Desktop.h"
+
+namespace Orrin::Platform::Detail {
+
+// True when the window is to get WM_PAINT: visible, alive, and with a
+// non-empty update region, an internal paint request or a stale frame.
+bool NeedsPaint(const SWindowRecord* window);
+// The next window of the queue to paint: parents before children, lower
+// siblings before upper ones; filter limits the search to a window and its
+// children.
+SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter);
+
+// The pixels of a top-level window, made (zero) when missing.
+std::shared_ptr<SBacking> EnsureBacking(SWindowRecord* topLevel);
+// Gives the backing the window's size, keeping the pixels that still fit.
+void ResizeBacking(SWindowRecord* topLevel);
+
+// Where the window's client area (or whole window) starts in its top-level
+// window's pixels.
+POINT OffsetInBacking(const SWindowRecord* window, bool client);
+// The part of the client area (or whole window) that is not covered, in the
+// top-level window's pixel coordinates: clipped by every ancestor's client
+// area, by the siblings above it where WS_CLIPSIBLINGS asks, and (client
+// areas) by its visible children where WS_CLIPCHILDREN asks.
+CPixelRegion VisibleRegion(const SWindowRecord* window, bool client);
+
+// RedrawWindow on the window's own thread, with the area made a region.
+bool RedrawWindowRegion(HWND window, const CPixelRegion& area, UINT flags);
+// Sends WM_ERASEBKGND now when the window's background is to be erased
+// (without the lock).
+bool EraseNow(HWND window);
+
+// Without the lock: draws a window's frame into a device context whose origin
+// is the window's top-left corner; and into the window's own pixels.
+void DrawFrameInto(HDC dc, HWND window);
+void PaintFrame(HWND window);
+
+} // namespace Orrin::Platform::Detail

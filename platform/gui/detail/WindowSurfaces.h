@@ -1,0 +1,55 @@
+#pragma once
+// The windows' side of the device-context layer: the pixels and visible
+// regions that device contexts over windows draw into. Calls into the
+// device-context layer are made without the window system's lock (that layer
+// calls back with its own lock held and then takes ours).
+
+#include <optional>
+
+#include "platform/graphics/WindowPixels.h"
+#include "platform/gui/detail/Desktop.h"
+
+namespace Orrin::Platform::Detail {
+
+// A window's client area (or whole window) as the device-context layer sees
+// it, optionally limited to a region (the same coordinates) for a paint pass.
+// It keeps only the handle and looks the window up at every call, so a device
+// context over a destroyed window finds no pixels.
+class CWindowSurface final : public IWindowPixels {
+public:
+  CWindowSurface(HWND window, bool client, std::optional<CPixelRegion> limit = std::nullopt);
+
+  HWND GetWindowHandle() const override { return m_window; }
+  bool GetPixels(SPixelBuffer& buffer) override;
+  bool GetVisibleRegion(HRGN region) override;
+
+private:
+  HWND m_window;
+  bool m_client;
+  std::optional<CPixelRegion> m_limit;
+  // Keeps the pixels last handed out alive while a drawing call uses them.
+  std::shared_ptr<SBacking> m_backing;
+};
+
+// Installs the provider through which GetDC finds windows' pixels.
+void InstallWindowSurfaces();
+// Under the lock: a window is removed; its surfaces are set aside.
+void RetireSurfaces(HWND window);
+// Without the lock: detaches the device contexts of retired surfaces and
+// deletes them.
+void ReleaseRetiredSurfaces();
+// Without the lock: device contexts over the windows of the tree that holds
+// window read their visible regions again (after moves, sizes, Z order or
+// visibility changed).
+void RefreshSurfaces(HWND window);
+// Without the lock: a device context over the client area (or whole window)
+// limited to a region (client or window coordinates); released with
+// ReleaseSurfaceDC.
+HDC CreateSurfaceDC(HWND window, bool client, std::optional<CPixelRegion> limit);
+bool ReleaseSurfaceDC(HWND window, HDC dc);
+// Copies a region handle's rectangles; false for a refused handle.
+bool ReadRegion(HRGN region, CPixelRegion& out);
+// Replaces a region handle's content; false for a refused handle.
+bool WriteRegion(HRGN region, const CPixelRegion& in);
+
+} // namespace Orrin::Platform::Detail

@@ -1,0 +1,127 @@
+// Pictures of windows and of the screen: frames drawn by the system, layered
+// windows composed with their opacity, PNG files.
+
+#include <png.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/gui/WindowCapture.h"
+#include "tests/platform/gui/WindowTestSupport.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+class WindowCaptureTest : public CWindowTest {};
+
+// A system colour as an opaque 0xAARRGGBB pixel.
+std::uint32_t SystemPixel(int index) {
+  const COLORREF colour = GetSysColor(index);
+  return 0xFF000000u | (std::uint32_t(GetRValue(colour)) << 16) | (std::uint32_t(GetGValue(colour)) << 8) |
+         GetBValue(colour);
+}
+
+const std::uint32_t kActiveCaption = SystemPixel(kColorActiveCaption);
+const std::uint32_t kInactiveCaption = SystemPixel(kColorInactiveCaption);
+const std::uint32_t kOuterBorder = SystemPixel(kColorWindowFrame);
+
+TEST_F(WindowCaptureTest, TheSystemDrawsTheFrameOfACaptionedWindow) {
+  HWND window = CreateTop(RECT{10, 10, 110, 80}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  PumpUntilIdle();
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(window, image));
+  EXPECT_EQ(image.width, 100);
+  EXPECT_EQ(image.height, 70);
+  EXPECT_EQ(image.At(0, 0), kOuterBorder);
+  EXPECT_EQ(image.At(99, 69), kOuterBorder);
+  EXPECT_EQ(image.At(90, 10), kActiveCaption);
+  EXPECT_EQ(image.At(50, 40), 0xFF000000u) << "the client area was never painted";
+  HWND other = CreateTop(RECT{200, 10, 300, 80});
+  PumpUntilIdle();
+  ASSERT_EQ(GetActiveWindow(), other);
+  CaptureWindow(window, image);
+  EXPECT_EQ(image.At(90, 10), kInactiveCaption) << "deactivation repaints the caption";
+}
+
+TEST_F(WindowCaptureTest, AChildCaptureIsItsPartOfTheTopLevelPixels) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND child = CreateChild(top, RECT{10, 10, 40, 30}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+  PumpUntilIdle();
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(child, image));
+  EXPECT_EQ(image.width, 30);
+  EXPECT_EQ(image.height, 20);
+  EXPECT_EQ(image.At(0, 0), kOuterBorder);
+  EXPECT_EQ(image.At(29, 19), kOuterBorder);
+  SWindowImage whole;
+  CaptureWindow(top, whole);
+  EXPECT_EQ(whole.At(10, 10), kOuterBorder);
+  EXPECT_EQ(whole.At(9, 9), 0xFF000000u);
+  EXPECT_FALSE(CaptureWindow(nullptr, image));
+}
+
+TEST_F(WindowCaptureTest, LayeredWindowsAreComposedWithTheirOpacity) {
+  HWND below = CreateTop(RECT{0, 0, 100, 60}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  HWND above = CreateTop(RECT{0, 0, 50, 60}, WS_POPUP | WS_VISIBLE, WS_EX_LAYERED | WS_EX_NOACTIVATE);
+  ASSERT_TRUE(SetLayeredWindowAttributes(above, 0, 128, LWA_ALPHA));
+  std::uint8_t alpha = 0;
+  std::uint32_t flags = 0;
+  ASSERT_TRUE(GetLayeredWindowAttributes(above, nullptr, &alpha, &flags));
+  EXPECT_EQ(alpha, 128);
+  EXPECT_EQ(flags, LWA_ALPHA);
+  PumpUntilIdle();
+  SWindowImage layered;
+  CaptureWindow(above, layered);
+  EXPECT_EQ(layered.At(10, 10) >> 24, 128u) << "a window's picture carries its opacity";
+  SWindowImage screen;
+  ASSERT_TRUE(CaptureScreen(RECT{0, 0, 100, 60}, screen, 0xFFFFFFFF));
+  EXPECT_EQ(screen.At(75, 10), kActiveCaption) << "beside the layered window";
+  // Black at half opacity over the caption halves each channel.
+  const std::uint32_t blended = screen.At(25, 10);
+  EXPECT_NEAR(int((blended >> 16) & 0xFF), int((kActiveCaption >> 16) & 0xFF) / 2, 1);
+  EXPECT_NEAR(int((blended >> 8) & 0xFF), int((kActiveCaption >> 8) & 0xFF) / 2, 1);
+  EXPECT_NEAR(int(blended & 0xFF), int(kActiveCaption & 0xFF) / 2, 1);
+  EXPECT_EQ(screen.At(25, 10) >> 24, 255u);
+  EXPECT_FALSE(SetLayeredWindowAttributes(below, 0, 10, LWA_ALPHA)) << "not a layered window";
+  SetWindowLong(above, GWL_EXSTYLE, WS_EX_NOACTIVATE);
+  EXPECT_FALSE(GetLayeredWindowAttributes(above, nullptr, &alpha, &flags));
+  CaptureScreen(RECT{0, 0, 100, 60}, screen, 0xFFFFFFFF);
+  EXPECT_EQ(screen.At(25, 10), 0xFF000000u) << "opaque again";
+}
+
+TEST_F(WindowCaptureTest, AScreenAreaOutsideEveryWindowShowsTheBackground) {
+  SWindowImage screen;
+  ASSERT_TRUE(CaptureScreen(RECT{5000, 5000, 5010, 5004}, screen, 0xFF123456));
+  EXPECT_EQ(screen.width, 10);
+  EXPECT_EQ(screen.height, 4);
+  EXPECT_EQ(screen.At(9, 3), 0xFF123456u);
+  ASSERT_TRUE(CaptureScreen(RECT{10, 10, 0, 0}, screen));
+  EXPECT_EQ(screen.width, 0) << "an inverted area is empty";
+}
+
+TEST_F(WindowCaptureTest, APngFileHoldsThePicture) {
+  HWND window = CreateTop(RECT{0, 0, 40, 30}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
+  PumpUntilIdle();
+  const std::string path = (std::filesystem::temp_directory_path() / "orrin_capture_test.png").string();
+  ASSERT_TRUE(SaveWindowPNG(window, path.c_str()));
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+  read.format = PNG_FORMAT_RGBA;
+  std::vector<std::uint8_t> pixels(PNG_IMAGE_SIZE(read));
+  ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+  EXPECT_EQ(read.width, 40u);
+  EXPECT_EQ(read.height, 30u);
+  const std::uint8_t* caption = &pixels[(10 * 40 + 20) * 4];
+  EXPECT_EQ(caption[0], (kActiveCaption >> 16) & 0xFF);
+  EXPECT_EQ(caption[1], (kActiveCaption >> 8) & 0xFF);
+  EXPECT_EQ(caption[2], kActiveCaption & 0xFF);
+  EXPECT_EQ(caption[3], 0xFF);
+  std::remove(path.c_str());
+  SWindowImage empty;
+  EXPECT_FALSE(SavePNG(empty, path.c_str()));
+  EXPECT_FALSE(SaveWindowPNG(window, "/nonexistent/folder/picture.png"));
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing

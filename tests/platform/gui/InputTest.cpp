@@ -1,0 +1,424 @@
+// Mouse and keyboard input: targets and hit testing, capture and focus (also
+// across destruction), hover and leave, double-click synthesis, the wheel,
+// keys, characters and the key state.
+
+#include "platform/gui/ScriptedInput.h"
+#include "tests/platform/gui/WindowTestSupport.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+const std::set<UINT> kMouseMessages = {WM_MOUSEMOVE,   WM_LBUTTONDOWN, WM_LBUTTONUP,    WM_LBUTTONDBLCLK,
+                                       WM_RBUTTONDOWN, WM_RBUTTONUP,   WM_RBUTTONDBLCLK, WM_MOUSEWHEEL,
+                                       WM_MOUSEHOVER,  WM_MOUSELEAVE,  WM_CAPTURECHANGED};
+
+class WindowInputTest : public CWindowTest {
+protected:
+  // The window takes the capture on a left press and gives it up on the release.
+  void CaptureWhilePressed(HWND window) {
+    Recorder().SetHandler(window, [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_LBUTTONDOWN)
+        SetCapture(hwnd);
+      if (message == WM_LBUTTONUP)
+        ReleaseCapture();
+      return std::nullopt;
+    });
+  }
+  CScriptedInput m_input;
+};
+
+TEST_F(WindowInputTest, AMoveSetsTheCursorThenSendsClientCoordinatesAndKeyFlags) {
+  HWND top = CreateTop(RECT{100, 100, 300, 300});
+  HWND child = CreateChild(top, RECT{10, 20, 110, 120});
+  PumpUntilIdle();
+  Recorder().Clear();
+  m_input.KeyDown(VK_SHIFT);
+  m_input.MoveTo(POINT{115, 125});
+  EXPECT_THAT(Recorder().Messages(child, true), ElementsAre(WM_NCHITTEST, WM_SETCURSOR, WM_MOUSEMOVE));
+  const auto setCursor = Recorder().Find(WM_SETCURSOR, child);
+  EXPECT_EQ(setCursor[0].wParam, reinterpret_cast<WPARAM>(child));
+  EXPECT_EQ(setCursor[0].lParam, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  const auto move = Recorder().Find(WM_MOUSEMOVE, child);
+  EXPECT_EQ(move[0].lParam, MAKELPARAM(5, 5));
+  EXPECT_EQ(move[0].wParam, MK_SHIFT);
+  m_input.KeyUp(VK_SHIFT);
+}
+
+TEST_F(WindowInputTest, ATransparentHitPassesTheMouseToTheWindowBelow) {
+  HWND top = CreateTop(RECT{0, 0, 200, 200});
+  HWND below = CreateChild(top, RECT{0, 0, 100, 100});
+  HWND above = CreateChild(top, RECT{0, 0, 100, 100});
+  SetWindowPos(above, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  Recorder().SetHandler(above, [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_NCHITTEST)
+      return HTTRANSPARENT;
+    return std::nullopt;
+  });
+  PumpUntilIdle();
+  Recorder().Clear();
+  m_input.Click(POINT{50, 50});
+  EXPECT_TRUE(Recorder().Find(WM_LBUTTONDOWN, above).empty());
+  EXPECT_EQ(Recorder().Find(WM_LBUTTONDOWN, below).size(), 1u);
+}
+
+TEST_F(WindowInputTest, DisabledChildrenPassTheMouseToTheirParentAndDisabledTopLevelsSwallowIt) {
+  HWND top = CreateTop(RECT{0, 0, 200, 200});
+  HWND child = CreateChild(top, RECT{0, 0, 100, 100});
+  EnableWindow(child, false);
+  PumpUntilIdle();
+  Recorder().Clear();
+  m_input.Click(POINT{50, 50});
+  EXPECT_TRUE(Recorder().Find(WM_LBUTTONDOWN, child).empty());
+  EXPECT_EQ(Recorder().Find(WM_LBUTTONDOWN, top).size(), 1u);
+  EnableWindow(top, false);
+  Recorder().Clear();
+  m_input.Click(POINT{150, 150});
+  EXPECT_TRUE(Recorder().Sequence(kMouseMessages).empty());
+}
+
+TEST_F(WindowInputTest, ACaptureWindowGetsTheMouseEverywhereUntilReleased) {
+  HWND top = CreateTop(RECT{0, 0, 300, 300});
+  HWND a = CreateChild(top, RECT{0, 0, 100, 100});
+  HWND b = CreateChild(top, RECT{150, 0, 250, 100});
+  CaptureWhilePressed(a);
+  PumpUntilIdle();
+  Recorder().Clear();
+  m_input.MoveTo(POINT{50, 50});
+  m_input.Press();
+  EXPECT_EQ(GetCapture(), a);
+  m_input.MoveTo(POINT{200, 50});
+  EXPECT_TRUE(Recorder().Find(WM_MOUSEMOVE, b).empty());
+  const auto moves = Recorder().Find(WM_MOUSEMOVE, a);
+  ASSERT_EQ(moves.size(), 2u);
+  EXPECT_EQ(moves[1].lParam, MAKELPARAM(200, 50));
+  EXPECT_EQ(moves[1].wParam, MK_LBUTTON);
+  EXPECT_TRUE(Recorder().Find(WM_SETCURSOR, a).size() == 2u) << "no cursor question while captured";
+  m_input.Release();
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Recorder().Find(WM_LBUTTONUP, a).size(), 1u);
+  EXPECT_EQ(Recorder().Find(WM_CAPTURECHANGED, a).size(), 1u);
+  Recorder().Clear();
+  m_input.MoveTo(POINT{201, 50});
+  EXPECT_EQ(Recorder().Find(WM_MOUSEMOVE, b).size(), 1u);
+}
+
+TEST_F(WindowInputTest, DestroyingTheCaptureWindowReleasesTheCaptureFirst) {
+  HWND top = CreateTop(RECT{0, 0, 300, 300});
+  HWND child = CreateChild(top, RECT{0, 0, 100, 100});
+  PumpUntilIdle();
+  SetCapture(child);
+  Recorder().Clear();
+  DestroyWindow(child);
+  EXPECT_EQ(GetCapture(), nullptr);
+  EXPECT_EQ(Recorder().Sequence({WM_CAPTURECHANGED, WM_DESTROY}),
+            (std::vector<std::pair<HWND, UINT>>{{child, WM_CAPTURECHANGED}, {child, WM_DESTROY}}));
+  Recorder().Clear();
+  m_input.MoveTo(POINT{10, 10});
+  EXPECT_EQ(Recorder().Find(WM_MOUSEMOVE, top).size(), 1u) << "the mouse goes to what is under it again";
+}
+
+TEST_F(WindowInputTest, FocusChangesTellBothWindows) {
+  HWND top = CreateTop(RECT{0, 0, 300, 300});
+  HWND a = CreateChild(top, RECT{0, 0, 100, 100});
+  HWND b = CreateChild(top, RECT{100, 0, 200, 100});
+  PumpUntilIdle();
+  EXPECT_EQ(GetFocus(), top) << "activation focuses the window";
+  EXPECT_EQ(SetFocus(a), top);
+  Recorder().Clear();
+  EXPECT_EQ(SetFocus(b), a);
+  EXPECT_EQ(Recorder().Sequence({WM_KILLFOCUS, WM_SETFOCUS}),
+            (std::vector<std::pair<HWND, UINT>>{{a, WM_KILLFOCUS}, {b, WM_SETFOCUS}}));
+  EXPECT_EQ(Recorder().Find(WM_KILLFOCUS, a)[0].wParam, reinterpret_cast<WPARAM>(b));
+  EXPECT_EQ(Recorder().Find(WM_SETFOCUS, b)[0].wParam, reinterpret_cast<WPARAM>(a));
+  EXPECT_EQ(GetFocus(), b);
+}
+
+TEST_F(WindowInputTest, DestroyingOrHidingOrDisablingTheFocusWindowLeavesNoDanglingFocus) {
+  HWND top = CreateTop(RECT{0, 0, 300, 300});
+  HWND child = CreateChild(top, RECT{0, 0, 100, 100});
+  HWND grandChild = CreateChild(child, RECT{0, 0, 50, 50});
+  PumpUntilIdle();
+  SetFocus(grandChild);
+  Recorder().Clear();
+  DestroyWindow(child);
+  EXPECT_EQ(GetFocus(), top) << "the focus goes to the parent of the destroyed window";
+  EXPECT_EQ(Recorder().Sequence({WM_KILLFOCUS, WM_SETFOCUS, WM_DESTROY}),
+            (std::vector<std::pair<HWND, UINT>>{
+                {grandChild, WM_KILLFOCUS}, {top, WM_SETFOCUS}, {child, WM_DESTROY}, {grandChild, WM_DESTROY}}));
+
+  HWND other = CreateChild(top, RECT{0, 0, 100, 100});
+  SetFocus(other);
+  ShowWindow(other, SW_HIDE);
+  EXPECT_EQ(GetFocus(), top);
+  ShowWindow(other, SW_SHOW);
+  SetFocus(other);
+  EnableWindow(other, false);
+  EXPECT_EQ(GetFocus(), nullptr);
+
+  SetFocus(top);
+  DestroyWindow(top);
+  EXPECT_EQ(GetFocus(), nullptr);
+  EXPECT_EQ(GetActiveWindow(), nullptr);
+}
+
+TEST_F(WindowInputTest, AClosingOwnedWindowGivesTheActivationBackToItsOwner) {
+  HWND owner = CreateTop(RECT{0, 0, 300, 300});
+  HWND dialog = Create(m_class.Name(), WS_POPUP | WS_VISIBLE, RECT{50, 50, 100, 100}, owner);
+  EXPECT_EQ(GetActiveWindow(), dialog);
+  DestroyWindow(dialog);
+  EXPECT_EQ(GetActiveWindow(), owner);
+  EXPECT_EQ(GetFocus(), owner);
+}
+
+TEST_F(WindowInputTest, AClickActivatesItsTopLevelWindowBeforeThePress) {
+  HWND first = CreateTop(RECT{0, 0, 100, 100});
+  HWND second = CreateTop(RECT{200, 0, 300, 100});
+  PumpUntilIdle();
+  EXPECT_EQ(GetActiveWindow(), second);
+  Recorder().Clear();
+  m_input.Click(POINT{50, 50});
+  EXPECT_EQ(GetActiveWindow(), first);
+  const auto sequence = Recorder().Sequence({WM_ACTIVATE, WM_LBUTTONDOWN});
+  EXPECT_EQ(sequence, (std::vector<std::pair<HWND, UINT>>{
+                          {second, WM_ACTIVATE}, {first, WM_ACTIVATE}, {first, WM_LBUTTONDOWN}}));
+}
+
+TEST_F(WindowInputTest, HoverComesAfterFourHundredMillisecondsAtRestOncePerRequest) {
+  HWND top = CreateTop(RECT{0, 0, 200, 200});
+  PumpUntilIdle();
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_HOVER | TME_LEAVE;
+  track.hwndTrack = top;
+  track.dwHoverTime = HOVER_DEFAULT;
+  m_input.MoveTo(POINT{20, 20});
+  EXPECT_TRUE(TrackMouseEvent(&track));
+  Recorder().Clear();
+  Advance(399);
+  PumpUntilIdle();
+  EXPECT_TRUE(Recorder().Find(WM_MOUSEHOVER).empty());
+  m_input.MoveTo(POINT{21, 20}); // moving restarts the wait
+  Advance(399);
+  PumpUntilIdle();
+  EXPECT_TRUE(Recorder().Find(WM_MOUSEHOVER).empty());
+  Advance(1);
+  PumpUntilIdle();
+  const auto hovers = Recorder().Find(WM_MOUSEHOVER, top);
+  ASSERT_EQ(hovers.size(), 1u);
+  EXPECT_EQ(hovers[0].lParam, MAKELPARAM(21, 20));
+  Advance(5000);
+  PumpUntilIdle();
+  EXPECT_EQ(Recorder().Find(WM_MOUSEHOVER).size(), 1u) << "once per request";
+  TrackMouseEvent(&track);
+  Advance(400);
+  PumpUntilIdle();
+  EXPECT_EQ(Recorder().Find(WM_MOUSEHOVER).size(), 2u);
+}
+
+TEST_F(WindowInputTest, LeavingTheTrackedWindowPostsMouseLeaveOnce) {
+  HWND top = CreateTop(RECT{0, 0, 300, 200});
+  HWND a = CreateChild(top, RECT{0, 0, 100, 100});
+  HWND b = CreateChild(top, RECT{150, 0, 250, 100});
+  // Like the toolkit: every move asks for hover and leave.
+  for (HWND window : {a, b})
+    Recorder().SetHandler(window, [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_MOUSEMOVE) {
+        TRACKMOUSEEVENT track;
+        track.dwFlags = TME_HOVER | TME_LEAVE;
+        track.hwndTrack = hwnd;
+        track.dwHoverTime = HOVER_DEFAULT;
+        TrackMouseEvent(&track);
+      }
+      return std::nullopt;
+    });
+  PumpUntilIdle();
+  Recorder().Clear();
+  m_input.MoveTo(POINT{50, 50});
+  m_input.MoveTo(POINT{60, 50});
+  m_input.MoveTo(POINT{200, 50});
+  m_input.MoveTo(POINT{120, 150});
+  EXPECT_EQ(Recorder().Sequence(kMouseMessages),
+            (std::vector<std::pair<HWND, UINT>>{{a, WM_MOUSEMOVE},
+                                                {a, WM_MOUSEMOVE},
+                                                {a, WM_MOUSELEAVE},
+                                                {b, WM_MOUSEMOVE},
+                                                {b, WM_MOUSELEAVE},
+                                                {top, WM_MOUSEMOVE}}));
+  Advance(1000);
+  PumpUntilIdle();
+  EXPECT_TRUE(Recorder().Find(WM_MOUSEHOVER).empty()) << "leaving cancels the hover";
+}
+
+TEST_F(WindowInputTest, TrackingAWindowThePointerIsNotOverPostsLeaveAtOnce) {
+  HWND a = CreateTop(RECT{0, 0, 100, 100});
+  PumpUntilIdle();
+  m_input.MoveTo(POINT{500, 500});
+  Recorder().Clear();
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_LEAVE;
+  track.hwndTrack = a;
+  TrackMouseEvent(&track);
+  PumpUntilIdle();
+  EXPECT_EQ(Recorder().Find(WM_MOUSELEAVE, a).size(), 1u);
+}
+
+struct SClickCase {
+  bool doubleClickClass;
+  int delayMilliseconds;
+  int dx;
+  std::vector<UINT> expected;
+};
+
+void PrintTo(const SClickCase& c, std::ostream* out) {
+  *out << (c.doubleClickClass ? "double-click class" : "plain class") << ", " << c.delayMilliseconds << " ms, "
+       << c.dx << " px";
+}
+
+class WindowDoubleClickTest : public WindowInputTest, public ::testing::WithParamInterface<SClickCase> {};
+
+TEST_P(WindowDoubleClickTest, ASecondPressBecomesADoubleClickOnlyForDoubleClickClassesInTimeAndPlace) {
+  const SClickCase& c = GetParam();
+  CTestClass windowClass(c.doubleClickClass ? CS_DBLCLKS : 0);
+  HWND window = Create(windowClass.Name(), WS_POPUP | WS_VISIBLE, RECT{0, 0, 100, 100});
+  PumpUntilIdle();
+  Recorder().Clear();
+  m_input.Click(POINT{50, 50});
+  Advance(c.delayMilliseconds);
+  m_input.Click(POINT{50 + c.dx, 50 + c.dx});
+  m_input.Click(POINT{50 + c.dx, 50 + c.dx}); // a third press starts anew
+  std::vector<UINT> buttons;
+  for (UINT message : Recorder().Messages(window))
+    if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP || message == WM_LBUTTONDBLCLK)
+      buttons.push_back(message);
+  EXPECT_EQ(buttons, c.expected);
+  DestroyWindow(window);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clicks, WindowDoubleClickTest,
+    ::testing::Values(
+        SClickCase{true, 0, 0,
+                   {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        SClickCase{true, 500, 4,
+                   {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+        SClickCase{true, 501, 0,
+                   {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        SClickCase{true, 0, 5,
+                   {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        SClickCase{false, 0, 0,
+                   {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}}),
+    [](const ::testing::TestParamInfo<SClickCase>& info) {
+      const SClickCase& c = info.param;
+      return std::string(c.doubleClickClass ? "DoubleClickClass" : "PlainClass") + "After" +
+             std::to_string(c.delayMilliseconds) + "msAnd" + std::to_string(c.dx) + "px";
+    });
+
+TEST_F(WindowInputTest, TheWheelGoesToTheFocusWindowInStepsOf120) {
+  HWND top = CreateTop(RECT{0, 0, 300, 300});
+  HWND focused = CreateChild(top, RECT{0, 0, 100, 100});
+  HWND under = CreateChild(top, RECT{150, 150, 250, 250});
+  PumpUntilIdle();
+  SetFocus(focused);
+  m_input.MoveTo(POINT{200, 200});
+  Recorder().Clear();
+  m_input.Wheel(-2);
+  EXPECT_TRUE(Recorder().Find(WM_MOUSEWHEEL, under).empty());
+  const auto wheel = Recorder().Find(WM_MOUSEWHEEL, focused);
+  ASSERT_EQ(wheel.size(), 1u);
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].wParam), -240);
+  EXPECT_EQ(wheel[0].lParam, MAKELPARAM(200, 200)) << "screen coordinates";
+  ASSERT_EQ(Recorder().Find(WM_MOUSEWHEEL, top).size(), 1u) << "the default handling passes it to the parent";
+}
+
+TEST_F(WindowInputTest, KeysGoToTheFocusWindowAndTranslateIntoCharacters) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND child = CreateChild(top, RECT{0, 0, 50, 50});
+  PumpUntilIdle();
+  SetFocus(child);
+  std::vector<bool> shiftSeen;
+  Recorder().SetHandler(child, [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_CHAR)
+      shiftSeen.push_back(GetKeyState(VK_SHIFT) < 0);
+    return std::nullopt;
+  });
+  Recorder().Clear();
+  m_input.Type("aB1!\n");
+  std::string typed;
+  for (const SLoggedMessage& entry : Recorder().Find(WM_CHAR, child))
+    typed += char(entry.wParam);
+  EXPECT_EQ(typed, "aB1!\r");
+  EXPECT_EQ(shiftSeen, (std::vector<bool>{false, true, false, true, false}));
+  const auto downs = Recorder().Find(WM_KEYDOWN, child);
+  ASSERT_FALSE(downs.empty());
+  EXPECT_EQ(downs[0].wParam, WPARAM('A'));
+  EXPECT_EQ(downs[0].lParam & 0xFFFF, 1);
+  const auto ups = Recorder().Find(WM_KEYUP, child);
+  ASSERT_FALSE(ups.empty());
+  EXPECT_NE(ups[0].lParam & (LPARAM(1) << 31), 0) << "the transition bit of a release";
+  EXPECT_TRUE(Recorder().Find(WM_KEYDOWN, top).empty());
+}
+
+TEST_F(WindowInputTest, TheKeyStateFollowsTheMessagesTheThreadRetrieved) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  PumpUntilIdle();
+  m_input.SetAutoPump(false);
+  std::vector<bool> controlSeen;
+  Recorder().SetHandler(top, [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_LBUTTONDOWN)
+      controlSeen.push_back(GetKeyState(VK_CONTROL) < 0);
+    return std::nullopt;
+  });
+  m_input.KeyDown(VK_CONTROL);
+  m_input.MoveTo(POINT{10, 10});
+  m_input.Press();
+  m_input.KeyUp(VK_CONTROL);
+  EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0) << "the device state is already up";
+  PumpUntilIdle();
+  EXPECT_EQ(controlSeen, std::vector<bool>{true}) << "as when the press happened";
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  m_input.Release();
+  PumpUntilIdle();
+}
+
+TEST_F(WindowInputTest, ShiftSetsTheLeftShiftKeyToo) {
+  m_input.KeyDown(VK_SHIFT);
+  EXPECT_LT(GetAsyncKeyState(VK_LSHIFT), 0);
+  m_input.KeyUp(VK_SHIFT);
+  EXPECT_GE(GetAsyncKeyState(VK_LSHIFT), 0);
+  m_input.KeyDown(VK_RSHIFT);
+  EXPECT_LT(GetAsyncKeyState(VK_SHIFT), 0);
+  m_input.KeyUp(VK_RSHIFT);
+  EXPECT_GE(GetAsyncKeyState(VK_SHIFT), 0);
+}
+
+TEST_F(WindowInputTest, TheDialogCodeQueryIsAnsweredByTheWindow) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  EXPECT_EQ(SendMessage(top, WM_GETDLGCODE, VK_TAB, 0), 0) << "the default handling wants nothing";
+  Recorder().SetHandler(top, [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_GETDLGCODE)
+      return DLGC_WANTARROWS | DLGC_HASSETSEL;
+    return std::nullopt;
+  });
+  EXPECT_EQ(SendMessage(top, WM_GETDLGCODE, VK_TAB, 0), DLGC_WANTARROWS | DLGC_HASSETSEL);
+}
+
+TEST_F(WindowInputTest, ADragMovesWithTheButtonHeld) {
+  HWND top = CreateTop(RECT{0, 0, 200, 200});
+  CaptureWhilePressed(top);
+  PumpUntilIdle();
+  Recorder().Clear();
+  m_input.Drag(top, POINT{10, 10}, POINT{250, 10}, 2);
+  std::vector<std::pair<UINT, LPARAM>> seen;
+  for (const SLoggedMessage& entry : Recorder().Log())
+    if (entry.message == WM_MOUSEMOVE || entry.message == WM_LBUTTONDOWN || entry.message == WM_LBUTTONUP)
+      seen.emplace_back(entry.message, entry.lParam);
+  EXPECT_EQ(seen, (std::vector<std::pair<UINT, LPARAM>>{{WM_MOUSEMOVE, MAKELPARAM(10, 10)},
+                                                        {WM_LBUTTONDOWN, MAKELPARAM(10, 10)},
+                                                        {WM_MOUSEMOVE, MAKELPARAM(130, 10)},
+                                                        {WM_MOUSEMOVE, MAKELPARAM(250, 10)},
+                                                        {WM_LBUTTONUP, MAKELPARAM(250, 10)}}));
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
