@@ -70,6 +70,13 @@ bool ReadHexColor(const char* text, std::uint8_t& red, std::uint8_t& green, std:
   return true;
 }
 
+Graphics::CRGBColor& ParseColor(const char* text, Graphics::CRGBColor& color) {
+  std::uint8_t red = 0, green = 0, blue = 0;
+  if (ReadHexColor(text, red, green, blue))
+    color = {red, green, blue};
+  return color;
+}
+
 int FindCharIndex(const char* text, char c) {
   if (!text)
     return -1;

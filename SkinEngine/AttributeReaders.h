@@ -13,6 +13,7 @@
 
 #include "core/CharString.h"
 #include "core/NamedAttributes.h"
+#include "graphics/GraphicsTypes.h"
 
 namespace Orrin::SkinEngine {
 
@@ -42,24 +43,9 @@ bool AttributeEquals(const IConstNamedAttributes& attributes, const char* name, 
 // no hexadecimal digits follow (or too many to be a number).
 bool ReadHexColor(const char* text, std::uint8_t& red, std::uint8_t& green, std::uint8_t& blue);
 
-// Sets the colour record's r, g and b bytes from a text written #RRGGBB (see
-// ReadHexColor); any other text leaves the colour unchanged. Returns the
-// colour.
-template <class Color>
-requires requires(Color color) {
-  color.r;
-  color.g;
-  color.b;
-}
-Color& ParseColor(const char* text, Color& color) {
-  std::uint8_t red = 0, green = 0, blue = 0;
-  if (ReadHexColor(text, red, green, blue)) {
-    color.r = red;
-    color.g = green;
-    color.b = blue;
-  }
-  return color;
-}
+// Sets the colour from a text written #RRGGBB (see ReadHexColor); any other
+// text leaves the colour unchanged. Returns the colour.
+Graphics::CRGBColor& ParseColor(const char* text, Graphics::CRGBColor& color);
 
 // The index of the first c in the text, its terminating NUL included (so c = 0
 // gives the length); -1 when there is none or the text is null.

@@ -22,6 +22,14 @@ public:
   T* GetPayload() const { return m_payload; }
   int GetUseCount() const { return m_useCount; }
 
+  // Gives the payload up without destroying it; the holder then holds null
+  // (and destroys nothing at its end). The use count is unchanged.
+  T* DetachPayload() {
+    T* payload = m_payload;
+    m_payload = nullptr;
+    return payload;
+  }
+
   // Takes a further reference.
   void AddRef() {
     ++m_useCount;

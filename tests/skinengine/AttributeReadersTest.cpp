@@ -37,10 +37,6 @@ std::vector<std::string> AllStrings(const std::string& alphabet, int maxLength) 
   return result;
 }
 
-struct CRecordColor {
-  std::uint8_t r = 1, g = 2, b = 3;
-};
-
 } // namespace
 
 // --- Variables ---
@@ -170,8 +166,8 @@ TEST(AttributeReaders, ParseColor) {
            Case{nullptr, 1, 2, 3}, Case{"#", 1, 2, 3}, Case{"#GG0000", 1, 2, 3}, Case{"#-FF", 1, 2, 3},
            Case{"#FFFFFFFFFFFFFFFFFF", 1, 2, 3}, // too many digits for a number
        }) {
-    CRecordColor color;
-    CRecordColor& result = ParseColor(c.text, color);
+    Orrin::Graphics::CRGBColor color(1, 2, 3);
+    Orrin::Graphics::CRGBColor& result = ParseColor(c.text, color);
     EXPECT_EQ(&color, &result);
     EXPECT_EQ(c.r, color.r) << (c.text ? c.text : "(null)");
     EXPECT_EQ(c.g, color.g) << (c.text ? c.text : "(null)");

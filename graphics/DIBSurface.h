@@ -1,0 +1,79 @@
+#pragma once
+// Surfaces over device-independent sections that draw their lines and points
+// into the pixel memory themselves: integer lines with a clipped Bresenham
+// walk (both end points drawn), integer points with a clip test, anti-aliased
+// lines and points for the float operations. Everything else (text, images,
+// rectangles, fills, clipping, origin, states) goes through the device
+// context, as on any surface. Their own lines and points are solid and one
+// pixel wide whatever the pen style, in the colour last set (or, after
+// RestoreState, the colour of the pen restored).
+//
+// One template serves the four formats of DIBFormats.h.
+
+#include <cstdint>
+
+#include "graphics/AntiAliasing.h"
+#include "graphics/BitmapSurface.h"
+#include "graphics/DIBFormats.h"
+#include "graphics/IntegerLines.h"
+
+namespace Orrin::Graphics {
+
+template <class Format>
+class TDIBSurface : public CBitmapSurface {
+public:
+  // The section must be selected in the memory device context; the surface
+  // owns the device context from then on.
+  TDIBSurface(Platform::HBITMAP bitmap, Platform::HDC dc);
+
+  void SetColor(const CRGBColor& color) override;
+  void DrawLine(const C2DFloatPoint& from, const C2DFloatPoint& to) override;
+  void DrawLine(const C2DPoint& from, const C2DPoint& to) override;
+  void DrawPolyline(const C2DFloatPoint* points, int count) override;
+  void DrawPolyline(const C2DPoint* points, int count) override;
+  void DrawPoint(const C2DFloatPoint& point) override;
+  void DrawPoint(const C2DPoint& point) override;
+  void DrawPoints(const C2DFloatPoint* points, int count) override;
+  void DrawPoints(const C2DPoint* points, int count) override;
+  void RestoreState() override;
+  // Afterwards the surface's own drawing does nothing.
+  Platform::HDC DetachDC() override;
+
+private:
+  // Writes the colour's value of the format into the pixel memory.
+  class CWriter {
+  public:
+    static constexpr bool kSplatBlendsZeroWeights = true;
+
+    CWriter(const Format& pixels, typename Format::Value value) : m_pixels(pixels), m_value(value) {}
+    void Set(int x, int y) { m_pixels.Set(x, y, m_value); }
+    void Blend(int x, int y, int weight) { m_pixels.Blend(x, y, m_value, weight); }
+
+  private:
+    const Format& m_pixels;
+    typename Format::Value m_value;
+  };
+
+  // Reads the origin and the clip (in pixels of the bitmap, within it) before
+  // each drawing operation; false without pixel memory.
+  bool Refresh();
+  CWriter Writer() const { return CWriter(m_pixels, Format::ValueOf(m_color)); }
+  void DrawIntegerPoint(CWriter& writer, const C2DPoint& point) const;
+  void DrawIntegerSegment(CWriter& writer, const C2DPoint& from, const C2DPoint& to) const;
+
+  Format m_pixels;
+  CRGBColor m_color;
+  std::int64_t m_originX = 0;
+  std::int64_t m_originY = 0;
+  float m_floatOriginX = 0;
+  float m_floatOriginY = 0;
+  SIntegerClipBounds m_clip;
+  SClipBounds m_bounds;
+};
+
+extern template class TDIBSurface<CDIB32BGRIterator>;
+extern template class TDIBSurface<CDIB24BGRIterator>;
+extern template class TDIBSurface<CDIB16BGRIterator>;
+extern template class TDIBSurface<CDIB8MonoIterator>;
+
+} // namespace Orrin::Graphics

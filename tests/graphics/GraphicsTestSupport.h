@@ -1,0 +1,88 @@
+#pragma once
+// Bitmaps with a surface over them for the graphics tests, and readers of
+// their pixel memory.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+#include "graphics/Bitmap.h"
+#include "graphics/DrawSurface.h"
+#include "pictures/Pictures.h"
+#include "platform/graphics/Gdi.h"
+
+namespace OrrinTest {
+
+// The kinds of surface over a bitmap: the one CreateDrawSurface makes (for
+// 8 to 32 bits, the surfaces that write pixel memory), or a plain
+// device-context surface (CDrawSurface: lines and points through the pen).
+enum class ESurface { kOwn, kDeviceContext };
+
+// A device-independent bitmap of the depth and size with a surface over it.
+class CSurfaceBitmap {
+public:
+  CSurfaceBitmap(int bits, int width, int height, ESurface kind = ESurface::kOwn)
+      : m_bitmap(bits, {width, height}), m_surface(MakeSurface(m_bitmap, kind)) {}
+
+  Orrin::Graphics::IDrawSurface& Surface() { return *m_surface; }
+  Orrin::Graphics::CDIBBitmap& Bitmap() { return m_bitmap; }
+  int Width() const { return m_bitmap.GetSize().width; }
+  int Height() const { return m_bitmap.GetSize().height; }
+  int RowBytes() const {
+    Orrin::Platform::SBitmap d;
+    Orrin::Platform::GetObject(m_bitmap.GetHandle(), d);
+    return d.widthBytes;
+  }
+  std::uint8_t* Bytes() { return static_cast<std::uint8_t*>(m_bitmap.GetBits()); }
+  // The first byte of image row y (rows are stored bottom-up).
+  std::uint8_t* Row(int y) { return Bytes() + std::size_t(Height() - 1 - y) * std::size_t(RowBytes()); }
+
+  std::uint32_t Pixel32(int x, int y) {
+    std::uint32_t v;
+    std::memcpy(&v, Row(y) + 4 * x, 4);
+    return v;
+  }
+  void SetPixel32(int x, int y, std::uint32_t v) { std::memcpy(Row(y) + 4 * x, &v, 4); }
+  void Fill32(std::uint32_t v) {
+    for (int y = 0; y < Height(); ++y)
+      for (int x = 0; x < Width(); ++x)
+        SetPixel32(x, y, v);
+  }
+  std::uint16_t Pixel16(int x, int y) {
+    std::uint16_t v;
+    std::memcpy(&v, Row(y) + 2 * x, 2);
+    return v;
+  }
+  std::uint8_t Pixel8(int x, int y) { return Row(y)[x]; }
+  // The bytes b, g, r of a 24-bit pixel as r << 16 | g << 8 | b.
+  std::uint32_t Pixel24(int x, int y) {
+    const std::uint8_t* p = Row(y) + 3 * x;
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+  }
+
+  // The 32-bit pixels as a picture (top row first).
+  SPicture Picture32() {
+    SPicture picture(Width(), Height());
+    for (int y = 0; y < Height(); ++y)
+      for (int x = 0; x < Width(); ++x)
+        picture.At(x, y) = Pixel32(x, y);
+    return picture;
+  }
+
+private:
+  static Orrin::Graphics::IDrawSurface* MakeSurface(Orrin::Graphics::CDIBBitmap& bitmap, ESurface kind) {
+    if (kind == ESurface::kOwn)
+      return bitmap.CreateDrawSurface(nullptr);
+    const Orrin::Platform::HDC dc = Orrin::Platform::CreateCompatibleDC(nullptr);
+    Orrin::Platform::SelectObject(dc, bitmap.GetHandle());
+    // The surface deletes the device context, which lets the bitmap go.
+    return new Orrin::Graphics::CDrawSurface(dc);
+  }
+
+  Orrin::Graphics::CDIBBitmap m_bitmap;
+  std::unique_ptr<Orrin::Graphics::IDrawSurface> m_surface;
+};
+
+} // namespace OrrinTest
