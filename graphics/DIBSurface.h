@@ -40,7 +40,9 @@ public:
   Platform::HDC DetachDC() override;
 
 private:
-  // Writes the colour's value of the format into the pixel memory.
+  // Writes the colour's value of the format into the pixel memory. It keeps
+  // its own copy of the pixel block's description, which the pixel writes
+  // cannot change (so it stays in registers).
   class CWriter {
   public:
     static constexpr bool kSplatBlendsZeroWeights = true;
@@ -50,8 +52,8 @@ private:
     void Blend(int x, int y, int weight) { m_pixels.Blend(x, y, m_value, weight); }
 
   private:
-    const Format& m_pixels;
-    typename Format::Value m_value;
+    const Format m_pixels;
+    const typename Format::Value m_value;
   };
 
   // Reads the origin and the clip (in pixels of the bitmap, within it) before

@@ -57,8 +57,9 @@ void CSimple2DRegion::Offset(const C2DPoint& delta) { Gdi::OffsetRgn(m_region, d
 
 C2DRectangle CSimple2DRegion::GetIntersectionBox(const C2DRectangle& rectangle) const {
   const Gdi::HRGN other = MakeRegion(rectangle);
-  Gdi::CombineRgn(other, other, m_region, Gdi::kRgnAnd);
-  const C2DRectangle box = BoundingBox(other);
+  // Without a region of its own (it could not be made) there is nothing.
+  const bool combined = Gdi::CombineRgn(other, other, m_region, Gdi::kRgnAnd) != Gdi::kRegionError;
+  const C2DRectangle box = combined ? BoundingBox(other) : C2DRectangle();
   Gdi::DeleteObject(other);
   return box;
 }

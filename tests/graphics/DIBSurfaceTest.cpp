@@ -21,18 +21,7 @@ namespace Gdi = Orrin::Platform;
 
 using P = C2DPoint;
 
-const TLegend kLegend = {{'.', 0x00000000}, {'#', 0xFFFFFFFF}, {'R', 0xFFFF0000}, {'G', 0xFF00FF00},
-                         {'B', 0xFF0000FF}};
 const CRGBColor kWhite(255, 255, 255);
-
-std::string Rows(const std::vector<std::string>& rows) {
-  std::string text;
-  for (const std::string& row : rows)
-    text += row + "\n";
-  return text;
-}
-
-std::string Drawn(CSurfaceBitmap& bitmap) { return ToText(bitmap.Picture32(), kLegend); }
 
 TEST(DIBSurfaces, CreateDrawSurfaceMakesTheSurfaceOfTheDepth) {
   for (int bits : {8, 16, 24, 32}) {
@@ -103,7 +92,7 @@ TEST(DIBSurfaces, IntegerLinesDrawBothEnds) {
     CSurfaceBitmap bitmap(32, 10, 6);
     bitmap.Surface().SetColor(kWhite);
     bitmap.Surface().DrawLine(c.from, c.to);
-    EXPECT_EQ(Rows(c.rows), Drawn(bitmap));
+    EXPECT_EQ(Rows(c.rows), bitmap.Drawn());
   }
 }
 
@@ -118,7 +107,7 @@ TEST(DIBSurfaces, IntegerLinesAreClippedToTheClipAndMovedByTheOrigin) {
   surface.DrawLine(P{8, 0}, P{8, 6}); // right of the clip
   EXPECT_EQ(Rows({"..........", "..........", "....#.....", "....#.....", "..######..", "....#.....", "....#.....",
                   ".........."}),
-            Drawn(bitmap));
+            bitmap.Drawn());
 }
 
 TEST(DIBSurfaces, IntegerPointsInsideTheClipOnly) {
@@ -128,12 +117,12 @@ TEST(DIBSurfaces, IntegerPointsInsideTheClipOnly) {
   surface.IntersectClip({2, 3, 4, 2}); // pixels 2 .. 5, 3 .. 4
   const P points[] = {{2, 3}, {5, 4}, {6, 3}, {1, 3}, {2, 2}, {2, 5}, {INT_MAX, 3}, {INT_MIN, INT_MIN}};
   surface.DrawPoints(points, 8);
-  EXPECT_EQ(Rows({"........", "........", "........", "..#.....", ".....#..", "........"}), Drawn(bitmap));
+  EXPECT_EQ(Rows({"........", "........", "........", "..#.....", ".....#..", "........"}), bitmap.Drawn());
   surface.DrawPoint(P{3, 4});
   surface.OffsetOrigin({1, 0});
   surface.DrawPoint(P{1, 3}); // (2, 3) moved by the origin
   surface.DrawPoint(P{4, 3}); // (5, 3)
-  EXPECT_EQ(Rows({"........", "........", "........", "..#..#..", "...#.#..", "........"}), Drawn(bitmap));
+  EXPECT_EQ(Rows({"........", "........", "........", "..#..#..", "...#.#..", "........"}), bitmap.Drawn());
 }
 
 TEST(DIBSurfaces, PolylinesDrawEverySegment) {
@@ -144,13 +133,13 @@ TEST(DIBSurfaces, PolylinesDrawEverySegment) {
   lines.Surface().SetColor(kWhite);
   for (int i = 0; i < 3; ++i)
     lines.Surface().DrawLine(points[i], points[i + 1]);
-  EXPECT_EQ(Drawn(lines), Drawn(polyline));
+  EXPECT_EQ(lines.Drawn(), polyline.Drawn());
   EXPECT_EQ(Rows({"..........", ".########.", "........#.", "........#.", "......###.", "..####...."}),
-            Drawn(polyline));
+            polyline.Drawn());
   polyline.Surface().SetColor({255, 0, 0});
   polyline.Surface().DrawPolyline(points, 1);
   polyline.Surface().DrawPolyline(static_cast<const P*>(nullptr), 4);
-  EXPECT_EQ(Drawn(lines), Drawn(polyline));
+  EXPECT_EQ(lines.Drawn(), polyline.Drawn());
 }
 
 TEST(DIBSurfaces, ColourValuesOfEachFormat) {
@@ -224,7 +213,7 @@ TEST(DIBSurfaces, RestoreStateBringsBackThePensColour) {
   surface.RestoreState();
   surface.DrawPoint(P{1, 0});
   surface.DrawLine(P{2, 1}, P{5, 1});
-  EXPECT_EQ(Rows({"GR....", "..RRRR"}), Drawn(bitmap));
+  EXPECT_EQ(Rows({"GR....", "..RRRR"}), bitmap.Drawn());
 }
 
 TEST(DIBSurfaces, RestoreStateWithoutASavedStateChangesNothing) {
@@ -238,13 +227,13 @@ TEST(DIBSurfaces, RestoreStateWithoutASavedStateChangesNothing) {
   const Gdi::HGDIOBJ pen = Gdi::GetCurrentObject(surface.GetDC(), Gdi::kObjPen);
   EXPECT_EQ(Gdi::kObjPen, Gdi::GetObjectType(pen));
   surface.DrawRectangle({2, 0, 3, 2});
-  EXPECT_EQ(Rows({"B.BBB.", "..BBB.", "......"}), Drawn(bitmap));
+  EXPECT_EQ(Rows({"B.BBB.", "..BBB.", "......"}), bitmap.Drawn());
   // A save and a restore still pair up afterwards.
   surface.SaveState();
   surface.SetColor({255, 0, 0});
   surface.RestoreState();
   surface.DrawPoint(P{0, 2});
-  EXPECT_EQ(Rows({"B.BBB.", "..BBB.", "B....."}), Drawn(bitmap));
+  EXPECT_EQ(Rows({"B.BBB.", "..BBB.", "B....."}), bitmap.Drawn());
 }
 
 TEST(DIBSurfaces, AfterDetachingTheDeviceContextTheSurfaceDrawsNothing) {
@@ -277,7 +266,7 @@ TEST(DIBSurfaces, RectanglesFillsAndStylesGoThroughTheDeviceContext) {
   // The pen style does not reach the surface's own lines.
   surface.SetPenStyle(kPenDot);
   surface.DrawLine(P{0, 4}, P{3, 4});
-  EXPECT_EQ(Rows({"....RRRR", ".GGGR..R", ".GGGR..R", ".GGGR..R", "RRRRRRRR"}), Drawn(bitmap));
+  EXPECT_EQ(Rows({"....RRRR", ".GGGR..R", ".GGGR..R", ".GGGR..R", "RRRRRRRR"}), bitmap.Drawn());
 }
 
 } // namespace

@@ -7,13 +7,35 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
+#include "graphics/Font.h"
 #include "pictures/Pictures.h"
 #include "platform/graphics/Gdi.h"
 
 namespace OrrinTest {
+
+// Text pictures of 32-bit bitmaps: untouched pixels and opaque colours.
+inline const TLegend kColorLegend = {{'.', 0x00000000}, {'#', 0xFFFFFFFF}, {'R', 0xFFFF0000},
+                                     {'G', 0xFF00FF00}, {'B', 0xFF0000FF}, {'K', 0xFF000000}};
+
+// The rows of a text picture as ToText writes them.
+inline std::string Rows(const std::vector<std::string>& rows) {
+  std::string text;
+  for (const std::string& row : rows)
+    text += row + "\n";
+  return text;
+}
+
+// The layer's description of a bitmap.
+inline Orrin::Platform::SBitmap Describe(Orrin::Platform::HBITMAP bitmap) {
+  Orrin::Platform::SBitmap d;
+  EXPECT_TRUE(Orrin::Platform::GetObject(bitmap, d));
+  return d;
+}
 
 // The kinds of surface over a bitmap: the one CreateDrawSurface makes (for
 // 8 to 32 bits, the surfaces that write pixel memory), or a plain
@@ -62,6 +84,9 @@ public:
     return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
   }
 
+  // The 32-bit pixels as a text picture of kColorLegend.
+  std::string Drawn() { return ToText(Picture32(), kColorLegend); }
+
   // The 32-bit pixels as a picture (top row first).
   SPicture Picture32() {
     SPicture picture(Width(), Height());
@@ -83,6 +108,57 @@ private:
 
   Orrin::Graphics::CDIBBitmap m_bitmap;
   std::unique_ptr<Orrin::Graphics::IDrawSurface> m_surface;
+};
+
+// A device-context surface over a new 32-bit section.
+struct CDCSurface : CSurfaceBitmap {
+  CDCSurface(int width, int height) : CSurfaceBitmap(32, width, height, ESurface::kDeviceContext) {}
+  Orrin::Platform::HGDIOBJ SelectedPen() {
+    return Orrin::Platform::GetCurrentObject(Surface().GetDC(), Orrin::Platform::kObjPen);
+  }
+};
+
+// A font over a handle of the layer, for the text calls of the surfaces (the
+// font classes come later); the description is read-only.
+class CTestFont : public Orrin::Graphics::IFont {
+public:
+  explicit CTestFont(int height, bool aliased = true) {
+    Orrin::Platform::SLogFont font;
+    font.height = height;
+    font.quality = aliased ? Orrin::Platform::kNonAntialiasedQuality : Orrin::Platform::kDefaultQuality;
+    std::strcpy(font.faceName, "DejaVu Sans");
+    m_font = Orrin::Platform::CreateFontIndirect(&font);
+    m_height = height;
+  }
+  ~CTestFont() override { Orrin::Platform::DeleteObject(m_font); }
+  CTestFont(const CTestFont&) = delete;
+  CTestFont& operator=(const CTestFont&) = delete;
+
+  IFont* Clone() const override { return nullptr; }
+  Orrin::Platform::HFONT GetHandle() override { return m_font; }
+  Orrin::Platform::HFONT GetHandle() const override { return m_font; }
+  void SetFaceName(const char*) override {}
+  const char* GetFaceName() const override { return "DejaVu Sans"; }
+  void SetWidth(int) override {}
+  int GetWidth() const override { return 0; }
+  void SetHeight(int) override {}
+  int GetHeight() const override { return m_height; }
+  void SetQuality(int) override {}
+  int GetQuality() const override { return 0; }
+  void SetWeight(int) override {}
+  int GetWeight() const override { return 400; }
+  void SetItalic(bool) override {}
+  bool GetItalic() const override { return false; }
+  void SetUnderline(bool) override {}
+  bool GetUnderline() const override { return false; }
+  void SetStrikeOut(bool) override {}
+  bool GetStrikeOut() const override { return false; }
+  void SetAngle(float) override {}
+  float GetAngle() const override { return 0; }
+
+private:
+  Orrin::Platform::HFONT m_font;
+  int m_height;
 };
 
 } // namespace OrrinTest
