@@ -40,26 +40,39 @@ public:
   Platform::HDC DetachDC() override;
 
 private:
-  // Writes the colour's value of the format into the pixel memory. It keeps
-  // its own copy of the pixel block's description, which the pixel writes
-  // cannot change (so it stays in registers).
+  // Writes the colour's value of the format into the pixel memory, inside the
+  // clip only: the end pixels of an anti-aliased line are found by truncation
+  // and may lie a row or column before the clip's first one. It keeps its own
+  // copy of the pixel block's description and the clip, which the pixel
+  // writes cannot change (so they stay in registers).
   class CWriter {
   public:
     static constexpr bool kSplatBlendsZeroWeights = true;
 
-    CWriter(const Format& pixels, typename Format::Value value) : m_pixels(pixels), m_value(value) {}
-    void Set(int x, int y) { m_pixels.Set(x, y, m_value); }
-    void Blend(int x, int y, int weight) { m_pixels.Blend(x, y, m_value, weight); }
+    CWriter(const Format& pixels, typename Format::Value value, const SIntegerClipBounds& clip)
+        : m_pixels(pixels), m_value(value), m_left(int(clip.left)), m_top(int(clip.top)),
+          m_right(int(clip.right)), m_bottom(int(clip.bottom)) {}
+    void Set(int x, int y) {
+      if (Inside(x, y))
+        m_pixels.Set(x, y, m_value);
+    }
+    void Blend(int x, int y, int weight) {
+      if (Inside(x, y))
+        m_pixels.Blend(x, y, m_value, weight);
+    }
 
   private:
+    bool Inside(int x, int y) const { return x >= m_left && x <= m_right && y >= m_top && y <= m_bottom; }
+
     const Format m_pixels;
     const typename Format::Value m_value;
+    const int m_left, m_top, m_right, m_bottom;
   };
 
   // Reads the origin and the clip (in pixels of the bitmap, within it) before
   // each drawing operation; false without pixel memory.
   bool Refresh();
-  CWriter Writer() const { return CWriter(m_pixels, Format::ValueOf(m_color)); }
+  CWriter Writer() const { return CWriter(m_pixels, Format::ValueOf(m_color), m_clip); }
   void DrawIntegerPoint(CWriter& writer, const C2DPoint& point) const;
   void DrawIntegerSegment(CWriter& writer, const C2DPoint& from, const C2DPoint& to) const;
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <random>
@@ -190,6 +192,75 @@ TEST(AntiAliasedLines, AnEndNextToTheClipsFirstRowGetsNoWrappedWeight) {
   EXPECT_EQ(0u, bitmap.Pixel32(10, 1));
   EXPECT_EQ(WhiteOverBlack(176), bitmap.Pixel32(11, 0));
   EXPECT_EQ(WhiteOverBlack(79), bitmap.Pixel32(11, 1));
+}
+
+TEST(AntiAliasedLines, EndPixelsBeforeTheClipsFirstRowAreNotWritten) {
+  // The end at (10.4, 5) on the clip's first row: its pixel pair is found at
+  // rows 4 and 5 (yend 4.79), and row 4 lies outside the clip.
+  for (ESurface kind : {ESurface::kOwn, ESurface::kDeviceContext}) {
+    CSurfaceBitmap bitmap(32, 24, 12, kind);
+    bitmap.Surface().SetColor(kWhite);
+    bitmap.Surface().IntersectClip({0, 5, 24, 6});
+    bitmap.Surface().DrawLine(F{10.4f, 5}, F{20, 10});
+    for (int x = 0; x < 24; ++x)
+      EXPECT_EQ(0u, bitmap.Pixel32(x, 4)) << x;
+    EXPECT_NE(0u, bitmap.Pixel32(10, 5));
+  }
+}
+
+// Random lines, polylines and points with random clips and origins, into
+// every format: nothing outside the clip changes (and, under the address
+// sanitizer, nothing outside the bitmap is touched).
+TEST(AntiAliasedDrawing, NothingOutsideTheClipIsWritten) {
+  std::mt19937 random(1919);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const auto coordinate = [&](float size) {
+    const float u = unit(random);
+    if (u < 0.05f)
+      return (unit(random) - 0.5f) * 2e9f;
+    if (u < 0.1f)
+      return std::floor(unit(random) * size) + (unit(random) < 0.5f ? 0.5f : 0.0f) - 1;
+    return (unit(random) * 1.4f - 0.2f) * size;
+  };
+  for (int bits : {32, 24, 16, 8}) {
+    for (int round = 0; round < 40; ++round) {
+      const int width = 1 + int(unit(random) * 40), height = 1 + int(unit(random) * 30);
+      CSurfaceBitmap bitmap(bits, width, height);
+      std::memset(bitmap.Bytes(), 0x5A, std::size_t(bitmap.RowBytes()) * std::size_t(height));
+      std::vector<std::uint8_t> before(bitmap.Bytes(), bitmap.Bytes() + std::size_t(bitmap.RowBytes()) * height);
+      IDrawSurface& surface = bitmap.Surface();
+      const C2DPoint origin(int(unit(random) * 10) - 5, int(unit(random) * 10) - 5);
+      const C2DRectangle clip(int(unit(random) * width) - origin.x, int(unit(random) * height) - origin.y,
+                              int(unit(random) * width), int(unit(random) * height));
+      surface.OffsetOrigin(origin);
+      surface.IntersectClip(clip);
+      surface.SetColor({255, 255, 255});
+      const auto w = float(width), h = float(height);
+      for (int i = 0; i < 12; ++i) {
+        surface.DrawLine(F{coordinate(w), coordinate(h)}, F{coordinate(w), coordinate(h)});
+        surface.DrawPoint(F{coordinate(w), coordinate(h)});
+        surface.DrawLine(C2DPoint(int(coordinate(w)), int(coordinate(h))),
+                         C2DPoint(int(coordinate(w)), int(coordinate(h))));
+      }
+      const F curve[] = {{coordinate(w), coordinate(h)}, {coordinate(w), coordinate(h)}, {coordinate(w), coordinate(h)}};
+      surface.DrawPolyline(curve, 3);
+      // The pixels of the clip, in pixels of the bitmap.
+      const int left = std::max(clip.x + origin.x, 0), top = std::max(clip.y + origin.y, 0);
+      const int right = std::min(clip.x + origin.x + clip.width, width);
+      const int bottom = std::min(clip.y + origin.y + clip.height, height);
+      const int bytesPerPixel = bits / 8;
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          if (x >= left && x < right && y >= top && y < bottom)
+            continue;
+          const std::size_t at = std::size_t(height - 1 - y) * std::size_t(bitmap.RowBytes()) +
+                                 std::size_t(x) * std::size_t(bytesPerPixel);
+          for (int b = 0; b < bytesPerPixel; ++b)
+            ASSERT_EQ(before[at + std::size_t(b)], bitmap.Bytes()[at + std::size_t(b)])
+                << bits << " bits, round " << round << ", pixel " << x << ", " << y;
+        }
+    }
+  }
 }
 
 TEST(AntiAliasedLines, APolylineBlendsItsInnerVerticesTwice) {
