@@ -1,5 +1,7 @@
 #include "core/XmlDataObject.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -10,6 +12,7 @@
 
 #include "core/Base64.h"
 #include "core/NumberText.h"
+#include "core/TextEncoding.h"
 
 // The packaged library is built with its standard-library interface; objects
 // compiled without it would disagree with the library on the classes' layout.
@@ -28,6 +31,9 @@ constexpr const char* kKeyAttribute = "key";
 // Room after a parsed text: the parser may step over the terminator when the
 // text ends inside a multi-byte character, and must then still find zeros.
 constexpr size_t kParsePadding = 4;
+
+// Children an element may have before its view indexes them by key.
+constexpr int kIndexThreshold = 16;
 
 bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -48,58 +54,291 @@ const char* ElementKey(const TiXmlElement& element) {
   return key ? key : element.Value();
 }
 
-// Whether the elements of an XML text nest deeper than `limit`. Tells markup
-// apart as the parser does: comments, CDATA sections and other "<!" or "<?"
-// markup are skipped, quoted attribute values are skipped inside tags, "</"
-// closes a level (a stray one outside every element closes nothing) and "/>"
-// ends an empty element.
-bool NestsDeeperThan(std::string_view text, int limit) {
-  const size_t size = text.size();
-  size_t i = 0;
-  auto skipPast = [&](std::string_view end) {
-    size_t at = text.find(end, i);
-    i = at == std::string_view::npos ? size : at + end.size();
-  };
-  int depth = 0;
-  while ((i = text.find('<', i)) != std::string_view::npos) {
-    std::string_view rest = text.substr(i);
-    if (rest.starts_with("<!--")) {
-      i += 4;
-      skipPast("-->");
-    } else if (rest.starts_with("<![CDATA[")) {
-      i += 9;
-      skipPast("]]>");
-    } else if (rest.starts_with("<!") || rest.starts_with("<?")) {
-      i += 2;
-      skipPast(">");
-    } else if (rest.starts_with("</")) {
-      if (depth > 0)
-        --depth;
-      i += 2;
-      skipPast(">");
-    } else if (rest.size() > 1 && (IsAsciiLetter(rest[1]) || rest[1] == '_' || (rest[1] & 0x80))) {
-      bool empty = false;
-      char quote = 0;
-      for (++i; i < size; ++i) {
-        char c = text[i];
-        if (quote) {
-          if (c == quote)
-            quote = 0;
-        } else if (c == '"' || c == '\'') {
-          quote = c;
-        } else if (c == '>') {
-          empty = text[i - 1] == '/';
-          break;
-        }
+// ---- Reading: what the parser will make of a text ----
+//
+// The checks below walk the text as the parser does, so that they see every
+// element it would open: an element begins where "<" is followed by what the
+// parser takes for the first letter of a name (an ASCII letter, "_", or any
+// byte from 127 up), and comments, CDATA sections, declarations, other "<!" or
+// "<?" markup and quoted attribute values are stepped over as the parser steps
+// over them. Wherever the parser would stop on an error the walk simply goes
+// on: it may then count more than the parser would open, never less.
+
+bool IsXmlSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// The parser's first letters and letters of names.
+bool IsNameStart(unsigned char c) { return c >= 127 || IsAsciiLetter(static_cast<char>(c)) || c == '_'; }
+bool IsNameChar(unsigned char c) {
+  return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+}
+
+bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix) {
+  if (text.size() - at < prefix.size())
+    return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    const char c = text[at + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != prefix[i])
+      return false;
+  }
+  return true;
+}
+
+enum class EMarkupVerdict { kAccepted, kTooDeep, kTooManyAttributes, kBadReference };
+
+class CMarkupCheck {
+public:
+  CMarkupCheck(std::string_view text, int depthLimit, int attributeLimit)
+      : m_text(text), m_depthLimit(depthLimit), m_attributeLimit(attributeLimit) {}
+
+  EMarkupVerdict Run() {
+    int depth = 0;
+    size_t at = 0;
+    while (m_verdict == EMarkupVerdict::kAccepted) {
+      const size_t open = m_text.find('<', at);
+      // Text between markup: its references must be such that the parser
+      // reads them where they stand.
+      CheckReferences(at, open == std::string_view::npos ? m_text.size() : open);
+      if (open == std::string_view::npos)
+        break;
+      at = open;
+      const unsigned char next = at + 1 < m_text.size() ? static_cast<unsigned char>(m_text[at + 1]) : 0;
+      if (StartsWithNoCase(m_text, at, "<?xml")) {
+        at = SkipDeclaration(at + 5);
+      } else if (m_text.compare(at, 4, "<!--") == 0) {
+        at = SkipPast(at + 4, "-->");
+      } else if (m_text.compare(at, 9, "<![CDATA[") == 0) {
+        at = SkipPast(at + 9, "]]>");
+      } else if (next == '/') {
+        if (depth > 0)
+          --depth;
+        at = SkipPast(at + 2, ">");
+      } else if (IsNameStart(next)) {
+        bool empty = false;
+        at = SkipStartTag(at + 1, empty);
+        if (!empty && ++depth > m_depthLimit)
+          m_verdict = EMarkupVerdict::kTooDeep;
+      } else {
+        // "<!", "<?" and "<" before anything else: markup the parser keeps
+        // unread up to the next ">".
+        at = SkipPast(at + 1, ">");
       }
+    }
+    return m_verdict;
+  }
+
+private:
+  unsigned char At(size_t i) const { return i < m_text.size() ? static_cast<unsigned char>(m_text[i]) : 0; }
+
+  size_t SkipPast(size_t from, std::string_view end) const {
+    const size_t found = m_text.find(end, from);
+    return found == std::string_view::npos ? m_text.size() : found + end.size();
+  }
+
+  size_t SkipSpace(size_t i) const {
+    while (i < m_text.size()) {
+      if (IsXmlSpace(At(i))) {
+        ++i;
+      } else if (At(i) == 0xEF && ((At(i + 1) == 0xBB && At(i + 2) == 0xBF) ||
+                                   (At(i + 1) == 0xBF && (At(i + 2) == 0xBE || At(i + 2) == 0xBF)))) {
+        i += 3; // byte-order marks count as white space
+      } else {
+        break;
+      }
+    }
+    return i;
+  }
+
+  size_t SkipName(size_t i) const {
+    while (i < m_text.size() && IsNameChar(At(i)))
       ++i;
-      if (!empty && ++depth > limit)
-        return true;
-    } else {
-      ++i;
+    return i;
+  }
+
+  // A numeric character reference the parser reads must be well formed:
+  // "&#" and decimal digits, or "&#x" and hexadecimal digits, then ";". The
+  // parser looks for the ";" first and would otherwise take in whatever lies
+  // before it, quotes and markup included.
+  void CheckReferences(size_t from, size_t to) {
+    for (size_t i = m_text.find("&#", from); i < to; i = m_text.find("&#", i + 2)) {
+      size_t j = i + 2;
+      const bool hex = At(j) == 'x';
+      if (hex)
+        ++j;
+      const size_t digits = j;
+      while (j < to && (hex ? std::isxdigit(At(j)) : std::isdigit(At(j))))
+        ++j;
+      if (j == digits || j >= to || At(j) != ';') {
+        m_verdict = EMarkupVerdict::kBadReference;
+        return;
+      }
     }
   }
-  return false;
+
+  // An attribute from its name on: name, "=", then a value in quotes or, as
+  // the parser also takes it, without. Returns where the parser goes on, or
+  // npos where it stops.
+  size_t SkipAttribute(size_t i) {
+    if (!IsNameStart(At(i)))
+      return std::string_view::npos;
+    i = SkipSpace(SkipName(i));
+    if (At(i) != '=')
+      return std::string_view::npos;
+    i = SkipSpace(i + 1);
+    const char quote = static_cast<char>(At(i));
+    if (quote == '"' || quote == '\'') {
+      const size_t end = m_text.find(quote, i + 1);
+      if (end == std::string_view::npos)
+        return std::string_view::npos;
+      CheckReferences(i + 1, end);
+      return end + 1;
+    }
+    while (i < m_text.size() && !IsXmlSpace(At(i)) && At(i) != '/' && At(i) != '>') {
+      if (At(i) == '"' || At(i) == '\'')
+        return std::string_view::npos;
+      ++i;
+    }
+    return i;
+  }
+
+  // From the name of a start tag to just after its ">"; `empty` for "/>".
+  size_t SkipStartTag(size_t i, bool& empty) {
+    i = SkipName(i);
+    int attributes = 0;
+    for (;;) {
+      i = SkipSpace(i);
+      if (i >= m_text.size())
+        return i;
+      if (At(i) == '/') {
+        empty = At(i + 1) == '>';
+        return empty ? i + 2 : i + 1;
+      }
+      if (At(i) == '>')
+        return i + 1;
+      if (++attributes > m_attributeLimit) {
+        m_verdict = EMarkupVerdict::kTooManyAttributes;
+        return m_text.size();
+      }
+      const size_t next = SkipAttribute(i);
+      if (next == std::string_view::npos)
+        return i + 1; // the parser stops here
+      i = next;
+    }
+  }
+
+  // From after "<?xml" to after its ">": the parser reads the quoted values of
+  // "version", "encoding" and "standalone" and steps over anything else.
+  size_t SkipDeclaration(size_t i) {
+    while (i < m_text.size()) {
+      if (At(i) == '>')
+        return i + 1;
+      i = SkipSpace(i);
+      if (StartsWithNoCase(m_text, i, "version") || StartsWithNoCase(m_text, i, "encoding") ||
+          StartsWithNoCase(m_text, i, "standalone")) {
+        const size_t next = SkipAttribute(i);
+        if (next == std::string_view::npos)
+          return i + 1; // the parser stops here
+        i = next;
+      } else {
+        while (i < m_text.size() && At(i) != '>' && !IsXmlSpace(At(i)))
+          ++i;
+      }
+    }
+    return i;
+  }
+
+  std::string_view m_text;
+  int m_depthLimit;
+  int m_attributeLimit;
+  EMarkupVerdict m_verdict = EMarkupVerdict::kAccepted;
+};
+
+// ---- Reading: encodings ----
+
+enum class EDocumentEncoding { kUtf8, kLatin1, kWindows1252, kOther };
+
+// Whether two encoding names are equal, ignoring case.
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && StartsWithNoCase(a, 0, b);
+}
+
+EDocumentEncoding EncodingOfName(std::string_view name) {
+  for (std::string_view utf8 : {"utf-8", "utf8", "us-ascii", "ascii"})
+    if (SameName(name, utf8))
+      return EDocumentEncoding::kUtf8;
+  for (std::string_view latin1 :
+       {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "latin-1", "l1", "iso-ir-100", "cp819", "ibm819"})
+    if (SameName(name, latin1))
+      return EDocumentEncoding::kLatin1;
+  for (std::string_view windows : {"windows-1252", "cp1252", "x-cp1252"})
+    if (SameName(name, windows))
+      return EDocumentEncoding::kWindows1252;
+  return EDocumentEncoding::kOther;
+}
+
+// The encoding that the declaration at the start of the text names; empty
+// without declaration or encoding.
+std::string_view DeclaredEncoding(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && IsXmlSpace(static_cast<unsigned char>(text[i])))
+    ++i;
+  if (!StartsWithNoCase(text, i, "<?xml"))
+    return {};
+  const std::string_view declaration = text.substr(i, text.find('>', i) - i);
+  size_t at = 0;
+  while ((at = declaration.find("encoding", at)) != std::string_view::npos) {
+    at += 8;
+    while (at < declaration.size() && IsXmlSpace(static_cast<unsigned char>(declaration[at])))
+      ++at;
+    if (at >= declaration.size() || declaration[at] != '=')
+      continue;
+    ++at;
+    while (at < declaration.size() && IsXmlSpace(static_cast<unsigned char>(declaration[at])))
+      ++at;
+    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+      continue;
+    const size_t end = declaration.find(declaration[at], at + 1);
+    if (end != std::string_view::npos)
+      return declaration.substr(at + 1, end - at - 1);
+  }
+  return {};
+}
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Turns the text into UTF-8, as its byte-order mark or declaration says;
+// false for an encoding that cannot be read.
+bool ToUtf8(std::string& text) {
+  const bool marked = text.starts_with("\xEF\xBB\xBF");
+  if (marked)
+    text.erase(0, 3);
+  else if (text.starts_with("\xFE\xFF") || text.starts_with("\xFF\xFE"))
+    return false; // UTF-16 or UTF-32
+  if (IsAscii(text))
+    return true;
+  const std::string_view name = marked ? std::string_view() : DeclaredEncoding(text);
+  Core::ESingleByteEncoding from = Core::ESingleByteEncoding::kWindows1252;
+  switch (name.empty() ? EDocumentEncoding::kUtf8 : EncodingOfName(name)) {
+  case EDocumentEncoding::kOther:
+    return false;
+  case EDocumentEncoding::kUtf8:
+    // Not valid UTF-8 after all: the single-byte text that such documents
+    // hold in practice (earlier versions wrote what they were given under a
+    // UTF-8 declaration).
+    if (Core::IsValidUtf8(text))
+      return true;
+    break;
+  case EDocumentEncoding::kLatin1:
+    from = Core::ESingleByteEncoding::kLatin1;
+    break;
+  case EDocumentEncoding::kWindows1252:
+    break;
+  }
+  std::string converted;
+  Core::AppendAsUtf8(text, from, converted);
+  text.swap(converted);
+  return true;
 }
 
 // Line ends as the library's own file loading gives them: "\r\n" and a lone
@@ -140,6 +379,170 @@ bool ReadWholeFile(const char* path, long long limit, std::string& text) {
   return ok;
 }
 
+// Whether every text of the parsed tree is UTF-8: character references to
+// code points that do not exist (surrogates, beyond U+10FFFF) make bytes that
+// are not.
+bool HoldsValidUtf8(const TiXmlNode& node) {
+  if (!Core::IsValidUtf8(node.ValueStr()))
+    return false;
+  if (const TiXmlElement* element = node.ToElement()) {
+    for (const TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+      if (!Core::IsValidUtf8(a->NameTStr()) || !Core::IsValidUtf8(a->ValueStr()))
+        return false;
+  } else if (const TiXmlDeclaration* declaration = node.ToDeclaration()) {
+    for (const char* text : {declaration->Version(), declaration->Encoding(), declaration->Standalone()})
+      if (!Core::IsValidUtf8(text))
+        return false;
+  }
+  for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+    if (!HoldsValidUtf8(*child))
+      return false;
+  return true;
+}
+
+// ---- Writing ----
+
+// Appends text that must be valid UTF-8 (taken as Windows-1252 when it is not).
+void AppendUtf8(std::string_view text, std::string& out) {
+  if (Core::IsValidUtf8(text))
+    out += text;
+  else
+    Core::AppendAsUtf8(text, Core::ESingleByteEncoding::kWindows1252, out);
+}
+
+// Appends text escaped so that the parser reads it back unchanged.
+void AppendEscaped(std::string_view text, std::string& out) {
+  std::string valid;
+  if (!Core::IsValidUtf8(text)) {
+    Core::AppendAsUtf8(text, Core::ESingleByteEncoding::kWindows1252, valid);
+    text = valid;
+  }
+  static const char digits[] = "0123456789ABCDEF";
+  for (const char c : text) {
+    switch (c) {
+    case '&':
+      out += "&amp;";
+      break;
+    case '<':
+      out += "&lt;";
+      break;
+    case '>':
+      out += "&gt;";
+      break;
+    case '"':
+      out += "&quot;";
+      break;
+    case '\'':
+      out += "&apos;";
+      break;
+    default:
+      if (static_cast<unsigned char>(c) < 32) {
+        out += "&#x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        out += ';';
+      } else {
+        out += c;
+      }
+    }
+  }
+}
+
+void AppendAttribute(const char* name, std::string_view value, std::string& out) {
+  out += ' ';
+  AppendUtf8(name, out);
+  out += "=\"";
+  AppendEscaped(value, out);
+  out += '"';
+}
+
+bool IsUtf8Name(std::string_view encoding) {
+  return SameName(encoding, "utf-8") || SameName(encoding, "utf8");
+}
+
+// Prints nodes compactly (the string form) or one per line, indented by four
+// spaces per level (the file form). An element that holds text is printed on
+// one line with its whole content in both forms: indentation added inside it
+// would become part of its text.
+class CPrinter {
+public:
+  explicit CPrinter(bool indented) : m_indented(indented) {}
+
+  void PrintDocument(const TiXmlDocument& document) {
+    for (const TiXmlNode* node = document.FirstChild(); node; node = node->NextSibling())
+      Print(*node, 0, false);
+  }
+
+  std::string& GetText() { return m_out; }
+
+private:
+  void Print(const TiXmlNode& node, int depth, bool inLine) {
+    const bool lines = m_indented && !inLine;
+    if (lines && !node.ToText())
+      m_out.append(static_cast<size_t>(depth) * 4, ' ');
+    if (const TiXmlElement* element = node.ToElement()) {
+      PrintElement(*element, depth, inLine);
+    } else if (const TiXmlText* text = node.ToText()) {
+      if (text->CDATA()) {
+        m_out += "<![CDATA[";
+        AppendUtf8(text->ValueStr(), m_out);
+        m_out += "]]>";
+      } else {
+        AppendEscaped(text->ValueStr(), m_out);
+      }
+    } else if (node.ToComment()) {
+      m_out += "<!--";
+      AppendUtf8(node.ValueStr(), m_out);
+      m_out += "-->";
+    } else if (node.ToUnknown()) {
+      m_out += '<';
+      AppendUtf8(node.ValueStr(), m_out);
+      m_out += '>';
+    } else if (const TiXmlDeclaration* declaration = node.ToDeclaration()) {
+      // Whatever encoding the document was read from, it is written in UTF-8.
+      m_out += "<?xml";
+      if (*declaration->Version())
+        AppendAttribute("version", declaration->Version(), m_out);
+      if (*declaration->Encoding())
+        AppendAttribute("encoding", IsUtf8Name(declaration->Encoding()) ? declaration->Encoding() : "utf-8",
+                        m_out);
+      if (*declaration->Standalone())
+        AppendAttribute("standalone", declaration->Standalone(), m_out);
+      m_out += " ?>";
+    }
+    if (lines && !node.ToText())
+      m_out += '\n';
+  }
+
+  void PrintElement(const TiXmlElement& element, int depth, bool inLine) {
+    m_out += '<';
+    AppendUtf8(element.ValueStr(), m_out);
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next())
+      AppendAttribute(a->Name(), a->ValueStr(), m_out);
+    if (element.NoChildren()) {
+      m_out += " />";
+      return;
+    }
+    m_out += '>';
+    bool holdsText = false;
+    for (const TiXmlNode* child = element.FirstChild(); child && !holdsText; child = child->NextSibling())
+      holdsText = child->ToText() != nullptr;
+    const bool childLines = m_indented && !inLine && !holdsText;
+    if (childLines)
+      m_out += '\n';
+    for (const TiXmlNode* child = element.FirstChild(); child; child = child->NextSibling())
+      Print(*child, depth + 1, !childLines);
+    if (childLines)
+      m_out.append(static_cast<size_t>(depth) * 4, ' ');
+    m_out += "</";
+    AppendUtf8(element.ValueStr(), m_out);
+    m_out += '>';
+  }
+
+  bool m_indented;
+  std::string m_out;
+};
+
 char* NewCopy(const char* text) {
   size_t length = std::strlen(text);
   char* copy = new char[length + 1];
@@ -149,16 +552,67 @@ char* NewCopy(const char* text) {
 
 } // namespace
 
+// ---- CXmlElementContent ----
+
+CXmlElementContent::CXmlElementContent() = default;
+CXmlElementContent::~CXmlElementContent() = default;
+
+bool CXmlElementContent::IsEmpty() const {
+  return !m_holder || (m_holder->NoChildren() && !m_holder->FirstAttribute());
+}
+
+void CXmlElementContent::Clear() { m_holder.reset(); }
+
 // ---- CXmlBaseDataObject ----
+
+CXmlBaseDataObject::~CXmlBaseDataObject() = default;
+
+void CXmlBaseDataObject::SetElement(TiXmlElement* element) {
+  m_element = element;
+  DropIndex();
+}
+
+void CXmlBaseDataObject::DropIndex() {
+  m_index.clear();
+  m_indexed = false;
+}
+
+void CXmlBaseDataObject::BuildIndex() const {
+  m_index.clear();
+  for (TiXmlElement* child = m_element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    auto [entry, added] = m_index.try_emplace(ElementKey(*child), CIndexEntry{child, 1});
+    if (!added)
+      ++entry->second.count;
+  }
+  m_indexed = true;
+}
 
 TiXmlElement* CXmlBaseDataObject::FindChild(const char* name) const {
   if (!m_element || !name)
     return nullptr;
-  for (TiXmlElement* child = m_element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-    if (std::strcmp(ElementKey(*child), name) == 0)
-      return child;
+  // Keys are stored as valid UTF-8, as they were written.
+  std::string valid;
+  if (!Core::IsValidUtf8(name)) {
+    valid = Core::ToValidUtf8(name);
+    name = valid.c_str();
   }
-  return nullptr;
+  if (m_indexed) {
+    const auto entry = m_index.find(name);
+    return entry == m_index.end() ? nullptr : entry->second.first;
+  }
+  int visited = 0;
+  TiXmlElement* found = nullptr;
+  for (TiXmlElement* child = m_element->FirstChildElement(); child; child = child->NextSiblingElement()) {
+    ++visited;
+    if (std::strcmp(ElementKey(*child), name) == 0) {
+      found = child;
+      break;
+    }
+  }
+  // A scan this long is likely to be followed by many more: index instead.
+  if (visited > kIndexThreshold)
+    BuildIndex();
+  return found;
 }
 
 const char* CXmlBaseDataObject::FindText(const char* name) const {
@@ -174,14 +628,30 @@ bool CXmlBaseDataObject::HasValue(const char* name) const { return FindChild(nam
 bool CXmlBaseDataObject::RemoveValue(const char* name) {
   if (!m_element)
     return false;
-  if (TiXmlElement* child = FindChild(name))
-    m_element->RemoveChild(child);
+  TiXmlElement* child = FindChild(name);
+  if (!child)
+    return true;
+  if (m_indexed) {
+    const auto entry = m_index.find(ElementKey(*child));
+    if (--entry->second.count == 0) {
+      m_index.erase(entry);
+    } else {
+      // The next child of that key becomes the first.
+      const char* key = ElementKey(*child);
+      TiXmlElement* next = child->NextSiblingElement();
+      while (std::strcmp(ElementKey(*next), key) != 0)
+        next = next->NextSiblingElement();
+      entry->second.first = next;
+    }
+  }
+  m_element->RemoveChild(child);
   return true;
 }
 
 void CXmlBaseDataObject::Clear() {
   if (m_element)
     m_element->Clear();
+  DropIndex();
 }
 
 TiXmlElement* CXmlBaseDataObject::ReplaceChild(const char* name) {
@@ -189,14 +659,20 @@ TiXmlElement* CXmlBaseDataObject::ReplaceChild(const char* name) {
   const bool plain = IsPlainElementName(name);
   auto child = std::make_unique<TiXmlElement>(plain ? name : kEntryElement);
   if (!plain)
-    child->SetAttribute(kKeyAttribute, name);
-  return m_element->LinkEndChild(child.release())->ToElement();
+    child->SetAttribute(kKeyAttribute, Core::ToValidUtf8(name));
+  TiXmlElement* added = m_element->LinkEndChild(child.release())->ToElement();
+  if (m_indexed) {
+    auto [entry, first] = m_index.try_emplace(ElementKey(*added), CIndexEntry{added, 1});
+    if (!first)
+      ++entry->second.count;
+  }
+  return added;
 }
 
 bool CXmlBaseDataObject::WriteText(const char* name, const char* text) {
   if (!m_element || !name)
     return false;
-  ReplaceChild(name)->LinkEndChild(new TiXmlText(text ? text : ""));
+  ReplaceChild(name)->LinkEndChild(new TiXmlText(Core::ToValidUtf8(text ? text : "")));
   return true;
 }
 
@@ -205,6 +681,33 @@ bool CXmlBaseDataObject::WriteObject(const char* name, const ISerialize& object)
     return false;
   CXmlBaseDataObject child(ReplaceChild(name));
   return object.Serialize(child);
+}
+
+bool CXmlBaseDataObject::ReadContent(CXmlElementContent& content) const {
+  content.Clear();
+  if (!m_element)
+    return false;
+  auto holder = std::make_unique<TiXmlElement>("content");
+  for (const TiXmlAttribute* a = m_element->FirstAttribute(); a; a = a->Next())
+    if (std::strcmp(a->Name(), kKeyAttribute) != 0)
+      holder->SetAttribute(a->NameTStr(), a->ValueStr());
+  for (const TiXmlNode* child = m_element->FirstChild(); child; child = child->NextSibling())
+    holder->LinkEndChild(child->Clone());
+  content.m_holder = std::move(holder);
+  return true;
+}
+
+bool CXmlBaseDataObject::WriteContent(const CXmlElementContent& content) {
+  if (!m_element)
+    return false;
+  if (!content.m_holder)
+    return true;
+  for (const TiXmlAttribute* a = content.m_holder->FirstAttribute(); a; a = a->Next())
+    m_element->SetAttribute(a->NameTStr(), a->ValueStr());
+  for (const TiXmlNode* child = content.m_holder->FirstChild(); child; child = child->NextSibling())
+    m_element->LinkEndChild(child->Clone());
+  DropIndex();
+  return true;
 }
 
 bool CXmlBaseDataObject::WriteData(const char* name, const unsigned char* data, int size) {
@@ -294,12 +797,15 @@ void CXmlDataObject::Unload() {
 
 bool CXmlDataObject::Parse(std::string& text) {
   Unload();
-  if (static_cast<long long>(text.size()) > kMaxDocumentSize || NestsDeeperThan(text, kMaxDocumentDepth))
+  // The parser reads up to the first NUL.
+  text.resize(std::strlen(text.c_str()));
+  if (static_cast<long long>(text.size()) > kMaxDocumentSize || !ToUtf8(text) ||
+      CMarkupCheck(text, kMaxDocumentDepth, kMaxElementAttributes).Run() != EMarkupVerdict::kAccepted)
     return false;
   text.append(kParsePadding, '\0');
-  m_document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UNKNOWN);
+  m_document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   TiXmlElement* root = m_document->RootElement();
-  if (m_document->Error() || !root) {
+  if (m_document->Error() || !root || !HoldsValidUtf8(*m_document)) {
     Unload();
     return false;
   }
@@ -327,16 +833,23 @@ bool CXmlDataObject::ReadFromBuffer(const unsigned char* bytes, int size) {
 bool CXmlDataObject::WriteToString(char*& text) const {
   if (!m_document->RootElement())
     return false;
-  TiXmlPrinter printer;
-  printer.SetStreamPrinting();
-  if (!m_document->Accept(&printer))
-    return false;
-  text = NewCopy(printer.CStr());
+  CPrinter printer(false);
+  printer.PrintDocument(*m_document);
+  text = NewCopy(printer.GetText().c_str());
   return true;
 }
 
 bool CXmlDataObject::SaveFile(const char* path) const {
-  return path && m_document->RootElement() && m_document->SaveFile(path);
+  if (!path || !m_document->RootElement())
+    return false;
+  CPrinter printer(true);
+  printer.PrintDocument(*m_document);
+  const std::string& written = printer.GetText();
+  std::FILE* file = std::fopen(path, "wb");
+  if (!file)
+    return false;
+  const bool ok = std::fwrite(written.data(), 1, written.size(), file) == written.size();
+  return std::fclose(file) == 0 && ok;
 }
 
 } // namespace Orrin::Serialization

@@ -9,9 +9,20 @@
 // spaces) is written as an element "entry" that carries the key in its
 // attribute "key"; every element's key is its "key" attribute when it has
 // one, its name otherwise, so both forms read back by key.
+//
+// Text: everything written is UTF-8, escaped so that it reads back as it was
+// (the five predefined entities, and a character reference for characters
+// below 32); a text handed in that is not valid UTF-8 is taken as
+// Windows-1252. Documents are read as UTF-8, or transcoded from the
+// ISO-8859-1 or Windows-1252 their declaration names; a document in UTF-8 (or
+// without declaration) that is not valid UTF-8 is read as Windows-1252. So
+// saving a loaded document, loading it and saving it again gives the same
+// bytes.
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include "core/DataStream.h"
 
@@ -20,14 +31,38 @@ class TiXmlElement;
 
 namespace Orrin::Serialization {
 
+// A copy of an element's content as it was read: its attributes (but "key")
+// and all its child nodes, elements, texts and comments alike, in order. It
+// lets a record that nothing here interprets be written back unchanged.
+class CXmlElementContent {
+public:
+  CXmlElementContent();
+  CXmlElementContent(const CXmlElementContent&) = delete;
+  CXmlElementContent& operator=(const CXmlElementContent&) = delete;
+  ~CXmlElementContent();
+
+  bool IsEmpty() const;
+  void Clear();
+
+private:
+  friend class CXmlBaseDataObject;
+  // Holds the attributes and the children; its own name means nothing.
+  std::unique_ptr<TiXmlElement> m_holder;
+};
+
 // A data stream on one element of a document; it owns nothing. Without a
 // current element every read and write returns false.
+//
+// Children are found by key in constant time once the element has more than
+// a few of them: the view indexes them on first need and keeps the index up to
+// date through its own writes. The element must not be changed through
+// another view while this one is in use.
 class CXmlBaseDataObject : public virtual IReadWriteDataStream {
 public:
   explicit CXmlBaseDataObject(TiXmlElement* element = nullptr) : m_element(element) {}
   CXmlBaseDataObject(const CXmlBaseDataObject&) = delete;
   CXmlBaseDataObject& operator=(const CXmlBaseDataObject&) = delete;
-  ~CXmlBaseDataObject() override = default;
+  ~CXmlBaseDataObject() override;
 
   // True when a child element has that key.
   virtual bool HasValue(const char* name) const;
@@ -57,11 +92,26 @@ public:
   bool ReadInt(const char* name, int& value) const override;
   bool ReadBool(const char* name, bool& value) const override;
 
+  // Copies the current element's content into `content`; false, leaving it
+  // empty, without a current element.
+  bool ReadContent(CXmlElementContent& content) const;
+  // Appends a copy of the content to the current element (attributes it has
+  // already are overwritten); false without a current element.
+  bool WriteContent(const CXmlElementContent& content);
+
 protected:
-  void SetElement(TiXmlElement* element) { m_element = element; }
+  void SetElement(TiXmlElement* element);
 
 private:
+  // A key's first child and how many children have that key.
+  struct CIndexEntry {
+    TiXmlElement* first;
+    int count;
+  };
+
   TiXmlElement* FindChild(const char* name) const;
+  void BuildIndex() const;
+  void DropIndex();
   // The text of the child of that key, or null when there is no such child;
   // an element without text gives an empty text.
   const char* FindText(const char* name) const;
@@ -72,6 +122,9 @@ private:
   bool ReadNumber(const char* name, T& value) const;
 
   TiXmlElement* m_element;
+  // Keys (viewing the children's own strings) to children; used once built.
+  mutable std::unordered_map<std::string_view, CIndexEntry> m_index;
+  mutable bool m_indexed = false;
 };
 
 // Owns one XML document.
@@ -87,21 +140,27 @@ protected:
 };
 
 // A data object that owns its document; its current element is the root.
-// Documents larger than kMaxDocumentSize bytes or nested deeper than
-// kMaxDocumentDepth elements are refused on loading.
+// Documents larger than kMaxDocumentSize bytes, nested deeper than
+// kMaxDocumentDepth elements or with an element of more than
+// kMaxElementAttributes attributes are refused on loading, so that loading
+// takes bounded stack, time and memory whatever the input.
 class CXmlDataObject : public CXmlDocHolder, public CXmlBaseDataObject {
 public:
   static constexpr long long kMaxDocumentSize = 64ll << 20;
   static constexpr int kMaxDocumentDepth = 512;
+  static constexpr int kMaxElementAttributes = 64;
 
   // A document with the declaration (version "1.0", encoding "utf-8") and one
   // empty root element of that name.
   explicit CXmlDataObject(const char* rootName);
 
   // Replace the document by the one read from the file or the memory block and
-  // make its first element current (whatever its name). False when the input
-  // cannot be read or parsed, holds no element or is too large or too deep;
-  // the data object then has no current element and an empty document.
+  // make its first element current (whatever its name). The text ends at the
+  // first NUL byte. False when the input cannot be read or parsed, holds no
+  // element, is too large or too deep, is in an encoding other than UTF-8,
+  // ISO-8859-1 and Windows-1252 (a text of ASCII characters only reads in any
+  // encoding), or refers to a character that does not exist; the data object
+  // then has no current element and an empty document.
   bool LoadFile(const char* path);
   bool ReadFromBuffer(const unsigned char* bytes, int size);
 
@@ -110,8 +169,10 @@ public:
   // frees. False when the document has no element.
   bool WriteToString(char*& text) const;
   // Writes the document with one element per line, indented by four spaces per
-  // level. False when the file cannot be written or the document has no
-  // element (after a failed load).
+  // level; an element holding text is written on one line with all its
+  // content, so that reading the file gives that text back unchanged. False
+  // when the file cannot be written or the document has no element (after a
+  // failed load).
   bool SaveFile(const char* path) const;
 
 private:

@@ -96,19 +96,15 @@ bool WriteSettingsList(IWriteDataStream& stream, const char* name, const Setting
 // Reads a whole state found as an object of a data object (a bank entry).
 class CAudioPluginInternalsBase::CStateReader : public virtual Serialization::IDeSerialize {
 public:
-  CStateReader(CAudioPluginInternalsBase& internals, const Serialization::CXmlDataObject* document,
-               const char* key)
-      : m_internals(internals), m_document(document), m_key(key) {}
+  explicit CStateReader(CAudioPluginInternalsBase& internals) : m_internals(internals) {}
 
   bool DeSerialize(const IReadDataStream& stream) override {
-    m_internals.ReadState(stream, m_document, m_key);
+    m_internals.ReadState(stream);
     return true;
   }
 
 private:
   CAudioPluginInternalsBase& m_internals;
-  const Serialization::CXmlDataObject* m_document;
-  const char* m_key;
 };
 
 CAudioPluginInternalsBase::CAudioPluginInternalsBase(DSP::IFilter* filter, IPluginGUI* gui,
@@ -286,17 +282,16 @@ bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
 }
 
 bool CAudioPluginInternalsBase::DeSerialize(const IReadDataStream& stream) {
-  ReadState(stream, dynamic_cast<const Serialization::CXmlDataObject*>(&stream), nullptr);
+  ReadState(stream);
   return true;
 }
 
 void CAudioPluginInternalsBase::LoadState(const IReadDataStream& source, const char* key) {
-  CStateReader reader(*this, dynamic_cast<const Serialization::CXmlDataObject*>(&source), key);
+  CStateReader reader(*this);
   source.ReadObject(key, reader);
 }
 
-void CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream,
-                                          const Serialization::CXmlDataObject* document, const char* key) {
+void CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream) {
   int version = 0;
   stream.ReadInt("version", version);
   char* name = nullptr;
@@ -332,8 +327,8 @@ void CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream,
     LimitMIDICCSettingsToParams(m_midiController.GetMIDIOutputSettings(), GetOutputParamsInfo());
   }
 
-  ReadPart(stream, "GUI", m_gui.get(), m_keptGUI, document, key);
-  ReadPart(stream, "model", nullptr, m_keptModel, document, key);
+  ReadPart(stream, "GUI", m_gui.get(), m_keptGUI);
+  ReadPart(stream, "model", nullptr, m_keptModel);
 
   settings.GetOutputAutomationSettings(m_midiController.GetAutomationOutputSettings());
   m_useGlobalAutomation.SetValue(true);
@@ -347,8 +342,7 @@ void CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream,
 }
 
 void CAudioPluginInternalsBase::ReadPart(const IReadDataStream& stream, const char* name,
-                                         Serialization::IDeSerialize* reader, CKeptRecord& kept,
-                                         const Serialization::CXmlDataObject* document, const char* key) {
+                                         Serialization::IDeSerialize* reader, CKeptRecord& kept) {
   if (reader) {
     if (!stream.ReadObject(name, *reader)) {
       const Serialization::CMemDataObject empty;
@@ -356,14 +350,8 @@ void CAudioPluginInternalsBase::ReadPart(const IReadDataStream& stream, const ch
     }
     return;
   }
-  if (document) {
-    if (key)
-      kept.CaptureFrom(*document, {key, name});
-    else
-      kept.CaptureFrom(*document, {name});
-  } else if (!stream.ReadObject(name, kept)) {
+  if (!stream.ReadObject(name, kept))
     kept.Clear();
-  }
 }
 
 void CAudioPluginInternalsBase::ReadInputParams(const IReadDataStream& stream) {

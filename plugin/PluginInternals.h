@@ -121,14 +121,10 @@ public:
 private:
   class CStateReader;
 
-  // Reads the state; `document` and `key`, when the stream is (a record of) an
-  // XML document, locate the parts this instance keeps unread.
-  void ReadState(const Serialization::IReadDataStream& stream, const Serialization::CXmlDataObject* document,
-                 const char* key);
+  void ReadState(const Serialization::IReadDataStream& stream);
   // A part read by a member when there is one, else kept as read.
   void ReadPart(const Serialization::IReadDataStream& stream, const char* name,
-                Serialization::IDeSerialize* reader, CKeptRecord& kept,
-                const Serialization::CXmlDataObject* document, const char* key);
+                Serialization::IDeSerialize* reader, CKeptRecord& kept);
   bool WriteInputParams(Serialization::IWriteDataStream& stream) const;
   void ReadInputParams(const Serialization::IReadDataStream& stream);
 

@@ -1,0 +1,30 @@
+#pragma once
+// Text encodings at the edges of the framework: the framework's own text is
+// UTF-8; text read from files in an older single-byte encoding is turned into
+// UTF-8 on reading.
+
+#include <string>
+#include <string_view>
+
+namespace Orrin::Core {
+
+// Single-byte encodings that stored text may be in.
+enum class ESingleByteEncoding {
+  kLatin1,      // ISO-8859-1: byte b is the character U+00bb
+  kWindows1252, // as ISO-8859-1, but 0x80-0x9F are the typographic characters of
+                // Windows-1252; the five bytes it leaves undefined (0x81, 0x8D,
+                // 0x8F, 0x90, 0x9D) keep their ISO-8859-1 meaning
+};
+
+// Whether the bytes are well-formed UTF-8: no stray continuation byte, no
+// truncated or overlong sequence, no surrogate and nothing above U+10FFFF.
+bool IsValidUtf8(std::string_view text);
+
+// Appends the UTF-8 form of text read in the encoding.
+void AppendAsUtf8(std::string_view text, ESingleByteEncoding encoding, std::string& out);
+
+// The text itself when it is valid UTF-8, otherwise its bytes read as
+// Windows-1252: what the framework makes of text of unknown origin.
+std::string ToValidUtf8(std::string_view text);
+
+} // namespace Orrin::Core
