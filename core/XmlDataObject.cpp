@@ -175,9 +175,9 @@ private:
   }
 
   // An attribute from its name on: name, "=", then a value in quotes or, as
-  // the parser also takes it, without. Returns where the parser goes on, or
-  // npos where it stops.
-  size_t SkipAttribute(size_t i) {
+  // the parser also takes it, without; `value` receives the value as written.
+  // Returns where the parser goes on, or npos where it stops.
+  size_t SkipAttribute(size_t i, std::string_view* value = nullptr) {
     if (!IsNameStart(At(i)))
       return std::string_view::npos;
     i = SkipSpace(SkipName(i));
@@ -190,13 +190,18 @@ private:
       if (end == std::string_view::npos)
         return std::string_view::npos;
       CheckReferences(i + 1, end);
+      if (value)
+        *value = m_text.substr(i + 1, end - i - 1);
       return end + 1;
     }
+    const size_t start = i;
     while (i < m_text.size() && !IsXmlSpace(At(i)) && At(i) != '/' && At(i) != '>') {
       if (At(i) == '"' || At(i) == '\'')
         return std::string_view::npos;
       ++i;
     }
+    if (value)
+      *value = m_text.substr(start, i - start);
     return i;
   }
 
@@ -225,16 +230,17 @@ private:
     }
   }
 
-  // From after "<?xml" to after its ">": the parser reads the quoted values of
-  // "version", "encoding" and "standalone" and steps over anything else.
-  size_t SkipDeclaration(size_t i) {
+  // From after "<?xml" to after its ">": the parser reads the values of
+  // "version", "encoding" and "standalone" (or of any name that begins so)
+  // and steps over anything else. `encoding` receives the last encoding.
+  size_t SkipDeclaration(size_t i, std::string_view* encoding = nullptr) {
     while (i < m_text.size()) {
       if (At(i) == '>')
         return i + 1;
       i = SkipSpace(i);
-      if (StartsWithNoCase(m_text, i, "version") || StartsWithNoCase(m_text, i, "encoding") ||
-          StartsWithNoCase(m_text, i, "standalone")) {
-        const size_t next = SkipAttribute(i);
+      const bool isEncoding = StartsWithNoCase(m_text, i, "encoding");
+      if (isEncoding || StartsWithNoCase(m_text, i, "version") || StartsWithNoCase(m_text, i, "standalone")) {
+        const size_t next = SkipAttribute(i, isEncoding ? encoding : nullptr);
         if (next == std::string_view::npos)
           return i + 1; // the parser stops here
         i = next;
@@ -246,6 +252,19 @@ private:
     return i;
   }
 
+public:
+  // The encoding that the declaration at the start of the text names, as the
+  // parser reads it; empty without declaration or encoding.
+  static std::string_view DeclaredEncoding(std::string_view text) {
+    CMarkupCheck check(text, 0, 0);
+    const size_t start = check.SkipSpace(0);
+    std::string_view encoding;
+    if (StartsWithNoCase(text, start, "<?xml"))
+      check.SkipDeclaration(start + 5, &encoding);
+    return encoding;
+  }
+
+private:
   std::string_view m_text;
   int m_depthLimit;
   int m_attributeLimit;
@@ -275,34 +294,6 @@ EDocumentEncoding EncodingOfName(std::string_view name) {
   return EDocumentEncoding::kOther;
 }
 
-// The encoding that the declaration at the start of the text names; empty
-// without declaration or encoding.
-std::string_view DeclaredEncoding(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsXmlSpace(static_cast<unsigned char>(text[i])))
-    ++i;
-  if (!StartsWithNoCase(text, i, "<?xml"))
-    return {};
-  const std::string_view declaration = text.substr(i, text.find('>', i) - i);
-  size_t at = 0;
-  while ((at = declaration.find("encoding", at)) != std::string_view::npos) {
-    at += 8;
-    while (at < declaration.size() && IsXmlSpace(static_cast<unsigned char>(declaration[at])))
-      ++at;
-    if (at >= declaration.size() || declaration[at] != '=')
-      continue;
-    ++at;
-    while (at < declaration.size() && IsXmlSpace(static_cast<unsigned char>(declaration[at])))
-      ++at;
-    if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
-      continue;
-    const size_t end = declaration.find(declaration[at], at + 1);
-    if (end != std::string_view::npos)
-      return declaration.substr(at + 1, end - at - 1);
-  }
-  return {};
-}
-
 bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -317,7 +308,7 @@ bool ToUtf8(std::string& text) {
     return false; // UTF-16 or UTF-32
   if (IsAscii(text))
     return true;
-  const std::string_view name = marked ? std::string_view() : DeclaredEncoding(text);
+  const std::string_view name = marked ? std::string_view() : CMarkupCheck::DeclaredEncoding(text);
   Core::ESingleByteEncoding from = Core::ESingleByteEncoding::kWindows1252;
   switch (name.empty() ? EDocumentEncoding::kUtf8 : EncodingOfName(name)) {
   case EDocumentEncoding::kOther:

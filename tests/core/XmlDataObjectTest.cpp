@@ -5,6 +5,7 @@
 #include "core/NamedAttributesSerializer.h"
 #include "core/ObjectFactory.h"
 #include "core/Serialization.h"
+#include "core/TextEncoding.h"
 #include "core/XmlDataObject.h"
 
 #include "support/SerializeWith.h"
@@ -26,6 +27,7 @@
 using namespace Orrin::Serialization;
 using Orrin::Core::TDynamicVector;
 using OrrinTest::CReadWith;
+using OrrinTest::CWriteWith;
 
 namespace {
 
@@ -636,4 +638,253 @@ TEST_F(XmlDataObjectTest, AbsurdStoredCountsAreRefusedBeforeAnythingIsAllocated)
     EXPECT_FALSE(xml.ReadObject("floats", readFloats));
     EXPECT_EQ(0, floats.GetCount());
   }
+}
+
+namespace {
+
+// A document of `levels` nested elements whose names begin with `first`.
+std::string Nested(const std::string& name, int levels) {
+  std::string text;
+  for (int i = 0; i < levels; ++i)
+    text += "<" + name + ">";
+  for (int i = 0; i < levels; ++i)
+    text += "</" + name + ">";
+  return text;
+}
+
+bool IsValidUtf8Text(const std::string& text) { return Orrin::Core::IsValidUtf8(text); }
+
+} // namespace
+
+TEST_F(XmlDataObjectTest, TheDepthLimitHoldsForNamesBeginningWithEveryByte) {
+  // How the parser takes "<" followed by each byte: the start of an element
+  // (ASCII letters, "_" and every byte from 127 up), or something else.
+  for (int byte = 0; byte < 256; ++byte) {
+    SCOPED_TRACE(byte);
+    const unsigned char b = static_cast<unsigned char>(byte);
+    const bool opensElement = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_' || b >= 127;
+    const std::string name = std::string(1, static_cast<char>(b)) + "x";
+    CXmlDataObject xml("r");
+    if (opensElement) {
+      EXPECT_FALSE(Load(xml, "<r>" + Nested(name, CXmlDataObject::kMaxDocumentDepth) + "</r>"));
+      EXPECT_TRUE(Load(xml, Nested(name, CXmlDataObject::kMaxDocumentDepth)));
+    } else if (b != 0 && b != '/') {
+      // Markup the parser does not nest: as many as one likes.
+      std::string many = "<r>";
+      for (int i = 0; i <= CXmlDataObject::kMaxDocumentDepth; ++i)
+        many += "<" + name + ">";
+      EXPECT_TRUE(Load(xml, many + "</r>"));
+    }
+  }
+}
+
+TEST_F(XmlDataObjectTest, DeepNestingIsRefusedWhateverTheNamesAndTheWayIn) {
+  std::string mixed;
+  const char* names[] = {"a", "\x7F", "_", "\xC3\xA9", "\x80", "Z9"};
+  for (int i = 0; i <= CXmlDataObject::kMaxDocumentDepth; ++i)
+    mixed += std::string("<") + names[i % 6] + ">";
+  std::string deleted;
+  for (int i = 0; i < 50000; ++i)
+    deleted += "<\x7F>";
+  // A reference that would hide the end of a quoted value from a count that
+  // takes quotes at their word: the parser reads "&#x'x;" as one reference.
+  std::string hidden = "<r a='&#x'x;'>";
+  for (int i = 0; i < 50000; ++i)
+    hidden += "<a>";
+  for (const std::string& text : {mixed, deleted, hidden, "<?xml version=\"1.0\"?>" + deleted}) {
+    CXmlDataObject xml("r");
+    EXPECT_FALSE(Load(xml, text));
+    const std::string path = m_dir.File("deep.xml");
+    WriteFileText(path, text);
+    EXPECT_FALSE(xml.LoadFile(path.c_str()));
+  }
+}
+
+TEST_F(XmlDataObjectTest, MalformedCharacterReferencesAreRefused) {
+  const char* cases[] = {
+      "<r>&#x;</r>",         "<r>&#xZ1;</r>", "<r>&#12a;</r>", "<r a=\"&#x41\">x</r>", "<r>&#x41</r>",
+      "<r>&#xD800;</r>", // a surrogate
+      "<r>&#x110000;</r>", // beyond the last code point
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    CXmlDataObject xml("r");
+    EXPECT_FALSE(Load(xml, text));
+  }
+  CXmlDataObject xml("r");
+  ASSERT_TRUE(Load(xml, "<r><t>&#x41;&#66;&#xe9;&#x20AC;</t></r>"));
+  EXPECT_EQ("AB\xC3\xA9\xE2\x82\xAC", ReadText(xml, "t"));
+}
+
+TEST_F(XmlDataObjectTest, ElementsWithTooManyAttributesAreRefused) {
+  auto element = [](int attributes) {
+    std::string text = "<r";
+    for (int i = 0; i < attributes; ++i)
+      text += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+    return text + "/>";
+  };
+  CXmlDataObject xml("r");
+  EXPECT_TRUE(Load(xml, element(CXmlDataObject::kMaxElementAttributes)));
+  EXPECT_FALSE(Load(xml, element(CXmlDataObject::kMaxElementAttributes + 1)));
+}
+
+TEST_F(XmlDataObjectTest, DocumentsInOtherEncodingsAreReadAsUtf8) {
+  const std::string cafe = "Caf\xC3\xA9";
+  const struct {
+    std::string document;
+    std::string text; // what "t" reads, "" when refused
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><t>Caf\xE9</t></r>", cafe},
+      {"<?xml version='1.0' encoding='latin1'?><r><t>\x80</t></r>", "\xC2\x80"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><t>\x80\x81\x9F</t></r>", "\xE2\x82\xAC\xC2\x81\xC5\xB8"},
+      // Without declaration, or declared UTF-8, but not UTF-8: Windows-1252.
+      {"<r><t>Caf\xE9 \x93x\x94</t></r>", cafe + " \xE2\x80\x9Cx\xE2\x80\x9D"},
+      {"<?xml version=\"1.0\" encoding=\"utf-8\" ?><r><t>Fa\xE7</t></r>", "Fa\xC3\xA7"},
+      // Valid UTF-8 stays as it is, with or without byte-order mark.
+      {"<r><t>" + cafe + "</t></r>", cafe},
+      {"\xEF\xBB\xBF<r><t>" + cafe + "</t></r>", cafe},
+      // Another encoding: ASCII text reads, anything else cannot be.
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><r><t>abc</t></r>", "abc"},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-15\"?><r><t>\xA4</t></r>", ""},
+      {std::string("\xFF\xFE<\0r\0/\0>\0", 10), ""},
+  };
+  for (const auto& [document, text] : cases) {
+    SCOPED_TRACE(document);
+    CXmlDataObject xml("r");
+    ASSERT_EQ(!text.empty(), Load(xml, document));
+    if (text.empty())
+      continue;
+    EXPECT_EQ(text, ReadText(xml, "t"));
+    const std::string saved = ToString(xml);
+    EXPECT_TRUE(IsValidUtf8Text(saved)) << saved;
+    if (document.find("<?xml") != std::string::npos) {
+      EXPECT_EQ(0u, saved.find("<?xml version=\"1.0\" encoding=\"")) << saved;
+    }
+    EXPECT_EQ(std::string::npos, saved.find("8859")) << saved;
+    EXPECT_EQ(std::string::npos, saved.find("1252")) << saved;
+  }
+}
+
+TEST_F(XmlDataObjectTest, ALatin1FileLoadsAndSavesAsUtf8) {
+  const std::string path = m_dir.File("latin1.xml");
+  WriteFileText(path, "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<r>\r\n  <t>Caf\xE9 &amp; Bar</t>\r\n</r>\r\n");
+  CXmlDataObject xml("r");
+  ASSERT_TRUE(xml.LoadFile(path.c_str()));
+  EXPECT_EQ("Caf\xC3\xA9 & Bar", ReadText(xml, "t"));
+  ASSERT_TRUE(xml.SaveFile(path.c_str()));
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<r>\n    <t>Caf\xC3\xA9 &amp; Bar</t>\n</r>\n",
+            ReadFileText(path));
+}
+
+TEST_F(XmlDataObjectTest, WrittenTextIsValidUtf8AndReadsBackExactly) {
+  const std::string texts[] = {
+      "Caf\xC3\xA9 & Bar",         "&amp; &#x41; &#65; &lt;",       "<a>\"quoted\" 'single'</a>",
+      "tab\tline\nreturn\rend",    std::string("nul\0byte", 8),     "]]> --> ?>",
+      "\xF0\x9F\x8E\xB5 \x7F",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    CXmlDataObject xml("r");
+    xml.WriteString("t", text.c_str());
+    xml.WriteString(text.c_str(), "keyed");
+    const std::string saved = ToString(xml);
+    EXPECT_TRUE(IsValidUtf8Text(saved));
+    CXmlDataObject loaded("r");
+    ASSERT_TRUE(Load(loaded, saved));
+    EXPECT_EQ(text.c_str(), ReadText(loaded, "t"));
+    EXPECT_EQ("keyed", ReadText(loaded, text.c_str()));
+    EXPECT_EQ(saved, ToString(loaded));
+  }
+  // Text handed in that is not UTF-8 is taken as Windows-1252.
+  CXmlDataObject xml("r");
+  xml.WriteString("t", "Fa\xE7 \x80");
+  xml.WriteString("Caf\xE9 key", "v");
+  EXPECT_EQ("Fa\xC3\xA7 \xE2\x82\xAC", ReadText(xml, "t"));
+  EXPECT_EQ("v", ReadText(xml, "Caf\xE9 key"));
+  const std::string saved = ToString(xml);
+  EXPECT_TRUE(IsValidUtf8Text(saved));
+  EXPECT_NE(std::string::npos, saved.find("<entry key=\"Caf\xC3\xA9 key\">v</entry>"));
+}
+
+TEST_F(XmlDataObjectTest, AnAmpersandDoesNotGrowFromSaveToSave) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><r><t>Caf\xE9 &amp; Bar</t></r>";
+  for (int round = 0; round < 3; ++round) {
+    CXmlDataObject xml("r");
+    ASSERT_TRUE(Load(xml, text));
+    EXPECT_EQ("Caf\xC3\xA9 & Bar", ReadText(xml, "t"));
+    text = ToString(xml);
+  }
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?><r><t>Caf\xC3\xA9 &amp; Bar</t></r>", text);
+}
+
+TEST_F(XmlDataObjectTest, MixedContentKeepsItsTextThroughAFile) {
+  const std::string text = "<r><m a=\"1\">x<b>y</b> z<!-- c --><![CDATA[<d>]]></m><e><f>1</f></e></r>";
+  CXmlDataObject xml("r");
+  ASSERT_TRUE(Load(xml, text));
+  const std::string path = m_dir.File("mixed.xml");
+  ASSERT_TRUE(xml.SaveFile(path.c_str()));
+  EXPECT_EQ("<r>\n    <m a=\"1\">x<b>y</b> z<!-- c --><![CDATA[<d>]]></m>\n    <e>\n        <f>1</f>\n    </e>\n</r>\n",
+            ReadFileText(path));
+  CXmlDataObject loaded("r");
+  ASSERT_TRUE(loaded.LoadFile(path.c_str()));
+  EXPECT_EQ(text, ToString(loaded));
+}
+
+TEST_F(XmlDataObjectTest, ManyKeysReadInAnyOrderAndTheFirstOfAKeyCounts) {
+  CXmlDataObject xml("r");
+  const int count = 1000;
+  for (int i = 0; i < count; ++i)
+    xml.WriteInt(IndexedKey("item", i).GetString(), i);
+  for (int i = count - 1; i >= 0; i -= 7) {
+    int value = -1;
+    EXPECT_TRUE(xml.ReadInt(IndexedKey("item", i).GetString(), value));
+    EXPECT_EQ(i, value);
+  }
+  // Rewriting and removing keep lookups right once the children are indexed.
+  xml.WriteInt("item5", 55);
+  EXPECT_TRUE(xml.RemoveValue("item6"));
+  int value = 0;
+  EXPECT_TRUE(xml.ReadInt("item5", value));
+  EXPECT_EQ(55, value);
+  EXPECT_FALSE(xml.HasValue("item6"));
+
+  // Of two children of one key the first is read, then the next once the
+  // first is removed.
+  std::string text = "<r>";
+  for (int i = 0; i < 40; ++i)
+    text += "<k" + std::to_string(i % 20) + ">" + std::to_string(i) + "</k" + std::to_string(i % 20) + ">";
+  text += "</r>";
+  CXmlDataObject loaded("r");
+  ASSERT_TRUE(Load(loaded, text));
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 20; ++k) {
+      const std::string key = "k" + std::to_string(k);
+      EXPECT_TRUE(loaded.ReadInt(key.c_str(), value));
+      EXPECT_EQ(k + round * 20, value) << key;
+    }
+    for (int k = 0; k < 20; ++k)
+      loaded.RemoveValue(("k" + std::to_string(k)).c_str());
+  }
+  EXPECT_FALSE(loaded.HasValue("k0"));
+}
+
+TEST_F(XmlDataObjectTest, AnElementsContentIsCopiedVerbatim) {
+  const std::string record = "<rec v=\"2\"><a>1</a><a>2</a>text<b x=\"y\"><c /></b><!-- note --><entry key=\"k k\">3"
+                             "</entry></rec>";
+  CXmlDataObject source("r");
+  ASSERT_TRUE(Load(source, "<r>" + record + "</r>"));
+  CXmlElementContent content;
+  CReadWith copy([&](const IReadDataStream& scope) {
+    return dynamic_cast<const CXmlBaseDataObject&>(scope).ReadContent(content);
+  });
+  ASSERT_TRUE(source.ReadObject("rec", copy));
+  EXPECT_FALSE(content.IsEmpty());
+
+  CXmlDataObject target("r");
+  target.WriteInt("before", 1);
+  CWriteWith paste([&](IWriteDataStream& scope) {
+    return dynamic_cast<CXmlBaseDataObject&>(scope).WriteContent(content);
+  });
+  ASSERT_TRUE(target.WriteObject("rec", paste));
+  EXPECT_EQ("<?xml version=\"1.0\" encoding=\"utf-8\" ?><r><before>1</before>" + record + "</r>", ToString(target));
 }
