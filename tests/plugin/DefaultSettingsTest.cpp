@@ -6,6 +6,7 @@
 
 #include "core/Collections.h"
 #include "core/MessageLog.h"
+#include "core/TextEncoding.h"
 #include "datamodel/DataModelTestSupport.h"
 #include "plugin/DefaultSettings.h"
 #include "plugin/PluginConfig.h"
@@ -207,6 +208,55 @@ TEST_F(GlobalSettings, MissingItemsKeepDefaultsAndExtraItemsAreIgnored) {
   EXPECT_EQ(in.GetVector()[1].GetNumber(), 50);
   EXPECT_TRUE(in.GetVector()[1].IsEnabled());
   EXPECT_EQ(in.GetVector()[3].GetNumber(), 3);
+}
+
+TEST_F(GlobalSettings, ALatin1SkinPathKeepsEverySettingFromSaveToLoad) {
+  // A skin path in ISO-8859-1, as a file picker of another encoding gives it.
+  ChangeEverything();
+  settings.SetSkinFile("/elsewhere/Caf\xE9/skin.xml");
+  ASSERT_TRUE(settings.Save());
+  const std::string saved = ReadFile(SettingsFile());
+  EXPECT_TRUE(Orrin::Core::IsValidUtf8(saved));
+  EXPECT_NE(saved.find("<skinFile>/elsewhere/Caf\xC3\xA9/skin.xml</skinFile>"), std::string::npos);
+  for (int round = 0; round < 2; ++round) {
+    CAudioPluginDefaultSettings fresh(paths, dataFolder.c_str());
+    EXPECT_TRUE(LoadFresh(fresh));
+    EXPECT_STREQ(fresh.GetSkinFile().GetString(), "/elsewhere/Caf\xC3\xA9/skin.xml");
+    EXPECT_EQ(fresh.GetOutputRefreshRate(), 25.0);
+    CMIDICCSettings in(kInputs);
+    fresh.GetInputCCSettings(in);
+    EXPECT_TRUE(in.GetVector()[2].IsEnabled());
+    ASSERT_TRUE(fresh.Save());
+    EXPECT_EQ(ReadFile(SettingsFile()), saved);
+  }
+}
+
+TEST_F(GlobalSettings, FilesInLatin1AreReadWithTheirOtherSettings) {
+  const std::string body = "<GlobalSettings><version>3</version><skinFile>Skins/Caf\xE9.xml</skinFile>"
+                           "<outputRefreshRate>20</outputRefreshRate></GlobalSettings>";
+  // Declared, undeclared, and declared UTF-8 by an earlier version that wrote
+  // the bytes it was given.
+  for (const char* declaration : {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\" ?>\n", "",
+                                  "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"}) {
+    SCOPED_TRACE(declaration);
+    WriteFile(SettingsFile(), declaration + body);
+    CAudioPluginDefaultSettings fresh(paths, dataFolder.c_str());
+    LoadFresh(fresh); // false: the file lacks the MIDI lists
+    EXPECT_STREQ(fresh.GetSkinFile().GetString(), (dataFolder + "/Skins/Caf\xC3\xA9.xml").c_str());
+    EXPECT_EQ(fresh.GetOutputRefreshRate(), 20.0);
+  }
+}
+
+TEST_F(GlobalSettings, ADeeplyNestedFileIsRefusedWithoutHarm) {
+  std::string deep = "<GlobalSettings><version>3</version>";
+  for (int i = 0; i < 50000; ++i)
+    deep += "<\x7F>";
+  WriteFile(SettingsFile(), deep);
+  CAudioPluginDefaultSettings fresh(paths, dataFolder.c_str());
+  CMemMessageLog log;
+  EXPECT_FALSE(LoadFresh(fresh, &log));
+  EXPECT_EQ(log.GetMessagesCount(IMessageLog::kWarning), 1);
+  ExpectFactoryDefaults(fresh);
 }
 
 struct HostileCase {

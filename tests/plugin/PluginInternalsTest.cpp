@@ -10,6 +10,7 @@
 
 #include "PluginInternalsTestSupport.h"
 #include "core/MemDataObject.h"
+#include "core/CoreLibrary.h"
 #include "datamodel/DataModelTestSupport.h"
 #include "math/Function.h"
 
@@ -154,6 +155,26 @@ TEST_F(PluginInternals, TheEditorAndModelRecordsOfAStateAreKeptWithoutAnEditor) 
   // A state without them drops them.
   second.Restore(kFreshState);
   EXPECT_EQ(second.State(), kFreshState);
+}
+
+TEST_F(PluginInternals, KeptRecordsKeepRepeatedKeysAttributesTextAndComments) {
+  Orrin::Core::InitializeCoreLibrary(); // texts keep their white space, as in the plug-in
+  CTestInstance first(folders.config);
+  std::string state = first.State();
+  const std::string gui = "<GUI look=\"dark\"><item>1</item><item>2</item><skin path=\"a.xml\">text <b>bold</b> tail"
+                          "</skin><!-- kept --><entry key=\"x y\">3</entry><entry key=\"x y\">4</entry>"
+                          "<e>&amp;&lt;&#x09;caf\xC3\xA9</e></GUI>";
+  const std::string model = "<model><![CDATA[<raw>]]><m /><m /></model>";
+  state.replace(state.find("<GUI /><model />"), 16, gui + model);
+
+  CTestInstance second(folders.config);
+  second.Restore(state);
+  EXPECT_EQ(second.State(), state);
+  second.internals.GetHistory().TakeSnapshot();
+  second.inputs.Param(2).SetValue(2.0f);
+  second.internals.GetHistory().TakeSnapshot();
+  second.internals.GetHistory().Undo();
+  EXPECT_EQ(second.State(), state);
 }
 
 TEST_F(PluginInternals, AnEditorWritesAndReadsItsOwnRecord) {
