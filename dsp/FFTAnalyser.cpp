@@ -1,5 +1,7 @@
 #include "dsp/FFTAnalyser.h"
 
+#include "dsp/AnalysisBins.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -9,15 +11,6 @@
 #include "dsp/SampleCounts.h"
 
 namespace Orrin::Audio::DSP::Algorithm {
-
-namespace {
-
-// The highest frequency the curves cover, Hz.
-constexpr double kTopFrequency = 22000.0;
-// The most bins a setup may ask for.
-constexpr double kMaxBins = 1 << 20;
-
-} // namespace
 
 int FrameCountForSpeed(int fftSize, float speed, double sampleRate) {
   const float spectraPerSecond = 1.0f + 0.095f * speed;
@@ -39,10 +32,9 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
   if (fftSize < 4 || fftSize > (1 << 30) || !std::has_single_bit(static_cast<unsigned>(fftSize)) ||
       !(sampleRate > 0.0))
     return;
-  const double binsWanted = fftSize / sampleRate * kTopFrequency + 0.5;
-  if (!(binsWanted < kMaxBins))
+  const int bins = GetAnalysisBinsCount(fftSize, sampleRate);
+  if (bins == 0)
     return;
-  const int bins = static_cast<int>(binsWanted) + 1;
   frameCount = std::max(frameCount, 1);
   const bool sizeChanged = fftSize != m_fftSize;
   if (sizeChanged || frameCount != m_frames.GetCount()) {

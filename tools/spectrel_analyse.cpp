@@ -19,8 +19,10 @@
 //                       per analysis bin: its frequency in Hz and each curve's
 //                       value there in dB
 //
-// Bad arguments or an unreadable file: a one-line message on standard error
-// and exit status 2.
+// Exit status: 0 on success; 2 for bad arguments and for files that cannot be
+// read or written; 3 when the analyser refuses the set-up (a sample rate at
+// which it would need more than 2^20 bins for the Precision); 1 on an
+// unexpected error. Every failure prints a one-line message on standard error.
 
 #include <sndfile.h>
 
@@ -32,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -53,11 +56,14 @@ using OrrinTools::CsvField;
 using OrrinTools::Number;
 
 
+constexpr int kUnexpectedError = 1;
 constexpr int kUsageError = 2;
+constexpr int kSetupRefused = 3;
 
-// A failure to report on one line, with the exit status 2.
+// A failure to report on one line, with its exit status.
 struct CFailure {
   std::string message;
+  int status = kUsageError;
 };
 
 struct COptions {
@@ -230,6 +236,10 @@ void Analyse(CSpectrelMulti& filter, ISource& source, const COptions& options) {
   bool reset = true;
   filter.Setup(source.GetRate(), reset);
   filter.SetParams(ParameterValues(filter, options));
+  if (filter.GetAnalyzer(1).GetBinsCount() == 0)
+    throw CFailure{"the analyser refuses to work at " + Number(source.GetRate()) +
+                       " Hz with its Precision: it would need more than 2^20 bins",
+                   kSetupRefused};
 
   COutputDataSync sync;
   sync.SetRefreshRate(options.refreshRate);
@@ -274,7 +284,10 @@ void PrintUsage() {
   std::puts("usage: spectrel-analyse (--input FILE | --tone HZ) [--amplitude A] [--rate HZ] [--seconds S]\n"
             "                        [--set NAME=VALUE]... [--block N] [--refresh HZ] [--csv FILE|-]\n"
             "Runs the analyser over two-channel audio and writes its twelve curves, one row per\n"
-            "analysis bin, as CSV.");
+            "analysis bin, as CSV.\n"
+            "Exit status: 0 on success; 2 for bad arguments and files that cannot be read or\n"
+            "written; 3 when the analyser refuses the sample rate for its Precision (it would\n"
+            "need more than 2^20 bins); 1 on an unexpected error.");
 }
 
 } // namespace
@@ -306,7 +319,13 @@ int main(int argc, char** argv) {
       throw CFailure{"cannot write " + options.csv};
   } catch (const CFailure& failure) {
     std::fprintf(stderr, "spectrel-analyse: %s\n", failure.message.c_str());
-    return kUsageError;
+    return failure.status;
+  } catch (const std::exception& exception) {
+    std::fprintf(stderr, "spectrel-analyse: %s\n", exception.what());
+    return kUnexpectedError;
+  } catch (...) {
+    std::fprintf(stderr, "spectrel-analyse: unexpected failure\n");
+    return kUnexpectedError;
   }
   return 0;
 }

@@ -11,8 +11,9 @@
 //                 [--set NAME=VALUE]... [--csv FILE|-] [--save-chunk FILE]
 //                 [--load-chunk FILE] [--compare-chunk FILE] [--list]
 //
-// Exit status: 0 on success, 2 for bad arguments or unreadable files, 3 when
-// the plug-in refuses a chunk.
+// Exit status: 0 on success, 1 when the plug-in fails (or on an unexpected
+// error), 2 for bad arguments and unreadable or unwritable files, 3 when the
+// plug-in refuses a chunk.
 
 #include <sndfile.h>
 
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -36,6 +38,7 @@
 #include <utility>
 #include <vector>
 
+#include "dsp/AnalysisBins.h"
 #include "math/Function.h"
 #include "platform/Shell.h"
 #include "platform/host/HostedInstance.h"
@@ -53,6 +56,7 @@ namespace SDK = Orrin::Platform::SDK;
 using Orrin::Platform::Host::CHostedInstance;
 using Orrin::Platform::Host::CPlugInLibrary;
 
+constexpr int kExitPluginFailed = 1;
 constexpr int kExitBadArguments = 2;
 constexpr int kExitChunkRefused = 3;
 
@@ -66,7 +70,7 @@ struct COptions {
   std::string plugin;
   bool mono = false;
   std::string input;
-  std::optional<double> rate;
+  std::optional<int> rate;
   int block = 512;
   std::optional<double> seconds;
   double tone = 1000.0;
@@ -94,11 +98,43 @@ double PositiveNumber(const std::string& option, const std::string& text, double
   return *value;
 }
 
-void PrintUsage() {
-  std::printf("usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
-              "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
-              "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
-              "                     [--compare-chunk FILE] [--list]\n");
+void PrintHelp() {
+  std::printf(
+      "usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
+      "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
+      "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
+      "                     [--compare-chunk FILE] [--list]\n"
+      "\n"
+      "Loads the plug-in as a host does, streams audio through an instance and prints\n"
+      "each spectrum curve's strongest peak.\n"
+      "\n"
+      "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
+      "  --type stereo|mono    the effect type (default stereo)\n"
+      "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input),\n"
+      "                        read block by block; its last channel feeds the further channels;\n"
+      "                        without it, the built-in signal: a tone and pink noise\n"
+      "  --tone HZ             the tone of the built-in signal (default 1000)\n"
+      "  --rate HZ             the sample rate, rounded to whole hertz (default: the file's, else\n"
+      "                        44100); a rate at which the analyser would need more than 2^20\n"
+      "                        bins for its Precision is refused\n"
+      "  --block N             samples per render call (default 512)\n"
+      "  --seconds S           how much to stream (default: the whole file, or 2 s of the signal)\n"
+      "  --set NAME=VALUE      sets a control by its name, as typed into a host (--set Precision=8,\n"
+      "                        --set \"Stereo Mode=2\"); repeatable. Settings reach the analyser\n"
+      "                        before the first block: one silent sample is rendered first\n"
+      "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
+      "                        one row per analysis bin; \"-\" for standard output (the summary\n"
+      "                        then goes to standard error)\n"
+      "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
+      "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set)\n"
+      "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
+      "                        instance's state after streaming\n"
+      "  --list                prints the instance's controls and their values, and stops\n"
+      "  --help                prints this text\n"
+      "\n"
+      "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
+      "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
+      "that cannot be read or written; 3 when the plug-in refuses the chunk of --load-chunk.\n");
 }
 
 std::string DefaultPluginPath() {
@@ -113,7 +149,7 @@ COptions ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
-      PrintUsage();
+      PrintHelp();
       std::exit(0);
     }
     if (option == "--list") {
@@ -131,8 +167,11 @@ COptions ParseOptions(int argc, char** argv) {
       options.mono = value == "mono";
     } else if (option == "--input")
       options.input = value;
-    else if (option == "--rate")
-      options.rate = PositiveNumber(option, value, 768000.0);
+    else if (option == "--rate") {
+      options.rate = int(std::lround(PositiveNumber(option, value, 768000.0)));
+      if (*options.rate < 1)
+        throw CFailure{"--rate needs at least 1 Hz once rounded to whole hertz, not \"" + value + "\""};
+    }
     else if (option == "--block")
       options.block = int(PositiveNumber(option, value, 65536.0));
     else if (option == "--seconds")
@@ -209,45 +248,49 @@ private:
   std::vector<CPink> m_pink;
 };
 
-// An audio file read whole: its channel c feeds host channel c, and its last
-// channel feeds the host channels beyond its own.
+// An audio file read block by block (it may be a pipe, whose header cannot
+// tell its length): its channel c feeds host channel c, and its last channel
+// feeds the host channels beyond its own.
 class CFileSource : public ISource {
 public:
   CFileSource(const std::string& path, std::optional<double> seconds) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    if (!file)
+    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0) : sf_open(path.c_str(), SFM_READ, &m_info);
+    if (!m_file)
       throw CFailure{"cannot read " + path + ": " + sf_strerror(nullptr)};
-    m_channels = std::max(info.channels, 1);
-    m_rate = info.samplerate;
-    sf_count_t frames = info.frames;
+    if (m_info.channels < 1 || m_info.samplerate < 1) {
+      sf_close(m_file);
+      throw CFailure{path + " holds no audio"};
+    }
     if (seconds)
-      frames = std::min<sf_count_t>(frames, sf_count_t(*seconds * m_rate));
-    m_samples.resize(std::size_t(frames) * std::size_t(m_channels));
-    m_frames = long(sf_readf_float(file, m_samples.data(), frames));
-    sf_close(file);
+      m_remaining = std::llround(*seconds * m_info.samplerate);
   }
+  ~CFileSource() override { sf_close(m_file); }
+  CFileSource(const CFileSource&) = delete;
+  CFileSource& operator=(const CFileSource&) = delete;
 
-  double GetRate() const { return m_rate; }
+  int GetRate() const { return m_info.samplerate; }
 
   int Fill(std::vector<std::vector<float>>& channels, int count) override {
-    const int n = int(std::min<long>(count, m_frames - m_position));
+    const int channelsInFile = m_info.channels;
+    if (m_remaining)
+      count = int(std::min<long long>(count, *m_remaining));
+    m_frames.resize(std::size_t(count) * std::size_t(channelsInFile));
+    const int n = count > 0 ? int(sf_readf_float(m_file, m_frames.data(), count)) : 0;
     for (int i = 0; i < n; ++i)
       for (std::size_t c = 0; c < channels.size(); ++c) {
-        const std::size_t source = std::min<std::size_t>(c, std::size_t(m_channels - 1));
-        channels[c][std::size_t(i)] =
-            m_samples[std::size_t(m_position + i) * std::size_t(m_channels) + source];
+        const std::size_t source = std::min<std::size_t>(c, std::size_t(channelsInFile - 1));
+        channels[c][std::size_t(i)] = m_frames[std::size_t(i) * std::size_t(channelsInFile) + source];
       }
-    m_position += n;
+    if (m_remaining)
+      *m_remaining -= n;
     return n;
   }
 
 private:
-  int m_channels = 1;
-  double m_rate = 0.0;
-  long m_frames = 0;
-  long m_position = 0;
-  std::vector<float> m_samples;
+  SF_INFO m_info{};
+  SNDFILE* m_file = nullptr;
+  std::optional<long long> m_remaining;
+  std::vector<float> m_frames;
 };
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -268,23 +311,34 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 // Renders the whole source on an audio thread of its own, as a host's audio
-// engine does; the calling thread, the host's GUI thread, waits for it.
+// engine does; the calling thread, the host's GUI thread, waits for it. The
+// plug-in applies a setting changed between blocks from the block after the
+// next one on (it ramps to it over the next), so one silent sample goes first:
+// what was set before streaming then holds from the first sample streamed.
 long Stream(CHostedInstance& instance, ISource& source, int block) {
   const int channels = instance.GetProcess().GetInputChannels();
   long rendered = 0;
+  std::exception_ptr failure;
   std::thread audio([&] {
-    std::vector<std::vector<float>> in(std::size_t(channels), std::vector<float>(std::size_t(block), 0.0f));
-    std::vector<std::vector<float>> out = in;
-    std::vector<float*> inPointers;
-    std::vector<float*> outPointers;
-    for (int c = 0; c < channels; ++c) {
-      inPointers.push_back(in[std::size_t(c)].data());
-      outPointers.push_back(out[std::size_t(c)].data());
+    try {
+      std::vector<std::vector<float>> in(std::size_t(channels), std::vector<float>(std::size_t(block), 0.0f));
+      std::vector<std::vector<float>> out = in;
+      std::vector<float*> inPointers;
+      std::vector<float*> outPointers;
+      for (int c = 0; c < channels; ++c) {
+        inPointers.push_back(in[std::size_t(c)].data());
+        outPointers.push_back(out[std::size_t(c)].data());
+      }
+      instance.Render(inPointers.data(), outPointers.data(), 1);
+      for (int n; (n = source.Fill(in, block)) > 0; rendered += n)
+        instance.Render(inPointers.data(), outPointers.data(), n);
+    } catch (...) {
+      failure = std::current_exception();
     }
-    for (int n; (n = source.Fill(in, block)) > 0; rendered += n)
-      instance.Render(inPointers.data(), outPointers.data(), n);
   });
   audio.join();
+  if (failure)
+    std::rethrow_exception(failure);
   return rendered;
 }
 
@@ -292,7 +346,7 @@ const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstanc
   const auto* connections = static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
       instance.GetProcess().GetExtension(OrrinExt::RTASPlugin::kConnectionsExtension));
   if (!connections || !connections->GetOutputCurveFactories())
-    throw CFailure{"the plug-in offers no spectra to read", 1};
+    throw CFailure{"the plug-in offers no spectra to read", kExitPluginFailed};
   return *connections;
 }
 
@@ -301,20 +355,24 @@ const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstanc
 struct CBins {
   double width = 0.0;
   int count = 0;
+  int fftSize = 0;
 };
 
-CBins GetBins(CHostedInstance& instance, double rate) {
+CBins GetBins(CHostedInstance& instance, int rate) {
   const std::optional<double> precision =
       ParseNumber(instance.GetControlText(instance.FindControl("Precision")));
   const int fftSize = 16 << std::clamp(int(precision.value_or(5.0)), 1, 10);
-  return CBins{rate / fftSize, int(fftSize / rate * 22000.0 + 0.5) + 1};
+  return CBins{double(rate) / fftSize, Orrin::Audio::DSP::Algorithm::GetAnalysisBinsCount(fftSize, rate), fftSize};
 }
 
-// Each curve's strongest bin, with the peak's frequency refined between the
-// bins by a parabola through the levels of the bin and its neighbours.
-void PrintSummary(CHostedInstance& instance, double rate, std::FILE* report) {
+// Each curve's strongest bin from bin 1 up to the last bin below 22 kHz. A bin
+// that stands at least as high as both its neighbours has its frequency
+// refined by the parabola through the three levels, within half a bin.
+void PrintSummary(CHostedInstance& instance, const CBins& bins, std::FILE* report) {
   auto& curves = *GetConnections(instance).GetOutputCurveFactories();
-  const CBins bins = GetBins(instance, rate);
+  int last = bins.count - 1;
+  while (last > 1 && last * bins.width >= Orrin::Audio::DSP::Algorithm::kTopFrequency)
+    --last;
   for (int c = 0; c < curves.GetCount(); ++c) {
     auto& factory = *curves.GetAt(c);
     const std::unique_ptr<Orrin::Math::IFunction> curve(factory.CreateValue());
@@ -322,14 +380,16 @@ void PrintSummary(CHostedInstance& instance, double rate, std::FILE* report) {
       continue;
     const auto level = [&](int k) { return double(curve->GetValue(float(k * bins.width))); };
     int peak = 1;
-    for (int k = 2; k + 1 < bins.count; ++k)
+    for (int k = 2; k <= last; ++k)
       if (level(k) > level(peak))
         peak = k;
     const double left = level(peak - 1);
     const double centre = level(peak);
-    const double right = level(peak + 1);
+    const double right = peak + 1 < bins.count ? level(peak + 1) : centre;
     const double curvature = left - 2.0 * centre + right;
-    const double offset = curvature < 0.0 ? 0.5 * (left - right) / curvature : 0.0;
+    double offset = 0.0;
+    if (centre >= left && centre >= right && curvature < 0.0)
+      offset = std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
     std::fprintf(report, "  %-24s peak %8.1f Hz %7.1f dB\n", factory.GetInfo().GetName(),
                  (peak + offset) * bins.width, centre);
   }
@@ -337,7 +397,7 @@ void PrintSummary(CHostedInstance& instance, double rate, std::FILE* report) {
 
 // The curves as spectrel-analyse writes them: a header "frequency" and the
 // curve names, then one row per analysis bin.
-void WriteCsv(CHostedInstance& instance, double rate, const std::string& path) {
+void WriteCsv(CHostedInstance& instance, const CBins& bins, const std::string& path) {
   auto& curves = *GetConnections(instance).GetOutputCurveFactories();
   std::vector<std::unique_ptr<Orrin::Math::IFunction>> values;
   std::string header = "frequency";
@@ -346,7 +406,6 @@ void WriteCsv(CHostedInstance& instance, double rate, const std::string& path) {
     header.push_back(',');
     header += CsvField(curves.GetAt(c)->GetInfo().GetName());
   }
-  const CBins bins = GetBins(instance, rate);
 
   std::FILE* out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
   if (!out)
@@ -369,7 +428,7 @@ int Run(const COptions& options) {
   std::unique_ptr<CFileSource> file;
   if (!options.input.empty())
     file = std::make_unique<CFileSource>(options.input, options.seconds);
-  const double rate = options.rate ? *options.rate : file ? file->GetRate() : 44100.0;
+  const int rate = options.rate ? *options.rate : file ? file->GetRate() : 44100;
   std::vector<std::uint8_t> loadChunk;
   if (!options.loadChunk.empty())
     loadChunk = ReadFile(options.loadChunk);
@@ -383,7 +442,7 @@ int Run(const COptions& options) {
     throw CFailure{"cannot load the plug-in: " + error};
   const std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
   if (!group)
-    throw CFailure{"the plug-in " + options.plugin + " gives no process group", 1};
+    throw CFailure{"the plug-in " + options.plugin + " gives no process group", kExitPluginFailed};
   SDK::IPlugInEffectType* type = nullptr;
   for (std::int32_t i = 0; i < group->GetEffectTypeCount(); ++i)
     if (group->GetEffectType(i)->GetInputChannels() == (options.mono ? 1 : 2))
@@ -392,9 +451,10 @@ int Run(const COptions& options) {
     throw CFailure{std::string("the plug-in has no ") + (options.mono ? "mono" : "stereo") + " type"};
   SDK::TErr result = SDK::kNoErr;
   const std::unique_ptr<CHostedInstance> instance =
-      CHostedInstance::Create(*type, std::int32_t(std::lround(rate)), true, result);
+      CHostedInstance::Create(*type, rate, true, result);
   if (!instance)
-    throw CFailure{"the plug-in cannot create an instance (error " + std::to_string(result) + ")", 1};
+    throw CFailure{"the plug-in cannot create an instance (error " + std::to_string(result) + ")",
+                   kExitPluginFailed};
 
   if (options.list) {
     for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
@@ -412,6 +472,11 @@ int Run(const COptions& options) {
       throw CFailure{"the plug-in has no control named \"" + name + "\" (--list shows them)"};
     instance->SetControlText(control, value.c_str());
   }
+  const CBins bins = GetBins(*instance, rate);
+  if (bins.count == 0)
+    throw CFailure{std::string(options.rate ? "--rate" : "the file's rate") + " of " + std::to_string(rate) +
+                   " Hz is too low for the analyser's " + std::to_string(bins.fftSize) +
+                   "-point transforms: they would need more than 2^20 bins (raise the rate or lower Precision)"};
 
   const int channels = instance->GetProcess().GetInputChannels();
   std::unique_ptr<ISource> signal;
@@ -423,7 +488,7 @@ int Run(const COptions& options) {
   std::FILE* report = options.csv == "-" ? stderr : stdout;
   std::string names = type->GetNames();
   names = names.substr(0, names.find('\n'));
-  std::fprintf(report, "%s (%s) at %.0f Hz: %ld samples of %s in blocks of %d\n", names.c_str(),
+  std::fprintf(report, "%s (%s) at %d Hz: %ld samples of %s in blocks of %d\n", names.c_str(),
                options.mono ? "mono" : "stereo", rate, samples,
                file ? options.input.c_str()
                     : ("a " + Number(options.tone) + " Hz tone and pink noise").c_str(),
@@ -432,14 +497,14 @@ int Run(const COptions& options) {
   for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
     controls += (c > 1 ? ", " : "") + instance->GetControlName(c) + " " + instance->GetControlText(c);
   std::fprintf(report, "  %s\n", controls.c_str());
-  PrintSummary(*instance, rate, report);
+  PrintSummary(*instance, bins, report);
 
   if (!options.csv.empty())
-    WriteCsv(*instance, rate, options.csv);
+    WriteCsv(*instance, bins, options.csv);
   if (!options.saveChunk.empty()) {
     std::vector<std::uint8_t> chunk;
     if (instance->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk) != SDK::kNoErr)
-      throw CFailure{"the plug-in gives no state chunk", 1};
+      throw CFailure{"the plug-in gives no state chunk", kExitPluginFailed};
     WriteFile(options.saveChunk, chunk);
   }
   if (!options.compareChunk.empty()) {
@@ -460,6 +525,9 @@ int main(int argc, char** argv) {
     return failure.status;
   } catch (const std::exception& exception) {
     std::fprintf(stderr, "spectrel-host: %s\n", exception.what());
-    return 1;
+    return kExitPluginFailed;
+  } catch (...) {
+    std::fprintf(stderr, "spectrel-host: unexpected failure\n");
+    return kExitPluginFailed;
   }
 }
