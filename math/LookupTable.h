@@ -149,13 +149,25 @@ public:
   }
 
   // The sample position of x clamped to [min, max] (NaN reads min): 0 at min,
-  // n - 1 at max.
+  // n - 1 at max. It never leaves [0, n - 1], even for a range too wide or
+  // too narrow for float arithmetic (whose scale is 0 or infinite).
   float GetPosition(float x) const {
     if (x > m_max)
       x = m_max;
     else if (!(x >= m_min))
       x = m_min;
-    return (x - m_min) * m_scale;
+    const float position = (x - m_min) * m_scale;
+    return position >= 0.0f ? std::min(position, m_lastPosition) : 0.0f;
+  }
+
+  // Whether count samples can span [min, max] in float arithmetic: the scale
+  // (n - 1) / (max - min) is finite and not zero. Any range serves for at
+  // most one sample, and equal bounds, which read sample 0 everywhere.
+  static bool IsUsableRange(float min, float max, int count) {
+    if (count <= 1 || min == max)
+      return true;
+    const float scale = static_cast<float>(count - 1) / (max - min);
+    return std::isfinite(scale) && scale != 0.0f;
   }
 
   // Sets [min, max] and fills the samples with f at equally spaced arguments,
@@ -184,6 +196,7 @@ public:
     m_min = source.m_min;
     m_max = source.m_max;
     m_scale = source.m_scale;
+    m_lastPosition = source.m_lastPosition;
     return true;
   }
 
@@ -209,8 +222,9 @@ private:
   // Keeps scale = (n - 1) / (max - min) while max != min (with at most one
   // sample the scale is 0, so every argument reads the first sample).
   void UpdateScale() {
+    m_lastPosition = static_cast<float>(std::max(m_count - 1, 0));
     if (m_max != m_min)
-      m_scale = static_cast<float>(std::max(m_count - 1, 0)) / (m_max - m_min);
+      m_scale = m_lastPosition / (m_max - m_min);
   }
 
   int m_count = 0;
@@ -218,6 +232,7 @@ private:
   float m_min = 0.0f;
   float m_max = 0.0f;
   float m_scale = 0.0f;
+  float m_lastPosition = 0.0f; // n - 1
 };
 
 } // namespace Orrin::Core
@@ -244,27 +259,35 @@ private:
 
 // Reads a table written by TLookupTableSerializer. Each value that was read
 // stays applied; the result is false when a value is missing or unusable: a
-// bound that is not finite, or samples whose count is negative, absurd or
-// does not match the size of the "values" block (the samples are then left as
-// they were).
+// bound that is not finite, samples whose count is negative, absurd or does
+// not match the size of the "values" block (the samples are then left as they
+// were), or a range that the samples cannot span in float arithmetic (see
+// IsUsableRange; the bounds are then left as they were).
 template <class Table>
 class TLookupTableDeSerializer : public virtual IDeSerialize {
 public:
   explicit TLookupTableDeSerializer(Table& table) : m_table(table) {}
 
   bool DeSerialize(const IReadDataStream& stream) override {
+    float min = m_table.GetMin();
+    float max = m_table.GetMax();
     float bound = 0.0f;
     const bool minRead = stream.ReadFloat("min", bound) && std::isfinite(bound);
     if (minRead)
-      m_table.SetMin(bound);
+      min = bound;
     const bool maxRead = stream.ReadFloat("max", bound) && std::isfinite(bound);
     if (maxRead)
-      m_table.SetMax(bound);
+      max = bound;
     Core::TDynamicVector<float, Core::CStepGrowthStrategy, Core::TMemoryCopier<float>> samples;
     const bool samplesRead = ReadFloatArray(stream, samples);
     if (samplesRead)
       m_table.SetValues(samples.GetData(), samples.GetCount());
-    return minRead && maxRead && samplesRead;
+    const bool rangeUsable = Table::IsUsableRange(min, max, m_table.GetCount());
+    if (rangeUsable) {
+      m_table.SetMin(min);
+      m_table.SetMax(max);
+    }
+    return minRead && maxRead && samplesRead && rangeUsable;
   }
 
 private:

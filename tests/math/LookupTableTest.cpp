@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "StoredForms.h"
@@ -16,6 +18,7 @@ using Orrin::Serialization::IReadDataStream;
 using Orrin::Serialization::IWriteDataStream;
 using Orrin::Serialization::TLookupTableDeSerializer;
 using Orrin::Serialization::TLookupTableSerializer;
+using Orrin::Serialization::WriteFloatArray;
 using OrrinTest::CReadWith;
 using OrrinTest::CWriteWith;
 
@@ -174,6 +177,60 @@ TEST(LookupTable, BadStoredTablesFailToLoad) {
     EXPECT_EQ(c.samplesApplied ? 0.0f : 8.0f, table.GetAt(1));
     EXPECT_EQ(c.minApplied ? 2.0f : 0.0f, table.GetMin());
     EXPECT_EQ(3.0f, table.GetMax());
+  }
+}
+
+// Ranges whose span overflows float, or is so small that the scale does.
+constexpr std::pair<float, float> kExtremeRanges[] = {
+    {-3e38f, 3e38f}, {0.0f, 1e-44f}, {1e-38f, 1.0000001e-38f}, {-1e-45f, 1e-45f}, {3e38f, -3e38f}};
+
+TYPED_TEST(AnyLookupTable, ExtremeRangesKeepEveryPositionOnTheTable) {
+  for (const auto& [min, max] : kExtremeRanges) {
+    SCOPED_TRACE(testing::Message() << min << " to " << max);
+    const auto table = MakeTable<TypeParam>({5, 7, 6, 9}, min, max);
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {min, max, 0.0f, min / 2 + max / 2, NaN, inf, -inf, 1e-45f}) {
+      const float position = table.GetPosition(x);
+      EXPECT_GE(position, 0.0f);
+      EXPECT_LE(position, 3.0f);
+      const float value = table.GetValue(x);
+      EXPECT_GE(value, 5.0f);
+      EXPECT_LE(value, 9.0f);
+    }
+  }
+}
+
+TEST(LookupTable, StoredRangesTheSamplesCannotSpanAreRefused) {
+  for (const auto& [min, max] : kExtremeRanges) {
+    SCOPED_TRACE(testing::Message() << min << " to " << max);
+    CMemDataObject data;
+    data.WriteObject("table", CWriteWith([&](IWriteDataStream& stream) {
+                       const float samples[3] = {1, 2, 3};
+                       stream.WriteFloat("min", min);
+                       stream.WriteFloat("max", max);
+                       return WriteFloatArray(stream, samples, 3);
+                     }));
+    auto table = MakeTable<CLinearLookupTable>({7, 8}, 0, 1);
+    TLookupTableDeSerializer<CLinearLookupTable> reader(table);
+    EXPECT_FALSE(data.ReadObject("table", reader));
+    EXPECT_EQ(0.0f, table.GetMin());
+    EXPECT_EQ(1.0f, table.GetMax());
+    EXPECT_EQ(3, table.GetCount());
+    EXPECT_EQ(3.0f, table.GetValue(1.0f));
+  }
+  // One sample spans any range, and equal bounds are fine for any count.
+  for (const auto& [count, min, max] : {std::tuple{1, -3e38f, 3e38f}, std::tuple{3, 2.0f, 2.0f}}) {
+    CMemDataObject data;
+    data.WriteObject("table", CWriteWith([&](IWriteDataStream& stream) {
+                       const float samples[3] = {1, 2, 3};
+                       stream.WriteFloat("min", min);
+                       stream.WriteFloat("max", max);
+                       return WriteFloatArray(stream, samples, count);
+                     }));
+    CLinearLookupTable table;
+    TLookupTableDeSerializer<CLinearLookupTable> reader(table);
+    EXPECT_TRUE(data.ReadObject("table", reader));
+    EXPECT_EQ(max, table.GetMax());
   }
 }
 
