@@ -1,12 +1,22 @@
 // Math functions: costs of the evaluations that curve drawing and the
-// analyser repeat point by point.
+// analyser repeat point by point; of parsing formulas and building their
+// functions, as a skin does for each of its formulas; and of loading the
+// largest stored object the limits allow.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "SkinEngine/Formula/FormulaTree.h"
+#include "core/CoreLibrary.h"
+#include "core/Serialization.h"
+#include "core/XmlDataObject.h"
 #include "math/Constants.h"
 #include "math/LUTFunctions.h"
+#include "math/SweptValues.h"
+#include "math/formula/FormulaBuilders.h"
 
 using namespace Orrin::Math;
 
@@ -68,5 +78,78 @@ void BM_ComposedFunction(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 1024);
 }
 BENCHMARK(BM_ComposedFunction);
+
+// A short formula and a long one (about 200 characters, 90 tokens).
+const char* const kFormulas[] = {
+    "1+2",
+    "20*log(max(abs(sin(2*pi*x/44100)*0.5 + cos(x*0.001)^2), 0.00001))/log(10) - (x > 1000 and x < 20000)*3"
+    " + min(x, 5) - sqrt(abs(x - 440))*tanh(x/1000) + floor(x/100)*ceil(x/1000) - exp(-x/5000)*round(x)",
+};
+
+void BM_ParseFormula(benchmark::State& state) {
+  const char* formula = kFormulas[state.range(0)];
+  for (auto _ : state) {
+    const Orrin::Formula::CFormulaParseResult parsed = Orrin::Formula::ParseFormula(formula);
+    benchmark::DoNotOptimize(parsed.GetRoot());
+  }
+}
+BENCHMARK(BM_ParseFormula)->ArgName("long")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The function of an already parsed formula.
+void BM_BuildFormulaFunction(benchmark::State& state) {
+  const Orrin::Formula::CFormulaParseResult parsed = Orrin::Formula::ParseFormula(kFormulas[state.range(0)]);
+  CFunctionFormulaBuilder builder("x");
+  for (auto _ : state) {
+    std::unique_ptr<IFunction> function = builder.BuildFromFormulaNode(*parsed.GetRoot());
+    benchmark::DoNotOptimize(function.get());
+  }
+}
+BENCHMARK(BM_BuildFormulaFunction)->ArgName("long")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Text to function, as a skin asks for it: both of the above.
+void BM_FunctionFromFormula(benchmark::State& state) {
+  const char* formula = kFormulas[state.range(0)];
+  for (auto _ : state) {
+    std::unique_ptr<IFunction> function(CreateFunctionFromFormula(formula, "x"));
+    benchmark::DoNotOptimize(function.get());
+  }
+}
+BENCHMARK(BM_FunctionFromFormula)->ArgName("long")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The stored form of swept values of the largest capacity the limits allow
+// (2^20 points, every one of them recorded), as an XML document: one element
+// per value and per time stamp, just under the document size limit.
+const std::string& LargestSweptValuesDocument() {
+  static const std::string text = [] {
+    Orrin::Core::InitializeCoreLibrary();
+    CSweptValues values;
+    values.SetCapacity(Orrin::Serialization::kMaxStoredCount);
+    for (int i = 0; i < Orrin::Serialization::kMaxStoredCount; ++i)
+      values.AddValue(static_cast<float>(i), static_cast<float>(i % 2));
+    Orrin::Serialization::CXmlDataObject document("Data");
+    document.WriteObject("swept", values);
+    char* written = nullptr;
+    document.WriteToString(written);
+    const std::unique_ptr<char[]> owned(written);
+    return std::string(written);
+  }();
+  return text;
+}
+
+void BM_LoadLargestSweptValues(benchmark::State& state) {
+  const std::string& text = LargestSweptValuesDocument();
+  for (auto _ : state) {
+    Orrin::Serialization::CXmlDataObject document("Data");
+    const bool parsed = document.ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()),
+                                                static_cast<int>(text.size()));
+    CSweptValues values;
+    const bool read = parsed && document.ReadObject("swept", values);
+    if (!read || values.GetPointsCount() != Orrin::Serialization::kMaxStoredCount)
+      state.SkipWithError("the document does not load");
+  }
+  state.counters["MB"] = static_cast<double>(text.size()) / (1 << 20);
+  state.counters["points"] = Orrin::Serialization::kMaxStoredCount;
+}
+BENCHMARK(BM_LoadLargestSweptValues)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

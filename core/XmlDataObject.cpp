@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -53,6 +55,15 @@ const char* ElementKey(const TiXmlElement& element) {
   const char* key = element.Attribute(kKeyAttribute);
   return key ? key : element.Value();
 }
+
+std::string_view ElementKeyView(const TiXmlElement& element) {
+  for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next())
+    if (a->NameTStr() == kKeyAttribute)
+      return a->ValueStr();
+  return element.ValueStr();
+}
+
+std::uint32_t KeyHash(std::string_view key) { return static_cast<std::uint32_t>(std::hash<std::string_view>()(key)); }
 
 // ---- Reading: what the parser will make of a text ----
 //
@@ -159,7 +170,8 @@ private:
   // parser looks for the ";" first and would otherwise take in whatever lies
   // before it, quotes and markup included.
   void CheckReferences(size_t from, size_t to) {
-    for (size_t i = m_text.find("&#", from); i < to; i = m_text.find("&#", i + 2)) {
+    const std::string_view range = m_text.substr(0, to);
+    for (size_t i = range.find("&#", from); i != std::string_view::npos; i = range.find("&#", i + 2)) {
       size_t j = i + 2;
       const bool hex = At(j) == 'x';
       if (hex)
@@ -556,6 +568,117 @@ void CXmlElementContent::Clear() { m_holder.reset(); }
 
 // ---- CXmlBaseDataObject ----
 
+// The children of an element by key: for each key its first child and how
+// many children have it, in a table with open addressing (linear probing),
+// which costs one allocation however many children there are.
+class CXmlBaseDataObject::CKeyIndex {
+public:
+  struct CEntry {
+    TiXmlElement* first = nullptr; // null: a free slot
+    std::uint32_t hash = 0;
+    std::int32_t count = 0;
+  };
+
+  explicit CKeyIndex(const TiXmlElement& parent) {
+    size_t count = 0;
+    for (const TiXmlElement* child = parent.FirstChildElement(); child; child = child->NextSiblingElement())
+      ++count;
+    Reserve(count);
+    for (TiXmlElement* child = const_cast<TiXmlElement*>(parent.FirstChildElement()); child;
+         child = child->NextSiblingElement())
+      Add(child);
+  }
+
+  // The entry of the key, or null.
+  CEntry* Find(std::string_view key) {
+    const std::uint32_t hash = KeyHash(key);
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+      CEntry& entry = m_slots[i];
+      if (!entry.first)
+        return nullptr;
+      if (entry.hash == hash && ElementKeyView(*entry.first) == key)
+        return &entry;
+    }
+  }
+
+  // Counts a child appended after all the others.
+  void Add(TiXmlElement* child) {
+    if ((m_used + 1) * 4 > m_slots.size() * 3)
+      Reserve(m_slots.size());
+    const std::string_view key = ElementKeyView(*child);
+    const std::uint32_t hash = KeyHash(key);
+    for (size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+      CEntry& entry = m_slots[i];
+      if (!entry.first) {
+        entry = CEntry{child, hash, 1};
+        ++m_used;
+        return;
+      }
+      if (entry.hash == hash && ElementKeyView(*entry.first) == key) {
+        ++entry.count;
+        m_repeatedKeys = true;
+        return;
+      }
+    }
+  }
+
+  // Forgets the child, the first of its key: the next child of that key, if
+  // any, becomes the first.
+  void Remove(TiXmlElement* child) {
+    const std::string_view key = ElementKeyView(*child);
+    CEntry* entry = Find(key);
+    if (--entry->count > 0) {
+      TiXmlElement* next = child->NextSiblingElement();
+      while (ElementKeyView(*next) != key)
+        next = next->NextSiblingElement();
+      entry->first = next;
+      return;
+    }
+    // Frees the slot, moving later entries of the probe run back into it.
+    size_t hole = static_cast<size_t>(entry - m_slots.data());
+    for (size_t i = (hole + 1) & m_mask; m_slots[i].first; i = (i + 1) & m_mask) {
+      const size_t home = m_slots[i].hash & m_mask;
+      if (((i - home) & m_mask) >= ((i - hole) & m_mask)) {
+        m_slots[hole] = m_slots[i];
+        hole = i;
+      }
+    }
+    m_slots[hole] = CEntry();
+    --m_used;
+  }
+
+  // Whether two children have one key (once, even if one was removed since).
+  bool HasRepeatedKeys() const { return m_repeatedKeys; }
+
+private:
+  // Room for `count` keys at most three quarters full.
+  void Reserve(size_t count) {
+    size_t size = 16;
+    while (size * 3 < count * 4 + 4)
+      size *= 2;
+    if (size <= m_slots.size())
+      return;
+    std::vector<CEntry> old(size);
+    old.swap(m_slots);
+    m_mask = size - 1;
+    for (const CEntry& entry : old) {
+      if (!entry.first)
+        continue;
+      size_t i = entry.hash & m_mask;
+      while (m_slots[i].first)
+        i = (i + 1) & m_mask;
+      m_slots[i] = entry;
+    }
+  }
+
+  std::vector<CEntry> m_slots;
+  size_t m_mask = 0;
+  size_t m_used = 0;
+  bool m_repeatedKeys = false;
+};
+
+CXmlBaseDataObject::CXmlBaseDataObject(TiXmlElement* element) : m_element(element) {}
+
 CXmlBaseDataObject::~CXmlBaseDataObject() = default;
 
 void CXmlBaseDataObject::SetElement(TiXmlElement* element) {
@@ -564,18 +687,8 @@ void CXmlBaseDataObject::SetElement(TiXmlElement* element) {
 }
 
 void CXmlBaseDataObject::DropIndex() {
-  m_index.clear();
-  m_indexed = false;
-}
-
-void CXmlBaseDataObject::BuildIndex() const {
-  m_index.clear();
-  for (TiXmlElement* child = m_element->FirstChildElement(); child; child = child->NextSiblingElement()) {
-    auto [entry, added] = m_index.try_emplace(ElementKey(*child), CIndexEntry{child, 1});
-    if (!added)
-      ++entry->second.count;
-  }
-  m_indexed = true;
+  m_index.reset();
+  m_cursor = nullptr;
 }
 
 TiXmlElement* CXmlBaseDataObject::FindChild(const char* name) const {
@@ -587,9 +700,18 @@ TiXmlElement* CXmlBaseDataObject::FindChild(const char* name) const {
     valid = Core::ToValidUtf8(name);
     name = valid.c_str();
   }
-  if (m_indexed) {
-    const auto entry = m_index.find(name);
-    return entry == m_index.end() ? nullptr : entry->second.first;
+  if (m_index) {
+    // Keys are mostly read in the order they were written: try the child
+    // after the one found last before the index (where no key is repeated,
+    // any child of the key is its first).
+    const std::string_view key(name);
+    if (m_cursor && !m_index->HasRepeatedKeys()) {
+      TiXmlElement* next = m_cursor->NextSiblingElement();
+      if (next && ElementKeyView(*next) == key)
+        return m_cursor = next;
+    }
+    const CKeyIndex::CEntry* entry = m_index->Find(key);
+    return m_cursor = entry ? entry->first : nullptr;
   }
   int visited = 0;
   TiXmlElement* found = nullptr;
@@ -601,8 +723,10 @@ TiXmlElement* CXmlBaseDataObject::FindChild(const char* name) const {
     }
   }
   // A scan this long is likely to be followed by many more: index instead.
-  if (visited > kIndexThreshold)
-    BuildIndex();
+  if (visited > kIndexThreshold) {
+    m_index = std::make_unique<CKeyIndex>(*m_element);
+    m_cursor = found;
+  }
   return found;
 }
 
@@ -622,19 +746,10 @@ bool CXmlBaseDataObject::RemoveValue(const char* name) {
   TiXmlElement* child = FindChild(name);
   if (!child)
     return true;
-  if (m_indexed) {
-    const auto entry = m_index.find(ElementKey(*child));
-    if (--entry->second.count == 0) {
-      m_index.erase(entry);
-    } else {
-      // The next child of that key becomes the first.
-      const char* key = ElementKey(*child);
-      TiXmlElement* next = child->NextSiblingElement();
-      while (std::strcmp(ElementKey(*next), key) != 0)
-        next = next->NextSiblingElement();
-      entry->second.first = next;
-    }
-  }
+  if (m_index)
+    m_index->Remove(child);
+  if (m_cursor == child)
+    m_cursor = nullptr;
   m_element->RemoveChild(child);
   return true;
 }
@@ -652,11 +767,8 @@ TiXmlElement* CXmlBaseDataObject::ReplaceChild(const char* name) {
   if (!plain)
     child->SetAttribute(kKeyAttribute, Core::ToValidUtf8(name));
   TiXmlElement* added = m_element->LinkEndChild(child.release())->ToElement();
-  if (m_indexed) {
-    auto [entry, first] = m_index.try_emplace(ElementKey(*added), CIndexEntry{added, 1});
-    if (!first)
-      ++entry->second.count;
-  }
+  if (m_index)
+    m_index->Add(added);
   return added;
 }
 
@@ -794,6 +906,7 @@ bool CXmlDataObject::Parse(std::string& text) {
       CMarkupCheck(text, kMaxDocumentDepth, kMaxElementAttributes).Run() != EMarkupVerdict::kAccepted)
     return false;
   text.append(kParsePadding, '\0');
+  m_document->SetTabSize(0); // no row and column tracking: nothing reports them
   m_document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   TiXmlElement* root = m_document->RootElement();
   if (m_document->Error() || !root || !HoldsValidUtf8(*m_document)) {

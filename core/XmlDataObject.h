@@ -22,7 +22,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "core/DataStream.h"
 
@@ -59,7 +58,7 @@ private:
 // another view while this one is in use.
 class CXmlBaseDataObject : public virtual IReadWriteDataStream {
 public:
-  explicit CXmlBaseDataObject(TiXmlElement* element = nullptr) : m_element(element) {}
+  explicit CXmlBaseDataObject(TiXmlElement* element = nullptr);
   CXmlBaseDataObject(const CXmlBaseDataObject&) = delete;
   CXmlBaseDataObject& operator=(const CXmlBaseDataObject&) = delete;
   ~CXmlBaseDataObject() override;
@@ -103,14 +102,9 @@ protected:
   void SetElement(TiXmlElement* element);
 
 private:
-  // A key's first child and how many children have that key.
-  struct CIndexEntry {
-    TiXmlElement* first;
-    int count;
-  };
+  class CKeyIndex;
 
   TiXmlElement* FindChild(const char* name) const;
-  void BuildIndex() const;
   void DropIndex();
   // The text of the child of that key, or null when there is no such child;
   // an element without text gives an empty text.
@@ -122,9 +116,10 @@ private:
   bool ReadNumber(const char* name, T& value) const;
 
   TiXmlElement* m_element;
-  // Keys (viewing the children's own strings) to children; used once built.
-  mutable std::unordered_map<std::string_view, CIndexEntry> m_index;
-  mutable bool m_indexed = false;
+  // The children by key, once built; null before.
+  mutable std::unique_ptr<CKeyIndex> m_index;
+  // The child found last while indexed, or null.
+  mutable TiXmlElement* m_cursor = nullptr;
 };
 
 // Owns one XML document.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <vector>
 
 // The generated headers define EOF and every token name as macros; they are
 // included in this file only, after everything else.
@@ -152,6 +154,141 @@ bool CopyChildren(ANTLR3_BASE_TREE* source, CFormulaNode& target, int depth) {
   return true;
 }
 
+// The runtime objects of a parse: an input stream over the formula, the lexer
+// over it, the token stream of the lexer and the parser over the tokens.
+// Making them costs far more than parsing a short formula (each clears pools
+// for a thousand tokens or trees), so a set serves formula after formula: the
+// input takes the next text and the others are reset. The pools that hold
+// the parser's trees and the texts of tokens only grow, so a set is retired
+// once it has lexed kTokensPerSet tokens.
+class CRecognizers {
+public:
+  static constexpr ANTLR3_UINT32 kTokensPerSet = 1024;
+
+  // Throws std::bad_alloc when the runtime cannot make its objects.
+  CRecognizers() {
+    static ANTLR3_UINT8 empty[] = "";
+    m_input.reset(antlr3StringStreamNew(empty, ANTLR3_ENC_8BIT, 0, Name()));
+    if (!m_input)
+      throw std::bad_alloc();
+    m_lexer.reset(FormulaLexerNew(m_input.get()));
+    if (!m_lexer)
+      throw std::bad_alloc();
+    m_lexer->pLexer->rec->displayRecognitionError = CollectRecognitionError;
+    m_tokens.reset(antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(m_lexer.get())));
+    if (!m_tokens)
+      throw std::bad_alloc();
+    m_parser.reset(FormulaParserNew(m_tokens.get()));
+    if (!m_parser)
+      throw std::bad_alloc();
+    m_parser->pParser->rec->displayRecognitionError = CollectRecognitionError;
+  }
+
+  // Sets the recognizers on a new text, with no trace of an earlier parse.
+  void Start(const char* text, ANTLR3_UINT32 length, CErrorCollector& collector) {
+    m_input->reuse(m_input.get(), reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(text)), length, Name());
+    m_lexer->reset(m_lexer.get()); // rewinds its token pool as well
+    m_tokens->reset(m_tokens.get());
+    m_parser->reset(m_parser.get());
+    for (ANTLR3_BASE_RECOGNIZER* recognizer : {GetLexer(), GetParser()}) {
+      ANTLR3_RECOGNIZER_SHARED_STATE& state = *recognizer->state;
+      if (state.exception != nullptr)
+        state.exception->freeEx(state.exception);
+      state.exception = nullptr;
+      state.error = ANTLR3_FALSE;
+      state.failed = ANTLR3_FALSE;
+      state.errorRecovery = ANTLR3_FALSE;
+      state.lastErrorIndex = -1;
+      state.errorCount = 0;
+      state.backtracking = 0;
+      state.userp = &collector;
+    }
+  }
+
+  // Detaches the collector and counts the tokens the parse made.
+  void Finish() {
+    GetLexer()->state->userp = nullptr;
+    GetParser()->state->userp = nullptr;
+    const pANTLR3_VECTOR tokens = m_tokens->tokens;
+    m_tokensLexed += tokens != nullptr ? tokens->count : 0;
+  }
+
+  bool IsWornOut() const { return m_tokensLexed >= kTokensPerSet; }
+
+  ANTLR3_BASE_RECOGNIZER* GetLexer() const { return m_lexer->pLexer->rec; }
+  ANTLR3_BASE_RECOGNIZER* GetParser() const { return m_parser->pParser->rec; }
+  ANTLR3_COMMON_TOKEN_STREAM* GetTokens() const { return m_tokens.get(); }
+  FormulaParser_Ctx_struct* GetFormulaParser() const { return m_parser.get(); }
+
+private:
+  static pANTLR3_UINT8 Name() { return reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>("formula")); }
+
+  // Declared in the order of creation, so that they are freed in the reverse
+  // order.
+  std::unique_ptr<ANTLR3_INPUT_STREAM, CInputStreamClose> m_input;
+  TRuntimePtr<FormulaLexer_Ctx_struct> m_lexer;
+  TRuntimePtr<ANTLR3_COMMON_TOKEN_STREAM> m_tokens;
+  TRuntimePtr<FormulaParser_Ctx_struct> m_parser;
+  ANTLR3_UINT32 m_tokensLexed = 0;
+};
+
+// Sets of recognizers not in use, shared by all threads: a parse takes one
+// (or makes one) and gives it back when it is done.
+class CRecognizersPool {
+public:
+  std::unique_ptr<CRecognizers> Take() {
+    {
+      const std::lock_guard<std::mutex> lock(m_mutex);
+      if (!m_idle.empty()) {
+        std::unique_ptr<CRecognizers> recognizers = std::move(m_idle.back());
+        m_idle.pop_back();
+        return recognizers;
+      }
+    }
+    return std::make_unique<CRecognizers>();
+  }
+
+  void GiveBack(std::unique_ptr<CRecognizers> recognizers) {
+    if (recognizers->IsWornOut())
+      return;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_idle.size() < kMaxIdle)
+      m_idle.push_back(std::move(recognizers));
+  }
+
+private:
+  // One set per thread that parses at the same time; each holds about 1 MB.
+  static constexpr std::size_t kMaxIdle = 2;
+
+  std::mutex m_mutex;
+  std::vector<std::unique_ptr<CRecognizers>> m_idle;
+};
+
+CRecognizersPool& GetRecognizersPool() {
+  static CRecognizersPool pool;
+  return pool;
+}
+
+// A set of recognizers for one parse, given back to the pool unless the parse
+// ended in an exception.
+class CRecognizersLease {
+public:
+  CRecognizersLease() : m_recognizers(GetRecognizersPool().Take()) {}
+  ~CRecognizersLease() {
+    if (m_recognizers && std::uncaught_exceptions() == m_exceptions)
+      GetRecognizersPool().GiveBack(std::move(m_recognizers));
+  }
+  CRecognizersLease(const CRecognizersLease&) = delete;
+  CRecognizersLease& operator=(const CRecognizersLease&) = delete;
+
+  CRecognizers& operator*() const { return *m_recognizers; }
+  CRecognizers* operator->() const { return m_recognizers.get(); }
+
+private:
+  std::unique_ptr<CRecognizers> m_recognizers;
+  int m_exceptions = std::uncaught_exceptions();
+};
+
 } // namespace
 
 CFormulaParseResult ParseFormula(const char* text) {
@@ -164,40 +301,26 @@ CFormulaParseResult ParseFormula(const char* text) {
     return result;
   }
 
-  // The input stream reads the caller's text in place. Declared in the order of
-  // creation, so that they are freed in the reverse order.
-  std::unique_ptr<ANTLR3_INPUT_STREAM, CInputStreamClose> input(antlr3StringStreamNew(
-      reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>(text)), ANTLR3_ENC_8BIT,
-      static_cast<ANTLR3_UINT32>(length), reinterpret_cast<pANTLR3_UINT8>(const_cast<char*>("formula"))));
-  if (!input)
-    throw std::bad_alloc();
-  TRuntimePtr<FormulaLexer_Ctx_struct> lexer(FormulaLexerNew(input.get()));
-  if (!lexer)
-    throw std::bad_alloc();
-  ANTLR3_BASE_RECOGNIZER* lexerRecognizer = lexer->pLexer->rec;
+  // The input stream reads the caller's text in place.
+  CRecognizersLease recognizers;
   CErrorCollector collector{text, length, &result.m_diagnostics};
-  lexerRecognizer->state->userp = &collector;
-  lexerRecognizer->displayRecognitionError = CollectRecognitionError;
+  recognizers->Start(text, static_cast<ANTLR3_UINT32>(length), collector);
+  struct CFinish {
+    CRecognizers& recognizers;
+    ~CFinish() { recognizers.Finish(); }
+  } finish{*recognizers};
+  ANTLR3_BASE_RECOGNIZER* lexerRecognizer = recognizers->GetLexer();
+  ANTLR3_BASE_RECOGNIZER* parserRecognizer = recognizers->GetParser();
 
-  TRuntimePtr<ANTLR3_COMMON_TOKEN_STREAM> tokens(
-      antlr3CommonTokenStreamSourceNew(ANTLR3_SIZE_HINT, TOKENSOURCE(lexer.get())));
-  if (!tokens)
-    throw std::bad_alloc();
-  const bool tooDeep = BracketDepth(tokens.get()) > kMaxFormulaBracketDepth;
+  const bool tooDeep = BracketDepth(recognizers->GetTokens()) > kMaxFormulaBracketDepth;
   result.m_lexicalErrors = static_cast<int>(lexerRecognizer->state->errorCount);
   if (tooDeep) {
     result.m_diagnostics.emplace_back("The formula nests its brackets too deeply");
     return result;
   }
 
-  TRuntimePtr<FormulaParser_Ctx_struct> parser(FormulaParserNew(tokens.get()));
-  if (!parser)
-    throw std::bad_alloc();
-  ANTLR3_BASE_RECOGNIZER* parserRecognizer = parser->pParser->rec;
-  parserRecognizer->state->userp = &collector;
-  parserRecognizer->displayRecognitionError = CollectRecognitionError;
-
-  FormulaParser_formula_return tree = parser->formula(parser.get());
+  FormulaParser_Ctx_struct* parser = recognizers->GetFormulaParser();
+  FormulaParser_formula_return tree = parser->formula(parser);
   result.m_syntaxErrors = static_cast<int>(parserRecognizer->state->errorCount);
   result.m_lexicalErrors = static_cast<int>(lexerRecognizer->state->errorCount);
   if (result.m_syntaxErrors != 0 || tree.tree == nullptr || tree.tree->isNilNode(tree.tree))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace Orrin::Formula {
 namespace {
@@ -276,6 +277,39 @@ TEST(FormulaParser, RejectsDeeperNestingWithoutExhaustingTheStack) {
   EXPECT_FALSE(ParseFormula(Repeat("f(", 100000).c_str()).IsAccepted());
   EXPECT_FALSE(ParseFormula((Repeat("1+", kMaxFormulaTreeDepth) + "1").c_str()).IsAccepted());
   EXPECT_FALSE(ParseFormula((Repeat("x^", 200000) + "x").c_str()).IsAccepted());
+}
+
+// What a parse gives, diagnostics and error counts included.
+std::string Outcome(const char* text) {
+  const CFormulaParseResult result = ParseFormula(text);
+  std::string out = RenderFormula(text) + " lexical " + std::to_string(result.GetLexicalErrorCount()) +
+                    " syntax " + std::to_string(result.GetSyntaxErrorCount());
+  for (const std::string& line : result.GetDiagnostics())
+    out += "\n" + line;
+  return out;
+}
+
+// The parser's runtime objects serve one formula after another: what a
+// formula gives does not depend on what was parsed before it, errors and
+// rejections included, nor on how many formulas went before.
+TEST(FormulaParser, AParseDoesNotDependOnTheFormulasBeforeIt) {
+  std::vector<std::string> formulas = {"1+2",     "2 +? 3",  "1 2",        "'\\u12g4'", "5.",       "(1",
+                                       "sin(x)", "f(1,)",   "#1999-12-31#", "x y",        "-x^2",     "1 ? (2",
+                                       Repeat("(", kMaxFormulaBracketDepth + 1) + "1", "a <> b", ""};
+  OrrinTest::CFormulaGenerator generator(5);
+  for (int i = 0; i < 300; ++i)
+    formulas.push_back(i % 2 ? generator.Formula() : generator.Mutate(generator.Formula()));
+  std::vector<std::string> forward;
+  for (const std::string& formula : formulas)
+    forward.push_back(Outcome(formula.c_str()));
+  for (size_t i = formulas.size(); i-- > 0;)
+    EXPECT_EQ(Outcome(formulas[i].c_str()), forward[i]) << formulas[i];
+  // Each alone, after a long run of others.
+  for (size_t i = 0; i < formulas.size(); i += 17) {
+    for (int k = 0; k < 50; ++k)
+      ParseFormula(formulas[(i + 1 + size_t(k)) % formulas.size()].c_str());
+    EXPECT_EQ(Outcome(formulas[i].c_str()), forward[i]) << formulas[i];
+  }
 }
 
 } // namespace
