@@ -1,7 +1,8 @@
 #pragma once
 // The formula parser's entry point and the tree it returns: a formula text is
 // lexed and parsed by the generated recognizers of Formula.g, and the tree they
-// build is copied into nodes of our own before the recognizers are freed.
+// build is copied into nodes of our own before the recognizers move on to the
+// next formula.
 
 #include <memory>
 #include <string>
@@ -89,8 +90,11 @@ inline constexpr int kMaxFormulaTreeDepth = 1000;
 
 // Parses a formula text (8-bit, one character per byte, up to the first NUL).
 // A null text is rejected. The recognizers' diagnostics are collected in the
-// result, never printed. Throws std::bad_alloc when memory runs out; every
-// object of the parser runtime is freed in any case.
+// result, never printed. Throws std::bad_alloc when memory runs out. The
+// parser's runtime objects are kept for the next parses (they cost far more
+// to make than a short formula to parse), a few sets of them for the threads
+// that parse at once, each set used by one parse at a time; any thread may
+// call this.
 CFormulaParseResult ParseFormula(const char* text);
 
 } // namespace Orrin::Formula
