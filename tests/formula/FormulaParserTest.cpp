@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Orrin::Formula {
@@ -310,6 +311,29 @@ TEST(FormulaParser, AParseDoesNotDependOnTheFormulasBeforeIt) {
       ParseFormula(formulas[(i + 1 + size_t(k)) % formulas.size()].c_str());
     EXPECT_EQ(Outcome(formulas[i].c_str()), forward[i]) << formulas[i];
   }
+}
+
+TEST(FormulaParser, ThreadsMayParseAtOnce) {
+  OrrinTest::CFormulaGenerator generator(11);
+  std::vector<std::string> formulas;
+  for (int i = 0; i < 200; ++i)
+    formulas.push_back(i % 3 ? generator.Formula() : generator.Mutate(generator.Formula()));
+  std::vector<std::string> expected;
+  for (const std::string& formula : formulas)
+    expected.push_back(Outcome(formula.c_str()));
+  std::vector<std::thread> threads;
+  std::vector<int> mismatches(4, 0);
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round)
+        for (size_t i = 0; i < formulas.size(); ++i) {
+          const size_t k = (i * 7 + size_t(t) * 13) % formulas.size();
+          mismatches[size_t(t)] += Outcome(formulas[k].c_str()) != expected[k];
+        }
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  EXPECT_EQ(mismatches, std::vector<int>(4, 0));
 }
 
 } // namespace
