@@ -114,6 +114,19 @@ TEST(FactoryPresets, AHostileCountGivesNoPresets) {
   EXPECT_EQ(instance.internals.GetPresets().GetCount(), 0);
 }
 
+TEST(FactoryPresets, ADeeplyNestedBankIsIgnoredWithoutACrash) {
+  CTestPluginFolders folders;
+  std::filesystem::create_directories(folders.dataFolder + "/Presets");
+  std::string deep = "<Presets><PresetCount>1</PresetCount><Preset0>";
+  for (int i = 0; i < 50000; ++i)
+    deep += "<\x7F>";
+  std::ofstream(folders.dataFolder + "/Presets/factory.presets") << deep;
+  CTestInstance instance(folders.config);
+  const IPresets& presets = instance.internals.GetPresets();
+  EXPECT_GT(presets.GetCount(), 0); // the analyser's own presets
+  EXPECT_EQ(Names(presets).find('\x7F'), std::string::npos);
+}
+
 TEST(FactoryPresets, EntriesMissingFromTheBankHaveNoNameAndLoadNothing) {
   CTestPluginFolders folders;
   std::filesystem::create_directories(folders.dataFolder + "/Presets");
