@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "datamodel/FunctionInfo.h"
+#include "dsp/Denormals.h"
 #include "dsp/MakerInfo.h"
 #include "dsp/MonoBlock.h"
 #include "math/FunctionsLibrary.h"
@@ -64,6 +65,16 @@ float AngularFrequency(float frequency, double invSampleRate) {
   return static_cast<float>(static_cast<double>(frequency) * invSampleRate * kTwoPi);
 }
 
+// The highest design frequency of the equalisers: this far below half the
+// sample rate, where the designs are still stable.
+constexpr double kNyquistMarginHz = 20.0;
+
+// The angle an equaliser design uses for the angle w: from 1 Hz to the margin
+// below half the rate.
+double DesignAngle(double w, double invSampleRate) {
+  return BoundedDesignAngle(w, invSampleRate, kTwoPi * (0.5 - kNyquistMarginHz * invSampleRate));
+}
+
 // 10^(gain * scale), the power taken in single precision.
 float PowerOfTen(float gain, double scale) {
   return Power(10.0f, static_cast<float>(static_cast<double>(gain) * scale));
@@ -105,7 +116,7 @@ void CPeakFilter::StepRamp(int order) {
 }
 
 void CPeakFilter::Design() {
-  const double w = m_slots[0].w;
+  const double w = DesignAngle(m_slots[0].w, GetInvSampleRate());
   const double a = m_slots[0].a;
   const double alpha = std::sin(w) * static_cast<double>(m_slots[0].h);
   const double a0 = 1.0 + alpha / a;
@@ -131,9 +142,8 @@ struct CShelfTerms {
   double e;  // 2 sqrt(A) alpha
   double cw; // cos(w)
 
-  CShelfTerms(float w, float k)
-      : a(static_cast<double>(k * k)), e(std::sin(static_cast<double>(w)) * kShelfSlope * k * 2.0),
-        cw(std::cos(static_cast<double>(w))) {}
+  CShelfTerms(double w, float k)
+      : a(static_cast<double>(k * k)), e(std::sin(w) * kShelfSlope * k * 2.0), cw(std::cos(w)) {}
 };
 
 } // namespace
@@ -159,7 +169,7 @@ const IConstProductInfo& CLowShelfFilter::GetProductInfo() const {
 }
 
 void CLowShelfFilter::Design() {
-  const CShelfTerms t(m_slots[0].w, m_slots[0].k);
+  const CShelfTerms t(DesignAngle(m_slots[0].w, GetInvSampleRate()), m_slots[0].k);
   const double a0 = (t.a + 1.0) + (t.a - 1.0) * t.cw + t.e;
   Algorithm::CBiquadCoefficients c;
   c.b0 = t.a * ((t.a + 1.0) - (t.a - 1.0) * t.cw + t.e) / a0;
@@ -176,7 +186,7 @@ const IConstProductInfo& CHighShelfFilter::GetProductInfo() const {
 }
 
 void CHighShelfFilter::Design() {
-  const CShelfTerms t(m_slots[0].w, m_slots[0].k);
+  const CShelfTerms t(DesignAngle(m_slots[0].w, GetInvSampleRate()), m_slots[0].k);
   const double a0 = (t.a + 1.0) - (t.a - 1.0) * t.cw + t.e;
   Algorithm::CBiquadCoefficients c;
   c.b0 = t.a * ((t.a + 1.0) + (t.a - 1.0) * t.cw + t.e) / a0;
@@ -235,7 +245,7 @@ void CGain::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, 
       TakeBlockVariations(variations, mapOrder, [&](const IConstParamsValues& values) { mapOrder(0, values); });
 
   for (int j = 0; j < samplesCount; ++j, streams.Advance()) {
-    *streams.out = *streams.in * m_gains[0];
+    *streams.out = Flushed(*streams.in * m_gains[0]);
     for (int k = orders - 2; k >= 0; --k)
       m_gains[k] *= m_gains[k + 1];
   }

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "datamodel/ParamValueToText.h"
+#include "dsp/BiquadFilter.h"
 #include "dsp/SampleCounts.h"
 
 namespace Orrin::Audio::DSP::Modules {
@@ -22,14 +23,9 @@ CParamInfo ButtonParamInfo(const char* name) {
 }
 
 double ClampedDesignAngle(double w, double invSampleRate) {
-  // The design range: from 1 Hz to this fraction of the rate.
-  constexpr double kLowestFrequency = 1.0;
+  // The highest design frequency, as a fraction of the rate.
   constexpr double kHighestRatio = 0.49;
-  const double lowest = 2.0 * std::numbers::pi * kLowestFrequency * invSampleRate;
-  const double highest = 2.0 * std::numbers::pi * kHighestRatio;
-  if (!(w > lowest)) // NaN too
-    return lowest;
-  return w < highest ? w : highest;
+  return Filters::BoundedDesignAngle(w, invSampleRate, 2.0 * std::numbers::pi * kHighestRatio);
 }
 
 int ReleaseTail(double holdSamples, double releaseSamples, double rangedB) {
