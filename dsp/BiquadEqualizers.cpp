@@ -206,7 +206,9 @@ CGain::CGain() {
   m_outputCurves.SetValue(1, m_phaseCurve);
 }
 
-CGain::CGain(const CGain& other) : IFilter(), CBaseCoreDSPFilter(other) {
+CGain::CGain(const CGain& other)
+    : IFilter(), CBaseCoreDSPFilter(other), m_gainCurve(other.m_gainCurve.GetValue(0.0f)),
+      m_curvesDirty(other.m_curvesDirty) {
   std::copy(std::begin(other.m_gains), std::end(other.m_gains), m_gains);
   m_outputCurves.SetValue(0, m_gainCurve);
   m_outputCurves.SetValue(1, m_phaseCurve);

@@ -97,7 +97,7 @@ protected:
 class CGain : public CBaseCoreDSPFilter {
 public:
   CGain();
-  // Starts with the other's gain factors.
+  // Starts with the other's gain factors, curves and dirty flags.
   CGain(const CGain& other);
 
   IFilter* Clone() const override { return new CGain(*this); }

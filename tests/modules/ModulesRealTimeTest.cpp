@@ -5,11 +5,13 @@
 
 #include "dsp/SteadyStateAllocations.h"
 #include "modules/BrickwallLimiter.h"
+#include "modules/CorvelEQ.h"
 #include "modules/FastCompressor.h"
 #include "modules/MultibandMixer.h"
 #include "modules/PassFilters.h"
 #include "modules/PeakMeter.h"
 #include "modules/StereoMixerChannel.h"
+#include "modules/TessarEQ.h"
 
 namespace {
 
@@ -50,6 +52,24 @@ TEST(ModulesRealTimeTest, DynamicsAllocateNothing) {
   compressor.SetUpdateShift(4);
   ExpectNoAllocations(limiter, 1);
   ExpectNoAllocations(compressor, 1);
+}
+
+// The equalisers' buffers only grow to the largest block: after the first
+// blocks of a length nothing is allocated, while every parameter ramps (the
+// peak-and-shelf equalisers also switch their oversampling back and forth).
+TEST(ModulesRealTimeTest, EqualisersAllocateNothing) {
+  PluginsFilters::CCorvelEQ corvel;
+  PluginsFilters::CStereoCorvelEQ stereoCorvel;
+  PluginsFilters::CWideningCorvelEQ wideningCorvel;
+  PluginsFilters::CTessarEQ tessar;
+  PluginsFilters::CStereoTessarEQ stereoTessar;
+  PluginsFilters::CWideningTessarEQ wideningTessar;
+  ExpectNoAllocations(corvel, 1);
+  ExpectNoAllocations(stereoCorvel, 2);
+  ExpectNoAllocations(wideningCorvel, 2);
+  ExpectNoAllocations(tessar, 1);
+  ExpectNoAllocations(stereoTessar, 2);
+  ExpectNoAllocations(wideningTessar, 2);
 }
 
 } // namespace
