@@ -57,19 +57,28 @@ TEST(ModulesRealTimeTest, DynamicsAllocateNothing) {
 // The equalisers' buffers only grow to the largest block: after the first
 // blocks of a length nothing is allocated, while every parameter ramps (the
 // peak-and-shelf equalisers also switch their oversampling back and forth).
-TEST(ModulesRealTimeTest, EqualisersAllocateNothing) {
-  PluginsFilters::CCorvelEQ corvel;
-  PluginsFilters::CStereoCorvelEQ stereoCorvel;
-  PluginsFilters::CWideningCorvelEQ wideningCorvel;
-  PluginsFilters::CTessarEQ tessar;
-  PluginsFilters::CStereoTessarEQ stereoTessar;
-  PluginsFilters::CWideningTessarEQ wideningTessar;
-  ExpectNoAllocations(corvel, 1);
-  ExpectNoAllocations(stereoCorvel, 2);
-  ExpectNoAllocations(wideningCorvel, 2);
-  ExpectNoAllocations(tessar, 1);
-  ExpectNoAllocations(stereoTessar, 2);
-  ExpectNoAllocations(wideningTessar, 2);
+TEST(ModulesRealTimeTest, ThreeBandEqualiserAllocatesNothing) {
+  PluginsFilters::CCorvelEQ mono;
+  PluginsFilters::CStereoCorvelEQ stereo;
+  PluginsFilters::CWideningCorvelEQ midSide;
+  ExpectNoAllocations(mono, 1);
+  ExpectNoAllocations(stereo, 2);
+  ExpectNoAllocations(midSide, 2);
+}
+
+TEST(ModulesRealTimeTest, PeakAndShelfEqualiserAllocatesNothing) {
+  PluginsFilters::CTessarEQ mono;
+  ExpectNoAllocations(mono, 1);
+}
+
+TEST(ModulesRealTimeTest, StereoPeakAndShelfEqualiserAllocatesNothing) {
+  PluginsFilters::CStereoTessarEQ stereo;
+  ExpectNoAllocations(stereo, 2);
+}
+
+TEST(ModulesRealTimeTest, MidSidePeakAndShelfEqualiserAllocatesNothing) {
+  PluginsFilters::CWideningTessarEQ midSide;
+  ExpectNoAllocations(midSide, 2);
 }
 
 } // namespace
