@@ -23,11 +23,15 @@ constexpr double kTwoPi = 6.283185307179586;
 // The peak filter's parameters; the shelves and the gain stage reuse them.
 enum EPeakParam : int { kFrequency = 0, kBandwidth = 1, kGain = 2, kPeakParamsCount = 3 };
 
+// The narrowest bandwidth of a peak, in octaves: the lowest described and
+// the lowest a design uses (at or below 0 the design is unstable).
+constexpr float kNarrowestBandwidth = 0.01f;
+
 const CParamInfo& PeakParamInfo(int index) {
   using DataModel::Objects::kParamTypeContinuous;
   static const CParamInfo infos[kPeakParamsCount] = {
       CParamInfo("Frequency", 20.0f, kParamTypeContinuous, 16000.0f, 500.0f, "Hz", ""),
-      CParamInfo("Bandwidth", 0.01f, kParamTypeContinuous, 5.0f, 1.0f, "Octave", ""),
+      CParamInfo("Bandwidth", kNarrowestBandwidth, kParamTypeContinuous, 5.0f, 1.0f, "Octave", ""),
       CParamInfo("Gain", -40.0f, kParamTypeContinuous, 40.0f, 0.0f, "dB", "")};
   return infos[index];
 }
@@ -118,7 +122,10 @@ void CPeakFilter::StepRamp(int order) {
 void CPeakFilter::Design() {
   const double w = DesignAngle(m_slots[0].w, GetInvSampleRate());
   const double a = m_slots[0].a;
-  const double alpha = std::sin(w) * static_cast<double>(m_slots[0].h);
+  // The slot holds half the bandwidth; a NaN designs the narrowest too.
+  const float narrowest = 0.5f * kNarrowestBandwidth;
+  const float h = m_slots[0].h > narrowest ? m_slots[0].h : narrowest;
+  const double alpha = std::sin(w) * static_cast<double>(h);
   const double a0 = 1.0 + alpha / a;
   Algorithm::CBiquadCoefficients c;
   c.b0 = (1.0 + alpha * a) / a0;

@@ -9,8 +9,8 @@
 //   CLowShelfFilter, CHighShelfFilter "Frequency" (Hz, the corner), "Gain" (dB)
 //   CGain                             "Gain" (dB)
 // Values are not clamped to their described ranges, but the designs keep the
-// frequency between 1 Hz and 20 Hz below half the sample rate, where they
-// are stable. Within a block the frequency and bandwidth ramp by addition,
+// frequency between 1 Hz and 20 Hz below half the sample rate and a peak's
+// bandwidth at or above 0.01 octave, where they are stable. Within a block the frequency and bandwidth ramp by addition,
 // gains by multiplication of their linear factors. The gain stage writes
 // denormal results as zeros.
 

@@ -342,6 +342,33 @@ TEST(EqualizerTest, DesignFrequenciesStayWhereTheFiltersAreStable) {
   }
 }
 
+// A peak's bandwidth at or below 0 (or NaN), as a value or in a ramp that
+// bends below 0, is designed at the narrowest described, 0.01 octave, where
+// the filter is stable.
+TEST(EqualizerTest, PeakBandwidthsStayWhereTheFilterIsStable) {
+  const double rate = 48000.0;
+  CPeakFilter narrowest;
+  Prepare(narrowest, rate);
+  SetParams(narrowest, {3000.0f, 0.01f, 12.0f});
+  for (const float bandwidth : {-0.5f, 0.0f, 0.001f, std::nanf("")}) {
+    SCOPED_TRACE(bandwidth);
+    CPeakFilter filter;
+    Prepare(filter, rate);
+    SetParams(filter, {3000.0f, bandwidth, 12.0f});
+    ExpectCoefficientsNear(filter.GetCoefficients(), narrowest.GetCoefficients(), 1e-12);
+  }
+
+  // From 0.1 octave down through 0 to -0.3 octave over the block.
+  const int samples = 8000;
+  const CDynamicParamsVariations ramp = Variations({{3000.0f, 0.1f, 12.0f}, {0.0f, -0.4f / samples, 0.0f}});
+  CPeakFilter filter;
+  Prepare(filter, rate);
+  const std::vector<float> output = ProcessBlock(filter, Noise(samples), &ramp);
+  for (const float v : output)
+    ASSERT_LT(std::fabs(v), 100.0f);
+  ExpectCoefficientsNear(filter.GetCoefficients(), narrowest.GetCoefficients(), 1e-9);
+}
+
 TEST(EqualizerTest, GainRampMultipliesTheAmplitudeFactor) {
   const int samples = 100;
   const float rise = 8.0f;
