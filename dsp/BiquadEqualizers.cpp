@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "datamodel/FunctionInfo.h"
+#include "dsp/Denormals.h"
 #include "dsp/MakerInfo.h"
 #include "dsp/MonoBlock.h"
 #include "math/FunctionsLibrary.h"
@@ -22,11 +23,15 @@ constexpr double kTwoPi = 6.283185307179586;
 // The peak filter's parameters; the shelves and the gain stage reuse them.
 enum EPeakParam : int { kFrequency = 0, kBandwidth = 1, kGain = 2, kPeakParamsCount = 3 };
 
+// The narrowest bandwidth of a peak, in octaves: the lowest described and
+// the lowest a design uses (at or below 0 the design is unstable).
+constexpr float kNarrowestBandwidth = 0.01f;
+
 const CParamInfo& PeakParamInfo(int index) {
   using DataModel::Objects::kParamTypeContinuous;
   static const CParamInfo infos[kPeakParamsCount] = {
       CParamInfo("Frequency", 20.0f, kParamTypeContinuous, 16000.0f, 500.0f, "Hz", ""),
-      CParamInfo("Bandwidth", 0.01f, kParamTypeContinuous, 5.0f, 1.0f, "Octave", ""),
+      CParamInfo("Bandwidth", kNarrowestBandwidth, kParamTypeContinuous, 5.0f, 1.0f, "Octave", ""),
       CParamInfo("Gain", -40.0f, kParamTypeContinuous, 40.0f, 0.0f, "dB", "")};
   return infos[index];
 }
@@ -62,6 +67,16 @@ const IConstCurvesInfo& GainCurvesInfo() {
 // Radians per sample of a frequency in Hz (or of its per-sample change).
 float AngularFrequency(float frequency, double invSampleRate) {
   return static_cast<float>(static_cast<double>(frequency) * invSampleRate * kTwoPi);
+}
+
+// The highest design frequency of the equalisers: this far below half the
+// sample rate, where the designs are still stable.
+constexpr double kNyquistMarginHz = 20.0;
+
+// The angle an equaliser design uses for the angle w: from 1 Hz to the margin
+// below half the rate.
+double DesignAngle(double w, double invSampleRate) {
+  return BoundedDesignAngle(w, invSampleRate, kTwoPi * (0.5 - kNyquistMarginHz * invSampleRate));
 }
 
 // 10^(gain * scale), the power taken in single precision.
@@ -105,9 +120,12 @@ void CPeakFilter::StepRamp(int order) {
 }
 
 void CPeakFilter::Design() {
-  const double w = m_slots[0].w;
+  const double w = DesignAngle(m_slots[0].w, GetInvSampleRate());
   const double a = m_slots[0].a;
-  const double alpha = std::sin(w) * static_cast<double>(m_slots[0].h);
+  // The slot holds half the bandwidth; a NaN designs the narrowest too.
+  const float narrowest = 0.5f * kNarrowestBandwidth;
+  const float h = m_slots[0].h > narrowest ? m_slots[0].h : narrowest;
+  const double alpha = std::sin(w) * static_cast<double>(h);
   const double a0 = 1.0 + alpha / a;
   Algorithm::CBiquadCoefficients c;
   c.b0 = (1.0 + alpha * a) / a0;
@@ -131,9 +149,8 @@ struct CShelfTerms {
   double e;  // 2 sqrt(A) alpha
   double cw; // cos(w)
 
-  CShelfTerms(float w, float k)
-      : a(static_cast<double>(k * k)), e(std::sin(static_cast<double>(w)) * kShelfSlope * k * 2.0),
-        cw(std::cos(static_cast<double>(w))) {}
+  CShelfTerms(double w, float k)
+      : a(static_cast<double>(k * k)), e(std::sin(w) * kShelfSlope * k * 2.0), cw(std::cos(w)) {}
 };
 
 } // namespace
@@ -159,7 +176,7 @@ const IConstProductInfo& CLowShelfFilter::GetProductInfo() const {
 }
 
 void CLowShelfFilter::Design() {
-  const CShelfTerms t(m_slots[0].w, m_slots[0].k);
+  const CShelfTerms t(DesignAngle(m_slots[0].w, GetInvSampleRate()), m_slots[0].k);
   const double a0 = (t.a + 1.0) + (t.a - 1.0) * t.cw + t.e;
   Algorithm::CBiquadCoefficients c;
   c.b0 = t.a * ((t.a + 1.0) - (t.a - 1.0) * t.cw + t.e) / a0;
@@ -176,7 +193,7 @@ const IConstProductInfo& CHighShelfFilter::GetProductInfo() const {
 }
 
 void CHighShelfFilter::Design() {
-  const CShelfTerms t(m_slots[0].w, m_slots[0].k);
+  const CShelfTerms t(DesignAngle(m_slots[0].w, GetInvSampleRate()), m_slots[0].k);
   const double a0 = (t.a + 1.0) - (t.a - 1.0) * t.cw + t.e;
   Algorithm::CBiquadCoefficients c;
   c.b0 = t.a * ((t.a + 1.0) + (t.a - 1.0) * t.cw + t.e) / a0;
@@ -196,7 +213,9 @@ CGain::CGain() {
   m_outputCurves.SetValue(1, m_phaseCurve);
 }
 
-CGain::CGain(const CGain& other) : IFilter(), CBaseCoreDSPFilter(other) {
+CGain::CGain(const CGain& other)
+    : IFilter(), CBaseCoreDSPFilter(other), m_gainCurve(other.m_gainCurve.GetValue(0.0f)),
+      m_curvesDirty(other.m_curvesDirty) {
   std::copy(std::begin(other.m_gains), std::end(other.m_gains), m_gains);
   m_outputCurves.SetValue(0, m_gainCurve);
   m_outputCurves.SetValue(1, m_phaseCurve);
@@ -235,7 +254,7 @@ void CGain::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, 
       TakeBlockVariations(variations, mapOrder, [&](const IConstParamsValues& values) { mapOrder(0, values); });
 
   for (int j = 0; j < samplesCount; ++j, streams.Advance()) {
-    *streams.out = *streams.in * m_gains[0];
+    *streams.out = Flushed(*streams.in * m_gains[0]);
     for (int k = orders - 2; k >= 0; --k)
       m_gains[k] *= m_gains[k + 1];
   }

@@ -8,9 +8,11 @@
 //   CPeakFilter                       "Frequency" (Hz), "Bandwidth" (octaves), "Gain" (dB)
 //   CLowShelfFilter, CHighShelfFilter "Frequency" (Hz, the corner), "Gain" (dB)
 //   CGain                             "Gain" (dB)
-// Values are not clamped to their described ranges. Within a block the
-// frequency and bandwidth ramp by addition, gains by multiplication of their
-// linear factors.
+// Values are not clamped to their described ranges, but the designs keep the
+// frequency between 1 Hz and 20 Hz below half the sample rate and a peak's
+// bandwidth at or above 0.01 octave, where they are stable. Within a block the frequency and bandwidth ramp by addition,
+// gains by multiplication of their linear factors. The gain stage writes
+// denormal results as zeros.
 
 #include "core/Collections.h"
 #include "dsp/BiquadFilter.h"
@@ -95,7 +97,7 @@ protected:
 class CGain : public CBaseCoreDSPFilter {
 public:
   CGain();
-  // Starts with the other's gain factors.
+  // Starts with the other's gain factors, curves and dirty flags.
   CGain(const CGain& other);
 
   IFilter* Clone() const override { return new CGain(*this); }

@@ -1,6 +1,7 @@
 #include "dsp/BiquadFilter.h"
 
 #include <algorithm>
+#include <numbers>
 
 #include "datamodel/FunctionInfo.h"
 #include "dsp/Denormals.h"
@@ -8,6 +9,15 @@
 #include "math/LibraryFunctions.h"
 
 namespace Orrin::Audio::DSP::Filters {
+
+double BoundedDesignAngle(double w, double invSampleRate, double highest) {
+  // The lowest design frequency, in Hz.
+  constexpr double kLowestFrequency = 1.0;
+  const double lowest = 2.0 * std::numbers::pi * kLowestFrequency * invSampleRate;
+  if (!(w > lowest)) // NaN too
+    return lowest;
+  return w < highest ? w : highest;
+}
 
 const IConstCurvesInfo& GetBiquadCurvesInfo() {
   using namespace DataModel::Objects;

@@ -21,6 +21,12 @@
 
 namespace Orrin::Audio::DSP::Filters {
 
+// The angle (radians per sample) a filter design uses for the angle w: w kept
+// between the angle of 1 Hz and `highest`, a NaN taken as 1 Hz. A design at or
+// below 0 Hz, or at or above half the sample rate, would be unstable, so every
+// design from a frequency (a value or a ramp) goes through this bound.
+double BoundedDesignAngle(double w, double invSampleRate, double highest);
+
 class CBiquadFilter : public CBaseCoreDSPFilter {
 public:
   // The order of the output curves.

@@ -12,4 +12,10 @@ inline bool IsZeroOrDenormal(T value) {
   return kind == FP_ZERO || kind == FP_SUBNORMAL;
 }
 
+// The value, or an exact 0 in place of a denormal.
+template <class T>
+inline T Flushed(T value) {
+  return IsZeroOrDenormal(value) ? T(0) : value;
+}
+
 } // namespace Orrin::Audio::DSP

@@ -23,13 +23,8 @@ void CBaseCoreDSPFilter::CopyFrom(const CBaseCoreDSPFilter& other) {
 void CBaseCoreDSPFilter::Setup(double sampleRate, bool& resetParams) {
   m_sampleRate = sampleRate;
   OnSetup(resetParams);
-  if (resetParams) {
-    const IConstParamsInfo& descriptions = GetInputParamsInfo();
-    CParamsValues defaults(descriptions.GetCount());
-    for (int i = 0; i < defaults.GetCount(); ++i)
-      defaults.SetValue(i, descriptions.GetAt(i)->GetDefault());
-    SetParams(defaults);
-  }
+  if (resetParams)
+    SetParams(CParamsDefaults(GetInputParamsInfo()));
   m_silenceCounter = 0;
   OnReset();
   UpdateOutputs();

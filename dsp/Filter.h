@@ -51,6 +51,20 @@ using IOutputCurves = Containers::IValueVector<const Math::IFunction&>;
 using IOutputSurfaces = Containers::IValueVector<const Math::IBinaryFunction&>;
 using IDirtyFlags = Containers::IVector<Core::IDirty>;
 
+// The default values of a list of parameter descriptions, read through the
+// descriptions (nothing is copied, nothing allocated). The descriptions must
+// outlive the view.
+class CParamsDefaults : public virtual IConstParamsValues {
+public:
+  explicit CParamsDefaults(const IConstParamsInfo& descriptions) : m_descriptions(descriptions) {}
+
+  int GetCount() const override { return m_descriptions.GetCount(); }
+  float GetValue(int index) const override { return m_descriptions.GetAt(index)->GetDefault(); }
+
+private:
+  const IConstParamsInfo& m_descriptions;
+};
+
 // The block handed to Process and ProcessSilence.
 struct CProcessData {
   // One stream per input of the process description; may be null.
@@ -162,6 +176,9 @@ public:
   const ILegacyPresets& GetLegacyPresets() const override;
 
   double GetSampleRate() const { return m_sampleRate; }
+  // Runs the silence hook alone: for a filter that drives this one as a part
+  // of itself and passes its own silence on.
+  void Silence(int samplesCount) { OnSilence(samplesCount); }
 
 protected:
   CBaseCoreDSPFilter() = default;

@@ -5,7 +5,8 @@
 // (-100 to 100 %, first among the adaptor's parameters) moves the axis of the
 // conversion: -100 puts the mid axis on the left channel, 0 in the middle,
 // +100 on the right channel. The decoding is the exact inverse of the
-// encoding, so S passing its input through gives back the input.
+// encoding, so S passing its input through gives back the input (up to the
+// rounding of single precision); decoded denormals are written as zeros.
 //
 // S's descriptions are presented relabelled: "(L)" in a name becomes the mid
 // text, "(R)" the side text. The adaptor holds no lock; its mid/side buffers
@@ -23,6 +24,7 @@
 #include "datamodel/ParamValueToText.h"
 #include "dsp/AudioStream.h"
 #include "dsp/BypassManager.h" // CDynamicAudioStreams
+#include "dsp/Denormals.h"
 #include "dsp/Filter.h"
 
 namespace Orrin::Audio::DSP {
@@ -84,13 +86,8 @@ public:
   // adaptor's defaults ("Center" 0 included).
   void Setup(double sampleRate, bool& resetParams) override {
     m_inner.Setup(sampleRate, resetParams);
-    if (!resetParams)
-      return;
-    const IConstParamsInfo& infos = GetInputParamsInfo();
-    CParamsValues defaults(infos.GetCount());
-    for (int i = 0; i < defaults.GetCount(); ++i)
-      defaults.SetValue(i, infos.GetAt(i)->GetDefault());
-    SetParams(defaults);
+    if (resetParams)
+      SetParams(CParamsDefaults(GetInputParamsInfo()));
   }
   // Gives back the mid/side buffers, then S's.
   void FreeBuffers() override {
@@ -248,8 +245,8 @@ private:
       const float norm = 1.0f + c * c;
       const float l = ((1.0f - c) * m - (1.0f + c) * s) / norm;
       const float r = ((1.0f + c) * m + (1.0f - c) * s) / norm;
-      m = l;
-      s = r;
+      m = Flushed(l);
+      s = Flushed(r);
       StepCenter(orders);
     }
   }

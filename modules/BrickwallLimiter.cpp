@@ -96,7 +96,7 @@ void CBrickwallLimiter::OnProcess(const IConstAudioStreams& inputs, IAudioStream
     m_follower.ProcessFrame(&x);
     m_lastGain = Gain(envelope, m_kneeStart);
     const float y = m_lastGain * x;
-    *streams.out = IsZeroOrDenormal(y) ? 0.0f : y;
+    *streams.out = Flushed(y);
     if (orders > 1) {
       for (int k = orders - 2; k >= 0; --k) {
         m_slots[k].release += m_slots[k + 1].release;

@@ -33,8 +33,7 @@ void CCrossover::Reset() {
 
 void CCrossover::Split(float x, float& low, float& high) {
   low = lowPassAgain.Process(lowPass.Process(x));
-  const float h = allPass.Process(x) - low;
-  high = IsZeroOrDenormal(h) ? 0.0f : h;
+  high = Flushed(allPass.Process(x) - low);
 }
 
 namespace {
@@ -43,10 +42,8 @@ using CStream = Algorithm::CBlockStream<float>;
 
 // high = signal - low, flushed, into signal.
 void SubtractLow(float* signal, const float* low, int count) {
-  for (int i = 0; i < count; ++i) {
-    const float h = signal[i] - low[i];
-    signal[i] = IsZeroOrDenormal(h) ? 0.0f : h;
-  }
+  for (int i = 0; i < count; ++i)
+    signal[i] = Flushed(signal[i] - low[i]);
 }
 
 } // namespace

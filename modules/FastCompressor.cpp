@@ -116,7 +116,7 @@ void CFastCompressor::OnProcess(const IConstAudioStreams& inputs, IAudioStreams&
     m_follower.ProcessFrame(&x);
     m_lastGain = Gain(envelope);
     const float y = m_lastGain * x;
-    *streams.out = IsZeroOrDenormal(y) ? 0.0f : y;
+    *streams.out = Flushed(y);
     if (orders > 1) {
       for (int k = orders - 2; k >= 0; --k) {
         CSlot& slot = m_slots[k];

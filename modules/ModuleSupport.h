@@ -4,8 +4,10 @@
 // do alike.
 
 #include "core/Collections.h"
+#include "datamodel/FunctionInfo.h"
 #include "datamodel/ParamInfo.h"
 #include "dsp/Filter.h"
+#include "dsp/LegacyPresets.h"
 
 namespace Orrin::Audio::DSP::Modules {
 
@@ -19,6 +21,20 @@ DataModel::Objects::CParamInfo FormattedParamInfo(const char* name, float min, f
 
 // A momentary button (range 0 to 1, default 0) without unit.
 DataModel::Objects::CParamInfo ButtonParamInfo(const char* name);
+
+// A two-state switch (range 0 to 1) whose values read as the two labels of
+// `labels` ("Off;On").
+DataModel::Objects::CParamInfo SwitchParamInfo(const char* name, float defaultValue, const char* labels);
+
+// What an equaliser's response curve gives over "Frequency" (20 to 22000 Hz,
+// default 20): the linear gain ("Gain" 0.01 to 100, default 1), the gain in
+// dB ("Gain" -40 to 40 dB, default 0) or the phase ("Phase" 0 to 1 turn,
+// default 0).
+enum class EResponse { kGain, kGaindB, kPhase };
+DataModel::Objects::CCurveInfo ResponseCurveInfo(const char* name, EResponse response);
+
+// A preset of the defaults of the descriptions.
+CLegacyPreset DefaultsPreset(const char* name, const IConstParamsInfo& descriptions);
 
 // v when it is above 0, else 0 (NaN included): times, decays and knee depths
 // below 0 mean 0.
@@ -39,5 +55,13 @@ double ClampedDesignAngle(double w, double invSampleRate);
 // True when the value vector holds at least `count` values; shorter vectors
 // are ignored by the modules, which read a fixed number of values.
 inline bool HasValues(const IConstParamsValues& values, int count) { return values.GetCount() >= count; }
+
+// The ramp orders a module follows in a block (at most three), 0 without
+// variations or when an order holds fewer than `count` values.
+int BlockOrders(const IParamsVariations* variations, int count);
+
+// The first target.GetCount() values at the end of a block of n samples that
+// carried `orders` orders (order 0 moved n steps along the ramp).
+void BlockEndValues(const IParamsVariations& variations, int orders, int n, IParamsValues& target);
 
 } // namespace Orrin::Audio::DSP::Modules

@@ -49,14 +49,10 @@ CParamInfo NumberedCopy(const IConstParamInfo& description, int number) {
 }
 
 CParamInfo SwitchInfo(const char* name, int number) {
-  return CParamInfo(Numbered(name, number).GetString(), 0.0f, DataModel::Objects::kParamTypeBoolean, 1.0f, 0.0f,
-                    "", "", new DataModel::Objects::CEnumToText("Off;On", 0));
+  return Modules::SwitchParamInfo(Numbered(name, number).GetString(), 0.0f, "Off;On");
 }
 
 using CStream = Algorithm::CBlockStream<float>;
-
-// A flushed sum: zeros and denormals become exact zeros.
-inline float Flushed(float v) { return IsZeroOrDenormal(v) ? 0.0f : v; }
 
 } // namespace
 

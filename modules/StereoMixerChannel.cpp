@@ -64,9 +64,6 @@ const IConstCurvesInfo& CurvesInfo() {
 // 10^(dB / 20): a gain in dB (or a per-sample change of it) as a factor.
 float GainFactor(float dB) { return Orrin::Math::FunctionsLibrary::Power(10.0f, dB * 0.05f); }
 
-// A flushed sample: zeros and denormals become exact zeros.
-float Flushed(float sample) { return IsZeroOrDenormal(sample) ? 0.0f : sample; }
-
 } // namespace
 
 CStereoMixerChannel::CStereoMixerChannel() {

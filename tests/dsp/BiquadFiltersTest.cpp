@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "DspTestSupport.h"
@@ -303,6 +304,71 @@ TEST(EqualizerTest, ShelvesReachTheirGainOnTheirSide) {
   EXPECT_NEAR(highGain.GetValue(24000.0f), factor, 1e-4);
 }
 
+// Frequencies at or beyond half the sample rate (or at or below 0 Hz) are
+// designed 20 Hz below half the rate (or at 1 Hz), where the filters are
+// stable.
+TEST(EqualizerTest, DesignFrequenciesStayWhereTheFiltersAreStable) {
+  const double rate = 32000.0;
+  struct CCase {
+    const char* name;
+    std::unique_ptr<IFilter> filter, reference;
+    float value, designed;
+  };
+  CCase cases[] = {
+      {"peak", std::make_unique<CPeakFilter>(), std::make_unique<CPeakFilter>(), 20000.0f, 15980.0f},
+      {"peak at half the rate", std::make_unique<CPeakFilter>(), std::make_unique<CPeakFilter>(), 16000.0f,
+       15980.0f},
+      {"low shelf", std::make_unique<CLowShelfFilter>(), std::make_unique<CLowShelfFilter>(), 40000.0f, 15980.0f},
+      {"high shelf", std::make_unique<CHighShelfFilter>(), std::make_unique<CHighShelfFilter>(), 20000.0f,
+       15980.0f},
+      {"negative", std::make_unique<CHighShelfFilter>(), std::make_unique<CHighShelfFilter>(), -100.0f, 1.0f},
+      {"zero", std::make_unique<CLowShelfFilter>(), std::make_unique<CLowShelfFilter>(), 0.0f, 1.0f},
+  };
+  for (CCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool peak = dynamic_cast<CPeakFilter*>(c.filter.get()) != nullptr;
+    for (auto [filter, frequency] : {std::pair{c.filter.get(), c.value}, std::pair{c.reference.get(), c.designed}}) {
+      Prepare(*filter, rate);
+      if (peak)
+        SetParams(*filter, {frequency, 0.5f, 12.0f});
+      else
+        SetParams(*filter, {frequency, 12.0f});
+    }
+    ExpectCoefficientsNear(dynamic_cast<CBiquadFilter&>(*c.filter).GetCoefficients(),
+                           dynamic_cast<CBiquadFilter&>(*c.reference).GetCoefficients(), 1e-9);
+    const std::vector<float> output = ProcessBlock(*c.filter, Noise(32000));
+    for (const float v : output)
+      ASSERT_LT(std::fabs(v), 100.0f);
+  }
+}
+
+// A peak's bandwidth at or below 0 (or NaN), as a value or in a ramp that
+// bends below 0, is designed at the narrowest described, 0.01 octave, where
+// the filter is stable.
+TEST(EqualizerTest, PeakBandwidthsStayWhereTheFilterIsStable) {
+  const double rate = 48000.0;
+  CPeakFilter narrowest;
+  Prepare(narrowest, rate);
+  SetParams(narrowest, {3000.0f, 0.01f, 12.0f});
+  for (const float bandwidth : {-0.5f, 0.0f, 0.001f, std::nanf("")}) {
+    SCOPED_TRACE(bandwidth);
+    CPeakFilter filter;
+    Prepare(filter, rate);
+    SetParams(filter, {3000.0f, bandwidth, 12.0f});
+    ExpectCoefficientsNear(filter.GetCoefficients(), narrowest.GetCoefficients(), 1e-12);
+  }
+
+  // From 0.1 octave down through 0 to -0.3 octave over the block.
+  const int samples = 8000;
+  const CDynamicParamsVariations ramp = Variations({{3000.0f, 0.1f, 12.0f}, {0.0f, -0.4f / samples, 0.0f}});
+  CPeakFilter filter;
+  Prepare(filter, rate);
+  const std::vector<float> output = ProcessBlock(filter, Noise(samples), &ramp);
+  for (const float v : output)
+    ASSERT_LT(std::fabs(v), 100.0f);
+  ExpectCoefficientsNear(filter.GetCoefficients(), narrowest.GetCoefficients(), 1e-9);
+}
+
 TEST(EqualizerTest, GainRampMultipliesTheAmplitudeFactor) {
   const int samples = 100;
   const float rise = 8.0f;
@@ -390,9 +456,21 @@ TEST(GainFilterTest, RampsGeometricallyAndPublishesItsFactor) {
   gain.UpdateOutputs();
   EXPECT_FALSE(AnyCurveDirty(gain));
 
-  // A copy starts from its source's factor.
+  // A copy starts from its source's factor, and its curve reads it.
   const std::unique_ptr<IFilter> copy(gain.Clone());
+  EXPECT_EQ(copy->GetOutputCurves().GetValue(0).GetValue(1000.0f),
+            gain.GetOutputCurves().GetValue(0).GetValue(1000.0f));
   EXPECT_EQ(ProcessBlock(*copy, {1.0f})[0], ProcessBlock(gain, {1.0f})[0]);
+}
+
+TEST(GainFilterTest, WritesDenormalResultsAsZeros) {
+  CGain gain;
+  Prepare(gain, 44100.0);
+  SetParams(gain, {-40.0f});
+  const std::vector<float> output = ProcessBlock(gain, {1e-37f, -1e-37f, 1e-30f});
+  EXPECT_EQ(output[0], 0.0f);
+  EXPECT_EQ(output[1], 0.0f);
+  EXPECT_FLOAT_EQ(output[2], 1e-32f);
 }
 
 } // namespace

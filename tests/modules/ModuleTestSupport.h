@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "dsp/DspTestSupport.h"
 #include "dsp/Filter.h"
@@ -45,5 +49,62 @@ inline double MeasuredAmplitude(const std::vector<float>& signal, int samples) {
 
 // n values of v.
 inline std::vector<float> Constant(int n, float v) { return std::vector<float>(static_cast<size_t>(n), v); }
+
+// The text a description gives for a value.
+inline std::string ValueText(const Orrin::Audio::DSP::IConstParamInfo& info, float value) {
+  char* text = nullptr;
+  info.GetValueToText()->ToText(value, text);
+  const std::string result(text ? text : "");
+  delete[] text;
+  return result;
+}
+
+// One row of a table of parameter descriptions, with the text of one value.
+struct CParamRow {
+  const char* name;
+  int type;
+  float min;
+  float max;
+  float defaultValue;
+  const char* unit;
+  float sample;
+  const char* sampleText;
+};
+
+inline void ExpectParams(const Orrin::Audio::DSP::IConstParamsInfo& params, const std::vector<CParamRow>& rows) {
+  ASSERT_EQ(params.GetCount(), static_cast<int>(rows.size()));
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const CParamRow& row = rows[i];
+    const Orrin::Audio::DSP::IConstParamInfo& info = *params.GetAt(static_cast<int>(i));
+    SCOPED_TRACE(row.name);
+    EXPECT_STREQ(info.GetName(), row.name);
+    EXPECT_EQ(info.GetType(), row.type);
+    EXPECT_EQ(info.GetMin(), row.min);
+    EXPECT_EQ(info.GetMax(), row.max);
+    EXPECT_EQ(info.GetDefault(), row.defaultValue);
+    EXPECT_STREQ(info.GetUnit(), row.unit);
+    EXPECT_EQ(ValueText(info, row.sample), row.sampleText);
+  }
+}
+
+// The gain in dB a one-channel filter gives a sine of `frequency` Hz, once
+// `settle` samples have passed, measured over the whole periods that fit in
+// the following `measured` samples.
+inline double MeasuredGaindB(Orrin::Audio::DSP::IFilter& filter, double frequency, double rate, int settle = 8192,
+                             int measured = 8192) {
+  const double period = rate / frequency;
+  const int window = static_cast<int>(std::lround(std::floor(measured / period) * period));
+  const std::vector<float> out = ProcessBlock(filter, Sine(frequency, rate, settle + window));
+  return 20.0 * std::log10(MeasuredAmplitude(out, window));
+}
+
+// The values of every input parameter at its default, then the given ones.
+inline Orrin::Audio::DSP::CParamsValues Defaults(const Orrin::Audio::DSP::IFilter& filter,
+                                                 std::initializer_list<std::pair<int, float>> changes = {}) {
+  Orrin::Audio::DSP::CParamsValues values(Orrin::Audio::DSP::CParamsDefaults(filter.GetInputParamsInfo()));
+  for (const auto& [index, value] : changes)
+    values.SetValue(index, value);
+  return values;
+}
 
 } // namespace OrrinTest

@@ -5,11 +5,13 @@
 
 #include "dsp/SteadyStateAllocations.h"
 #include "modules/BrickwallLimiter.h"
+#include "modules/CorvelEQ.h"
 #include "modules/FastCompressor.h"
 #include "modules/MultibandMixer.h"
 #include "modules/PassFilters.h"
 #include "modules/PeakMeter.h"
 #include "modules/StereoMixerChannel.h"
+#include "modules/TessarEQ.h"
 
 namespace {
 
@@ -50,6 +52,33 @@ TEST(ModulesRealTimeTest, DynamicsAllocateNothing) {
   compressor.SetUpdateShift(4);
   ExpectNoAllocations(limiter, 1);
   ExpectNoAllocations(compressor, 1);
+}
+
+// The equalisers' buffers only grow to the largest block: after the first
+// blocks of a length nothing is allocated, while every parameter ramps (the
+// peak-and-shelf equalisers also switch their oversampling back and forth).
+TEST(ModulesRealTimeTest, ThreeBandEqualiserAllocatesNothing) {
+  PluginsFilters::CCorvelEQ mono;
+  PluginsFilters::CStereoCorvelEQ stereo;
+  PluginsFilters::CWideningCorvelEQ midSide;
+  ExpectNoAllocations(mono, 1);
+  ExpectNoAllocations(stereo, 2);
+  ExpectNoAllocations(midSide, 2);
+}
+
+TEST(ModulesRealTimeTest, PeakAndShelfEqualiserAllocatesNothing) {
+  PluginsFilters::CTessarEQ mono;
+  ExpectNoAllocations(mono, 1);
+}
+
+TEST(ModulesRealTimeTest, StereoPeakAndShelfEqualiserAllocatesNothing) {
+  PluginsFilters::CStereoTessarEQ stereo;
+  ExpectNoAllocations(stereo, 2);
+}
+
+TEST(ModulesRealTimeTest, MidSidePeakAndShelfEqualiserAllocatesNothing) {
+  PluginsFilters::CWideningTessarEQ midSide;
+  ExpectNoAllocations(midSide, 2);
 }
 
 } // namespace

@@ -13,11 +13,13 @@
 
 #include "ModuleTestSupport.h"
 #include "modules/BrickwallLimiter.h"
+#include "modules/CorvelEQ.h"
 #include "modules/FastCompressor.h"
 #include "modules/MultibandMixer.h"
 #include "modules/PassFilters.h"
 #include "modules/PeakMeter.h"
 #include "modules/StereoMixerChannel.h"
+#include "modules/TessarEQ.h"
 
 namespace {
 
@@ -193,7 +195,13 @@ INSTANTIATE_TEST_SUITE_P(
                     CModuleCase{"Compressor", [] { return new Filters::CFastCompressor(); }, 7},
                     CModuleCase{"CompressorEvery16", &CompressorEvery16, 8},
                     CModuleCase{"MultibandCore", [] { return PluginsFilters::CStereoGaldren::GetCorePrototype().Clone(); }, 9},
-                    CModuleCase{"MultibandMixer", [] { return new PluginsFilters::CStereoGaldren(); }, 10}),
+                    CModuleCase{"MultibandMixer", [] { return new PluginsFilters::CStereoGaldren(); }, 10},
+                    CModuleCase{"CorvelEQ", [] { return new PluginsFilters::CCorvelEQ(); }, 11},
+                    CModuleCase{"StereoCorvelEQ", [] { return new PluginsFilters::CStereoCorvelEQ(); }, 12},
+                    CModuleCase{"WideningCorvelEQ", [] { return new PluginsFilters::CWideningCorvelEQ(); }, 13},
+                    CModuleCase{"TessarEQ", [] { return new PluginsFilters::CTessarEQ(); }, 14},
+                    CModuleCase{"StereoTessarEQ", [] { return new PluginsFilters::CStereoTessarEQ(); }, 15},
+                    CModuleCase{"WideningTessarEQ", [] { return new PluginsFilters::CWideningTessarEQ(); }, 16}),
     [](const testing::TestParamInfo<CModuleCase>& info) { return std::string(info.param.name); });
 
 } // namespace
