@@ -1,7 +1,7 @@
 #pragma once
 // Observable state: typed values that raise an event when they change, the
 // capture state of a user gesture, the enabled state, the dirty flag, and the
-// disconnect and refresh-period interfaces.
+// update, disconnect and refresh-period interfaces.
 
 #include <cassert>
 #include <cstring>
@@ -193,6 +193,14 @@ public:
 
 private:
   bool m_dirty = false;
+};
+
+// Brings an object up to date with what it follows; the listener interface of
+// bindings that re-read their source when it changes.
+class IUpdate {
+public:
+  virtual void Update() = 0;
+  virtual ~IUpdate() = default;
 };
 
 // Detaches an object from everything it is connected to.

@@ -55,6 +55,9 @@ public:
   int GetSignificantDigits() const { return m_significantDigits; }
   // Raised when a setting changes.
   Core::IEventProvider& GetEventProvider() { return m_changed; }
+  // Raises the change event, for an owner that changed something else the
+  // converter reads (the description of a CParamDataToText).
+  void NotifyChanged() { m_changed.Notify(); }
 
   // Appends the formatted number, with its prefix, to text.
   void FormatValue(float value, Core::CCharString& text) const;

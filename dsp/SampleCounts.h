@@ -3,20 +3,11 @@
 // time multiplied by a rate, a tail length, a hold) to an int that never
 // overflows, whatever the time or rate it came from.
 
-#include <climits>
-#include <cmath>
+#include "core/Numbers.h"
 
 namespace Orrin::Audio::DSP {
 
 // v truncated toward zero, saturating at INT_MIN and INT_MAX; NaN gives 0.
-inline int SaturatedInt(double v) {
-  if (std::isnan(v))
-    return 0;
-  if (v >= static_cast<double>(INT_MAX))
-    return INT_MAX;
-  if (v <= static_cast<double>(INT_MIN))
-    return INT_MIN;
-  return static_cast<int>(v);
-}
+using Core::SaturatedInt;
 
 } // namespace Orrin::Audio::DSP
