@@ -27,7 +27,8 @@ namespace {
 
 namespace FL = Orrin::Math::FunctionsLibrary;
 
-// Logs every event of a curve or a surface viewer.
+// Logs every event of a curve or a surface viewer; the viewer must outlive
+// the log's watch.
 template <class Viewer>
 void WatchViewer(CEventLog& watch, Viewer& viewer) {
   watch.Watch(viewer.GetChangedEventProvider(), "changed");
@@ -47,11 +48,8 @@ class CurveViewerTest : public testing::Test {
 protected:
   CurveViewerTest() { DescribeAxes(m_curve.GetInfo().GetXInfo(), 0, 10, m_curve.GetInfo().GetYInfo(), 0, 20); }
 
-  void Watch(CCurveViewer& viewer) { WatchViewer(m_watch, viewer); }
-
   CCaptureCurve m_curve;
   CEventLog::Log m_log;
-  CEventLog m_watch{m_log};
 };
 
 TEST_F(CurveViewerTest, MapsAnXPositionToTheCurvesYPosition) {
@@ -69,14 +67,16 @@ TEST_F(CurveViewerTest, MapsAnXPositionToTheCurvesYPosition) {
 
 TEST_F(CurveViewerTest, ANewValueRaisesChangedOnly) {
   CCurveViewer viewer(m_curve);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   m_curve.SetValue(CConstantFunction(3.0f));
   EXPECT_EQ(m_log, (CEventLog::Log{"changed"}));
 }
 
 TEST_F(CurveViewerTest, AZoomRaisesZoomThenAxesAndChanged) {
   CCurveViewer viewer(m_curve);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   viewer.GetXConfig().SetZoom(2.0f);
   EXPECT_EQ(m_log, (CEventLog::Log{"zoom", "axes", "changed"}));
   m_log.clear();
@@ -86,7 +86,8 @@ TEST_F(CurveViewerTest, AZoomRaisesZoomThenAxesAndChanged) {
 
 TEST_F(CurveViewerTest, OrientationRaisesAxesAndChangedOnAChange) {
   CCurveViewer viewer(m_curve);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   viewer.SetVertical(false);
   EXPECT_TRUE(m_log.empty());
   viewer.SetVertical(true);
@@ -96,7 +97,8 @@ TEST_F(CurveViewerTest, OrientationRaisesAxesAndChangedOnAChange) {
 
 TEST_F(CurveViewerTest, RelaysTheCurvesCapture) {
   CCurveViewer viewer(m_curve);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   m_curve.Capture();
   EXPECT_TRUE(viewer.IsCaptured());
   m_curve.Release();
@@ -106,7 +108,8 @@ TEST_F(CurveViewerTest, RelaysTheCurvesCapture) {
 
 TEST_F(CurveViewerTest, FollowsTheAxesDescriptions) {
   CCurveViewer viewer(m_curve);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   m_curve.GetInfo().GetYInfo().SetMax(40.0f);
   EXPECT_FLOAT_EQ(viewer.GetYPosition(0.5f, false), 0.125f);
   EXPECT_EQ(m_log, (CEventLog::Log{"axes", "changed"}));
@@ -118,7 +121,8 @@ TEST_F(CurveViewerTest, ANewCurveBringsItsAxes) {
   other.SetValue(CConstantFunction(50.0f));
   CCurveViewer viewer(m_curve);
   viewer.GetXConfig().SetPositionsCount(3);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   viewer.Connect(other);
   EXPECT_EQ(&viewer.GetCurve(), &other);
   EXPECT_EQ(&viewer.GetXConfig().GetParamInfo(), &other.GetInfo().GetXInfo());
@@ -148,11 +152,8 @@ protected:
     m_surface.SetValue(Orrin::Math::TBinaryFunction<&FL::Sum>());
   }
 
-  void Watch(CSurfaceViewer& viewer) { WatchViewer(m_watch, viewer); }
-
   CCaptureSurface m_surface;
   CEventLog::Log m_log;
-  CEventLog m_watch{m_log};
 };
 
 TEST_F(SurfaceViewerTest, MapsTwoPositionsToTheValuesPosition) {
@@ -167,7 +168,8 @@ TEST_F(SurfaceViewerTest, MapsTwoPositionsToTheValuesPosition) {
 
 TEST_F(SurfaceViewerTest, EventsFollowTheSurfaceAndTheConfigurations) {
   CSurfaceViewer viewer(m_surface);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   m_surface.SetValue(Orrin::Math::TBinaryFunction<&FL::Product>());
   EXPECT_EQ(m_log, (CEventLog::Log{"changed"}));
   m_log.clear();
@@ -189,7 +191,8 @@ TEST_F(SurfaceViewerTest, ANewSurfaceBringsItsAxes) {
   EXPECT_EQ(&viewer.GetSurface(), &other);
   EXPECT_EQ(&viewer.GetZConfig().GetParamInfo(), &other.GetInfo().GetZInfo());
   EXPECT_FLOAT_EQ(viewer.GetValuePosition(1.0f, 1.0f, false), 0.5f);
-  Watch(viewer);
+  CEventLog watch(m_log);
+  WatchViewer(watch, viewer);
   m_surface.SetValue(Orrin::Math::TBinaryFunction<&FL::Product>());
   EXPECT_TRUE(m_log.empty());
 }
