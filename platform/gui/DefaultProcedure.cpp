@@ -6,6 +6,7 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
+#include "platform/gui/detail/ScrollBars.h"
 
 namespace Orrin::Platform {
 
@@ -242,6 +243,15 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return 1;
   }
   case WM_PRINT: return Print(handle, reinterpret_cast<HDC>(wParam), lParam);
+  case WM_NCLBUTTONDOWN:
+  case WM_NCLBUTTONDBLCLK:
+    // Pressing a scroll bar operates it until the button is released.
+    if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL)) {
+      POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      ScreenToClient(handle, &point);
+      BeginScrollTracking(handle, wParam == WPARAM(HTVSCROLL) ? SB_VERT : SB_HORZ, point);
+    }
+    return 0;
   default: return 0;
   }
 }

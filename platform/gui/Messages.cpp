@@ -7,6 +7,7 @@
 #include "core/Clock.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
+#include "platform/gui/detail/ScrollBars.h"
 #include "platform/gui/detail/Input.h"
 #include "platform/gui/detail/Painting.h"
 
@@ -126,7 +127,11 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
       *out = MakeMessage(timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->procedure));
       if (retrieval.remove) {
         Remember(queue, *out);
-        if (timer->oneShot) {
+        if (timer->oneShot && timer->procedure) {
+          // Its procedure runs when the message is dispatched.
+          timer->spent = true;
+          timer->due = kNever;
+        } else if (timer->oneShot) {
           const STimer fired = *timer;
           auto& timers = queue.timers;
           timers.erase(std::remove_if(timers.begin(), timers.end(),
@@ -290,11 +295,15 @@ LRESULT DispatchMessage(const MSG* message) {
     }
     if (!owner)
       return 0;
-    const bool registered = std::any_of(owner->timers.begin(), owner->timers.end(), [&](const STimer& timer) {
+    auto& timers = owner->timers;
+    const auto registered = std::find_if(timers.begin(), timers.end(), [&](const STimer& timer) {
       return timer.hwnd == message->hwnd && timer.id == message->wParam && timer.procedure == procedure;
     });
-    if (!registered)
+    if (registered == timers.end())
       return 0;
+    // A one-shot timer is gone once its procedure runs.
+    if (registered->spent)
+      timers.erase(registered);
     const std::uint32_t time = CountsToMilliseconds(Now());
     lock.unlock();
     procedure(message->hwnd, WM_TIMER, message->wParam, time);
@@ -303,6 +312,17 @@ LRESULT DispatchMessage(const MSG* message) {
   SWindowRecord* window = FindWindow(message->hwnd);
   if (!window || !IsCurrentThread(*window))
     return 0;
+  // While one of its scroll bars is operated with the mouse, the window's
+  // mouse messages drive the bar.
+  if (Desktop().scrollTracking.window == message->hwnd && message->message >= WM_MOUSEMOVE &&
+      message->message <= WM_XBUTTONDBLCLK) {
+    lock.unlock();
+    if (TakeScrollTrackingInput(*message))
+      return 0;
+    lock.lock();
+    if (!FindWindow(message->hwnd))
+      return 0;
+  }
   if (message->message != WM_PAINT)
     return SendLocked(lock, message->hwnd, message->message, message->wParam, message->lParam);
   const std::uint64_t serial = window->paintSerial;
@@ -399,6 +419,7 @@ UINT_PTR AddTimer(HWND handle, UINT_PTR id, UINT milliseconds, TIMERPROC procedu
   timer->period = period;
   timer->due = Now() + std::max<std::int64_t>(1, MillisecondsToCounts(period));
   timer->oneShot = oneShot;
+  timer->spent = false;
   queue->Notify();
   return id == 0 ? 1 : id;
 }
@@ -441,7 +462,8 @@ void SetWindowSystemClock(const System::IClock* clock) {
   for (auto& [id, weak] : desktop.queues)
     if (std::shared_ptr<SThreadQueue> queue = weak.lock()) {
       for (STimer& timer : queue->timers)
-        timer.due = now + std::max<std::int64_t>(1, MillisecondsToCounts(timer.period));
+        if (!timer.spent)
+          timer.due = now + std::max<std::int64_t>(1, MillisecondsToCounts(timer.period));
       queue->Notify();
     }
   if (desktop.tracking.flags & TME_HOVER)

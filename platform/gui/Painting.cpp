@@ -6,6 +6,7 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
+#include "platform/gui/detail/ScrollBars.h"
 #include "platform/gui/detail/WindowSurfaces.h"
 
 namespace Orrin::Platform {
@@ -89,12 +90,12 @@ POINT OffsetInBacking(const SWindowRecord* window, bool client) {
   return POINT{origin.x - topOrigin.x, origin.y - topOrigin.y};
 }
 
-CPixelRegion VisibleRegion(const SWindowRecord* window, bool client) {
+CPixelRegion VisibleRegion(const SWindowRecord* window, bool client, bool withChildren) {
   const SWindowRecord* desktop = &Desktop().desktopWindow;
   const POINT offset = OffsetInBacking(window, client);
   const RECT own = client ? ClientRect(window) : RECT{0, 0, window->Width(), window->Height()};
   CPixelRegion region(OffsetRect(own, offset.x, offset.y));
-  if (client && (window->style & WS_CLIPCHILDREN))
+  if (client && !withChildren && (window->style & WS_CLIPCHILDREN))
     for (const SWindowRecord* child : window->children)
       if (child->IsVisibleFlag()) {
         const POINT at = OffsetInBacking(child, false);
@@ -125,7 +126,10 @@ void DrawFrameInto(HDC dc, HWND handle) {
   std::uint32_t exStyle = 0;
   bool active = false;
   bool menu = false;
+  bool enabled = true;
   std::string text;
+  SScrollBarState horizontal;
+  SScrollBarState vertical;
   {
     TLock lock(Desktop().lock);
     SWindowRecord* window = FindWindow(handle);
@@ -139,6 +143,9 @@ void DrawFrameInto(HDC dc, HWND handle) {
     active = Desktop().active == TopLevelOf(window)->handle;
     menu = window->menu != nullptr && !window->IsChild();
     text = window->text;
+    enabled = IsEnabledChain(window);
+    horizontal = window->scrollBars[SB_HORZ];
+    vertical = window->scrollBars[SB_VERT];
   }
   const int saved = SaveDC(dc);
   ExcludeClipRect(dc, frame.left, frame.top, width - frame.right, height - frame.bottom);
@@ -186,13 +193,17 @@ void DrawFrameInto(HDC dc, HWND handle) {
     fill(kColorBtnHighlight, RECT{r.left, r.bottom - 1, r.right, r.bottom});
     fill(kColorBtnHighlight, RECT{r.right - 1, r.top, r.right, r.bottom});
   }
-  // The scroll-bar areas until scroll bars draw themselves there.
+  // The scroll bars, and the corner between them.
   const int clientRight = width - frame.right;
   const int clientBottom = height - frame.bottom;
+  const int barWidth = GetSystemMetrics(SM_CXVSCROLL);
+  const int barHeight = GetSystemMetrics(SM_CYHSCROLL);
   if (style & WS_VSCROLL)
-    fill(kColorScrollBar, RECT{clientRight, frame.top, clientRight + GetSystemMetrics(SM_CXVSCROLL), clientBottom});
+    DrawScrollBar(dc, RECT{clientRight, frame.top, clientRight + barWidth, clientBottom}, true, vertical, enabled);
   if (style & WS_HSCROLL)
-    fill(kColorScrollBar, RECT{frame.left, clientBottom, clientRight, clientBottom + GetSystemMetrics(SM_CYHSCROLL)});
+    DrawScrollBar(dc, RECT{frame.left, clientBottom, clientRight, clientBottom + barHeight}, false, horizontal, enabled);
+  if ((style & WS_VSCROLL) && (style & WS_HSCROLL))
+    fill(kColorBtnFace, RECT{clientRight, clientBottom, clientRight + barWidth, clientBottom + barHeight});
   RestoreDC(dc, saved);
 }
 

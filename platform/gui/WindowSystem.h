@@ -261,6 +261,33 @@ bool SetLayeredWindowAttributes(HWND window, COLORREF colorKey, std::uint8_t alp
 bool GetLayeredWindowAttributes(HWND window, COLORREF* colorKey, std::uint8_t* alpha, std::uint32_t* flags);
 
 // ---------------------------------------------------------------------------
+// Scroll bars and scrolling
+
+// bar: SB_HORZ or SB_VERT for the window's own scroll bars (the styles
+// WS_HSCROLL and WS_VSCROLL show them in the frame), SB_CTL for a scroll-bar
+// control (class "ScrollBar", the control's handle). The position stays
+// within min .. max - max(page - 1, 0). Setting the range or the page of a
+// window's bar shows the bar when it can scroll and hides it when it cannot
+// (with SIF_DISABLENOSCROLL it stays, disabled). Returns the position.
+int SetScrollInfo(HWND window, int bar, const SCROLLINFO* info, bool redraw);
+// Fills what fMask asks for; a hidden bar keeps and answers its values.
+bool GetScrollInfo(HWND window, int bar, SCROLLINFO* info);
+// Returns the previous position.
+int SetScrollPos(HWND window, int bar, int position, bool redraw);
+int GetScrollPos(HWND window, int bar);
+bool SetScrollRange(HWND window, int bar, int minimum, int maximum, bool redraw);
+bool GetScrollRange(HWND window, int bar, int* minimum, int* maximum);
+// SB_HORZ, SB_VERT or SB_BOTH set or clear the window's scroll-bar styles
+// (its frame follows); SB_CTL shows or hides the control.
+bool ShowScrollBar(HWND window, int bar, bool show);
+
+// Moves the pixels of the client area (or of scrollRect, client coordinates)
+// by dx, dy, keeping what lands inside clipRect (when given), and invalidates
+// (with erasing) what was uncovered. The update region moves along. Without
+// scrollRect the child windows move too (WM_MOVE), with it they stay.
+bool ScrollWindow(HWND window, int dx, int dy, const RECT* scrollRect, const RECT* clipRect);
+
+// ---------------------------------------------------------------------------
 // Input state
 
 // Returns the previous focus window. The focus goes to windows of the calling

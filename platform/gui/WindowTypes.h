@@ -109,6 +109,17 @@ struct NMHDR {
   UINT code = 0;
 };
 
+// A scroll bar's range, page and position (GetScrollInfo, SetScrollInfo).
+struct SCROLLINFO {
+  UINT cbSize = sizeof(SCROLLINFO);
+  UINT fMask = 0; // SIF_*
+  int nMin = 0;
+  int nMax = 0;
+  UINT nPage = 0;
+  int nPos = 0;
+  int nTrackPos = 0; // the thumb's position while it is dragged
+};
+
 constexpr WPARAM MAKEWPARAM(unsigned low, unsigned high) {
   return WPARAM((low & 0xFFFFu) | ((high & 0xFFFFu) << 16));
 }

@@ -303,6 +303,9 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   window->parent = parentWindow;
   window->owner = owner;
   window->frame = FrameOf(style, exStyle, window->menu != nullptr);
+  // A window's own scroll bars start with the range 0 to 100, a control's empty.
+  window->scrollBars[SB_HORZ].max = 100;
+  window->scrollBars[SB_VERT].max = 100;
   if (x == CW_USEDEFAULT) {
     x = child ? 0 : 32;
     y = child ? 0 : 32;
@@ -506,7 +509,18 @@ LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
     previous = window->identifier;
     window->identifier = value;
     return previous;
-  case GWL_STYLE:
+  case GWL_STYLE: {
+    previous = ChangeStyle(lock, handle, index, std::uint32_t(value));
+    window = FindWindow(handle);
+    // Scroll bars take their place in the frame at once.
+    constexpr std::uint32_t kScrollBars = WS_HSCROLL | WS_VSCROLL;
+    if (window && IsCurrentThread(*window) && ((std::uint32_t(previous) ^ window->style) & kScrollBars)) {
+      lock.unlock();
+      SetWindowPos(handle, nullptr, 0, 0, 0, 0,
+                   SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    }
+    return previous;
+  }
   case GWL_EXSTYLE: return ChangeStyle(lock, handle, index, std::uint32_t(value));
   case GWL_USERDATA:
     previous = window->userData;

@@ -66,6 +66,9 @@ struct STimer {
   std::int64_t period = 0; // milliseconds
   std::int64_t due = 0;    // clock count
   bool oneShot = false;
+  // A one-shot timer with a procedure whose WM_TIMER was retrieved: kept
+  // (never due again) until that message is dispatched and runs it.
+  bool spent = false;
 };
 
 struct SThreadQueue {
@@ -96,6 +99,30 @@ struct SBacking {
 
 enum class EWindowState { kAlive, kDestroying };
 
+// A scroll bar's values: a window's horizontal and vertical bars, or the bar
+// of a scroll-bar control.
+struct SScrollBarState {
+  int min = 0;
+  int max = 0;
+  UINT page = 0;
+  int pos = 0;
+  int trackPos = 0;
+  bool thumbTracking = false; // the thumb is being dragged: it shows trackPos
+  bool keepDisabled = false;  // SIF_DISABLENOSCROLL: shown disabled rather than hidden
+  int pressedPart = 0;        // the part held down (EScrollPart), 0 for none
+};
+
+// The scroll bar being operated with the mouse (one at a time: it holds the
+// capture).
+struct SScrollTracking {
+  HWND window = nullptr;
+  int bar = 0;        // SB_HORZ, SB_VERT or SB_CTL
+  int part = 0;       // EScrollPart
+  bool tookCapture = false;
+  int thumbOffset = 0; // the pointer's distance from the thumb's start, along the bar
+  POINT point;         // the pointer, client coordinates
+};
+
 struct SWindowRecord {
   HWND handle = nullptr;
   std::shared_ptr<SWindowClass> windowClass;
@@ -125,6 +152,7 @@ struct SWindowRecord {
   std::uint8_t alpha = 255;
   std::uint32_t layeredFlags = 0;
   COLORREF colorKey = 0;
+  std::array<SScrollBarState, 3> scrollBars; // SB_HORZ, SB_VERT, SB_CTL
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool IsVisibleFlag() const { return (style & WS_VISIBLE) != 0; }
@@ -179,6 +207,7 @@ public:
   TKeyState keys{};
   SMouseTracking tracking;
   SClickState lastClick;
+  SScrollTracking scrollTracking;
 };
 
 CDesktop& Desktop();

@@ -27,8 +27,9 @@ POINT OffsetInBacking(const SWindowRecord* window, bool client);
 // The part of the client area (or whole window) that is not covered, in the
 // top-level window's pixel coordinates: clipped by every ancestor's client
 // area, by the siblings above it where WS_CLIPSIBLINGS asks, and (client
-// areas) by its visible children where WS_CLIPCHILDREN asks.
-CPixelRegion VisibleRegion(const SWindowRecord* window, bool client);
+// areas) by its visible children where WS_CLIPCHILDREN asks, unless
+// withChildren.
+CPixelRegion VisibleRegion(const SWindowRecord* window, bool client, bool withChildren = false);
 
 // RedrawWindow on the window's own thread, with the area made a region.
 bool RedrawWindowRegion(HWND window, const CPixelRegion& area, UINT flags);

@@ -64,6 +64,35 @@ TEST_F(WindowTimersTest, AOneShotTimerFiresOnce) {
   EXPECT_FALSE(KillTimer(m_window, 3)) << "it is gone";
 }
 
+TEST_F(WindowTimersTest, AOneShotTimerCallsItsProcedureOnce) {
+  static std::vector<UINT_PTR> fired;
+  fired.clear();
+  TIMERPROC procedure = [](HWND, UINT, UINT_PTR id, std::uint32_t) { fired.push_back(id); };
+  SetOneShotTimer(m_window, 4, 20, procedure);
+  Advance(100);
+  PumpUntilIdle();
+  Advance(100);
+  PumpUntilIdle();
+  EXPECT_EQ(fired, std::vector<UINT_PTR>{4});
+  EXPECT_FALSE(KillTimer(m_window, 4)) << "it is gone";
+  // A procedure may set its own timer again.
+  static HWND window = nullptr;
+  window = m_window;
+  fired.clear();
+  TIMERPROC again = [](HWND, UINT, UINT_PTR id, std::uint32_t) {
+    fired.push_back(id);
+    if (fired.size() < 3)
+      SetOneShotTimer(window, id, 20, +[](HWND, UINT, UINT_PTR id2, std::uint32_t) { fired.push_back(id2 + 100); });
+  };
+  SetOneShotTimer(m_window, 5, 20, again);
+  for (int i = 0; i < 3; ++i) {
+    Advance(20);
+    PumpUntilIdle();
+  }
+  EXPECT_EQ(fired, (std::vector<UINT_PTR>{5, 105}));
+  EXPECT_TRUE(Recorder().Find(WM_TIMER).empty());
+}
+
 TEST_F(WindowTimersTest, ResettingATimerRestartsItWithTheNewPeriodAndKillingStopsIt) {
   SetTimer(m_window, 2, 100, nullptr);
   Advance(60);

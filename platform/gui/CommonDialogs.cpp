@@ -1,0 +1,297 @@
+// File dialogs, message boxes, modal dialog loops and the modal provider
+// they ask.
+
+#include "platform/gui/CommonDialogs.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "platform/gui/ModalServices.h"
+#include "platform/gui/detail/ControlDrawing.h"
+#include "platform/gui/detail/Controls.h"
+
+namespace Orrin::Platform {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The provider
+
+// Without a display nobody answers: menus are dismissed, file dialogs
+// cancelled, message boxes take their default button and a modal dialog with
+// nothing left to do is closed.
+class CHeadlessModalProvider final : public IModalProvider {
+public:
+  bool TrackPopupMenu(const SPopupMenuRequest&, std::vector<int>&) override { return false; }
+  bool ShowFileDialog(const SFileDialogRequest&, SFileDialogAnswer&) override { return false; }
+  int ShowMessageBox(const SMessageBoxRequest& request) override { return request.defaultButton; }
+  void BeginModalLoop(const SModalLoopRequest&) override {}
+  void EndModalLoop(HWND) override {}
+  bool WaitInModalLoop(HWND) override { return false; }
+};
+
+struct SProviderSlot {
+  std::mutex lock;
+  IModalProvider* provider = nullptr;
+};
+
+SProviderSlot& ProviderSlot() {
+  static auto* slot = new SProviderSlot;
+  return *slot;
+}
+
+// Disables an owner window for the time of a modal service.
+class COwnerDisabled {
+public:
+  explicit COwnerDisabled(HWND owner) : m_owner(IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr) {
+    if (m_owner) {
+      m_wasEnabled = IsWindowEnabled(m_owner);
+      EnableWindow(m_owner, false);
+    }
+  }
+  ~COwnerDisabled() {
+    if (m_owner && m_wasEnabled && IsWindow(m_owner))
+      EnableWindow(m_owner, true);
+  }
+  COwnerDisabled(const COwnerDisabled&) = delete;
+  COwnerDisabled& operator=(const COwnerDisabled&) = delete;
+
+  HWND Owner() const { return m_owner; }
+  bool WasEnabled() const { return m_wasEnabled; }
+
+private:
+  HWND m_owner = nullptr;
+  bool m_wasEnabled = false;
+};
+
+std::string CopyString(const char* text, std::size_t limit) {
+  if (!text || reinterpret_cast<std::uintptr_t>(text) < 0x10000)
+    return std::string();
+  return std::string(text, Detail::BoundedLength(text, limit));
+}
+
+// ---------------------------------------------------------------------------
+// File dialogs
+
+thread_local std::uint32_t t_dialogError = 0;
+
+constexpr std::size_t kMaxPathBytes = 65536;
+constexpr int kMaxAttempts = 64;
+
+std::vector<SFileFilter> ReadFilters(const char* list) {
+  std::vector<SFileFilter> filters;
+  if (!list)
+    return filters;
+  // Strings up to the empty one that ends the list, read within the bound
+  // even when that end is missing.
+  const std::size_t limit = std::size_t(kMaxFilterBytes);
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while (at < limit) {
+    const std::size_t length = Detail::BoundedLength(list + at, limit - at);
+    if (length == 0 || at + length >= limit)
+      break;
+    texts.emplace_back(list + at, length);
+    at += length + 1;
+  }
+  for (std::size_t i = 0; i + 1 < texts.size(); i += 2)
+    filters.push_back(SFileFilter{texts[i], texts[i + 1]});
+  return filters;
+}
+
+std::size_t NameStart(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// Checks an answer and completes it; an empty text when it is acceptable,
+// else why not.
+std::string Complete(const SFileDialogRequest& request, std::string& path) {
+  const std::size_t name = NameStart(path);
+  if (name >= path.size())
+    return "no file name";
+  std::string extension = request.defaultExtension;
+  if (!extension.empty() && extension[0] == '.')
+    extension.erase(0, 1);
+  if (!extension.empty() && path.find('.', name) == std::string::npos)
+    path += "." + extension;
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if ((request.flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(file, error))
+    return "the file does not exist";
+  if ((request.flags & OFN_PATHMUSTEXIST) && file.has_parent_path() &&
+      !std::filesystem::is_directory(file.parent_path(), error))
+    return "the folder does not exist";
+  return std::string();
+}
+
+bool RunFileDialog(OPENFILENAME* dialog, EFileDialog kind) {
+  t_dialogError = 0;
+  if (!dialog || !dialog->lpstrFile || dialog->nMaxFile == 0) {
+    t_dialogError = CDERR_INITIALIZATION;
+    return false;
+  }
+  SFileDialogRequest request;
+  request.kind = kind;
+  request.owner = IsWindow(dialog->hwndOwner) ? dialog->hwndOwner : nullptr;
+  request.title = CopyString(dialog->lpstrTitle, kMaxPathBytes);
+  request.filters = ReadFilters(dialog->lpstrFilter);
+  request.filterIndex = dialog->nFilterIndex > 0 ? int(dialog->nFilterIndex) - 1 : 0;
+  if (request.filterIndex >= int(request.filters.size()))
+    request.filterIndex = 0;
+  request.initialFolder = CopyString(dialog->lpstrInitialDir, kMaxPathBytes);
+  // The buffer holds at most nMaxFile - 1 characters and a zero: a buffer
+  // filled to its end without a zero gives the characters before its last.
+  const std::size_t size = dialog->nMaxFile;
+  std::size_t length = Detail::BoundedLength(dialog->lpstrFile, size);
+  if (length >= size)
+    length = size - 1;
+  request.initialFile.assign(dialog->lpstrFile, length);
+  request.defaultExtension = CopyString(dialog->lpstrDefExt, kMaxPathBytes);
+  request.flags = dialog->Flags;
+
+  std::string path;
+  int filterIndex = request.filterIndex;
+  {
+    COwnerDisabled owner(request.owner);
+    for (;; ++request.attempt) {
+      SFileDialogAnswer answer;
+      if (!GetModalProvider().ShowFileDialog(request, answer))
+        return false;
+      path = answer.path.substr(0, kMaxPathBytes);
+      request.refusal = Complete(request, path);
+      if (request.refusal.empty()) {
+        if (answer.filterIndex >= 0 && answer.filterIndex < int(request.filters.size()))
+          filterIndex = answer.filterIndex;
+        break;
+      }
+      if (request.attempt >= kMaxAttempts)
+        return false;
+    }
+  }
+  if (path.size() + 1 > size) {
+    // Not truncated: a shortened path would name another file.
+    t_dialogError = FNERR_BUFFERTOOSMALL;
+    if (size >= 2) {
+      const std::size_t needed = std::min<std::size_t>(path.size() + 1, 0xFFFF);
+      dialog->lpstrFile[0] = char(needed & 0xFF);
+      dialog->lpstrFile[1] = char((needed >> 8) & 0xFF);
+    }
+    return false;
+  }
+  std::memcpy(dialog->lpstrFile, path.data(), path.size());
+  dialog->lpstrFile[path.size()] = 0;
+  const std::size_t name = NameStart(path);
+  const std::size_t dot = path.find_last_of('.');
+  dialog->nFileOffset = std::uint16_t(std::min<std::size_t>(name, 0xFFFF));
+  dialog->nFileExtension =
+      std::uint16_t(dot != std::string::npos && dot >= name ? std::min<std::size_t>(dot + 1, 0xFFFF) : 0);
+  dialog->nFilterIndex = std::uint32_t(filterIndex + 1);
+  if (dialog->lpstrFileTitle && dialog->nMaxFileTitle > 0)
+    Detail::CopyTextTo(path.substr(name), dialog->lpstrFileTitle, dialog->nMaxFileTitle);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Message boxes
+
+std::vector<int> ButtonsOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+  case MB_OKCANCEL: return {IDOK, IDCANCEL};
+  case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+  case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+  case MB_YESNO: return {IDYES, IDNO};
+  case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+  default: return {IDOK};
+  }
+}
+
+} // namespace
+
+void SetModalProvider(IModalProvider* provider) {
+  SProviderSlot& slot = ProviderSlot();
+  std::lock_guard<std::mutex> lock(slot.lock);
+  slot.provider = provider;
+}
+
+IModalProvider& GetModalProvider() {
+  static CHeadlessModalProvider headless;
+  SProviderSlot& slot = ProviderSlot();
+  std::lock_guard<std::mutex> lock(slot.lock);
+  return slot.provider ? *slot.provider : headless;
+}
+
+bool GetOpenFileName(OPENFILENAME* dialog) { return RunFileDialog(dialog, EFileDialog::kOpen); }
+bool GetSaveFileName(OPENFILENAME* dialog) { return RunFileDialog(dialog, EFileDialog::kSave); }
+std::uint32_t CommDlgExtendedError() { return t_dialogError; }
+
+int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  SMessageBoxRequest request;
+  request.owner = IsWindow(owner) ? owner : nullptr;
+  request.text = CopyString(text, kMaxPathBytes);
+  request.caption = caption ? CopyString(caption, kMaxPathBytes) : std::string("Error");
+  request.type = type;
+  request.buttons = ButtonsOf(type);
+  const std::size_t defaultIndex = std::min<std::size_t>((type & MB_DEFMASK) >> 8, request.buttons.size() - 1);
+  request.defaultButton = request.buttons[defaultIndex];
+  int answer = 0;
+  {
+    COwnerDisabled disabled(request.owner);
+    answer = GetModalProvider().ShowMessageBox(request);
+  }
+  if (std::find(request.buttons.begin(), request.buttons.end(), answer) == request.buttons.end())
+    answer = request.defaultButton;
+  return answer;
+}
+
+bool RunModalLoop(HWND dialog) {
+  if (!IsWindow(dialog) || GetWindowThreadId(dialog) != GetCurrentThreadId())
+    return false;
+  SModalLoopRequest request;
+  request.dialog = dialog;
+  request.owner = GetWindow(dialog, GW_OWNER);
+  request.title = Detail::WindowText(dialog);
+  IModalProvider& provider = GetModalProvider();
+  bool quit = false;
+  int quitCode = 0;
+  HWND focusAfter = nullptr;
+  {
+    COwnerDisabled owner(request.owner);
+    provider.BeginModalLoop(request);
+    while (IsWindow(dialog)) {
+      MSG message;
+      while (IsWindow(dialog) && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+          quit = true;
+          quitCode = int(message.wParam);
+          break;
+        }
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+      }
+      if (quit || !IsWindow(dialog))
+        break;
+      if (!provider.WaitInModalLoop(dialog)) {
+        // Nobody will answer: the dialog closes as if its close box was used.
+        SendMessage(dialog, WM_CLOSE, 0, 0);
+        if (IsWindow(dialog))
+          DestroyWindow(dialog);
+      }
+    }
+    provider.EndModalLoop(dialog);
+    if (owner.WasEnabled())
+      focusAfter = owner.Owner();
+  }
+  // The owner, enabled again, takes the focus back.
+  if (focusAfter && IsWindow(focusAfter))
+    SetFocus(focusAfter);
+  if (quit)
+    PostQuitMessage(quitCode);
+  return true;
+}
+
+} // namespace Orrin::Platform

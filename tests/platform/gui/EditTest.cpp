@@ -1,0 +1,321 @@
+// Edit boxes: typing with its notifications and their order, selection and
+// caret keys, the text limit, read-only and password boxes, the clipboard,
+// the mouse, copies out with their terminator, the parent's colours.
+
+#include <cstring>
+
+#include "tests/platform/gui/ControlTestSupport.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+class EditTest : public CControlTest {
+protected:
+  HWND CreateEdit(std::uint32_t style = ES_AUTOHSCROLL, const char* text = "", RECT rect = RECT{10, 10, 160, 33}) {
+    return CreateControl(WC_EDIT, text, WS_TABSTOP | style, rect, 5, WS_EX_CLIENTEDGE);
+  }
+  std::pair<std::uint32_t, std::uint32_t> Selection(HWND edit) {
+    std::uint32_t start = 0, end = 0;
+    SendMessage(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
+  }
+  std::string Clipboard() {
+    char buffer[256] = {};
+    GetClipboardText(buffer, int(sizeof(buffer)));
+    return buffer;
+  }
+  using TSelection = std::pair<std::uint32_t, std::uint32_t>;
+};
+
+// Records the messages of a control it subclasses, as the toolkit's widgets
+// subclass theirs.
+WNDPROC g_subclassed = nullptr;
+LRESULT RecordingSubclass(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CMessageRecorder::Instance().Record(window, message, wParam, lParam);
+  return CallWindowProc(g_subclassed, window, message, wParam, lParam);
+}
+
+TEST_F(EditTest, EveryChangeSendsUpdateBeforeItShowsAndChangeAfterward) {
+  const HWND edit = CreateEdit();
+  g_subclassed = reinterpret_cast<WNDPROC>(
+      SetWindowLong(edit, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordingSubclass)));
+  // What the parent reads in EN_UPDATE is the new text, not yet shown.
+  std::vector<std::string> seen;
+  m_parentHandler = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_UPDATE)
+      seen.push_back(Text(edit));
+    return std::nullopt;
+  };
+  SetFocus(edit);
+  PumpUntilIdle();
+  m_notifications.clear();
+  Recorder().Clear();
+  m_input.Type("ab");
+  EXPECT_EQ(Codes(edit), (std::vector<int>{int(EN_UPDATE), int(EN_CHANGE), int(EN_UPDATE), int(EN_CHANGE)}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab"}));
+  // The box shows the change between the two notifications.
+  const auto order = Recorder().Sequence({WM_COMMAND, WM_PAINT});
+  ASSERT_GE(order.size(), 3u);
+  EXPECT_EQ(order[0], std::make_pair(m_parent, WM_COMMAND));
+  EXPECT_EQ(order[1], std::make_pair(edit, WM_PAINT));
+  EXPECT_EQ(order[2], std::make_pair(m_parent, WM_COMMAND));
+  // Setting the text tells the same way.
+  m_notifications.clear();
+  SetWindowText(edit, "set");
+  EXPECT_EQ(Codes(edit), (std::vector<int>{int(EN_UPDATE), int(EN_CHANGE)}));
+  EXPECT_EQ(seen.back(), "set");
+  EXPECT_EQ(Selection(edit), TSelection(0, 0));
+}
+
+TEST_F(EditTest, FocusIsToldToTheParent) {
+  const HWND edit = CreateEdit();
+  const HWND other = CreateEdit(ES_AUTOHSCROLL, "", RECT{10, 50, 160, 73});
+  SetFocus(edit);
+  SetFocus(other);
+  EXPECT_EQ(Codes(edit), (std::vector<int>{int(EN_SETFOCUS), int(EN_KILLFOCUS)}));
+}
+
+TEST_F(EditTest, KeysMoveTheCaretAndExtendTheSelection) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "hello world");
+  SetFocus(edit);
+  m_input.Key(VK_END);
+  EXPECT_EQ(Selection(edit), TSelection(11, 11));
+  m_input.Key(VK_HOME);
+  m_input.KeyDown(VK_SHIFT);
+  for (int i = 0; i < 5; ++i)
+    m_input.Key(VK_RIGHT);
+  m_input.KeyUp(VK_SHIFT);
+  EXPECT_EQ(Selection(edit), TSelection(0, 5));
+  m_input.Type("HELLO");
+  EXPECT_EQ(Text(edit), "HELLO world");
+  m_input.KeyDown(VK_CONTROL);
+  m_input.Key(VK_LEFT);
+  m_input.KeyUp(VK_CONTROL);
+  EXPECT_EQ(Selection(edit), TSelection(0, 0));
+  m_input.KeyDown(VK_CONTROL);
+  m_input.Key(VK_RIGHT);
+  m_input.KeyUp(VK_CONTROL);
+  EXPECT_EQ(Selection(edit), TSelection(6, 6));
+  m_input.Key(VK_BACK);
+  EXPECT_EQ(Text(edit), "HELLOworld");
+  m_input.Key(VK_DELETE);
+  EXPECT_EQ(Text(edit), "HELLOorld");
+  // Ctrl+A selects everything.
+  m_input.KeyDown(VK_CONTROL);
+  m_input.Key('A');
+  m_input.KeyUp(VK_CONTROL);
+  EXPECT_EQ(Selection(edit), TSelection(0, 9));
+  // Left ends a selection at its start.
+  m_input.Key(VK_LEFT);
+  EXPECT_EQ(Selection(edit), TSelection(0, 0));
+}
+
+TEST_F(EditTest, ReturnTabAndEscapeInsertNothingInASingleLineBox) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "x");
+  SetFocus(edit);
+  m_notifications.clear();
+  m_input.Key(VK_RETURN);
+  m_input.Key(VK_TAB);
+  m_input.Key(VK_ESCAPE);
+  EXPECT_EQ(Text(edit), "x");
+  EXPECT_TRUE(Codes(edit).empty());
+  EXPECT_EQ(SendMessage(edit, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+}
+
+TEST_F(EditTest, TheTextLimitCutsTypingAndPastingShortAndSaysSo) {
+  const HWND edit = CreateEdit();
+  EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), kEditDefaultLimit);
+  SendMessage(edit, EM_LIMITTEXT, 5, 0);
+  SetFocus(edit);
+  m_notifications.clear();
+  m_input.Type("abcdefg");
+  EXPECT_EQ(Text(edit), "abcde");
+  const std::vector<int> codes = Codes(edit);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), int(EN_MAXTEXT)), 2);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), int(EN_CHANGE)), 5);
+  // A paste keeps whole characters: "é" takes two bytes.
+  SetWindowText(edit, "");
+  SetClipboardText("\xC3\xA9\xC3\xA9\xC3\xA9");
+  SendMessage(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), "\xC3\xA9\xC3\xA9");
+  // Setting the text is not limited.
+  SetWindowText(edit, "longer than five");
+  EXPECT_EQ(Text(edit), "longer than five");
+  SendMessage(edit, EM_LIMITTEXT, 0, 0);
+  EXPECT_EQ(SendMessage(edit, EM_GETLIMITTEXT, 0, 0), kEditMaximumLimit);
+}
+
+TEST_F(EditTest, ABoxWithoutAutomaticScrollingTakesOnlyWhatFits) {
+  const HWND edit = CreateEdit(0, "", RECT{10, 10, 50, 33});
+  SetFocus(edit);
+  m_notifications.clear();
+  m_input.Type("wwwwwwwwwwwwwwww");
+  const std::string text = Text(edit);
+  EXPECT_GT(text.size(), 0u);
+  EXPECT_LT(text.size(), 16u);
+  const std::vector<int> codes = Codes(edit);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), int(EN_MAXTEXT)), codes.end());
+}
+
+TEST_F(EditTest, AReadOnlyBoxRefusesEditsButCopies) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL | ES_READONLY, "fixed");
+  SetFocus(edit);
+  m_notifications.clear();
+  m_input.Type("x");
+  m_input.Key(VK_BACK);
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  SendMessage(edit, WM_CUT, 0, 0);
+  EXPECT_EQ(Text(edit), "fixed");
+  EXPECT_EQ(Clipboard(), "fixed"); // the cut copied, but did not remove
+  SendMessage(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(Text(edit), "fixed");
+  EXPECT_TRUE(Codes(edit).empty());
+  // Programs may still replace the selection.
+  SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>("new"));
+  EXPECT_EQ(Text(edit), "new");
+  SendMessage(edit, EM_SETREADONLY, 0, 0);
+  m_input.Type("!");
+  EXPECT_EQ(Text(edit), "new!");
+}
+
+TEST_F(EditTest, APasswordBoxShowsStarsAndKeepsItsTextOffTheClipboard) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL | ES_PASSWORD);
+  EXPECT_EQ(SendMessage(edit, EM_GETPASSWORDCHAR, 0, 0), '*');
+  SetFocus(edit);
+  m_input.Type("secret");
+  EXPECT_EQ(Text(edit), "secret");
+  SetClipboardText("before");
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  SendMessage(edit, WM_COPY, 0, 0);
+  SendMessage(edit, WM_CUT, 0, 0);
+  EXPECT_EQ(Clipboard(), "before");
+  EXPECT_EQ(Text(edit), "secret");
+}
+
+TEST_F(EditTest, TheClipboardKeysCopyCutAndPasteOneLine) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "one two");
+  SetFocus(edit);
+  SendMessage(edit, EM_SETSEL, 0, 3);
+  m_input.KeyDown(VK_CONTROL);
+  m_input.Key('C');
+  m_input.KeyUp(VK_CONTROL);
+  EXPECT_EQ(Clipboard(), "one");
+  m_input.Key(VK_END);
+  m_input.KeyDown(VK_CONTROL);
+  m_input.Key('V');
+  m_input.KeyUp(VK_CONTROL);
+  EXPECT_EQ(Text(edit), "one twoone");
+  SendMessage(edit, EM_SETSEL, 4, 7);
+  m_input.KeyDown(VK_CONTROL);
+  m_input.Key('X');
+  m_input.KeyUp(VK_CONTROL);
+  EXPECT_EQ(Text(edit), "one one");
+  EXPECT_EQ(Clipboard(), "two");
+  // A single-line box takes a pasted text up to its first line break.
+  SetClipboardText("first\nsecond");
+  m_input.Key(VK_END);
+  m_input.KeyDown(VK_SHIFT);
+  m_input.Key(VK_INSERT);
+  m_input.KeyUp(VK_SHIFT);
+  EXPECT_EQ(Text(edit), "one onefirst");
+}
+
+TEST_F(EditTest, TextCopiedOutEndsWithItsTerminatorWithinTheBuffer) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "abcdef");
+  char buffer[8];
+  std::memset(buffer, '#', sizeof(buffer));
+  EXPECT_EQ(SendMessage(edit, WM_GETTEXT, 4, reinterpret_cast<LPARAM>(buffer)), 3);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(buffer[4], '#');
+  // A character is never cut in half.
+  SetWindowText(edit, "a\xC3\xA9");
+  EXPECT_EQ(SendMessage(edit, WM_GETTEXT, 3, reinterpret_cast<LPARAM>(buffer)), 1);
+  EXPECT_STREQ(buffer, "a");
+  EXPECT_EQ(SendMessage(edit, WM_GETTEXT, 0, reinterpret_cast<LPARAM>(buffer)), 0);
+}
+
+TEST_F(EditTest, TypedTextOutsideAsciiArrivesByteByByteAndIsInsertedWhole) {
+  const HWND edit = CreateEdit();
+  SetFocus(edit);
+  m_notifications.clear();
+  for (unsigned char byte : std::string("\xC3\xA9"))
+    InjectCharacter(byte);
+  PumpUntilIdle();
+  EXPECT_EQ(Text(edit), "\xC3\xA9");
+  EXPECT_EQ(Codes(edit), (std::vector<int>{int(EN_UPDATE), int(EN_CHANGE)}));
+  m_input.Key(VK_LEFT);
+  EXPECT_EQ(Selection(edit), TSelection(0, 0));
+}
+
+TEST_F(EditTest, TheMouseSetsTheCaretSelectsByDraggingAndSelectsWordsByDoubleClicks) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "alpha beta");
+  m_input.Click(edit, POINT{1, 8});
+  EXPECT_EQ(GetFocus(), edit);
+  EXPECT_EQ(Selection(edit), TSelection(0, 0));
+  Advance(1000);
+  m_input.Drag(edit, POINT{1, 8}, POINT{140, 8});
+  EXPECT_EQ(Selection(edit), TSelection(0, 10));
+  Advance(1000);
+  m_input.DoubleClick(edit, POINT{60, 8});
+  EXPECT_EQ(Selection(edit), TSelection(6, 10));
+}
+
+TEST_F(EditTest, SelectionMessagesClampAndOrder) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "12345");
+  SendMessage(edit, EM_SETSEL, 1, 100);
+  EXPECT_EQ(Selection(edit), TSelection(1, 5));
+  SendMessage(edit, EM_SETSEL, 4, 2);
+  EXPECT_EQ(Selection(edit), TSelection(2, 4));
+  EXPECT_EQ(SendMessage(edit, EM_GETSEL, 0, 0), LRESULT(2 | (4 << 16)));
+  SendMessage(edit, EM_SETSEL, WPARAM(-1), 0);
+  EXPECT_EQ(Selection(edit), TSelection(2, 2));
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  EXPECT_EQ(Selection(edit), TSelection(0, 5));
+}
+
+TEST_F(EditTest, TheParentChoosesTheColours) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "colours");
+  const HBRUSH brush = CreateSolidBrush(RGB(0, 128, 0));
+  std::vector<UINT> requests;
+  m_parentHandler = [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message != WM_CTLCOLOREDIT && message != WM_CTLCOLORSTATIC)
+      return std::nullopt;
+    requests.push_back(message);
+    EXPECT_EQ(reinterpret_cast<HWND>(lParam), edit);
+    SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 255, 0));
+    SetBkColor(reinterpret_cast<HDC>(wParam), RGB(0, 128, 0));
+    return reinterpret_cast<LRESULT>(brush);
+  };
+  InvalidateRect(edit, nullptr, true);
+  const OrrinTest::SPicture picture = Picture(edit);
+  EXPECT_EQ(Pixel(picture, picture.width - 4, 4), 0x008000u);
+  bool yellow = false;
+  for (std::uint32_t pixel : picture.pixels)
+    yellow = yellow || (pixel & 0xFFFFFF) == 0xFFFF00u;
+  EXPECT_TRUE(yellow);
+  EXPECT_EQ(requests.back(), WM_CTLCOLOREDIT);
+  // A read-only box asks for the colours of static text.
+  SendMessage(edit, EM_SETREADONLY, 1, 0);
+  Picture(edit);
+  EXPECT_EQ(requests.back(), WM_CTLCOLORSTATIC);
+  m_parentHandler = nullptr;
+  DeleteObject(brush);
+}
+
+TEST_F(EditTest, AnEditBoxDestroyedByItsUpdateIsLeftAlone) {
+  const HWND edit = CreateEdit();
+  m_parentHandler = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_COMMAND && HIWORD(wParam) == EN_UPDATE)
+      DestroyWindow(edit);
+    return std::nullopt;
+  };
+  SetFocus(edit);
+  m_notifications.clear();
+  m_input.Type("abc");
+  EXPECT_FALSE(IsWindow(edit));
+  // The box went with its first update: no change follows (its focus went too).
+  EXPECT_EQ(Codes(edit), (std::vector<int>{int(EN_UPDATE), int(EN_KILLFOCUS)}));
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
