@@ -41,7 +41,7 @@ LRESULT CControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     if (LOWORD(WPARAM(lParam)))
       Redraw();
     return 0;
-  case WM_GETFONT: return reinterpret_cast<LRESULT>(m_font);
+  case WM_GETFONT: return reinterpret_cast<LRESULT>(Font()); // the font in use
   case WM_PAINT: {
     PAINTSTRUCT paint;
     if (const HDC dc = BeginPaint(m_window, &paint))

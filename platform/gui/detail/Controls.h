@@ -27,7 +27,8 @@ public:
   bool IsDestroyed() const { return m_destroyed; }
   void MarkDestroyed() { m_destroyed = true; }
 
-  // Every message of the window. The base handles WM_SETFONT, WM_GETFONT,
+  // Every message of the window. The base handles WM_SETFONT, WM_GETFONT (the
+  // font in use: the one set, else the default GUI font),
   // WM_PAINT, WM_PRINTCLIENT, WM_ERASEBKGND (the paint covers everything),
   // WM_GETDLGCODE (DialogCode), and repaints after WM_ENABLE and WM_SETTEXT;
   // the rest goes to DefWindowProc.

@@ -195,6 +195,23 @@ TEST_F(ButtonTest, AnOwnerDrawnButtonAsksItsParentToDrawIt) {
   EXPECT_EQ(Codes(button), std::vector<int>{int(BN_CLICKED)});
 }
 
+TEST_F(ButtonTest, TheFontIsTheOneSetOrElseTheDefaultGuiFont) {
+  const HWND button = CreateWindowEx(0, WC_BUTTON, "Ok", WS_CHILD | WS_VISIBLE, 10, 10, 75, 23, m_parent, nullptr,
+                                     nullptr, nullptr);
+  m_windows.push_back(button);
+  const LRESULT stock = reinterpret_cast<LRESULT>(GetStockObject(kDefaultGuiFont));
+  EXPECT_EQ(SendMessage(button, WM_GETFONT, 0, 0), stock);
+  SLogFont description;
+  description.height = -16;
+  const HFONT font = CreateFontIndirect(&description);
+  SendMessage(button, WM_SETFONT, reinterpret_cast<WPARAM>(font), 1);
+  EXPECT_EQ(SendMessage(button, WM_GETFONT, 0, 0), reinterpret_cast<LRESULT>(font));
+  // A font deleted while set is not used.
+  DeleteObject(font);
+  Picture(button);
+  EXPECT_EQ(SendMessage(button, WM_GETFONT, 0, 0), stock);
+}
+
 TEST_F(ButtonTest, AButtonDestroyedByItsOwnClickIsLeftAlone) {
   const HWND button = CreateControl(WC_BUTTON, "Close", BS_AUTOCHECKBOX, RECT{10, 10, 85, 33}, 1);
   m_parentHandler = [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
