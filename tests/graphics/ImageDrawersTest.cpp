@@ -105,60 +105,57 @@ TEST(MultiImageDrawer, DrawsHitsAndRedrawsTheCurrentImage) {
 
 // ---- CMultiFilmStripDrawer ----
 
-TEST(FilmStrip, TenFramesOfAFortyByFourHundredStrip) {
-  const std::unique_ptr<ISharedImage> strip(CoordinateImage(40, 400));
+// The strip is the drawer's one entry.
+void SetStrip(CMultiFilmStripDrawer& drawer, const ISharedImage& strip, int frames, bool vertical) {
+  drawer.GetCatalog().SetCount(1);
+  drawer.GetCatalog().SetNormalImage(0, &strip);
+  drawer.SetFramesCount(frames);
+  drawer.SetVertical(vertical);
+  drawer.UpdateSize();
+}
+
+TEST(FilmStrip, FrameGeometry) {
+  const struct {
+    const char* name;
+    int width, height;
+    bool vertical;
+    int frames, frame;
+    C2DSize size;
+    const char* call;
+    C2DPoint first; // the strip's pixel at the drawer's (0, 0)
+  } cases[] = {
+      {"40 x 400, 10 frames", 40, 400, true, 10, 3, {40, 40}, "Copy 0,120 to 0,0 40x40", {0, 120}},
+      {"40 x 400, 3 frames", 40, 400, true, 3, 2, {40, 133}, "Copy 0,266 to 0,0 40x133", {0, 266}},
+      {"300 x 30 side by side, 5 frames", 300, 30, false, 5, 4, {60, 30}, "Copy 240,0 to 0,0 60x30", {240, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::unique_ptr<ISharedImage> strip(CoordinateImage(c.width, c.height));
+    CMultiFilmStripDrawer drawer;
+    SetStrip(drawer, *strip, c.frames, c.vertical);
+    EXPECT_EQ(c.size, drawer.GetSize());
+    drawer.SetCurrentFrame(c.frame);
+    CRecordingSurface surface(c.size.width, c.size.height);
+    drawer.Draw(surface, nullptr);
+    EXPECT_EQ((CCalls{c.call}), surface.calls);
+    // Each pixel of the frame where it lies in the frame.
+    const SPicture picture = surface.Picture();
+    const int right = c.size.width - 1, bottom = c.size.height - 1;
+    EXPECT_EQ(0xFF000000u | std::uint32_t(c.first.y & 0xFF) << 8 | std::uint32_t(c.first.x & 0xFF), picture.At(0, 0));
+    EXPECT_EQ(0xFF000000u | std::uint32_t((c.first.y + bottom) & 0xFF) << 8 | std::uint32_t((c.first.x + right) & 0xFF),
+              picture.At(right, bottom));
+  }
+  // The defaults, and a repaint of a part: the same shift.
   CMultiFilmStripDrawer drawer;
   EXPECT_EQ(1, drawer.GetFramesCount());
   EXPECT_TRUE(drawer.IsVertical());
-  drawer.GetCatalog().SetCount(1);
-  drawer.GetCatalog().SetNormalImage(0, strip.get());
-  drawer.SetFramesCount(10);
-  drawer.UpdateSize();
-  EXPECT_EQ(C2DSize(40, 40), drawer.GetSize());
+  const std::unique_ptr<ISharedImage> strip(CoordinateImage(40, 400));
+  SetStrip(drawer, *strip, 10, true);
   drawer.SetCurrentFrame(3);
   CRecordingSurface surface(40, 40);
-  drawer.Draw(surface, nullptr);
-  EXPECT_EQ((CCalls{"Copy 0,120 to 0,0 40x40"}), surface.calls);
-  // Rows 120 to 159 of the strip, at the drawer's top.
-  const SPicture picture = surface.Picture();
-  EXPECT_EQ(0xFF007800u, picture.At(0, 0));
-  EXPECT_EQ(0xFF009F27u, picture.At(39, 39));
-  // A repaint of a part: the same shift.
   const CSimple2DRegion region(C2DRectangle(5, 10, 3, 2));
-  surface.calls.clear();
   drawer.Draw(surface, &region);
   EXPECT_EQ((CCalls{"Copy 5,130 to 5,10 3x2"}), surface.calls);
-}
-
-TEST(FilmStrip, FramesThatDoNotDivideTheStrip) {
-  const std::unique_ptr<ISharedImage> strip(CoordinateImage(40, 400));
-  CMultiFilmStripDrawer drawer;
-  drawer.GetCatalog().SetCount(1);
-  drawer.GetCatalog().SetNormalImage(0, strip.get());
-  drawer.SetFramesCount(3);
-  drawer.UpdateSize();
-  EXPECT_EQ(C2DSize(40, 133), drawer.GetSize());
-  drawer.SetCurrentFrame(2);
-  CRecordingSurface surface(40, 133);
-  drawer.Draw(surface, nullptr);
-  EXPECT_EQ((CCalls{"Copy 0,266 to 0,0 40x133"}), surface.calls);
-}
-
-TEST(FilmStrip, HorizontalStrips) {
-  const std::unique_ptr<ISharedImage> strip(CoordinateImage(300, 30));
-  CMultiFilmStripDrawer drawer;
-  drawer.SetVertical(false);
-  drawer.SetFramesCount(5);
-  drawer.GetCatalog().SetCount(1);
-  drawer.GetCatalog().SetNormalImage(0, strip.get());
-  drawer.UpdateSize();
-  EXPECT_EQ(C2DSize(60, 30), drawer.GetSize());
-  drawer.SetCurrentFrame(4);
-  CRecordingSurface surface(60, 30);
-  drawer.Draw(surface, nullptr);
-  EXPECT_EQ((CCalls{"Copy 240,0 to 0,0 60x30"}), surface.calls);
-  EXPECT_EQ(0xFF0000F0u, surface.Picture().At(0, 0));
-  EXPECT_EQ(0xFF001D2Bu, surface.Picture().At(59, 29)); // column 299 (& 0xFF)
 }
 
 TEST(FilmStrip, HitTestsLookAtTheCurrentFrame) {
@@ -186,11 +183,8 @@ TEST(FilmStrip, AFramesCountBelowOneCountsAsOne) {
   const std::unique_ptr<ISharedImage> strip(CoordinateImage(20, 30));
   for (const int count : {0, -3}) {
     CMultiFilmStripDrawer drawer;
-    drawer.GetCatalog().SetCount(1);
-    drawer.GetCatalog().SetNormalImage(0, strip.get());
-    drawer.SetFramesCount(count);
+    SetStrip(drawer, *strip, count, true);
     EXPECT_EQ(1, drawer.GetFramesCount());
-    drawer.UpdateSize();
     EXPECT_EQ(C2DSize(20, 30), drawer.GetSize());
     drawer.SetCurrentFrame(1);
     CRecordingSurface surface(20, 30);

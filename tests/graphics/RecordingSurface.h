@@ -37,6 +37,13 @@ public:
     return std::to_string(c.r) + "/" + std::to_string(c.g) + "/" + std::to_string(c.b);
   }
 
+  // "Copy 1,2 to 3,4 5x6", with " at 255" for blends.
+  static std::string Transfer(const char* kind, const C2DPoint& source, const C2DPoint& destination,
+                              const C2DSize& size, int opacity = -1) {
+    std::string text = std::string(kind) + " " + Text(source) + " to " + Text(destination) + " " + Text(size);
+    return opacity < 0 ? text : text + " at " + std::to_string(opacity);
+  }
+
   void SaveState() override {
     calls.push_back("SaveState");
     CDrawSurface::SaveState();
@@ -81,24 +88,22 @@ public:
   }
   void DrawImage(const Orrin::Graphics::IImage& image, const C2DPoint& source, const C2DPoint& destination,
                  const C2DSize& size) override {
-    calls.push_back("Copy " + Text(source) + " to " + Text(destination) + " " + Text(size));
+    calls.push_back(Transfer("Copy", source, destination, size));
     CDrawSurface::DrawImage(image, source, destination, size);
   }
   void DrawImage(const Orrin::Graphics::IImage& image, const C2DPoint& source, const C2DPoint& destination,
                  const C2DSize& size, std::uint8_t opacity) override {
-    calls.push_back("Blend " + Text(source) + " to " + Text(destination) + " " + Text(size) + " at " +
-                    std::to_string(opacity));
+    calls.push_back(Transfer("Blend", source, destination, size, opacity));
     CDrawSurface::DrawImage(image, source, destination, size, opacity);
   }
   void DrawImage(const Orrin::Graphics::IBitmap& bitmap, const C2DPoint& source, const C2DPoint& destination,
                  const C2DSize& size) override {
-    calls.push_back("Copy bitmap " + Text(source) + " to " + Text(destination) + " " + Text(size));
+    calls.push_back(Transfer("Copy bitmap", source, destination, size));
     CDrawSurface::DrawImage(bitmap, source, destination, size);
   }
   void DrawImage(const Orrin::Graphics::IBitmap& bitmap, const C2DPoint& source, const C2DPoint& destination,
                  const C2DSize& size, std::uint8_t opacity) override {
-    calls.push_back("Blend bitmap " + Text(source) + " to " + Text(destination) + " " + Text(size) + " at " +
-                    std::to_string(opacity));
+    calls.push_back(Transfer("Blend bitmap", source, destination, size, opacity));
     CDrawSurface::DrawImage(bitmap, source, destination, size, opacity);
   }
   using CDrawSurface::DrawImage;
