@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/Numbers.h"
 #include "graphics/Bitmap.h"
 #include "graphics/BitmapSurface.h"
 #include "graphics/DIBFormats.h"
@@ -29,13 +30,7 @@ namespace Gdi = Platform;
 
 namespace {
 
-int SaturatedInt(double v) {
-  if (!(v > double(INT_MIN)))
-    return INT_MIN;
-  if (v >= double(INT_MAX))
-    return INT_MAX;
-  return int(v);
-}
+using Core::SaturatedInt;
 
 int SaturatedInt(std::int64_t v) { return int(std::clamp<std::int64_t>(v, INT_MIN, INT_MAX)); }
 
