@@ -1,7 +1,9 @@
 #pragma once
 // Descriptions of the data model's objects: a name, a comment and a change
 // event, plus what each kind adds (the default text of a string, the version
-// and legal line of a product). Descriptions own their texts and raise their
+// and legal line of a product, the picture of an action). Pictures are held
+// through the drawing-object interface alone (graphics/Graphics2D.h, which
+// needs none of the graphics library's code). Descriptions own their texts and raise their
 // change event whenever something visible changes.
 //
 // CObjectInfo and its derived classes never return null: an absent text reads
@@ -12,6 +14,8 @@
 
 #include "core/CharString.h"
 #include "core/Events.h"
+#include "core/Ownership.h"
+#include "graphics/Graphics2D.h"
 
 namespace Orrin::DataModel {
 
@@ -138,14 +142,30 @@ private:
   Core::CEventProvider m_changed;
 };
 
-// The description of an action: a name and a comment.
-class IConstActionInfo : public virtual IConstObjectInfo {};
+// The description of an action: a name, a comment and a picture (a drawing
+// object, for buttons and menus).
+class IConstActionInfo : public virtual IConstObjectInfo {
+public:
+  // Null without one.
+  virtual const Graphics::I2DGraphics* GetGraphics() const = 0;
+};
 
-class IActionInfo : public virtual IConstActionInfo, public virtual IObjectInfo {};
+class IActionInfo : public virtual IConstActionInfo, public virtual IObjectInfo {
+public:
+  // Holds the picture (null: none), deleting it at the end when owned; a
+  // picture held before is deleted when it was owned. No change event.
+  virtual void SetGraphics(const Graphics::I2DGraphics* graphics, bool owned) = 0;
+};
 
 class CActionInfo : public CObjectInfo, public virtual IActionInfo {
 public:
   CActionInfo() = default;
+
+  const Graphics::I2DGraphics* GetGraphics() const override { return m_graphics.GetObject(); }
+  void SetGraphics(const Graphics::I2DGraphics* graphics, bool owned) override { m_graphics.Set(graphics, owned); }
+
+private:
+  Core::TOwnership<const Graphics::I2DGraphics> m_graphics;
 };
 
 } // namespace Objects

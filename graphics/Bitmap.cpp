@@ -162,6 +162,11 @@ Gdi::HBITMAP CBitmapAdapter::DetachHandle() { return m_holder->DetachPayload(); 
 
 // ---- Free functions ----
 
+ISharedBitmap* ShareImageBitmap(const IImage& image) {
+  const auto* shared = dynamic_cast<const CImage*>(&image);
+  return shared ? new CSharedBitmap(shared->GetHolder()) : nullptr;
+}
+
 Gdi::HBITMAP CreateDIBSectionBitmap(const C2DSize& size, int bitsPerPixel) {
   if (size.width < 1 || size.height < 1)
     return nullptr;

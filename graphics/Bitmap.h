@@ -120,6 +120,11 @@ public:
   Platform::HBITMAP DetachHandle();
 };
 
+// A new bitmap object sharing the image's bitmap (one more reference), owned
+// by the caller: an image turned into a mask for a catalog entry. Null for an
+// image that is not a CImage.
+ISharedBitmap* ShareImageBitmap(const IImage& image);
+
 // A new zero-filled bottom-up section of the size and depth (1 bit: black and
 // white palette; 8 bits: the grey ramp); null when a component of the size is
 // below 1, or the layer refuses it.

@@ -15,13 +15,13 @@
 
 #include <vector>
 
+#include "graphics/Font.h"
 #include "graphics/GraphicsTypes.h"
 #include "platform/graphics/GdiTypes.h"
 
 namespace Orrin::Graphics {
 
 class IBitmap;
-class IFont;
 class IImage;
 class IOffscreen;
 class CPen;
@@ -80,17 +80,22 @@ public:
   virtual void CopyFrom(const IDrawSurface& source, const C2DPoint& sourcePosition, const C2DPoint& destination,
                         const C2DSize& size) = 0;
   // A line of text whose top-left corner is at position; null draws nothing.
+  // A rotated font turns the text about that corner.
   virtual void DrawText(const char* text, const C2DPoint& position) = 0;
-  // Text laid out in the rectangle by the format.
+  // Text laid out in the rectangle by the format; rotated text is placed in
+  // the rectangle's corner that keeps it inside (format and clipping do not
+  // apply to it).
   virtual void DrawText(const char* text, const C2DRectangle& rectangle, const CTextFormat& format) = 0;
   // The font of the following text operations; the caller keeps it alive
   // while drawing with it.
   virtual void SetFont(const IFont& font) = 0;
   // Whether text backgrounds (and the gaps of styled lines) are left alone.
   virtual void SetTransparentBackground(bool transparent) = 0;
-  // The size of the text as one line; (0, 0) for null.
+  // The size of the text as one line; (0, 0) for null. For a rotated font,
+  // the size of the rotated text's bounding box.
   virtual C2DSize GetTextExtent(const char* text) const = 0;
-  // The size of the text laid out by the format, wrapped at width.
+  // The size of the text laid out by the format, wrapped at width (single
+  // lines and rotated text: the form above).
   virtual C2DSize GetTextExtent(const char* text, const CTextFormat& format, int width) const = 0;
   // Moves the origin: drawing at (0, 0) afterwards lands where delta was.
   virtual void OffsetOrigin(const C2DPoint& delta) = 0;
@@ -194,6 +199,15 @@ private:
   void BlendBitmap(Platform::HBITMAP bitmap, const C2DPoint& source, const C2DPoint& destination,
                    const C2DSize& size, std::uint8_t opacity);
   void StretchBitmap(Platform::HBITMAP bitmap, const C2DRectangle& source, const C2DRectangle& destination);
+  // The angle of the font selected in the device context, read through the
+  // font description member.
+  float ReadFontAngle() const;
+  // Text into a 32-bit bitmap with alpha (SurfaceText.cpp): drawn through two
+  // scratch bitmaps and composed back with an alpha of its coverage. False
+  // when the surface does not draw into such a bitmap.
+  class CAlphaTextScratch;
+  bool DrawTextKeepingAlpha(const char* text, const C2DRectangle& area, const C2DPoint* reference,
+                            const CTextFormat& format);
 
   Platform::HDC m_dc = nullptr;
   Platform::HWND m_window = nullptr;
@@ -201,6 +215,9 @@ private:
   // The levels of the states saved and not yet restored, the last one last.
   std::vector<int> m_savedLevels;
   CPen* m_pen = nullptr;
+  // Scratch space of the text operations: the description of the font
+  // selected in the device context.
+  mutable CFontDescription m_fontDescription;
 };
 
 // The layer's colour value of a colour, and back.

@@ -39,6 +39,9 @@ public:
   C2DSize GetSize() const override;
   int GetBitsPerPixel() const override;
 
+  // The holder of the bitmap, for other objects that share it.
+  CSharedBitmapHandle* GetHolder() const { return m_holder; }
+
 protected:
   // Takes one more reference of the holder.
   explicit CImage(CSharedBitmapHandle* holder);

@@ -167,6 +167,16 @@ int GetObjectType(HGDIOBJ object) {
   return found ? found->GetKind() : 0;
 }
 
+int GetObjectsCount(int kind) {
+  CGdiGuard gdi;
+  if (!gdi)
+    return 0;
+  int count = 0;
+  for (const CObject* object : gdi.Handles().GetObjects())
+    count += kind == 0 || object->GetKind() == kind;
+  return count;
+}
+
 namespace {
 
 // Copies the description of an object of the kind; false for a bad handle.

@@ -64,6 +64,9 @@ bool DeleteObject(HGDIOBJ object);
 // kObjPen, kObjBrush, kObjDC, kObjFont, kObjBitmap or kObjRegion; 0 for a bad
 // handle.
 int GetObjectType(HGDIOBJ object);
+// How many objects of the kind (0: every kind, device contexts included) have
+// a live handle, stock objects included; for leak checks.
+int GetObjectsCount(int kind);
 // The description of an object; false when the handle is bad or of another
 // kind.
 bool GetObject(HGDIOBJ object, SBitmap& bitmap);

@@ -17,6 +17,7 @@ using Orrin::DataModel::Objects::CStringInfo;
 using Orrin::DataModel::Objects::IConstParamInfo;
 using Orrin::DataModel::Objects::IConstStringInfo;
 using Orrin::DataModel::Objects::IParamValueToText;
+using Orrin::DataModel::Objects::CActionInfo;
 using OrrinTest::CEventCounter;
 using OrrinTest::TextOf;
 
@@ -254,6 +255,50 @@ TEST(ParamInfo, AnUnownedConverterOutlivesTheDescription) {
   }
   EXPECT_FALSE(destroyed);
   delete converter;
+}
+
+// A picture that tells when it is destroyed; it needs nothing of the graphics
+// library but its interface.
+class CPicture : public Orrin::Graphics::I2DGraphics {
+public:
+  explicit CPicture(int& destroyed) : m_destroyed(destroyed) {}
+  ~CPicture() override { ++m_destroyed; }
+  void Draw(Orrin::Graphics::IDrawSurface&, const Orrin::Graphics::ISimple2DRegion*) override {}
+  bool HitTest(const Orrin::Core::C2DPoint&) override { return false; }
+  Orrin::Graphics::C2DSize GetSize() const override { return {}; }
+  Orrin::Core::IEventProvider& GetSizeChangedEventProvider() override { return m_events; }
+  void SetSize(const Orrin::Graphics::C2DSize&) override {}
+  Orrin::Core::TIArgEventProvider<const Orrin::Core::C2DRectangle&>& GetRedrawEventProvider() override {
+    return m_redraw;
+  }
+  bool IsTransparent() const override { return true; }
+
+private:
+  int& m_destroyed;
+  Orrin::Core::CEventProvider m_events;
+  Orrin::Core::TArgEventProvider<const Orrin::Core::C2DRectangle&> m_redraw;
+};
+
+TEST(ActionInfo, HoldsAPictureAndDeletesItWhenOwned) {
+  int destroyed = 0;
+  CPicture kept(destroyed);
+  {
+    CActionInfo info;
+    EXPECT_EQ(nullptr, info.GetGraphics());
+    CEventCounter changes(info.GetEventProvider());
+    info.SetGraphics(new CPicture(destroyed), true);
+    EXPECT_NE(nullptr, info.GetGraphics());
+    // Another picture: the owned one goes.
+    info.SetGraphics(&kept, false);
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(&kept, info.GetGraphics());
+    info.SetGraphics(&kept, false); // the same one: nothing happens
+    info.SetGraphics(new CPicture(destroyed), true);
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ(0, changes.GetCount());
+  }
+  // The owned picture goes with the description; the other stays.
+  EXPECT_EQ(2, destroyed);
 }
 
 } // namespace

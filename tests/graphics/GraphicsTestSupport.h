@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,40 @@ inline Orrin::Platform::SBitmap Describe(Orrin::Platform::HBITMAP bitmap) {
   Orrin::Platform::SBitmap d;
   EXPECT_TRUE(Orrin::Platform::GetObject(bitmap, d));
   return d;
+}
+
+// A bitmap file of 24 or 32 bits per pixel; pixels given top row first as
+// 0xAARRGGBB.
+inline void WriteBmp(const std::string& path, int width, int height, int bits, const std::vector<std::uint32_t>& pixels) {
+  const int rowBytes = ((width * bits + 31) >> 3) & ~3;
+  std::vector<std::uint8_t> file(54 + std::size_t(rowBytes) * std::size_t(height), 0);
+  const auto put = [&file](std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+      file[at + std::size_t(i)] = std::uint8_t(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, std::uint32_t(file.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, std::uint32_t(width), 4);
+  put(22, std::uint32_t(height), 4);
+  put(26, 1, 2);
+  put(28, std::uint32_t(bits), 2);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      put(54 + std::size_t(height - 1 - y) * std::size_t(rowBytes) + std::size_t(x) * std::size_t(bits / 8),
+          pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)], bits / 8);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+inline std::vector<std::uint32_t> Pixels32(Orrin::Platform::HBITMAP bitmap) {
+  const Orrin::Platform::SBitmap d = Describe(bitmap);
+  const auto* words = static_cast<const std::uint32_t*>(d.bits);
+  std::vector<std::uint32_t> pixels; // top row first
+  for (int y = d.height - 1; y >= 0; --y)
+    pixels.insert(pixels.end(), words + y * d.width, words + (y + 1) * d.width);
+  return pixels;
 }
 
 // The kinds of surface over a bitmap: the one CreateDrawSurface makes (for

@@ -55,6 +55,26 @@ TEST(Objects, HandlesAreCheckedByKindAndLife) {
   EXPECT_FALSE(MoveToEx(dc, 0, 0, nullptr));
 }
 
+TEST(Objects, LiveObjectsAreCounted) {
+  const int all = GetObjectsCount(0);
+  const int bitmaps = GetObjectsCount(kObjBitmap);
+  const int pens = GetObjectsCount(kObjPen);
+  EXPECT_GT(pens, 0); // the stock pens
+  const HBITMAP bitmap = MakeSection(32, 2, 2);
+  const HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(bitmaps + 1, GetObjectsCount(kObjBitmap));
+  EXPECT_EQ(pens, GetObjectsCount(kObjPen));
+  EXPECT_EQ(all + 2, GetObjectsCount(0));
+  // A selected bitmap's handle ends with DeleteObject: it is no longer
+  // counted, though the device context keeps the object.
+  SelectObject(dc, bitmap);
+  DeleteObject(bitmap);
+  EXPECT_EQ(bitmaps, GetObjectsCount(kObjBitmap));
+  DeleteDC(dc);
+  EXPECT_EQ(all, GetObjectsCount(0));
+  EXPECT_EQ(0, GetObjectsCount(12345));
+}
+
 TEST(Objects, BadDescriptionsAreRefused) {
   EXPECT_EQ(CreatePen(7, 1, 0), nullptr);
   const SLogBrush hatched{5, 0};

@@ -1,0 +1,186 @@
+#include "graphics/ImageFiles.h"
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "graphics/Bitmap.h"
+#include "platform/graphics/Gdi.h"
+
+namespace Orrin::Graphics {
+
+namespace Gdi = Platform;
+
+namespace {
+
+// Everything a PNG decoding owns, as plain data in the loader's frame: a
+// decoding error long-jumps back into DecodePng, whose frame holds no object
+// with a destructor, and the loader frees what was made before the jump.
+struct SPngDecoding {
+  std::FILE* file = nullptr;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  Gdi::HBITMAP bitmap = nullptr;
+  png_bytep* rows = nullptr;
+  bool headerRead = false;
+  bool colorTypeHasAlpha = false;
+  char error[160] = {};
+};
+
+void RecordError(SPngDecoding& decoding, const char* message) {
+  std::snprintf(decoding.error, sizeof(decoding.error), "%s", message ? message : "");
+}
+
+void OnPngError(png_structp png, png_const_charp message) {
+  if (auto* decoding = static_cast<SPngDecoding*>(png_get_error_ptr(png)))
+    RecordError(*decoding, message);
+  png_longjmp(png, 1);
+}
+
+// Warnings (damaged ancillary chunks and the like) change nothing.
+void OnPngWarning(png_structp, png_const_charp) {}
+
+// Reads the file into a new section (decoding.bitmap); false after a
+// decoding error or a refusal.
+bool DecodePng(SPngDecoding& decoding) {
+  png_structp png = decoding.png;
+  png_infop info = decoding.info;
+  if (setjmp(png_jmpbuf(png)))
+    return false;
+  png_init_io(png, decoding.file);
+  png_set_user_limits(png, kMaxPngDimension, kMaxPngDimension);
+  // Ancillary chunks: at most 8 MB each, at most 1000 of them.
+  png_set_chunk_malloc_max(png, 8u << 20);
+  png_set_chunk_cache_max(png, 1000);
+  png_read_info(png, info);
+
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
+  const int depth = png_get_bit_depth(png, info);
+  const int colorType = png_get_color_type(png, info);
+  decoding.headerRead = true;
+  decoding.colorTypeHasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0;
+  if (width == 0 || height == 0 || width > png_uint_32(kMaxPngDimension) ||
+      height > png_uint_32(kMaxPngDimension) || std::size_t(width) * std::size_t(height) > kMaxPngBytes / 4)
+    png_error(png, "image too large");
+
+  if (colorType == PNG_COLOR_TYPE_PALETTE)
+    png_set_palette_to_rgb(png);
+  if ((colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) && depth < 8)
+    png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_tRNS_to_alpha(png);
+  if (depth == 16)
+    png_set_strip_16(png);
+  if (depth < 8)
+    png_set_packing(png);
+  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+    png_set_gray_to_rgb(png);
+  // Four bytes a pixel: alpha, red, green, blue.
+  if ((colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS))
+    png_set_swap_alpha(png);
+  else
+    png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+
+  const std::size_t rowBytes = std::size_t(width) * 4;
+  if (png_get_rowbytes(png, info) != rowBytes)
+    png_error(png, "unexpected row size");
+  decoding.bitmap = CreateDIBSectionBitmap({int(width), int(height)}, 32);
+  if (!decoding.bitmap)
+    png_error(png, "no bitmap for the image");
+  Gdi::SBitmap description;
+  if (!Gdi::GetObject(decoding.bitmap, description) || !description.bits ||
+      description.widthBytes != int(rowBytes) || description.width != int(width) ||
+      description.height != int(height))
+    png_error(png, "no pixel memory for the image");
+  decoding.rows = static_cast<png_bytep*>(std::malloc(std::size_t(height) * sizeof(png_bytep)));
+  if (!decoding.rows)
+    png_error(png, "out of memory");
+  auto* const bits = static_cast<png_bytep>(description.bits);
+  // The file's first row is the section's last.
+  for (png_uint_32 i = 0; i < height; ++i)
+    decoding.rows[i] = bits + std::size_t(height - 1 - i) * rowBytes;
+  png_read_image(png, decoding.rows);
+  return true;
+}
+
+// Turns the bytes a, r, g, b of each pixel into the premultiplied word;
+// true when some alpha is below 255.
+bool Premultiply(Gdi::HBITMAP bitmap) {
+  Gdi::SBitmap d;
+  if (!Gdi::GetObject(bitmap, d) || !d.bits)
+    return false;
+  auto* bytes = static_cast<std::uint8_t*>(d.bits);
+  const std::size_t count = std::size_t(d.width) * std::size_t(d.height);
+  bool hasAlpha = false;
+  for (std::size_t i = 0; i < count; ++i, bytes += 4) {
+    const std::uint32_t a = bytes[0], r = bytes[1], g = bytes[2], b = bytes[3];
+    hasAlpha |= a != 255;
+    const std::uint32_t word = a << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
+    std::memcpy(bytes, &word, 4);
+  }
+  return hasAlpha;
+}
+
+} // namespace
+
+Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharString* error) {
+  SPngDecoding decoding;
+  bool decoded = false;
+  if (!path || !*path) {
+    RecordError(decoding, "no file name");
+  } else if (!(decoding.file = std::fopen(path, "rb"))) {
+    RecordError(decoding, "cannot open the file");
+  } else if (!(decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoding, OnPngError, OnPngWarning))) {
+    RecordError(decoding, "cannot start the decoder");
+  } else if (!(decoding.info = png_create_info_struct(decoding.png))) {
+    RecordError(decoding, "cannot start the decoder");
+  } else {
+    decoded = DecodePng(decoding);
+  }
+  if (decoding.png)
+    png_destroy_read_struct(&decoding.png, decoding.info ? &decoding.info : nullptr, nullptr);
+  std::free(decoding.rows);
+  if (decoding.file)
+    std::fclose(decoding.file);
+
+  bool alpha = false;
+  if (decoded) {
+    alpha = Premultiply(decoding.bitmap);
+  } else {
+    if (decoding.bitmap)
+      Gdi::DeleteObject(decoding.bitmap);
+    decoding.bitmap = nullptr;
+    alpha = decoding.headerRead && decoding.colorTypeHasAlpha;
+    if (error)
+      *error = decoding.error;
+  }
+  if (hasAlpha)
+    *hasAlpha = alpha;
+  return decoding.bitmap;
+}
+
+Gdi::HBITMAP LoadImageFileHandle(const char* path, bool* hasAlpha) {
+  if (!path || !*path)
+    return nullptr;
+  const char* dot = std::strrchr(path, '.');
+  bool png = false;
+  if (dot) {
+    char extension[5] = {};
+    std::size_t length = std::strlen(dot);
+    if (length == 4) {
+      for (std::size_t i = 0; i < 4; ++i)
+        extension[i] = dot[i] >= 'A' && dot[i] <= 'Z' ? char(dot[i] - 'A' + 'a') : dot[i];
+      png = std::strcmp(extension, ".png") == 0;
+    }
+  }
+  return png ? LoadPngFileHandle(path, hasAlpha) : LoadBitmapFile(path, hasAlpha);
+}
+
+} // namespace Orrin::Graphics
