@@ -1,32 +1,17 @@
 #include "SkinEngine/XMLNamedAttributes.h"
 
-#include <xercesc/util/OutOfMemoryException.hpp>
-#include <xercesc/util/TransService.hpp>
-#include <xercesc/util/XMLException.hpp>
+#include "SkinEngine/XmlReaderSupport.h"
 
 namespace Orrin::SkinEngine {
-
-namespace {
-
-const char* TextOf(const xercesc::TranscodeToStr& text) {
-  const char* bytes = reinterpret_cast<const char*>(text.str());
-  return bytes ? bytes : "";
-}
-
-} // namespace
 
 void CXMLNamedAttributes::SetXMLValue(const XMLCh* name, const XMLCh* value) {
   if (!name)
     return;
-  static const XMLCh kEmpty[] = {0};
-  try {
-    const xercesc::TranscodeToStr utf8Name(name, "UTF-8");
-    const xercesc::TranscodeToStr utf8Value(value ? value : kEmpty, "UTF-8");
-    SetValue(TextOf(utf8Name), TextOf(utf8Value));
-  } catch (const xercesc::XMLException&) {
-    // Not transcoded: the pair is left out.
-  } catch (const xercesc::OutOfMemoryException&) {
-  }
+  Core::CCharString utf8Name;
+  Core::CCharString utf8Value;
+  // Not transcoded: the pair is left out.
+  if (ToUtf8(name, utf8Name) && ToUtf8(value, utf8Value))
+    SetValue(utf8Name.GetString(), utf8Value.GetString());
 }
 
 } // namespace Orrin::SkinEngine

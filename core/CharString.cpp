@@ -241,12 +241,16 @@ void CCharString::Reserve(int length, bool freeExtra) {
 void CCharString::Format(const char* format, ...) {
   va_list args;
   va_start(args, format);
+  FormatV(format, args);
+  va_end(args);
+}
+
+void CCharString::FormatV(const char* format, va_list args) {
   va_list measureArgs;
   va_copy(measureArgs, args);
   const int length = std::vsnprintf(nullptr, 0, format, measureArgs);
   va_end(measureArgs);
   if (length < 0) {
-    va_end(args);
     m_buffer.SetCount(0, false);
     return;
   }
@@ -261,7 +265,6 @@ void CCharString::Format(const char* format, ...) {
     std::vsnprintf(data, static_cast<size_t>(length) + 1, format, args);
     m_buffer.Attach(data, length + 1, capacity);
   }
-  va_end(args);
 }
 
 const char* CCharString::GetStringAt(int index) const {

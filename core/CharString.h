@@ -3,6 +3,7 @@
 // text), with the path helpers of the file code ('/' separated paths), a
 // tokenizer, and the functors that key hash maps by strings.
 
+#include <cstdarg>
 #include <cstddef>
 #include <memory>
 
@@ -75,6 +76,8 @@ public:
   // reserved buffer is written in place, a too small one grows. The arguments
   // must not point into this string when its buffer is large enough.
   void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Format over an argument list (which it consumes).
+  void FormatV(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
 
   const char* GetString() const { return m_buffer.GetCount() < 2 ? "" : m_buffer.GetData(); }
   int GetLength() const { return m_buffer.GetCount() > 1 ? m_buffer.GetCount() - 1 : 0; }

@@ -9,6 +9,7 @@
 #include "SkinEngine/DefineParser.h"
 #include "support/AttributeSets.h"
 #include "support/SerializeWith.h"
+#include "support/SkinParsing.h"
 
 using Orrin::Containers::CNamedAttributes;
 using Orrin::Containers::IConstNamedAttributes;
@@ -18,17 +19,10 @@ using Orrin::Serialization::CMemDataObject;
 using Orrin::SkinEngine::CDefineParser;
 using OrrinTest::Attributes;
 using OrrinTest::MakeAttributes;
+using OrrinTest::Messages;
 using OrrinTest::Walk;
 
 namespace {
-
-// The messages of the log, as "type: text".
-std::vector<std::string> Messages(const CMemMessageLog& log) {
-  std::vector<std::string> result;
-  for (int i = 0; i < log.GetCount(); ++i)
-    result.push_back(std::to_string(log.GetMessage(i).type) + ": " + log.GetMessage(i).text.GetString());
-  return result;
-}
 
 class DefineParser : public testing::Test {
 protected:

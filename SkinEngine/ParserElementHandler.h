@@ -1,0 +1,21 @@
+#pragma once
+// The element interface of the skin parser: the stream of start and end
+// elements that the XML reader delivers, and into which recorded content and
+// templates are replayed.
+
+#include "core/NamedAttributes.h"
+
+namespace Orrin::SkinEngine {
+
+class IParserElementHandler {
+public:
+  // A start element. The attributes are valid only during the call; the
+  // handler may change them (definitions merge into them, variables are
+  // expanded in them). The result is false when the element failed.
+  virtual bool OnElement(const char* name, Containers::INamedAttributes& attributes) = 0;
+  // The end of the element last started and not yet ended.
+  virtual bool OnElementEnd(const char* name) = 0;
+  virtual ~IParserElementHandler() = default;
+};
+
+} // namespace Orrin::SkinEngine

@@ -1,0 +1,790 @@
+#include "SkinEngine/SkinParser.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+#include <xercesc/util/TransService.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLString.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/XMLNamedAttributes.h"
+#include "SkinEngine/XmlReaderSupport.h"
+
+namespace Orrin::SkinEngine {
+
+namespace {
+
+using Core::CCharString;
+using Core::IMessageLog;
+
+// Thrown from a reader callback to stop reading the current file at once
+// (the reasons are logged before).
+class CStopReading {};
+
+int ClampToInt(unsigned long long value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
+
+// The parts [first, last] joined (last -1: to the end).
+CCharString JoinStrings(const CNameParts& parts, int first, int last) {
+  if (last < 0 || last >= parts.GetCount())
+    last = parts.GetCount() - 1;
+  CCharString joined;
+  for (int i = std::max(first, 0); i <= last; ++i)
+    joined.Append(parts[i]);
+  return joined;
+}
+
+// The UTF-16 form of a path, for the reader's messages.
+std::unique_ptr<XMLCh[]> WidePath(const char* path) {
+  try {
+    const xercesc::TranscodeFromStr wide(reinterpret_cast<const XMLByte*>(path), std::strlen(path), "UTF-8");
+    const XMLSize_t length = wide.length();
+    auto copy = std::make_unique<XMLCh[]>(length + 1);
+    std::copy(wide.str(), wide.str() + length, copy.get());
+    copy[length] = 0;
+    return copy;
+  } catch (...) {
+    return std::make_unique<XMLCh[]>(1);
+  }
+}
+
+} // namespace
+
+// The log of one parser: every message of the parser and its recorders goes
+// through it, so that one parse logs at most kMaxMessages.
+class CSkinParser::CParseLog : public IMessageLog {
+public:
+  explicit CParseLog(IMessageLog* log) : m_log(log) {}
+
+  void Log(int type, const char* text, unsigned verbosity) override {
+    if (!m_log || m_count > kMaxMessages)
+      return;
+    if (++m_count > kMaxMessages) {
+      CCharString notice;
+      notice.Format("More than %d messages; the rest of this parse is not logged.", kMaxMessages);
+      m_log->Log(IMessageLog::kWarning, notice.GetString(), 0);
+      return;
+    }
+    m_log->Log(type, text, verbosity);
+  }
+
+  void Reset() { m_count = 0; }
+  IMessageLog* GetTarget() const { return m_log; }
+
+private:
+  IMessageLog* m_log;
+  int m_count = 0;
+};
+
+// Construction and handlers
+
+CSkinParser::CSkinParser(IMessageLog* log)
+    : m_parseLog(std::make_unique<CParseLog>(log)), m_definitions(m_parseLog.get()),
+      m_templates("TEMPLATE", "TEMPLATE_INNER_CONTENT", m_parseLog.get()),
+      m_repeatRecorder("REPEAT", nullptr, m_parseLog.get()), m_publicState(*this) {
+  RegisterPreprocessorElements();
+}
+
+CSkinParser::~CSkinParser() {
+  ClearInstances();
+  m_contentRecorder.reset();
+  ClearHandlers();
+}
+
+bool CSkinParser::RegisterStartHandler(const char* element, std::unique_ptr<IStartElementHandler> handler) {
+  if (!element || !handler)
+    return false;
+  m_startHandlers.insert_or_assign(CCharString(element), std::shared_ptr<IStartElementHandler>(std::move(handler)));
+  return true;
+}
+
+bool CSkinParser::RegisterEndHandler(const char* element, std::unique_ptr<IEndElementHandler> handler) {
+  if (!element || !handler)
+    return false;
+  m_endHandlers.insert_or_assign(CCharString(element), std::shared_ptr<IEndElementHandler>(std::move(handler)));
+  return true;
+}
+
+void CSkinParser::UnregisterStartHandler(const char* element) {
+  if (element)
+    m_startHandlers.erase(CCharString(element));
+}
+
+void CSkinParser::UnregisterEndHandler(const char* element) {
+  if (element)
+    m_endHandlers.erase(CCharString(element));
+}
+
+void CSkinParser::ClearHandlers() {
+  m_startHandlers.clear();
+  m_endHandlers.clear();
+}
+
+void CSkinParser::ResetHandlers() {
+  ClearHandlers();
+  RegisterPreprocessorElements();
+}
+
+void CSkinParser::RegisterPreprocessorElements() {
+  RegisterStartElementHandler(*this, "INCLUDE", this, &CSkinParser::OnInclude);
+  RegisterStartElementHandler(*this, "INCLUDE_ONCE", this, &CSkinParser::OnIncludeOnce);
+  RegisterStartElementHandler(*this, "DEFINE", this, &CSkinParser::OnDefine);
+  RegisterEndElementHandler(*this, "DEFINE", this, &CSkinParser::OnDefineEnd);
+  RegisterStartElementHandler(*this, "UNDEFINE", this, &CSkinParser::OnUndefine);
+  RegisterEndElementHandler(*this, "UNDEFINE", this, &CSkinParser::OnUndefineEnd);
+  RegisterStartElementHandler(*this, "TEMPLATE", this, &CSkinParser::OnTemplate);
+  RegisterEndElementHandler(*this, "TEMPLATE", this, &CSkinParser::OnTemplateEnd);
+  RegisterStartElementHandler(*this, "VARIABLE", this, &CSkinParser::OnVariable);
+  RegisterStartElementHandler(*this, "LOCAL_VARIABLE", this, &CSkinParser::OnLocalVariable);
+  RegisterStartElementHandler(*this, "REPEAT", this, &CSkinParser::OnRepeat);
+  RegisterEndElementHandler(*this, "REPEAT", this, &CSkinParser::OnRepeatEnd);
+  RegisterStartElementHandler(*this, "SCRIPT", this, &CSkinParser::OnScript);
+}
+
+void CSkinParser::Log(int type, const char* text) const { m_parseLog->Log(type, text, 0); }
+
+void CSkinParser::Logf(int type, const char* format, ...) const {
+  va_list arguments;
+  va_start(arguments, format);
+  CCharString text;
+  text.FormatV(format, arguments);
+  va_end(arguments);
+  m_parseLog->Log(type, text.GetString(), 0);
+}
+
+IMessageLog* CSkinParser::GetParseLog() const { return m_parseLog.get(); }
+
+// Parsing
+
+bool CSkinParser::Parse(const char* file) {
+  if (m_parsing) {
+    Logf(IMessageLog::kError, "%s: not read, a parse is already under way on this parser.", file);
+    m_success = false;
+    return false;
+  }
+  m_parsing = true;
+  BeginParse();
+  bool result = false;
+  if (!InitializeXmlLibrary()) {
+    Log(IMessageLog::kError, "Unknown internal error");
+    m_success = false;
+  } else {
+    CCharString path(file);
+    path.NormalizePath();
+    m_rootFolder.Attach(path.GetDirectory().release());
+    result = ParseFile(file);
+  }
+  EndParse();
+  m_parsing = false;
+  return result;
+}
+
+void CSkinParser::BeginParse() {
+  m_parseLog->Reset();
+  m_repeatRecorder.Clear();
+  ResetRepeatState();
+  m_includedOnce.clear();
+  m_depth = 0;
+  m_rootSeen = false;
+  m_insideDefine = m_insideUndefine = m_insideTemplate = false;
+  m_success = true;
+  m_aborted = false;
+  m_nesting = 0;
+  m_replaying = 0;
+  m_fileReads = 0;
+  m_elementsLeft = kElementBudget;
+  m_openFiles.clear();
+}
+
+void CSkinParser::EndParse() {
+  // What a file that stopped in the middle may have left open goes first:
+  // the pending replays refer to the templates cleared below.
+  ClearInstances();
+  m_localVariables.clear();
+  m_contentRecorder.reset();
+  m_contentTag = 0;
+  m_recordingDepth = 0;
+
+  m_definitions.Clear();
+  m_templates.Clear();
+  m_repeatRecorder.Clear();
+  ResetRepeatState();
+  m_variables.Clear();
+  m_includedOnce.clear();
+  m_rootSeen = false;
+  m_insideDefine = m_insideUndefine = m_insideTemplate = false;
+  m_rootFolder.Empty();
+  m_depth = 0;
+  m_nesting = 0;
+  m_replaying = 0;
+  m_openFiles.clear();
+  m_reader = nullptr;
+  m_locator = nullptr;
+}
+
+void CSkinParser::ClearInstances() {
+  while (!m_instances.empty())
+    m_instances.pop_back();
+}
+
+bool CSkinParser::ParseFile(const char* file) {
+  if (m_aborted)
+    return false;
+  if (!FileExists(file)) {
+    // Reported where the file was asked for.
+    Logf(IMessageLog::kError, "%s: file does not exist", file);
+    return false;
+  }
+  const CCharString savedFile(m_currentFile);
+  const xercesc::Locator* savedLocator = m_locator;
+  const bool result = ReadFile(file);
+  m_currentFile = savedFile;
+  m_locator = savedLocator;
+  return result;
+}
+
+bool CSkinParser::ReadFile(const char* file) {
+  if (static_cast<int>(m_openFiles.size()) >= kMaxIncludeDepth) {
+    Logf(IMessageLog::kError, "%s: not read, includes nest more than %d files deep.", file, kMaxIncludeDepth);
+    return false;
+  }
+  if (++m_fileReads > kMaxFileReads) {
+    Logf(IMessageLog::kError, "%s: not read, the parse has read %d files already.", file, kMaxFileReads);
+    return false;
+  }
+  CFileIdentity identity{};
+  const int descriptor = OpenRegularFile(file, identity.device, identity.inode);
+  if (descriptor < 0) {
+    Logf(IMessageLog::kError, errno == ENOENT ? "%s: file does not exist" : "%s: file cannot be read", file);
+    return false;
+  }
+  // The descriptor belongs to the input source from here on.
+  const std::unique_ptr<XMLCh[]> systemId = WidePath(file);
+  CFileInputSource source(descriptor, systemId.get());
+  for (const CFileIdentity& open : m_openFiles) {
+    if (open.device == identity.device && open.inode == identity.inode) {
+      Logf(IMessageLog::kError, "%s: not read, the file includes itself.", file);
+      return false;
+    }
+  }
+  if (!EnterNesting(file))
+    return false;
+  m_openFiles.push_back(identity);
+  // From here on messages are about the new file.
+  m_currentFile.Assign(file);
+  m_currentFile.NormalizePath();
+
+  const CFileScope scope = SaveScope();
+  const long long savedEntityText = m_entityText;
+  const bool savedStopped = m_fileStopped;
+  xercesc::SAX2XMLReader* savedReader = m_reader;
+  m_entityText = 0;
+  m_fileStopped = false;
+  bool completed = false;
+  try {
+    xercesc::SecurityManager security;
+    security.setEntityExpansionLimit(kMaxEntityExpansions);
+    const std::unique_ptr<xercesc::SAX2XMLReader> reader(xercesc::XMLReaderFactory::createXMLReader());
+    // No DTD, schema or entity is ever fetched: the only files that a skin
+    // reads are its INCLUDEs.
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
+    reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
+    reader->setFeature(xercesc::XMLUni::fgXercesLoadSchema, false);
+    reader->setProperty(xercesc::XMLUni::fgXercesSecurityManager, &security);
+    reader->setContentHandler(this);
+    reader->setErrorHandler(this);
+    reader->setEntityResolver(this);
+    reader->setDeclarationHandler(this);
+    m_reader = reader.get();
+    xercesc::XMLPScanToken token;
+    bool more = reader->parseFirst(source, token);
+    while (more && !m_aborted && !m_fileStopped)
+      more = reader->parseNext(token);
+    if (more)
+      reader->parseReset(token);
+    completed = !more && !m_fileStopped;
+  } catch (const CStopReading&) {
+  } catch (const xercesc::OutOfMemoryException&) {
+    Log(IMessageLog::kError, "Out of memory");
+  } catch (const std::bad_alloc&) {
+    Log(IMessageLog::kError, "Out of memory");
+  } catch (...) {
+    Log(IMessageLog::kError, "Internal error");
+  }
+  m_reader = savedReader;
+  if (!completed) {
+    m_success = false;
+    RestoreScope(scope);
+  }
+  m_entityText = savedEntityText;
+  m_fileStopped = savedStopped;
+  m_openFiles.pop_back();
+  LeaveNesting();
+  return completed && m_success;
+}
+
+CSkinParser::CFileScope CSkinParser::SaveScope() const {
+  return CFileScope{m_instances.size(), m_depth, m_contentRecorder != nullptr};
+}
+
+void CSkinParser::RestoreScope(const CFileScope& scope) {
+  while (m_instances.size() > scope.instances)
+    m_instances.pop_back();
+  m_depth = scope.depth;
+  PopLocalVariables();
+  // A file begins outside every mode: DEFINE, UNDEFINE, TEMPLATE and REPEAT
+  // elements are run only when they are not recorded, and an INCLUDE inside
+  // them is not run.
+  m_insideDefine = m_insideUndefine = false;
+  if (m_insideTemplate) {
+    m_templates.EndTemplate();
+    m_insideTemplate = false;
+  }
+  if (m_repeatRecording) {
+    m_repeatRecorder.Clear();
+    ResetRepeatState();
+  }
+  if (!scope.contentRecording && m_contentRecorder) {
+    m_contentRecorder.reset();
+    m_contentTag = 0;
+    m_recordingDepth = 0;
+  }
+}
+
+int CSkinParser::GetLineNumber() const {
+  return m_locator ? ClampToInt(static_cast<unsigned long long>(m_locator->getLineNumber())) : 0;
+}
+
+// Bounds
+
+bool CSkinParser::Spend(long long count) {
+  if (m_aborted)
+    return false;
+  m_elementsLeft -= count;
+  if (m_elementsLeft >= 0)
+    return true;
+  Logf(IMessageLog::kError, "%s: templates, REPEATs and includes produce more than %lld elements; reading stopped.",
+       m_currentFile.GetString(), kElementBudget);
+  Abort();
+  return false;
+}
+
+bool CSkinParser::EnterNesting(const char* what) {
+  if (m_nesting >= kMaxNesting) {
+    Logf(IMessageLog::kError, "%s: not expanded, templates, REPEATs and includes nest more than %d deep.", what,
+         kMaxNesting);
+    m_success = false;
+    return false;
+  }
+  ++m_nesting;
+  return true;
+}
+
+void CSkinParser::Abort() {
+  m_aborted = true;
+  m_success = false;
+}
+
+// The reader's callbacks
+
+void CSkinParser::characters(const XMLCh* const, const XMLSize_t) {}
+
+void CSkinParser::startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
+                               const xercesc::Attributes& attributes) {
+  if (m_aborted)
+    return;
+  // A local copy: an INCLUDE reads other elements before this one is done.
+  CCharString name;
+  ToUtf8(qname, name);
+  m_currentElement = name;
+  CXMLNamedAttributes set;
+  const XMLSize_t count = attributes.getLength();
+  for (XMLSize_t i = 0; i < count; ++i)
+    set.SetXMLValue(attributes.getQName(i), attributes.getValue(i));
+  OnElement(name.GetString(), set);
+}
+
+void CSkinParser::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) {
+  if (m_aborted)
+    return;
+  CCharString name;
+  ToUtf8(qname, name);
+  OnElementEnd(name.GetString());
+}
+
+void CSkinParser::setDocumentLocator(const xercesc::Locator* const locator) { m_locator = locator; }
+
+namespace {
+
+// The reader's message for the log: prefix, line, message, and the file made
+// relative to the root folder.
+CCharString ReaderMessage(const char* format, const xercesc::SAXParseException& exception, const CCharString& file,
+                          const CCharString& rootFolder) {
+  CCharString text;
+  text.Format(format, ClampToInt(static_cast<unsigned long long>(exception.getLineNumber())));
+  CCharString message;
+  ToUtf8(exception.getMessage(), message);
+  CCharString relative(file);
+  relative.MakeRelativePath(rootFolder.GetString());
+  text.Append(message.GetString());
+  text.Append(" (");
+  text.Append(relative.GetString());
+  text.Append(")");
+  return text;
+}
+
+} // namespace
+
+void CSkinParser::warning(const xercesc::SAXParseException& exception) {
+  Log(IMessageLog::kWarning, ReaderMessage("%d: ", exception, m_currentFile, m_rootFolder).GetString());
+}
+
+void CSkinParser::error(const xercesc::SAXParseException& exception) {
+  Log(IMessageLog::kError, ReaderMessage("line %d: ", exception, m_currentFile, m_rootFolder).GetString());
+  m_success = false;
+}
+
+void CSkinParser::fatalError(const xercesc::SAXParseException& exception) {
+  Log(IMessageLog::kError, ReaderMessage("Fatal error line %d: ", exception, m_currentFile, m_rootFolder).GetString());
+  m_success = false;
+  m_fileStopped = true;
+}
+
+void CSkinParser::resetErrors() {}
+
+void CSkinParser::resetDocument() {}
+
+xercesc::InputSource* CSkinParser::resolveEntity(const XMLCh* const, const XMLCh* const systemId) {
+  CCharString name;
+  ToUtf8(systemId, name);
+  Logf(IMessageLog::kError, "%s: line %d: the external entity '%s' is not read.", m_currentFile.GetString(),
+       GetLineNumber(), name.GetString());
+  m_success = false;
+  static const XMLByte kNothing[1] = {0};
+  static const XMLCh kNoName[1] = {0};
+  return new xercesc::MemBufInputSource(kNothing, 0, systemId ? systemId : kNoName, false);
+}
+
+void CSkinParser::internalEntityDecl(const XMLCh* const, const XMLCh* const value) {
+  m_entityText += static_cast<long long>(value ? xercesc::XMLString::stringLen(value) : 0);
+  if (m_entityText <= kMaxEntityText)
+    return;
+  Logf(IMessageLog::kError, "%s: line %d: the entity declarations hold more than %d characters; the file is not read "
+       "further.", m_currentFile.GetString(), GetLineNumber(), kMaxEntityText);
+  m_success = false;
+  m_fileStopped = true;
+  // The reader would expand the entities in the element that follows before
+  // it returns: only leaving it stops that.
+  throw CStopReading();
+}
+
+// Elements
+
+bool CSkinParser::OnElement(const char* name, INamedAttributes& attributes) {
+  if (m_aborted || !name)
+    return false;
+  if ((m_replaying > 0 || m_openFiles.size() > 1) && !Spend(1))
+    return false;
+  return HandleElement(name, attributes);
+}
+
+bool CSkinParser::HandleElement(const char* name, INamedAttributes& attributes) {
+  bool result = true;
+  if (m_repeatRecording) {
+    result = m_repeatRecorder.RecordElement(name, attributes);
+  } else if (m_insideDefine) {
+    ++m_depth;
+    if (m_startHandlers.find(name) != m_startHandlers.end()) {
+      Logf(IMessageLog::kError,
+           "%s: you cannot redefine reserved elements. Please choose another name for your definition", name);
+      result = false;
+    } else {
+      ExpandAttributeVariables(m_variables, attributes);
+      m_definitions.Define(name, attributes);
+    }
+  } else if (m_insideTemplate) {
+    result = m_templates.RecordElement(name, attributes);
+  } else if (m_insideUndefine) {
+    ++m_depth;
+    m_definitions.Undefine(name);
+  } else {
+    return HandleStart(name, attributes);
+  }
+  m_success = m_success && result;
+  return result;
+}
+
+bool CSkinParser::HandleStart(const char* name, INamedAttributes& attributes) {
+  bool result = true;
+  if (m_rootElement.GetLength() > 0) {
+    const bool isRoot = m_rootElement == name;
+    if (!m_rootSeen) {
+      m_rootSeen = true;
+      if (!isRoot) {
+        Logf(IMessageLog::kError, "Invalid file: root element must be '%s'", m_rootElement.GetString());
+        m_success = false;
+        return false;
+      }
+    } else if (isRoot) {
+      Logf(IMessageLog::kError, "Invalid file: '%s' is reserved for root element", m_rootElement.GetString());
+      m_success = false;
+      return false;
+    }
+  }
+
+  if (m_definitions.GetBaseType(name)) {
+    if (const char* base = m_definitions.ApplyDefinitionChain(name, attributes)) {
+      // The element goes on under its base type, with the definitions merged
+      // into its attributes.
+      const CCharString baseName(base);
+      HandleElement(baseName.GetString(), attributes);
+      return true;
+    }
+    result = false; // a chain too long to expand (logged)
+  }
+
+  ExpandAttributeVariables(m_variables, attributes);
+
+  if (IParsedTemplate* parsedTemplate = m_templates.GetTemplatesMap().Get(name)) {
+    result = InstantiateTemplate(name, *parsedTemplate, attributes) && result;
+  } else if (m_contentRecorder && m_recordingDepth >= 0) {
+    ++m_recordingDepth;
+    result = m_contentRecorder->RecordElement(name, attributes) && result;
+  } else {
+    ++m_depth;
+    const auto found = m_startHandlers.find(name);
+    if (found != m_startHandlers.end()) {
+      // Held while it runs: the handler may replace or remove itself.
+      const std::shared_ptr<IStartElementHandler> handler = found->second;
+      result = handler->Execute(attributes) && result;
+    } else if (m_defaultHandler) {
+      result = m_defaultHandler->OnElement(name, attributes) && result;
+    } else {
+      Logf(IMessageLog::kInformation, "Skipping '%s': unknown tag", name);
+    }
+  }
+  m_success = m_success && result;
+  return result;
+}
+
+bool CSkinParser::InstantiateTemplate(const char* name, IParsedTemplate& parsedTemplate,
+                                      INamedAttributes& attributes) {
+  std::unique_ptr<IParsedTemplateInstance> instance;
+  bool result = false;
+  if (parsedTemplate.GetInstantiationDepth() >= kMaxTemplateDepth) {
+    Logf(IMessageLog::kWarning, "Recursion detected: '%s has been recursively instantiated more than %d times.", name,
+         kMaxTemplateDepth);
+  } else if (EnterNesting(name)) {
+    if (Spend(1)) {
+      ++m_depth;
+      ++m_replaying;
+      instance = parsedTemplate.Instantiate(attributes, *this);
+      --m_replaying;
+      --m_depth;
+      PopLocalVariables();
+      result = true;
+    }
+    LeaveNesting();
+  }
+  // The element's end resumes the replay (or finds nothing to resume).
+  m_instances.push_back(std::move(instance));
+  return result;
+}
+
+bool CSkinParser::OnElementEnd(const char* name) {
+  if (m_aborted || !name)
+    return false;
+  return HandleEnd(name);
+}
+
+bool CSkinParser::HandleEnd(const char* name) {
+  if (m_repeatRecording && m_repeatRecorder.GetOpenCount() != 1 &&
+      (std::strcmp(name, "REPEAT") != 0 || m_repeatRecorder.GetNestingCount() > 0)) {
+    m_repeatRecorder.RecordElementEnd(name);
+    return true;
+  }
+  if (m_insideTemplate && m_templates.GetOpenCount() != 1 &&
+      (std::strcmp(name, "TEMPLATE") != 0 || m_templates.GetNestingCount() > 0)) {
+    m_templates.RecordElementEnd(name);
+    return true;
+  }
+  if (!m_insideDefine && !m_insideUndefine) {
+    if (const char* base = m_definitions.GetChainBaseType(name)) {
+      const CCharString baseName(base);
+      HandleEnd(baseName.GetString());
+      return true;
+    }
+  }
+  if (m_templates.GetTemplatesMap().Get(name)) {
+    if (!m_instances.empty()) {
+      const std::unique_ptr<IParsedTemplateInstance> instance = std::move(m_instances.back());
+      m_instances.pop_back();
+      if (instance && EnterNesting(name)) {
+        ++m_replaying;
+        instance->Resume();
+        --m_replaying;
+        LeaveNesting();
+      }
+    }
+    return true;
+  }
+  if (m_contentRecorder && m_recordingDepth > 0) {
+    --m_recordingDepth;
+    m_contentRecorder->RecordElementEnd(name);
+    return true;
+  }
+  bool result = true;
+  const auto found = m_endHandlers.find(name);
+  if (found != m_endHandlers.end()) {
+    const std::shared_ptr<IEndElementHandler> handler = found->second;
+    result = handler->Execute();
+  }
+  if (m_defaultHandler && m_startHandlers.find(name) == m_startHandlers.end())
+    result = m_defaultHandler->OnElementEnd(name) && result;
+  --m_depth;
+  PopLocalVariables();
+  m_success = m_success && result;
+  return result;
+}
+
+void CSkinParser::PopLocalVariables() {
+  while (!m_localVariables.empty() && m_localVariables.back().level > m_depth) {
+    m_variables.RemoveValue(m_localVariables.back().name.GetString());
+    m_localVariables.pop_back();
+  }
+}
+
+// Content recording
+
+void CSkinParser::StartContentRecording(int tag) {
+  if (m_contentRecorder)
+    return;
+  m_contentRecorder = std::make_unique<CTemplateParser>("", "", GetParseLog());
+  CNamedAttributes id;
+  id.SetValue("id", "RecordedContent");
+  m_contentRecorder->BeginTemplate(id);
+  m_contentTag = tag;
+  m_recordingDepth = 0;
+}
+
+std::unique_ptr<IParsedTemplate> CSkinParser::StopContentRecording(int* tag) {
+  if (tag)
+    *tag = 0;
+  if (!m_contentRecorder)
+    return nullptr;
+  m_contentRecorder->EndTemplate();
+  std::unique_ptr<IParsedTemplate> content = m_contentRecorder->GetTemplatesMap().Detach("RecordedContent");
+  m_contentRecorder.reset();
+  if (tag)
+    *tag = m_contentTag;
+  m_contentTag = 0;
+  m_recordingDepth = 0;
+  return content;
+}
+
+// File attributes
+
+bool CSkinParser::FileExists(const char* path) {
+  if (!path || !*path)
+    return false;
+  const auto found = m_fileCache.find(path);
+  if (found != m_fileCache.end())
+    return found->second;
+  const bool exists = IsRegularFile(path);
+  m_fileCache.emplace(CCharString(path), exists);
+  return exists;
+}
+
+std::unique_ptr<char[]> CSkinParser::ResolveFileAttribute(const IConstNamedAttributes& attributes,
+                                                          const char* name) const {
+  const char* value = attributes.GetValue(name);
+  return value ? MakeFilePath(m_rootFolder.GetString(), value) : nullptr;
+}
+
+std::unique_ptr<char[]> CSkinParser::SearchFile(const CNameParts& parts, const IConstNamedAttributes& attributes) {
+  const int count = parts.GetCount();
+  for (int j = count - 1; j >= 0; --j) {
+    const CCharString name = JoinStrings(parts, 0, j);
+    const char* value = attributes.GetValue(name.GetString());
+    if (!value)
+      continue;
+    CCharString path;
+    path.Attach(MakeFilePath(m_rootFolder.GetString(), value).release());
+    path.InsertBeforeExtension(JoinStrings(parts, j + 1, count - 1).GetString());
+    if (FileExists(path.GetString()))
+      return path.Duplicate();
+  }
+  return nullptr;
+}
+
+std::unique_ptr<char[]> CSkinParser::FindFileAttribute(const CNameParts& parts,
+                                                       const IConstNamedAttributes& attributes) {
+  if (const char* value = attributes.GetValue(JoinStrings(parts, 0, -1).GetString()))
+    return MakeFilePath(m_rootFolder.GetString(), value);
+  for (int n = parts.GetCount(); n >= 1; --n) {
+    CNameParts first;
+    for (int i = 0; i < n; ++i)
+      first.Add(parts[i]);
+    if (auto path = SearchFile(first, attributes))
+      return path;
+  }
+  return nullptr;
+}
+
+std::unique_ptr<char[]> CSkinParser::FindFileAttributeWithSuffix(const IConstNamedAttributes& attributes,
+                                                                 const CNameParts& parts,
+                                                                 const CNameParts& suffix) {
+  CCharString all = JoinStrings(parts, 0, -1);
+  all.Append(JoinStrings(suffix, 0, -1));
+  if (const char* value = attributes.GetValue(all.GetString()))
+    return MakeFilePath(m_rootFolder.GetString(), value);
+  for (int n = parts.GetCount(); n >= 1; --n) {
+    for (int c = 0; c < suffix.GetCount(); ++c) {
+      CNameParts list;
+      for (int i = 0; i < n; ++i)
+        list.Add(parts[i]);
+      for (int i = c; i < suffix.GetCount(); ++i)
+        list.Add(suffix[i]);
+      if (auto path = SearchFile(list, attributes))
+        return path;
+    }
+  }
+  return nullptr;
+}
+
+// The public state
+
+bool CSkinParser::CPublicState::Serialize(Serialization::IWriteDataStream& stream) const {
+  const bool root = stream.WriteString("rootFilePath", m_parser.m_rootFolder.GetString());
+  const bool current = stream.WriteString("currentFile", m_parser.m_currentFile.GetString());
+  return root && current;
+}
+
+bool CSkinParser::CPublicState::DeSerialize(const Serialization::IReadDataStream& stream) {
+  char* root = nullptr;
+  const bool rootRead = stream.ReadString("rootFilePath", root);
+  if (rootRead)
+    m_parser.m_rootFolder.Attach(root);
+  char* current = nullptr;
+  const bool currentRead = stream.ReadString("currentFile", current);
+  if (currentRead)
+    m_parser.m_currentFile.Attach(current);
+  return rootRead && currentRead;
+}
+
+} // namespace Orrin::SkinEngine

@@ -1,0 +1,157 @@
+// The deepest parses that the parser's limits allow must fit a thread stack of
+// 512 KiB: each parse runs on such a thread, whose stack is painted first so
+// that the depth it reached can be read back afterwards. The stack has a
+// guard page below it: running past it stops the test with a fault.
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "SkinEngine/SkinParser.h"
+#include "SkinEngine/Formula/FormulaTree.h"
+#include "core/MessageLog.h"
+#include "support/SkinParsing.h"
+#include "support/TempDir.h"
+
+using Orrin::Core::IMessageLog;
+using Orrin::CoreUtilities::CMemMessageLog;
+using Orrin::SkinEngine::CSkinParser;
+using OrrinTest::CountMessages;
+using OrrinTest::WriteFile;
+
+namespace {
+
+// Sanitizers make every frame several times larger (ASan about 2.5 times):
+// their builds check the same parses for memory errors on a scaled stack.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr size_t kStackSize = 3 * 512 * 1024;
+#else
+constexpr size_t kStackSize = 512 * 1024;
+#endif
+constexpr unsigned char kPaint = 0xA5;
+
+// Runs the work on a thread with a painted stack of kStackSize bytes and
+// answers the number of bytes of it that were used.
+size_t RunOnSmallStack(const std::function<void()>& work) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  void* memory = mmap(nullptr, kStackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  EXPECT_NE(MAP_FAILED, memory);
+  if (memory == MAP_FAILED)
+    return 0;
+  auto* guard = static_cast<unsigned char*>(memory);
+  mprotect(guard, page, PROT_NONE);
+  unsigned char* stack = guard + page;
+  std::fill(stack, stack + kStackSize, kPaint);
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, stack, kStackSize);
+  pthread_t thread;
+  auto run = [](void* argument) -> void* {
+    (*static_cast<const std::function<void()>*>(argument))();
+    return nullptr;
+  };
+  const int created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work));
+  EXPECT_EQ(0, created);
+  if (created == 0)
+    pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+
+  size_t untouched = 0;
+  while (untouched < kStackSize && stack[untouched] == kPaint)
+    ++untouched;
+  munmap(memory, kStackSize + page);
+  return kStackSize - untouched;
+}
+
+// A formula as deeply bracketed as the formula language takes.
+std::string DeepestFormula() {
+  const int depth = Orrin::Formula::kMaxFormulaBracketDepth;
+  return std::string(static_cast<size_t>(depth), '(') + "1" + std::string(static_cast<size_t>(depth), ')');
+}
+
+class ParseStackDepth : public testing::Test {
+protected:
+  // Parses the file on a small stack; answers the stack used.
+  size_t Parse(const std::string& file) {
+    bool result = true;
+    const size_t used = RunOnSmallStack([&] {
+      CSkinParser parser(&log);
+      parser.SetRootElement("SKIN");
+      result = parser.Parse(file.c_str());
+    });
+    parsed = result;
+    std::printf("  stack used: %zu KiB of %zu\n", used / 1024, kStackSize / 1024);
+    RecordProperty("stack_bytes", std::to_string(used));
+    return used;
+  }
+
+  OrrinTest::CTempDir folder;
+  CMemMessageLog log;
+  bool parsed = true;
+};
+
+} // namespace
+
+// Two templates that use each other, each with a formula at every level,
+// until the total nesting limit refuses the next one.
+TEST_F(ParseStackDepth, TemplatesNestedToTheLimit) {
+  const std::string formula = DeepestFormula();
+  WriteFile(folder.File("skin.xml"),
+            "<SKIN>"
+            "<TEMPLATE id='A'><ROW><LOCAL_VARIABLE id='v' formula='" + formula + "'/><B/></ROW></TEMPLATE>"
+            "<TEMPLATE id='B'><COLUMN><LOCAL_VARIABLE id='w' formula='" + formula + "'/><A/></COLUMN></TEMPLATE>"
+            "<A/></SKIN>");
+  EXPECT_LT(Parse(folder.File("skin.xml")), kStackSize);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "nest more than 300 deep"));
+}
+
+// Templates whose bodies replay each other from inside REPEATs, until the
+// total nesting limit refuses the next level.
+TEST_F(ParseStackDepth, TemplatesAndRepeatsNestedToTheLimit) {
+  const std::string formula = DeepestFormula();
+  WriteFile(folder.File("skin.xml"),
+            "<SKIN>"
+            "<TEMPLATE id='A'><REPEAT count='1' index_name='a'><LOCAL_VARIABLE id='v' formula='" + formula +
+                "'/><B/></REPEAT></TEMPLATE>"
+            "<TEMPLATE id='B'><REPEAT count='1' index_name='b'><LOCAL_VARIABLE id='w' formula='" + formula +
+                "'/><A/></REPEAT></TEMPLATE>"
+            "<A/></SKIN>");
+  EXPECT_LT(Parse(folder.File("skin.xml")), kStackSize);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "nest more than 300 deep"));
+}
+
+// Includes as deep as allowed, and templates nested to the limit in the
+// innermost file.
+TEST_F(ParseStackDepth, IncludesAndTemplatesNestedToTheLimit) {
+  // The root file and the files 1 .. kMaxIncludeDepth - 1.
+  const int innermost = CSkinParser::kMaxIncludeDepth - 1;
+  for (int i = 1; i < innermost; ++i) {
+    WriteFile(folder.File("file" + std::to_string(i) + ".xml"),
+              "<GROUP><INCLUDE file='file" + std::to_string(i + 1) + ".xml'/></GROUP>");
+  }
+  WriteFile(folder.File("file" + std::to_string(innermost) + ".xml"),
+            "<GROUP><TEMPLATE id='T'><ROW><LOCAL_VARIABLE id='v' formula='" + DeepestFormula() +
+                "'/><T/></ROW></TEMPLATE><T/></GROUP>");
+  WriteFile(folder.File("skin.xml"), "<SKIN><INCLUDE file='file1.xml'/></SKIN>");
+  EXPECT_LT(Parse(folder.File("skin.xml")), kStackSize);
+  EXPECT_FALSE(parsed);
+  // The template's own limit comes first here.
+  EXPECT_EQ(1, CountMessages(log, IMessageLog::kWarning, "Recursion detected: 'T"));
+}
+
+// The formula language's own share of the figures above.
+TEST_F(ParseStackDepth, TheDeepestFormulaAlone) {
+  WriteFile(folder.File("skin.xml"), "<SKIN><VARIABLE id='v' formula='" + DeepestFormula() + "'/></SKIN>");
+  EXPECT_LT(Parse(folder.File("skin.xml")), kStackSize);
+  EXPECT_TRUE(parsed);
+}

@@ -1,0 +1,291 @@
+// orrin-skin: the skin parser on the command line, for skin authors and tests.
+//
+//   orrin-skin check  [options] FILE   parses the skin with every element
+//                                      handler the build has and prints each
+//                                      message with its file and line
+//   orrin-skin expand [options] FILE   prints the element tree that the
+//                                      handlers receive (after includes,
+//                                      definitions, variables, templates and
+//                                      REPEATs) as indented XML
+//
+// Options: --define NAME=VALUE sets a variable before the file is read (may be
+// repeated); --root NAME sets the element the file must begin with ("SKIN"
+// unless given; "" for none).
+//
+// Exit status: 0 when the parse succeeded, 1 when it failed, 2 on bad
+// arguments.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "SkinEngine/ParserElementHandler.h"
+#include "SkinEngine/SkinParser.h"
+#include "core/CharString.h"
+#include "core/CoreLibrary.h"
+#include "core/MessageLog.h"
+
+using Orrin::Containers::INamedAttributes;
+using Orrin::Core::CCharString;
+using Orrin::Core::IMessageLog;
+using Orrin::SkinEngine::CSkinParser;
+
+namespace {
+
+constexpr int kSucceeded = 0;
+constexpr int kFailed = 1;
+constexpr int kBadArguments = 2;
+
+const char kUsage[] = "usage: orrin-skin check|expand [--define NAME=VALUE]... [--root NAME] FILE\n";
+
+// Writes text from a skin: control characters (but tabs) become '?'.
+void WriteText(std::FILE* stream, const char* text) {
+  for (const char* c = text; *c; ++c) {
+    const unsigned char byte = static_cast<unsigned char>(*c);
+    std::fputc(byte == '\t' || (byte >= 0x20 && byte != 0x7F) ? byte : '?', stream);
+  }
+}
+
+// Prints every message at once with the file and line that the parser is
+// reading, and counts them by type.
+class CLocatedLog : public IMessageLog {
+public:
+  CLocatedLog(std::FILE* stream, const char* rootFile) : m_stream(stream), m_rootFile(rootFile) {}
+  void SetParser(const CSkinParser* parser) { m_parser = parser; }
+
+  void Log(int type, const char* text, unsigned) override {
+    CCharString file(m_rootFile);
+    int line = 0;
+    if (m_parser && *m_parser->GetCurrentFile()) {
+      file = m_parser->GetCurrentFile();
+      file.MakeRelativePath(m_parser->GetRootFilePath());
+      line = m_parser->GetLineNumber();
+    }
+    WriteText(m_stream, file.GetString());
+    if (line > 0)
+      std::fprintf(m_stream, ":%d", line);
+    static const char* const kTypes[] = {"error", "warning", "info"};
+    std::fprintf(m_stream, ": %s: ", type >= 0 && type <= 2 ? kTypes[type] : "message");
+    WriteText(m_stream, text ? text : "");
+    std::fputc('\n', m_stream);
+    if (type >= 0 && type <= 2)
+      ++m_counts[type];
+  }
+
+  int GetCount(int type) const { return m_counts[type]; }
+
+private:
+  std::FILE* m_stream;
+  const char* m_rootFile;
+  const CSkinParser* m_parser = nullptr;
+  int m_counts[3] = {0, 0, 0};
+};
+
+// Prints the elements it receives as indented XML.
+class CXmlPrinter : public Orrin::SkinEngine::IParserElementHandler {
+public:
+  explicit CXmlPrinter(std::FILE* stream) : m_stream(stream) {}
+
+  bool OnElement(const char* name, INamedAttributes& attributes) override {
+    CloseStartTag(false);
+    Indent();
+    std::fputc('<', m_stream);
+    WriteName(name);
+    std::vector<std::pair<std::string, std::string>> sorted;
+    const auto names = attributes.GetNames();
+    const auto values = attributes.GetValues();
+    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+      sorted.emplace_back(names->GetCurrent(), values->GetCurrent());
+    std::sort(sorted.begin(), sorted.end());
+    for (const auto& [attribute, value] : sorted) {
+      std::fputc(' ', m_stream);
+      WriteName(attribute.c_str());
+      std::fputs("=\"", m_stream);
+      WriteValue(value.c_str());
+      std::fputc('"', m_stream);
+    }
+    m_open.emplace_back(name);
+    m_startOpen = true;
+    return true;
+  }
+
+  bool OnElementEnd(const char* name) override {
+    // An end whose start was refused (a second root element) is not printed.
+    if (m_open.empty() || m_open.back() != name)
+      return true;
+    Close();
+    return true;
+  }
+
+  // Closes what a file that stopped in the middle left open.
+  void Finish() {
+    while (!m_open.empty())
+      Close();
+  }
+
+private:
+  void Close() {
+    const std::string name = m_open.back();
+    m_open.pop_back();
+    if (m_startOpen) {
+      CloseStartTag(true);
+      return;
+    }
+    Indent();
+    std::fputs("</", m_stream);
+    WriteName(name.c_str());
+    std::fputs(">\n", m_stream);
+  }
+
+  void CloseStartTag(bool empty) {
+    if (!m_startOpen)
+      return;
+    std::fputs(empty ? "/>\n" : ">\n", m_stream);
+    m_startOpen = false;
+  }
+
+  void Indent() {
+    for (size_t i = 0; i < m_open.size(); ++i)
+      std::fputs("  ", m_stream);
+  }
+
+  // Names made by definitions may hold any text: what a name cannot hold
+  // becomes '_'.
+  void WriteName(const char* name) {
+    for (const char* c = name; *c; ++c) {
+      const unsigned char byte = static_cast<unsigned char>(*c);
+      const bool allowed = byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                           (byte >= '0' && byte <= '9') || byte == '_' || byte == '-' || byte == '.' || byte == ':';
+      std::fputc(allowed ? byte : '_', m_stream);
+    }
+  }
+
+  void WriteValue(const char* value) {
+    for (const char* c = value; *c; ++c) {
+      const unsigned char byte = static_cast<unsigned char>(*c);
+      switch (byte) {
+      case '&':
+        std::fputs("&amp;", m_stream);
+        break;
+      case '<':
+        std::fputs("&lt;", m_stream);
+        break;
+      case '>':
+        std::fputs("&gt;", m_stream);
+        break;
+      case '"':
+        std::fputs("&quot;", m_stream);
+        break;
+      default:
+        if (byte < 0x20 || byte == 0x7F)
+          std::fprintf(m_stream, "&#x%X;", byte);
+        else
+          std::fputc(byte, m_stream);
+      }
+    }
+  }
+
+  std::FILE* m_stream;
+  std::vector<std::string> m_open;
+  bool m_startOpen = false;
+};
+
+struct CArguments {
+  bool expand = false;
+  const char* file = nullptr;
+  const char* root = "SKIN";
+  std::vector<std::pair<std::string, std::string>> defines;
+};
+
+// False, with the reason printed, when the arguments are not understood.
+bool ReadArguments(int argc, char** argv, CArguments& arguments) {
+  if (argc < 2) {
+    std::fputs("orrin-skin: no command given\n", stderr);
+    return false;
+  }
+  const std::string command = argv[1];
+  if (command != "check" && command != "expand") {
+    std::fputs("orrin-skin: unknown command '", stderr);
+    WriteText(stderr, argv[1]);
+    std::fputs("'\n", stderr);
+    return false;
+  }
+  arguments.expand = command == "expand";
+  for (int i = 2; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--define" || argument == "--root") {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "orrin-skin: %s needs a value\n", argument.c_str());
+        return false;
+      }
+      const char* value = argv[++i];
+      if (argument == "--root") {
+        arguments.root = value;
+        continue;
+      }
+      const char* equals = std::strchr(value, '=');
+      if (!equals || equals == value) {
+        std::fputs("orrin-skin: --define takes NAME=VALUE\n", stderr);
+        return false;
+      }
+      arguments.defines.emplace_back(std::string(value, equals), std::string(equals + 1));
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      std::fputs("orrin-skin: unknown option '", stderr);
+      WriteText(stderr, argv[i]);
+      std::fputs("'\n", stderr);
+      return false;
+    } else if (arguments.file) {
+      std::fputs("orrin-skin: more than one file given\n", stderr);
+      return false;
+    } else {
+      arguments.file = argv[i];
+    }
+  }
+  if (!arguments.file) {
+    std::fputs("orrin-skin: no file given\n", stderr);
+    return false;
+  }
+  return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return kSucceeded;
+  }
+  CArguments arguments;
+  if (!ReadArguments(argc, argv, arguments)) {
+    std::fputs(kUsage, stderr);
+    return kBadArguments;
+  }
+  Orrin::Core::InitializeCoreLibrary();
+
+  // With expand, the tree goes to the standard output and the messages to the
+  // standard error.
+  CLocatedLog log(arguments.expand ? stderr : stdout, arguments.file);
+  CSkinParser parser(&log);
+  log.SetParser(&parser);
+  CXmlPrinter printer(stdout);
+  if (arguments.expand)
+    parser.SetDefaultElementHandler(&printer);
+  parser.SetRootElement(arguments.root);
+  for (const auto& [name, value] : arguments.defines)
+    parser.SetVariable(name.c_str(), value.c_str());
+
+  const bool succeeded = parser.Parse(arguments.file);
+  printer.Finish();
+  log.SetParser(nullptr);
+  if (!arguments.expand) {
+    std::fputs(succeeded ? "parse succeeded: " : "parse failed: ", stdout);
+    WriteText(stdout, arguments.file);
+    std::printf(" (%d errors, %d warnings, %d infos)\n", log.GetCount(IMessageLog::kError),
+                log.GetCount(IMessageLog::kWarning), log.GetCount(IMessageLog::kInformation));
+  }
+  std::fflush(stdout);
+  return succeeded ? kSucceeded : kFailed;
+}
