@@ -2,6 +2,7 @@
 // INCLUDE, INCLUDE_ONCE, DEFINE, UNDEFINE, TEMPLATE, VARIABLE, LOCAL_VARIABLE,
 // REPEAT and SCRIPT.
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -21,15 +22,6 @@ using Core::IMessageLog;
 
 constexpr char kRepeatTemplate[] = "RepeatTemplate";
 
-// The value of a constant formula; false when the text is not one.
-bool EvaluateFormula(const char* text, float& value) {
-  const std::unique_ptr<Math::IConstant> constant(CreateConstantFromFormula(text));
-  if (!constant)
-    return false;
-  value = constant->GetValue();
-  return true;
-}
-
 // The decimal text of an index.
 CCharString IndexText(long long value) {
   char buffer[24];
@@ -39,6 +31,17 @@ CCharString IndexText(long long value) {
 }
 
 } // namespace
+
+bool CSkinParser::EvaluateFormula(const char* text, float& value) {
+  // Reading a formula costs as much as many elements.
+  if (!Spend(kFormulaCost))
+    return false;
+  const std::unique_ptr<Math::IConstant> constant(CreateConstantFromFormula(text));
+  if (!constant)
+    return false;
+  value = constant->GetValue();
+  return true;
+}
 
 void FloatToText(CCharString& out, const float* value) {
   out.Assign(value ? Core::FormatNumber(*value).c_str() : "");
@@ -64,6 +67,8 @@ bool CSkinParser::ReadIntegerAttribute(const IConstNamedAttributes& attributes, 
   }
   float formula = 0.0f;
   const bool isFormula = EvaluateFormula(text, formula);
+  if (m_aborted)
+    return false;
   if (isFormula && std::isfinite(formula) && formula > -2147483649.0f && formula < 2147483648.0f) {
     *out = static_cast<int>(formula);
     return true;
@@ -141,6 +146,8 @@ bool CSkinParser::SetVariableFromAttributes(const IConstNamedAttributes& attribu
   }
   float value = 0.0f;
   if (!EvaluateFormula(formula, value)) {
+    if (m_aborted)
+      return false;
     Logf(IMessageLog::kError, "%s:'%s' is an invalid formula.", id, formula);
     return false;
   }
@@ -235,7 +242,7 @@ bool CSkinParser::OnRepeatEnd() {
   ResetRepeatState();
   if (!body)
     return true;
-  if (indexList.GetLength() > 0 && indexList.CountOccurrences(";") >= kMaxRepeatCount) {
+  if (std::count(indexList.GetString(), indexList.GetString() + indexList.GetLength(), ';') >= kMaxRepeatCount) {
     Logf(IMessageLog::kError, "Line %d: REPEAT: the index list has more than %d items; nothing is repeated.",
          GetLineNumber(), kMaxRepeatCount);
     return false;

@@ -64,29 +64,45 @@ std::unique_ptr<XMLCh[]> WidePath(const char* path) {
 } // namespace
 
 // The log of one parser: every message of the parser and its recorders goes
-// through it, so that one parse logs at most kMaxMessages.
+// through it, so that one parse logs at most kMaxMessages of each type.
 class CSkinParser::CParseLog : public IMessageLog {
 public:
   explicit CParseLog(IMessageLog* log) : m_log(log) {}
 
   void Log(int type, const char* text, unsigned verbosity) override {
-    if (!m_log || m_count > kMaxMessages)
+    const int count = Count(type);
+    if (!m_log)
       return;
-    if (++m_count > kMaxMessages) {
+    if (count <= kMaxMessages) {
+      m_log->Log(type, text, verbosity);
+    } else if (count == kMaxMessages + 1) {
+      static const char* const kTypes[] = {"errors", "warnings", "information messages"};
       CCharString notice;
-      notice.Format("More than %d messages; the rest of this parse is not logged.", kMaxMessages);
-      m_log->Log(IMessageLog::kWarning, notice.GetString(), 0);
-      return;
+      notice.Format("More than %d %s; the rest of them are not logged.", kMaxMessages, kTypes[type]);
+      m_log->Log(type, notice.GetString(), 0);
     }
-    m_log->Log(type, text, verbosity);
   }
 
-  void Reset() { m_count = 0; }
-  IMessageLog* GetTarget() const { return m_log; }
+  // False when a message of the type would not be logged as itself (its text
+  // need not be made).
+  bool Accepts(int type) const {
+    return m_log && (type < IMessageLog::kError || type > IMessageLog::kInformation || m_counts[type] < kMaxMessages);
+  }
+
+  void Reset() { m_counts[0] = m_counts[1] = m_counts[2] = 0; }
+  // The errors logged in this parse, those dropped included.
+  int GetErrorCount() const { return m_counts[IMessageLog::kError]; }
 
 private:
+  // Counts a message of the type; answers the count (0 for other types).
+  int Count(int type) {
+    if (type < IMessageLog::kError || type > IMessageLog::kInformation)
+      return 0;
+    return ++m_counts[type];
+  }
+
   IMessageLog* m_log;
-  int m_count = 0;
+  int m_counts[3] = {0, 0, 0};
 };
 
 // Construction and handlers
@@ -157,6 +173,10 @@ void CSkinParser::RegisterPreprocessorElements() {
 void CSkinParser::Log(int type, const char* text) const { m_parseLog->Log(type, text, 0); }
 
 void CSkinParser::Logf(int type, const char* format, ...) const {
+  if (!m_parseLog->Accepts(type)) {
+    m_parseLog->Log(type, "", 0); // counted, and the notice when it is the first dropped
+    return;
+  }
   va_list arguments;
   va_start(arguments, format);
   CCharString text;
@@ -205,7 +225,7 @@ void CSkinParser::BeginParse() {
   m_nesting = 0;
   m_replaying = 0;
   m_fileReads = 0;
-  m_elementsLeft = kElementBudget;
+  m_elementsLeft = m_elementBudget;
   m_openFiles.clear();
 }
 
@@ -214,6 +234,7 @@ void CSkinParser::EndParse() {
   // the pending replays refer to the templates cleared below.
   ClearInstances();
   m_localVariables.clear();
+  m_openElements.clear();
   m_contentRecorder.reset();
   m_contentTag = 0;
   m_recordingDepth = 0;
@@ -262,7 +283,9 @@ bool CSkinParser::ReadFile(const char* file) {
     return false;
   }
   if (++m_fileReads > kMaxFileReads) {
-    Logf(IMessageLog::kError, "%s: not read, the parse has read %d files already.", file, kMaxFileReads);
+    Logf(IMessageLog::kError, "%s: not read, the parse has read %d files already; reading stopped.", file,
+         kMaxFileReads);
+    Abort();
     return false;
   }
   CFileIdentity identity{};
@@ -289,9 +312,11 @@ bool CSkinParser::ReadFile(const char* file) {
 
   const CFileScope scope = SaveScope();
   const long long savedEntityText = m_entityText;
+  const int savedElementDepth = m_elementDepth;
   const bool savedStopped = m_fileStopped;
   xercesc::SAX2XMLReader* savedReader = m_reader;
   m_entityText = 0;
+  m_elementDepth = 0;
   m_fileStopped = false;
   bool completed = false;
   try {
@@ -301,6 +326,10 @@ bool CSkinParser::ReadFile(const char* file) {
     // No DTD, schema or entity is ever fetched: the only files that a skin
     // reads are its INCLUDEs.
     reader->setFeature(xercesc::XMLUni::fgSAX2CoreValidation, false);
+    // Elements are known by their qualified names. Namespace processing would
+    // also look every element's prefix up through all the open elements: time
+    // that grows with the square of the nesting.
+    reader->setFeature(xercesc::XMLUni::fgSAX2CoreNameSpaces, false);
     reader->setFeature(xercesc::XMLUni::fgXercesLoadExternalDTD, false);
     reader->setFeature(xercesc::XMLUni::fgXercesDisableDefaultEntityResolution, true);
     reader->setFeature(xercesc::XMLUni::fgXercesSchema, false);
@@ -310,6 +339,7 @@ bool CSkinParser::ReadFile(const char* file) {
     reader->setErrorHandler(this);
     reader->setEntityResolver(this);
     reader->setDeclarationHandler(this);
+    reader->setLexicalHandler(this);
     m_reader = reader.get();
     xercesc::XMLPScanToken token;
     bool more = reader->parseFirst(source, token);
@@ -332,6 +362,7 @@ bool CSkinParser::ReadFile(const char* file) {
     RestoreScope(scope);
   }
   m_entityText = savedEntityText;
+  m_elementDepth = savedElementDepth;
   m_fileStopped = savedStopped;
   m_openFiles.pop_back();
   LeaveNesting();
@@ -339,7 +370,7 @@ bool CSkinParser::ReadFile(const char* file) {
 }
 
 CSkinParser::CFileScope CSkinParser::SaveScope() const {
-  return CFileScope{m_instances.size(), m_depth, m_contentRecorder != nullptr};
+  return CFileScope{m_instances.size(), m_openElements.size(), m_depth, m_contentRecorder != nullptr};
 }
 
 void CSkinParser::RestoreScope(const CFileScope& scope) {
@@ -347,6 +378,7 @@ void CSkinParser::RestoreScope(const CFileScope& scope) {
     m_instances.pop_back();
   m_depth = scope.depth;
   PopLocalVariables();
+  m_openElements.resize(std::min(m_openElements.size(), scope.openElements));
   // A file begins outside every mode: DEFINE, UNDEFINE, TEMPLATE and REPEAT
   // elements are run only when they are not recorded, and an INCLUDE inside
   // them is not run.
@@ -378,8 +410,10 @@ bool CSkinParser::Spend(long long count) {
   m_elementsLeft -= count;
   if (m_elementsLeft >= 0)
     return true;
-  Logf(IMessageLog::kError, "%s: templates, REPEATs and includes produce more than %lld elements; reading stopped.",
-       m_currentFile.GetString(), kElementBudget);
+  Logf(IMessageLog::kError,
+       "%s: reading the skin takes more than %lld steps (elements made by templates, REPEATs and includes, and "
+       "formulas); reading stopped.",
+       m_currentFile.GetString(), m_elementBudget);
   Abort();
   return false;
 }
@@ -406,8 +440,15 @@ void CSkinParser::characters(const XMLCh* const, const XMLSize_t) {}
 
 void CSkinParser::startElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname,
                                const xercesc::Attributes& attributes) {
-  if (m_aborted)
+  if (m_aborted || m_fileStopped)
     return;
+  if (++m_elementDepth > kMaxElementDepth) {
+    Logf(IMessageLog::kError, "%s: line %d: elements nest more than %d deep; the file is not read further.",
+         m_currentFile.GetString(), GetLineNumber(), kMaxElementDepth);
+    m_success = false;
+    m_fileStopped = true;
+    return;
+  }
   // A local copy: an INCLUDE reads other elements before this one is done.
   CCharString name;
   ToUtf8(qname, name);
@@ -420,8 +461,9 @@ void CSkinParser::startElement(const XMLCh* const, const XMLCh* const, const XML
 }
 
 void CSkinParser::endElement(const XMLCh* const, const XMLCh* const, const XMLCh* const qname) {
-  if (m_aborted)
+  if (m_aborted || m_fileStopped)
     return;
+  --m_elementDepth;
   CCharString name;
   ToUtf8(qname, name);
   OnElementEnd(name.GetString());
@@ -480,6 +522,16 @@ xercesc::InputSource* CSkinParser::resolveEntity(const XMLCh* const, const XMLCh
   return new xercesc::MemBufInputSource(kNothing, 0, systemId ? systemId : kNoName, false);
 }
 
+void CSkinParser::startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const systemId) {
+  if (!systemId || !*systemId)
+    return;
+  CCharString name;
+  ToUtf8(systemId, name);
+  Logf(IMessageLog::kError, "%s: line %d: the external DTD '%s' is not read.", m_currentFile.GetString(),
+       GetLineNumber(), name.GetString());
+  m_success = false;
+}
+
 void CSkinParser::internalEntityDecl(const XMLCh* const, const XMLCh* const value) {
   m_entityText += static_cast<long long>(value ? xercesc::XMLString::stringLen(value) : 0);
   if (m_entityText <= kMaxEntityText)
@@ -509,18 +561,23 @@ bool CSkinParser::HandleElement(const char* name, INamedAttributes& attributes) 
     result = m_repeatRecorder.RecordElement(name, attributes);
   } else if (m_insideDefine) {
     ++m_depth;
+    OpenElement(false);
     if (m_startHandlers.find(name) != m_startHandlers.end()) {
       Logf(IMessageLog::kError,
            "%s: you cannot redefine reserved elements. Please choose another name for your definition", name);
       result = false;
     } else {
       ExpandAttributeVariables(m_variables, attributes);
+      // A refused definition fails the parse.
+      const int errors = m_parseLog->GetErrorCount();
       m_definitions.Define(name, attributes);
+      result = m_parseLog->GetErrorCount() == errors;
     }
   } else if (m_insideTemplate) {
     result = m_templates.RecordElement(name, attributes);
   } else if (m_insideUndefine) {
     ++m_depth;
+    OpenElement(false);
     m_definitions.Undefine(name);
   } else {
     return HandleStart(name, attributes);
@@ -536,11 +593,13 @@ bool CSkinParser::HandleStart(const char* name, INamedAttributes& attributes) {
     if (!m_rootSeen) {
       m_rootSeen = true;
       if (!isRoot) {
+        OpenElement(false);
         Logf(IMessageLog::kError, "Invalid file: root element must be '%s'", m_rootElement.GetString());
         m_success = false;
         return false;
       }
     } else if (isRoot) {
+      OpenElement(false);
       Logf(IMessageLog::kError, "Invalid file: '%s' is reserved for root element", m_rootElement.GetString());
       m_success = false;
       return false;
@@ -568,6 +627,7 @@ bool CSkinParser::HandleStart(const char* name, INamedAttributes& attributes) {
   } else {
     ++m_depth;
     const auto found = m_startHandlers.find(name);
+    OpenElement(found == m_startHandlers.end() && m_defaultHandler);
     if (found != m_startHandlers.end()) {
       // Held while it runs: the handler may replace or remove itself.
       const std::shared_ptr<IStartElementHandler> handler = found->second;
@@ -654,8 +714,12 @@ bool CSkinParser::HandleEnd(const char* name) {
     const std::shared_ptr<IEndElementHandler> handler = found->second;
     result = handler->Execute();
   }
-  if (m_defaultHandler && m_startHandlers.find(name) == m_startHandlers.end())
-    result = m_defaultHandler->OnElementEnd(name) && result;
+  if (!m_openElements.empty()) {
+    const bool inDefaultHandler = m_openElements.back();
+    m_openElements.pop_back();
+    if (inDefaultHandler && m_defaultHandler)
+      result = m_defaultHandler->OnElementEnd(name) && result;
+  }
   --m_depth;
   PopLocalVariables();
   m_success = m_success && result;

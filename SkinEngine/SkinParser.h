@@ -72,19 +72,26 @@ public:
   static constexpr int kMaxNesting = 300;
   // Files open at once: the root file and the includes inside each other.
   static constexpr int kMaxIncludeDepth = 16;
-  // Files read in one parse, the root file included.
+  // Files read in one parse, the root file included; past it the parse stops.
   static constexpr int kMaxFileReads = 10000;
-  // Elements that templates, REPEATs and included files may produce in one
-  // parse (the root file's own elements are not counted); instantiations and
-  // REPEAT iterations count as elements too. Past it the parse stops.
+  // The steps that one parse may take: elements that templates, REPEATs and
+  // included files produce (the root file's own elements are not counted),
+  // instantiations and REPEAT iterations, and formulas (kFormulaCost each).
+  // Past it the parse stops.
   static constexpr long long kElementBudget = 1000000;
+  // What reading one formula (VARIABLE, REPEAT counts) costs of that budget:
+  // it takes as long as handling about as many elements.
+  static constexpr long long kFormulaCost = 100;
   // Iterations of one REPEAT (its count or the items of its index list).
   static constexpr int kMaxRepeatCount = 100000;
   // Characters that the entity declarations of one file may hold, and entity
   // references that the reader expands in one file.
   static constexpr int kMaxEntityText = 8192;
   static constexpr int kMaxEntityExpansions = 1000;
-  // Messages that one parse logs; the rest are dropped, with a notice.
+  // Elements open at once in one file; past it the file is not read further.
+  static constexpr int kMaxElementDepth = 4096;
+  // Messages of each type that one parse logs; the rest are dropped, with a
+  // notice.
   static constexpr int kMaxMessages = 10000;
 
   // The file context of the parse (the root folder and the current file), as
@@ -142,6 +149,9 @@ public:
   // A variable for the next parse (cleared when it ends).
   void SetVariable(const char* name, const char* value) { m_variables.SetValue(name, value); }
   void SetScriptEngine(IScriptEngine* engine) { m_scriptEngine = engine; }
+  // The element budget of the next parses (kElementBudget unless set): tests
+  // that reach it under a sanitizer's slower code use a smaller one.
+  void SetElementBudget(long long budget) { m_elementBudget = budget; }
 
   // The line of the element being read in the current file; 0 outside a file.
   int GetLineNumber() const;
@@ -214,7 +224,9 @@ public:
   void fatalError(const xercesc::SAXParseException& exception) override;
   void resetErrors() override;
   void resetDocument() override;
-  // No file is read for an external entity or DTD: each reads as empty.
+  // No file is read for an external entity or DTD: an external entity reads
+  // as empty, and both fail the parse.
+  void startDTD(const XMLCh* const name, const XMLCh* const publicId, const XMLCh* const systemId) override;
   xercesc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override;
   // Counts the text of entity declarations; past kMaxEntityText the file is
   // not read further.
@@ -233,6 +245,7 @@ private:
   // What a file may leave open when it stops in the middle.
   struct CFileScope {
     size_t instances;
+    size_t openElements;
     int depth;
     bool contentRecording;
   };
@@ -265,6 +278,9 @@ private:
   bool HandleStart(const char* name, INamedAttributes& attributes);
   bool HandleEnd(const char* name);
   void PopLocalVariables();
+  // An element that takes the end path: its end closes it, in the default
+  // handler when it went there.
+  void OpenElement(bool inDefaultHandler) { m_openElements.push_back(inDefaultHandler); }
   void ClearInstances();
 
   // Counts elements against the budget; false (the parse stops, with an
@@ -276,6 +292,9 @@ private:
   void LeaveNesting() { --m_nesting; }
   void Abort();
 
+  // The value of a constant formula, counted against the element budget;
+  // false when the text is not one (or the budget is spent).
+  bool EvaluateFormula(const char* text, float& value);
   bool SetVariableFromAttributes(const IConstNamedAttributes& attributes);
   bool Include(const IConstNamedAttributes& attributes, bool once);
   void ResetRepeatState();
@@ -327,6 +346,9 @@ private:
   IScriptEngine* m_scriptEngine = nullptr;
   CPublicState m_publicState;
   IParserElementHandler* m_defaultHandler = nullptr;
+  // The elements open on the end path (handled, refused, or read inside
+  // DEFINE or UNDEFINE), in order: whether the default handler has each.
+  std::vector<bool> m_openElements;
 
   // Bounds of the parse.
   bool m_parsing = false;
@@ -334,10 +356,13 @@ private:
   int m_nesting = 0;
   int m_replaying = 0;
   int m_fileReads = 0;
+  long long m_elementBudget = kElementBudget;
   long long m_elementsLeft = kElementBudget;
   std::vector<CFileIdentity> m_openFiles;
-  // The current file: its entity text so far, and whether it stopped.
+  // The current file: its entity text so far, its open elements, and whether
+  // it stopped.
   long long m_entityText = 0;
+  int m_elementDepth = 0;
   bool m_fileStopped = false;
 };
 

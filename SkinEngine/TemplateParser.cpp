@@ -1,5 +1,7 @@
 #include "SkinEngine/TemplateParser.h"
 
+#include <cstring>
+
 #include "SkinEngine/AttributeReaders.h"
 #include "core/NamedAttributesSerializer.h"
 #include "core/Serialization.h"
@@ -40,8 +42,14 @@ private:
                                         INamedAttributes& out) {
   const auto names = recorded.GetNames();
   const auto values = recorded.GetValues();
+  Core::CCharString value;
   for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next()) {
-    Core::CCharString value(values->GetCurrent());
+    const char* recordedValue = values->GetCurrent();
+    if (!std::strchr(recordedValue, '$')) {
+      out.SetValue(names->GetCurrent(), recordedValue);
+      continue;
+    }
+    value.Assign(recordedValue);
     ExpandVariables(parameters, value);
     out.SetValue(names->GetCurrent(), value.GetString());
   }

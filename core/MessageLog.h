@@ -60,7 +60,8 @@ private:
   int CountIf(Predicate&& predicate) const;
 
   unsigned m_threshold = ~0u;
-  Core::TDynamicVector<CMessage> m_messages;
+  // Grows by doubling: a parse may log thousands of messages.
+  Core::TDynamicVector<CMessage, Core::CExpGrowthStrategy> m_messages;
 };
 
 } // namespace Orrin::CoreUtilities

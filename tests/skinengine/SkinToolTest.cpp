@@ -1,0 +1,136 @@
+// orrin-skin, the skin parser's command-line tool: exit codes, messages with
+// file and line, and the expanded element tree.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kData = std::string(ORRIN_SKIN_TEST_DATA) + "/tool";
+
+struct CRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// Runs the tool with the arguments (no shell), from the test data folder.
+CRun RunTool(const std::vector<std::string>& arguments) {
+  OrrinTest::CTempDir folder;
+  const std::string out = folder.File("out"), err = folder.File("err");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, kData.c_str());
+  std::vector<char*> argv{const_cast<char*>(ORRIN_SKIN_TOOL)};
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  CRun run;
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, ORRIN_SKIN_TOOL, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(0, spawned);
+  if (spawned != 0)
+    return run;
+  int status = 0;
+  waitpid(child, &status, 0);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = ReadAll(out);
+  run.err = ReadAll(err);
+  return run;
+}
+
+} // namespace
+
+TEST(SkinTool, ExpandPrintsTheTreeTheHandlersReceive) {
+  const CRun run = RunTool({"expand", "--define", "bands=2", "skin.xml"});
+  EXPECT_EQ(0, run.exitCode) << run.err;
+  EXPECT_EQ("<SKIN name=\"Tool test\">\n"
+            "  <PARTS/>\n"
+            "  <ROW>\n"
+            "    <TEXT text=\"Freq &amp; Gain\"/>\n"
+            "    <IMAGE_PARAM_KNOB base_type=\"IMAGE_PARAM_KNOB\" cursor=\"hand\" id=\"gain\" image=\"gain.png\"/>\n"
+            "  </ROW>\n"
+            "  <TEXT size=\"16\" text=\"band1\"/>\n"
+            "  <TEXT size=\"16\" text=\"band2\"/>\n"
+            "</SKIN>\n",
+            run.out);
+  EXPECT_EQ("", run.err);
+}
+
+TEST(SkinTool, CheckReportsEveryMessageWithFileAndLine) {
+  const CRun good = RunTool({"check", "--define", "bands=1", "skin.xml"});
+  EXPECT_EQ(0, good.exitCode);
+  EXPECT_NE(std::string::npos, good.out.find("skin.xml:3: info: Skipping 'SKIN': unknown tag\n")) << good.out;
+  EXPECT_NE(std::string::npos, good.out.find("parts/knobs.xml:1: info: Skipping 'PARTS': unknown tag\n")) << good.out;
+  EXPECT_NE(std::string::npos, good.out.find("parse succeeded: skin.xml (0 errors, 0 warnings, 6 infos)\n"))
+      << good.out;
+
+  // Without the variable, the REPEAT count is no formula.
+  const CRun undefined = RunTool({"check", "skin.xml"});
+  EXPECT_EQ(1, undefined.exitCode);
+  EXPECT_NE(std::string::npos, undefined.out.find("skin.xml:9: error: Line 9:'$bands$' is an invalid formula.\n"))
+      << undefined.out;
+
+  const CRun broken = RunTool({"check", "broken.xml"});
+  EXPECT_EQ(1, broken.exitCode);
+  EXPECT_NE(std::string::npos, broken.out.find("broken.xml:2: error: mandatory id for VARIABLE attribute empty or "
+                                               "missing\n"))
+      << broken.out;
+  EXPECT_NE(std::string::npos, broken.out.find("broken.xml:4: error: Fatal error line 4: ")) << broken.out;
+  EXPECT_NE(std::string::npos, broken.out.find("parse failed: broken.xml (2 errors")) << broken.out;
+}
+
+TEST(SkinTool, TheRootElementCanBeChosen) {
+  EXPECT_EQ(1, RunTool({"check", "--root", "MODEL", "--define", "bands=1", "skin.xml"}).exitCode);
+  EXPECT_EQ(0, RunTool({"check", "--root", "", "--define", "bands=1", "skin.xml"}).exitCode);
+}
+
+TEST(SkinTool, BadArgumentsExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"verify", "skin.xml"},
+      {"check"},
+      {"check", "a.xml", "b.xml"},
+      {"check", "--define", "novalue", "skin.xml"},
+      {"check", "--define", "=1", "skin.xml"},
+      {"check", "skin.xml", "--define"},
+      {"expand", "--unknown", "skin.xml"},
+  };
+  for (const auto& arguments : cases) {
+    const CRun run = RunTool(arguments);
+    EXPECT_EQ(2, run.exitCode) << (arguments.empty() ? "" : arguments[0]);
+    EXPECT_NE(std::string::npos, run.err.find("usage: orrin-skin")) << run.err;
+  }
+  const CRun help = RunTool({"--help"});
+  EXPECT_EQ(0, help.exitCode);
+  EXPECT_EQ(0u, help.out.find("usage: orrin-skin"));
+}
+
+TEST(SkinTool, AMissingFileFails) {
+  const CRun run = RunTool({"check", "missing.xml"});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.out.find("missing.xml: error: missing.xml: file does not exist\n")) << run.out;
+}
