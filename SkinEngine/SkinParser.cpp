@@ -190,6 +190,8 @@ IMessageLog* CSkinParser::GetParseLog() const { return m_parseLog.get(); }
 // Parsing
 
 bool CSkinParser::Parse(const char* file) {
+  if (!file)
+    file = "";
   if (m_parsing) {
     Logf(IMessageLog::kError, "%s: not read, a parse is already under way on this parser.", file);
     m_success = false;
@@ -264,6 +266,8 @@ void CSkinParser::ClearInstances() {
 bool CSkinParser::ParseFile(const char* file) {
   if (m_aborted)
     return false;
+  if (!file)
+    file = "";
   if (!FileExists(file)) {
     // Reported where the file was asked for.
     Logf(IMessageLog::kError, "%s: file does not exist", file);
