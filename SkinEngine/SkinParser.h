@@ -80,7 +80,7 @@ public:
   // Past it the parse stops.
   static constexpr long long kElementBudget = 1000000;
   // What reading one formula (VARIABLE, REPEAT counts) costs of that budget:
-  // it takes as long as handling about as many elements.
+  // a formula takes as long to read as a few hundred elements take to handle.
   static constexpr long long kFormulaCost = 100;
   // Iterations of one REPEAT (its count or the items of its index list).
   static constexpr int kMaxRepeatCount = 100000;
