@@ -80,8 +80,8 @@ public:
   // Past it the parse stops.
   static constexpr long long kElementBudget = 1000000;
   // What reading one formula (VARIABLE, REPEAT counts) costs of that budget:
-  // a formula takes as long to read as a few hundred elements take to handle.
-  static constexpr long long kFormulaCost = 100;
+  // a formula takes about as long to read as twenty elements take to handle.
+  static constexpr long long kFormulaCost = 20;
   // Iterations of one REPEAT (its count or the items of its index list).
   static constexpr int kMaxRepeatCount = 100000;
   // Characters that the entity declarations of one file may hold, and entity

@@ -304,11 +304,14 @@ TEST_F(Preprocessor, RepetitionsAndFormulasSpendTheElementBudget) {
   EXPECT_EQ(1000u, events.size()); // the rest of the file is not read
   EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "reading the skin takes more than 1000 steps"));
   log.Clear();
-  // A formula costs a hundred.
-  Run("<REPEAT count='10'><VARIABLE id='v' formula='$index$*2' override='true'/></REPEAT>");
+  // A formula costs kFormulaCost, besides its iteration and its element.
+  const long long perIteration = CSkinParser::kFormulaCost + 2;
+  const std::string fitting = std::to_string(1000 / perIteration);
+  const std::string tooMany = std::to_string(1000 / perIteration + 1);
+  Run("<REPEAT count='" + tooMany + "'><VARIABLE id='v' formula='$index$*2' override='true'/></REPEAT>");
   EXPECT_FALSE(result);
   EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "reading the skin takes more than 1000 steps"));
   log.Clear();
-  Run("<REPEAT count='9'><VARIABLE id='v' formula='$index$*2' override='true'/></REPEAT>");
+  Run("<REPEAT count='" + fitting + "'><VARIABLE id='v' formula='$index$*2' override='true'/></REPEAT>");
   EXPECT_TRUE(result);
 }
