@@ -65,6 +65,24 @@ public:
   virtual I* GetCurrent() = 0;
 };
 
+// A walk over a sequence of objects in both directions. A new iterator
+// stands at the end; MoveFirst or MoveLast positions it. Moving on from the
+// last object, or back from the first, reaches the end; moving at the end
+// stays there.
+template <class T>
+class I2WaysIterator {
+public:
+  virtual bool IsEnd() const = 0;
+  virtual void SetEnd() = 0;
+  virtual void MoveFirst() = 0;
+  virtual void MoveNext() = 0;
+  // Null at the end.
+  virtual T* GetCurrent() const = 0;
+  virtual void MoveLast() = 0;
+  virtual void MovePrevious() = 0;
+  virtual ~I2WaysIterator() = default;
+};
+
 // A walk over a sequence of values.
 template <class V>
 class IConstValueIterator {

@@ -275,6 +275,42 @@ private:
   [[no_unique_address]] Converter m_converter;
 };
 
+// Walks a standard list (or any container with bidirectional iterators) both
+// ways; the converter turns an element into the current object (for a list
+// of ownership holders, or of pointers to them, TOwnershipConverter).
+template <class T, class Container, class Converter>
+class TStd2WaysIterator : public virtual I2WaysIterator<T> {
+public:
+  explicit TStd2WaysIterator(Container& container) : m_container(&container), m_current(container.end()) {}
+
+  bool IsEnd() const override { return m_current == m_container->end(); }
+  void SetEnd() override { m_current = m_container->end(); }
+  void MoveFirst() override { m_current = m_container->begin(); }
+  void MoveNext() override {
+    if (!IsEnd())
+      ++m_current;
+  }
+  T* GetCurrent() const override { return IsEnd() ? nullptr : m_converter(*m_current); }
+  void MoveLast() override {
+    m_current = m_container->end();
+    if (m_current != m_container->begin())
+      --m_current;
+  }
+  void MovePrevious() override {
+    if (IsEnd())
+      return;
+    if (m_current == m_container->begin())
+      m_current = m_container->end();
+    else
+      --m_current;
+  }
+
+private:
+  Container* m_container;
+  typename Container::iterator m_current;
+  [[no_unique_address]] Converter m_converter;
+};
+
 // Converters for the iterators.
 
 // An ownership holder (or a pointer to one) to its object.

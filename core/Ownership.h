@@ -107,4 +107,9 @@ private:
   T m_held;
 };
 
+// The holder a class derives from to keep an object it refers to (a widget's
+// binding) alive exactly as long as itself: built first, destroyed last.
+template <class T, int Tag = 0>
+using TRefHolder = THolder<T, Tag>;
+
 } // namespace Orrin::Core

@@ -210,6 +210,42 @@ public:
   virtual ~IDisconnect() = default;
 };
 
+// Brings an object up to date with what it shows or follows.
+class IUpdate {
+public:
+  virtual void Update() = 0;
+  virtual ~IUpdate() = default;
+};
+
+// A pointer to an object that others connect to: changing it raises the
+// disconnect event while the old object is still held (listeners let go of
+// it), then stores the new one and raises the connect event (listeners take
+// hold of it). The object is not owned.
+template <class T>
+class TConnectablePointer {
+public:
+  TConnectablePointer() = default;
+  explicit TConnectablePointer(T* pointer) : m_pointer(pointer) {}
+  TConnectablePointer(const TConnectablePointer&) = delete;
+  TConnectablePointer& operator=(const TConnectablePointer&) = delete;
+
+  T* GetPointer() const { return m_pointer; }
+  T* operator->() const { return m_pointer; }
+  // Raises both events also when the pointer does not change.
+  void SetPointer(T* pointer) {
+    m_disconnect.Notify();
+    m_pointer = pointer;
+    m_connect.Notify();
+  }
+  IEventProvider& GetDisconnectEventProvider() { return m_disconnect; }
+  IEventProvider& GetConnectEventProvider() { return m_connect; }
+
+private:
+  T* m_pointer = nullptr;
+  CEventProvider m_disconnect;
+  CEventProvider m_connect;
+};
+
 // The period, in milliseconds, of an object that runs on a refresh timer.
 class IRefreshTime {
 public:

@@ -302,6 +302,48 @@ TEST_F(ContainersTest, StdIteratorsWalkInTheContainersOrder) {
   EXPECT_EQ(30, walk.GetCurrent()->GetId());
 }
 
+// Two-way walks over a list of pointers to ownership holders, as child
+// lists keep them: from either end, each element once, and the end state
+// after the last element in either direction.
+TEST_F(ContainersTest, TwoWayIteratorsWalkBothWaysAndStopAtTheEnd) {
+  std::list<TOwnership<IItem>*> holders;
+  for (int id : {1, 2, 3})
+    holders.push_back(new TOwnership<IItem>(new CItem(id)));
+
+  TStd2WaysIterator<IItem, std::list<TOwnership<IItem>*>, TOwnershipConverter<IItem>> walk(holders);
+  I2WaysIterator<IItem>& it = walk;
+  EXPECT_TRUE(it.IsEnd());
+  EXPECT_EQ(nullptr, it.GetCurrent());
+  std::vector<int> forwards;
+  for (it.MoveFirst(); !it.IsEnd(); it.MoveNext())
+    forwards.push_back(it.GetCurrent()->GetId());
+  EXPECT_EQ((std::vector<int>{1, 2, 3}), forwards);
+  it.MoveNext(); // stays at the end
+  EXPECT_TRUE(it.IsEnd());
+  it.MovePrevious(); // and there too
+  EXPECT_TRUE(it.IsEnd());
+
+  std::vector<int> backwards;
+  for (it.MoveLast(); !it.IsEnd(); it.MovePrevious())
+    backwards.push_back(it.GetCurrent()->GetId());
+  EXPECT_EQ((std::vector<int>{3, 2, 1}), backwards);
+
+  it.MoveFirst();
+  it.SetEnd();
+  EXPECT_TRUE(it.IsEnd());
+
+  // An empty list: both ends are the end.
+  std::list<TOwnership<IItem>*> none;
+  TStd2WaysIterator<IItem, std::list<TOwnership<IItem>*>, TOwnershipConverter<IItem>> empty(none);
+  empty.MoveFirst();
+  EXPECT_TRUE(empty.IsEnd());
+  empty.MoveLast();
+  EXPECT_TRUE(empty.IsEnd());
+
+  for (TOwnership<IItem>* holder : holders)
+    delete holder;
+}
+
 TEST_F(ContainersTest, StdValueIteratorOverMapKeysAndValues) {
   const std::map<CCharString, CCharString> map = {{"b", "2"}, {"a", "1"}};
   TStdConstValueIterator<const char*, std::map<CCharString, CCharString>, CKeyTextConverter> keys(map);

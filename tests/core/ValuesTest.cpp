@@ -252,3 +252,22 @@ TEST(Dirty, SetDirtyCanBeExtended) {
   EXPECT_EQ(1, dirty.sets);
   EXPECT_TRUE(static_cast<IDirty&>(dirty).IsDirty());
 }
+
+// Changing the pointer tells its listeners twice: before, while the old
+// object is still held, and after, with the new one.
+TEST(ConnectablePointer, RaisesDisconnectWithTheOldAndConnectWithTheNewPointer) {
+  int first = 1;
+  int second = 2;
+  TConnectablePointer<int> pointer(&first);
+  EXPECT_EQ(pointer.GetPointer(), &first);
+  std::vector<int*> seenAtDisconnect;
+  std::vector<int*> seenAtConnect;
+  CEventCounter disconnects(pointer.GetDisconnectEventProvider(),
+                            [&] { seenAtDisconnect.push_back(pointer.GetPointer()); });
+  CEventCounter connects(pointer.GetConnectEventProvider(), [&] { seenAtConnect.push_back(pointer.GetPointer()); });
+  pointer.SetPointer(&second);
+  pointer.SetPointer(nullptr);
+  EXPECT_EQ(seenAtDisconnect, (std::vector<int*>{&first, &second}));
+  EXPECT_EQ(seenAtConnect, (std::vector<int*>{&second, nullptr}));
+  EXPECT_EQ(TConnectablePointer<int>().GetPointer(), nullptr);
+}
