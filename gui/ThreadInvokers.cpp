@@ -19,17 +19,18 @@ void CInvocationRecord::Execute() {
 
 CWin32ThreadInvokerBase::~CWin32ThreadInvokerBase() { ClearPending(); }
 
-CInvocationRecord* CWin32ThreadInvokerBase::AddPending(Core::ICommand* command, bool owned,
-                                                       std::atomic<bool>* ran) {
-  auto* record = new CInvocationRecord(command, owned, ran);
+void CWin32ThreadInvokerBase::AddPending(CInvocationRecord* record) {
   Core::CAutoLock lock(m_pendingLock);
   m_pending.insert(record);
-  return record;
 }
 
-bool CWin32ThreadInvokerBase::TakePending(CInvocationRecord* record) {
+bool CWin32ThreadInvokerBase::TakePending(CInvocationRecord* record, const std::uint64_t* serial) {
   Core::CAutoLock lock(m_pendingLock);
-  return m_pending.erase(record) != 0;
+  const auto found = m_pending.find(record);
+  if (found == m_pending.end() || (serial && (*found)->GetSerial() != *serial))
+    return false;
+  m_pending.erase(found);
+  return true;
 }
 
 HWND CWin32ThreadInvokerBase::TargetFor(Core::ICommand* command, bool owned) const {
@@ -45,16 +46,16 @@ bool CWin32ThreadInvokerBase::Invoke(Core::ICommand* command, bool owned) {
   const HWND target = TargetFor(command, owned);
   if (!target)
     return false;
+  // The record is the sender's: no one else frees it, so its address stays
+  // its own while the call lasts.
   std::atomic<bool> ran{false};
-  CInvocationRecord* record = AddPending(command, owned, &ran);
-  SendMessage(target, WM_INVOKE, reinterpret_cast<WPARAM>(record), LPARAM(kInvocationMarker));
-  // The send is over: the record either ran (and is gone), was cleared, or
-  // is still pending because nothing handled the message or the window went
-  // away first. A pending record is taken back, so it can never run later.
-  if (TakePending(record)) {
-    delete record;
-    return false;
-  }
+  CInvocationRecord record(command, owned, NextSerial(), &ran);
+  AddPending(&record);
+  SendMessage(target, WM_INVOKE, reinterpret_cast<WPARAM>(&record), LPARAM(kInvocationMarker));
+  // The send is over: the record either ran, was cleared, or is still
+  // pending because nothing handled the message or the window went away
+  // first. A pending record is taken back, so that it can never run later.
+  TakePending(&record);
   return ran.load(std::memory_order_acquire);
 }
 
@@ -62,11 +63,14 @@ bool CWin32ThreadInvokerBase::AsyncInvoke(Core::ICommand* command, bool owned) {
   const HWND target = TargetFor(command, owned);
   if (!target)
     return false;
-  CInvocationRecord* record = AddPending(command, owned, nullptr);
+  const std::uint64_t serial = NextSerial();
+  auto* record = new CInvocationRecord(command, owned, serial);
+  AddPending(record);
   if (PostMessage(target, WM_INVOKE, reinterpret_cast<WPARAM>(record), LPARAM(kInvocationMarker)))
     return true;
   // Not queued (the window went away meanwhile): the record can never run.
-  if (TakePending(record))
+  // Clearing may have freed it already.
+  if (TakePending(record, &serial))
     delete record;
   return false;
 }
@@ -80,7 +84,9 @@ bool CWin32ThreadInvokerBase::ExecuteRecord(WPARAM value) {
   // pending record of this invoker is ever touched.
   if (!TakePending(record))
     return false;
-  std::unique_ptr<CInvocationRecord> owned(record);
+  // A queued record is the receiver's to free; a synchronous one its
+  // sender's, who waits for this message.
+  std::unique_ptr<CInvocationRecord> queued(record->IsSynchronous() ? nullptr : record);
   if (record->GetMarker() != kInvocationMarker)
     return false;
   record->Execute();
@@ -95,9 +101,10 @@ void CWin32ThreadInvokerBase::ClearPending() {
     pending.swap(m_pending);
   }
   // Owned commands are deleted outside the pending lock: their destructors
-  // may invoke again.
+  // may invoke again. Synchronous records go with their senders.
   for (CInvocationRecord* record : pending)
-    delete record;
+    if (!record->IsSynchronous())
+      delete record;
 }
 
 bool CWin32ThreadInvokerBase::IsInvocationMessage(UINT message, LPARAM lParam) {

@@ -37,24 +37,29 @@ namespace Orrin::GUI {
 // toolkit's own.
 inline constexpr std::uint32_t kInvocationMarker = 0x4F72496E;
 
-// One invocation, allocated by the sender and freed by the receiver (or by
-// clearing). Its command is deleted with it when owned.
+// One invocation. A queued one is allocated by the sender and freed by the
+// receiver (or by clearing); a synchronous one belongs to its sender, which
+// waits until it ran or was taken back. The command is deleted with the
+// record when owned.
 class CInvocationRecord {
 public:
-  CInvocationRecord(Core::ICommand* command, bool owned, std::atomic<bool>* ran = nullptr)
-      : m_command(command, owned), m_ran(ran) {}
+  // ran: the flag of a synchronous sender; null for a queued record.
+  CInvocationRecord(Core::ICommand* command, bool owned, std::uint64_t serial, std::atomic<bool>* ran = nullptr)
+      : m_command(command, owned), m_serial(serial), m_ran(ran) {}
   CInvocationRecord(const CInvocationRecord&) = delete;
   CInvocationRecord& operator=(const CInvocationRecord&) = delete;
 
   std::uint32_t GetMarker() const { return m_marker; }
+  // Tells records apart that had the same address at different times.
+  std::uint64_t GetSerial() const { return m_serial; }
+  bool IsSynchronous() const { return m_ran != nullptr; }
   // Runs the command and tells a waiting sender that it ran.
   void Execute();
 
 private:
   const std::uint32_t m_marker = kInvocationMarker;
   Core::TOwnership<Core::ICommand> m_command;
-  // The flag of a synchronous sender, which waits until the record ran or
-  // was taken back.
+  const std::uint64_t m_serial;
   std::atomic<bool>* const m_ran;
 };
 
@@ -100,13 +105,16 @@ private:
   // when there is no command or no window.
   HWND TargetFor(Core::ICommand* command, bool owned) const;
   // Removes the record from the pending set; false when it is not there.
-  bool TakePending(CInvocationRecord* record);
-  // Makes a record and enters it into the pending set.
-  CInvocationRecord* AddPending(Core::ICommand* command, bool owned, std::atomic<bool>* ran);
+  // With a serial, only the record of that serial (the address may have
+  // been freed and given to another record meanwhile).
+  bool TakePending(CInvocationRecord* record, const std::uint64_t* serial = nullptr);
+  void AddPending(CInvocationRecord* record);
+  std::uint64_t NextSerial() { return m_serials.fetch_add(1, std::memory_order_relaxed); }
 
   // Read from any thread, written by the owner.
   std::atomic<HWND> m_targetWindow{nullptr};
   std::set<CInvocationRecord*> m_pending;
+  std::atomic<std::uint64_t> m_serials{1};
   mutable System::CCriticalSection m_pendingLock;
   System::CCriticalSection m_executionLock;
 };

@@ -151,11 +151,16 @@ TEST(GuiThreadInvokerAcrossThreads, InvokeIntoAWindowDestroyedDuringTheCallRepor
 
     // The GUI thread destroys the window once the call below is on its way
     // (its record is pending; its message may or may not be queued yet).
+    std::atomic<bool> destroying{false};
     CCountingCommand destroyer([&] {
+      destroying = true;
       EXPECT_TRUE(OrrinTest::SpinUntil([&] { return invoker.GetPendingCount() != 0; }));
       DestroyWindow(gui.GetWindow().GetHandle());
     });
     EXPECT_TRUE(gui.GetInvoker().AsyncInvoke(&destroyer, false));
+    // Sent messages overtake posted ones: the call starts once the GUI
+    // thread is busy destroying.
+    ASSERT_TRUE(OrrinTest::SpinUntil([&] { return destroying.load(); }));
 
     bool deleted = false;
     int runs = 0;
@@ -298,7 +303,8 @@ TEST(GuiThreadInvokerAcrossThreads, ManyThreadsInvokeOneWindow) {
   }
   for (std::thread& sender : senders)
     sender.join();
-  gui.Run([] {}); // the queued commands before it have run
+  // Sent messages overtake posted ones: wait for the queue to drain.
+  EXPECT_TRUE(OrrinTest::SpinUntil([&] { return gui.GetInvoker().GetPendingCount() == 0; }));
   EXPECT_EQ(synchronousRuns.load(), kThreads * kCalls);
   EXPECT_EQ(queuedRuns.load(), kThreads * kCalls);
   EXPECT_EQ(wrongThread.load(), 0);
@@ -343,7 +349,8 @@ TEST(GuiThreadInvokerAcrossThreads, InvokingWhileTheWindowGoesLosesNothing) {
       }
     });
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  // The window goes while the senders are at work.
+  EXPECT_TRUE(OrrinTest::SpinUntil([&] { return created.load() > 200; }));
   gui.Run([&] { DestroyWindow(gui.GetWindow().GetHandle()); });
   destroyed = true;
   for (std::thread& sender : senders)
