@@ -210,13 +210,6 @@ public:
   virtual ~IDisconnect() = default;
 };
 
-// Brings an object up to date with what it shows or follows.
-class IUpdate {
-public:
-  virtual void Update() = 0;
-  virtual ~IUpdate() = default;
-};
-
 // A pointer to an object that others connect to: changing it raises the
 // disconnect event while the old object is still held (listeners let go of
 // it), then stores the new one and raises the connect event (listeners take

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/gui/CommonDialogs.h"
+
 namespace Orrin::GUI {
 
 using namespace Platform;
@@ -281,6 +283,18 @@ C2DPoint WindowClientToScreen(HWND window, const C2DPoint& point) {
   POINT converted{point.x, point.y};
   ClientToScreen(window, &converted);
   return C2DPoint(converted.x, converted.y);
+}
+
+int ShowErrorMessageBox(HWND owner, const char* text, const char* caption) {
+  return MessageBox(owner, text, caption, MB_ICONHAND);
+}
+
+int ShowWarningMessageBox(HWND owner, const char* text, const char* caption) {
+  return MessageBox(owner, text, caption, MB_ICONEXCLAMATION);
+}
+
+int ShowInformationMessageBox(HWND owner, const char* text, const char* caption) {
+  return MessageBox(owner, text, caption, MB_ICONASTERISK);
 }
 
 Graphics::CRGBColor GetSystemColor(int index) {

@@ -97,6 +97,11 @@ HWND GetChildWindowParent(HWND window);
 void SetChildWindowParent(HWND window, HWND parent);
 C2DPoint GetCursorPosition();
 C2DPoint WindowClientToScreen(HWND window, const C2DPoint& point);
+// Message boxes with an OK button and the error, warning or information
+// icon; they return the answer.
+int ShowErrorMessageBox(HWND owner, const char* text, const char* caption);
+int ShowWarningMessageBox(HWND owner, const char* text, const char* caption);
+int ShowInformationMessageBox(HWND owner, const char* text, const char* caption);
 // System colours by the toolkit's index: 0 the window text colour, 1 and 2
 // the window colour, black for the others.
 Graphics::CRGBColor GetSystemColor(int index);

@@ -7,6 +7,8 @@
 #include <limits>
 
 #include "gui/WindowHelpers.h"
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/WindowTestSupport.h"
 
 using namespace Orrin::GUI;
@@ -207,6 +209,23 @@ TEST_F(GuiWindowHelpers, CursorPositionClientPointsAndSystemColours) {
               Orrin::Graphics::CRGBColor(GetRValue(window), GetGValue(window), GetBValue(window)));
   for (int index : {-1, 3, 15})
     EXPECT_EQ(GetSystemColor(index), Orrin::Graphics::CRGBColor(0, 0, 0));
+}
+
+TEST_F(GuiWindowHelpers, MessageBoxesCarryTheirIcons) {
+  CScriptedModalProvider provider;
+  CModalProviderScope scope(provider);
+  EXPECT_EQ(ShowErrorMessageBox(m_top, "Broken", "Skin"), IDOK);
+  EXPECT_EQ(ShowWarningMessageBox(m_top, "Careful", "Skin"), IDOK);
+  EXPECT_EQ(ShowInformationMessageBox(nullptr, "Done", "Skin"), IDOK);
+  const auto shown = provider.MessageBoxes();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].type, MB_ICONHAND);
+  EXPECT_EQ(shown[0].text, "Broken");
+  EXPECT_EQ(shown[0].caption, "Skin");
+  EXPECT_EQ(shown[0].owner, m_top);
+  EXPECT_EQ(shown[1].type, MB_ICONEXCLAMATION);
+  EXPECT_EQ(shown[2].type, MB_ICONASTERISK);
+  EXPECT_EQ(shown[2].owner, nullptr);
 }
 
 } // namespace
