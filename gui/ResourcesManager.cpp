@@ -7,14 +7,8 @@ CResourcesManager& CResourcesManager::GetInstance() {
   return manager;
 }
 
-CResourcesManager::~CResourcesManager() {
-  Purge(true);
-  m_imageCache.reset();
-}
-
 void CResourcesManager::Purge(bool all) {
-  if (m_imageCache)
-    m_imageCache->Purge(all);
+  m_imageCache.Purge(all);
   // Taken out first: a resource's destructor may look at the table.
   auto resources = std::move(m_namedResources);
   m_namedResources.clear();

@@ -11,16 +11,9 @@
 #include <unordered_map>
 
 #include "core/Ownership.h"
+#include "graphics/GraphicResources.h"
 
 namespace Orrin::GUI {
-
-// A cache that drops its entries: all of them, or (all false) only those
-// nobody else holds.
-class IPurgeable {
-public:
-  virtual void Purge(bool all) = 0;
-  virtual ~IPurgeable() = default;
-};
 
 class CResourcesManager {
 public:
@@ -31,15 +24,14 @@ public:
   CResourcesManager(const CResourcesManager&) = delete;
   CResourcesManager& operator=(const CResourcesManager&) = delete;
   // Purge(true), then the picture cache goes.
-  virtual ~CResourcesManager();
+  virtual ~CResourcesManager() { Purge(true); }
 
   // Purges the picture cache (all, or the pictures nobody else holds), then
   // deletes every named resource.
   void Purge(bool all);
 
-  // The picture cache the manager owns and purges.
-  void SetImageCache(std::unique_ptr<IPurgeable> cache) { m_imageCache = std::move(cache); }
-  IPurgeable* GetImageCache() const { return m_imageCache.get(); }
+  // The picture cache the skins load their pictures through.
+  Graphics::CGraphicResourcesManager& GetImageCache() { return m_imageCache; }
 
   // Stores an owned resource under a name (a resource stored before under
   // that name is deleted); null removes the name.
@@ -50,7 +42,7 @@ public:
 
 private:
   std::unordered_map<std::string, std::unique_ptr<Core::IDestroy>> m_namedResources;
-  std::unique_ptr<IPurgeable> m_imageCache;
+  Graphics::CGraphicResourcesManager m_imageCache;
 };
 
 } // namespace Orrin::GUI

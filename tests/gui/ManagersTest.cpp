@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "TestData.h"
 #include "gui/ResourcesManager.h"
 #include "gui/WindowClassManager.h"
 #include "platform/gui/WindowTestSupport.h"
@@ -61,17 +62,6 @@ TEST_F(GuiWindowClassManager, ClassNamesStartWithTheModuleHandle) {
   EXPECT_EQ(&CWin32WindowClassManager::GetInstance(), &CWin32WindowClassManager::GetInstance());
 }
 
-// A picture cache that records its purges.
-class CRecordingCache : public IPurgeable {
-public:
-  explicit CRecordingCache(std::vector<std::string>& log) : m_log(log) {}
-  ~CRecordingCache() override { m_log.push_back("cache gone"); }
-  void Purge(bool all) override { m_log.push_back(all ? "purge all" : "purge unshared"); }
-
-private:
-  std::vector<std::string>& m_log;
-};
-
 class CRecordingResource : public Orrin::Core::IDestroy {
 public:
   CRecordingResource(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
@@ -82,11 +72,38 @@ private:
   std::string m_name;
 };
 
-TEST(GuiResourcesManager, PurgingPurgesTheCacheAndDeletesTheNamedResources) {
+std::string Picture(const char* name) { return OrrinTest::GetTestDataFolder() + "/graphics/" + name; }
+
+// A skin is unloaded: the pictures a widget still holds stay in the cache,
+// the others go, and so do the named resources; at the end everything goes.
+TEST(GuiResourcesManager, PurgingKeepsThePicturesStillHeld) {
+  CResourcesManager manager;
+  Orrin::Graphics::CGraphicResourcesManager& cache = manager.GetImageCache();
+  std::unique_ptr<Orrin::Graphics::ISharedImage> held(cache.GetImage(Picture("star.png").c_str()));
+  ASSERT_NE(held, nullptr);
+  delete cache.GetImage(Picture("spectrum.png").c_str());
+  EXPECT_EQ(cache.GetImagesCount(), 2);
+  std::vector<std::string> log;
+  manager.SetNamedResource("fonts", new CRecordingResource(log, "fonts"));
+
+  manager.Purge(false);
+  EXPECT_EQ(cache.GetImagesCount(), 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"fonts gone"}));
+  EXPECT_EQ(manager.GetNamedResourceCount(), 0);
+  // The held picture is the cached one.
+  std::unique_ptr<Orrin::Graphics::ISharedImage> again(cache.GetImage(Picture("star.png").c_str()));
+  EXPECT_EQ(again->GetHandle(), held->GetHandle());
+
+  manager.Purge(true);
+  EXPECT_EQ(cache.GetImagesCount(), 0);
+  EXPECT_NE(held->GetHandle(), nullptr); // the widget's reference lives on
+  EXPECT_EQ(&CResourcesManager::GetInstance(), &CResourcesManager::GetInstance());
+}
+
+TEST(GuiResourcesManager, NamedResourcesAreReplacedRemovedAndDeleted) {
   std::vector<std::string> log;
   {
     CResourcesManager manager;
-    manager.SetImageCache(std::make_unique<CRecordingCache>(log));
     manager.SetNamedResource("fonts", new CRecordingResource(log, "fonts"));
     manager.SetNamedResource("cursors", new CRecordingResource(log, "cursors"));
     manager.SetNamedResource("fonts", new CRecordingResource(log, "fonts 2")); // replaces
@@ -94,22 +111,12 @@ TEST(GuiResourcesManager, PurgingPurgesTheCacheAndDeletesTheNamedResources) {
     EXPECT_NE(manager.GetNamedResource("cursors"), nullptr);
     EXPECT_EQ(manager.GetNamedResource("missing"), nullptr);
     EXPECT_EQ(manager.GetNamedResource(nullptr), nullptr);
-    log.clear();
-
-    // A skin is unloaded: pictures still held stay in the cache.
-    manager.Purge(false);
-    EXPECT_EQ(log.front(), "purge unshared");
-    EXPECT_EQ(log.size(), 3u);
-    EXPECT_EQ(manager.GetNamedResourceCount(), 0);
-    log.clear();
-    manager.SetNamedResource("late", new CRecordingResource(log, "late"));
-    manager.SetNamedResource("late", nullptr);
+    manager.SetNamedResource("cursors", nullptr);
     manager.SetNamedResource(nullptr, new CRecordingResource(log, "nameless"));
-    EXPECT_EQ(log, (std::vector<std::string>{"late gone", "nameless gone"}));
-    log.clear();
+    EXPECT_EQ(log, (std::vector<std::string>{"fonts gone", "cursors gone", "nameless gone"}));
+    EXPECT_EQ(manager.GetNamedResourceCount(), 1);
   }
-  // At the end: everything is purged, then the cache goes.
-  EXPECT_EQ(log, (std::vector<std::string>{"purge all", "cache gone"}));
+  EXPECT_EQ(log.back(), "fonts 2 gone");
 }
 
 } // namespace
