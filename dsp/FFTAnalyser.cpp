@@ -119,7 +119,7 @@ void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSample(Sample x) {
     if (++position == size) {
       m_curvesDirty = true;
       position = 0;
-      m_fft.Forward(frame.samples.GetData());
+      m_fft.Forward(frame.samples.GetData(), m_code);
       Accumulate(frame.samples.GetData());
     }
   }

@@ -93,6 +93,10 @@ public:
   void SetStartFraction(Value fraction) { m_startFraction = fraction; }
   // Whether shrinking vectors give their storage back.
   void SetFreeExtra(bool freeExtra) { m_freeExtra = freeExtra; }
+  // The instruction set of the code that the analysis runs (by default the
+  // best that the processor supports; the portable code where it lacks the
+  // one asked for), so that tests can compare the codes.
+  void SetCode(EFFTCode code) { m_code = code; }
 
   const CCurve& GetInstantCurve() const { return m_instant; }
   const CCurve& GetPeakCurve() const { return m_peak; }
@@ -120,6 +124,7 @@ private:
   void UpdateTiltGains();
 
   bool m_freeExtra = true;
+  EFFTCode m_code = GetBestFFTCode();
   Value m_startFraction = 0;
   Core::TDynamicVector<Value> m_accumulator;
   CCurve m_instant;

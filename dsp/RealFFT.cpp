@@ -647,6 +647,8 @@ const EFFTCode kBestCode = DetectBestCode();
 
 bool IsFFTCodeSupported(EFFTCode code) { return code == EFFTCode::kPortable || code == kBestCode; }
 
+EFFTCode GetBestFFTCode() { return kBestCode; }
+
 void ForwardRealFFT(int n, double* a, int* ip, double* w) { ForwardRealFFT(n, a, ip, w, kBestCode); }
 
 void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code) {
