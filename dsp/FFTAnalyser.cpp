@@ -41,9 +41,14 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
     m_fftSize = fftSize;
     m_curvesDirty = true;
     m_frames.SetCount(frameCount, m_freeExtra);
-    for (int i = 0; i < frameCount; ++i) {
-      m_frames[i].samples.SetCount(fftSize, m_freeExtra);
+    for (int i = 0; i < frameCount; ++i)
       m_frames[i].writePosition = -(fftSize * i / frameCount);
+    if (sizeChanged) {
+      // Every frame skips or takes N new samples before it is full.
+      m_history.SetCount(fftSize, m_freeExtra);
+      std::fill_n(m_history.GetData(), fftSize, Sample(0));
+      m_historyStart = 0;
+      m_transform.SetCount(fftSize, m_freeExtra);
     }
     m_fft.SetCount(fftSize);
     if (m_window.GetCount() != fftSize) {
@@ -90,8 +95,6 @@ void TFFTAnalyzer<Sample, Value, Table>::ReserveFrames(int count) {
   if (count <= frames)
     return;
   m_frames.SetCount(count, false);
-  for (int i = frames; i < count; ++i)
-    m_frames[i].samples.SetCount(m_fftSize, false);
   m_frames.SetCount(frames, false);
 }
 
@@ -106,23 +109,57 @@ void TFFTAnalyzer<Sample, Value, Table>::ClearCurves() {
 }
 
 template <class Sample, class Value, class Table>
-void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSample(Sample x) {
-  if (m_samplesSinceOutput < INT_MAX)
-    ++m_samplesSinceOutput;
+void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, int count) {
+  if (count <= 0)
+    return;
+  m_samplesSinceOutput = m_samplesSinceOutput < INT_MAX - count ? m_samplesSinceOutput + count : INT_MAX;
   const int size = m_fftSize;
-  const double* window = m_window.GetData();
-  for (int f = 0; f < m_frames.GetCount(); ++f) {
-    CFFTLocalData& frame = m_frames[f];
-    int& position = frame.writePosition;
-    if (position >= 0)
-      frame.samples[position] = x * window[position];
-    if (++position == size) {
-      m_curvesDirty = true;
-      position = 0;
-      m_fft.Forward(frame.samples.GetData(), m_code);
-      Accumulate(frame.samples.GetData());
+  const int frames = m_frames.GetCount();
+  if (frames == 0)
+    return;
+  CFFTLocalData* const frame = m_frames.GetData();
+  Sample* const history = m_history.GetData();
+  while (count > 0) {
+    // Up to the sample that fills the next frame.
+    int missing = size;
+    for (int f = 0; f < frames; ++f)
+      missing = std::min(missing, size - frame[f].writePosition);
+    const int take = std::min(missing, count);
+    const int first = std::min(take, size - m_historyStart);
+    std::copy_n(samples, first, history + m_historyStart);
+    std::copy_n(samples + first, take - first, history);
+    m_historyStart = (m_historyStart + take) & (size - 1);
+    samples += take;
+    count -= take;
+    for (int f = 0; f < frames; ++f)
+      frame[f].writePosition += take;
+    if (take < missing)
+      break;
+    // Frames that fill with the same sample hold the same samples: one
+    // transform, blended in once for each of them.
+    Transform();
+    m_curvesDirty = true;
+    for (int f = 0; f < frames; ++f) {
+      if (frame[f].writePosition == size) {
+        frame[f].writePosition = 0;
+        Accumulate(m_transform.GetData());
+      }
     }
   }
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::Transform() {
+  const int size = m_fftSize;
+  const int start = m_historyStart;
+  const Sample* history = m_history.GetData();
+  const double* window = m_window.GetData();
+  double* block = m_transform.GetData();
+  for (int j = 0; j < size - start; ++j)
+    block[j] = history[start + j] * window[j];
+  for (int j = size - start; j < size; ++j)
+    block[j] = history[j - (size - start)] * window[j];
+  m_fft.Forward(block, m_code);
 }
 
 template <class Sample, class Value, class Table>
@@ -229,11 +266,9 @@ template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Reset() {
   std::fill_n(m_accumulator.GetData(), m_accumulator.GetCount(), Value(0));
   const int frames = m_frames.GetCount();
-  for (int i = 0; i < frames; ++i) {
-    CFFTLocalData& frame = m_frames[i];
-    const int size = frame.samples.GetCount();
-    frame.writePosition = -(size * i / frames + static_cast<int>(size * m_startFraction));
-  }
+  const int size = m_fftSize;
+  for (int i = 0; i < frames; ++i)
+    m_frames[i].writePosition = -(size * i / frames + static_cast<int>(size * m_startFraction));
   m_samplesSinceOutput = 0;
   m_curvesDirty = true;
   m_averageCount = 0;

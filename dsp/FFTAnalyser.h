@@ -1,8 +1,9 @@
 #pragma once
 // The spectrum analyser of one mono signal. It keeps several overlapping
-// frames of N samples; whenever a frame is full it is Hann-windowed,
-// transformed, and its power spectrum is blended into a per-bin accumulator
-// with separate attack and release smoothing. On request the accumulator
+// frames of N samples over the signal's last N samples; whenever a frame is
+// full those samples are Hann-windowed, transformed, and their power spectrum
+// is blended into a per-bin accumulator with separate attack and release
+// smoothing. On request the accumulator
 // becomes three curves of level in dB over frequency in Hz:
 //   - instant: the smoothed power after offset, slope tilt and thresholds;
 //   - peak:    the highest instant level seen, falling at a set rate;
@@ -35,11 +36,9 @@ class TFFTAnalyzer {
 public:
   using CCurve = Math::TLUTFunction<Table>;
 
-  // One frame: its windowed samples while it fills, its transform afterwards,
-  // and the index of its next sample (negative: samples still to skip before
-  // it starts).
+  // One frame: the index of its next sample (negative: samples still to skip
+  // before it starts). A frame that reaches N holds the last N samples fed.
   struct CFFTLocalData {
-    Core::TDynamicVector<double> samples;
     int writePosition = 0;
   };
 
@@ -61,8 +60,11 @@ public:
   // flag is clear).
   void ReserveFrames(int count);
 
-  // Feeds one sample; a frame that fills is transformed and blended in.
-  void AnalyzeSample(Sample x);
+  // Feeds `count` samples in order; each frame that fills is transformed and
+  // blended in, frames that fill with the same sample in their order.
+  void AnalyzeSamples(const Sample* samples, int count);
+  // Feeds one sample.
+  void AnalyzeSample(Sample x) { AnalyzeSamples(&x, 1); }
   // Rebuilds the three curves when new spectra or new settings arrived since
   // the last build; true when it did.
   bool ComputeSpectrumCurve();
@@ -115,7 +117,10 @@ private:
   // 10^(-2 * (N / frames) / time): after `time` samples a steady level is
   // within 20 dB; 0 (follow at once) for a time that is not positive.
   static Value SmoothingCoefficient(Value time, int fftSize, int frameCount);
-  // Blends the power spectrum of a transformed frame into the accumulator.
+  // The last N samples, windowed, into the transform buffer, and their
+  // transform.
+  void Transform();
+  // Blends the power spectrum in the transform buffer into the accumulator.
   void Accumulate(const double* spectrum);
   // Puts every curve entry at the floor, the accumulator at 0.
   void ClearCurves();
@@ -145,8 +150,13 @@ private:
   bool m_relativeThresholdEnabled = false;
   bool m_curvesDirty = true;
   int m_samplesSinceOutput = 0;
-  Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier<CFFTLocalData>>
-      m_frames;
+  Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TMemoryCopier<CFFTLocalData>> m_frames;
+  // The last N samples fed, oldest first from m_historyStart on, wrapping
+  // around.
+  Core::TDynamicVector<Sample, Core::CStepGrowthStrategy, Core::TMemoryCopier<Sample>> m_history;
+  int m_historyStart = 0;
+  // The windowed samples of a full frame, then their transform.
+  Core::TDynamicVector<double, Core::CStepGrowthStrategy, Core::TMemoryCopier<double>> m_transform;
   TFFT<double> m_fft;
   Core::TDynamicVector<double> m_window;
   double m_windowSampleCount = 0;
