@@ -169,23 +169,31 @@ void TFFTAnalyzer<Sample, Value, Table>::Accumulate(const double* spectrum) {
   const double scale = 4.0 / (m_windowSampleCount * m_windowSampleCount);
   const double attack = m_attackCoefficient, release = m_releaseCoefficient;
   Value* accumulator = m_accumulator.GetData();
-  for (int k = 0; k < count; ++k) {
-    double power;
-    if (k == 0)
-      power = spectrum[0] * spectrum[0];
-    else if (k == half)
-      power = spectrum[1] * spectrum[1];
-    else
-      power = spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1];
+  // The power of a bin blended into its accumulator value, with the release
+  // coefficient while the power falls. Zero and denormal results become 0,
+  // and so do infinite or NaN ones (from samples that were not finite), which
+  // the smoothing would otherwise keep for ever: only a magnitude in the
+  // normal range is kept.
+  const auto blend = [=](double power, Value& value) __attribute__((always_inline)) {
     power *= scale;
-    const double previous = accumulator[k];
+    const double previous = value;
     const double coefficient = previous > power ? release : attack;
     const Value blended = static_cast<Value>((previous - power) * coefficient + power);
-    // Zero and denormal powers become 0, and so do infinite or NaN ones (from
-    // samples that were not finite), which the smoothing would otherwise keep
-    // for ever.
-    accumulator[k] = std::isnormal(blended) ? blended : Value(0);
-  }
+    const Value magnitude = std::abs(blended);
+    const bool normal = (magnitude >= std::numeric_limits<Value>::min()) &
+                        (magnitude <= std::numeric_limits<Value>::max());
+    value = normal ? blended : Value(0);
+  };
+  if (count <= 0)
+    return;
+  blend(spectrum[0] * spectrum[0], accumulator[0]);
+  // Bins 1 .. half - 1 from their (re, im) pairs; the last bin of the
+  // transform, half, from its real part at 1.
+  const int pairs = std::min(count, half);
+  for (int k = 1; k < pairs; ++k)
+    blend(spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1], accumulator[k]);
+  if (count > half)
+    blend(spectrum[1] * spectrum[1], accumulator[half]);
 }
 
 template <class Sample, class Value, class Table>
