@@ -12,6 +12,28 @@
 
 namespace Orrin::Audio::DSP::Algorithm {
 
+namespace {
+
+// The largest of 0 and the n values (not NaN).
+template <class Value>
+Value Strongest(const Value* values, int n) {
+  // Eight running maxima, which the compiler keeps in one or two vectors.
+  constexpr int kLanes = 8;
+  Value lanes[kLanes] = {};
+  int k = 0;
+  for (; k + kLanes <= n; k += kLanes)
+    for (int l = 0; l < kLanes; ++l)
+      lanes[l] = lanes[l] < values[k + l] ? values[k + l] : lanes[l];
+  Value strongest = 0;
+  for (; k < n; ++k)
+    strongest = std::max(strongest, values[k]);
+  for (Value lane : lanes)
+    strongest = std::max(strongest, lane);
+  return strongest;
+}
+
+} // namespace
+
 int FrameCountForSpeed(int fftSize, float speed, double sampleRate) {
   const float spectraPerSecond = 1.0f + 0.095f * speed;
   const float q = static_cast<float>(fftSize) * spectraPerSecond / static_cast<float>(sampleRate);
@@ -218,11 +240,10 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
   Value threshold = floorPower;
   if (m_absoluteThresholdEnabled && m_absoluteThreshold > floorPower)
     threshold = m_absoluteThreshold;
-  if (m_relativeThresholdEnabled) {
-    Value strongest = 0;
-    for (int k = 0; k < bins; ++k)
-      strongest = std::max(strongest, m_accumulator[k]);
-    strongest = std::max(strongest, floorPower);
+  // A fraction of 0 puts the relative threshold at the floor, which the
+  // threshold never lies below.
+  if (m_relativeThresholdEnabled && m_relativeThreshold != 0) {
+    const Value strongest = std::max(Strongest(m_accumulator.GetData(), bins), floorPower);
     // The fraction of the way from the floor up to the strongest bin in dB,
     // floorPower^(1 - fraction) * strongest^fraction: exactly the strongest
     // bin at 1, so that it stays visible.
@@ -231,29 +252,40 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
     threshold = std::max(threshold, relative);
   }
 
-  UpdateTiltGains();
-  Value* levels = m_scratch.GetData();
-  for (int k = 0; k < bins; ++k) {
-    Value v = m_accumulator[k] * m_offsetGain;
-    if (k >= 1 && m_tiltExponent != 0)
-      v *= m_tiltGains[k];
-    levels[k] = v >= threshold ? 10 * std::log10(v) : floor;
+  // The linear levels: the accumulator times the offset, and the tilt.
+  const Value* powers = m_accumulator.GetData();
+  Value gain = m_offsetGain;
+  if (m_tiltExponent != 0) {
+    UpdateTiltGains();
+    Value* tilted = m_scratch.GetData();
+    const Value* gains = m_tiltGains.GetData();
+    tilted[0] = powers[0] * gain;
+    for (int k = 1; k < bins; ++k)
+      tilted[k] = powers[k] * gain * gains[k];
+    powers = tilted;
+    gain = 1;
   }
-  Table& instant = m_instant.GetTable();
-  instant.SetValues(levels, bins);
 
+  // One pass over the bins writes the three curves.
   const Value fall = m_peakDecay * static_cast<Value>(m_samplesSinceOutput);
-  const Table& peak = m_peak.GetTable();
-  for (int k = 0; k < bins; ++k)
-    levels[k] = std::max(instant.GetAt(k), peak.GetAt(k) - fall);
-  m_peak.GetTable().SetValues(levels, bins);
-
   const Value count = static_cast<Value>(m_averageCount);
   const Value inverse = 1 / (count + 1);
-  const Table& average = m_average.GetTable();
-  for (int k = 0; k < bins; ++k)
-    levels[k] = (average.GetAt(k) * count + instant.GetAt(k)) * inverse;
-  m_average.GetTable().SetValues(levels, bins);
+  Table& instant = m_instant.GetTable();
+  Table& peak = m_peak.GetTable();
+  Table& average = m_average.GetTable();
+  Value* instantLevels = instant.GetWritableSamples();
+  Value* peakLevels = peak.GetWritableSamples();
+  Value* averageLevels = average.GetWritableSamples();
+  for (int k = 0; k < bins; ++k) {
+    const Value v = powers[k] * gain;
+    const Value level = v >= threshold ? 10 * std::log10(v) : floor;
+    instantLevels[k] = level;
+    const Value fallen = peakLevels[k] - fall;
+    peakLevels[k] = level < fallen ? fallen : level;
+    averageLevels[k] = (averageLevels[k] * count + level) * inverse;
+  }
+  for (Table* table : {&instant, &peak, &average})
+    table->UpdateGuards();
 
   if (m_averageCount < INT_MAX)
     ++m_averageCount;

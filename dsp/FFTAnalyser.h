@@ -160,8 +160,8 @@ private:
   TFFT<double> m_fft;
   Core::TDynamicVector<double> m_window;
   double m_windowSampleCount = 0;
-  // One value per bin: the new entries of a curve while it is rebuilt, so
-  // that the table writes them with its guard values in one go.
+  // One value per bin: the tilted linear levels while the curves are rebuilt,
+  // and the floor while they are cleared.
   Core::TDynamicVector<Value> m_scratch;
   Core::TDynamicVector<Value> m_tiltGains;
   // The exponent m_tiltGains was built for (NaN: none).
