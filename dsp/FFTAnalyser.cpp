@@ -1,6 +1,7 @@
 #include "dsp/FFTAnalyser.h"
 
 #include "dsp/AnalysisBins.h"
+#include "dsp/FFTAnalyserLoops.h"
 
 #include <algorithm>
 #include <bit>
@@ -11,28 +12,6 @@
 #include "dsp/SampleCounts.h"
 
 namespace Orrin::Audio::DSP::Algorithm {
-
-namespace {
-
-// The largest of 0 and the n values (not NaN).
-template <class Value>
-Value Strongest(const Value* values, int n) {
-  // Eight running maxima, which the compiler keeps in one or two vectors.
-  constexpr int kLanes = 8;
-  Value lanes[kLanes] = {};
-  int k = 0;
-  for (; k + kLanes <= n; k += kLanes)
-    for (int l = 0; l < kLanes; ++l)
-      lanes[l] = lanes[l] < values[k + l] ? values[k + l] : lanes[l];
-  Value strongest = 0;
-  for (; k < n; ++k)
-    strongest = std::max(strongest, values[k]);
-  for (Value lane : lanes)
-    strongest = std::max(strongest, lane);
-  return strongest;
-}
-
-} // namespace
 
 int FrameCountForSpeed(int fftSize, float speed, double sampleRate) {
   const float spectraPerSecond = 1.0f + 0.095f * speed;
@@ -112,6 +91,13 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
 }
 
 template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::SetCode(EFFTCode code, bool exactLevels) {
+  m_code = code;
+  m_loops = &GetAnalyserLoops(code);
+  m_exactLevels = exactLevels;
+}
+
+template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::ReserveFrames(int count) {
   const int frames = m_frames.GetCount();
   if (count <= frames)
@@ -177,45 +163,17 @@ void TFFTAnalyzer<Sample, Value, Table>::Transform() {
   const Sample* history = m_history.GetData();
   const double* window = m_window.GetData();
   double* block = m_transform.GetData();
-  for (int j = 0; j < size - start; ++j)
-    block[j] = history[start + j] * window[j];
-  for (int j = size - start; j < size; ++j)
-    block[j] = history[j - (size - start)] * window[j];
+  m_loops->window(history + start, window, block, size - start);
+  m_loops->window(history, window + (size - start), block + (size - start), start);
   m_fft.Forward(block, m_code);
 }
 
 template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Accumulate(const double* spectrum) {
   const int half = m_fftSize / 2;
-  const int count = std::min(half + 1, GetBinsCount());
-  const double scale = 4.0 / (m_windowSampleCount * m_windowSampleCount);
-  const double attack = m_attackCoefficient, release = m_releaseCoefficient;
-  Value* accumulator = m_accumulator.GetData();
-  // The power of a bin blended into its accumulator value, with the release
-  // coefficient while the power falls. Zero and denormal results become 0,
-  // and so do infinite or NaN ones (from samples that were not finite), which
-  // the smoothing would otherwise keep for ever: only a magnitude in the
-  // normal range is kept.
-  const auto blend = [=](double power, Value& value) __attribute__((always_inline)) {
-    power *= scale;
-    const double previous = value;
-    const double coefficient = previous > power ? release : attack;
-    const Value blended = static_cast<Value>((previous - power) * coefficient + power);
-    const Value magnitude = std::abs(blended);
-    const bool normal = (magnitude >= std::numeric_limits<Value>::min()) &
-                        (magnitude <= std::numeric_limits<Value>::max());
-    value = normal ? blended : Value(0);
-  };
-  if (count <= 0)
-    return;
-  blend(spectrum[0] * spectrum[0], accumulator[0]);
-  // Bins 1 .. half - 1 from their (re, im) pairs; the last bin of the
-  // transform, half, from its real part at 1.
-  const int pairs = std::min(count, half);
-  for (int k = 1; k < pairs; ++k)
-    blend(spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1], accumulator[k]);
-  if (count > half)
-    blend(spectrum[1] * spectrum[1], accumulator[half]);
+  m_loops->accumulate(spectrum, half, std::min(half + 1, GetBinsCount()),
+                      4.0 / (m_windowSampleCount * m_windowSampleCount), m_attackCoefficient,
+                      m_releaseCoefficient, m_accumulator.GetData());
 }
 
 template <class Sample, class Value, class Table>
@@ -243,7 +201,7 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
   // A fraction of 0 puts the relative threshold at the floor, which the
   // threshold never lies below.
   if (m_relativeThresholdEnabled && m_relativeThreshold != 0) {
-    const Value strongest = std::max(Strongest(m_accumulator.GetData(), bins), floorPower);
+    const Value strongest = std::max(m_loops->strongest(m_accumulator.GetData(), bins), floorPower);
     // The fraction of the way from the floor up to the strongest bin in dB,
     // floorPower^(1 - fraction) * strongest^fraction: exactly the strongest
     // bin at 1, so that it stays visible.
@@ -253,37 +211,29 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
   }
 
   // The linear levels: the accumulator times the offset, and the tilt.
-  const Value* powers = m_accumulator.GetData();
-  Value gain = m_offsetGain;
+  CCurvesPass pass;
+  pass.powers = m_accumulator.GetData();
+  pass.gain = m_offsetGain;
   if (m_tiltExponent != 0) {
     UpdateTiltGains();
-    Value* tilted = m_scratch.GetData();
-    const Value* gains = m_tiltGains.GetData();
-    tilted[0] = powers[0] * gain;
-    for (int k = 1; k < bins; ++k)
-      tilted[k] = powers[k] * gain * gains[k];
-    powers = tilted;
-    gain = 1;
+    m_loops->tilt(pass.powers, m_tiltGains.GetData(), pass.gain, m_scratch.GetData(), bins);
+    pass.powers = m_scratch.GetData();
+    pass.gain = 1;
   }
-
   // One pass over the bins writes the three curves.
-  const Value fall = m_peakDecay * static_cast<Value>(m_samplesSinceOutput);
-  const Value count = static_cast<Value>(m_averageCount);
-  const Value inverse = 1 / (count + 1);
+  pass.threshold = threshold;
+  pass.floor = floor;
+  pass.fall = m_peakDecay * static_cast<Value>(m_samplesSinceOutput);
+  pass.count = static_cast<Value>(m_averageCount);
+  pass.inverse = 1 / (pass.count + 1);
   Table& instant = m_instant.GetTable();
   Table& peak = m_peak.GetTable();
   Table& average = m_average.GetTable();
-  Value* instantLevels = instant.GetWritableSamples();
-  Value* peakLevels = peak.GetWritableSamples();
-  Value* averageLevels = average.GetWritableSamples();
-  for (int k = 0; k < bins; ++k) {
-    const Value v = powers[k] * gain;
-    const Value level = v >= threshold ? 10 * std::log10(v) : floor;
-    instantLevels[k] = level;
-    const Value fallen = peakLevels[k] - fall;
-    peakLevels[k] = level < fallen ? fallen : level;
-    averageLevels[k] = (averageLevels[k] * count + level) * inverse;
-  }
+  pass.instant = instant.GetWritableSamples();
+  pass.peak = peak.GetWritableSamples();
+  pass.average = average.GetWritableSamples();
+  pass.n = bins;
+  (m_exactLevels ? m_loops->exactCurves : m_loops->curves)(pass);
   for (Table* table : {&instant, &peak, &average})
     table->UpdateGuards();
 

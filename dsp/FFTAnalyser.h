@@ -16,8 +16,10 @@
 // allocate nothing. All operations run on one thread (the audio thread).
 
 #include <limits>
+#include <type_traits>
 
 #include "core/DynamicVector.h"
+#include "dsp/FFTAnalyserLoops.h"
 #include "dsp/RealFFT.h"
 #include "math/LUTFunctions.h"
 
@@ -33,6 +35,8 @@ int FrameCountForSpeed(int fftSize, float speed, double sampleRate);
 // levels; Table: the lookup table of the curves.
 template <class Sample, class Value, class Table>
 class TFFTAnalyzer {
+  static_assert(std::is_same_v<Sample, float> && std::is_same_v<Value, float>, "the loops work on floats");
+
 public:
   using CCurve = Math::TLUTFunction<Table>;
 
@@ -97,8 +101,9 @@ public:
   void SetFreeExtra(bool freeExtra) { m_freeExtra = freeExtra; }
   // The instruction set of the code that the analysis runs (by default the
   // best that the processor supports; the portable code where it lacks the
-  // one asked for), so that tests can compare the codes.
-  void SetCode(EFFTCode code) { m_code = code; }
+  // one asked for), and whether the levels come from the scalar logarithm
+  // instead of the vector one, so that tests can compare the codes.
+  void SetCode(EFFTCode code, bool exactLevels = false);
 
   const CCurve& GetInstantCurve() const { return m_instant; }
   const CCurve& GetPeakCurve() const { return m_peak; }
@@ -130,6 +135,8 @@ private:
 
   bool m_freeExtra = true;
   EFFTCode m_code = GetBestFFTCode();
+  const CAnalyserLoops* m_loops = &GetAnalyserLoops(m_code);
+  bool m_exactLevels = false;
   Value m_startFraction = 0;
   Core::TDynamicVector<Value> m_accumulator;
   CCurve m_instant;

@@ -8,10 +8,14 @@
 // every stored value of the six channel curves (guards included) and the
 // values of all twelve curves at fixed frequencies.
 //
-// The runs use the portable code, whose arithmetic is the same in every build.
+// The runs use the portable code, whose arithmetic is the same in every build,
+// with levels from the scalar logarithm of the C library; twin runs with the
+// vector logarithm must stay within 1e-4 dB of them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -23,6 +27,7 @@
 #include "dsp/analyser/SpectrelMulti.h"
 
 using namespace Orrin::Audio::DSP;
+using Orrin::Audio::DSP::Algorithm::CFFTAnalyzer;
 using Orrin::Audio::DSP::Algorithm::EFFTCode;
 using PluginsFilters::CSpectrelMulti;
 
@@ -129,15 +134,35 @@ const std::vector<CProgram>& Programs() {
   return programs;
 }
 
-// Runs a program in a stereo mode with blocks of one size; the hash of every
-// refresh.
-std::uint64_t RunProgram(const CProgram& program, int mode, int block, EFFTCode code) {
-  CSpectrelMulti filter;
-  filter.SetAnalyzerCode(code);
-  bool reset = true;
-  filter.Setup(kRate, reset);
+// The largest difference between the levels of the analyser with the vector
+// logarithm and those with the scalar one, for each kind of curve.
+struct CLevelErrors {
+  double instant = 0.0, peak = 0.0, average = 0.0, combined = 0.0;
+};
 
-  const IConstParamsInfo& info = filter.GetInputParamsInfo();
+// The difference of two levels: 0 when both are the same infinity or both
+// NaN, infinite when only one of them is.
+double Difference(float a, float b) {
+  if (std::isnan(a) || std::isnan(b))
+    return std::isnan(a) && std::isnan(b) ? 0.0 : std::numeric_limits<double>::infinity();
+  if (std::isinf(a) || std::isinf(b))
+    return a == b ? 0.0 : std::numeric_limits<double>::infinity();
+  return std::abs(static_cast<double>(a) - static_cast<double>(b));
+}
+
+// Runs a program in a stereo mode with blocks of one size, twice side by side:
+// with levels from the scalar logarithm, whose refreshes the hash takes, and
+// from the vector logarithm, whose levels are compared with them.
+std::uint64_t RunProgram(const CProgram& program, int mode, int block, CLevelErrors& errors) {
+  CSpectrelMulti exact, fast;
+  exact.SetAnalyzerCode(EFFTCode::kPortable, true);
+  fast.SetAnalyzerCode(EFFTCode::kPortable, false);
+  for (CSpectrelMulti* filter : {&exact, &fast}) {
+    bool reset = true;
+    filter->Setup(kRate, reset);
+  }
+
+  const IConstParamsInfo& info = exact.GetInputParamsInfo();
   CDynamicParamsVariations variations(1, CSpectrelMulti::kParamsCount);
   CDynamicParamsValues& values = variations.GetOrder(0);
   for (int i = 0; i < info.GetCount(); ++i)
@@ -179,32 +204,54 @@ std::uint64_t RunProgram(const CProgram& program, int mode, int block, EFFTCode 
     data.samplesCount = block;
     data.variations = changed ? &variations : nullptr;
     changed = false;
-    filter.Process(data);
+    exact.Process(data);
+    fast.Process(data);
 
     counter += block;
     if (counter < kSamplesPerRefresh)
       continue;
     counter = 0;
-    filter.UpdateOutputs();
-    IDirtyFlags& dirty = filter.GetOutputCurvesDirty();
+    exact.UpdateOutputs();
+    fast.UpdateOutputs();
+    IDirtyFlags& dirty = exact.GetOutputCurvesDirty();
+    IDirtyFlags& fastDirty = fast.GetOutputCurvesDirty();
     for (int c = 0; c < CSpectrelMulti::kCurvesCount; ++c) {
       hash.Add(dirty.GetAt(c)->IsDirty());
+      EXPECT_EQ(fastDirty.GetAt(c)->IsDirty(), dirty.GetAt(c)->IsDirty()) << "curve " << c;
       dirty.GetAt(c)->ClearDirty();
+      fastDirty.GetAt(c)->ClearDirty();
     }
     for (int channel = 1; channel <= 2; ++channel) {
-      const auto& analyser = filter.GetAnalyzer(channel);
-      for (const auto* curve : {&analyser.GetInstantCurve(), &analyser.GetPeakCurve(), &analyser.GetAverageCurve()}) {
-        const auto& table = curve->GetTable();
+      const CFFTAnalyzer& analyser = exact.GetAnalyzer(channel);
+      const CFFTAnalyzer& other = fast.GetAnalyzer(channel);
+      const CFFTAnalyzer::CCurve* curves[3] = {&analyser.GetInstantCurve(), &analyser.GetPeakCurve(),
+                                               &analyser.GetAverageCurve()};
+      const CFFTAnalyzer::CCurve* fastCurves[3] = {&other.GetInstantCurve(), &other.GetPeakCurve(),
+                                                   &other.GetAverageCurve()};
+      double* worst[3] = {&errors.instant, &errors.peak, &errors.average};
+      for (int k = 0; k < 3; ++k) {
+        const auto& table = curves[k]->GetTable();
+        const auto& fastTable = fastCurves[k]->GetTable();
         hash.Add(table.GetCount());
         hash.Add(table.GetMin());
         hash.Add(table.GetMax());
-        hash.Add(table.GetStoredValues(), sizeof(float) * static_cast<size_t>(table.GetCount() + 3));
+        const int stored = table.GetCount() + 3;
+        hash.Add(table.GetStoredValues(), sizeof(float) * static_cast<size_t>(stored));
+        EXPECT_EQ(fastTable.GetCount(), table.GetCount());
+        if (fastTable.GetCount() != table.GetCount())
+          continue;
+        for (int i = 0; i < stored; ++i)
+          *worst[k] = std::max(*worst[k], Difference(fastTable.GetStoredValues()[i], table.GetStoredValues()[i]));
       }
     }
-    const IOutputCurves& curves = filter.GetOutputCurves();
+    const IOutputCurves& curves = exact.GetOutputCurves();
+    const IOutputCurves& fastCurves = fast.GetOutputCurves();
     for (int c = 0; c < CSpectrelMulti::kCurvesCount; ++c)
-      for (float f : frequencies)
-        hash.Add(curves.GetValue(c).GetValue(f));
+      for (float f : frequencies) {
+        const float level = curves.GetValue(c).GetValue(f);
+        hash.Add(level);
+        errors.combined = std::max(errors.combined, Difference(fastCurves.GetValue(c).GetValue(f), level));
+      }
   }
   return hash.Get();
 }
@@ -223,17 +270,26 @@ const CExpected kExpected[] = {
 
 } // namespace
 
+// With the scalar logarithm every refresh matches the recorded curves bit for
+// bit; the vector logarithm keeps every level within 1e-4 dB of them.
 TEST(CurveHashes, EveryRefreshMatchesTheRecordedCurves) {
+  CLevelErrors errors;
   for (const CExpected& expected : kExpected) {
     const CProgram* program = nullptr;
     for (const CProgram& p : Programs())
       if (std::strcmp(p.name, expected.program) == 0)
         program = &p;
     ASSERT_NE(program, nullptr) << expected.program;
-    const std::uint64_t hash = RunProgram(*program, expected.mode, expected.block, EFFTCode::kPortable);
+    const std::uint64_t hash = RunProgram(*program, expected.mode, expected.block, errors);
     EXPECT_EQ(hash, expected.hash) << "{\"" << expected.program << "\", " << expected.mode << ", "
                                    << expected.block << ", 0x" << std::hex << hash << "ULL},";
   }
+  EXPECT_LE(errors.instant, 1e-4);
+  EXPECT_LE(errors.peak, 1e-4);
+  EXPECT_LE(errors.average, 1e-4);
+  EXPECT_LE(errors.combined, 1e-4);
+  std::printf("largest differences, dB: instant %.3g, peak %.3g, average %.3g, combined %.3g\n",
+              errors.instant, errors.peak, errors.average, errors.combined);
 }
 
 // Every program in every stereo mode with every block size has its recorded

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "FFTCodes.h"
 #include "dsp/RealFFT.h"
 
 using Orrin::Audio::DSP::Algorithm::EFFTCode;
 using Orrin::Audio::DSP::Algorithm::ForwardRealFFT;
-using Orrin::Audio::DSP::Algorithm::IsFFTCodeSupported;
 using Orrin::Audio::DSP::Algorithm::TFFT;
 
 namespace {
@@ -59,16 +59,6 @@ double Norm(const std::vector<double>& v) {
   for (double x : v)
     sum += x * x;
   return std::sqrt(sum);
-}
-
-// The instruction sets whose code this processor runs, by name.
-std::vector<std::pair<EFFTCode, const char*>> SupportedCodes() {
-  std::vector<std::pair<EFFTCode, const char*>> codes;
-  for (const auto& code : {std::pair{EFFTCode::kPortable, "portable"}, std::pair{EFFTCode::kAVX2, "AVX2"}}) {
-    if (IsFFTCodeSupported(code.first))
-      codes.push_back(code);
-  }
-  return codes;
 }
 
 // The transform by one code, with fresh tables, of the block placed one double
@@ -236,7 +226,7 @@ TEST(RealFFT, EveryCodeMatchesTheDirectSumsAtEverySize) {
     const std::vector<double> expected = DirectSums(block);
     const double bound =
         std::log2(static_cast<double>(n)) * std::numeric_limits<double>::epsilon() * Norm(expected);
-    for (const auto& [code, name] : SupportedCodes()) {
+    for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
       const std::vector<double> actual = TransformWith(block, code);
       std::vector<double> error(actual.size());
       for (size_t i = 0; i < actual.size(); ++i)
@@ -279,7 +269,7 @@ TEST(RealFFT, EveryCodeMatchesTheDirectSumsOfLargeSizesAtSampledEntries) {
       expected.push_back(static_cast<double>(sum));
     }
     const double tolerance = std::log2(n) * std::numeric_limits<double>::epsilon() * n;
-    for (const auto& [code, name] : SupportedCodes()) {
+    for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
       const std::vector<double> spectrum = TransformWith(block, code);
       for (size_t e = 0; e < entries.size(); ++e)
         EXPECT_NEAR(spectrum[entries[e]], expected[e], tolerance)
