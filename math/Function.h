@@ -58,10 +58,12 @@ public:
 
 // source as an object of target's class when both are objects of exactly the
 // same class (an object of a derived class does not count), null otherwise:
-// the class test of the CopyFrom overrides.
+// the class test of the CopyFrom overrides. Once the classes match, source is
+// the whole object of class C: its address comes from the object itself
+// (dynamic_cast to void), without a search of the class hierarchy.
 template <class C, class I>
 const C* AsSameClass(const C& target, const I& source) {
-  return typeid(source) == typeid(target) ? dynamic_cast<const C*>(&source) : nullptr;
+  return typeid(source) == typeid(target) ? static_cast<const C*>(dynamic_cast<const void*>(&source)) : nullptr;
 }
 
 } // namespace Orrin::Math

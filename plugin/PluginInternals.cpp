@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 
 #include "core/MemDataObject.h"
 #include "core/Serialization.h"
@@ -120,6 +121,9 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(DSP::IFilter* filter, IPlug
       m_surfaceOutputs(m_filter->GetOutputSurfacesInfo(), m_filter->GetOutputSurfaces(), m_outputLock),
       m_stringChanged(new bool[static_cast<size_t>(m_stringOutputs.GetCount())]) {
   std::fill_n(m_stringChanged.get(), m_stringOutputs.GetCount(), true);
+  // Made here, the published combinations need no allocation when they are
+  // first refreshed on the audio thread.
+  StoreCombinedCurves();
 
   CAudioPluginDefaultSettings& settings = m_staticSettings.GetDefaultSettings();
   settings.GetInputCCSettingsEventProvider().AddListener(m_inputCCListener);
@@ -193,10 +197,13 @@ void CAudioPluginInternalsBase::PublishOutputs() {
   const DSP::IOutputSurfaces& surfaces = m_filter->GetOutputSurfaces();
   const DSP::IOutputStrings& strings = m_filter->GetOutputStrings();
 
+  // The curves that combine two other curves follow the copies of those.
   for (int i = 0; i < m_curveOutputs.GetCount(); ++i) {
-    if (curvesDirty.GetAt(i)->IsDirty())
+    int first = 0, second = 0;
+    if (curvesDirty.GetAt(i)->IsDirty() && !CombinedCurves(curves, i, first, second))
       m_curveOutputs.GetFactory(i).Store(curves.GetValue(i));
   }
+  StoreCombinedCurves();
   for (int i = 0; i < m_surfaceOutputs.GetCount(); ++i) {
     if (surfacesDirty.GetAt(i)->IsDirty())
       m_surfaceOutputs.GetFactory(i).Store(surfaces.GetValue(i));
@@ -221,6 +228,39 @@ void CAudioPluginInternalsBase::PublishOutputs() {
       m_stringOutputs.GetFactory(i).NotifyValueChanged();
       m_stringChanged[i] = false;
     }
+  }
+}
+
+const Math::CFunctionsCombination* CAudioPluginInternalsBase::CombinedCurves(const DSP::IOutputCurves& curves,
+                                                                            int index, int& first,
+                                                                            int& second) const {
+  const Math::IFunction& value = curves.GetValue(index);
+  if (typeid(value) != typeid(Math::CFunctionsCombination))
+    return nullptr;
+  const auto* combination = static_cast<const Math::CFunctionsCombination*>(dynamic_cast<const void*>(&value));
+  if (!combination->GetCombineFunction() || combination->OwnsCombineFunction())
+    return nullptr;
+  first = second = -1;
+  for (int j = 0; j < m_curveOutputs.GetCount(); ++j) {
+    const Math::IFunction& output = curves.GetValue(j);
+    // Parts that are combinations themselves are copied as they are.
+    if (j == index || typeid(output) == typeid(Math::CFunctionsCombination))
+      continue;
+    if (first < 0 && &output == combination->GetFunction1())
+      first = j;
+    if (second < 0 && &output == combination->GetFunction2())
+      second = j;
+  }
+  return first >= 0 && second >= 0 ? combination : nullptr;
+}
+
+void CAudioPluginInternalsBase::StoreCombinedCurves() {
+  const DSP::IOutputCurves& curves = m_filter->GetOutputCurves();
+  for (int i = 0; i < m_curveOutputs.GetCount(); ++i) {
+    int first = 0, second = 0;
+    if (const Math::CFunctionsCombination* combination = CombinedCurves(curves, i, first, second))
+      m_curveOutputs.GetFactory(i).StoreCombination(*combination, m_curveOutputs.GetFactory(first).GetStored(),
+                                                     m_curveOutputs.GetFactory(second).GetStored());
   }
 }
 

@@ -30,6 +30,7 @@
 #include "dsp/BypassManager.h"
 #include "dsp/Filter.h"
 #include "dsp/OutputDataSync.h"
+#include "math/Combinators.h"
 #include "plugin/KeptRecord.h"
 #include "plugin/MIDIController.h"
 #include "plugin/MTCaptureObjectFactory.h"
@@ -127,6 +128,15 @@ private:
                 Serialization::IDeSerialize* reader, CKeptRecord& kept);
   bool WriteInputParams(Serialization::IWriteDataStream& stream) const;
   void ReadInputParams(const Serialization::IReadDataStream& stream);
+
+  // The curve at index as a combination of two other curves (not
+  // combinations themselves), first and second, by a shared combining
+  // function; null for any other curve.
+  const Math::CFunctionsCombination* CombinedCurves(const DSP::IOutputCurves& curves, int index, int& first,
+                                                    int& second) const;
+  // Under the output lock: the published copy of each such combination
+  // becomes a combination over the published copies of its parts.
+  void StoreCombinedCurves();
 
   void OnInputCCSettingsChanged();
   void OnOutputCCSettingsChanged();
