@@ -119,10 +119,12 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(DSP::IFilter* filter, IPlug
       m_curveOutputs(m_filter->GetOutputCurvesInfo(), m_filter->GetOutputCurves(), m_outputLock),
       m_stringOutputs(m_filter->GetOutputStringsInfo(), m_filter->GetOutputStrings(), m_outputLock),
       m_surfaceOutputs(m_filter->GetOutputSurfacesInfo(), m_filter->GetOutputSurfaces(), m_outputLock),
-      m_stringChanged(new bool[static_cast<size_t>(m_stringOutputs.GetCount())]) {
+      m_stringChanged(new bool[static_cast<size_t>(m_stringOutputs.GetCount())]),
+      m_combinedCurves(new CCombinedCurve[static_cast<size_t>(m_curveOutputs.GetCount())]) {
   std::fill_n(m_stringChanged.get(), m_stringOutputs.GetCount(), true);
   // Made here, the published combinations need no allocation when they are
   // first refreshed on the audio thread.
+  FindCombinedCurves();
   StoreCombinedCurves();
 
   CAudioPluginDefaultSettings& settings = m_staticSettings.GetDefaultSettings();
@@ -198,9 +200,9 @@ void CAudioPluginInternalsBase::PublishOutputs() {
   const DSP::IOutputStrings& strings = m_filter->GetOutputStrings();
 
   // The curves that combine two other curves follow the copies of those.
+  FindCombinedCurves();
   for (int i = 0; i < m_curveOutputs.GetCount(); ++i) {
-    int first = 0, second = 0;
-    if (curvesDirty.GetAt(i)->IsDirty() && !CombinedCurves(curves, i, first, second))
+    if (curvesDirty.GetAt(i)->IsDirty() && !m_combinedCurves[i].combination)
       m_curveOutputs.GetFactory(i).Store(curves.GetValue(i));
   }
   StoreCombinedCurves();
@@ -231,36 +233,46 @@ void CAudioPluginInternalsBase::PublishOutputs() {
   }
 }
 
-const Math::CFunctionsCombination* CAudioPluginInternalsBase::CombinedCurves(const DSP::IOutputCurves& curves,
-                                                                            int index, int& first,
-                                                                            int& second) const {
-  const Math::IFunction& value = curves.GetValue(index);
-  if (typeid(value) != typeid(Math::CFunctionsCombination))
-    return nullptr;
-  const auto* combination = static_cast<const Math::CFunctionsCombination*>(dynamic_cast<const void*>(&value));
-  if (!combination->GetCombineFunction() || combination->OwnsCombineFunction())
-    return nullptr;
-  first = second = -1;
-  for (int j = 0; j < m_curveOutputs.GetCount(); ++j) {
-    const Math::IFunction& output = curves.GetValue(j);
-    // Parts that are combinations themselves are copied as they are.
-    if (j == index || typeid(output) == typeid(Math::CFunctionsCombination))
-      continue;
-    if (first < 0 && &output == combination->GetFunction1())
-      first = j;
-    if (second < 0 && &output == combination->GetFunction2())
-      second = j;
+void CAudioPluginInternalsBase::FindCombinedCurves() {
+  const DSP::IOutputCurves& curves = m_filter->GetOutputCurves();
+  const int count = m_curveOutputs.GetCount();
+  for (int i = 0; i < count; ++i) {
+    // Class ids first: a cheap test that rules out every other class.
+    const Math::IFunction& value = curves.GetValue(i);
+    const Math::CFunctionsCombination* combination = nullptr;
+    if (value.GetTypeId() == Math::CFunctionsCombination::TypeId &&
+        typeid(value) == typeid(Math::CFunctionsCombination))
+      combination = static_cast<const Math::CFunctionsCombination*>(dynamic_cast<const void*>(&value));
+    if (combination && (!combination->GetCombineFunction() || combination->OwnsCombineFunction()))
+      combination = nullptr;
+    m_combinedCurves[i] = {combination, -1, -1};
   }
-  return first >= 0 && second >= 0 ? combination : nullptr;
+  for (int i = 0; i < count; ++i) {
+    CCombinedCurve& combined = m_combinedCurves[i];
+    if (!combined.combination)
+      continue;
+    for (int j = 0; j < count; ++j) {
+      // Parts that are combinations themselves are copied as they are.
+      if (j == i || m_combinedCurves[j].combination)
+        continue;
+      const Math::IFunction* output = &curves.GetValue(j);
+      if (combined.first < 0 && output == combined.combination->GetFunction1())
+        combined.first = j;
+      if (combined.second < 0 && output == combined.combination->GetFunction2())
+        combined.second = j;
+    }
+    if (combined.first < 0 || combined.second < 0)
+      combined.combination = nullptr;
+  }
 }
 
 void CAudioPluginInternalsBase::StoreCombinedCurves() {
-  const DSP::IOutputCurves& curves = m_filter->GetOutputCurves();
   for (int i = 0; i < m_curveOutputs.GetCount(); ++i) {
-    int first = 0, second = 0;
-    if (const Math::CFunctionsCombination* combination = CombinedCurves(curves, i, first, second))
-      m_curveOutputs.GetFactory(i).StoreCombination(*combination, m_curveOutputs.GetFactory(first).GetStored(),
-                                                     m_curveOutputs.GetFactory(second).GetStored());
+    const CCombinedCurve& combined = m_combinedCurves[i];
+    if (combined.combination)
+      m_curveOutputs.GetFactory(i).StoreCombination(*combined.combination,
+                                                     m_curveOutputs.GetFactory(combined.first).GetStored(),
+                                                     m_curveOutputs.GetFactory(combined.second).GetStored());
   }
 }
 

@@ -129,11 +129,15 @@ private:
   bool WriteInputParams(Serialization::IWriteDataStream& stream) const;
   void ReadInputParams(const Serialization::IReadDataStream& stream);
 
-  // The curve at index as a combination of two other curves (not
-  // combinations themselves), first and second, by a shared combining
-  // function; null for any other curve.
-  const Math::CFunctionsCombination* CombinedCurves(const DSP::IOutputCurves& curves, int index, int& first,
-                                                    int& second) const;
+  // A curve that combines two other curves (not combinations themselves),
+  // first and second, by a shared combining function.
+  struct CCombinedCurve {
+    const Math::CFunctionsCombination* combination;
+    int first, second;
+  };
+  // Finds the curves that are such combinations (the others get a null
+  // combination).
+  void FindCombinedCurves();
   // Under the output lock: the published copy of each such combination
   // becomes a combination over the published copies of its parts.
   void StoreCombinedCurves();
@@ -163,6 +167,8 @@ private:
   CStringFactories m_stringOutputs;
   CSurfaceFactories m_surfaceOutputs;
   std::unique_ptr<bool[]> m_stringChanged;
+  // One per curve.
+  std::unique_ptr<CCombinedCurve[]> m_combinedCurves;
   Core::TCommand<CAudioPluginInternalsBase> m_inputCCListener{
       this, &CAudioPluginInternalsBase::OnInputCCSettingsChanged};
   Core::TCommand<CAudioPluginInternalsBase> m_outputCCListener{
