@@ -274,6 +274,16 @@ void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs
 }
 
 void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
+  // Settled: no ramp to finish and no value moved, so that the block carries
+  // no variations, as the last one did.
+  if (!m_rampPending && m_variations.GetCount() == 0) {
+    int k = 0;
+    while (k < m_currentValues.GetCount() &&
+           m_inputAdapters.GetAdapter(k + 1).GetValue() == m_currentValues.GetValue(k))
+      ++k;
+    if (k == m_currentValues.GetCount())
+      return;
+  }
   m_variations.SetOrdersCount(2);
   DSP::CDynamicParamsValues& start = m_variations.GetOrder(0);
   DSP::CDynamicParamsValues& slope = m_variations.GetOrder(1);
