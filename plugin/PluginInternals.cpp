@@ -120,7 +120,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(DSP::IFilter* filter, IPlug
       m_stringOutputs(m_filter->GetOutputStringsInfo(), m_filter->GetOutputStrings(), m_outputLock),
       m_surfaceOutputs(m_filter->GetOutputSurfacesInfo(), m_filter->GetOutputSurfaces(), m_outputLock),
       m_stringChanged(new bool[static_cast<size_t>(m_stringOutputs.GetCount())]),
-      m_combinedCurves(new CCombinedCurve[static_cast<size_t>(m_curveOutputs.GetCount())]) {
+      m_combinedCurves(new CCombinedCurve[static_cast<size_t>(m_curveOutputs.GetCount())]()) {
   std::fill_n(m_stringChanged.get(), m_stringOutputs.GetCount(), true);
   // Made here, the published combinations need no allocation when they are
   // first refreshed on the audio thread.
@@ -245,20 +245,33 @@ void CAudioPluginInternalsBase::FindCombinedCurves() {
       combination = static_cast<const Math::CFunctionsCombination*>(dynamic_cast<const void*>(&value));
     if (combination && (!combination->GetCombineFunction() || combination->OwnsCombineFunction()))
       combination = nullptr;
-    m_combinedCurves[i] = {combination, -1, -1};
+    CCombinedCurve& combined = m_combinedCurves[i];
+    if (combination != combined.combination)
+      combined = {&value, combination, -1, -1};
+    combined.output = &value;
   }
+  // The parts found at the last refresh, while they still are the parts.
+  const auto isPart = [this, count](int j, const Math::IFunction* function) {
+    return j >= 0 && j < count && m_combinedCurves[j].output == function && !m_combinedCurves[j].combination;
+  };
   for (int i = 0; i < count; ++i) {
     CCombinedCurve& combined = m_combinedCurves[i];
     if (!combined.combination)
       continue;
+    const Math::IFunction* first = combined.combination->GetFunction1();
+    const Math::IFunction* second = combined.combination->GetFunction2();
+    if (combined.first != i && combined.second != i && isPart(combined.first, first) &&
+        isPart(combined.second, second))
+      continue;
+    combined.first = combined.second = -1;
     for (int j = 0; j < count; ++j) {
       // Parts that are combinations themselves are copied as they are.
-      if (j == i || m_combinedCurves[j].combination)
+      const CCombinedCurve& part = m_combinedCurves[j];
+      if (j == i || part.combination)
         continue;
-      const Math::IFunction* output = &curves.GetValue(j);
-      if (combined.first < 0 && output == combined.combination->GetFunction1())
+      if (combined.first < 0 && part.output == first)
         combined.first = j;
-      if (combined.second < 0 && output == combined.combination->GetFunction2())
+      if (combined.second < 0 && part.output == second)
         combined.second = j;
     }
     if (combined.first < 0 || combined.second < 0)

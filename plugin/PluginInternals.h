@@ -129,9 +129,11 @@ private:
   bool WriteInputParams(Serialization::IWriteDataStream& stream) const;
   void ReadInputParams(const Serialization::IReadDataStream& stream);
 
-  // A curve that combines two other curves (not combinations themselves),
-  // first and second, by a shared combining function.
+  // A curve, and when it combines two other curves (not combinations
+  // themselves), first and second, by a shared combining function, the
+  // combination.
   struct CCombinedCurve {
+    const Math::IFunction* output;
     const Math::CFunctionsCombination* combination;
     int first, second;
   };

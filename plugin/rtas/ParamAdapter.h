@@ -63,7 +63,7 @@ public:
   std::int32_t GetControlNumber() const { return m_control; }
 
   Orrin::Core::IEventProvider& GetValueChangedEventProvider() override { return m_valueChanged; }
-  float GetValue() const override { return m_value.load(std::memory_order_relaxed); }
+  float GetValue() const final { return m_value.load(std::memory_order_relaxed); }
   Orrin::Core::IEventProvider& GetCaptureEventProvider() override { return m_captureEvents; }
   Orrin::Core::IEventProvider& GetReleaseEventProvider() override { return m_releaseEvents; }
   bool IsCaptured() const override { return m_captured; }
