@@ -171,24 +171,28 @@ TEST(RealFFT, TablesAreBuiltOnceAfterEachSizeChange) {
   EXPECT_DOUBLE_EQ(small[0], 128.0);
 }
 
-// Tables built for a larger transform serve a smaller one unchanged.
+// Tables built for a larger transform serve a smaller one unchanged, by every
+// code and at every size that has code of its own.
 TEST(RealFFT, LargerTablesServeSmallerTransforms) {
-  std::vector<int> ip(2 + 64);
-  std::vector<double> w(4096);
-  std::vector<double> large(4096, 0.0);
-  ForwardRealFFT(4096, large.data(), ip.data(), w.data());
-  ASSERT_EQ(ip[0], 1024);
-
   std::mt19937 random(3);
   std::uniform_real_distribution<double> sample(-1.0, 1.0);
-  std::vector<double> block(256);
-  for (double& x : block)
-    x = sample(random);
-  const std::vector<double> expected = Transform(block);
-  ForwardRealFFT(256, block.data(), ip.data(), w.data());
-  EXPECT_EQ(ip[0], 1024) << "no rebuild";
-  for (size_t i = 0; i < block.size(); ++i)
-    EXPECT_NEAR(block[i], expected[i], 1e-12) << "entry " << i;
+  for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
+    std::vector<int> ip(2 + 64);
+    std::vector<double> w(4096);
+    std::vector<double> large(4096, 0.0);
+    ForwardRealFFT(4096, large.data(), ip.data(), w.data(), code);
+    ASSERT_EQ(ip[0], 1024);
+    for (int n : {16, 32, 64, 128, 256, 512, 1024, 2048}) {
+      std::vector<double> block(static_cast<size_t>(n));
+      for (double& x : block)
+        x = sample(random);
+      const std::vector<double> expected = Transform(block);
+      ForwardRealFFT(n, block.data(), ip.data(), w.data(), code);
+      EXPECT_EQ(ip[0], 1024) << "no rebuild";
+      for (size_t i = 0; i < block.size(); ++i)
+        ASSERT_NEAR(block[i], expected[i], 1e-12) << name << " code, size " << n << " entry " << i;
+    }
+  }
 }
 
 TEST(RealFFT, InvalidSizesAreRefused) {
