@@ -43,7 +43,8 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
     m_curvesDirty = true;
     m_frames.SetCount(frameCount, m_freeExtra);
     for (int i = 0; i < frameCount; ++i)
-      m_frames[i].writePosition = -(fftSize * i / frameCount);
+      StartFrame(i, fftSize * i / frameCount);
+    FindNextFullFrame();
     if (sizeChanged) {
       // Every frame skips or takes N new samples before it is full.
       m_history.SetCount(fftSize, m_freeExtra);
@@ -117,42 +118,44 @@ void TFFTAnalyzer<Sample, Value, Table>::ClearCurves() {
 }
 
 template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::FindNextFullFrame() {
+  m_nextFullAt = std::numeric_limits<std::int64_t>::max();
+  for (int f = 0; f < m_frames.GetCount(); ++f)
+    m_nextFullAt = std::min(m_nextFullAt, m_frames[f].fullAt);
+}
+
+template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, int count) {
   if (count <= 0)
     return;
   m_samplesSinceOutput = m_samplesSinceOutput < INT_MAX - count ? m_samplesSinceOutput + count : INT_MAX;
-  const int size = m_fftSize;
-  const int frames = m_frames.GetCount();
-  if (frames == 0)
+  if (m_frames.GetCount() == 0)
     return;
-  CFFTLocalData* const frame = m_frames.GetData();
+  const int size = m_fftSize;
   Sample* const history = m_history.GetData();
   while (count > 0) {
     // Up to the sample that fills the next frame.
-    int missing = size;
-    for (int f = 0; f < frames; ++f)
-      missing = std::min(missing, size - frame[f].writePosition);
-    const int take = std::min(missing, count);
+    const int take = static_cast<int>(std::min<std::int64_t>(count, m_nextFullAt - m_samplesFed));
     const int first = std::min(take, size - m_historyStart);
     std::copy_n(samples, first, history + m_historyStart);
     std::copy_n(samples + first, take - first, history);
     m_historyStart = (m_historyStart + take) & (size - 1);
+    m_samplesFed += take;
     samples += take;
     count -= take;
-    for (int f = 0; f < frames; ++f)
-      frame[f].writePosition += take;
-    if (take < missing)
+    if (m_samplesFed < m_nextFullAt)
       break;
     // Frames that fill with the same sample hold the same samples: one
-    // transform, blended in once for each of them.
+    // transform, blended in once for each of them, in their order.
     Transform();
     m_curvesDirty = true;
-    for (int f = 0; f < frames; ++f) {
-      if (frame[f].writePosition == size) {
-        frame[f].writePosition = 0;
+    for (int f = 0; f < m_frames.GetCount(); ++f) {
+      if (m_frames[f].fullAt == m_samplesFed) {
+        m_frames[f].fullAt += size;
         Accumulate(m_transform.GetData());
       }
     }
+    FindNextFullFrame();
   }
 }
 
@@ -258,7 +261,8 @@ void TFFTAnalyzer<Sample, Value, Table>::Reset() {
   const int frames = m_frames.GetCount();
   const int size = m_fftSize;
   for (int i = 0; i < frames; ++i)
-    m_frames[i].writePosition = -(size * i / frames + static_cast<int>(size * m_startFraction));
+    StartFrame(i, size * i / frames + static_cast<int>(size * m_startFraction));
+  FindNextFullFrame();
   m_samplesSinceOutput = 0;
   m_curvesDirty = true;
   m_averageCount = 0;

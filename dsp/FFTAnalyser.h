@@ -15,6 +15,7 @@
 // Everything is sized in Setup: feeding samples and building the curves
 // allocate nothing. All operations run on one thread (the audio thread).
 
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -40,10 +41,10 @@ class TFFTAnalyzer {
 public:
   using CCurve = Math::TLUTFunction<Table>;
 
-  // One frame: the index of its next sample (negative: samples still to skip
-  // before it starts). A frame that reaches N holds the last N samples fed.
+  // One frame: the count of samples fed at which it is full, holding the
+  // last N samples fed (a frame that starts skips samples first).
   struct CFFTLocalData {
-    int writePosition = 0;
+    std::int64_t fullAt = 0;
   };
 
   TFFTAnalyzer() = default;
@@ -122,6 +123,10 @@ private:
   // 10^(-2 * (N / frames) / time): after `time` samples a steady level is
   // within 20 dB; 0 (follow at once) for a time that is not positive.
   static Value SmoothingCoefficient(Value time, int fftSize, int frameCount);
+  // Starts frame i, full after it skipped `skip` samples and took N.
+  void StartFrame(int i, int skip) { m_frames[i].fullAt = m_samplesFed + m_fftSize + skip; }
+  // The earliest time at which a frame is full, after the frames changed.
+  void FindNextFullFrame();
   // The last N samples, windowed, into the transform buffer, and their
   // transform.
   void Transform();
@@ -158,6 +163,10 @@ private:
   bool m_curvesDirty = true;
   int m_samplesSinceOutput = 0;
   Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TMemoryCopier<CFFTLocalData>> m_frames;
+  // Samples fed since the analyser was made, and the count at which the
+  // next frame is full (none while there are no frames).
+  std::int64_t m_samplesFed = 0;
+  std::int64_t m_nextFullAt = std::numeric_limits<std::int64_t>::max();
   // The last N samples fed, oldest first from m_historyStart on, wrapping
   // around.
   Core::TDynamicVector<Sample, Core::CStepGrowthStrategy, Core::TMemoryCopier<Sample>> m_history;
