@@ -64,7 +64,7 @@ TEST_F(AudioCallbackTest, RampLandsOnTheNewValueAtBlockEnd) {
 }
 
 // Settled blocks carry nothing, however many; the next change ramps from the
-// value reached.
+// value reached, even when an empty block comes first.
 TEST_F(AudioCallbackTest, AfterSettlingTheNextChangeRampsFromTheSettledValue) {
   Render(64);
   SetGain(6.0f);
@@ -75,6 +75,7 @@ TEST_F(AudioCallbackTest, AfterSettlingTheNextChangeRampsFromTheSettledValue) {
     EXPECT_TRUE(hosted.filter->lastVariations.empty()) << samples;
   }
   SetGain(2.0f);
+  Render(0);
   Render(50);
   const auto& ramp = hosted.filter->lastVariations;
   ASSERT_EQ(ramp.size(), 2u);
