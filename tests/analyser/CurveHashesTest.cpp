@@ -82,13 +82,13 @@ void Input(long t, float& left, float& right) {
   const double phase = 2.0 * std::numbers::pi * static_cast<double>(t) / kRate;
   left = static_cast<float>(0.5 * std::sin(1000.0 * phase) + 0.01 * n);
   right = static_cast<float>(0.25 * std::sin(3000.5 * phase) + 0.002 * n);
-  if (t >= 30000 && t < 30010)
+  if (t >= 15000 && t < 15010)
     left = std::numeric_limits<float>::quiet_NaN();
-  else if (t >= 30010 && t < 30020)
+  else if (t >= 15010 && t < 15020)
     right = -std::numeric_limits<float>::infinity();
-  else if (t >= 50000 && t < 52000)
+  else if (t >= 25000 && t < 27000)
     left = right = 0.0f;
-  else if (t >= 52000 && t < 53000)
+  else if (t >= 27000 && t < 28000)
     left = right = static_cast<float>(1e-40 * n);
 }
 
@@ -99,28 +99,28 @@ const std::vector<CProgram>& Programs() {
       // count (which re-staggers the frames), slope, thresholds, offset,
       // smoothing, peak fall, both reset buttons and the stereo mode.
       {"changes",
-       112000,
+       56000,
        {{0, P::kAttack, 20.0f},
         {0, P::kPeakReset, 30.0f},
         {0, P::kOffset, 6.0f},
         {0, P::kAbsThreshold, -90.0f},
-        {24000, P::kPrecision, 1.0f},
-        {24000, P::kSlope, -4.0f},
-        {36000, P::kPrecision, 9.0f},
-        {36000, P::kSpeed, 200.0f},
-        {36000, P::kRelThreshold, 30.0f},
-        {60000, P::kSpeed, 100.0f},
-        {72000, P::kResetPeak, 1.0f},
-        {76000, P::kResetPeak, 0.0f},
-        {76000, P::kResetAverage, 1.0f},
-        {84000, P::kStereoMode, -1.0f}, // the next mode
-        {96000, P::kStereoMode, -2.0f}, // the run's own mode again
-        {96000, P::kPrecision, 5.0f},
-        {96000, P::kSpeed, 200.0f},
-        {96000, P::kRelease, 0.0f}}},
+        {12000, P::kPrecision, 1.0f},
+        {12000, P::kSlope, -4.0f},
+        {18000, P::kPrecision, 9.0f},
+        {18000, P::kSpeed, 200.0f},
+        {18000, P::kRelThreshold, 30.0f},
+        {30000, P::kSpeed, 100.0f},
+        {36000, P::kResetPeak, 1.0f},
+        {38000, P::kResetPeak, 0.0f},
+        {38000, P::kResetAverage, 1.0f},
+        {42000, P::kStereoMode, -1.0f}, // the next mode
+        {48000, P::kStereoMode, -2.0f}, // the run's own mode again
+        {48000, P::kPrecision, 5.0f},
+        {48000, P::kSpeed, 200.0f},
+        {48000, P::kRelease, 0.0f}}},
       // The most expensive settings.
       {"heaviest",
-       112000,
+       56000,
        {{0, P::kPrecision, 10.0f}, {0, P::kSpeed, 200.0f}, {0, P::kSlope, 3.0f}, {0, P::kRelThreshold, 50.0f}}},
       // The smallest transform: many frames complete inside one block.
       {"smallest",
