@@ -50,7 +50,7 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
       m_history.SetCount(fftSize, m_freeExtra);
       std::fill_n(m_history.GetData(), fftSize, Sample(0));
       m_historyStart = 0;
-      m_transform.SetCount(fftSize, m_freeExtra);
+      m_transform.SetCount(fftSize + kTransformAlignment / sizeof(double), m_freeExtra);
     }
     m_fft.SetCount(fftSize);
     if (m_window.GetCount() != fftSize) {
@@ -152,7 +152,7 @@ void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, i
     for (int f = 0; f < m_frames.GetCount(); ++f) {
       if (m_frames[f].fullAt == m_samplesFed) {
         m_frames[f].fullAt += size;
-        Accumulate(m_transform.GetData());
+        Accumulate(TransformBlock());
       }
     }
     FindNextFullFrame();
@@ -165,7 +165,7 @@ void TFFTAnalyzer<Sample, Value, Table>::Transform() {
   const int start = m_historyStart;
   const Sample* history = m_history.GetData();
   const double* window = m_window.GetData();
-  double* block = m_transform.GetData();
+  double* block = TransformBlock();
   m_loops->window(history + start, window, block, size - start);
   m_loops->window(history, window + (size - start), block + (size - start), start);
   m_fft.Forward(block, m_code);

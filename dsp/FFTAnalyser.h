@@ -15,6 +15,7 @@
 // Everything is sized in Setup: feeding samples and building the curves
 // allocate nothing. All operations run on one thread (the audio thread).
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -130,6 +131,13 @@ private:
   // The last N samples, windowed, into the transform buffer, and their
   // transform.
   void Transform();
+  // The N doubles of the transform buffer, from its first address aligned
+  // for the widest vectors, which the transform reads and writes fastest.
+  static constexpr std::size_t kTransformAlignment = 32;
+  double* TransformBlock() {
+    const auto address = reinterpret_cast<std::uintptr_t>(m_transform.GetData());
+    return reinterpret_cast<double*>((address + kTransformAlignment - 1) & ~(kTransformAlignment - 1));
+  }
   // Blends the power spectrum in the transform buffer into the accumulator.
   void Accumulate(const double* spectrum);
   // Puts every curve entry at the floor, the accumulator at 0.
@@ -171,7 +179,8 @@ private:
   // around.
   Core::TDynamicVector<Sample, Core::CStepGrowthStrategy, Core::TMemoryCopier<Sample>> m_history;
   int m_historyStart = 0;
-  // The windowed samples of a full frame, then their transform.
+  // The windowed samples of a full frame, then their transform (with room
+  // for the alignment of TransformBlock).
   Core::TDynamicVector<double, Core::CStepGrowthStrategy, Core::TMemoryCopier<double>> m_transform;
   TFFT<double> m_fft;
   Core::TDynamicVector<double> m_window;
