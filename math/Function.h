@@ -58,12 +58,16 @@ public:
 
 // source as an object of target's class when both are objects of exactly the
 // same class (an object of a derived class does not count), null otherwise:
-// the class test of the CopyFrom overrides. Once the classes match, source is
-// the whole object of class C: its address comes from the object itself
-// (dynamic_cast to void), without a search of the class hierarchy.
+// the class test of the CopyFrom overrides. Once the classes match, both whole
+// objects have one layout: the C part of source lies where target's lies in
+// target's whole object (found without a search of the class hierarchy).
 template <class C, class I>
 const C* AsSameClass(const C& target, const I& source) {
-  return typeid(source) == typeid(target) ? static_cast<const C*>(dynamic_cast<const void*>(&source)) : nullptr;
+  if (typeid(source) != typeid(target))
+    return nullptr;
+  const auto* targetObject = static_cast<const char*>(dynamic_cast<const void*>(&target));
+  const auto* sourceObject = static_cast<const char*>(dynamic_cast<const void*>(&source));
+  return reinterpret_cast<const C*>(sourceObject + (reinterpret_cast<const char*>(&target) - targetObject));
 }
 
 } // namespace Orrin::Math
