@@ -135,7 +135,17 @@ void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, i
   Sample* const history = m_history.GetData();
   while (count > 0) {
     // Up to the sample that fills the next frame.
-    const int take = static_cast<int>(std::min<std::int64_t>(count, m_nextFullAt - m_samplesFed));
+    int take = static_cast<int>(std::min<std::int64_t>(count, m_nextFullAt - m_samplesFed));
+    if (take > size) {
+      // Only the last N samples before the next full frame stay in the
+      // history: the ones before them would be overwritten anyway.
+      const int skip = take - size;
+      m_historyStart = static_cast<int>((m_historyStart + static_cast<std::int64_t>(skip)) & (size - 1));
+      m_samplesFed += skip;
+      samples += skip;
+      count -= skip;
+      take = size;
+    }
     const int first = std::min(take, size - m_historyStart);
     std::copy_n(samples, first, history + m_historyStart);
     std::copy_n(samples + first, take - first, history);
