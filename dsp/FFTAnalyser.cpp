@@ -1,6 +1,7 @@
 #include "dsp/FFTAnalyser.h"
 
 #include "dsp/AnalysisBins.h"
+#include "dsp/FFTAnalyserLoops.h"
 
 #include <algorithm>
 #include <bit>
@@ -41,9 +42,15 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
     m_fftSize = fftSize;
     m_curvesDirty = true;
     m_frames.SetCount(frameCount, m_freeExtra);
-    for (int i = 0; i < frameCount; ++i) {
-      m_frames[i].samples.SetCount(fftSize, m_freeExtra);
-      m_frames[i].writePosition = -(fftSize * i / frameCount);
+    for (int i = 0; i < frameCount; ++i)
+      StartFrame(i, fftSize * i / frameCount);
+    FindNextFullFrame();
+    if (sizeChanged) {
+      // Every frame skips or takes N new samples before it is full.
+      m_history.SetCount(fftSize, m_freeExtra);
+      std::fill_n(m_history.GetData(), fftSize, Sample(0));
+      m_historyStart = 0;
+      m_transform.SetCount(fftSize + kTransformAlignment / sizeof(double), m_freeExtra);
     }
     m_fft.SetCount(fftSize);
     if (m_window.GetCount() != fftSize) {
@@ -85,13 +92,18 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
 }
 
 template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::SetCode(EFFTCode code, bool exactLevels) {
+  m_code = code;
+  m_loops = &GetAnalyserLoops(code);
+  m_exactLevels = exactLevels;
+}
+
+template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::ReserveFrames(int count) {
   const int frames = m_frames.GetCount();
   if (count <= frames)
     return;
   m_frames.SetCount(count, false);
-  for (int i = frames; i < count; ++i)
-    m_frames[i].samples.SetCount(m_fftSize, false);
   m_frames.SetCount(frames, false);
 }
 
@@ -106,49 +118,75 @@ void TFFTAnalyzer<Sample, Value, Table>::ClearCurves() {
 }
 
 template <class Sample, class Value, class Table>
-void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSample(Sample x) {
-  if (m_samplesSinceOutput < INT_MAX)
-    ++m_samplesSinceOutput;
+void TFFTAnalyzer<Sample, Value, Table>::FindNextFullFrame() {
+  m_nextFullAt = std::numeric_limits<std::int64_t>::max();
+  for (int f = 0; f < m_frames.GetCount(); ++f)
+    m_nextFullAt = std::min(m_nextFullAt, m_frames[f].fullAt);
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, int count) {
+  if (count <= 0)
+    return;
+  m_samplesSinceOutput = m_samplesSinceOutput < INT_MAX - count ? m_samplesSinceOutput + count : INT_MAX;
+  if (m_frames.GetCount() == 0)
+    return;
   const int size = m_fftSize;
-  const double* window = m_window.GetData();
-  for (int f = 0; f < m_frames.GetCount(); ++f) {
-    CFFTLocalData& frame = m_frames[f];
-    int& position = frame.writePosition;
-    if (position >= 0)
-      frame.samples[position] = x * window[position];
-    if (++position == size) {
-      m_curvesDirty = true;
-      position = 0;
-      m_fft.Forward(frame.samples.GetData());
-      Accumulate(frame.samples.GetData());
+  Sample* const history = m_history.GetData();
+  while (count > 0) {
+    // Up to the sample that fills the next frame.
+    int take = static_cast<int>(std::min<std::int64_t>(count, m_nextFullAt - m_samplesFed));
+    if (take > size) {
+      // Only the last N samples before the next full frame stay in the
+      // history: the ones before them would be overwritten anyway.
+      const int skip = take - size;
+      m_historyStart = static_cast<int>((m_historyStart + static_cast<std::int64_t>(skip)) & (size - 1));
+      m_samplesFed += skip;
+      samples += skip;
+      count -= skip;
+      take = size;
     }
+    const int first = std::min(take, size - m_historyStart);
+    std::copy_n(samples, first, history + m_historyStart);
+    std::copy_n(samples + first, take - first, history);
+    m_historyStart = (m_historyStart + take) & (size - 1);
+    m_samplesFed += take;
+    samples += take;
+    count -= take;
+    if (m_samplesFed < m_nextFullAt)
+      break;
+    // Frames that fill with the same sample hold the same samples: one
+    // transform, blended in once for each of them, in their order.
+    Transform();
+    m_curvesDirty = true;
+    for (int f = 0; f < m_frames.GetCount(); ++f) {
+      if (m_frames[f].fullAt == m_samplesFed) {
+        m_frames[f].fullAt += size;
+        Accumulate(TransformBlock());
+      }
+    }
+    FindNextFullFrame();
   }
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::Transform() {
+  const int size = m_fftSize;
+  const int start = m_historyStart;
+  const Sample* history = m_history.GetData();
+  const double* window = m_window.GetData();
+  double* block = TransformBlock();
+  m_loops->window(history + start, window, block, size - start);
+  m_loops->window(history, window + (size - start), block + (size - start), start);
+  m_fft.Forward(block, m_code);
 }
 
 template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Accumulate(const double* spectrum) {
   const int half = m_fftSize / 2;
-  const int count = std::min(half + 1, GetBinsCount());
-  const double scale = 4.0 / (m_windowSampleCount * m_windowSampleCount);
-  const double attack = m_attackCoefficient, release = m_releaseCoefficient;
-  Value* accumulator = m_accumulator.GetData();
-  for (int k = 0; k < count; ++k) {
-    double power;
-    if (k == 0)
-      power = spectrum[0] * spectrum[0];
-    else if (k == half)
-      power = spectrum[1] * spectrum[1];
-    else
-      power = spectrum[2 * k] * spectrum[2 * k] + spectrum[2 * k + 1] * spectrum[2 * k + 1];
-    power *= scale;
-    const double previous = accumulator[k];
-    const double coefficient = previous > power ? release : attack;
-    const Value blended = static_cast<Value>((previous - power) * coefficient + power);
-    // Zero and denormal powers become 0, and so do infinite or NaN ones (from
-    // samples that were not finite), which the smoothing would otherwise keep
-    // for ever.
-    accumulator[k] = std::isnormal(blended) ? blended : Value(0);
-  }
+  m_loops->accumulate(spectrum, half, std::min(half + 1, GetBinsCount()),
+                      4.0 / (m_windowSampleCount * m_windowSampleCount), m_attackCoefficient,
+                      m_releaseCoefficient, m_accumulator.GetData());
 }
 
 template <class Sample, class Value, class Table>
@@ -173,11 +211,10 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
   Value threshold = floorPower;
   if (m_absoluteThresholdEnabled && m_absoluteThreshold > floorPower)
     threshold = m_absoluteThreshold;
-  if (m_relativeThresholdEnabled) {
-    Value strongest = 0;
-    for (int k = 0; k < bins; ++k)
-      strongest = std::max(strongest, m_accumulator[k]);
-    strongest = std::max(strongest, floorPower);
+  // A fraction of 0 puts the relative threshold at the floor, which the
+  // threshold never lies below.
+  if (m_relativeThresholdEnabled && m_relativeThreshold != 0) {
+    const Value strongest = std::max(m_loops->strongest(m_accumulator.GetData(), bins), floorPower);
     // The fraction of the way from the floor up to the strongest bin in dB,
     // floorPower^(1 - fraction) * strongest^fraction: exactly the strongest
     // bin at 1, so that it stays visible.
@@ -186,29 +223,32 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
     threshold = std::max(threshold, relative);
   }
 
-  UpdateTiltGains();
-  Value* levels = m_scratch.GetData();
-  for (int k = 0; k < bins; ++k) {
-    Value v = m_accumulator[k] * m_offsetGain;
-    if (k >= 1 && m_tiltExponent != 0)
-      v *= m_tiltGains[k];
-    levels[k] = v >= threshold ? 10 * std::log10(v) : floor;
+  // The linear levels: the accumulator times the offset, and the tilt.
+  CCurvesPass pass;
+  pass.powers = m_accumulator.GetData();
+  pass.gain = m_offsetGain;
+  if (m_tiltExponent != 0) {
+    UpdateTiltGains();
+    m_loops->tilt(pass.powers, m_tiltGains.GetData(), pass.gain, m_scratch.GetData(), bins);
+    pass.powers = m_scratch.GetData();
+    pass.gain = 1;
   }
+  // One pass over the bins writes the three curves.
+  pass.threshold = threshold;
+  pass.floor = floor;
+  pass.fall = m_peakDecay * static_cast<Value>(m_samplesSinceOutput);
+  pass.count = static_cast<Value>(m_averageCount);
+  pass.inverse = 1 / (pass.count + 1);
   Table& instant = m_instant.GetTable();
-  instant.SetValues(levels, bins);
-
-  const Value fall = m_peakDecay * static_cast<Value>(m_samplesSinceOutput);
-  const Table& peak = m_peak.GetTable();
-  for (int k = 0; k < bins; ++k)
-    levels[k] = std::max(instant.GetAt(k), peak.GetAt(k) - fall);
-  m_peak.GetTable().SetValues(levels, bins);
-
-  const Value count = static_cast<Value>(m_averageCount);
-  const Value inverse = 1 / (count + 1);
-  const Table& average = m_average.GetTable();
-  for (int k = 0; k < bins; ++k)
-    levels[k] = (average.GetAt(k) * count + instant.GetAt(k)) * inverse;
-  m_average.GetTable().SetValues(levels, bins);
+  Table& peak = m_peak.GetTable();
+  Table& average = m_average.GetTable();
+  pass.instant = instant.GetWritableSamples();
+  pass.peak = peak.GetWritableSamples();
+  pass.average = average.GetWritableSamples();
+  pass.n = bins;
+  (m_exactLevels ? m_loops->exactCurves : m_loops->curves)(pass);
+  for (Table* table : {&instant, &peak, &average})
+    table->UpdateGuards();
 
   if (m_averageCount < INT_MAX)
     ++m_averageCount;
@@ -229,11 +269,10 @@ template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Reset() {
   std::fill_n(m_accumulator.GetData(), m_accumulator.GetCount(), Value(0));
   const int frames = m_frames.GetCount();
-  for (int i = 0; i < frames; ++i) {
-    CFFTLocalData& frame = m_frames[i];
-    const int size = frame.samples.GetCount();
-    frame.writePosition = -(size * i / frames + static_cast<int>(size * m_startFraction));
-  }
+  const int size = m_fftSize;
+  for (int i = 0; i < frames; ++i)
+    StartFrame(i, size * i / frames + static_cast<int>(size * m_startFraction));
+  FindNextFullFrame();
   m_samplesSinceOutput = 0;
   m_curvesDirty = true;
   m_averageCount = 0;

@@ -1,8 +1,9 @@
 #pragma once
 // The spectrum analyser of one mono signal. It keeps several overlapping
-// frames of N samples; whenever a frame is full it is Hann-windowed,
-// transformed, and its power spectrum is blended into a per-bin accumulator
-// with separate attack and release smoothing. On request the accumulator
+// frames of N samples over the signal's last N samples; whenever a frame is
+// full those samples are Hann-windowed, transformed, and their power spectrum
+// is blended into a per-bin accumulator with separate attack and release
+// smoothing. On request the accumulator
 // becomes three curves of level in dB over frequency in Hz:
 //   - instant: the smoothed power after offset, slope tilt and thresholds;
 //   - peak:    the highest instant level seen, falling at a set rate;
@@ -14,9 +15,13 @@
 // Everything is sized in Setup: feeding samples and building the curves
 // allocate nothing. All operations run on one thread (the audio thread).
 
+#include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <type_traits>
 
 #include "core/DynamicVector.h"
+#include "dsp/FFTAnalyserLoops.h"
 #include "dsp/RealFFT.h"
 #include "math/LUTFunctions.h"
 
@@ -32,15 +37,15 @@ int FrameCountForSpeed(int fftSize, float speed, double sampleRate);
 // levels; Table: the lookup table of the curves.
 template <class Sample, class Value, class Table>
 class TFFTAnalyzer {
+  static_assert(std::is_same_v<Sample, float> && std::is_same_v<Value, float>, "the loops work on floats");
+
 public:
   using CCurve = Math::TLUTFunction<Table>;
 
-  // One frame: its windowed samples while it fills, its transform afterwards,
-  // and the index of its next sample (negative: samples still to skip before
-  // it starts).
+  // One frame: the count of samples fed at which it is full, holding the
+  // last N samples fed (a frame that starts skips samples first).
   struct CFFTLocalData {
-    Core::TDynamicVector<double> samples;
-    int writePosition = 0;
+    std::int64_t fullAt = 0;
   };
 
   TFFTAnalyzer() = default;
@@ -61,8 +66,11 @@ public:
   // flag is clear).
   void ReserveFrames(int count);
 
-  // Feeds one sample; a frame that fills is transformed and blended in.
-  void AnalyzeSample(Sample x);
+  // Feeds `count` samples in order; each frame that fills is transformed and
+  // blended in, frames that fill with the same sample in their order.
+  void AnalyzeSamples(const Sample* samples, int count);
+  // Feeds one sample.
+  void AnalyzeSample(Sample x) { AnalyzeSamples(&x, 1); }
   // Rebuilds the three curves when new spectra or new settings arrived since
   // the last build; true when it did.
   bool ComputeSpectrumCurve();
@@ -93,6 +101,11 @@ public:
   void SetStartFraction(Value fraction) { m_startFraction = fraction; }
   // Whether shrinking vectors give their storage back.
   void SetFreeExtra(bool freeExtra) { m_freeExtra = freeExtra; }
+  // The instruction set of the code that the analysis runs (by default the
+  // best that the processor supports; the portable code where it lacks the
+  // one asked for), and whether the levels come from the scalar logarithm
+  // instead of the vector one, so that tests can compare the codes.
+  void SetCode(EFFTCode code, bool exactLevels = false);
 
   const CCurve& GetInstantCurve() const { return m_instant; }
   const CCurve& GetPeakCurve() const { return m_peak; }
@@ -111,7 +124,21 @@ private:
   // 10^(-2 * (N / frames) / time): after `time` samples a steady level is
   // within 20 dB; 0 (follow at once) for a time that is not positive.
   static Value SmoothingCoefficient(Value time, int fftSize, int frameCount);
-  // Blends the power spectrum of a transformed frame into the accumulator.
+  // Starts frame i, full after it skipped `skip` samples and took N.
+  void StartFrame(int i, int skip) { m_frames[i].fullAt = m_samplesFed + m_fftSize + skip; }
+  // The earliest time at which a frame is full, after the frames changed.
+  void FindNextFullFrame();
+  // The last N samples, windowed, into the transform buffer, and their
+  // transform.
+  void Transform();
+  // The N doubles of the transform buffer, from its first address aligned
+  // for the widest vectors, which the transform reads and writes fastest.
+  static constexpr std::size_t kTransformAlignment = 32;
+  double* TransformBlock() {
+    const auto address = reinterpret_cast<std::uintptr_t>(m_transform.GetData());
+    return reinterpret_cast<double*>((address + kTransformAlignment - 1) & ~(kTransformAlignment - 1));
+  }
+  // Blends the power spectrum in the transform buffer into the accumulator.
   void Accumulate(const double* spectrum);
   // Puts every curve entry at the floor, the accumulator at 0.
   void ClearCurves();
@@ -120,6 +147,9 @@ private:
   void UpdateTiltGains();
 
   bool m_freeExtra = true;
+  EFFTCode m_code = GetBestFFTCode();
+  const CAnalyserLoops* m_loops = &GetAnalyserLoops(m_code);
+  bool m_exactLevels = false;
   Value m_startFraction = 0;
   Core::TDynamicVector<Value> m_accumulator;
   CCurve m_instant;
@@ -140,13 +170,23 @@ private:
   bool m_relativeThresholdEnabled = false;
   bool m_curvesDirty = true;
   int m_samplesSinceOutput = 0;
-  Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TEqualOperatorCopier<CFFTLocalData>>
-      m_frames;
+  Core::TDynamicVector<CFFTLocalData, Core::CStepGrowthStrategy, Core::TMemoryCopier<CFFTLocalData>> m_frames;
+  // Samples fed since the analyser was made, and the count at which the
+  // next frame is full (none while there are no frames).
+  std::int64_t m_samplesFed = 0;
+  std::int64_t m_nextFullAt = std::numeric_limits<std::int64_t>::max();
+  // The last N samples fed, oldest first from m_historyStart on, wrapping
+  // around.
+  Core::TDynamicVector<Sample, Core::CStepGrowthStrategy, Core::TMemoryCopier<Sample>> m_history;
+  int m_historyStart = 0;
+  // The windowed samples of a full frame, then their transform (with room
+  // for the alignment of TransformBlock).
+  Core::TDynamicVector<double, Core::CStepGrowthStrategy, Core::TMemoryCopier<double>> m_transform;
   TFFT<double> m_fft;
   Core::TDynamicVector<double> m_window;
   double m_windowSampleCount = 0;
-  // One value per bin: the new entries of a curve while it is rebuilt, so
-  // that the table writes them with its guard values in one go.
+  // One value per bin: the tilted linear levels while the curves are rebuilt,
+  // and the floor while they are cleared.
   Core::TDynamicVector<Value> m_scratch;
   Core::TDynamicVector<Value> m_tiltGains;
   // The exponent m_tiltGains was built for (NaN: none).

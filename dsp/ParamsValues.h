@@ -36,7 +36,7 @@ public:
   CParamsValues& operator=(const CParamsValues& other);
 
   int GetCount() const override { return m_count; }
-  float GetValue(int index) const override { return IsInRange(index) ? m_values[index] : 0.0f; }
+  float GetValue(int index) const final { return IsInRange(index) ? m_values[index] : 0.0f; }
   void SetValue(int index, float value) override {
     if (IsInRange(index))
       m_values[index] = value;

@@ -56,7 +56,24 @@ template <class V>
 [[gnu::always_inline]] inline void Store(double* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
-// Two doubles at first and two at second as one vector, and the converse.
+// The pairs at p and p - 2 (two doubles each) as one vector, from one load
+// with its halves exchanged, and the converse.
+template <class V>
+[[gnu::always_inline]] inline V LoadReversed(const double* p) {
+  const V v = Load<V>(p - 2);
+  if constexpr (std::is_same_v<V, CWide>)
+    return __builtin_shufflevector(v, v, 2, 3, 0, 1);
+  else
+    return {v.hi, v.lo};
+}
+template <class V>
+[[gnu::always_inline]] inline void StoreReversed(double* p, const V& v) {
+  if constexpr (std::is_same_v<V, CWide>)
+    Store(p - 2, CWide(__builtin_shufflevector(v, v, 2, 3, 0, 1)));
+  else
+    Store(p - 2, CHalves{v.hi, v.lo});
+}
+// Two doubles at first and two at second as one vector.
 template <class V>
 [[gnu::always_inline]] inline V Join(const double* first, const double* second) {
   const CHalf lo = Load<CHalf>(first), hi = Load<CHalf>(second);
@@ -64,14 +81,6 @@ template <class V>
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
   else
     return {lo, hi};
-}
-[[gnu::always_inline]] inline void Split(double* first, double* second, const CWide& v) {
-  Store(first, CHalf(__builtin_shufflevector(v, v, 0, 1)));
-  Store(second, CHalf(__builtin_shufflevector(v, v, 2, 3)));
-}
-[[gnu::always_inline]] inline void Split(double* first, double* second, const CHalves& v) {
-  Store(first, v.lo);
-  Store(second, v.hi);
 }
 template <class V>
 [[gnu::always_inline]] inline V Splat(double x) {
@@ -435,10 +444,14 @@ template <class V>
 // c + 2 k stride, so that q = (0.5 + 0.5 s, 0.5 c); the partner k' = m/2 - k
 // has c and s exchanged. Pairs of k from k = 2 go together: the pair k, k + 1
 // and its partner m/2 + k, m/2 + k + 1 are read and written as the final
-// pass wrote them, in one piece, their partners value by value. At k = n/8
-// both are sqrt(1/2); at k = m/2, X = conj Z leaves the entry as it is.
-template <class V>
+// pass wrote them, in one piece, their partners in one piece with the halves
+// exchanged. At k = n/8 both are sqrt(1/2); at k = m/2, X = conj Z leaves the
+// entry as it is. With tables built for n itself the stride is 1 and the
+// cos/sin pairs of k and k + 1 are read in one piece too.
+template <class V, bool kUnitStride>
 [[gnu::always_inline]] inline void SplitRealSpectrum(int n, double* a, const double* c, int stride) {
+  if (kUnitStride)
+    stride = 1;
   const int m = n / 2, eighth = n / 8;
   if (eighth > 1) {
     const double hc = c[2 * stride], hs = c[2 * stride + 1];
@@ -447,18 +460,18 @@ template <class V>
   }
   const V half = Splat<V>(0.5);
   for (int k = 2; k < eighth; k += 2) {
-    const V h = Join<V>(c + 2 * k * stride, c + 2 * (k + 1) * stride);
+    const V h = kUnitStride ? Load<V>(c + 2 * k) : Join<V>(c + 2 * k * stride, c + 2 * (k + 1) * stride);
     const V cosines = Evens(h, h), sines = Odds(h, h);
     // x at k, k + 1; y at m - k, m - k - 1.
-    V x = Load<V>(a + 2 * k), y = Join<V>(a + 2 * (m - k), a + 2 * (m - k - 1));
+    V x = Load<V>(a + 2 * k), y = LoadReversed<V>(a + 2 * (m - k));
     SplitPairs(x, y, half + sines, NegateEvens(cosines));
     Store(a + 2 * k, x);
-    Split(a + 2 * (m - k), a + 2 * (m - k - 1), y);
+    StoreReversed(a + 2 * (m - k), y);
     // x at m/2 - k, m/2 - k - 1; y at m/2 + k, m/2 + k + 1.
-    x = Join<V>(a + 2 * (m / 2 - k), a + 2 * (m / 2 - k - 1));
+    x = LoadReversed<V>(a + 2 * (m / 2 - k));
     y = Load<V>(a + 2 * (m / 2 + k));
     SplitPairs(x, y, half + cosines, NegateEvens(sines));
-    Split(a + 2 * (m / 2 - k), a + 2 * (m / 2 - k - 1), x);
+    StoreReversed(a + 2 * (m / 2 - k), x);
     Store(a + 2 * (m / 2 + k), y);
   }
   SplitPair(a + 2 * eighth, a + 2 * (m - eighth), 0.5 + 0.5 * kHalfSqrt2, 0.5 * kHalfSqrt2);
@@ -618,15 +631,32 @@ template <class V>
     }
     FinalPass<V>(a, m, quarters, ip + 2, tableBits);
   }
-  if (n > 4)
-    SplitRealSpectrum<V>(n, a, w + nw, 4 * nc / n);
+  // Tables built for this size (as the analyser's are) are read in order.
+  if (n > 4) {
+    const int stride = 4 * nc / n;
+    if (stride == 1)
+      SplitRealSpectrum<V, true>(n, a, w + nw, stride);
+    else
+      SplitRealSpectrum<V, false>(n, a, w + nw, stride);
+  }
 }
 
-void TransformPortable(int n, double* a, const int* ip, const double* w) { Transform<CHalves>(n, a, ip, w); }
+// The sizes of the analyser's usual transforms, each known to the compiler,
+// which then unrolls their loops; any other size as it comes.
+template <class V, int... kSizes>
+[[gnu::always_inline]] inline void TransformOfSize(int n, double* a, const int* ip, const double* w) {
+  const bool known = ((n == kSizes && (Transform<V>(kSizes, a, ip, w), true)) || ...);
+  if (!known)
+    Transform<V>(n, a, ip, w);
+}
+
+void TransformPortable(int n, double* a, const int* ip, const double* w) {
+  TransformOfSize<CHalves, 32, 64, 128, 256, 512>(n, a, ip, w);
+}
 
 #if defined(__x86_64__)
 [[gnu::target("avx2,fma")]] void TransformAVX2(int n, double* a, const int* ip, const double* w) {
-  Transform<CWide>(n, a, ip, w);
+  TransformOfSize<CWide, 32, 64, 128, 256, 512>(n, a, ip, w);
 }
 #endif
 
@@ -646,6 +676,8 @@ const EFFTCode kBestCode = DetectBestCode();
 } // namespace
 
 bool IsFFTCodeSupported(EFFTCode code) { return code == EFFTCode::kPortable || code == kBestCode; }
+
+EFFTCode GetBestFFTCode() { return kBestCode; }
 
 void ForwardRealFFT(int n, double* a, int* ip, double* w) { ForwardRealFFT(n, a, ip, w, kBestCode); }
 

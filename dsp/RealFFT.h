@@ -38,6 +38,8 @@ void ForwardRealFFT(int n, double* a, int* ip, double* w);
 enum class EFFTCode { kPortable, kAVX2 };
 
 bool IsFFTCodeSupported(EFFTCode code);
+// The code that ForwardRealFFT runs on this processor.
+EFFTCode GetBestFFTCode();
 void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code);
 
 template <class T>
@@ -60,6 +62,10 @@ public:
 
   // Transforms GetCount() samples at block in place.
   void Forward(double* block) { ForwardRealFFT(m_size, block, m_ip.GetData(), m_w.GetData()); }
+  // The same with the given code.
+  void Forward(double* block, EFFTCode code) {
+    ForwardRealFFT(m_size, block, m_ip.GetData(), m_w.GetData(), code);
+  }
 
   const int* GetWorkArea() const { return m_ip.GetData(); }
   const double* GetTable() const { return m_w.GetData(); }

@@ -71,6 +71,26 @@ CStreamReader::CStreamReader(const IAudioStream* stream, int samplesCount)
   }
 }
 
+const float* CStreamReader::Read(int first, int n, float* chunk) const {
+  if (stride == 1)
+    return samples + first;
+  for (int i = 0; i < n; ++i)
+    chunk[i] = samples[(first + i) * stride];
+  return chunk;
+}
+
+void FeedAnalyzer(CFFTAnalyzer& analyser, const CStreamReader& input, int count) {
+  if (input.stride == 1) {
+    analyser.AnalyzeSamples(input.samples, count);
+    return;
+  }
+  float chunk[CStreamReader::kChunkSamples];
+  for (int first = 0; first < count; first += CStreamReader::kChunkSamples) {
+    const int n = std::min(count - first, CStreamReader::kChunkSamples);
+    analyser.AnalyzeSamples(input.Read(first, n, chunk), n);
+  }
+}
+
 // --- CBaseSpectrumAnalyzer ---
 
 void CBaseSpectrumAnalyzer::SetParams(const IConstParamsValues& values) {
@@ -205,8 +225,7 @@ void CSpectrumAnalyzer::OnProcess(const IConstAudioStreams& inputs, IAudioStream
     SetParams(variations->GetVariation(0));
   for (int i = 0; i < count; ++i) {
     const CStreamReader input(inputs.GetAt(i), samplesCount);
-    for (int j = 0; j < input.count; ++j)
-      m_analyzers[i].AnalyzeSample(input[j]);
+    FeedAnalyzer(m_analyzers[i], input, input.count);
   }
 }
 

@@ -37,13 +37,22 @@ const DataModel::Objects::CParamInfo& GetSpectrumGainAxis();
 // block's count of them; a missing stream, or one without a buffer, reads as
 // silence.
 struct CStreamReader {
+  // The samples that Read copies at most, and the size of a chunk buffer.
+  static constexpr int kChunkSamples = 256;
+
   CStreamReader(const IAudioStream* stream, int samplesCount);
   float operator[](int index) const { return samples[index * stride]; }
+  // Samples first .. first + n - 1 one after another: the stream's own
+  // samples when they are, else copied into chunk (n at most kChunkSamples).
+  const float* Read(int first, int n, float* chunk) const;
 
   const float* samples;
   int stride;
   int count;
 };
+
+// Feeds the first `count` samples of the reader to the analyser.
+void FeedAnalyzer(CFFTAnalyzer& analyser, const CStreamReader& input, int count);
 
 // A spectrum analyser filter: it holds the values of its input parameters and
 // hands them to its analysers. Parameters are applied when they are set and

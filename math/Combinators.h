@@ -210,6 +210,9 @@ public:
   const I* GetFunction1() const { return m_func1.GetObject(); }
   const I* GetFunction2() const { return m_func2.GetObject(); }
   const IBinaryFunction* GetCombineFunction() const { return m_combineFunction.GetObject(); }
+  // Whether the combination owns its combining function (else the function
+  // is a shared instance or kept alive by the caller).
+  bool OwnsCombineFunction() const { return m_combineFunction.IsOwned(); }
 
   // Takes the three parts without owning them (the caller keeps them alive);
   // owned previous parts are deleted.

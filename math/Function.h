@@ -58,10 +58,16 @@ public:
 
 // source as an object of target's class when both are objects of exactly the
 // same class (an object of a derived class does not count), null otherwise:
-// the class test of the CopyFrom overrides.
+// the class test of the CopyFrom overrides. Once the classes match, both whole
+// objects have one layout: the C part of source lies where target's lies in
+// target's whole object (found without a search of the class hierarchy).
 template <class C, class I>
 const C* AsSameClass(const C& target, const I& source) {
-  return typeid(source) == typeid(target) ? dynamic_cast<const C*>(&source) : nullptr;
+  if (typeid(source) != typeid(target))
+    return nullptr;
+  const auto* targetObject = static_cast<const char*>(dynamic_cast<const void*>(&target));
+  const auto* sourceObject = static_cast<const char*>(dynamic_cast<const void*>(&source));
+  return reinterpret_cast<const C*>(sourceObject + (reinterpret_cast<const char*>(&target) - targetObject));
 }
 
 } // namespace Orrin::Math

@@ -202,6 +202,10 @@ public:
 
   // The n samples, without guards.
   const T* GetSamples() const { return m_values.GetData() + LeadingGuards; }
+  // The n samples for writing in place; UpdateGuards afterwards copies the
+  // end samples into the guards.
+  T* GetWritableSamples() { return MutableSamples(); }
+  void UpdateGuards() { WriteGuards(); }
   // The stored values, guards included, for the interpolators.
   const T* GetStoredValues() const { return m_values.GetData(); }
 

@@ -24,6 +24,7 @@
 #include "core/Lock.h"
 #include "datamodel/Text.h"
 #include "datamodel/ValueFactory.h"
+#include "math/Function.h"
 
 namespace Orrin::Audio::Plugin {
 
@@ -95,6 +96,21 @@ public:
   }
   // A new clone, or null before the first store.
   F* Copy() const { return m_function ? m_function->Clone() : nullptr; }
+  // The stored copy, or null before the first store.
+  const F* Get() const { return m_function.get(); }
+  // Stores a combination of two functions that other factories publish as a
+  // combination of the same class over their stored copies, part1 and part2,
+  // which it references instead of copying them; the combining function, a
+  // shared instance, is referenced too. A new object is made only when the
+  // parts or the combining function change, so that refreshing the parts'
+  // copies refreshes this one without a copy.
+  template <class Combination>
+  void StoreCombination(const Combination& function, const F* part1, const F* part2) {
+    const Combination* stored = m_function ? Math::AsSameClass(function, *m_function) : nullptr;
+    if (!stored || stored->GetFunction1() != part1 || stored->GetFunction2() != part2 ||
+        stored->GetCombineFunction() != function.GetCombineFunction())
+      m_function.reset(new Combination(part1, part2, function.GetCombineFunction(), false));
+  }
 
 private:
   std::unique_ptr<F> m_function;
@@ -168,6 +184,14 @@ public:
   // For the publisher, which holds the lock: stores without locking and
   // without an event; returns whether the value changed.
   bool Store(T value) { return m_value.Store(value); }
+  // For the publisher of functions, which holds the lock: the stored copy,
+  // and the storing of a combination over the stored copies of other
+  // factories (TStoredValue::StoreCombination).
+  auto GetStored() const { return m_value.Get(); }
+  template <class Combination, class F>
+  void StoreCombination(const Combination& function, const F* part1, const F* part2) {
+    m_value.StoreCombination(function, part1, part2);
+  }
   void NotifyValueChanged() const { m_valueChanged.Notify(); }
 
   Core::IEventProvider& GetValueChangedEventProvider() override { return m_valueChanged; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <typeinfo>
 
 #include "core/MemDataObject.h"
 #include "core/Serialization.h"
@@ -118,8 +119,13 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(DSP::IFilter* filter, IPlug
       m_curveOutputs(m_filter->GetOutputCurvesInfo(), m_filter->GetOutputCurves(), m_outputLock),
       m_stringOutputs(m_filter->GetOutputStringsInfo(), m_filter->GetOutputStrings(), m_outputLock),
       m_surfaceOutputs(m_filter->GetOutputSurfacesInfo(), m_filter->GetOutputSurfaces(), m_outputLock),
-      m_stringChanged(new bool[static_cast<size_t>(m_stringOutputs.GetCount())]) {
+      m_stringChanged(new bool[static_cast<size_t>(m_stringOutputs.GetCount())]),
+      m_combinedCurves(new CCombinedCurve[static_cast<size_t>(m_curveOutputs.GetCount())]()) {
   std::fill_n(m_stringChanged.get(), m_stringOutputs.GetCount(), true);
+  // Made here, the published combinations need no allocation when they are
+  // first refreshed on the audio thread.
+  FindCombinedCurves();
+  StoreCombinedCurves();
 
   CAudioPluginDefaultSettings& settings = m_staticSettings.GetDefaultSettings();
   settings.GetInputCCSettingsEventProvider().AddListener(m_inputCCListener);
@@ -193,10 +199,13 @@ void CAudioPluginInternalsBase::PublishOutputs() {
   const DSP::IOutputSurfaces& surfaces = m_filter->GetOutputSurfaces();
   const DSP::IOutputStrings& strings = m_filter->GetOutputStrings();
 
+  // The curves that combine two other curves follow the copies of those.
+  FindCombinedCurves();
   for (int i = 0; i < m_curveOutputs.GetCount(); ++i) {
-    if (curvesDirty.GetAt(i)->IsDirty())
+    if (curvesDirty.GetAt(i)->IsDirty() && !m_combinedCurves[i].combination)
       m_curveOutputs.GetFactory(i).Store(curves.GetValue(i));
   }
+  StoreCombinedCurves();
   for (int i = 0; i < m_surfaceOutputs.GetCount(); ++i) {
     if (surfacesDirty.GetAt(i)->IsDirty())
       m_surfaceOutputs.GetFactory(i).Store(surfaces.GetValue(i));
@@ -221,6 +230,62 @@ void CAudioPluginInternalsBase::PublishOutputs() {
       m_stringOutputs.GetFactory(i).NotifyValueChanged();
       m_stringChanged[i] = false;
     }
+  }
+}
+
+void CAudioPluginInternalsBase::FindCombinedCurves() {
+  const DSP::IOutputCurves& curves = m_filter->GetOutputCurves();
+  const int count = m_curveOutputs.GetCount();
+  for (int i = 0; i < count; ++i) {
+    // Class ids first: a cheap test that rules out every other class.
+    const Math::IFunction& value = curves.GetValue(i);
+    const Math::CFunctionsCombination* combination = nullptr;
+    if (value.GetTypeId() == Math::CFunctionsCombination::TypeId &&
+        typeid(value) == typeid(Math::CFunctionsCombination))
+      combination = static_cast<const Math::CFunctionsCombination*>(dynamic_cast<const void*>(&value));
+    if (combination && (!combination->GetCombineFunction() || combination->OwnsCombineFunction()))
+      combination = nullptr;
+    CCombinedCurve& combined = m_combinedCurves[i];
+    if (combination != combined.combination)
+      combined = {&value, combination, -1, -1};
+    combined.output = &value;
+  }
+  // The parts found at the last refresh, while they still are the parts.
+  const auto isPart = [this, count](int j, const Math::IFunction* function) {
+    return j >= 0 && j < count && m_combinedCurves[j].output == function && !m_combinedCurves[j].combination;
+  };
+  for (int i = 0; i < count; ++i) {
+    CCombinedCurve& combined = m_combinedCurves[i];
+    if (!combined.combination)
+      continue;
+    const Math::IFunction* first = combined.combination->GetFunction1();
+    const Math::IFunction* second = combined.combination->GetFunction2();
+    if (combined.first != i && combined.second != i && isPart(combined.first, first) &&
+        isPart(combined.second, second))
+      continue;
+    combined.first = combined.second = -1;
+    for (int j = 0; j < count; ++j) {
+      // Parts that are combinations themselves are copied as they are.
+      const CCombinedCurve& part = m_combinedCurves[j];
+      if (j == i || part.combination)
+        continue;
+      if (combined.first < 0 && part.output == first)
+        combined.first = j;
+      if (combined.second < 0 && part.output == second)
+        combined.second = j;
+    }
+    if (combined.first < 0 || combined.second < 0)
+      combined.combination = nullptr;
+  }
+}
+
+void CAudioPluginInternalsBase::StoreCombinedCurves() {
+  for (int i = 0; i < m_curveOutputs.GetCount(); ++i) {
+    const CCombinedCurve& combined = m_combinedCurves[i];
+    if (combined.combination)
+      m_curveOutputs.GetFactory(i).StoreCombination(*combined.combination,
+                                                     m_curveOutputs.GetFactory(combined.first).GetStored(),
+                                                     m_curveOutputs.GetFactory(combined.second).GetStored());
   }
 }
 

@@ -30,6 +30,7 @@
 #include "dsp/BypassManager.h"
 #include "dsp/Filter.h"
 #include "dsp/OutputDataSync.h"
+#include "math/Combinators.h"
 #include "plugin/KeptRecord.h"
 #include "plugin/MIDIController.h"
 #include "plugin/MTCaptureObjectFactory.h"
@@ -128,6 +129,21 @@ private:
   bool WriteInputParams(Serialization::IWriteDataStream& stream) const;
   void ReadInputParams(const Serialization::IReadDataStream& stream);
 
+  // A curve, and when it combines two other curves (not combinations
+  // themselves), first and second, by a shared combining function, the
+  // combination.
+  struct CCombinedCurve {
+    const Math::IFunction* output;
+    const Math::CFunctionsCombination* combination;
+    int first, second;
+  };
+  // Finds the curves that are such combinations (the others get a null
+  // combination).
+  void FindCombinedCurves();
+  // Under the output lock: the published copy of each such combination
+  // becomes a combination over the published copies of its parts.
+  void StoreCombinedCurves();
+
   void OnInputCCSettingsChanged();
   void OnOutputCCSettingsChanged();
   void OnAutomationSettingsChanged();
@@ -153,6 +169,8 @@ private:
   CStringFactories m_stringOutputs;
   CSurfaceFactories m_surfaceOutputs;
   std::unique_ptr<bool[]> m_stringChanged;
+  // One per curve.
+  std::unique_ptr<CCombinedCurve[]> m_combinedCurves;
   Core::TCommand<CAudioPluginInternalsBase> m_inputCCListener{
       this, &CAudioPluginInternalsBase::OnInputCCSettingsChanged};
   Core::TCommand<CAudioPluginInternalsBase> m_outputCCListener{

@@ -153,21 +153,28 @@ void CSpectrelMulti::OnProcess(const Audio::DSP::IConstAudioStreams& inputs, Aud
   const int count = std::min(left.count, right.count);
   switch (m_stereoMode) {
   case kStereo:
-    for (int i = 0; i < count; ++i) {
-      m_analyzer1.AnalyzeSample(left[i]);
-      m_analyzer2.AnalyzeSample(right[i]);
-    }
+    FeedAnalyzer(m_analyzer1, left, count);
+    FeedAnalyzer(m_analyzer2, right, count);
     break;
   case kMono:
-    for (int i = 0; i < count; ++i)
-      m_analyzer1.AnalyzeSample((left[i] + right[i]) * 0.5f);
-    break;
-  case kMidSide:
-    for (int i = 0; i < count; ++i) {
-      m_analyzer1.AnalyzeSample((left[i] + right[i]) * 0.5f);
-      m_analyzer2.AnalyzeSample((right[i] - left[i]) * 0.5f);
+  case kMidSide: {
+    constexpr int kChunk = CStreamReader::kChunkSamples;
+    float leftChunk[kChunk], rightChunk[kChunk], mid[kChunk], side[kChunk];
+    for (int first = 0; first < count; first += kChunk) {
+      const int n = std::min(count - first, kChunk);
+      const float* l = left.Read(first, n, leftChunk);
+      const float* r = right.Read(first, n, rightChunk);
+      for (int i = 0; i < n; ++i)
+        mid[i] = (l[i] + r[i]) * 0.5f;
+      m_analyzer1.AnalyzeSamples(mid, n);
+      if (m_stereoMode == kMidSide) {
+        for (int i = 0; i < n; ++i)
+          side[i] = (r[i] - l[i]) * 0.5f;
+        m_analyzer2.AnalyzeSamples(side, n);
+      }
     }
     break;
+  }
   default:
     break;
   }

@@ -67,6 +67,12 @@ public:
   int GetStereoMode() const { return m_stereoMode; }
   // The analyser of channel 1 or 2.
   const CFFTAnalyzer& GetAnalyzer(int channel) const { return channel == 1 ? m_analyzer1 : m_analyzer2; }
+  // Runs both analysers with the code of that instruction set, with levels
+  // from the scalar logarithm when exactLevels is set (tests compare them).
+  void SetAnalyzerCode(Orrin::Audio::DSP::Algorithm::EFFTCode code, bool exactLevels = false) {
+    m_analyzer1.SetCode(code, exactLevels);
+    m_analyzer2.SetCode(code, exactLevels);
+  }
 
 protected:
   void ApplyParams(const Orrin::Audio::DSP::IConstParamsValues& values) override;

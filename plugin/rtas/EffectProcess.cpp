@@ -40,13 +40,14 @@ float ApplyCurve(const Plugin::IMIDICCSetting& setting, float x) {
 CRTASEffectProcess::CRTASEffectProcess(Plugin::IPluginGUI* gui, const IConstProductInfo* productInfo,
                                        double defaultOutputRefreshRate, DSP::IFilter* filter)
     : m_internals(filter, gui, productInfo, defaultOutputRefreshRate),
+      m_inputCount(AnalyserInputCount(*filter)), m_outputCount(AnalyserOutputCount(*filter)),
       m_variations(2, filter->GetInputParamsInfo().GetCount()),
       m_currentValues(filter->GetInputParamsInfo().GetCount()) {
   DefineChunk(kStateChunkID, kStateChunkName);
-  if (const int inputs = AnalyserInputCount(*filter); inputs > 0)
-    m_inputStreams.reset(new DSP::CAudioStream[std::size_t(inputs)]);
-  if (const int outputs = AnalyserOutputCount(*filter); outputs > 0)
-    m_outputStreams.reset(new DSP::CAudioStream[std::size_t(outputs)]);
+  if (m_inputCount > 0)
+    m_inputStreams.reset(new DSP::CAudioStream[std::size_t(m_inputCount)]);
+  if (m_outputCount > 0)
+    m_outputStreams.reset(new DSP::CAudioStream[std::size_t(m_outputCount)]);
   const IConstParamsInfo& inputParams = m_internals.GetInputParamsInfo();
   BindInputAdapters(m_inputAdapters, *this, inputParams);
   BindOutputAdapters(m_outputAdapters, *this, m_internals.GetOutputParamsInfo(), inputParams.GetCount() + 1);
@@ -238,8 +239,8 @@ void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs
   DSP::CFilterBypassManager& bypass = m_internals.GetBypassManager();
   bypass.SetBypass(IsBypassed());
 
-  const int inputCount = AnalyserInputCount(filter);
-  const int outputCount = AnalyserOutputCount(filter);
+  const int inputCount = m_inputCount;
+  const int outputCount = m_outputCount;
   const int fedInputs = std::min(GetInputChannels(), inputCount);
   for (int i = 0; i < inputCount; ++i) {
     if (i < fedInputs)
@@ -274,6 +275,24 @@ void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs
 }
 
 void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
+  // Settled: no ramp to finish and no value moved (none taken since the last
+  // block that took them all, or all as they were), so that the block carries
+  // no variations, as the last one did.
+  const std::uint32_t changes = m_inputAdapters.GetChangeCount();
+  if (!m_rampPending && m_variations.GetCount() == 0) {
+    if (changes == m_changesTaken)
+      return;
+    int k = 0;
+    while (k < m_currentValues.GetCount() &&
+           m_inputAdapters.GetAdapter(k + 1).GetValue() == m_currentValues.GetValue(k))
+      ++k;
+    if (k == m_currentValues.GetCount()) {
+      m_changesTaken = changes;
+      return;
+    }
+  }
+  if (samplesCount != 0)
+    m_changesTaken = changes;
   m_variations.SetOrdersCount(2);
   DSP::CDynamicParamsValues& start = m_variations.GetOrder(0);
   DSP::CDynamicParamsValues& slope = m_variations.GetOrder(1);

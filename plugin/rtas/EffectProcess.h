@@ -88,6 +88,9 @@ private:
   void SendMIDIOutput(int parameter, float value);
 
   Orrin::Audio::Plugin::CAudioPluginInternals m_internals;
+  // The filter's inputs and outputs, fixed when it is made.
+  const int m_inputCount;
+  const int m_outputCount;
   CRTASParamsAdapter m_inputAdapters;
   CConstRTASParamsAdapter m_outputAdapters;
   std::unique_ptr<Orrin::Audio::DSP::CAudioStream[]> m_inputStreams;
@@ -95,6 +98,8 @@ private:
   Orrin::Audio::DSP::CDynamicParamsVariations m_variations;
   Orrin::Audio::DSP::CParamsValues m_currentValues;
   bool m_rampPending = true;
+  // The change count of the input adapters whose values the ramps have taken.
+  std::uint32_t m_changesTaken = 0;
   float m_zeroSource = 0.0f;
   float m_sink = 0.0f;
   std::unique_ptr<SDK::CMIDIInputNode> m_midiInput;

@@ -21,11 +21,18 @@ float HostToValue(std::int32_t host, const IConstParamInfo& info) {
 }
 
 void CRTASParamAdapter::Bind(std::int32_t control, int paramIndex, IRTASControlOwner& owner,
-                             const IConstParamsInfo& infos) {
+                             const IConstParamsInfo& infos, std::atomic<std::uint32_t>* changes) {
   m_control = control;
   m_paramIndex = paramIndex;
   m_owner = &owner;
   m_infos = &infos;
+  m_changes = changes;
+}
+
+void CRTASParamAdapter::StoreValue(float value) {
+  m_value.store(value, std::memory_order_relaxed);
+  if (m_changes)
+    m_changes->fetch_add(1, std::memory_order_release);
 }
 
 const IConstParamInfo& CRTASParamAdapter::GetInfo() const { return *m_infos->GetAt(m_paramIndex); }
@@ -47,7 +54,7 @@ void CRTASParamAdapter::SetValue(float value) {
   float taken;
   if (!TakeValue(value, taken))
     return;
-  m_value.store(taken, std::memory_order_relaxed);
+  StoreValue(taken);
   m_owner->SetControlFromPlugIn(m_control, ValueToHost(taken, GetInfo()));
   m_valueChanged.Notify();
 }
@@ -56,7 +63,7 @@ void CRTASParamAdapter::SetValueWithoutAutomation(float value) {
   float taken;
   if (!TakeValue(value, taken))
     return;
-  m_value.store(taken, std::memory_order_relaxed);
+  StoreValue(taken);
   m_owner->UpdateControlValue(m_control, ValueToHost(taken, GetInfo()));
   m_valueChanged.Notify();
 }
@@ -65,7 +72,7 @@ void CRTASParamAdapter::UpdateFromHost(std::int32_t hostValue) {
   const IConstParamInfo& info = GetInfo();
   if (ValueToHost(GetValue(), info) == hostValue)
     return;
-  m_value.store(HostToValue(hostValue, info), std::memory_order_relaxed);
+  StoreValue(HostToValue(hostValue, info));
   m_valueChanged.Notify();
 }
 

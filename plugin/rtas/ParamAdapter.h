@@ -56,14 +56,16 @@ public:
   CRTASParamAdapter(const CRTASParamAdapter&) = delete;
   CRTASParamAdapter& operator=(const CRTASParamAdapter&) = delete;
 
-  // Done once by the process: the host control, the parameter index and the
-  // descriptions (not owned).
-  void Bind(std::int32_t control, int paramIndex, IRTASControlOwner& owner, const IConstParamsInfo& infos);
+  // Done once by the process: the host control, the parameter index, the
+  // descriptions (not owned) and the counter of the changes of its adapters
+  // (not owned; none when null), which every new value increments.
+  void Bind(std::int32_t control, int paramIndex, IRTASControlOwner& owner, const IConstParamsInfo& infos,
+            std::atomic<std::uint32_t>* changes = nullptr);
 
   std::int32_t GetControlNumber() const { return m_control; }
 
   Orrin::Core::IEventProvider& GetValueChangedEventProvider() override { return m_valueChanged; }
-  float GetValue() const override { return m_value.load(std::memory_order_relaxed); }
+  float GetValue() const final { return m_value.load(std::memory_order_relaxed); }
   Orrin::Core::IEventProvider& GetCaptureEventProvider() override { return m_captureEvents; }
   Orrin::Core::IEventProvider& GetReleaseEventProvider() override { return m_releaseEvents; }
   bool IsCaptured() const override { return m_captured; }
@@ -87,6 +89,8 @@ public:
 private:
   // The value limited to the range and different from the current one.
   bool TakeValue(float value, float& taken) const;
+  // Stores a new value and counts it: whoever sees the count sees the value.
+  void StoreValue(float value);
 
   std::int32_t m_control = 0;
   int m_paramIndex = 0;
@@ -97,6 +101,7 @@ private:
   Orrin::System::CMTEventProvider m_releaseEvents;
   bool m_captured = false;
   std::atomic<float> m_value{0.0f};
+  std::atomic<std::uint32_t>* m_changes = nullptr;
 };
 
 using IInputParamAdapters =
@@ -105,6 +110,8 @@ using IOutputParamAdapters =
     Orrin::Containers::IVector<Orrin::DataModel::TIConstCaptureObject<float, IConstParamInfo>>;
 
 // Adapters held by value; resizing destroys the old ones and makes new ones.
+// They count the new values of all of them, so that the audio thread can tell
+// at one glance that none moved.
 template <class I>
 class TRTASParamsAdapter
     : public Orrin::CoreUtilities::TDynamicCollection<CRTASParamAdapter, I,
@@ -112,6 +119,14 @@ class TRTASParamsAdapter
 public:
   CRTASParamAdapter& GetAdapter(int index) { return this->GetVector()[index]; }
   const CRTASParamAdapter& GetAdapter(int index) const { return this->GetVector()[index]; }
+
+  // Values taken by the adapters so far (wrapping around); the values of the
+  // count read are visible after it.
+  std::uint32_t GetChangeCount() const { return m_changes.load(std::memory_order_acquire); }
+  std::atomic<std::uint32_t>* GetChangeCounter() { return &m_changes; }
+
+private:
+  std::atomic<std::uint32_t> m_changes{0};
 };
 
 // The input parameters (writable for the editor) and the output parameters
@@ -126,7 +141,7 @@ void BindInputAdapters(TRTASParamsAdapter<I>& adapters, IRTASControlOwner& owner
                        const IConstParamsInfo& infos) {
   adapters.GetVector().SetCount(infos.GetCount(), true);
   for (int i = 0; i < infos.GetCount(); ++i)
-    adapters.GetAdapter(i).Bind(i + 1, i, owner, infos);
+    adapters.GetAdapter(i).Bind(i + 1, i, owner, infos, adapters.GetChangeCounter());
 }
 
 // Adapter j gets parameter j and host control firstControl + j.
@@ -135,7 +150,7 @@ void BindOutputAdapters(TRTASParamsAdapter<I>& adapters, IRTASControlOwner& owne
                         const IConstParamsInfo& infos, std::int32_t firstControl) {
   adapters.GetVector().SetCount(infos.GetCount(), true);
   for (int j = 0; j < infos.GetCount(); ++j)
-    adapters.GetAdapter(j).Bind(firstControl + j, j, owner, infos);
+    adapters.GetAdapter(j).Bind(firstControl + j, j, owner, infos, adapters.GetChangeCounter());
 }
 
 // What the host sees of one parameter.

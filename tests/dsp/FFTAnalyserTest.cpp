@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -359,6 +360,44 @@ TEST(FFTAnalyser, StartFractionDelaysTheFramesAfterReset) {
   EXPECT_FALSE(analyser.AreCurvesDirty());
   FeedSilence(analyser, 1);
   EXPECT_TRUE(analyser.AreCurvesDirty());
+}
+
+// Blocks of any length give the spectra of the same samples fed one by one,
+// also when the frames skip more than N samples before they start (a late
+// start fraction over several frames) and a block is longer than N.
+TEST(FFTAnalyser, BlocksOfAnyLengthGiveTheSpectraOfSampleBySampleFeeding) {
+  std::vector<float> signal(6000);
+  for (size_t i = 0; i < signal.size(); ++i)
+    signal[i] = static_cast<float>(std::sin(0.05 * static_cast<double>(i)) + 0.1 * std::sin(1.3 * static_cast<double>(i)));
+  const auto spectra = [&signal](int block) {
+    CFFTAnalyzer analyser = MakeAnalyser(256, 3, kRate, 500.0f);
+    // Some samples first, so that the history no longer starts at its
+    // beginning when the frames restart.
+    for (int i = 0; i < 100; ++i)
+      analyser.AnalyzeSample(signal[static_cast<size_t>(i)]);
+    analyser.SetStartFraction(0.9f);
+    analyser.Reset();
+    std::vector<float> levels;
+    for (size_t first = 0; first < signal.size(); first += static_cast<size_t>(block)) {
+      const int n = static_cast<int>(std::min(signal.size() - first, static_cast<size_t>(block)));
+      if (block == 1)
+        analyser.AnalyzeSample(signal[first]);
+      else
+        analyser.AnalyzeSamples(signal.data() + first, n);
+      if (analyser.ComputeSpectrumCurve() || first + static_cast<size_t>(n) == signal.size())
+        for (int k = 0; k < analyser.GetBinsCount(); ++k)
+          levels.push_back(Instant(analyser, k));
+    }
+    return levels;
+  };
+  const std::vector<float> expected = spectra(1);
+  ASSERT_FALSE(expected.empty());
+  for (int block : {7, 256, 700, 6000}) {
+    const std::vector<float> actual = spectra(block);
+    // Refreshes come at block ends, so compare the final curves.
+    ASSERT_GE(actual.size(), static_cast<size_t>(129)) << block;
+    EXPECT_TRUE(std::equal(actual.end() - 129, actual.end(), expected.end() - 129)) << "blocks of " << block;
+  }
 }
 
 TEST(FFTAnalyser, InvalidSetupsAreRefused) {

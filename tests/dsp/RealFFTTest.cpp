@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "FFTCodes.h"
 #include "dsp/RealFFT.h"
 
 using Orrin::Audio::DSP::Algorithm::EFFTCode;
 using Orrin::Audio::DSP::Algorithm::ForwardRealFFT;
-using Orrin::Audio::DSP::Algorithm::IsFFTCodeSupported;
 using Orrin::Audio::DSP::Algorithm::TFFT;
 
 namespace {
@@ -59,16 +59,6 @@ double Norm(const std::vector<double>& v) {
   for (double x : v)
     sum += x * x;
   return std::sqrt(sum);
-}
-
-// The instruction sets whose code this processor runs, by name.
-std::vector<std::pair<EFFTCode, const char*>> SupportedCodes() {
-  std::vector<std::pair<EFFTCode, const char*>> codes;
-  for (const auto& code : {std::pair{EFFTCode::kPortable, "portable"}, std::pair{EFFTCode::kAVX2, "AVX2"}}) {
-    if (IsFFTCodeSupported(code.first))
-      codes.push_back(code);
-  }
-  return codes;
 }
 
 // The transform by one code, with fresh tables, of the block placed one double
@@ -181,24 +171,28 @@ TEST(RealFFT, TablesAreBuiltOnceAfterEachSizeChange) {
   EXPECT_DOUBLE_EQ(small[0], 128.0);
 }
 
-// Tables built for a larger transform serve a smaller one unchanged.
+// Tables built for a larger transform serve a smaller one unchanged, by every
+// code and at every size that has code of its own.
 TEST(RealFFT, LargerTablesServeSmallerTransforms) {
-  std::vector<int> ip(2 + 64);
-  std::vector<double> w(4096);
-  std::vector<double> large(4096, 0.0);
-  ForwardRealFFT(4096, large.data(), ip.data(), w.data());
-  ASSERT_EQ(ip[0], 1024);
-
   std::mt19937 random(3);
   std::uniform_real_distribution<double> sample(-1.0, 1.0);
-  std::vector<double> block(256);
-  for (double& x : block)
-    x = sample(random);
-  const std::vector<double> expected = Transform(block);
-  ForwardRealFFT(256, block.data(), ip.data(), w.data());
-  EXPECT_EQ(ip[0], 1024) << "no rebuild";
-  for (size_t i = 0; i < block.size(); ++i)
-    EXPECT_NEAR(block[i], expected[i], 1e-12) << "entry " << i;
+  for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
+    std::vector<int> ip(2 + 64);
+    std::vector<double> w(4096);
+    std::vector<double> large(4096, 0.0);
+    ForwardRealFFT(4096, large.data(), ip.data(), w.data(), code);
+    ASSERT_EQ(ip[0], 1024);
+    for (int n : {16, 32, 64, 128, 256, 512, 1024, 2048}) {
+      std::vector<double> block(static_cast<size_t>(n));
+      for (double& x : block)
+        x = sample(random);
+      const std::vector<double> expected = Transform(block);
+      ForwardRealFFT(n, block.data(), ip.data(), w.data(), code);
+      EXPECT_EQ(ip[0], 1024) << "no rebuild";
+      for (size_t i = 0; i < block.size(); ++i)
+        ASSERT_NEAR(block[i], expected[i], 1e-12) << name << " code, size " << n << " entry " << i;
+    }
+  }
 }
 
 TEST(RealFFT, InvalidSizesAreRefused) {
@@ -236,7 +230,7 @@ TEST(RealFFT, EveryCodeMatchesTheDirectSumsAtEverySize) {
     const std::vector<double> expected = DirectSums(block);
     const double bound =
         std::log2(static_cast<double>(n)) * std::numeric_limits<double>::epsilon() * Norm(expected);
-    for (const auto& [code, name] : SupportedCodes()) {
+    for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
       const std::vector<double> actual = TransformWith(block, code);
       std::vector<double> error(actual.size());
       for (size_t i = 0; i < actual.size(); ++i)
@@ -279,7 +273,7 @@ TEST(RealFFT, EveryCodeMatchesTheDirectSumsOfLargeSizesAtSampledEntries) {
       expected.push_back(static_cast<double>(sum));
     }
     const double tolerance = std::log2(n) * std::numeric_limits<double>::epsilon() * n;
-    for (const auto& [code, name] : SupportedCodes()) {
+    for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
       const std::vector<double> spectrum = TransformWith(block, code);
       for (size_t e = 0; e < entries.size(); ++e)
         EXPECT_NEAR(spectrum[entries[e]], expected[e], tolerance)

@@ -281,3 +281,56 @@ TEST(FunctionCopy, ATableCopyIsRefusedForAnotherCountAndThenChangesNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// A class whose CopyFrom its subclass inherits, placed after another base in
+// that subclass, so that its part does not start the whole object.
+class CLevel : public virtual IFunction {
+public:
+  explicit CLevel(float level) : m_level(level) {}
+  float GetValue(float) const override { return m_level; }
+  IFunction* Clone() const override { return new CLevel(*this); }
+  bool CopyFrom(const IFunction& source) override {
+    const CLevel* other = AsSameClass(*this, source);
+    if (other)
+      m_level = other->m_level;
+    return other != nullptr;
+  }
+  const char* GetTypeId() const override { return "level"; }
+  bool Serialize(Orrin::Serialization::IWriteDataStream&) const override { return true; }
+  bool DeSerialize(const Orrin::Serialization::IReadDataStream&) override { return true; }
+
+private:
+  float m_level;
+};
+
+struct CPadding {
+  virtual ~CPadding() = default;
+  double padding[3] = {1.0, 2.0, 3.0};
+};
+
+class CPaddedLevel : public CPadding, public CLevel {
+public:
+  explicit CPaddedLevel(float level) : CLevel(level) {}
+  IFunction* Clone() const override { return new CPaddedLevel(*this); }
+};
+
+} // namespace
+
+// The class test of CopyFrom finds the copied class's part wherever it lies in
+// the whole object, and refuses a base object or another subclass.
+TEST(FunctionCopy, TheClassTestFindsThePartOfAnInheritedCopyFrom) {
+  CPaddedLevel target(1.0f), source(2.0f);
+  ASSERT_NE(static_cast<const void*>(static_cast<const CLevel*>(&source)), static_cast<const void*>(&source));
+  EXPECT_TRUE(target.CopyFrom(source));
+  EXPECT_EQ(target.GetValue(0.0f), 2.0f);
+  EXPECT_EQ(source.padding[2], 3.0);
+  const CLevel base(5.0f);
+  EXPECT_FALSE(target.CopyFrom(base));
+  EXPECT_EQ(target.GetValue(0.0f), 2.0f);
+  CLevel other(7.0f);
+  EXPECT_FALSE(other.CopyFrom(source));
+  EXPECT_TRUE(other.CopyFrom(base));
+  EXPECT_EQ(other.GetValue(0.0f), 5.0f);
+}

@@ -123,3 +123,92 @@ TEST(PublishOutputs, TableCurvesAndTheirCombinationAllocateNothingAfterTheFirstP
 }
 
 } // namespace
+
+namespace {
+
+// The test filter with a third curve: the maximum of its first two curves,
+// which are spline tables here, as the analyser combines its channels.
+class CCombiningFilter : public OrrinTest::CPluginTestFilter {
+public:
+  CCombiningFilter() : m_dirty(3) {
+    using namespace Orrin::DataModel::Objects;
+    const CParamInfo axis("Axis", 0.0f, kParamTypeContinuous, 1023.0f, 0.0f, nullptr, nullptr);
+    Orrin::CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo> curves(3);
+    for (int i = 0; i < 3; ++i)
+      curves.Reset(i, std::make_unique<CCurveInfo>(i == 0 ? "Left" : i == 1 ? "Right" : "Max", axis, axis));
+    SetOutputCurvesInfo(curves);
+    for (int i = 0; i < 2; ++i)
+      SetTable(i, 1024, 0.0f);
+  }
+
+  Orrin::Audio::DSP::IOutputCurves& GetOutputCurves() override { return m_curves; }
+  Orrin::Audio::DSP::IDirtyFlags& GetOutputCurvesDirty() override { return m_dirty; }
+
+  // Channel `curve` as `count` samples, all at `level`; every curve is dirty.
+  void SetTable(int curve, int count, float level) {
+    Orrin::Math::CSplineLookupTable& table = m_curves.channels[curve].GetTable();
+    table.SetCount(count);
+    table.SetMax(static_cast<float>(count - 1));
+    for (int i = 0; i < count; ++i)
+      table.SetValue(i, level);
+    for (int i = 0; i < 3; ++i)
+      m_dirty.GetVector()[i].SetDirty();
+  }
+
+private:
+  struct CCurves : Orrin::Audio::DSP::IOutputCurves {
+    int GetCount() const override { return 3; }
+    const Orrin::Math::IFunction& GetValue(int index) const override {
+      return index < 2 ? static_cast<const Orrin::Math::IFunction&>(channels[index]) : maximum;
+    }
+    void SetValue(int, const Orrin::Math::IFunction&) override {}
+    Orrin::Math::CSplineLUTFunction channels[2];
+    Orrin::Math::CFunctionsCombination maximum{&channels[0], &channels[1],
+                                               &Orrin::Math::TBinaryFunction<&FL::Max>::GetInstance(), false};
+  };
+  CCurves m_curves;
+  Orrin::CoreUtilities::TDynamicCollection<Orrin::Core::CDirty, Orrin::Core::IDirty> m_dirty;
+};
+
+// A published combination of two published curves is a combination over their
+// published copies: refreshing it copies no table, readers still get deep
+// copies, and it follows its parts when their copies are made anew.
+TEST(PublishOutputs, CombinedCurvesShareThePublishedCopiesOfTheirParts) {
+  CTestPluginFolders folders;
+  auto* filter = new CCombiningFilter();
+  Orrin::Audio::Plugin::CAudioPluginInternalsBase internals(filter, nullptr, nullptr, 50.0, folders.config);
+  auto& factories = internals.GetCurveOutputs();
+  const auto sharesItsParts = [&factories] {
+    const auto* stored = dynamic_cast<const Orrin::Math::CFunctionsCombination*>(factories.GetFactory(2).GetStored());
+    return stored && stored->GetFunction1() == factories.GetFactory(0).GetStored() &&
+           stored->GetFunction2() == factories.GetFactory(1).GetStored();
+  };
+  const auto maximumAt = [&factories](float x) {
+    return std::unique_ptr<Orrin::Math::IFunction>(factories.GetAt(2)->CreateValue())->GetValue(x);
+  };
+  EXPECT_TRUE(sharesItsParts());
+
+  filter->SetTable(0, 1024, -6.0f);
+  filter->SetTable(1, 1024, -12.0f);
+  internals.PublishOutputs();
+  EXPECT_TRUE(sharesItsParts());
+  EXPECT_EQ(maximumAt(100.0f), -6.0f);
+  const std::unique_ptr<Orrin::Math::IFunction> before(factories.GetAt(2)->CreateValue());
+
+  filter->SetTable(1, 1024, -3.0f);
+  {
+    const CCountAllocations counting;
+    internals.PublishOutputs();
+    EXPECT_EQ(counting.GetCount(), 0u);
+  }
+  EXPECT_EQ(maximumAt(100.0f), -3.0f);
+  EXPECT_EQ(before->GetValue(100.0f), -6.0f) << "a reader's copy is its own";
+
+  // A table of another size is published anew, and the combination with it.
+  filter->SetTable(0, 2048, 5.0f);
+  internals.PublishOutputs();
+  EXPECT_TRUE(sharesItsParts());
+  EXPECT_EQ(maximumAt(100.0f), 5.0f);
+}
+
+} // namespace

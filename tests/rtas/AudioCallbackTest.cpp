@@ -63,6 +63,29 @@ TEST_F(AudioCallbackTest, RampLandsOnTheNewValueAtBlockEnd) {
   EXPECT_TRUE(hosted.filter->lastVariations.empty());
 }
 
+// Settled blocks carry nothing, however many; the next change ramps from the
+// value reached, even when an empty block comes first.
+TEST_F(AudioCallbackTest, AfterSettlingTheNextChangeRampsFromTheSettledValue) {
+  Render(64);
+  SetGain(6.0f);
+  Render(64);
+  Render(64);
+  for (int samples : {64, 0, 64, 64}) {
+    Render(samples);
+    EXPECT_TRUE(hosted.filter->lastVariations.empty()) << samples;
+  }
+  SetGain(2.0f);
+  Render(0);
+  Render(50);
+  const auto& ramp = hosted.filter->lastVariations;
+  ASSERT_EQ(ramp.size(), 2u);
+  EXPECT_FLOAT_EQ(ramp[0][0], 6.0f);
+  EXPECT_FLOAT_EQ(ramp[1][0], -0.08f);
+  Render(50);
+  ASSERT_EQ(hosted.filter->lastVariations.size(), 1u);
+  EXPECT_FLOAT_EQ(hosted.filter->lastVariations[0][0], 2.0f);
+}
+
 TEST_F(AudioCallbackTest, EmptyBlockKeepsTheRampPending) {
   Render(64);
   SetGain(-6.0f);

@@ -26,10 +26,12 @@ namespace SDK = Orrin::Platform::SDK;
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;
+// The sanitizers reserve far more address space than a memory limit of the
+// tests leaves them.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderSanitizer = true;
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kUnderSanitizer = false;
 #endif
 
 std::string ReadFile(const std::string& path) {
@@ -216,7 +218,7 @@ TEST_F(SpectrelTools, AWaveFromAPipeIsReadBlockByBlock) {
   // A 4 KB file whose header announces 4 GB of samples, read from a pipe with
   // far less memory than that.
   const std::string wav = Wav(44100, 2, 1000, true);
-  const CRun run = Host({"--input", "-"}, wav, kUnderAddressSanitizer ? 0 : rlim_t(1) << 30);
+  const CRun run = Host({"--input", "-"}, wav, kUnderSanitizer ? 0 : rlim_t(1) << 30);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(": 1000 samples of -"), std::string::npos) << run.out;
 }

@@ -1,0 +1,185 @@
+#include "dsp/FFTAnalyserLoops.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+// This file is compiled with -ffp-contract=off (dsp/CMakeLists.txt), so that
+// the AVX2 code rounds every product and sum as the portable code does, and
+// with -fno-trapping-math, so that the compiler may compute both sides of a
+// selection and vectorise the loops (it changes no result).
+
+namespace Orrin::Audio::DSP::Algorithm {
+
+namespace {
+
+// Each loop is written once, always inlined into the versions below, so that
+// the compiler vectorises it for each instruction set.
+#define ORRIN_LOOP [[gnu::always_inline]] inline
+
+ORRIN_LOOP void Window(const float* history, const double* window, double* block, int n) {
+  for (int j = 0; j < n; ++j)
+    block[j] = history[j] * window[j];
+}
+
+// One bin: its power blended into its accumulator value; only a magnitude in
+// the normal range is kept.
+ORRIN_LOOP float Blend(double power, double scale, double attack, double release, float value) {
+  power *= scale;
+  const double previous = value;
+  const double coefficient = previous > power ? release : attack;
+  const float blended = static_cast<float>((previous - power) * coefficient + power);
+  const float magnitude = std::abs(blended);
+  const bool normal =
+      (magnitude >= std::numeric_limits<float>::min()) & (magnitude <= std::numeric_limits<float>::max());
+  return normal ? blended : 0.0f;
+}
+
+ORRIN_LOOP void Accumulate(const double* spectrum, int half, int count, double scale, double attack,
+                           double release, float* accumulator) {
+  if (count <= 0)
+    return;
+  accumulator[0] = Blend(spectrum[0] * spectrum[0], scale, attack, release, accumulator[0]);
+  // Bins 1 .. half - 1 from their (re, im) pairs; the last bin of the
+  // transform, half, from its real part at 1.
+  const int pairs = std::min(count, half);
+  for (int k = 1; k < pairs; ++k) {
+    const double re = spectrum[2 * k], im = spectrum[2 * k + 1];
+    accumulator[k] = Blend(re * re + im * im, scale, attack, release, accumulator[k]);
+  }
+  if (count > half)
+    accumulator[half] = Blend(spectrum[1] * spectrum[1], scale, attack, release, accumulator[half]);
+}
+
+ORRIN_LOOP float Strongest(const float* values, int n) {
+  // Eight running maxima in one vector.
+  using CVector = float __attribute__((vector_size(32)));
+  constexpr int kLanes = 8;
+  CVector lanes = {};
+  int k = 0;
+  for (; k + kLanes <= n; k += kLanes) {
+    CVector v;
+    std::memcpy(&v, values + k, sizeof v);
+    lanes = lanes < v ? v : lanes;
+  }
+  float strongest = 0.0f;
+  for (; k < n; ++k)
+    strongest = std::max(strongest, values[k]);
+  for (int l = 0; l < kLanes; ++l)
+    strongest = std::max(strongest, lanes[l]);
+  return strongest;
+}
+
+ORRIN_LOOP void Tilt(const float* powers, const float* gains, float gain, float* tilted, int n) {
+  if (n <= 0)
+    return;
+  tilted[0] = powers[0] * gain;
+  for (int k = 1; k < n; ++k)
+    tilted[k] = powers[k] * gain * gains[k];
+}
+
+// 10 log10(x) in dB: x = 2^e m with m from sqrt(1/2) to sqrt(2) gives
+// 10 log10(2) e + (10 / ln 10) ln(m), and ln(1 + t) = t - t^2/2 + t^3 P(t)
+// with P of degree 5 interpolating (ln(1 + t) - t + t^2/2) / t^3 at the
+// Chebyshev nodes of the range of t: within 3e-7 of ln(1 + t), 1.3e-6 dB,
+// and about one rounding of the result in all.
+// Denormal numbers are scaled into the normal range first.
+ORRIN_LOOP float Decibels(float x) {
+  // 10 log10(2) in two parts, the first exact in products with exponents.
+  constexpr float kDecibelsPerOctave = 3.01025390625f;
+  constexpr float kDecibelsPerOctaveRest = 4.605038981195e-05f;
+  constexpr float kDecibelsPerNeper = 4.34294481903f;
+  constexpr float kSqrt2 = 1.41421356237f;
+  const bool denormal = x < std::numeric_limits<float>::min();
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(denormal ? x * 16777216.0f : x);
+  const float mantissa = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
+  const bool high = mantissa > kSqrt2;
+  const int exponent = static_cast<int>(bits >> 23) - 127 - (denormal ? 24 : 0) + (high ? 1 : 0);
+  const float t = (high ? mantissa * 0.5f : mantissa) - 1.0f;
+  float p = -0.10490526258945465f;
+  p = p * t + 0.15819388628005981f;
+  p = p * t - 0.1700165867805481f;
+  p = p * t + 0.19947445392608643f;
+  p = p * t - 0.2499184012413025f;
+  p = p * t + 0.3333362340927124f;
+  const float t2 = t * t;
+  const float ln = (t2 * t * p - 0.5f * t2) + t;
+  const float octaves = static_cast<float>(exponent);
+  const float decibels = octaves * kDecibelsPerOctave + (octaves * kDecibelsPerOctaveRest + ln * kDecibelsPerNeper);
+  // The exact results of the scalar logarithm at its special arguments.
+  constexpr float kInfinity = std::numeric_limits<float>::infinity();
+  const float special = x == 0.0f ? -kInfinity : std::numeric_limits<float>::quiet_NaN();
+  return x > 0.0f && x < kInfinity ? decibels : x == kInfinity ? kInfinity : special;
+}
+
+ORRIN_LOOP void DecibelsOf(const float* powers, float* levels, int n) {
+  for (int k = 0; k < n; ++k)
+    levels[k] = Decibels(powers[k]);
+}
+
+template <bool kExact>
+ORRIN_LOOP void Curves(const CCurvesPass& pass) {
+  const float* powers = pass.powers;
+  const float gain = pass.gain, threshold = pass.threshold, floor = pass.floor, fall = pass.fall;
+  const float count = pass.count, inverse = pass.inverse;
+  float* const instant = pass.instant;
+  float* const peak = pass.peak;
+  float* const average = pass.average;
+  for (int k = 0; k < pass.n; ++k) {
+    const float v = powers[k] * gain;
+    float level;
+    if constexpr (kExact)
+      level = v >= threshold ? 10 * std::log10(v) : floor;
+    else
+      level = v >= threshold ? Decibels(v) : floor;
+    instant[k] = level;
+    const float fallen = peak[k] - fall;
+    peak[k] = level < fallen ? fallen : level;
+    average[k] = (average[k] * count + level) * inverse;
+  }
+}
+
+#undef ORRIN_LOOP
+
+// The versions: every loop inlined into a function of each instruction set.
+#define ORRIN_ANALYSER_LOOPS(Prefix, Target)                                                                 \
+  Target void Prefix##Window(const float* history, const double* window, double* block, int n) {         \
+    Window(history, window, block, n);                                                                     \
+  }                                                                                                        \
+  Target void Prefix##Accumulate(const double* spectrum, int half, int count, double scale, double attack, \
+                                 double release, float* accumulator) {                                    \
+    Accumulate(spectrum, half, count, scale, attack, release, accumulator);                                \
+  }                                                                                                        \
+  Target float Prefix##Strongest(const float* values, int n) { return Strongest(values, n); }              \
+  Target void Prefix##Tilt(const float* powers, const float* gains, float gain, float* tilted, int n) {    \
+    Tilt(powers, gains, gain, tilted, n);                                                                  \
+  }                                                                                                        \
+  Target void Prefix##Curves(const CCurvesPass& pass) { Curves<false>(pass); }                             \
+  Target void Prefix##ExactCurves(const CCurvesPass& pass) { Curves<true>(pass); }                         \
+  Target void Prefix##Decibels(const float* powers, float* levels, int n) { DecibelsOf(powers, levels, n); } \
+  const CAnalyserLoops k##Prefix##Loops = {Prefix##Window, Prefix##Accumulate, Prefix##Strongest,          \
+                                           Prefix##Tilt,   Prefix##Curves,     Prefix##ExactCurves,        \
+                                           Prefix##Decibels};
+
+ORRIN_ANALYSER_LOOPS(Portable, )
+#if defined(__x86_64__)
+ORRIN_ANALYSER_LOOPS(AVX2, [[gnu::target("avx2,fma")]])
+#endif
+
+#undef ORRIN_ANALYSER_LOOPS
+
+} // namespace
+
+const CAnalyserLoops& GetAnalyserLoops(EFFTCode code) {
+#if defined(__x86_64__)
+  if (code == EFFTCode::kAVX2 && IsFFTCodeSupported(code))
+    return kAVX2Loops;
+#endif
+  (void)code;
+  return kPortableLoops;
+}
+
+} // namespace Orrin::Audio::DSP::Algorithm
