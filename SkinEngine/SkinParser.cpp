@@ -209,6 +209,7 @@ bool CSkinParser::Parse(const char* file) {
     m_rootFolder.Attach(path.GetDirectory().release());
     result = ParseFile(file);
   }
+  m_stepsSpent = std::min(std::max(m_elementBudget - m_elementsLeft, 0LL), m_elementBudget);
   EndParse();
   m_parsing = false;
   return result;
@@ -763,6 +764,39 @@ std::unique_ptr<IParsedTemplate> CSkinParser::StopContentRecording(int* tag) {
   m_contentTag = 0;
   m_recordingDepth = 0;
   return content;
+}
+
+bool CSkinParser::Replay(IParsedTemplate& content, const IConstNamedAttributes& attributes) {
+  if (m_parsing) {
+    if (m_aborted || !EnterNesting("the recorded content"))
+      return false;
+    ++m_depth;
+    ++m_replaying;
+    // Recorded content has no inner-content element: the replay runs through.
+    content.Instantiate(attributes, *this);
+    --m_replaying;
+    --m_depth;
+    PopLocalVariables();
+    LeaveNesting();
+    return m_success && !m_aborted;
+  }
+  m_parsing = true;
+  BeginParse();
+  bool result = false;
+  if (!InitializeXmlLibrary()) {
+    Log(IMessageLog::kError, "Unknown internal error");
+    m_success = false;
+  } else if (EnterNesting("the recorded content")) {
+    ++m_replaying;
+    content.Instantiate(attributes, *this);
+    --m_replaying;
+    LeaveNesting();
+    result = m_success && !m_aborted;
+  }
+  m_stepsSpent = std::min(std::max(m_elementBudget - m_elementsLeft, 0LL), m_elementBudget);
+  EndParse();
+  m_parsing = false;
+  return result;
 }
 
 // File attributes

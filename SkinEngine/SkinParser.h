@@ -172,6 +172,16 @@ public:
   // The recorded content (null when nothing was recorded) and the tag given
   // to StartContentRecording (0 when none).
   std::unique_ptr<IParsedTemplate> StopContentRecording(int* tag);
+  // Replays recorded content into the handlers with the attributes as its
+  // parameters, every element counted against the element budget. Inside a
+  // parse the replay is part of it (a level of nesting); otherwise it is a
+  // parse of its own, with the per-parse state dropped at its end and the
+  // steps it took kept for GetStepsSpent. False when an element failed or a
+  // limit was reached.
+  bool Replay(IParsedTemplate& content, const IConstNamedAttributes& attributes);
+  // The steps that the last parse or replay of its own took (at most the
+  // element budget).
+  long long GetStepsSpent() const { return m_stepsSpent; }
 
   // File attributes, joined to the root folder (MakeFilePath). Null when the
   // attribute is absent.
@@ -358,6 +368,7 @@ private:
   int m_fileReads = 0;
   long long m_elementBudget = kElementBudget;
   long long m_elementsLeft = kElementBudget;
+  long long m_stepsSpent = 0;
   std::vector<CFileIdentity> m_openFiles;
   // The current file: its entity text so far, its open elements, and whether
   // it stopped.

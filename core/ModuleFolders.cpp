@@ -56,16 +56,20 @@ bool GetUserAppDataFolder(Core::CCharString& folder) {
   return true;
 }
 
+bool IsWebAddress(const char* text) {
+  if (!text)
+    return false;
+  Core::CCharString lowered(text);
+  lowered.ToLower();
+  return HasScheme(lowered, "http://") || HasScheme(lowered, "https://") || HasScheme(lowered, "mailto:");
+}
+
 bool OpenWithDefaultApplication(const char* target) {
   if (!target || !*target)
     return false;
-  Core::CCharString lowered(target);
-  lowered.ToLower();
-  const bool address =
-      HasScheme(lowered, "http://") || HasScheme(lowered, "https://") || HasScheme(lowered, "mailto:");
   // A local file must exist; one whose name starts with '-' would read as an
   // option of the opener.
-  if (!address && (target[0] == '-' || !FileExists(target)))
+  if (!IsWebAddress(target) && (target[0] == '-' || !FileExists(target)))
     return false;
   return Platform::Spawn("xdg-open", target);
 }

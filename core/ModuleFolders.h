@@ -43,6 +43,10 @@ bool FileExists(const char* path);
 // unknown or cannot be created; the working folder is never used instead.
 bool GetUserAppDataFolder(Core::CCharString& folder);
 
+// True when the text begins with "http://", "https://" or "mailto:", in any
+// case: the web addresses that OpenWithDefaultApplication opens.
+bool IsWebAddress(const char* text);
+
 // Opens a web address (http, https or mailto) or an existing local file with
 // the user's default application, without waiting for it. False for anything
 // else, or when the opener could not be started.

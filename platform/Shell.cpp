@@ -93,6 +93,8 @@ bool PathExists(const char* path) {
   return path && *path && stat(path, &status) == 0;
 }
 
+std::string GetCanonicalPath(const char* path) { return path && *path ? RealPath(path) : std::string(); }
+
 std::string GetUserConfigFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config && config[0] == '/')

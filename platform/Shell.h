@@ -21,6 +21,10 @@ bool CreateFolderTree(const char* path);
 // True when a file or folder exists at path.
 bool PathExists(const char* path);
 
+// The absolute path of an existing file or folder with every symbolic link,
+// "." and ".." resolved; empty when the path does not lead to one.
+std::string GetCanonicalPath(const char* path);
+
 // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config. Only
 // absolute values count; empty when neither gives one.
 std::string GetUserConfigFolder();

@@ -7,6 +7,13 @@
 //                                      handlers receive (after includes,
 //                                      definitions, variables, templates and
 //                                      REPEATs) as indented XML
+//   orrin-skin model  [options] FILE   loads a model file as the plug-in loads
+//                                      its own and prints the model's objects:
+//                                      id, kind, value, persistence, exposure
+//
+// check reads a file whose first element is MODEL (or with --root MODEL)
+// through the model factory, so that its objects, links and collections are
+// built and checked too.
 //
 // Options: --define NAME=VALUE sets a variable before the file is read (may be
 // repeated); --root NAME sets the element the file must begin with ("SKIN"
@@ -16,12 +23,14 @@
 // arguments.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
 #include "core/CharString.h"
@@ -39,7 +48,7 @@ constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
-const char kUsage[] = "usage: orrin-skin check|expand [--define NAME=VALUE]... [--root NAME] FILE\n";
+const char kUsage[] = "usage: orrin-skin check|expand|model [--define NAME=VALUE]... [--root NAME] FILE\n";
 
 // Writes text from a skin: control characters (but tabs) become '?'.
 void WriteText(std::FILE* stream, const char* text) {
@@ -195,6 +204,8 @@ private:
 
 struct CArguments {
   bool expand = false;
+  bool model = false;
+  bool rootGiven = false;
   const char* file = nullptr;
   const char* root = "SKIN";
   std::vector<std::pair<std::string, std::string>> defines;
@@ -207,13 +218,14 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
     return false;
   }
   const std::string command = argv[1];
-  if (command != "check" && command != "expand") {
+  if (command != "check" && command != "expand" && command != "model") {
     std::fputs("orrin-skin: unknown command '", stderr);
     WriteText(stderr, argv[1]);
     std::fputs("'\n", stderr);
     return false;
   }
   arguments.expand = command == "expand";
+  arguments.model = command == "model";
   for (int i = 2; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--define" || argument == "--root") {
@@ -224,6 +236,7 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
       const char* value = argv[++i];
       if (argument == "--root") {
         arguments.root = value;
+        arguments.rootGiven = true;
         continue;
       }
       const char* equals = std::strchr(value, '=');
@@ -251,6 +264,94 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
   return true;
 }
 
+// The name of the file's first element, from its first 64 KiB ("" when none
+// is found there): a model file begins with MODEL.
+std::string FirstElementName(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file)
+    return std::string();
+  std::string text(65536, '\0');
+  text.resize(std::fread(text.data(), 1, text.size(), file));
+  std::fclose(file);
+  for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
+    const std::size_t start = at + 1;
+    if (start < text.size() && (std::isalpha(static_cast<unsigned char>(text[start])) || text[start] == '_')) {
+      std::size_t end = start;
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '>' &&
+             text[end] != '/')
+        ++end;
+      return text.substr(start, end - start);
+    }
+  }
+  return std::string();
+}
+
+// A timer provider that never ticks: the tool loads models, it does not run
+// them.
+class CIdleTimerProvider : public Orrin::System::ITimerProvider {
+public:
+  void AddTimer(int, Orrin::Core::ICommand*) override {}
+  void RemoveTimer(Orrin::Core::ICommand*& command, bool destroy) override {
+    if (destroy) {
+      delete command;
+      command = nullptr;
+    }
+  }
+};
+
+// One object of a model: its kind and its value as text.
+void DescribeObject(Orrin::Runtime::IDynamicObject& object, std::string& kind, std::string& value) {
+  namespace Objects = Orrin::DataModel::Objects;
+  using Orrin::Runtime::QueryInterface;
+  char number[64];
+  if (auto* param = QueryInterface<Objects::IConstCaptureParam>(object)) {
+    kind = QueryInterface<Objects::ICaptureParam>(object) ? "param" : "read-only param";
+    std::snprintf(number, sizeof number, "%g", static_cast<double>(param->GetValue()));
+    value = number;
+  } else if (QueryInterface<Objects::IConstCaptureCurve>(object)) {
+    kind = QueryInterface<Objects::ICaptureCurve>(object) ? "curve" : "read-only curve";
+    value = "-";
+  } else if (QueryInterface<Objects::IConstCaptureSurface>(object)) {
+    kind = QueryInterface<Objects::ICaptureSurface>(object) ? "surface" : "read-only surface";
+    value = "-";
+  } else if (auto* string = QueryInterface<Objects::IConstCaptureString>(object)) {
+    kind = QueryInterface<Objects::ICaptureString>(object) ? "string" : "read-only string";
+    value = std::string("\"") + (string->GetValue() ? string->GetValue() : "") + "\"";
+  } else if (QueryInterface<Objects::IConstAction>(object)) {
+    kind = "action";
+    value = "-";
+  } else if (auto* collection = QueryInterface<Orrin::DataModel::IConstCollection>(object)) {
+    kind = QueryInterface<Orrin::DataModel::ICollection>(object) ? "collection" : "read-only collection";
+    value = std::to_string(collection->GetCount());
+  } else {
+    kind = "object";
+    value = "-";
+  }
+}
+
+// Prints the model's objects, one a line, sorted by id.
+void PrintModel(Orrin::SkinEngine::ISkinModel& model) {
+  auto& objects = model.GetObjects();
+  std::vector<std::string> ids;
+  const auto it = objects.GetIds();
+  for (it->First(); !it->IsEnd(); it->Next())
+    ids.emplace_back(it->GetCurrent());
+  std::sort(ids.begin(), ids.end());
+  std::puts("id\tkind\tvalue\tpersistence\texposure");
+  for (const std::string& id : ids) {
+    Orrin::Runtime::IDynamicObject* object = objects.Get(id.c_str());
+    if (!object)
+      continue;
+    std::string kind, value;
+    DescribeObject(*object, kind, value);
+    WriteText(stdout, id.c_str());
+    std::printf("\t%s\t", kind.c_str());
+    WriteText(stdout, value.c_str());
+    std::printf("\t%s\t%s\n", model.GetPersistentObjects().Get(id.c_str()) ? "persistent" : "-",
+                model.GetExposedObjects().Get(id.c_str()) ? "exposed" : "-");
+  }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -267,7 +368,10 @@ int main(int argc, char** argv) {
 
   // With expand, the tree goes to the standard output and the messages to the
   // standard error.
-  CLocatedLog log(arguments.expand ? stderr : stdout, arguments.file);
+  // With model, the objects go to the standard output and the messages and
+  // the summary to the standard error.
+  std::FILE* messages = arguments.expand || arguments.model ? stderr : stdout;
+  CLocatedLog log(messages, arguments.file);
   CSkinParser parser(&log);
   log.SetParser(&parser);
   CXmlPrinter printer(stdout);
@@ -277,13 +381,28 @@ int main(int argc, char** argv) {
   for (const auto& [name, value] : arguments.defines)
     parser.SetVariable(name.c_str(), value.c_str());
 
-  const bool succeeded = parser.Parse(arguments.file);
+  const bool modelFile = arguments.model ||
+                         (!arguments.expand && (arguments.rootGiven ? std::strcmp(arguments.root, "MODEL") == 0
+                                                                    : FirstElementName(arguments.file) == "MODEL"));
+  CIdleTimerProvider timer;
+  Orrin::SkinEngine::CSkinModel model(&timer, nullptr, &log);
+  bool succeeded = false;
+  if (modelFile) {
+    Orrin::Containers::CNamedAttributes variables;
+    for (const auto& [name, value] : arguments.defines)
+      variables.SetValue(name.c_str(), value.c_str());
+    succeeded = Orrin::SkinEngine::LoadModelFile(model, arguments.file, &log, nullptr, &variables, &parser);
+  } else {
+    succeeded = parser.Parse(arguments.file);
+  }
   printer.Finish();
   log.SetParser(nullptr);
+  if (arguments.model)
+    PrintModel(model);
   if (!arguments.expand) {
-    std::fputs(succeeded ? "parse succeeded: " : "parse failed: ", stdout);
-    WriteText(stdout, arguments.file);
-    std::printf(" (%d errors, %d warnings, %d infos)\n", log.GetCount(IMessageLog::kError),
+    std::fputs(succeeded ? "parse succeeded: " : "parse failed: ", messages);
+    WriteText(messages, arguments.file);
+    std::fprintf(messages, " (%d errors, %d warnings, %d infos)\n", log.GetCount(IMessageLog::kError),
                 log.GetCount(IMessageLog::kWarning), log.GetCount(IMessageLog::kInformation));
   }
   std::fflush(stdout);

@@ -1,0 +1,275 @@
+#pragma once
+// The model factory: turns the MODEL section of a skin file or a model file
+// into the objects of a skin model (parameters, curves, surfaces, strings,
+// actions, links, connections and collections). It is a set of element
+// handlers that it registers on a skin parser, and it reads a file in two
+// passes:
+// - the pre-pass creates nothing; it tells the model's exposure which object
+//   names the file refers to;
+// - the main pass creates only the objects whose names are in use, adds them
+//   to the model and queues every connection between objects as a connect
+//   command (ConnectCommands.h).
+// The commands run in the linking pass when the MODEL element closes, so an
+// element may name objects defined further down, in a later include or
+// inside a collection item.
+//
+// Settings of objects (a link's enabled, reverse and mode, a recorder's
+// paused state, a collection's count, refresh times) are published as
+// parameters named id "." setting, each only when a skin refers to that name
+// (ModelObjectProperties.h).
+//
+// A factory serves one parser and one target model; the model, the parser
+// and the log belong to the caller and must outlive the factory. The
+// factory's handlers run on the thread of the parse; it takes no lock.
+
+#include <initializer_list>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "SkinEngine/ConnectCommands.h"
+#include "SkinEngine/SkinCollections.h"
+#include "SkinEngine/SkinModel.h"
+#include "SkinEngine/SkinParser.h"
+#include "core/CharString.h"
+#include "core/Commands.h"
+#include "core/MessageLog.h"
+#include "core/NamedAttributes.h"
+#include "datamodel/LinkInterfaces.h"
+#include "datamodel/MultiLinks.h"
+#include "datamodel/ObjectInfo.h"
+#include "datamodel/ParamInfo.h"
+#include "datamodel/ParamValueToText.h"
+#include "math/Combinators.h"
+#include "math/formula/ParametrizedFunction.h"
+
+namespace Orrin::SkinEngine {
+
+class CSkinModelFactory {
+public:
+  // The texts of the factory's own messages.
+  static constexpr char kParsingFailed[] = "Fatal error: model parsing failed";
+
+  // targetModel receives every object; with a parent model, ids are looked
+  // up in the parent's dictionary and the parent's exposure decides which
+  // names are in use (collection items). Registers the main-pass handlers.
+  CSkinModelFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinModel* targetModel, ISkinModel* parentModel);
+  CSkinModelFactory(const CSkinModelFactory&) = delete;
+  CSkinModelFactory& operator=(const CSkinModelFactory&) = delete;
+  // Deletes the commands still queued without running them.
+  virtual ~CSkinModelFactory();
+
+  // The parent model (null for none): the dictionary and the exposure are
+  // taken from it, else from the target model.
+  void SetModel(ISkinModel* parentModel);
+  // The preprocessor variables set on the parser before each pass.
+  Containers::CNamedAttributes& GetVariables() { return m_variables; }
+  void SetParserVariables();
+  // The folder whose files an OpenUrl action may open (the plug-in's data
+  // folder); until one is given no file is opened.
+  void SetDataFolder(const char* folder);
+
+  void RegisterPrePassHandlers();
+  void RegisterHandlers();
+
+  // The pre-pass: marks the names the file refers to. Its result is the
+  // parser's.
+  bool PreParse(const char* file);
+  // The main pass. After a successful PreParse every object of the file is
+  // created; otherwise the pre-pass runs first and only objects whose names
+  // are in use are created.
+  bool Parse(const char* file);
+
+  // The MODEL element: refresh times of the objects already in the model,
+  // the model's name, and "alive" when the factory fills its own model.
+  bool OnModel(const IConstNamedAttributes& attributes);
+  // The linking pass (the MODEL element's end): adds the objects to the
+  // parent model, connects for-each collections, sets collection counts,
+  // runs the connections, makes the requested objects persistent and
+  // exposed, then enables the target model.
+  bool LinkObjects();
+  // An id (or several, ';'-separated) to make persistent in the linking pass.
+  void AddPersistentObject(const char* id);
+
+  // The attribute readers that the handlers and the SKIN section share. Each
+  // publishes the setting as id "." name when that name is in use (the
+  // element's "id" must be present and not empty).
+  // prefix + "enabled": anything but "false" enables.
+  bool ReadEnabledState(Core::IEnable& object, const IConstNamedAttributes& attributes, const char* prefix);
+  // prefix + "reverse": "true" reverses, anything else does not.
+  bool ReadReverseState(DataModel::IReverse& object, const IConstNamedAttributes& attributes, const char* prefix);
+  // "refresh_time_ms", a decimal integer; absent or not a number keeps the
+  // object's own.
+  bool ReadRefreshTime(Core::IRefreshTime& object, const IConstNamedAttributes& attributes);
+  // "value_format", "content", "value_suffix", "significant_digits". A value
+  // format that the converter would refuse is reported with the element's
+  // name (the parser's current element when null) and left as it was.
+  // Always true.
+  bool ReadValueToText(DataModel::Objects::CParamValueToText& converter, const IConstNamedAttributes& attributes,
+                       const char* element = nullptr);
+  // A parameter description from prefix + "type", "min", "max", "default",
+  // "unit", "name", "comment" and "enum_values".
+  bool ReadParamInfo(DataModel::Objects::IParamInfo& info, const IConstNamedAttributes& attributes,
+                     const char* prefix);
+  // prefix + "name" and prefix + "comment".
+  bool ReadObjectInfo(const IConstNamedAttributes& attributes, DataModel::IObjectInfo& info, const char* prefix);
+  // "from" and "to" (or "id1" and "id2"); false, with an error naming the
+  // element and the missing attribute, when either is missing or empty.
+  bool ReadLinkEnds(const IConstNamedAttributes& attributes, Core::CCharString& from, Core::CCharString& to);
+  bool ReadConnectionEnds(const IConstNamedAttributes& attributes, Core::CCharString& id1, Core::CCharString& id2);
+  // The combining function of "mux_function" (the mean when absent or
+  // unknown).
+  static DataModel::Objects::FMux ReadParamMuxFunction(const IConstNamedAttributes& attributes);
+  // The functions operation of "mux_function" ("+", "-", "/", "*"); null for
+  // any other value.
+  static std::unique_ptr<Math::TNFunctionsAggregate<Math::IFunction>>
+  ReadCurveMuxOperation(const IConstNamedAttributes& attributes);
+
+  // For collection items: the context the item's models share and the item
+  // this factory builds (null for a factory that fills a model of its own).
+  void SetItemsContext(std::shared_ptr<CCollectionItemsContext> context, const void* item);
+  const std::shared_ptr<CCollectionItemsContext>& GetItemsContext() const { return m_context; }
+
+  // What the linking pass has queued (for tests).
+  int GetQueuedCommandsCount() const;
+
+private:
+  class CFollowingCommand;
+
+  // -- Pre-pass (ModelFactory.cpp) --
+  void RegisterCommonHandlers(bool prePass);
+  void MarkInUse(const char* name);
+  void MarkList(const char* ids);
+  void MarkOwnId(const IConstNamedAttributes& attributes);
+  void MarkAttributes(const IConstNamedAttributes& attributes, std::initializer_list<const char*> names);
+  bool OnPreParam(const IConstNamedAttributes& attributes);
+  bool OnPreFormulaParam(const IConstNamedAttributes& attributes);
+  bool OnPreFormulaCurve(const IConstNamedAttributes& attributes);
+  bool OnPreFormulaSurface(const IConstNamedAttributes& attributes);
+  bool OnPreRecorder(const IConstNamedAttributes& attributes);
+  bool OnPreCurveValueParam(const IConstNamedAttributes& attributes);
+  bool OnPreSurfaceFromCurveOverTime(const IConstNamedAttributes& attributes);
+  bool OnPreSurfaceValueParam(const IConstNamedAttributes& attributes);
+  bool OnPreAction(const IConstNamedAttributes& attributes);
+  bool OnPreLink(const IConstNamedAttributes& attributes);
+  bool OnPreMultiLink(const IConstNamedAttributes& attributes);
+  bool OnPreConnection(const IConstNamedAttributes& attributes);
+  bool OnPreIdLists(const IConstNamedAttributes& attributes);
+  bool OnPreCollection(const IConstNamedAttributes& attributes);
+  bool OnPreCollectionEnd();
+  template <class T>
+  bool MarkFormulaNames(Math::TIParametrizedFunction<T>* formula);
+
+  // -- Persistence and exposure (ModelFactory.cpp) --
+  bool OnPersistentObjects(const IConstNamedAttributes& attributes);
+  bool OnExposedObjects(const IConstNamedAttributes& attributes);
+  void RecordPersistence(const IConstNamedAttributes& attributes, const char* id);
+  static void AppendIds(Core::CCharString& list, const char* ids);
+
+  // -- Objects (ModelObjects.cpp) --
+  bool OnParam(const IConstNamedAttributes& attributes);
+  bool OnFormulaParam(const IConstNamedAttributes& attributes);
+  bool OnParamAnimator(const IConstNamedAttributes& attributes);
+  bool OnCurve(const IConstNamedAttributes& attributes);
+  bool OnFormulaCurve(const IConstNamedAttributes& attributes);
+  bool OnCurveFromParamOverTime(const IConstNamedAttributes& attributes);
+  bool OnCurveValueParam(const IConstNamedAttributes& attributes);
+  bool OnFormulaSurface(const IConstNamedAttributes& attributes);
+  bool OnSurfaceFromCurveOverTime(const IConstNamedAttributes& attributes);
+  bool OnSurfaceValueParam(const IConstNamedAttributes& attributes);
+  bool OnString(const IConstNamedAttributes& attributes);
+  bool OnFunctionInvokeAction(const IConstNamedAttributes& attributes);
+  bool OnCollection(const IConstNamedAttributes& attributes);
+  bool OnCollectionEnd();
+  bool OnForEach(const IConstNamedAttributes& attributes);
+  bool OnForEachEnd();
+  // Attaches the body recorded since the element's start to the collection;
+  // true also when nothing was recorded.
+  bool AttachItemFactory(CSkinCollectionBase* collection);
+  // The context of this model's collection items, made on first use.
+  CCollectionItemsContext& GetContext();
+  // The element's "id" when present and not empty; else logs the error and
+  // answers null.
+  const char* RequireId(const IConstNamedAttributes& attributes, const char* error);
+  template <class Formula>
+  void QueueFormulaVariables(Formula& object);
+  // Publishes the paused switch of a recorder as id ".paused".
+  template <class Recorder>
+  bool PublishPaused(const IConstNamedAttributes& attributes, Recorder& recorder);
+
+  // -- Links (ModelLinks.cpp) --
+  bool OnParamLink(const IConstNamedAttributes& attributes);
+  bool OnParamToStringLink(const IConstNamedAttributes& attributes);
+  bool OnParamAnimatedLink(const IConstNamedAttributes& attributes);
+  bool OnCurveLink(const IConstNamedAttributes& attributes);
+  bool OnStringLink(const IConstNamedAttributes& attributes);
+  bool OnParamMultiLink(const IConstNamedAttributes& attributes);
+  bool OnCurveMultiLink(const IConstNamedAttributes& attributes);
+  bool OnStringMultiLink(const IConstNamedAttributes& attributes);
+  bool OnParamConnection(const IConstNamedAttributes& attributes);
+  template <class Link>
+  bool BuildMultiLinks(const IConstNamedAttributes& attributes, Link& link);
+  // The ends, the link handed to the model, the two commands and the trigger
+  // condition. Null when an end is missing.
+  template <class Link>
+  Link* CreateSingleLink(const IConstNamedAttributes& attributes, std::unique_ptr<Link> link);
+  // Publishes a link's or connection's difference mode as id ".mode".
+  template <class Owner>
+  bool PublishMode(const IConstNamedAttributes& attributes, Owner& owner);
+
+  // -- Commands --
+  // Queues a connect command over the dictionary; follower is what keeps
+  // following the object found (recorded when that object belongs to a
+  // collection item).
+  template <template <class, class> class Command, class Capture, class Target, class Member>
+  void Queue(CConnectCommandList& list, Target* target, Member member, const char* id,
+             Core::IDisconnect* follower);
+  bool RunCommands(CConnectCommandList& list);
+
+  // -- Published properties --
+  // The exposure flags of the property's name id + "." + name; 0 without an
+  // id.
+  int PropertyFlags(const IConstNamedAttributes& attributes, const char* name, Core::CCharString& fullName) const;
+
+  Core::IMessageLog* GetRootLog() const;
+  void Log(int type, const char* text) const;
+  void Logf(int type, const char* format, ...) const __attribute__((format(printf, 3, 4)));
+
+  CConnectCommandList m_preLinkCommands;
+  std::list<std::unique_ptr<Core::ICommand>> m_collectionCountCommands;
+  CConnectCommandList m_linkCommands;
+  Core::CCharString m_persistentIds;
+  Core::CCharString m_exposedIds;
+  Core::IMessageLog* m_messageLog;
+  CSkinParser* m_parser;
+  ISkinModel* m_targetModel;
+  ISkinModel* m_parentModel = nullptr;
+  ISkinDynamicObjectsDictionary* m_dictionary = nullptr;
+  ISkinModelExposure* m_exposure = nullptr;
+  bool m_prePassDone = false;
+  CForEachSkinCollection* m_pendingForEach = nullptr;
+  CSkinCollection* m_pendingCollection = nullptr;
+  Containers::CNamedAttributes m_variables;
+
+  // The pre-pass's copies of the attributes of the COLLECTION and FOREACH
+  // elements being recorded, innermost last.
+  std::vector<std::unique_ptr<Containers::CNamedAttributes>> m_preCollectionAttributes;
+  std::shared_ptr<CCollectionItemsContext> m_context;
+  Core::CCharString m_dataFolder;
+  // The collection item whose model this factory fills; null for a root.
+  const void* m_item = nullptr;
+};
+
+// Loads a model file into model as the plug-in loads its own model: a
+// pre-pass, then a main pass that creates every object of the file, then the
+// linking pass (at the MODEL element's end), which leaves the model enabled.
+// Messages go to log (may be null); dataFolder is the folder whose files the
+// file's OpenUrl actions may open (null: none); variables, when given, are set
+// as preprocessor variables of both passes. The parser (its handlers are
+// replaced) may be given, for a caller that follows the parse's position;
+// otherwise one is made for the call. Returns the parse's result; objects made
+// before a failure stay in the model.
+bool LoadModelFile(ISkinModel& model, const char* file, Core::IMessageLog* log, const char* dataFolder = nullptr,
+                   const Containers::IConstNamedAttributes* variables = nullptr, CSkinParser* parser = nullptr);
+
+} // namespace Orrin::SkinEngine

@@ -1,0 +1,529 @@
+// The model factory's handlers of the elements that create objects.
+
+#include <cstring>
+#include <string>
+#include <type_traits>
+
+#include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/ModelFactoryInternals.h"
+#include "SkinEngine/OpenUrlCommand.h"
+#include "datamodel/CallbackHelper.h"
+#include "datamodel/DerivedParams.h"
+#include "datamodel/ParametrizedCaptureObject.h"
+#include "datamodel/Recorders.h"
+#include "datamodel/TimeLinks.h"
+#include "math/formula/FormulaBuilders.h"
+#include "wrappers/ValueWrappers.h"
+
+namespace Orrin::SkinEngine {
+
+using Core::CCharString;
+using Core::IMessageLog;
+using DataModel::Objects::CEnumToText;
+using DataModel::Objects::CParamInfo;
+using namespace ModelFactoryDetail;
+namespace Objects = DataModel::Objects;
+
+namespace {
+
+// Sets a collection's count in the linking pass.
+class CSetCountCommand : public Core::ICommand {
+public:
+  CSetCountCommand(CSkinCollection& collection, int count) : m_collection(collection), m_count(count) {}
+  void Execute() override { m_collection.SetCount(m_count); }
+
+private:
+  CSkinCollection& m_collection;
+  int m_count;
+};
+
+} // namespace
+
+const char* CSkinModelFactory::RequireId(const IConstNamedAttributes& attributes, const char* error) {
+  const char* id = attributes.GetValue("id");
+  if (id && *id)
+    return id;
+  if (error)
+    Log(IMessageLog::kError, error);
+  return nullptr;
+}
+
+template <class Formula>
+void CSkinModelFactory::QueueFormulaVariables(Formula& object) {
+  const auto* formula = object.GetFormula();
+  if (!formula)
+    return;
+  using Param = Objects::IConstCaptureParam;
+  using Curve = Objects::IConstCaptureCurve;
+  using Surface = Objects::IConstCaptureSurface;
+  const auto queue = [&](auto names, auto member, auto kind) {
+    using Capture = typename decltype(kind)::type;
+    for (names->First(); !names->IsEnd(); names->Next())
+      Queue<TConnectByRefWithIdCommand, Capture>(m_linkCommands, &object, member, names->GetCurrent(), &object);
+  };
+  queue(formula->GetParamNames(), static_cast<void (Formula::*)(const char*, Param&)>(&Formula::SetParam),
+        std::type_identity<Param>());
+  queue(formula->GetFunctionParamNames(), static_cast<void (Formula::*)(const char*, Curve&)>(&Formula::SetParam),
+        std::type_identity<Curve>());
+  queue(formula->GetBinaryFunctionParamNames(),
+        static_cast<void (Formula::*)(const char*, Surface&)>(&Formula::SetParam), std::type_identity<Surface>());
+}
+
+// -- Parameters --
+
+bool CSkinModelFactory::OnParam(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create parameter, id field is empty.");
+  if (!id)
+    return false;
+  const int flags = m_exposure ? m_exposure->GetParamExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  auto param = std::make_unique<Objects::CCaptureParam>();
+  const bool result = ReadParamInfo(param->GetInfo(), attributes, "");
+  param->SetValue(param->GetInfo().GetDefault());
+  if (!m_targetModel->AddObject(id, param.release(), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  return result;
+}
+
+bool CSkinModelFactory::OnFormulaParam(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create param, id field is empty.");
+  if (!id)
+    return false;
+  std::unique_ptr<Math::TIParametrizedFunction<Math::IConstant>> formula(
+      CreateParametrizedConstantFromFormula(attributes.GetValue("formula")));
+  if (!formula) {
+    Log(IMessageLog::kError, "Cannot create param, invalid formula.");
+    return false;
+  }
+  const int flags = m_exposure ? m_exposure->GetParamExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  auto object = std::make_unique<Objects::CParametrizedCaptureParam>(formula.release());
+  const bool result = ReadParamInfo(object->GetInfo(), attributes, "");
+  Objects::CParametrizedCaptureParam* raw = object.get();
+  if (!m_targetModel->AddObject(id, static_cast<IConstParamWrapper*>(object.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  QueueFormulaVariables(*raw);
+  return result;
+}
+
+bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes) {
+  const char* id = attributes.GetValue("id");
+  const char* paramId = attributes.GetValue("param_id");
+  if (!id || !*id || !paramId || !*paramId) {
+    Log(IMessageLog::kError, "Cannot create parameter animator, id field is empty.");
+    return false;
+  }
+  const int flags = m_exposure ? m_exposure->GetParamExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
+  if (!timer) {
+    Logf(IMessageLog::kError, "%s: cannot create parameter animator without a timer.", id);
+    return false;
+  }
+  auto animator = std::make_unique<Objects::CCaptureParamAnimation>(*timer);
+  Objects::CCaptureParamAnimation* raw = animator.get();
+  if (!m_targetModel->AddObject(id, static_cast<IParamWrapper*>(animator.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  Queue<TConnectByRefCommand, Objects::ICaptureParam>(
+      m_linkCommands, raw,
+      static_cast<void (Objects::CCaptureParamAnimation::*)(Objects::ICaptureParam&)>(
+          &Objects::CCaptureParamAnimation::Connect),
+      paramId, raw);
+  bool result = ReadRefreshTime(*raw, attributes);
+  result = ReadEnabledState(*raw, attributes, "") && result;
+  int duration = -1;
+  if (ReadIntAttribute(attributes, "duration_ms", duration) && duration != -1)
+    raw->SetDuration(duration);
+  return result;
+}
+
+// -- Curves and surfaces --
+
+bool CSkinModelFactory::OnCurve(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
+  if (!id)
+    return false;
+  const int flags = m_exposure ? m_exposure->GetCurveExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  auto curve = std::make_unique<Objects::CCaptureCurve>();
+  bool result = ReadParamInfo(curve->GetInfo().GetXInfo(), attributes, "x_");
+  result = ReadParamInfo(curve->GetInfo().GetYInfo(), attributes, "y_") && result;
+  const Math::CConstantFunction start(curve->GetInfo().GetYInfo().GetDefault());
+  curve->SetValue(start);
+  result = m_targetModel->AddObject(id, static_cast<ICaptureCurve*>(curve.release()), flags, kOwnedByModel) && result;
+  RecordPersistence(attributes, id);
+  return result;
+}
+
+bool CSkinModelFactory::OnFormulaCurve(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
+  if (!id)
+    return false;
+  const char* variable = attributes.GetValue("variable");
+  std::unique_ptr<Math::TIParametrizedFunction<Math::IFunction>> formula(
+      CreateParametrizedFunctionFromFormula(attributes.GetValue("formula"), variable ? variable : "x"));
+  if (!formula) {
+    Log(IMessageLog::kError, "Cannot create curve, invalid formula.");
+    return false;
+  }
+  const int flags = m_exposure ? m_exposure->GetCurveExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  auto object = std::make_unique<Objects::CParametrizedCaptureCurve>(formula.release());
+  bool result = ReadParamInfo(object->GetInfo().GetXInfo(), attributes, "x_");
+  result = ReadParamInfo(object->GetInfo().GetYInfo(), attributes, "y_") && result;
+  Objects::CParametrizedCaptureCurve* raw = object.get();
+  if (!m_targetModel->AddObject(id, static_cast<IConstCurveWrapper*>(object.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  QueueFormulaVariables(*raw);
+  return result;
+}
+
+bool CSkinModelFactory::OnFormulaSurface(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create surface, id field is empty.");
+  if (!id)
+    return false;
+  const char* x = attributes.GetValue("x_variable");
+  const char* y = attributes.GetValue("y_variable");
+  std::unique_ptr<Math::TIParametrizedFunction<Math::IBinaryFunction>> formula(
+      CreateParametrizedBinaryFunctionFromFormula(attributes.GetValue("formula"), x ? x : "x", y ? y : "y"));
+  if (!formula) {
+    Log(IMessageLog::kError, "Cannot create surface, invalid formula.");
+    return false;
+  }
+  const int flags = m_exposure ? m_exposure->GetSurfaceExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  auto object = std::make_unique<Objects::CParametrizedCaptureSurface>(formula.release());
+  bool result = ReadParamInfo(object->GetInfo().GetXInfo(), attributes, "x_");
+  result = ReadParamInfo(object->GetInfo().GetYInfo(), attributes, "y_") && result;
+  result = ReadParamInfo(object->GetInfo().GetZInfo(), attributes, "z_") && result;
+  Objects::CParametrizedCaptureSurface* raw = object.get();
+  if (!m_targetModel->AddObject(id, static_cast<IConstSurfaceWrapper*>(object.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  QueueFormulaVariables(*raw);
+  return result;
+}
+
+template <class Recorder>
+bool CSkinModelFactory::PublishPaused(const IConstNamedAttributes& attributes, Recorder& recorder) {
+  CCharString fullName;
+  const int flags = PropertyFlags(attributes, "paused", fullName);
+  if (!flags)
+    return true;
+  const CParamInfo description(fullName.GetString(), 0.0f, Objects::kParamTypeBoolean, 1.0f,
+                               recorder.IsPaused() ? 1.0f : 0.0f, nullptr, nullptr, new CEnumToText("running;paused", 0));
+  using Wrapper = DataModel::TParamWrapper<Recorder, bool, bool>;
+  return m_targetModel->AddObject(
+      fullName.GetString(),
+      Wrapper::Create(&recorder, description, &Recorder::IsPaused, &Recorder::SetPaused), flags, kOwnedByModel);
+}
+
+bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
+  if (!id)
+    return false;
+  const int flags = m_exposure ? m_exposure->GetCurveExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
+  if (!timer) {
+    Logf(IMessageLog::kError, "%s: cannot record a parameter without a timer.", id);
+    return false;
+  }
+  auto recorder = std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer);
+  int duration = 5000;
+  ReadIntAttribute(attributes, "duration_ms", duration);
+  recorder->SetDuration(duration);
+  bool result = ReadRefreshTime(*recorder, attributes);
+  const char* comment = attributes.GetValue("comment");
+  recorder->GetInfo().SetComment(comment ? comment : "");
+  const char* name = attributes.GetValue("name");
+  recorder->GetInfo().SetName(name ? name : "");
+  recorder->SetPaused(AttributeEquals(attributes, "paused", "true"));
+  Objects::CCurveFromParamOverTime* raw = recorder.get();
+  if (!m_targetModel->AddObject(id, static_cast<IConstCurveWrapper*>(recorder.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  const char* paramId = attributes.GetValue("param_id");
+  Queue<TConnectCommand, Objects::IConstCaptureParam>(m_linkCommands, raw, &Objects::CCurveFromParamOverTime::SetParam,
+                                                      paramId ? paramId : "", raw);
+  if (result)
+    result = PublishPaused(attributes, *raw);
+  return result;
+}
+
+bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, nullptr);
+  if (!id)
+    return false;
+  const int flags = m_exposure ? m_exposure->GetSurfaceExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
+  if (!timer) {
+    Logf(IMessageLog::kError, "%s: cannot record a curve without a timer.", id);
+    return false;
+  }
+  auto recorder =
+      std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer);
+  int duration = 5000;
+  ReadIntAttribute(attributes, "duration_ms", duration);
+  recorder->SetDuration(duration);
+  bool result = ReadRefreshTime(*recorder, attributes);
+  const char* comment = attributes.GetValue("comment");
+  recorder->GetInfo().SetComment(comment ? comment : "");
+  const char* name = attributes.GetValue("name");
+  recorder->GetInfo().SetName(name ? name : "");
+  recorder->SetPaused(AttributeEquals(attributes, "paused", "true"));
+  Objects::CCaptureSurfaceFromCurveOverTime* raw = recorder.get();
+  if (!m_targetModel->AddObject(id, static_cast<IConstSurfaceWrapper*>(recorder.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  const char* curveId = attributes.GetValue("curve_id");
+  Queue<TConnectCommand, Objects::IConstCaptureCurve>(
+      m_linkCommands, raw, &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, curveId ? curveId : "", raw);
+  if (result)
+    result = PublishPaused(attributes, *raw);
+  return result;
+}
+
+bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
+  if (!id)
+    return false;
+  const int flags = m_exposure ? m_exposure->GetParamExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  auto object = std::make_unique<Objects::CCaptureCurveValueParam>(&m_targetModel->GetMissingParam(),
+                                                                     &m_targetModel->GetMissingCurve());
+  Objects::CCaptureCurveValueParam* raw = object.get();
+  if (!m_targetModel->AddObject(id, static_cast<IConstParamWrapper*>(object.release()), flags, kOwnedByModel))
+    return false;
+  const char* curveId = attributes.GetValue("curve_id");
+  const char* xId = attributes.GetValue("x_param_id");
+  if (curveId)
+    Queue<TConnectCommand, Objects::IConstCaptureCurve>(m_linkCommands, raw,
+                                                        &Objects::CCaptureCurveValueParam::SetCurve, curveId, raw);
+  if (curveId && xId)
+    Queue<TConnectCommand, Objects::IConstCaptureParam>(m_linkCommands, raw, &Objects::CCaptureCurveValueParam::SetX,
+                                                        xId, raw);
+  if (!curveId || !xId) {
+    Log(IMessageLog::kError, "Cannot create curve, an id field is missing.");
+    return false;
+  }
+  return true;
+}
+
+bool CSkinModelFactory::OnSurfaceValueParam(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create surface, id field is empty.");
+  if (!id)
+    return false;
+  const int flags = m_exposure ? m_exposure->GetParamExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  auto object = std::make_unique<Objects::CCaptureSurfaceValueParam>(
+      &m_targetModel->GetMissingParam(), &m_targetModel->GetMissingParam(), &m_targetModel->GetMissingSurface());
+  Objects::CCaptureSurfaceValueParam* raw = object.get();
+  if (!m_targetModel->AddObject(id, static_cast<IConstParamWrapper*>(object.release()), flags, kOwnedByModel))
+    return false;
+  const char* surfaceId = attributes.GetValue("surface_id");
+  const char* xId = attributes.GetValue("x_param_id");
+  const char* yId = attributes.GetValue("y_param_id");
+  if (surfaceId)
+    Queue<TConnectCommand, Objects::IConstCaptureSurface>(
+        m_linkCommands, raw, &Objects::CCaptureSurfaceValueParam::SetSurface, surfaceId, raw);
+  if (surfaceId && xId)
+    Queue<TConnectCommand, Objects::IConstCaptureParam>(m_linkCommands, raw,
+                                                        &Objects::CCaptureSurfaceValueParam::SetX, xId, raw);
+  if (surfaceId && xId && yId)
+    Queue<TConnectCommand, Objects::IConstCaptureParam>(m_linkCommands, raw,
+                                                        &Objects::CCaptureSurfaceValueParam::SetY, yId, raw);
+  if (!surfaceId || !xId || !yId) {
+    Log(IMessageLog::kError, "Cannot create surface, an id field is missing.");
+    return false;
+  }
+  return true;
+}
+
+// -- Strings and actions --
+
+bool CSkinModelFactory::OnString(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create string, id field is empty.");
+  if (!id)
+    return false;
+  if (!m_exposure || !m_exposure->IsExposedName(id))
+    return true;
+  auto string = std::make_unique<Objects::CCaptureString>();
+  const char* text = attributes.GetValue("default");
+  string->GetInfo().SetDefaultText(text ? text : "");
+  string->SetValue(text ? text : "");
+  const bool result = ReadObjectInfo(attributes, string->GetInfo(), "");
+  m_targetModel->AddObject(id, static_cast<ICaptureString*>(string.release()), 1, kOwnedByModel);
+  RecordPersistence(attributes, id);
+  return result;
+}
+
+bool CSkinModelFactory::OnFunctionInvokeAction(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create action, id field is empty.");
+  if (!id)
+    return false;
+  if (!m_exposure || !m_exposure->IsExposedName(id))
+    return true;
+  const char* function = attributes.GetValue("function");
+  if (!function || !*function) {
+    Log(IMessageLog::kError, "Cannot create action, 'function' field is empty.");
+    return false;
+  }
+  if (std::strcmp(function, "OpenUrl") != 0) {
+    Logf(IMessageLog::kError, "%s: unkown function", function);
+    return false;
+  }
+  const char* url = attributes.GetValue("arg_url");
+  if (!url) {
+    Log(IMessageLog::kError, "Cannot create action, 'file_name' field is empty.");
+    return false;
+  }
+  auto command = std::make_unique<COpenUrlFunctionWrapperCommand>(m_dataFolder.GetString(), GetRootLog());
+  COpenUrlFunctionWrapperCommand* raw = command.get();
+  m_targetModel->AddDisconnect(raw, 0);
+  if (IsQuotedLiteral(url)) {
+    const std::size_t length = std::strlen(url);
+    const std::string text(url + 1, length - 2);
+    auto* string = new Objects::CConstCaptureString(text.c_str());
+    m_targetModel->AddToList(new CoreUtilities::TDestroyAdapter<Objects::CConstCaptureString>(string));
+    raw->Connect(*string);
+  } else {
+    Queue<TConnectByRefCommand, Objects::IConstCaptureString>(
+        m_linkCommands, raw,
+        static_cast<void (COpenUrlFunctionWrapperCommand::*)(IConstStringCapture&)>(
+            &COpenUrlFunctionWrapperCommand::Connect),
+        url, raw);
+  }
+  auto* action = new Objects::CAction(command.release(), true);
+  m_targetModel->AddObject(id, static_cast<Objects::IConstAction*>(action), kOwnedByModel);
+  return true;
+}
+
+// -- Collections --
+
+bool CSkinModelFactory::OnCollection(const IConstNamedAttributes& attributes) {
+  m_parser->StartContentRecording(0);
+  const char* id = attributes.GetValue("id");
+  if (!id) {
+    Log(IMessageLog::kError, "Cannot create collection, id field is empty.");
+    return false;
+  }
+  auto collection = std::make_unique<CSkinCollection>(id);
+  CSkinCollection* raw = collection.get();
+  m_pendingCollection = raw;
+  m_pendingForEach = nullptr;
+  if (const char* itemName = attributes.GetValue("item_name"))
+    raw->SetItemName(itemName);
+  raw->SetMessageLog(GetRootLog());
+  int count = 0, minCount = 0, maxCount = 2147483647;
+  ReadIntAttribute(attributes, "count", count);
+  ReadIntAttribute(attributes, "min_count", minCount);
+  ReadIntAttribute(attributes, "max_count", maxCount);
+  if (minCount > maxCount)
+    Logf(IMessageLog::kWarning, "%s: min_count %d is above max_count %d; the count is max_count.", id, minCount,
+         maxCount);
+  raw->SetCountRange(minCount, maxCount);
+  const int clamped = DataModel::ClampCollectionCount(count, minCount, maxCount);
+  if (clamped != std::min(std::max(count, minCount), maxCount))
+    Logf(IMessageLog::kWarning, "%s: a count of %d is cut to %d (a collection holds 0 to %d items).", id, count,
+         clamped, DataModel::kMaxCollectionCount);
+  if (*id)
+    m_targetModel->AddObject(id, static_cast<DataModel::ICollection*>(collection.release()), kOwnedByModel);
+  else
+    m_targetModel->AddToList(new CoreUtilities::TDestroyAdapter<CSkinCollection>(collection.release()));
+  bool result = true;
+  CCharString fullName;
+  if (const int flags = PropertyFlags(attributes, "count", fullName)) {
+    const CParamInfo description(fullName.GetString(), static_cast<float>(minCount), Objects::kParamTypeInteger,
+                                 static_cast<float>(maxCount), static_cast<float>(clamped), nullptr, nullptr);
+    using Wrapper = DataModel::TParamWrapper<CSkinCollection, int, int>;
+    result = m_targetModel->AddObject(fullName.GetString(),
+                                      Wrapper::Create(raw, description, &CSkinCollection::GetCount,
+                                                      &CSkinCollection::SetCount, nullptr, nullptr,
+                                                      &raw->GetChangedEventProvider()),
+                                      flags, kOwnedByModel);
+  }
+  RecordPersistence(attributes, id);
+  m_collectionCountCommands.push_back(std::make_unique<CSetCountCommand>(*raw, clamped));
+  return result;
+}
+
+bool CSkinModelFactory::OnForEach(const IConstNamedAttributes& attributes) {
+  m_parser->StartContentRecording(0);
+  const char* sources = attributes.GetValue("collection_id");
+  if (!sources) {
+    Log(IMessageLog::kError, "Cannot create \"foreach\" collection, collection_id field is empty.");
+    return false;
+  }
+  const char* idValue = attributes.GetValue("id");
+  const char* id = idValue ? idValue : "";
+  auto collection = std::make_unique<CForEachSkinCollection>(id);
+  CForEachSkinCollection* raw = collection.get();
+  m_pendingForEach = raw;
+  m_pendingCollection = nullptr;
+  if (const char* itemName = attributes.GetValue("item_name"))
+    raw->SetItemName(itemName);
+  raw->SetMessageLog(GetRootLog());
+  if (*id)
+    m_targetModel->AddObject(id, static_cast<DataModel::IConstCollection*>(collection.release()), kOwnedByModel);
+  else
+    m_targetModel->AddDisconnect(collection.release(), kOwnedByModel);
+  bool result = true;
+  CCharString fullName;
+  if (const int flags = PropertyFlags(attributes, "count", fullName)) {
+    const CParamInfo description(fullName.GetString(), 0.0f, Objects::kParamTypeInteger, 2147483648.0f,
+                                 static_cast<float>(raw->GetCount()), nullptr, nullptr);
+    using Wrapper = DataModel::TConstParamWrapper<CForEachSkinCollection, int>;
+    result = m_targetModel->AddObject(
+        fullName.GetString(),
+        Wrapper::Create(raw, description, &CForEachSkinCollection::GetCount, &raw->GetChangedEventProvider()), flags,
+        kOwnedByModel);
+  }
+  ForEachToken(sources, [&](const char* source) {
+    Queue<TConnectByRefWithIdCommand, DataModel::IConstCollection>(
+        m_preLinkCommands, raw, &CForEachSkinCollection::AddCollection, source, raw);
+  });
+  return result;
+}
+
+bool CSkinModelFactory::AttachItemFactory(CSkinCollectionBase* collection) {
+  int tag = 0;
+  std::unique_ptr<IParsedTemplate> body = m_parser->StopContentRecording(&tag);
+  if (!body || !collection)
+    return true;
+  ISkinModel& parent = m_parentModel ? *m_parentModel : *m_targetModel;
+  GetContext();
+  collection->SetItemFactory(std::make_unique<CSkinModelCollectionItemFactory>(
+      parent, std::move(body), m_parser->GetPublicState(), m_context,
+      collection->GetId()));
+  return true;
+}
+
+bool CSkinModelFactory::OnCollectionEnd() {
+  CSkinCollection* collection = m_pendingCollection;
+  m_pendingCollection = nullptr;
+  return AttachItemFactory(collection);
+}
+
+bool CSkinModelFactory::OnForEachEnd() {
+  CForEachSkinCollection* collection = m_pendingForEach;
+  m_pendingForEach = nullptr;
+  return AttachItemFactory(collection);
+}
+
+} // namespace Orrin::SkinEngine
