@@ -1,0 +1,371 @@
+// The model factory: MODEL sections read into skin models. Objects and their
+// descriptions, the two passes, links and multi-links made in the linking
+// pass, formula objects, published settings, persistence and exposure, and
+// the element errors.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "SkinEngine/ConnectCommands.h"
+#include "SkinEngine/ModelFactory.h"
+#include "SkinEngine/SkinModel.h"
+#include "core/MessageLog.h"
+#include "datamodel/Recorders.h"
+#include "support/EventCounter.h"
+#include "support/SkinParsing.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace Orrin;
+using namespace Orrin::SkinEngine;
+using OrrinTest::CountMessages;
+namespace Objects = DataModel::Objects;
+
+// A timer provider that never ticks: the tests look at what loading builds.
+class CIdleTimer : public System::ITimerProvider {
+public:
+  void AddTimer(int, Core::ICommand*) override {}
+  void RemoveTimer(Core::ICommand*& command, bool destroy) override {
+    if (destroy) {
+      delete command;
+      command = nullptr;
+    }
+  }
+};
+
+class ModelFactory : public testing::Test {
+protected:
+  std::string Write(const std::string& body, const std::string& name = "model.xml") {
+    const std::string path = folder.File(name);
+    OrrinTest::WriteFile(path, body);
+    return path;
+  }
+  // Loads the MODEL text as the plug-in loads its own model.
+  bool Load(const std::string& body) { return LoadModelFile(model, Write(body).c_str(), &log); }
+  // Loads it with the main pass's own pre-pass, which creates only objects
+  // whose names are used.
+  bool Parse(const std::string& body) {
+    CSkinParser parser(&log);
+    CSkinModelFactory factory(&log, &parser, &model, nullptr);
+    return factory.Parse(Write(body).c_str());
+  }
+
+  template <class I>
+  I* Find(const char* id) {
+    Runtime::IDynamicObject* object = model.GetObjects().Get(id);
+    return object ? Runtime::QueryInterface<I>(*object) : nullptr;
+  }
+  float Value(const char* id) {
+    auto* param = Find<Objects::IConstCaptureParam>(id);
+    return param ? param->GetValue() : NAN;
+  }
+  void Set(const char* id, float value) {
+    auto* param = Find<Objects::ICaptureParam>(id);
+    ASSERT_NE(nullptr, param) << id;
+    param->SetValue(value);
+  }
+  std::string Text(const char* id) {
+    auto* string = Find<Objects::IConstCaptureString>(id);
+    return string ? string->GetValue() : "<none>";
+  }
+  int Errors() const { return log.GetMessagesCount(Core::IMessageLog::kError); }
+
+  OrrinTest::CTempDir folder;
+  CoreUtilities::CMemMessageLog log;
+  CIdleTimer timer;
+  CSkinModel model{&timer, nullptr, &log};
+};
+
+std::string ModelText(const std::string& body) { return "<MODEL>" + body + "</MODEL>"; }
+
+TEST_F(ModelFactory, EachElementCreatesItsObject) {
+  struct SCase {
+    const char* element;
+    const char* id;
+    const char* kind; // the most specific kind the object answers to
+  };
+  const SCase cases[] = {
+      {R"(<PARAM id="o" persistent="true"/>)", "o", "param"},
+      {R"(<FORMULA_PARAM id="o" formula="1+2" persistent="true"/>)", "o", "read-only param"},
+      {R"(<PARAM_ANIMATOR id="o" param_id="p" persistent="true"/><PARAM id="p"/>)", "o", "param"},
+      {R"(<CURVE id="o" persistent="true"/>)", "o", "curve"},
+      {R"(<FORMULA_CURVE id="o" formula="2*x" persistent="true"/>)", "o", "read-only curve"},
+      {R"(<CURVE_FROM_PARAM_OVER_TIME id="o" param_id="p" persistent="true"/><PARAM id="p"/>)", "o",
+       "read-only curve"},
+      {R"(<CURVE_VALUE_PARAM id="o" curve_id="c" x_param_id="p" exposed="true"/><CURVE id="c"/><PARAM id="p"/>)",
+       "o", "read-only param"},
+      {R"(<FORMULA_SURFACE id="o" formula="x*y" persistent="true"/>)", "o", "read-only surface"},
+      {R"(<SURFACE_FROM_CURVE_OVER_TIME id="o" curve_id="c" persistent="true"/><CURVE id="c"/>)", "o",
+       "read-only surface"},
+      {R"(<SURFACE_VALUE_PARAM id="o" surface_id="s" x_param_id="p" y_param_id="p"/>
+          <FORMULA_SURFACE id="s" formula="x+y"/><PARAM id="p"/>)",
+       "o", "read-only param"},
+      {R"(<STRING id="o" default="text" persistent="true"/>)", "o", "string"},
+      {R"(<FUNCTION_INVOKE_ACTION id="o" function="OpenUrl" arg_url="'https://example.com/'"/>)", "o", "action"},
+      {R"(<COLLECTION id="o" count="2"/>)", "o", "collection"},
+      {R"(<FOREACH id="o" collection_id="c"/><COLLECTION id="c" count="2"/>)", "o", "read-only collection"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.element);
+    log.Clear();
+    model.Clear();
+    model.GetExposure().AddExposedName("*");
+    EXPECT_TRUE(Load(ModelText(c.element))) << OrrinTest::Messages(log).size();
+    EXPECT_EQ(0, Errors());
+    const std::string kind = c.kind;
+    if (kind == "param")
+      EXPECT_NE(nullptr, Find<Objects::ICaptureParam>(c.id));
+    else if (kind == "read-only param")
+      EXPECT_TRUE(Find<Objects::IConstCaptureParam>(c.id) && !Find<Objects::ICaptureParam>(c.id));
+    else if (kind == "curve")
+      EXPECT_NE(nullptr, Find<Objects::ICaptureCurve>(c.id));
+    else if (kind == "read-only curve")
+      EXPECT_TRUE(Find<Objects::IConstCaptureCurve>(c.id) && !Find<Objects::ICaptureCurve>(c.id));
+    else if (kind == "read-only surface")
+      EXPECT_NE(nullptr, Find<Objects::IConstCaptureSurface>(c.id));
+    else if (kind == "string")
+      EXPECT_NE(nullptr, Find<Objects::ICaptureString>(c.id));
+    else if (kind == "action")
+      EXPECT_NE(nullptr, Find<Objects::IConstAction>(c.id));
+    else if (kind == "collection")
+      EXPECT_NE(nullptr, Find<DataModel::ICollection>(c.id));
+    else if (kind == "read-only collection")
+      EXPECT_TRUE(Find<DataModel::IConstCollection>(c.id) && !Find<DataModel::ICollection>(c.id));
+    EXPECT_TRUE(model.IsEnabled());
+  }
+}
+
+TEST_F(ModelFactory, DescriptionsAndDefaults) {
+  ASSERT_TRUE(Load(ModelText(R"(
+    <PARAM id="gain" min="-20" max="20" default="3" unit="dB" name="Gain" comment="Input gain" persistent="true"/>
+    <PARAM id="mute" type="boolean" persistent="true"/>
+    <PARAM id="steps" type="boolean" max="4" persistent="true"/>
+    <PARAM id="mode" type="enumeration" enum_values="a;b;c" persistent="true"/>
+    <PARAM id="wrong" type="enumeration" enum_values="a;b;c" max="3" persistent="true"/>
+    <CURVE id="curve" x_min="20" x_max="20000" y_default="0.5" persistent="true"/>
+    <STRING id="name" default="Default text" name="Name" persistent="true"/>)")));
+  const auto& gain = Find<Objects::IConstCaptureParam>("gain")->GetInfo();
+  EXPECT_EQ(-20.0f, gain.GetMin());
+  EXPECT_EQ(20.0f, gain.GetMax());
+  EXPECT_EQ(3.0f, Value("gain"));
+  EXPECT_STREQ("dB", gain.GetUnit());
+  EXPECT_STREQ("Gain", gain.GetName());
+  EXPECT_STREQ("Input gain", gain.GetComment());
+  // A boolean gets 0 to 1; an explicit maximum still wins.
+  EXPECT_EQ(1.0f, Find<Objects::IConstCaptureParam>("mute")->GetInfo().GetMax());
+  EXPECT_EQ(4.0f, Find<Objects::IConstCaptureParam>("steps")->GetInfo().GetMax());
+  // Three labels give a maximum of 2, with a warning only when "max" said
+  // otherwise.
+  EXPECT_EQ(2.0f, Find<Objects::IConstCaptureParam>("mode")->GetInfo().GetMax());
+  EXPECT_EQ(2.0f, Find<Objects::IConstCaptureParam>("wrong")->GetInfo().GetMax());
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, "number of values in the enumeration list"));
+  EXPECT_EQ("a;b;c", Text("mode.enum_values"));
+  const auto& curve = Find<Objects::IConstCaptureCurve>("curve")->GetInfo();
+  EXPECT_EQ(20.0f, curve.GetXInfo().GetMin());
+  EXPECT_EQ(20000.0f, curve.GetXInfo().GetMax());
+  EXPECT_FLOAT_EQ(0.5f, Find<Objects::IConstCaptureCurve>("curve")->GetValue().GetValue(1000.0f));
+  EXPECT_EQ("Default text", Text("name"));
+  for (const char* id : {"gain", "mute", "curve", "name"})
+    EXPECT_NE(nullptr, model.GetPersistentObjects().Get(id)) << id;
+}
+
+TEST_F(ModelFactory, ThePrePassDecidesWhatTheMainPassCreates) {
+  // Without an earlier pre-pass only the names in use are created: a
+  // persistent or exposed object, and what other elements name.
+  ASSERT_TRUE(Parse(ModelText(R"(
+    <PARAM id="unused"/>
+    <PARAM id="kept" persistent="true"/>
+    <PARAM id="source"/><PARAM id="target"/>
+    <PARAM_LINK from="source" to="target"/>)")));
+  EXPECT_EQ(nullptr, model.GetObjects().Get("unused"));
+  for (const char* id : {"kept", "source", "target"})
+    EXPECT_NE(nullptr, model.GetObjects().Get(id)) << id;
+
+  // After an explicit pre-pass every object is created.
+  CSkinModel other(&timer, nullptr, &log);
+  ASSERT_TRUE(LoadModelFile(other, Write(ModelText(R"(<PARAM id="unused"/>)"), "other.xml").c_str(), &log));
+  EXPECT_NE(nullptr, other.GetObjects().Get("unused"));
+}
+
+TEST_F(ModelFactory, ElementErrors) {
+  struct SCase {
+    const char* element;
+    const char* message;
+    int count = 1; // the ends of links are read, and reported, by both passes
+  };
+  const SCase cases[] = {
+      {R"(<PARAM/>)", "Cannot create parameter, id field is empty."},
+      {R"(<FORMULA_PARAM formula="1"/>)", "Cannot create param, id field is empty."},
+      {R"(<FORMULA_PARAM id="f" formula="1+*"/>)", "Cannot create param, invalid formula."},
+      {R"(<FORMULA_CURVE id="f" formula="x+("/>)", "Cannot create curve, invalid formula."},
+      {R"(<FORMULA_SURFACE id="f" formula="x y z"/>)", "Cannot create surface, invalid formula."},
+      {R"(<PARAM_ANIMATOR id="a"/>)", "Cannot create parameter animator, id field is empty."},
+      {R"(<CURVE id=""/>)", "Cannot create curve, id field is empty."},
+      {R"(<CURVE_VALUE_PARAM id="v" curve_id="c"/><CURVE id="c"/>)", "Cannot create curve, an id field is missing."},
+      {R"(<SURFACE_VALUE_PARAM id="v"/>)", "Cannot create surface, an id field is missing."},
+      {R"(<STRING/>)", "Cannot create string, id field is empty."},
+      {R"(<FUNCTION_INVOKE_ACTION id="a"/>)", "Cannot create action, 'function' field is empty."},
+      {R"(<FUNCTION_INVOKE_ACTION id="a" function="Run"/>)", "Run: unkown function"},
+      {R"(<FUNCTION_INVOKE_ACTION id="a" function="OpenUrl"/>)", "Cannot create action, 'file_name' field is empty."},
+      {R"(<COLLECTION count="2"/>)", "Cannot create collection, id field is empty."},
+      {R"(<FOREACH id="f"/>)", "Cannot create \"foreach\" collection, collection_id field is empty."},
+      {R"(<PARAM_LINK/>)", "PARAM_LINK: invalid link, missing to attribute.", 2},
+      {R"(<CURVE_LINK to="c"/>)", "CURVE_LINK: invalid link, missing from attribute.", 2},
+      {R"(<PARAM_CONNECTION id1="a"/>)", "PARAM_CONNECTION: invalid connection, missing id2 attribute.", 2},
+      {R"(<PARAM_MULTI_LINK from="a;;b" to="c"/><PARAM id="a"/><PARAM id="b"/><PARAM id="c"/>)",
+       ": Unknown identifier (object does not exist)."},
+      {R"(<PARAM_LINK from="a" to="b" formula="x+"/><PARAM id="a"/><PARAM id="b"/>)",
+       "Cannot create curve for link, invalid formula."},
+      {R"(<PARAM_LINK from="nowhere" to="b"/><PARAM id="b"/>)", "nowhere: Unknown identifier (object does not exist)."},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.element);
+    log.Clear();
+    model.Clear();
+    EXPECT_FALSE(Load(ModelText(c.element)));
+    EXPECT_EQ(c.count, CountMessages(log, Core::IMessageLog::kError, c.message));
+  }
+}
+
+TEST_F(ModelFactory, LinksConnectInTheLinkingPass) {
+  ASSERT_TRUE(Load(ModelText(R"(
+    <PARAM_LINK from="source" to="target"/>
+    <PARAM_LINK from="source" to="doubled" formula="2*x" response_curve="exp"/>
+    <PARAM_LINK from="source" to="modified" trigger_condition="modify"/>
+    <PARAM_LINK from="source" to="capital" trigger_condition="Modify"/>
+    <PARAM_TO_STRING_LINK from="source" to="text" value_format=".3" content="{value}"/>
+    <PARAM_CONNECTION id1="left" id2="right"/>
+    <PARAM id="source" max="10"/><PARAM id="target" max="10"/><PARAM id="doubled" max="100"/>
+    <PARAM id="modified" max="10"/><PARAM id="capital" max="10"/>
+    <PARAM id="left" max="10"/><PARAM id="right" max="10"/>
+    <STRING id="text"/>)")));
+  EXPECT_EQ(0, Errors());
+  Set("source", 2.0f);
+  EXPECT_EQ(2.0f, Value("target"));
+  EXPECT_EQ(4.0f, Value("doubled"));
+  EXPECT_EQ(2.0f, Value("modified"));
+  EXPECT_EQ("2.000", Text("text"));
+  Set("left", 7.0f);
+  EXPECT_EQ(7.0f, Value("right"));
+}
+
+TEST_F(ModelFactory, MultiLinks) {
+  ASSERT_TRUE(Load(ModelText(R"(
+    <PARAM_MULTI_LINK from="a;b" to="largest" mux_function="max"/>
+    <PARAM_MULTI_LINK from="a;b;c" to="rising" mux_function="&lt;"/>
+    <PARAM_MULTI_LINK from="a;b;c" to="notFalling" mux_function="&lt;="/>
+    <STRING_MULTI_LINK from="s1;s2;s3" to="joined" separator=", "/>
+    <PARAM id="a" max="10"/><PARAM id="b" max="10"/><PARAM id="c" max="10"/>
+    <PARAM id="largest" max="10"/><PARAM id="rising" max="1"/><PARAM id="notFalling" max="1"/>
+    <STRING id="s1" default="x"/><STRING id="s2" default="y"/><STRING id="s3" default="z"/>
+    <STRING id="joined"/>)")));
+  EXPECT_EQ(0, Errors());
+  Set("a", 1.0f);
+  Set("b", 2.0f);
+  Set("c", 2.0f);
+  EXPECT_EQ(2.0f, Value("largest"));
+  EXPECT_EQ(0.0f, Value("rising"));
+  EXPECT_EQ(1.0f, Value("notFalling"));
+  EXPECT_EQ("x, y, z", Text("joined"));
+}
+
+TEST_F(ModelFactory, FormulaObjectsFollowTheirVariables) {
+  ASSERT_TRUE(Load(ModelText(R"(
+    <FORMULA_PARAM id="sum" formula="a+b*10" max="1000"/>
+    <FORMULA_CURVE id="line" variable="t" formula="slope*t"/>
+    <PARAM id="a" max="100"/><PARAM id="b" max="100"/><PARAM id="slope" max="10" default="1"/>)")));
+  EXPECT_EQ(0, Errors());
+  Set("a", 1.0f);
+  Set("b", 2.0f);
+  EXPECT_EQ(21.0f, Value("sum"));
+  Set("slope", 3.0f);
+  EXPECT_FLOAT_EQ(6.0f, Find<Objects::IConstCaptureCurve>("line")->GetValue().GetValue(2.0f));
+}
+
+TEST_F(ModelFactory, PublishedSettings) {
+  // Settings are published only under names a skin uses.
+  model.GetExposure().AddExposedName("link.mode");
+  model.GetExposure().AddExposedName("link.enabled");
+  model.GetExposure().AddExposedName("rec.paused");
+  model.GetExposure().AddExposedName("rec.refresh_time_ms");
+  model.GetExposure().AddExposedName("alive");
+  ASSERT_TRUE(Parse(ModelText(R"(
+    <PARAM_LINK id="link" from="a" to="b" mode="diff"/>
+    <PARAM_LINK id="quiet" from="a" to="b"/>
+    <CURVE_FROM_PARAM_OVER_TIME id="rec" param_id="a" paused="true" refresh_time_ms="40" persistent="true"/>
+    <PARAM id="a" max="10"/><PARAM id="b" max="10"/>)")));
+  EXPECT_EQ(0, Errors());
+  EXPECT_EQ(1.0f, Value("link.mode"));
+  EXPECT_EQ(1.0f, Value("link.enabled"));
+  EXPECT_EQ(nullptr, model.GetObjects().Get("quiet.mode"));
+  EXPECT_EQ(1.0f, Value("alive"));
+
+  // Every non-zero value is true.
+  Set("rec.paused", 0.0f);
+  auto* recorder = dynamic_cast<Objects::CCurveFromParamOverTime*>(Find<Objects::IConstCaptureCurve>("rec"));
+  ASSERT_NE(nullptr, recorder);
+  EXPECT_FALSE(recorder->IsPaused());
+  Set("rec.paused", 0.4f);
+  EXPECT_TRUE(recorder->IsPaused());
+  EXPECT_EQ(1.0f, Value("rec.paused"));
+  // The refresh time's default is the one before the attribute applied.
+  EXPECT_EQ(40.0f, Value("rec.refresh_time_ms"));
+  OrrinTest::CEventCounter changes(Find<Objects::IConstCaptureParam>("rec.refresh_time_ms")->GetValueChangedEventProvider());
+  Set("rec.refresh_time_ms", 2500.9f);
+  EXPECT_EQ(2500, recorder->GetRefreshTime());
+  EXPECT_EQ(1, changes.GetCount());
+}
+
+TEST_F(ModelFactory, ValueFormats) {
+  struct SCase {
+    const char* format;
+    const char* text; // of 1.5
+    bool warns;
+  };
+  const SCase cases[] = {
+      // The link's own format, "%.1f", stays when a format is refused.
+      {".0", "2", false}, {".3", "1.500", false}, {"", "1.5", true},
+      {"x", "1.5", true}, {".1f%n", "1.5", true}, {"99999999999999999999.1", "1.5", true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.format);
+    log.Clear();
+    model.Clear();
+    const std::string body = std::string(R"(<PARAM id="p" max="10" default="1.5"/><STRING id="s"/>)") +
+                             R"(<PARAM_TO_STRING_LINK from="p" to="s" content="{value}" value_format=")" + c.format +
+                             R"("/>)";
+    EXPECT_TRUE(Load(ModelText(body)));
+    EXPECT_EQ(c.text, Text("s"));
+    EXPECT_EQ(c.warns ? 1 : 0, CountMessages(log, Core::IMessageLog::kWarning, "Invalid value format. Using default."));
+  }
+}
+
+TEST_F(ModelFactory, PersistenceAndExposureLists) {
+  ASSERT_TRUE(Load(ModelText(R"(
+    <PARAM id="a"/><PARAM id="b"/><PARAM id="c"/>
+    <PERSISTENT_PARAMS param_ids="" object_ids="c"/>
+    <PERSISTENT_OBJECTS object_ids="a;;b"/>
+    <EXPOSED_OBJECTS object_ids="b;missing"/>)")));
+  EXPECT_NE(nullptr, model.GetPersistentObjects().Get("a"));
+  EXPECT_NE(nullptr, model.GetPersistentObjects().Get("b"));
+  // A present "param_ids" wins over "object_ids", even empty.
+  EXPECT_EQ(nullptr, model.GetPersistentObjects().Get("c"));
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, ": cannot make object persistent"));
+  EXPECT_NE(nullptr, model.GetExposedObjects().Get("b"));
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, "missing: cannot expose object"));
+}
+
+TEST_F(ModelFactory, IntegerAttributesDoNotWrap) {
+  // A count beyond int is no number: the collection keeps its default of 0
+  // items, where a 64-bit read cut to int would have asked for 1.
+  ASSERT_TRUE(Load(ModelText(R"(
+    <COLLECTION id="c" count="4294967297"><PARAM id="$item_id$.p" persistent="true"/></COLLECTION>
+    <PARAM_ANIMATOR id="anim" param_id="p" duration_ms="4294967296000" persistent="true"/><PARAM id="p"/>)")));
+  EXPECT_EQ(0, Find<DataModel::IConstCollection>("c")->GetCount());
+}
+
+} // namespace
