@@ -129,6 +129,9 @@ public:
   // this factory builds (null for a factory that fills a model of its own).
   void SetItemsContext(std::shared_ptr<CCollectionItemsContext> context, const void* item);
   const std::shared_ptr<CCollectionItemsContext>& GetItemsContext() const { return m_context; }
+  // The steps that building this model's collection items may take in all
+  // (CCollectionItemsContext::kStepBudget unless set).
+  void SetItemsStepBudget(long long steps) { GetContext().SetStepsLeft(steps); }
 
   // What the linking pass has queued (for tests).
   int GetQueuedCommandsCount() const;

@@ -117,8 +117,9 @@ void CSkinCollectionBase::UpdateItems() {
     Report(IMessageLog::kWarning,
            "%s: the count changed again while the items were updated %d times in a row; it stays at %d.",
            m_id.GetString(), kMaxUpdateRounds, m_factory->GetCount());
+    // No event here: a listener that writes the count again would start
+    // the whole update anew.
     m_requested = m_factory->GetCount();
-    m_changed.Notify();
   }
 }
 
@@ -168,9 +169,12 @@ void CSkinCollection::SetCountRange(int minCount, int maxCount) {
 
 void CSkinCollection::SetCount(int count) {
   const int clamped = DataModel::ClampCollectionCount(count, m_minCount, m_maxCount);
-  if (clamped != count)
-    Report(IMessageLog::kWarning, "%s: a count of %d is out of the range %d to %d; it is set to %d.", GetId(), count,
-           std::max(m_minCount, 0), std::min(m_maxCount, DataModel::kMaxCollectionCount), clamped);
+  if (clamped != count && !m_cutReported) {
+    m_cutReported = true;
+    Report(IMessageLog::kWarning,
+           "%s: a count of %d is out of the range %d to %d; it is set to %d (later cuts are not reported).", GetId(),
+           count, std::max(m_minCount, 0), std::min(m_maxCount, DataModel::kMaxCollectionCount), clamped);
+  }
   RequestCount(clamped);
 }
 

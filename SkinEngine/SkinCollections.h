@@ -89,6 +89,8 @@ public:
   void SetDataFolder(const char* folder) { m_dataFolder = folder; }
 
   long long GetStepsLeft() const { return m_stepsLeft; }
+  // A budget other than kStepBudget (tests, small hosts).
+  void SetStepsLeft(long long steps) { m_stepsLeft = steps; }
   void Spend(long long steps) { m_stepsLeft -= steps; }
   void Refund(long long steps) { m_stepsLeft += steps; }
   int GetBuildDepth() const { return m_buildDepth; }
@@ -207,13 +209,15 @@ public:
   int GetMaxCount() const override { return m_maxCount; }
 
   int GetCount() const override { return CSkinCollectionBase::GetCount(); }
-  // Cuts the count to the range, then, when it differs, stores it and
-  // updates the items.
+  // Cuts the count to the range (the first cut is reported), then, when it
+  // differs, stores it and updates the items.
   void SetCount(int count) override;
 
 private:
   int m_minCount = 0;
   int m_maxCount = 2147483647;
+  // A cut request is reported once per collection.
+  bool m_cutReported = false;
 };
 
 // A collection with as many items as the smallest of its source collections,
