@@ -134,3 +134,19 @@ TEST(SkinTool, AMissingFileFails) {
   EXPECT_EQ(1, run.exitCode);
   EXPECT_NE(std::string::npos, run.out.find("missing.xml: error: missing.xml: file does not exist\n")) << run.out;
 }
+
+TEST(SkinTool, ModelPrintsTheObjectsOfAModelFile) {
+  const CRun run = RunTool({"model", "model.xml"});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_EQ(0u, run.out.find("id\tkind\tvalue\tpersistence\texposure\n")) << run.out;
+  for (const char* line : {"\nbands\tcollection\t2\t-\t-\n", "\nbands[1].freq\tparam\t100\t-\t-\n",
+                           "\ngain\tparam\t3\tpersistent\t-\n", "\ntitle\tstring\t\"Tool test\"\t-\texposed\n"})
+    EXPECT_NE(std::string::npos, run.out.find(line)) << line << run.out;
+  EXPECT_NE(std::string::npos, run.err.find("model.xml:8: error: missing: Unknown identifier (object does not exist).\n"))
+      << run.err;
+
+  // check reads a file that begins with MODEL through the model factory.
+  const CRun check = RunTool({"check", "model.xml"});
+  EXPECT_EQ(1, check.exitCode);
+  EXPECT_NE(std::string::npos, check.out.find("missing: Unknown identifier")) << check.out;
+}
