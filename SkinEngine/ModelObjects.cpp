@@ -130,6 +130,8 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes)
   if (!m_targetModel->AddObject(id, static_cast<IParamWrapper*>(animator.release()), flags, kOwnedByModel))
     return false;
   RecordPersistence(attributes, id);
+  // Paused during state restores like the links; the model owns it already.
+  m_targetModel->AddLink(raw, 0);
   Queue<TConnectByRefCommand, Objects::ICaptureParam>(
       m_linkCommands, raw,
       static_cast<void (Objects::CCaptureParamAnimation::*)(Objects::ICaptureParam&)>(

@@ -368,4 +368,33 @@ TEST_F(ModelFactory, IntegerAttributesDoNotWrap) {
   EXPECT_EQ(0, Find<DataModel::IConstCollection>("c")->GetCount());
 }
 
+TEST_F(ModelFactory, AHostileModelFileEndsWithAReportAndASoundState) {
+  // Links into themselves and in circles, a taken id, a formula that names
+  // itself, an unsafe format, an action on a program, a long label list.
+  EXPECT_FALSE(Load(ModelText(R"(
+    <PARAM id="a" max="100" default="1"/><PARAM id="b" max="100"/>
+    <PARAM_LINK from="a" to="a" formula="x+1"/>
+    <PARAM_LINK from="a" to="b" formula="x+1"/><PARAM_LINK from="b" to="a" formula="x+1"/>
+    <PARAM_CONNECTION id1="a" id2="a"/>
+    <PARAM_MULTI_LINK from="a;b" to="a;b" mux_function="max"/>
+    <STRING id="s"/><STRING_LINK from="s" to="s"/>
+    <PARAM_TO_STRING_LINK from="a" to="s" value_format="999999999.999999999" content="{value}{value}"/>
+    <STRING_MULTI_LINK from="s;s;s" to="s" separator="xx"/>
+    <CURVE id="c"/><CURVE_LINK from="c" to="c"/>
+    <FORMULA_CURVE id="fc" formula="fc(x)+1"/>
+    <CURVE_MULTI_LINK from="fc;c" to="c" mux_function="/"/>
+    <PARAM id="a"/>
+    <FUNCTION_INVOKE_ACTION id="run" function="OpenUrl" arg_url="'/bin/sh'"/>
+    <PARAM id="e" type="enumeration" enum_values=";;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;;"/>)")));
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError, "'a' : this object identifier already exists"));
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError, CSkinModelFactory::kParsingFailed));
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, "Invalid value format"));
+  Set("a", 5.0f);
+  Set("b", 7.0f);
+  Find<Objects::IConstAction>("run")->Execute();
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, "OpenUrl: '/bin/sh' is not opened"));
+  EXPECT_EQ(62.0f, Find<Objects::IConstCaptureParam>("e")->GetInfo().GetMax());
+  model.Clear();
+}
+
 } // namespace
