@@ -276,6 +276,24 @@ TEST_F(ModelCollections, ARootLinkToAnItemObjectIsCutBeforeTheItemGoes) {
   EXPECT_EQ(3.0f, Value("copy"));
 }
 
+TEST_F(ModelCollections, UnpublishedCollectionsAreTakenApartSafely) {
+  // A collection without an id and one whose id is taken are not in the
+  // dictionary; their items, followed by root links, still go first. (The
+  // element does not look at its add's result: the parse succeeds.)
+  EXPECT_TRUE(Load(R"(
+    <COLLECTION id="" count="2"><PARAM id="x$item_id$" max="10" persistent="true"/></COLLECTION>
+    <PARAM id="dup"/>
+    <COLLECTION id="dup" count="2"><PARAM id="y$item_id$" max="10" persistent="true"/></COLLECTION>
+    <PARAM id="copy" max="10" persistent="true"/><PARAM id="copy2" max="10" persistent="true"/>
+    <PARAM_LINK from="x[1]" to="copy"/><PARAM_LINK from="ydup[1]" to="copy2"/>)"));
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError, "'dup' : this object identifier already exists"));
+  Set("x[1]", 3.0f);
+  Set("ydup[1]", 4.0f);
+  EXPECT_EQ(3.0f, Value("copy"));
+  EXPECT_EQ(4.0f, Value("copy2"));
+  model.Clear();
+}
+
 TEST_F(ModelCollections, HostileFilesEndWithAReportAndASoundState) {
   // Twenty collections, each inside an item of the one before.
   std::string nested = R"(<PARAM id="p" persistent="true"/>)";
