@@ -323,26 +323,27 @@ void CSkinModelCollectionItemFactory::CreateItem(int index, const IConstNamedAtt
     return;
   }
   auto item = std::make_unique<CSkinModelCollectionItem>(m_parent, m_context);
-  CoreUtilities::CMemMessageLog log;
-  CSkinParser parser(&log);
-  parser.SetRootElement("");
-  parser.SetElementBudget(stepsLeft);
-  parser.GetPublicState().DeSerialize(m_publicState);
-  {
-    CSkinModelFactory factory(&log, &parser, &item->GetModel(), &m_parent);
-    factory.SetItemsContext(m_context, item.get());
-    factory.RegisterHandlers();
-    m_context->EnterBuild();
-    const Containers::CNamedAttributes none;
-    factory.OnModel(none);
-    parser.Replay(*m_body, attributes);
-    const long long cost = parser.GetStepsSpent() + CCollectionItemsContext::kItemCost;
-    item->SetCost(cost);
-    m_context->Spend(cost);
-    m_context->AddItemObjects(item.get(), item->GetModel());
-    factory.LinkObjects();
-    m_context->LeaveBuild();
-  }
+  // Items inside items build recursively: the parser, the factory and the
+  // log live on the heap, so that a level costs little stack.
+  auto log = std::make_unique<CoreUtilities::CMemMessageLog>();
+  auto parser = std::make_unique<CSkinParser>(log.get());
+  parser->SetRootElement("");
+  parser->SetElementBudget(stepsLeft);
+  parser->GetPublicState().DeSerialize(m_publicState);
+  auto factory = std::make_unique<CSkinModelFactory>(log.get(), parser.get(), &item->GetModel(), &m_parent);
+  factory->SetItemsContext(m_context, item.get());
+  m_context->EnterBuild();
+  const Containers::CNamedAttributes none;
+  factory->OnModel(none);
+  parser->Replay(*m_body, attributes);
+  const long long cost = parser->GetStepsSpent() + CCollectionItemsContext::kItemCost;
+  item->SetCost(cost);
+  m_context->Spend(cost);
+  m_context->AddItemObjects(item.get(), item->GetModel());
+  factory->LinkObjects();
+  m_context->LeaveBuild();
+  factory.reset();
+  parser.reset();
   m_items[static_cast<std::size_t>(index)] = std::move(item);
 }
 

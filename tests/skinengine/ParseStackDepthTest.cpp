@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/SkinParser.h"
 #include "SkinEngine/Formula/FormulaTree.h"
 #include "core/MessageLog.h"
@@ -154,4 +155,23 @@ TEST_F(ParseStackDepth, TheDeepestFormulaAlone) {
   WriteFile(folder.File("skin.xml"), "<SKIN><VARIABLE id='v' formula='" + DeepestFormula() + "'/></SKIN>");
   EXPECT_LT(Parse(folder.File("skin.xml")), kStackSize);
   EXPECT_TRUE(parsed);
+}
+
+// Model collections nested as deep as items are built, with the deepest
+// formula at every level: each level builds the next one's items from inside
+// its own linking pass.
+TEST_F(ParseStackDepth, ModelCollectionsNestedToTheLimit) {
+  std::string body = "<FORMULA_PARAM id='f$item_id$' formula='" + DeepestFormula() + "' persistent='true'/>";
+  std::string nested = body;
+  for (int level = Orrin::SkinEngine::CCollectionItemsContext::kMaxBuildDepth + 2; level > 0; --level)
+    nested = "<COLLECTION id='L" + std::to_string(level) + "$item_id$' count='1'>" + body + nested + "</COLLECTION>";
+  WriteFile(folder.File("model.xml"), "<MODEL>" + nested + "</MODEL>");
+  Orrin::SkinEngine::CSkinModel model(nullptr, nullptr, &log);
+  const size_t used = RunOnSmallStack(
+      [&] { parsed = Orrin::SkinEngine::LoadModelFile(model, folder.File("model.xml").c_str(), &log); });
+  std::printf("  stack used: %zu KiB of %zu\n", used / 1024, kStackSize / 1024);
+  RecordProperty("stack_bytes", std::to_string(used));
+  EXPECT_LT(used, kStackSize);
+  EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "nest too deep"));
+  model.Clear();
 }
