@@ -25,10 +25,13 @@ CCharString ItemId(const char* collectionId, int index) {
 // -- CCollectionItemsContext --
 
 void CCollectionItemsContext::AddItemObjects(const void* item, ISkinModel& model) {
+  std::vector<const Runtime::IDynamicObject*>& objects = m_objectsOfItem[item];
   const std::unique_ptr<Containers::IConstValueIterator<const char*>> ids = model.GetObjects().GetIds();
   for (ids->First(); !ids->IsEnd(); ids->Next()) {
-    if (Runtime::IDynamicObject* object = model.GetObjects().Get(ids->GetCurrent()))
+    if (Runtime::IDynamicObject* object = model.GetObjects().Get(ids->GetCurrent())) {
       m_itemObjects[object] = item;
+      objects.push_back(object);
+    }
   }
 }
 
@@ -39,33 +42,67 @@ void CCollectionItemsContext::OnConnected(const Runtime::IDynamicObject* found, 
   const auto item = m_itemObjects.find(found);
   if (item == m_itemObjects.end() || item->second == owner)
     return;
-  m_follows.push_back({item->second, owner, follower});
+  m_followers[item->second].push_back({owner, follower});
+  m_followed[owner].push_back(item->second);
 }
 
 void CCollectionItemsContext::DisconnectFollowers(const void* item) {
   // A follower's Disconnect may take apart other items: take the records out
   // first, then disconnect.
-  std::vector<Core::IDisconnect*> followers;
-  for (auto it = m_follows.begin(); it != m_follows.end();) {
-    if (it->followee == item) {
-      followers.push_back(it->follower);
-      it = m_follows.erase(it);
-    } else {
-      ++it;
-    }
+  const auto found = m_followers.find(item);
+  if (found == m_followers.end())
+    return;
+  const std::vector<CFollower> followers = std::move(found->second);
+  m_followers.erase(found);
+  for (const CFollower& follow : followers) {
+    const auto followed = m_followed.find(follow.owner);
+    if (followed != m_followed.end())
+      std::erase(followed->second, item);
   }
-  for (Core::IDisconnect* follower : followers)
-    follower->Disconnect();
+  for (const CFollower& follow : followers)
+    follow.follower->Disconnect();
 }
 
 void CCollectionItemsContext::ForgetItem(const void* item) {
-  std::erase_if(m_itemObjects, [item](const auto& entry) { return entry.second == item; });
-  std::erase_if(m_follows, [item](const CFollow& follow) { return follow.owner == item || follow.followee == item; });
+  if (const auto objects = m_objectsOfItem.find(item); objects != m_objectsOfItem.end()) {
+    for (const Runtime::IDynamicObject* object : objects->second) {
+      const auto entry = m_itemObjects.find(object);
+      if (entry != m_itemObjects.end() && entry->second == item)
+        m_itemObjects.erase(entry);
+    }
+    m_objectsOfItem.erase(objects);
+  }
+  // What follows the item's objects, and what the item's objects follow.
+  if (const auto followers = m_followers.find(item); followers != m_followers.end()) {
+    for (const CFollower& follow : followers->second) {
+      const auto followed = m_followed.find(follow.owner);
+      if (followed != m_followed.end())
+        std::erase(followed->second, item);
+    }
+    m_followers.erase(followers);
+  }
+  if (const auto followed = m_followed.find(item); followed != m_followed.end()) {
+    for (const void* followee : followed->second) {
+      const auto followers = m_followers.find(followee);
+      if (followers != m_followers.end())
+        std::erase_if(followers->second, [item](const CFollower& follow) { return follow.owner == item; });
+    }
+    m_followed.erase(followed);
+  }
 }
 
 void CCollectionItemsContext::Clear() {
   m_itemObjects.clear();
-  m_follows.clear();
+  m_objectsOfItem.clear();
+  m_followers.clear();
+  m_followed.clear();
+}
+
+int CCollectionItemsContext::GetFollowsCount() const {
+  std::size_t count = 0;
+  for (const auto& [item, followers] : m_followers)
+    count += followers.size();
+  return static_cast<int>(count);
 }
 
 // -- CSkinCollectionBase --

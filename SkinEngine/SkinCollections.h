@@ -115,11 +115,10 @@ public:
   bool IsRegistered() const { return m_registered; }
   void SetRegistered(bool registered) { m_registered = registered; }
 
-  int GetFollowsCount() const { return static_cast<int>(m_follows.size()); }
+  int GetFollowsCount() const;
 
 private:
-  struct CFollow {
-    const void* followee;
+  struct CFollower {
     const void* owner;
     Core::IDisconnect* follower;
   };
@@ -129,8 +128,13 @@ private:
   long long m_stepsLeft = kStepBudget;
   int m_buildDepth = 0;
   bool m_registered = false;
+  // Every lookup is by key, so that taking many items apart stays linear.
   std::unordered_map<const Runtime::IDynamicObject*, const void*> m_itemObjects;
-  std::vector<CFollow> m_follows;
+  std::unordered_map<const void*, std::vector<const Runtime::IDynamicObject*>> m_objectsOfItem;
+  // By followed item: who follows its objects; by following item: the items
+  // it follows.
+  std::unordered_map<const void*, std::vector<CFollower>> m_followers;
+  std::unordered_map<const void*, std::vector<const void*>> m_followed;
 };
 
 // What COLLECTION and FOREACH share.
