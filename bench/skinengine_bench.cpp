@@ -1,0 +1,57 @@
+// Loading model files: a plain model of parameters and links, and a model
+// whose collection builds many items, each replayed from its recorded body.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "SkinEngine/ModelFactory.h"
+#include "SkinEngine/SkinModel.h"
+#include "core/MessageLog.h"
+
+namespace {
+
+using namespace Orrin;
+
+std::string WriteModel(const std::string& name, const std::string& body) {
+  const std::filesystem::path path = std::filesystem::temp_directory_path() / name;
+  std::ofstream(path) << "<MODEL>" << body << "</MODEL>";
+  return path.string();
+}
+
+void LoadModel(benchmark::State& state, const std::string& path) {
+  for (auto _ : state) {
+    CoreUtilities::CMemMessageLog log;
+    SkinEngine::CSkinModel model(nullptr, nullptr, &log);
+    const bool ok = SkinEngine::LoadModelFile(model, path.c_str(), &log);
+    benchmark::DoNotOptimize(ok);
+  }
+}
+
+void BM_LoadModelOfParametersAndLinks(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::string body = R"(<PARAM id="master" max="10"/>)";
+  for (int i = 0; i < count; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    body += "<PARAM id=\"" + id + "\" max=\"10\" persistent=\"true\"/><PARAM_LINK from=\"master\" to=\"" + id + "\"/>";
+  }
+  LoadModel(state, WriteModel("orrin-bench-params-" + std::to_string(count) + ".xml", body));
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadModelOfParametersAndLinks)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+void BM_LoadModelWithCollectionItems(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string body = R"(<PARAM id="master" max="10"/><COLLECTION id="bands" count=")" + std::to_string(count) +
+                           R"("><PARAM id="$item_id$.gain" max="10" persistent="true"/>
+                               <PARAM id="$item_id$.freq" max="20000" persistent="true"/>
+                               <PARAM_LINK from="master" to="$item_id$.gain"/></COLLECTION>)";
+  LoadModel(state, WriteModel("orrin-bench-items-" + std::to_string(count) + ".xml", body));
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadModelWithCollectionItems)->Arg(64)->Arg(1024)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+} // namespace
