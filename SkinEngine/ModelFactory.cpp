@@ -213,11 +213,17 @@ bool CSkinModelFactory::Parse(const char* file) {
   RegisterHandlers();
   SetParserVariables();
   const bool result = m_parser->Parse(file);
-  // A file that stopped before its end leaves the linking pass undone: the
-  // commands still queued refer to objects of the model and must not run
-  // later, nor be left half-done.
+  // A file that stopped before the MODEL element's end leaves its linking
+  // pass undone: what it queued is dropped, so that the next file read with
+  // this factory does not run it.
   m_pendingCollection = nullptr;
   m_pendingForEach = nullptr;
+  ClearCommandList(m_preLinkCommands);
+  ClearCommandList(m_linkCommands);
+  m_collectionCountCommands.clear();
+  m_persistentIds.Empty();
+  m_exposedIds.Empty();
+  m_prePassDone = false;
   if (!result)
     Log(IMessageLog::kError, kParsingFailed);
   return result;

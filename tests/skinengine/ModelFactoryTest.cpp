@@ -368,6 +368,28 @@ TEST_F(ModelFactory, IntegerAttributesDoNotWrap) {
   EXPECT_EQ(0, Find<DataModel::IConstCollection>("c")->GetCount());
 }
 
+TEST_F(ModelFactory, AFileThatStopsLeavesNothingQueuedForTheNextOne) {
+  CSkinParser parser(&log);
+  CSkinModelFactory factory(&log, &parser, &model, nullptr);
+  // The XML breaks off before the MODEL element ends: no linking pass.
+  const std::string broken = Write(ModelText(R"(<PARAM_LINK from="a" to="b"/><PARAM id="a" persistent="true"/>
+    <PARAM id="b" persistent="true"/><BROKEN)"), "broken.xml");
+  // After a pre-pass of its own (here of another file), Parse reads the
+  // file in one pass, which stops at the break.
+  EXPECT_TRUE(factory.PreParse(Write(ModelText(""), "empty.xml").c_str()));
+  EXPECT_FALSE(factory.Parse(broken.c_str()));
+  EXPECT_NE(nullptr, model.GetObjects().Get("a"));
+  EXPECT_EQ(0, factory.GetQueuedCommandsCount());
+  EXPECT_EQ(nullptr, model.GetPersistentObjects().Get("a"));
+  log.Clear();
+  const std::string good = Write(ModelText(R"(<PARAM id="c" persistent="true"/>)"), "good.xml");
+  // (Its "alive" is taken already: both files were read into one model.)
+  EXPECT_TRUE(factory.Parse(good.c_str()));
+  EXPECT_EQ(nullptr, model.GetObjects().Get("b.enabled"));
+  EXPECT_EQ(nullptr, model.GetPersistentObjects().Get("a"));
+  EXPECT_NE(nullptr, model.GetPersistentObjects().Get("c"));
+}
+
 TEST_F(ModelFactory, AHostileModelFileEndsWithAReportAndASoundState) {
   // Links into themselves and in circles, a taken id, a formula that names
   // itself, an unsafe format, an action on a program, a long label list.
