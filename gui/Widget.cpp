@@ -1,0 +1,602 @@
+#include "gui/Widget.h"
+
+#include <cmath>
+
+#include "gui/NativeEvents.h"
+#include "gui/WidgetAdapter.h"
+#include "gui/WindowClassManager.h"
+#include "gui/WindowHelpers.h"
+
+namespace Orrin::GUI {
+
+using namespace Platform;
+
+namespace {
+
+// Moves a new child window to the top of its siblings, without anything
+// else: no size, no move, no redraw, no activation, no copy, no owner Z
+// order, deferred erase, asynchronous (0x631B).
+constexpr UINT kNewChildZOrderFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS |
+                                      SWP_NOOWNERZORDER | SWP_DEFERERASE | SWP_ASYNCWINDOWPOS;
+
+void MoveNewChildToTop(HWND window) {
+  if (IsChildWindow(window))
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, kNewChildZOrderFlags);
+}
+
+// A command over a callable, for the window work handed to the window's
+// thread.
+template <class F>
+class CCallCommand : public Core::ICommand {
+public:
+  explicit CCallCommand(F call) : m_call(std::move(call)) {}
+  void Execute() override { m_call(); }
+
+private:
+  F m_call;
+};
+
+template <class F>
+Core::ICommand* MakeCommand(F call) {
+  return new CCallCommand<F>(std::move(call));
+}
+
+C2DRectangle Offset(const C2DRectangle& rectangle, const C2DPoint& delta) {
+  return C2DRectangle(rectangle.x + delta.x, rectangle.y + delta.y, rectangle.width, rectangle.height);
+}
+
+bool IsEmpty(const C2DRectangle& rectangle) { return rectangle.width <= 0 || rectangle.height <= 0; }
+
+// A widget's rectangle in its parent's client coordinates.
+C2DRectangle RectangleInParent(IWidget& widget) {
+  const C2DPoint position = widget.GetPositionInParent();
+  const C2DSize size = widget.GetSize();
+  return C2DRectangle(position.x, position.y, size.width, size.height);
+}
+
+} // namespace
+
+// CWidgetRoot
+
+CWidgetRoot::~CWidgetRoot() {
+  m_deleted.Notify();
+  SetHandle(nullptr);
+  delete m_cursor;
+}
+
+void CWidgetRoot::SetEnabled(bool enabled) {
+  if (StoreEnabled(enabled))
+    m_enabledChanged.Notify();
+}
+
+bool CWidgetRoot::StoreEnabled(bool enabled) { return m_enabled.exchange(enabled) != enabled; }
+
+bool CWidgetRoot::StoreVisible(bool visible) { return m_visible.exchange(visible) != visible; }
+
+bool CWidgetRoot::StoreOpacity(float opacity) {
+  if (opacity == m_opacity)
+    return false;
+  m_opacity = opacity;
+  return true;
+}
+
+C2DSize CWidgetRoot::GetStoredSizeOrZero() const {
+  return C2DSize(m_width == CW_USEDEFAULT ? 0 : m_width, m_height == CW_USEDEFAULT ? 0 : m_height);
+}
+
+Graphics::C2DSize CWidgetRoot::GetSize() const {
+  if (GetHandle())
+    return GetWindowSize(GetHandle());
+  return GetStoredSizeOrZero();
+}
+
+void CWidgetRoot::SetSize(const Graphics::C2DSize& size) { SetStoredSize(size.width, size.height); }
+
+HWND CWidgetRoot::GetTopLevelWindowHandle() const { return GetHandle() ? GetTopLevelWindow(GetHandle()) : nullptr; }
+
+void CWidgetRoot::SetVisible(bool visible) {
+  if (StoreVisible(visible))
+    m_visibilityChanged.Notify();
+}
+
+bool CWidgetRoot::IsVisible() const { return GetHandle() && IsWindowVisible(GetHandle()); }
+
+void CWidgetRoot::SetPosition(const C2DPoint& position) {
+  m_x = position.x;
+  m_y = position.y;
+  if (!GetHandle())
+    return;
+  if (GetPosition() != position)
+    SetChildWindowPosition(GetHandle(), position);
+  GetPosition();
+}
+
+void CWidgetRoot::Move(const C2DPoint& offset) {
+  if (GetHandle()) {
+    OffsetChildWindow(GetHandle(), offset);
+    return;
+  }
+  m_x += offset.x;
+  m_y += offset.y;
+}
+
+C2DPoint CWidgetRoot::GetPosition() {
+  if (GetHandle()) {
+    const C2DPoint position = GetWindowPositionInParent(GetHandle());
+    m_x = position.x;
+    m_y = position.y;
+  }
+  return C2DPoint(m_x, m_y);
+}
+
+void CWidgetRoot::BringToFront() {
+  if (GetHandle())
+    BringWindowToTopOfSiblings(GetHandle());
+}
+
+void CWidgetRoot::SetFocus(bool focus) {
+  if (!GetHandle())
+    return;
+  if (focus)
+    Platform::SetFocus(GetHandle());
+  else if (GetFocus() == GetHandle())
+    Platform::SetFocus(nullptr);
+}
+
+bool CWidgetRoot::HasFocus() const { return WindowHasFocus(GetHandle()); }
+
+void CWidgetRoot::SetOpacity(float opacity) {
+  if (StoreOpacity(std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f)))
+    m_opacityChanged.Notify();
+}
+
+bool CWidgetRoot::HitTest(const C2DPoint& screenPoint) { return GetHandle() && WindowHitTest(GetHandle(), screenPoint); }
+
+void CWidgetRoot::SetCursor(const ICursor* cursor) {
+  ICursor* previous = m_cursor;
+  m_cursor = cursor ? cursor->Clone() : nullptr;
+  delete previous;
+}
+
+void CWidgetRoot::Destroy() {
+  // WM_NCDESTROY detaches the widget and forgets the handle.
+  if (GetHandle())
+    DestroyWindow(GetHandle());
+}
+
+C2DSize CWidgetRoot::GetClientSize() {
+  if (!GetHandle())
+    return GetStoredSizeOrZero();
+  RECT client;
+  GetClientRect(GetHandle(), &client);
+  return C2DSize(client.right - client.left, client.bottom - client.top);
+}
+
+C2DRectangle CWidgetRoot::GetClientRectangle() {
+  if (GetHandle())
+    return GetWindowClientRectangleOfChild(GetHandle());
+  const C2DSize size = GetStoredSizeOrZero();
+  return C2DRectangle(0, 0, size.width, size.height);
+}
+
+IWidget* CWidgetRoot::GetParent() {
+  if (!IsChildWindow(GetHandle()))
+    return nullptr;
+  return CWidgetAdapter::GetWidgetFromHandle(Platform::GetParent(GetHandle()));
+}
+
+void CWidgetRoot::SetParent(IWidget& parent) {
+  if (IsChildWindow(GetHandle()))
+    SetChildWindowParent(GetHandle(), parent.GetHandle());
+}
+
+Containers::IIterator<IWidget>* CWidgetRoot::GetChildren() { return new CWidgetIterator(*this); }
+
+void CWidgetRoot::PlaceAbove(IWidget& other) {
+  if (GetHandle())
+    PlaceWindowAbove(GetHandle(), other.GetHandle());
+}
+
+bool CWidgetRoot::IsTabStop() const { return IsTabStopWindow(GetHandle()); }
+
+void CWidgetRoot::SetTabStop(bool tabStop) {
+  if (GetHandle())
+    SetWindowStyle(GetHandle(), WS_TABSTOP, tabStop);
+}
+
+C2DPoint CWidgetRoot::GetPositionInParent() {
+  if (GetHandle())
+    return GetWindowClientPosition(GetHandle());
+  return GetScreenPosition();
+}
+
+C2DPoint CWidgetRoot::GetScreenPosition() {
+  if (GetHandle())
+    return GetWindowScreenPosition(GetHandle());
+  return C2DPoint(m_x, m_y);
+}
+
+// CWidgetBase
+
+CWidgetBase::CWidgetBase() { SetStoredSize(CW_USEDEFAULT, CW_USEDEFAULT); }
+
+CWidgetBase::~CWidgetBase() {
+  const HWND window = GetHandle();
+  Detach();
+  if (IsWindow(window))
+    DestroyWindow(window);
+}
+
+IWidget* CWidgetBase::GetWidgetBaseFromHandle(HWND window) {
+  auto* object = static_cast<CWidgetBase*>(GetWindowPointerProperty(window, kWidgetPropertyName));
+  return object;
+}
+
+LRESULT CWidgetBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (auto* object = static_cast<CWidgetBase*>(GetWindowPointerProperty(window, kWidgetPropertyName))) {
+    CWin32NativeEvent event(window, message, wParam, lParam);
+    object->ProcessMessage(event);
+    return event.GetResult();
+  }
+  return CallWindowProc(&DefWindowProc, window, message, wParam, lParam);
+}
+
+void CWidgetBase::Attach(CWidgetBase& object, HWND window) {
+  const auto previous = reinterpret_cast<WNDPROC>(
+      SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWidgetBase::WindowProc)));
+  SetWindowPointerProperty(&object, window, kWidgetPropertyName);
+  object.SetHandle(window);
+  object.m_invoker.SetTargetWindow(window);
+  const bool toolkits = previous == &CWidgetBase::WindowProc || previous == &CWidget::ClassWindowProc;
+  object.m_previousProc = toolkits ? nullptr : previous;
+}
+
+void CWidgetBase::Detach() {
+  const HWND window = GetHandle();
+  if (window) {
+    // A window whose own class procedure is the toolkit's keeps the
+    // toolkit's procedure, which serves a window without the property with
+    // the default handling: it never gets a null procedure.
+    if (m_previousProc)
+      SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
+    SetWindowPointerProperty(nullptr, window, kWidgetPropertyName);
+  }
+  m_previousProc = nullptr;
+  SetHandle(nullptr);
+  m_invoker.Detach();
+}
+
+bool CWidgetBase::IsOnWindowThread() const {
+  const HWND window = GetHandle();
+  return window && GetWindowThreadId(window) == GetCurrentThreadId();
+}
+
+void CWidgetBase::SetVisible(bool visible) {
+  if (!StoreVisible(visible))
+    return;
+  if (GetHandle())
+    GetThreadInvoker().AsyncInvoke(MakeCommand([this, visible] { ApplyVisible(visible); }), true);
+  VisibilityChanged().Notify();
+}
+
+void CWidgetBase::ApplyVisible(bool visible) {
+  const HWND window = GetHandle();
+  if (!IsWindow(window))
+    return;
+  // What the widget covered is repainted before it goes, what it covers
+  // after it came.
+  if (!visible)
+    InvalidateAll();
+  ShowWindow(window, visible ? SW_SHOWNORMAL : SW_HIDE);
+  if (visible)
+    InvalidateAll();
+}
+
+void CWidgetBase::SetEnabled(bool enabled) {
+  if (!StoreEnabled(enabled))
+    return;
+  if (GetHandle()) {
+    // Only the window's own thread touches the window.
+    if (IsOnWindowThread())
+      ApplyEnabled(enabled);
+    else
+      GetThreadInvoker().AsyncInvoke(MakeCommand([this, enabled] { ApplyEnabled(enabled); }), true);
+  }
+  EnabledChanged().Notify();
+}
+
+void CWidgetBase::ApplyEnabled(bool enabled) {
+  const HWND window = GetHandle();
+  if (!IsWindow(window))
+    return;
+  EnableWindow(window, enabled);
+  InvalidateAll();
+}
+
+void CWidgetBase::SetOpacity(float opacity) {
+  const float clamped = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+  const HWND window = GetHandle();
+  if (window && !IsChildWindow(window))
+    SetWindowOpacity(window, clamped);
+  if (!StoreOpacity(clamped))
+    return;
+  InvalidateAll();
+  OpacityChanged().Notify();
+}
+
+void CWidgetBase::CallDefaultWindowProc(INativeEvent& event) {
+  const HWND window = GetHandle();
+  if (!window || event.GetHandle() != window) {
+    event.SetResult(0);
+    return;
+  }
+  event.SetResult(CallWindowProc(m_previousProc ? m_previousProc : &DefWindowProc, window, event.GetMessage(),
+                                 event.GetWParam(), event.GetLParam()));
+}
+
+// Invalidation
+
+void CWidgetBase::InvalidateRectangle(const C2DRectangle& rectangle, bool allChildren) {
+  const HWND window = GetHandle();
+  if (!window)
+    return;
+  const RECT rect{rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height};
+  InvalidateRect(window, &rect, true);
+  if (!m_updatePending && m_autoUpdate)
+    m_updatePending = GetThreadInvoker().AsyncInvoke(&m_updateCommand, false);
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    IWidget* widget = CWidgetAdapter::GetWidgetFromHandle(child);
+    if (!widget || !(allChildren || widget->IsTransparent()) || !widget->IsVisible())
+      continue;
+    const C2DRectangle childRectangle = RectangleInParent(*widget);
+    const C2DRectangle common = rectangle.Intersect(childRectangle);
+    if (!IsEmpty(common))
+      widget->InvalidateRectangle(Offset(common, C2DPoint(-childRectangle.x, -childRectangle.y)), allChildren);
+  }
+}
+
+void CWidgetBase::Invalidate(const C2DRectangle& rectangle) {
+  if (!GetHandle() || !IsVisible())
+    return;
+  InvalidateRectangle(rectangle, false);
+  InvalidateTransparentWidgetsAbove(rectangle);
+}
+
+void CWidgetBase::InvalidateTransparentWidgetsAbove(const C2DRectangle& rectangle) {
+  IWidget* current = this;
+  C2DRectangle area = rectangle;
+  while (IsChildWindow(current->GetHandle())) {
+    const HWND window = current->GetHandle();
+    const C2DRectangle inParent = Offset(area, current->GetPositionInParent());
+    for (HWND sibling = GetWindow(window, GW_HWNDPREV); sibling; sibling = GetWindow(sibling, GW_HWNDPREV)) {
+      IWidget* widget = GetWidgetBaseFromHandle(sibling);
+      if (!widget || !widget->IsTransparent() || !widget->IsVisible())
+        continue;
+      const C2DRectangle siblingRectangle = RectangleInParent(*widget);
+      const C2DRectangle common = inParent.Intersect(siblingRectangle);
+      if (!IsEmpty(common))
+        widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
+    }
+    current = GetWidgetBaseFromHandle(Platform::GetParent(window));
+    if (!current)
+      return;
+    area = inParent;
+  }
+}
+
+void CWidgetBase::InvalidateAll() {
+  if (GetHandle() && IsVisible())
+    Invalidate(GetClientRectangle());
+}
+
+void CWidgetBase::UpdateNow() {
+  m_updatePending = false;
+  if (const HWND window = GetHandle())
+    UpdateWindow(window);
+}
+
+// Message processing
+
+void CWidgetBase::ProcessMessage(INativeEvent& event) {
+  Core::INotify* notify = nullptr;
+  if (PreProcessMessage(event, notify))
+    HandleMessage(event);
+  PostProcessMessage(event, notify);
+}
+
+bool CWidgetBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify) {
+  const HWND window = event.GetHandle();
+  const LPARAM lParam = event.GetLParam();
+  switch (event.GetMessage()) {
+  case WM_DESTROY:
+    m_invoker.Detach();
+    m_updatePending = false;
+    return true;
+  case WM_SIZE: {
+    const C2DSize size = GetWindowSize(window);
+    SetStoredSize(size.width, size.height);
+    return true;
+  }
+  case WM_ENABLE:
+    if (StoreEnabled(event.GetWParam() == 1))
+      notify = &EnabledChanged();
+    return true;
+  case WM_SETCURSOR:
+    if (ICursor* cursor = GetCursor()) {
+      ShowCursorHandle(cursor->GetHandle());
+      event.SetResult(1);
+      return false;
+    }
+    return true;
+  case WM_NOTIFY: {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header && header->hwndFrom)
+      event.SetResult(SendMessage(header->hwndFrom, ReflectedMessage(WM_NOTIFY), event.GetWParam(), lParam));
+    return true;
+  }
+  case WM_COMMAND:
+    if (lParam)
+      event.SetResult(SendMessage(reinterpret_cast<HWND>(lParam), ReflectedMessage(WM_COMMAND), event.GetWParam(),
+                                  lParam));
+    return true;
+  case WM_CTLCOLOREDIT:
+  case WM_CTLCOLORSTATIC: {
+    const HWND control = reinterpret_cast<HWND>(lParam);
+    if (!GetWidgetBaseFromHandle(control))
+      return true;
+    event.SetResult(SendMessage(control, ReflectedMessage(event.GetMessage()), event.GetWParam(), lParam));
+    return false;
+  }
+  case WM_TIMER: m_timerProvider.ExecuteTimer(UINT_PTR(event.GetWParam())); return true;
+  case WM_MOUSEMOVE: {
+    if (GetAutoFocus() && (!IsChildWindow(window) || GetTopLevelWindow(window) == GetActiveWindow()))
+      SetFocus(true);
+    TRACKMOUSEEVENT track;
+    track.dwFlags = TME_HOVER | TME_LEAVE;
+    track.hwndTrack = window;
+    track.dwHoverTime = std::uint32_t(m_hoverTime);
+    TrackMouseEvent(&track);
+    return true;
+  }
+  case WM_INVOKE:
+    if (&GetThreadInvoker() == &m_invoker && CWin32ThreadInvokerBase::IsInvocationMessage(WM_INVOKE, lParam) &&
+        m_invoker.ExecuteRecord(event.GetWParam())) {
+      event.SetResult(0);
+      return false;
+    }
+    return true;
+  default: return true;
+  }
+}
+
+void CWidgetBase::PostProcessMessage(INativeEvent& event, Core::INotify* notify) {
+  if (notify)
+    notify->Notify();
+  switch (event.GetMessage()) {
+  case WM_CREATE: m_timerProvider.RearmTimers(); break;
+  case WM_DESTROY: Destroyed().Notify(); break;
+  case WM_SIZE: SizeChanged().Notify(); break;
+  case WM_SETFOCUS:
+  case WM_KILLFOCUS: FocusChanged().Notify(); break;
+  case WM_MOUSEHOVER: MouseHover().Notify(CWin32PositionEvent(event).GetPosition()); break;
+  default: break;
+  }
+  Events().Notify(CWin32NativeEvent(event));
+  if (event.GetMessage() == WM_NCDESTROY)
+    Detach();
+}
+
+// CWidget
+
+CWidget::CWidget() {
+  ICursor* arrow = CCursor::Create(0);
+  SetCursor(arrow);
+  delete arrow;
+}
+
+CWidget::~CWidget() {
+  DeleteOffscreens();
+  DeleteDirtyRegion();
+}
+
+LRESULT CWidget::ClassWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto* create = message == WM_CREATE ? reinterpret_cast<const CREATESTRUCT*>(lParam) : nullptr;
+  if (!create || !create->lpCreateParams)
+    return CallWindowProc(&DefWindowProc, window, message, wParam, lParam);
+  CWidget& widget = *static_cast<CWidget*>(create->lpCreateParams);
+  Attach(widget, window);
+  CWin32NativeEvent event(window, message, wParam, lParam);
+  widget.ProcessMessage(event);
+  MoveNewChildToTop(window);
+  return event.GetResult();
+}
+
+bool CWidget::CreateChildWindow(HWND parent, bool clipChildren, bool doubleClicks, UINT classStyle) {
+  if (GetHandle())
+    Destroy();
+  const Core::CCharString className = MakeWindowClassName(doubleClicks ? kDoubleClickClassSuffix : kChildClassSuffix);
+  WNDCLASS windowClass;
+  windowClass.style = classStyle | (doubleClicks ? CS_DBLCLKS : 0);
+  windowClass.lpfnWndProc = &CWidget::ClassWindowProc;
+  windowClass.hInstance = GetModuleInstance();
+  windowClass.lpszClassName = className.GetString();
+  CWin32WindowClassManager::GetInstance().Register(windowClass);
+  std::uint32_t style = WS_CHILD | WS_CLIPSIBLINGS;
+  if (clipChildren)
+    style |= WS_CLIPCHILDREN;
+  if (GetVisible())
+    style |= WS_VISIBLE;
+  if (!IsEnabled())
+    style |= WS_DISABLED;
+  const C2DPoint position = GetPositionInParent();
+  const HWND window = CreateWindowEx(0, className.GetString(), nullptr, style, position.x, position.y,
+                                     GetStoredWidth(), GetStoredHeight(), parent, nullptr, GetModuleInstance(),
+                                     static_cast<CWidget*>(this));
+  return window != nullptr;
+}
+
+bool CWidget::CreateChildWindow(IWidget& parent, bool doubleClicks, UINT classStyle) {
+  return CreateChildWindow(parent.GetHandle(), true, doubleClicks, classStyle);
+}
+
+bool CWidget::CreateAttachedWindow(std::uint32_t exStyle, const char* className, const char* text,
+                                   std::uint32_t style, IWidget* parent) {
+  if (GetHandle())
+    Destroy();
+  if (GetVisible())
+    style |= WS_VISIBLE;
+  if (!IsEnabled())
+    style |= WS_DISABLED;
+  const C2DPoint position = GetPositionInParent();
+  const HWND window = CreateWindowEx(exStyle, className, text, style, position.x, position.y, GetStoredWidth(),
+                                     GetStoredHeight(), parent ? parent->GetHandle() : nullptr, nullptr, nullptr,
+                                     nullptr);
+  if (!window)
+    return false;
+  Attach(*this, window);
+  MoveNewChildToTop(window);
+  return true;
+}
+
+bool CWidget::CreateInWindow(IWindow&) {
+  // The toolkit's top-level windows place their content themselves.
+  return false;
+}
+
+bool CWidget::CreateInLightParent(ILightWidget&) {
+  // Light widgets host native children through their own host widget.
+  return false;
+}
+
+bool CWidget::HitTestClient(const C2DPoint& clientPoint) {
+  if (!IsMouseSensitive())
+    return false;
+  const HWND window = GetHandle();
+  if (!IsTransparent() || !IsChildWindow(window))
+    return true;
+  Graphics::I2DGraphics* graphics = GetGraphics();
+  if (!graphics || GetCapture() == window)
+    return true;
+  return graphics->HitTest(clientPoint);
+}
+
+bool CWidget::IsTransparent() const {
+  if (!IsChildWindow(GetHandle()))
+    return false;
+  Graphics::I2DGraphics* graphics = const_cast<CWidget*>(this)->GetGraphics();
+  if (!graphics || GetOpacity() < 1.0f)
+    return GetOpacity() < 1.0f;
+  return graphics->IsTransparent();
+}
+
+void CWidget::SetSize(const Graphics::C2DSize& size) {
+  SetStoredSize(size.width, size.height);
+  if (const HWND window = GetHandle()) {
+    if (GetSize() != size)
+      SetWindowClientSize(window, size);
+  } else if (Graphics::I2DGraphics* graphics = GetGraphics()) {
+    graphics->SetSize(size);
+  }
+}
+
+} // namespace Orrin::GUI

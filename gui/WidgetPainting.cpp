@@ -1,0 +1,301 @@
+// The native widget's painting: its content graphics over whatever lies
+// behind a transparent widget (its transparent ancestors and the siblings
+// below it), straight into the paint device context or through an offscreen
+// buffer whose stale part is kept as the dirty region.
+
+#include <memory>
+#include <vector>
+
+#include "graphics/DrawSurface.h"
+#include "graphics/Offscreen.h"
+#include "graphics/Region.h"
+#include "gui/Widget.h"
+#include "gui/WidgetDrawer.h"
+#include "gui/WindowHelpers.h"
+
+namespace Orrin::GUI {
+
+using namespace Platform;
+
+namespace {
+
+// A surface over a device context the widget does not own: the context is
+// given back, not released, when the surface goes.
+class CBorrowedSurface {
+public:
+  explicit CBorrowedSurface(HDC dc) : m_surface(dc) {}
+  CBorrowedSurface(const CBorrowedSurface&) = delete;
+  CBorrowedSurface& operator=(const CBorrowedSurface&) = delete;
+  ~CBorrowedSurface() { m_surface.DetachDC(); }
+  Graphics::CDrawSurface& Get() { return m_surface; }
+
+private:
+  Graphics::CDrawSurface m_surface;
+};
+
+HRGN CreateEmptyRegion() { return CreateRectRgn(0, 0, 0, 0); }
+
+// Paints the region of each visible child of the widget, bottom up, each
+// through PaintChildren at its place.
+void PaintVisibleChildren(IWidget& widget, Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region,
+                          HWND stopAt) {
+  CWidgetIterator children(widget);
+  for (children.MoveLast(); !children.IsEnd(); children.MovePrevious()) {
+    IWidget& child = *children.GetCurrent();
+    if (stopAt && child.GetHandle() == stopAt)
+      return;
+    if (!child.IsVisible())
+      continue;
+    const C2DPoint position = child.GetPositionInParent();
+    const C2DSize size = child.GetSize();
+    std::unique_ptr<Graphics::ISimple2DRegion> childRegion(region.Clone());
+    childRegion->Offset(C2DPoint(-position.x, -position.y));
+    childRegion->Intersect(C2DRectangle(0, 0, size.width, size.height));
+    if (childRegion->IsEmpty())
+      continue;
+    surface.OffsetOrigin(position);
+    CWidget::PaintChildren(child, surface, *childRegion);
+    surface.OffsetOrigin(C2DPoint(-position.x, -position.y));
+  }
+}
+
+} // namespace
+
+void CWidget::PaintWithParents(IWidget& widget, Graphics::IDrawSurface& surface,
+                               const Graphics::ISimple2DRegion& region) {
+  const HWND window = widget.GetHandle();
+  IWidget* parent = widget.IsTransparent() && IsChildWindow(window) ? widget.GetParent() : nullptr;
+  if (parent) {
+    const C2DPoint position = widget.GetPositionInParent();
+    surface.SaveState();
+    surface.OffsetOrigin(C2DPoint(-position.x, -position.y));
+    std::unique_ptr<Graphics::ISimple2DRegion> parentRegion(region.Clone());
+    parentRegion->Offset(position);
+    PaintWithParents(*parent, surface, *parentRegion);
+    // The siblings below this widget, from the bottom up.
+    PaintVisibleChildren(*parent, surface, *parentRegion, window);
+    surface.RestoreState();
+  }
+  widget.GetDrawer().Draw(surface, &region);
+}
+
+void CWidget::PaintChildren(IWidget& widget, Graphics::IDrawSurface& surface,
+                            const Graphics::ISimple2DRegion& region) {
+  widget.GetDrawer().Draw(surface, &region);
+  PaintVisibleChildren(widget, surface, region, nullptr);
+}
+
+void CWidget::SelectClipRegion(Graphics::CSimple2DRegion& region, Graphics::IDrawSurface& surface) {
+  const C2DPoint origin = surface.GetOrigin();
+  region.Offset(origin);
+  ExtSelectClipRgn(surface.GetDC(), region.GetHandle(), kRgnAnd);
+  region.Offset(C2DPoint(-origin.x, -origin.y));
+}
+
+bool CWidget::HandlePaintMessage(INativeEvent& event) {
+  const bool hasGraphics = GetGraphics() != nullptr;
+  switch (event.GetMessage()) {
+  case WM_PAINT:
+    if (!hasGraphics && !(IsTransparent() && IsChildWindow(GetHandle())))
+      return false;
+    OnPaint(event);
+    return true;
+  case WM_ERASEBKGND:
+    if (!hasGraphics)
+      return false;
+    OnEraseBackground(event);
+    return true;
+  case WM_PRINTCLIENT:
+    if (!hasGraphics)
+      return false;
+    OnPrintClient(event);
+    return true;
+  default: return false;
+  }
+}
+
+void CWidget::OnPaint(INativeEvent& event) {
+  const HWND window = event.GetHandle();
+  // The region made here is the painted one; it is freed with its wrapper.
+  Graphics::CSimple2DRegion update(CreateEmptyRegion(), true);
+  GetUpdateRgn(window, update.GetHandle(), false);
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(window, &paint);
+  update.Intersect(C2DRectangle(paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
+                                paint.rcPaint.bottom - paint.rcPaint.top));
+  if (dc && !update.IsEmpty()) {
+    CBorrowedSurface screen(dc);
+    if (m_offscreenType == kNoOffscreen) {
+      screen.Get().SaveState();
+      SelectClipRegion(update, screen.Get());
+      PaintWithParents(*this, screen.Get(), update);
+      screen.Get().RestoreState();
+    } else {
+      UpdateOffscreen(GetClientSize());
+      std::unique_ptr<Graphics::IDrawSurface> buffer(
+          m_dibOffscreen     ? m_dibOffscreen->CreateDrawSurface(&screen.Get())
+          : m_deviceOffscreen ? m_deviceOffscreen->CreateDrawSurface(&screen.Get())
+                              : nullptr);
+      if (buffer) {
+        if (m_dirtyRegion) {
+          Graphics::CSimple2DRegion stale(CreateEmptyRegion(), true);
+          CombineRgn(stale.GetHandle(), m_dirtyRegion, update.GetHandle(), kRgnAnd);
+          if (!stale.IsEmpty()) {
+            buffer->SaveState();
+            SelectClipRegion(stale, *buffer);
+            PaintWithParents(*this, *buffer, stale);
+            buffer->RestoreState();
+          }
+          CombineRgn(m_dirtyRegion, m_dirtyRegion, update.GetHandle(), kRgnDiff);
+          if (Graphics::IsEmptyRegion(m_dirtyRegion))
+            DeleteDirtyRegion();
+        }
+        if (m_dibOffscreen) {
+          // Only the rectangles being painted are copied.
+          const int count = GetRegionRects(update.GetHandle(), nullptr, 0);
+          std::vector<RECT> rectangles(std::size_t(count > 0 ? count : 0));
+          if (count > 0)
+            GetRegionRects(update.GetHandle(), rectangles.data(), count);
+          for (const RECT& r : rectangles)
+            screen.Get().DrawImage(*m_dibOffscreen, C2DPoint(r.left, r.top), C2DPoint(r.left, r.top),
+                                   C2DSize(r.right - r.left, r.bottom - r.top));
+        } else {
+          screen.Get().DrawImage(*m_deviceOffscreen, C2DPoint(0, 0));
+        }
+      }
+    }
+  }
+  EndPaint(window, &paint);
+}
+
+void CWidget::OnEraseBackground(INativeEvent& event) {
+  // The flag also keeps a nested erase from drawing again.
+  if (m_eraseBackground) {
+    m_eraseBackground = false;
+    CBorrowedSurface surface(reinterpret_cast<HDC>(event.GetWParam()));
+    const Graphics::CSimple2DRegion area(surface.Get().GetClipRect());
+    if (Graphics::I2DGraphics* graphics = GetGraphics())
+      graphics->Draw(surface.Get(), &area);
+    m_eraseBackground = true;
+  }
+  // Never erased by the system: the content paints every pixel it owns.
+  event.SetResult(1);
+}
+
+void CWidget::OnPrintClient(INativeEvent& event) {
+  const HDC dc = reinterpret_cast<HDC>(event.GetWParam());
+  if (!dc)
+    return;
+  CBorrowedSurface surface(dc);
+  Graphics::CSimple2DRegion clip(CreateEmptyRegion(), true);
+  if (GetClipRgn(dc, clip.GetHandle()) == 1) {
+    const C2DPoint origin = surface.Get().GetOrigin();
+    clip.Offset(C2DPoint(-origin.x, -origin.y));
+  } else {
+    // A device context without a clip region: all it can draw.
+    const Graphics::CSimple2DRegion box(surface.Get().GetClipRect());
+    CombineRgn(clip.GetHandle(), box.GetHandle(), nullptr, kRgnCopy);
+  }
+  if (!clip.IsEmpty())
+    if (Graphics::I2DGraphics* graphics = GetGraphics())
+      graphics->Draw(surface.Get(), &clip);
+}
+
+void CWidget::OnClientSizeChanged(const C2DSize& size) {
+  if (Graphics::I2DGraphics* graphics = GetGraphics())
+    graphics->SetSize(size);
+  if (m_offscreenType != kNoOffscreen)
+    MarkAllDirty();
+}
+
+void CWidget::ResetPainting() { DeleteDirtyRegion(); }
+
+void CWidget::SetOffscreenType(int type) {
+  m_offscreenType = type;
+  if (type == kNoOffscreen) {
+    DeleteOffscreens();
+    DeleteDirtyRegion();
+  }
+}
+
+void CWidget::InvalidateRectangle(const C2DRectangle& rectangle, bool allChildren) {
+  CWidgetBase::InvalidateRectangle(rectangle, allChildren);
+  if (GetHandle() && rectangle.width > 0 && rectangle.height > 0 && m_offscreenType != kNoOffscreen)
+    AddDirty(rectangle);
+}
+
+void CWidget::UpdateOffscreen(const C2DSize& size) {
+  const bool hasArea = size.width != 0 && size.height != 0;
+  switch (m_offscreenType) {
+  case kDeviceOffscreen:
+    delete m_dibOffscreen;
+    m_dibOffscreen = nullptr;
+    if (m_deviceOffscreen && m_deviceOffscreen->GetSize() != size) {
+      delete m_deviceOffscreen;
+      m_deviceOffscreen = nullptr;
+    }
+    if (!m_deviceOffscreen && hasArea) {
+      const Graphics::CDrawSurface window(Platform::GetDC(GetHandle()));
+      m_deviceOffscreen = new Graphics::CDDBOffscreen(size, &window);
+      // A new buffer holds nothing yet.
+      MarkAllDirty();
+    }
+    break;
+  case kDIBOffscreen:
+    delete m_deviceOffscreen;
+    m_deviceOffscreen = nullptr;
+    if (m_dibOffscreen && m_dibOffscreen->GetSize() != size) {
+      delete m_dibOffscreen;
+      m_dibOffscreen = nullptr;
+    }
+    if (!m_dibOffscreen && hasArea) {
+      m_dibOffscreen = new Graphics::CDIBBitmap(32, size);
+      MarkAllDirty();
+    }
+    break;
+  default:
+    DeleteOffscreens();
+    DeleteDirtyRegion();
+    break;
+  }
+}
+
+void CWidget::DeleteOffscreens() {
+  delete m_dibOffscreen;
+  m_dibOffscreen = nullptr;
+  delete m_deviceOffscreen;
+  m_deviceOffscreen = nullptr;
+}
+
+void CWidget::DeleteDirtyRegion() {
+  if (m_dirtyRegion)
+    DeleteObject(m_dirtyRegion);
+  m_dirtyRegion = nullptr;
+}
+
+void CWidget::MarkAllDirty() {
+  DeleteDirtyRegion();
+  const C2DSize size = GetClientSize();
+  m_dirtyRegion = CreateRectRgn(0, 0, size.width, size.height);
+}
+
+void CWidget::AddDirty(const C2DRectangle& rectangle) {
+  const HRGN added = CreateRectRgn(rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height);
+  if (!m_dirtyRegion) {
+    m_dirtyRegion = added;
+    return;
+  }
+  CombineRgn(m_dirtyRegion, m_dirtyRegion, added, kRgnOr);
+  DeleteObject(added);
+}
+
+C2DRectangle CWidget::GetDirtyBox() const {
+  if (!m_dirtyRegion)
+    return C2DRectangle();
+  RECT box;
+  if (GetRgnBox(m_dirtyRegion, &box) == kRegionError)
+    return C2DRectangle();
+  return C2DRectangle(box.left, box.top, box.right - box.left, box.bottom - box.top);
+}
+
+} // namespace Orrin::GUI
