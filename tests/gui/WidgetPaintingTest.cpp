@@ -1,0 +1,262 @@
+// Native painting: transparent widgets over their parents and lower
+// siblings, offscreen buffers and their dirty region, the widget drawer's
+// opacity and printing widgets into surfaces.
+
+#include <memory>
+
+#include "WidgetTestSupport.h"
+#include "graphics/DrawSurface.h"
+#include "pictures/Pictures.h"
+
+namespace OrrinTest {
+namespace {
+
+const G::CRGBColor kGrey(128, 128, 128);
+const G::CRGBColor kBlue(40, 60, 200);
+const G::CRGBColor kRed(220, 30, 30);
+const G::CRGBColor kMagenta(200, 0, 200);
+const G::CRGBColor kYellow(240, 220, 0);
+const G::CRGBColor kGreen(0, 200, 0);
+const G::CRGBColor kWhite(255, 255, 255);
+
+C2DPoint Plus(C2DPoint a, const C2DPoint& b) {
+  a += b;
+  return a;
+}
+
+SPicture ToPicture(const P::SWindowImage& image) {
+  SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  return picture;
+}
+
+// A drawing that outlines its area in green and leaves the rest alone.
+class COutline : public G::C2DRectangleGraphics {
+public:
+  COutline() { SetColor(kGreen); }
+};
+
+// A host with a grey background; in it a blue parent P with, from the
+// bottom up: A (red, with a magenta child A1), T (transparent: a green
+// outline) and B (yellow), T overlapping both A and B.
+class CWidgetPainting : public CWidgetTest {
+protected:
+  void SetUp() override {
+    CWidgetTest::SetUp();
+    m_host = Create(m_brushed.Name(), P::WS_POPUP | P::WS_VISIBLE, P::RECT{100, 100, 240, 220});
+    ASSERT_NE(m_host, nullptr);
+  }
+  void TearDown() override {
+    m_t.reset();
+    m_b.reset();
+    m_a1.reset();
+    m_a.reset();
+    m_p.reset();
+    CWidgetTest::TearDown();
+  }
+
+  void BuildScene() {
+    m_p = MakeWidget(kBlue, Host(), C2DRectangle(10, 10, 120, 100));
+    m_a = MakeWidget(kRed, *m_p, C2DRectangle(10, 10, 40, 40));
+    m_a1 = MakeWidget(kMagenta, *m_a, C2DRectangle(20, 20, 10, 10));
+    m_t = std::make_unique<CTestWidget>();
+    m_t->graphics = &m_outline;
+    ASSERT_TRUE(CreateAt(*m_t, *m_p, C2DRectangle(30, 30, 50, 40)));
+    m_b = MakeWidget(kYellow, *m_p, C2DRectangle(60, 50, 40, 40));
+    P::PumpUntilIdle();
+  }
+
+  std::unique_ptr<CTestWidget> MakeWidget(const G::CRGBColor& color, IWidget& parent, const C2DRectangle& r) {
+    auto widget = std::make_unique<CTestWidget>();
+    m_drawers.push_back(std::make_unique<CRecordingColorDrawer>(color));
+    widget->graphics = m_drawers.back().get();
+    EXPECT_TRUE(CreateAt(*widget, parent, r));
+    return widget;
+  }
+
+  P::Testing::CTestClass m_brushed{0, P::CreateSolidBrush(P::RGB(kGrey.r, kGrey.g, kGrey.b))};
+  COutline m_outline;
+  std::vector<std::unique_ptr<CRecordingColorDrawer>> m_drawers;
+  std::unique_ptr<CTestWidget> m_p, m_a, m_a1, m_t, m_b;
+};
+
+TEST_F(CWidgetPainting, ATransparentWidgetShowsItsParentAndTheSiblingsBelowIt) {
+  BuildScene();
+  EXPECT_TRUE(m_t->IsTransparent());
+  EXPECT_FALSE(m_a->IsTransparent());
+  m_t->InvalidateAll();
+  const SPicture picture = ToPicture(Capture(m_host));
+  SaveToLook("widget_transparent_over_siblings", picture);
+  EXPECT_EQ(CompareWithPngGolden("gui/widget_transparent_over_siblings", picture, 0, 0), "");
+}
+
+TEST_F(CWidgetPainting, PaintingWithParentsLeavesOutTheSiblingsAbove) {
+  BuildScene();
+  G::CDIBBitmap bitmap(32, C2DSize(50, 40));
+  {
+    std::unique_ptr<G::IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
+    const G::CSimple2DRegion all(C2DRectangle(0, 0, 50, 40));
+    CWidget::PaintWithParents(*m_t, *surface, all);
+  }
+  const SPicture picture = CaptureBitmap(bitmap.GetHandle());
+  SaveToLook("widget_paint_with_parents", picture);
+  EXPECT_EQ(picture.At(5, 5), Argb(kMagenta));  // A's child, at P (35, 35)
+  EXPECT_EQ(picture.At(15, 15), Argb(kRed));    // A itself
+  EXPECT_EQ(picture.At(35, 25), Argb(kBlue));   // under B, which lies above T: the parent
+  EXPECT_EQ(picture.At(45, 10), Argb(kBlue));
+  EXPECT_EQ(picture.At(0, 39), Argb(kGreen));   // T's own outline on top
+  EXPECT_EQ(picture.At(49, 0), Argb(kGreen));
+}
+
+TEST_F(CWidgetPainting, OffscreenTypesSwitchedLiveShowTheSamePicture) {
+  BuildScene();
+  m_t->InvalidateAll();
+  const SPicture direct = ToPicture(Capture(m_host));
+  for (int type : {2, 1, 2, 0, 1, 0}) {
+    SCOPED_TRACE(type);
+    m_t->SetOffscreenType(type);
+    m_t->InvalidateAll();
+    const SPicture picture = ToPicture(Capture(m_host));
+    EXPECT_EQ(picture.pixels, direct.pixels);
+    EXPECT_EQ(m_t->GetDIBOffscreen() != nullptr, type == CWidget::kDIBOffscreen);
+    EXPECT_EQ(m_t->GetDeviceOffscreen() != nullptr, type == CWidget::kDeviceOffscreen);
+  }
+}
+
+TEST_F(CWidgetPainting, ABufferMadeAfterTheFirstSizeIsPaintedWhole) {
+  BuildScene();
+  // The widget was sized with no buffer; the buffer comes with the next
+  // paint and holds nothing yet.
+  m_b->SetOffscreenType(CWidget::kDIBOffscreen);
+  m_b->InvalidateAll();
+  const P::SWindowImage image = Capture(m_b->GetHandle());
+  EXPECT_EQ(image.At(0, 0), Argb(kYellow));
+  EXPECT_EQ(image.At(39, 39), Argb(kYellow));
+  EXPECT_TRUE(m_b->GetDirtyBox().width == 0);
+}
+
+TEST_F(CWidgetPainting, AnInvalidatedRectangleIsAllThatIsRepaintedIntoTheBuffer) {
+  BuildScene();
+  CRecordingColorDrawer& yellow = *m_drawers.back();
+  m_b->SetOffscreenType(CWidget::kDIBOffscreen);
+  m_b->InvalidateAll();
+  P::PumpUntilIdle();
+  ASSERT_NE(m_b->GetDIBOffscreen(), nullptr);
+  yellow.drawn.clear();
+  m_b->InvalidateRectangle(C2DRectangle(5, 6, 10, 10), false);
+  EXPECT_EQ(m_b->GetDirtyBox(), C2DRectangle(5, 6, 10, 10));
+  P::PumpUntilIdle();
+  ASSERT_EQ(yellow.drawn.size(), 1u);
+  EXPECT_EQ(yellow.drawn[0], C2DRectangle(5, 6, 10, 10));
+  EXPECT_EQ(m_b->GetDirtyBox(), C2DRectangle());
+}
+
+TEST_F(CWidgetPainting, ResizingAnOffscreenWidgetMakesItAllDirtyAndReplacesTheBuffer) {
+  BuildScene();
+  m_b->SetOffscreenType(CWidget::kDIBOffscreen);
+  m_b->InvalidateAll();
+  P::PumpUntilIdle();
+  m_b->SetSize(C2DSize(30, 20));
+  // All of the new client area (and what the widget covered before, which
+  // its own repaint bookkeeping invalidates) is stale.
+  const C2DRectangle dirty = m_b->GetDirtyBox();
+  EXPECT_EQ(dirty.Intersect(C2DRectangle(0, 0, 30, 20)), C2DRectangle(0, 0, 30, 20));
+  P::PumpUntilIdle();
+  ASSERT_NE(m_b->GetDIBOffscreen(), nullptr);
+  EXPECT_EQ(m_b->GetDIBOffscreen()->GetSize(), C2DSize(30, 20));
+  EXPECT_EQ(m_b->GetDirtyBox(), C2DRectangle());
+  // No buffer: freed at once, painting goes to the screen again.
+  m_b->SetOffscreenType(CWidget::kNoOffscreen);
+  EXPECT_EQ(m_b->GetDIBOffscreen(), nullptr);
+  m_b->InvalidateAll();
+  EXPECT_EQ(Capture(m_b->GetHandle()).At(29, 19), Argb(kYellow));
+}
+
+TEST_F(CWidgetPainting, EraseBackgroundWithContentAlwaysAnswersOne) {
+  BuildScene();
+  const P::HDC dc = P::GetDC(m_b->GetHandle());
+  EXPECT_EQ(P::SendMessage(m_b->GetHandle(), P::WM_ERASEBKGND, reinterpret_cast<P::WPARAM>(dc), 0), 1);
+  m_b->SetEraseBackground(true);
+  m_drawers.back()->drawn.clear();
+  EXPECT_EQ(P::SendMessage(m_b->GetHandle(), P::WM_ERASEBKGND, reinterpret_cast<P::WPARAM>(dc), 0), 1);
+  EXPECT_EQ(m_drawers.back()->drawn.size(), 1u);
+  P::ReleaseDC(m_b->GetHandle(), dc);
+}
+
+// The widget drawer
+
+TEST(CWidgetDrawerAlpha, OpacityRoundsToAnAlpha) {
+  struct SCase {
+    float opacity;
+    int alpha;
+  };
+  for (const SCase& c : {SCase{1.0f, 255}, SCase{0.999f, 255}, SCase{0.998f, 254}, SCase{0.5f, 128},
+                         SCase{0.0f, 0}, SCase{0.002f, 1}})
+    EXPECT_EQ(CWidgetDrawer::AlphaOfOpacity(c.opacity), c.alpha) << c.opacity;
+}
+
+class CWidgetDrawing : public CWidgetPainting {
+protected:
+  // The widget printed into a white 40 x 40 bitmap.
+  SPicture PrintIntoWhite(IWidget& widget) {
+    G::CDIBBitmap bitmap(32, C2DSize(40, 40));
+    {
+      std::unique_ptr<G::IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
+      surface->SetBackgroundColor(kWhite);
+      surface->FillRectangle(C2DRectangle(0, 0, 40, 40));
+      const C2DRectangle clip = surface->GetClipRect();
+      widget.GetDrawer().Draw(*surface, nullptr);
+      EXPECT_EQ(surface->GetClipRect(), clip); // the state is restored
+    }
+    return CaptureBitmap(bitmap.GetHandle());
+  }
+};
+
+TEST_F(CWidgetDrawing, AnOpaqueWidgetPrintsItselfIntoASurface) {
+  BuildScene();
+  const SPicture picture = PrintIntoWhite(*m_b);
+  EXPECT_EQ(picture.At(0, 0), Argb(kYellow));
+  EXPECT_EQ(picture.At(39, 39), Argb(kYellow));
+}
+
+TEST_F(CWidgetDrawing, AHiddenWidgetDrawsNothing) {
+  BuildScene();
+  m_b->SetVisible(false);
+  P::PumpUntilIdle();
+  EXPECT_EQ(PrintIntoWhite(*m_b).At(10, 10), Argb(kWhite));
+}
+
+TEST_F(CWidgetDrawing, ATranslucentWidgetBlendsThroughACachedBitmap) {
+  BuildScene();
+  auto& drawer = static_cast<CWidgetDrawer&>(m_b->GetDrawer());
+  m_b->SetOpacity(0.999f);
+  EXPECT_EQ(PrintIntoWhite(*m_b).At(5, 5), Argb(kYellow)); // alpha 255: drawn directly
+  EXPECT_EQ(drawer.GetCachedBitmap(), nullptr);
+  m_b->SetOpacity(0.5f);
+  const std::uint32_t pixel = PrintIntoWhite(*m_b).At(5, 5);
+  ASSERT_NE(drawer.GetCachedBitmap(), nullptr);
+  EXPECT_EQ(drawer.GetCachedBitmap()->GetSize(), C2DSize(40, 40));
+  // Yellow (240, 220, 0) at 128/255 over white.
+  EXPECT_NEAR(int(pixel >> 16 & 0xFF), 247, 1);
+  EXPECT_NEAR(int(pixel >> 8 & 0xFF), 237, 1);
+  EXPECT_NEAR(int(pixel & 0xFF), 127, 1);
+  m_b->SetSize(C2DSize(20, 30));
+  PrintIntoWhite(*m_b);
+  EXPECT_EQ(drawer.GetCachedBitmap()->GetSize(), C2DSize(20, 30));
+  m_b->SetOpacity(1.0f);
+  EXPECT_EQ(drawer.GetCachedBitmap(), nullptr);
+}
+
+TEST_F(CWidgetDrawing, TheDrawersHitTestAsksTheWindow) {
+  BuildScene();
+  EXPECT_TRUE(m_b->GetDrawer().HitTest(Plus(m_b->GetScreenPosition(), C2DPoint(1, 1))));
+  // The transparent outline lets the mouse through inside.
+  const C2DPoint inside = Plus(m_t->GetScreenPosition(), C2DPoint(20, 20));
+  EXPECT_FALSE(m_t->GetDrawer().HitTest(inside));
+  EXPECT_FALSE(m_t->HitTest(inside));
+  CTestWidget uncreated;
+  EXPECT_FALSE(uncreated.GetDrawer().HitTest(inside));
+}
+
+} // namespace
+} // namespace OrrinTest
