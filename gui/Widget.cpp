@@ -1,6 +1,7 @@
 #include "gui/Widget.h"
 
 #include <cmath>
+#include <memory>
 
 #include "gui/NativeEvents.h"
 #include "gui/WidgetAdapter.h"
@@ -274,15 +275,18 @@ bool CWidgetBase::IsOnWindowThread() const {
 void CWidgetBase::SetVisible(bool visible) {
   if (!StoreVisible(visible))
     return;
+  // The command shows the flag as it is when it runs, so that commands
+  // posted from several threads end with the last flag stored.
   if (GetHandle())
-    GetThreadInvoker().AsyncInvoke(MakeCommand([this, visible] { ApplyVisible(visible); }), true);
+    GetThreadInvoker().AsyncInvoke(MakeCommand([this] { ApplyVisible(); }), true);
   VisibilityChanged().Notify();
 }
 
-void CWidgetBase::ApplyVisible(bool visible) {
+void CWidgetBase::ApplyVisible() {
   const HWND window = GetHandle();
   if (!IsWindow(window))
     return;
+  const bool visible = GetVisible();
   // What the widget covered is repainted before it goes, what it covers
   // after it came.
   if (!visible)
@@ -292,24 +296,41 @@ void CWidgetBase::ApplyVisible(bool visible) {
     InvalidateAll();
 }
 
+// Enables the window as the flag says when it runs; the request it carries
+// ends when the command goes, whether it ran or was dropped.
+class CWidgetBase::CEnableCommand : public Core::ICommand {
+public:
+  explicit CEnableCommand(CWidgetBase& widget) : m_widget(widget) {}
+  ~CEnableCommand() override { m_widget.m_enableRequests.fetch_sub(1, std::memory_order_acq_rel); }
+  void Execute() override { m_widget.ApplyEnabled(); }
+
+private:
+  CWidgetBase& m_widget;
+};
+
 void CWidgetBase::SetEnabled(bool enabled) {
-  if (!StoreEnabled(enabled))
+  // Counted before the flag changes: while a request is on its way, the
+  // window's own WM_ENABLE does not overwrite the newer flag.
+  m_enableRequests.fetch_add(1, std::memory_order_acq_rel);
+  auto* request = new CEnableCommand(*this);
+  if (!StoreEnabled(enabled)) {
+    delete request;
     return;
-  if (GetHandle()) {
-    // Only the window's own thread touches the window.
-    if (IsOnWindowThread())
-      ApplyEnabled(enabled);
-    else
-      GetThreadInvoker().AsyncInvoke(MakeCommand([this, enabled] { ApplyEnabled(enabled); }), true);
   }
+  if (!GetHandle())
+    delete request;
+  else if (IsOnWindowThread()) // only the window's own thread touches the window
+    std::unique_ptr<CEnableCommand>(request)->Execute();
+  else
+    GetThreadInvoker().AsyncInvoke(request, true);
   EnabledChanged().Notify();
 }
 
-void CWidgetBase::ApplyEnabled(bool enabled) {
+void CWidgetBase::ApplyEnabled() {
   const HWND window = GetHandle();
   if (!IsWindow(window))
     return;
-  EnableWindow(window, enabled);
+  EnableWindow(window, IsEnabled());
   InvalidateAll();
 }
 
@@ -418,7 +439,9 @@ bool CWidgetBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify)
     return true;
   }
   case WM_ENABLE:
-    if (StoreEnabled(event.GetWParam() == 1))
+    // A change made elsewhere; not one of ours still on its way, whose flag
+    // is newer than the window's state.
+    if (m_enableRequests.load(std::memory_order_acquire) == 0 && StoreEnabled(event.GetWParam() == 1))
       notify = &EnabledChanged();
     return true;
   case WM_SETCURSOR:

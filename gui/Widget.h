@@ -251,8 +251,10 @@ protected:
 private:
   // The window commands that SetVisible and SetEnabled hand to the window's
   // thread.
-  void ApplyVisible(bool visible);
-  void ApplyEnabled(bool enabled);
+  class CEnableCommand;
+  // They apply the flag stored when they run.
+  void ApplyVisible();
+  void ApplyEnabled();
   // Invalidates, in the transparent visible toolkit widgets above this one
   // and above each of its ancestors, what overlaps the rectangle.
   void InvalidateTransparentWidgetsAbove(const C2DRectangle& rectangle);
@@ -263,6 +265,8 @@ private:
   CWidgetDrawer m_drawer{*this};
   std::int32_t m_hoverTime = -1;
   bool m_updatePending = false;
+  // SetEnabled calls whose window work has not run yet.
+  std::atomic<int> m_enableRequests{0};
   bool m_autoUpdate = false;
   Core::TCommand<CWidgetBase> m_updateCommand{this, &CWidgetBase::UpdateNow};
 };

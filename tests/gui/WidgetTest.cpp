@@ -243,6 +243,46 @@ TEST_F(CWidgetAdapters, UnregisteringAnAdapterThatIsNotListedChangesNothing) {
   delete adapter;
 }
 
+TEST_F(CWidgetAdapters, AWindowDestroyedInsideOneOfItsMessagesKeepsItsAdapterUntilThatMessageReturns) {
+  const P::HWND foreign = CreateChild(m_host, P::RECT{0, 0, 10, 10});
+  IWidget* adapter = CWidgetAdapter::GetWidgetFromHandle(foreign);
+  ASSERT_NE(adapter, nullptr);
+  const int before = GetWidgetAdapterCount();
+  int seenAfterDestruction = 0;
+  Recorder().SetHandler(foreign, [&](P::HWND window, P::UINT message, P::WPARAM, P::LPARAM) -> std::optional<P::LRESULT> {
+    if (message != P::WM_USER)
+      return std::nullopt;
+    P::DestroyWindow(window); // WM_NCDESTROY runs through the adapter inside this message
+    ++seenAfterDestruction;
+    return 5;
+  });
+  EXPECT_EQ(P::SendMessage(foreign, P::WM_USER, 0, 0), 5);
+  EXPECT_EQ(seenAfterDestruction, 1);
+  EXPECT_FALSE(P::IsWindow(foreign));
+  EXPECT_EQ(GetWidgetAdapterCount(), before - 1);
+}
+
+TEST_F(CWidgetAdapters, ATopLevelWindowKeepsItsPlaceAndTakesItsOpacityAsALayeredWindow) {
+  IWidget& host = Host();
+  host.SetPosition(C2DPoint(5, 5));
+  host.Move(C2DPoint(3, 3));
+  P::RECT rect;
+  P::GetWindowRect(m_host, &rect);
+  EXPECT_EQ(rect.left, 100);
+  EXPECT_EQ(host.GetPosition(), C2DPoint(0, 0));
+  host.SetOpacity(0.5f);
+  EXPECT_TRUE(P::GetWindowLong(m_host, P::GWL_EXSTYLE) & P::WS_EX_LAYERED);
+  EXPECT_EQ(GetWindowOpacityAlpha(m_host), 127);
+  host.SetOpacity(1.0f);
+  EXPECT_FALSE(P::GetWindowLong(m_host, P::GWL_EXSTYLE) & P::WS_EX_LAYERED);
+  // A child window only stores it.
+  CTestWidget widget;
+  ASSERT_TRUE(CreateAt(widget, host, C2DRectangle(0, 0, 10, 10)));
+  widget.SetOpacity(0.25f);
+  EXPECT_EQ(widget.GetOpacity(), 0.25f);
+  EXPECT_FALSE(P::GetWindowLong(widget.GetHandle(), P::GWL_EXSTYLE) & P::WS_EX_LAYERED);
+}
+
 // Detaching
 
 using CWidgetDetaching = CWidgetTest;
