@@ -150,6 +150,7 @@ void CWidget::OnPaint(INativeEvent& event) {
           if (Graphics::IsEmptyRegion(m_dirtyRegion))
             DeleteDirtyRegion();
         }
+        // From the buffer's own surface: the bitmap stays selected there.
         if (m_dibOffscreen) {
           // Only the rectangles being painted are copied.
           const int count = GetRegionRects(update.GetHandle(), nullptr, 0);
@@ -157,10 +158,11 @@ void CWidget::OnPaint(INativeEvent& event) {
           if (count > 0)
             GetRegionRects(update.GetHandle(), rectangles.data(), count);
           for (const RECT& r : rectangles)
-            screen.Get().DrawImage(*m_dibOffscreen, C2DPoint(r.left, r.top), C2DPoint(r.left, r.top),
-                                   C2DSize(r.right - r.left, r.bottom - r.top));
+            screen.Get().CopyFrom(*buffer, C2DPoint(r.left, r.top), C2DPoint(r.left, r.top),
+                                  C2DSize(r.right - r.left, r.bottom - r.top));
         } else {
-          screen.Get().DrawImage(*m_deviceOffscreen, C2DPoint(0, 0));
+          // The whole buffer; the paint device context clips it.
+          screen.Get().CopyFrom(*buffer, C2DPoint(0, 0), C2DPoint(0, 0), m_deviceOffscreen->GetSize());
         }
       }
     }

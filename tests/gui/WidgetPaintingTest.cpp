@@ -115,7 +115,14 @@ TEST_F(CWidgetPainting, OffscreenTypesSwitchedLiveShowTheSamePicture) {
   for (int type : {2, 1, 2, 0, 1, 0}) {
     SCOPED_TRACE(type);
     m_t->SetOffscreenType(type);
-    m_t->InvalidateAll();
+    // Everything is painted again over black, so no pixel survives from
+    // before.
+    const P::HDC dc = P::GetDC(m_host);
+    const P::RECT all{0, 0, 140, 120};
+    P::FillRect(dc, &all, static_cast<P::HBRUSH>(P::GetStockObject(P::kBlackBrush)));
+    P::ReleaseDC(m_host, dc);
+    P::InvalidateRect(m_host, nullptr, true);
+    m_p->InvalidateRectangle(m_p->GetClientRectangle(), true);
     const SPicture picture = ToPicture(Capture(m_host));
     EXPECT_EQ(picture.pixels, direct.pixels);
     EXPECT_EQ(m_t->GetDIBOffscreen() != nullptr, type == CWidget::kDIBOffscreen);
@@ -126,12 +133,14 @@ TEST_F(CWidgetPainting, OffscreenTypesSwitchedLiveShowTheSamePicture) {
 TEST_F(CWidgetPainting, ABufferMadeAfterTheFirstSizeIsPaintedWhole) {
   BuildScene();
   // The widget was sized with no buffer; the buffer comes with the next
-  // paint and holds nothing yet.
+  // paint, which the window system asks for here (as when something that
+  // covered the widget goes), and holds nothing yet.
+  m_drawers.back()->SetColor(kGreen);
   m_b->SetOffscreenType(CWidget::kDIBOffscreen);
-  m_b->InvalidateAll();
+  P::InvalidateRect(m_b->GetHandle(), nullptr, true);
   const P::SWindowImage image = Capture(m_b->GetHandle());
-  EXPECT_EQ(image.At(0, 0), Argb(kYellow));
-  EXPECT_EQ(image.At(39, 39), Argb(kYellow));
+  EXPECT_EQ(image.At(0, 0), Argb(kGreen));
+  EXPECT_EQ(image.At(39, 39), Argb(kGreen));
   EXPECT_TRUE(m_b->GetDirtyBox().width == 0);
 }
 
@@ -170,6 +179,24 @@ TEST_F(CWidgetPainting, ResizingAnOffscreenWidgetMakesItAllDirtyAndReplacesTheBu
   EXPECT_EQ(m_b->GetDIBOffscreen(), nullptr);
   m_b->InvalidateAll();
   EXPECT_EQ(Capture(m_b->GetHandle()).At(29, 19), Argb(kYellow));
+}
+
+TEST_F(CWidgetPainting, PaintsLeaveNoRegionsOrDeviceContextsBehind) {
+  BuildScene();
+  for (int type : {0, 1, 2}) {
+    SCOPED_TRACE(type);
+    m_t->SetOffscreenType(type);
+    m_t->InvalidateAll();
+    P::PumpUntilIdle();
+    const int regions = P::GetObjectsCount(P::kObjRegion);
+    const int contexts = P::GetObjectsCount(P::kObjDC);
+    for (int i = 0; i < 5; ++i) {
+      m_t->InvalidateRectangle(C2DRectangle(i, i, 10, 10), false);
+      P::PumpUntilIdle();
+    }
+    EXPECT_EQ(P::GetObjectsCount(P::kObjRegion), regions);
+    EXPECT_EQ(P::GetObjectsCount(P::kObjDC), contexts);
+  }
 }
 
 TEST_F(CWidgetPainting, EraseBackgroundWithContentAlwaysAnswersOne) {
