@@ -11,6 +11,7 @@
 #include "core/Commands.h"
 #include "gui/WindowClassManager.h"
 #include "gui/WindowHelpers.h"
+#include "platform/gui/ScriptedInput.h"
 
 namespace OrrinTest {
 namespace {
@@ -159,6 +160,54 @@ TEST_F(CWidgetCreation, ShowingAndEnablingOnTheWidgetsThread) {
   P::PumpUntilIdle();
   EXPECT_TRUE(widget.IsVisible());
   EXPECT_TRUE(P::IsWindowEnabled(widget.GetHandle()));
+}
+
+class CPointRecorder : public Orrin::Core::TIArgCommand<const C2DPoint&> {
+public:
+  void Execute(const C2DPoint& point) override { points.push_back(point); }
+  std::vector<C2DPoint> points;
+};
+
+TEST_F(CWidgetCreation, TheMouseOverAWidgetTakesTheFocusWithAutoFocusShowsItsCursorAndHovers) {
+  CTestWidget widget;
+  ASSERT_TRUE(CreateAt(widget, Host(), C2DRectangle(10, 10, 40, 40)));
+  widget.SetAutoFocus(true);
+  ICursor* cross = CCursor::Create(2);
+  widget.SetCursor(cross);
+  delete cross;
+  CPointRecorder hovers;
+  widget.GetMouseHoverEventProvider().AddListener(&hovers);
+  CCounter overChanges;
+  widget.GetMouseOverChangedEventProvider().AddListener(&overChanges);
+  P::SetActiveWindow(m_host);
+  P::CScriptedInput input;
+  input.MoveTo(widget.GetHandle(), P::POINT{5, 6});
+  EXPECT_TRUE(widget.HasFocus());
+  EXPECT_TRUE(widget.IsMouseOver());
+  EXPECT_EQ(overChanges.count, 1);
+  EXPECT_EQ(P::GetCursor(), GetSystemCursor(2));
+  Advance(400);
+  P::PumpUntilIdle();
+  EXPECT_EQ(hovers.points, (std::vector<C2DPoint>{C2DPoint(5, 6)}));
+  input.MoveTo(P::POINT{0, 0});
+  EXPECT_FALSE(widget.IsMouseOver());
+  EXPECT_EQ(overChanges.count, 2);
+  widget.GetMouseHoverEventProvider().RemoveListener(&hovers);
+  widget.GetMouseOverChangedEventProvider().RemoveListener(&overChanges);
+}
+
+TEST_F(CWidgetCreation, AutoUpdatePostsOneDeferredUpdate) {
+  CTestWidget widget;
+  ASSERT_TRUE(CreateAt(widget, Host(), C2DRectangle(0, 0, 20, 20)));
+  P::PumpUntilIdle();
+  widget.SetAutoUpdate(true);
+  widget.InvalidateRectangle(C2DRectangle(0, 0, 5, 5), false);
+  widget.InvalidateRectangle(C2DRectangle(5, 5, 5, 5), false);
+  EXPECT_EQ(widget.GetWindowInvoker().GetPendingCount(), 1);
+  P::PumpUntilIdle();
+  EXPECT_EQ(widget.GetWindowInvoker().GetPendingCount(), 0);
+  P::RECT update;
+  EXPECT_FALSE(P::GetUpdateRect(widget.GetHandle(), &update, false));
 }
 
 // Adapters
