@@ -90,6 +90,42 @@ TEST_F(CWidgetPainting, ATransparentWidgetShowsItsParentAndTheSiblingsBelowIt) {
   EXPECT_EQ(CompareWithPngGolden("gui/widget_transparent_over_siblings", picture, 0, 0), "");
 }
 
+TEST_F(CWidgetPainting, ATranslucentWidgetShowsWhatLiesBehindItBlended) {
+  BuildScene();
+  m_b->SetOpacity(0.5f);
+  EXPECT_TRUE(m_b->IsTransparent());
+  const SPicture picture = ToPicture(Capture(m_host));
+  SaveToLook("widget_translucent_over_siblings", picture);
+  EXPECT_EQ(CompareWithPngGolden("gui/widget_translucent_over_siblings", picture, 1, 0), "");
+}
+
+TEST_F(CWidgetPainting, ATransparentWidgetInATransparentParentShowsBothParents) {
+  BuildScene();
+  // Q: a transparent container in P holding a transparent widget U.
+  COutline qOutline;
+  qOutline.SetColor(kWhite);
+  CTestWidget q;
+  q.graphics = &qOutline;
+  ASSERT_TRUE(CreateAt(q, *m_p, C2DRectangle(5, 60, 30, 30)));
+  COutline uOutline;
+  CTestWidget u;
+  u.graphics = &uOutline;
+  ASSERT_TRUE(CreateAt(u, q, C2DRectangle(5, 5, 20, 20)));
+  P::PumpUntilIdle();
+  G::CDIBBitmap bitmap(32, C2DSize(30, 30));
+  {
+    std::unique_ptr<G::IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
+    const G::CSimple2DRegion all(C2DRectangle(-5, -5, 30, 30)); // U's coordinates: all of Q
+    surface->OffsetOrigin(C2DPoint(5, 5));
+    CWidget::PaintWithParents(u, *surface, all);
+  }
+  const SPicture picture = CaptureBitmap(bitmap.GetHandle());
+  EXPECT_EQ(picture.At(0, 0), Argb(kWhite));   // Q's outline
+  EXPECT_EQ(picture.At(2, 2), Argb(kBlue));    // P through Q
+  EXPECT_EQ(picture.At(5, 5), Argb(kGreen));   // U's outline
+  EXPECT_EQ(picture.At(15, 15), Argb(kBlue));  // P through U and Q
+}
+
 TEST_F(CWidgetPainting, PaintingWithParentsLeavesOutTheSiblingsAbove) {
   BuildScene();
   G::CDIBBitmap bitmap(32, C2DSize(50, 40));
