@@ -1,0 +1,577 @@
+#include "gui/LightWidget.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/Containers.h"
+#include "graphics/DrawSurface.h"
+#include "graphics/Region.h"
+#include "gui/WindowHelpers.h"
+
+namespace Orrin::GUI {
+
+namespace {
+
+bool IsEmpty(const C2DRectangle& rectangle) { return rectangle.width <= 0 || rectangle.height <= 0; }
+
+} // namespace
+
+// ---- Construction ----
+
+CLightWidget::CLightWidget() : m_cursor(CCursor::Create(kCursorArrow)) {}
+
+CLightWidget::~CLightWidget() {
+  // The children are whole widgets still and are told what they lose; this
+  // one is not: what derives from it is gone already.
+  RemoveAllChildren();
+  if (IInputManager* manager = GetInputManager())
+    manager->ReleaseWidget(*this, false);
+  m_inputManager = nullptr;
+  m_host = nullptr;
+  if (m_parent)
+    m_parent->RemoveChild(*this);
+  m_cursor.reset();
+}
+
+void CLightWidget::ConnectGraphicsEvents() {
+  Graphics::I2DGraphics& graphics = GetGraphics();
+  graphics.GetRedrawEventProvider().AddListener(m_invalidateRectangle);
+  graphics.GetSizeChangedEventProvider().AddListener(m_invalidateAll);
+}
+
+void CLightWidget::DisconnectGraphicsEvents() {
+  if (m_graphicsGone)
+    return;
+  Graphics::I2DGraphics& graphics = GetGraphics();
+  graphics.GetRedrawEventProvider().RemoveListener(&m_invalidateRectangle);
+  graphics.GetSizeChangedEventProvider().RemoveListener(&m_invalidateAll);
+  m_finalSize = graphics.GetSize();
+  m_graphicsGone = true;
+}
+
+// ---- Tree ----
+
+IWidget* CLightWidget::GetHostWidget() { return m_parent ? m_parent->GetHostWidget() : m_host; }
+
+IInputManager* CLightWidget::GetInputManager() { return m_parent ? m_parent->GetInputManager() : m_inputManager; }
+
+void CLightWidget::LeaveInputManager(bool leaving) {
+  IInputManager* manager = m_inputManager;
+  m_host = nullptr;
+  m_inputManager = nullptr;
+  if (manager)
+    manager->ReleaseWidget(*this, leaving);
+}
+
+void CLightWidget::SetParent(ILightWidget* parent, bool owned) {
+  if (parent != m_parent) {
+    if (m_parent)
+      m_parent->RemoveChild(*this);
+    m_parent = parent;
+    if (parent)
+      parent->AddChild(*this, owned);
+  }
+  LeaveInputManager(true);
+}
+
+void CLightWidget::SetHost(IWidget* host, IInputManager* inputManager) {
+  if (m_parent) {
+    ILightWidget* parent = m_parent;
+    parent->RemoveChild(*this);
+    m_parent = nullptr;
+  }
+  if (m_inputManager && m_inputManager != inputManager)
+    LeaveInputManager(true);
+  m_host = host;
+  m_inputManager = inputManager;
+}
+
+CLightWidget::TChildren::iterator CLightWidget::Find(const ILightWidget& child) {
+  return std::find_if(m_children.begin(), m_children.end(),
+                      [&child](const THolder* holder) { return holder->GetObject() == &child; });
+}
+
+void CLightWidget::AddChild(ILightWidget& child, bool owned) {
+  child.SetParent(this, owned);
+  auto found = Find(child);
+  if (found != m_children.end()) {
+    (*found)->SetOwned(owned);
+    return;
+  }
+  m_children.push_back(new THolder(&child, owned));
+  const C2DSize size = child.GetSize();
+  const C2DPoint position = child.GetPosition();
+  Invalidate({position.x, position.y, size.width, size.height});
+}
+
+bool CLightWidget::RemoveChild(ILightWidget& child) {
+  auto found = Find(child);
+  if (found == m_children.end())
+    return false;
+  THolder* holder = *found;
+  const bool owned = holder->IsOwned();
+  holder->SetOwned(false);
+  if (IInputManager* manager = GetInputManager())
+    manager->ReleaseWidget(child, true);
+  m_children.erase(found);
+  const C2DSize size = child.GetSize();
+  const C2DPoint position = child.GetPosition();
+  child.SetParent(nullptr, true);
+  Invalidate({position.x, position.y, size.width, size.height});
+  delete holder;
+  return owned;
+}
+
+void CLightWidget::RemoveAllChildren() {
+  // The list is emptied first: a child that leaves its parent while it is
+  // taken out or deleted finds nothing to remove.
+  TChildren children;
+  children.swap(m_children);
+  IInputManager* manager = GetInputManager();
+  for (THolder* holder : children) {
+    ILightWidget* child = holder->GetObject();
+    if (child) {
+      if (manager)
+        manager->ReleaseWidget(*child, true);
+      const C2DSize size = child->GetSize();
+      const C2DPoint position = child->GetPosition();
+      Invalidate({position.x, position.y, size.width, size.height});
+      child->SetParent(nullptr, true);
+    }
+    delete holder;
+  }
+}
+
+Containers::I2WaysIterator<ILightWidget>* CLightWidget::GetChildren() {
+  return new Containers::TStd2WaysIterator<ILightWidget, TChildren, Containers::TOwnershipConverter<ILightWidget>>(
+      m_children);
+}
+
+const Graphics::I2DGraphics& CLightWidget::GetGraphics() const {
+  return const_cast<CLightWidget*>(this)->GetGraphics();
+}
+
+void CLightWidget::BringToFront() {
+  ILightWidget* parent = m_parent;
+  if (!parent)
+    return;
+  if (auto* lightParent = dynamic_cast<CLightWidget*>(parent)) {
+    // Moved within the list: the widget never leaves the tree, so it keeps
+    // its owned flag, its focus, capture and hover.
+    auto found = lightParent->Find(*this);
+    if (found != lightParent->m_children.end())
+      lightParent->m_children.splice(lightParent->m_children.end(), lightParent->m_children, found);
+  } else {
+    const bool owned = parent->RemoveChild(*this);
+    parent->AddChild(*this, owned);
+  }
+  if (IsVisible())
+    InvalidateAll();
+}
+
+void CLightWidget::SetBuffered(bool buffered) {
+  if (buffered == m_recursiveGraphics.m_buffered)
+    return;
+  m_recursiveGraphics.m_buffered = buffered;
+  if (!buffered)
+    m_recursiveGraphics.m_cache.reset();
+}
+
+// ---- Object ----
+
+HWND CLightWidget::GetTopLevelWindowHandle() const {
+  IWidget* host = const_cast<CLightWidget*>(this)->GetHostWidget();
+  return host ? host->GetTopLevelWindowHandle() : nullptr;
+}
+
+bool CLightWidget::IsVisible() const {
+  if (!m_visible)
+    return false;
+  IWidget* host = const_cast<CLightWidget*>(this)->GetHostWidget();
+  return host && host->IsVisible();
+}
+
+void CLightWidget::SetVisible(bool visible) {
+  if (visible == m_visible)
+    return;
+  if (IsVisible())
+    InvalidateAll();
+  m_visible = visible;
+  InvalidateIfVisible();
+  m_visibilityChanged.Notify();
+}
+
+void CLightWidget::InvalidateIfVisible() {
+  if (IsVisible())
+    InvalidateAll();
+}
+
+void CLightWidget::SetPosition(const C2DPoint& position) {
+  if (position == m_position)
+    return;
+  InvalidateIfVisible();
+  m_position = position;
+  InvalidateIfVisible();
+  m_positionChanged.Notify();
+}
+
+void CLightWidget::Move(const C2DPoint& offset) {
+  if (offset == C2DPoint(0, 0))
+    return;
+  C2DPoint position = m_position;
+  position += offset;
+  SetPosition(position);
+}
+
+bool CLightWidget::IsTransparent() const { return GetGraphics().IsTransparent() || m_opacity < 1.0f; }
+
+void CLightWidget::SetFocus(bool focus) {
+  IInputManager* manager = GetInputManager();
+  if (!manager)
+    return;
+  if (focus)
+    manager->SetFocus(this);
+  else if (manager->GetFocus() == this)
+    manager->SetFocus(nullptr);
+}
+
+bool CLightWidget::HasFocus() const {
+  IInputManager* manager = const_cast<CLightWidget*>(this)->GetInputManager();
+  return manager && manager->GetFocus() == this;
+}
+
+void CLightWidget::SetOpacity(float opacity) {
+  if (opacity == m_opacity)
+    return;
+  m_opacity = opacity;
+  InvalidateIfVisible();
+  m_opacityChanged.Notify();
+}
+
+void CLightWidget::SetEnabled(bool enabled) {
+  if (enabled == m_enabled)
+    return;
+  m_enabled = enabled;
+  UpdateWidgetState();
+  m_enabledChanged.Notify();
+}
+
+C2DSize CLightWidget::GetSize() const { return m_graphicsGone ? m_finalSize : GetGraphics().GetSize(); }
+
+void CLightWidget::SetSize(const C2DSize& size) {
+  if (!m_graphicsGone)
+    GetGraphics().SetSize(size);
+}
+
+// ---- Widget ----
+
+void CLightWidget::SetAutoFocus(bool autoFocus) {
+  if (autoFocus == m_lightMouseTarget.m_autoFocus)
+    return;
+  m_lightMouseTarget.m_autoFocus = autoFocus;
+  if (autoFocus && m_lightMouseTarget.m_mouseOver)
+    SetFocus(true);
+}
+
+bool CLightWidget::HitTest(const C2DPoint& point) { return GetGraphics().HitTest(point); }
+
+void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
+  if (IsEmpty(rectangle) || !m_visible)
+    return;
+  if (!IsVisible()) {
+    // Not shown (no host, or the host is hidden): nothing is repainted now,
+    // but the caches on the way up must not show the old picture later.
+    m_recursiveGraphics.m_dirty = true;
+    if (m_parent) {
+      C2DRectangle r = rectangle;
+      r.x += m_position.x;
+      r.y += m_position.y;
+      m_parent->Invalidate(r);
+    }
+    return;
+  }
+  if (m_parent) {
+    C2DRectangle r = rectangle;
+    r.x += m_position.x;
+    r.y += m_position.y;
+    const C2DSize parentSize = m_parent->GetSize();
+    r = r.Intersect({0, 0, parentSize.width, parentSize.height});
+    // The opaque siblings above this one hide part of the rectangle.
+    Containers::I2WaysIterator<ILightWidget>* siblings = m_parent->GetChildren();
+    bool above = false;
+    for (siblings->MoveFirst(); !siblings->IsEnd() && !IsEmpty(r); siblings->MoveNext()) {
+      ILightWidget* sibling = siblings->GetCurrent();
+      if (!above) {
+        above = sibling == this;
+        continue;
+      }
+      if (sibling && sibling->GetVisible() && !sibling->IsTransparent()) {
+        const C2DSize size = sibling->GetSize();
+        const C2DPoint position = sibling->GetPosition();
+        r.Subtract({position.x, position.y, size.width, size.height});
+      }
+    }
+    delete siblings;
+    if (!IsEmpty(r))
+      m_parent->Invalidate(r);
+  } else if (m_host) {
+    m_host->Invalidate(rectangle);
+  }
+  m_invalidatedRectangle.Notify(rectangle);
+  m_invalidated.Notify();
+}
+
+void CLightWidget::InvalidateAll() {
+  const C2DSize size = GetSize();
+  Invalidate({0, 0, size.width, size.height});
+}
+
+void CLightWidget::SetCursor(const ICursor* cursor) { m_cursor.reset(cursor ? cursor->Clone() : nullptr); }
+
+C2DPoint CLightWidget::GetPositionInWindow() {
+  C2DPoint position = m_position;
+  for (ILightWidget* w = m_parent; w; w = w->GetParent())
+    position += w->GetPosition();
+  return position;
+}
+
+C2DPoint CLightWidget::GetScreenPosition() {
+  IWidget* host = GetHostWidget();
+  if (!host)
+    return {0, 0};
+  return WindowClientToScreen(host->GetHandle(), GetPositionInWindow());
+}
+
+void CLightWidget::UpdateWidgetState() {
+  EWidgetState state = kWidgetNormal;
+  if (!m_enabled)
+    state = kWidgetDisabled;
+  else if (m_lightMouseTarget.m_mouseOver)
+    state = kWidgetMouseOver;
+  else if (HasFocus())
+    state = kWidgetFocused;
+  m_widgetState.SetValue(state);
+}
+
+// ---- Light mouse target ----
+
+template <class E>
+void CLightWidget::CLightMouseTarget::Pass(void (IMouseTarget::*call)(const E&), const E& event) {
+  (m_widget.GetMouseTargetForwarder().*call)(event);
+  m_widget.m_events.Notify(event);
+}
+
+void CLightWidget::CLightMouseTarget::SetMouseOver(bool over) {
+  m_mouseOver = over;
+  m_widget.UpdateWidgetState();
+}
+
+void CLightWidget::CLightMouseTarget::Press(void (IMouseTarget::*call)(const IMouseEvent&), const IMouseEvent& event) {
+  SetMouseOver(true);
+  Pass(call, event);
+  m_widget.SetFocus(true);
+}
+
+void CLightWidget::CLightMouseTarget::OnLeftButtonDown(const IMouseEvent& event) {
+  Press(&IMouseTarget::OnLeftButtonDown, event);
+}
+void CLightWidget::CLightMouseTarget::OnRightButtonDown(const IMouseEvent& event) {
+  Press(&IMouseTarget::OnRightButtonDown, event);
+}
+void CLightWidget::CLightMouseTarget::OnLeftButtonUp(const IMouseEvent& event) {
+  Pass(&IMouseTarget::OnLeftButtonUp, event);
+}
+void CLightWidget::CLightMouseTarget::OnLeftClick(const IMouseEvent& event) { Pass(&IMouseTarget::OnLeftClick, event); }
+void CLightWidget::CLightMouseTarget::OnLeftDoubleClick(const IMouseEvent& event) {
+  Pass(&IMouseTarget::OnLeftDoubleClick, event);
+}
+void CLightWidget::CLightMouseTarget::OnRightButtonUp(const IMouseEvent& event) {
+  Pass(&IMouseTarget::OnRightButtonUp, event);
+}
+void CLightWidget::CLightMouseTarget::OnRightClick(const IMouseEvent& event) {
+  Pass(&IMouseTarget::OnRightClick, event);
+}
+void CLightWidget::CLightMouseTarget::OnRightDoubleClick(const IMouseEvent& event) {
+  Pass(&IMouseTarget::OnRightDoubleClick, event);
+}
+void CLightWidget::CLightMouseTarget::OnMouseMove(const IMouseEvent& event) {
+  Pass(&IMouseTarget::OnMouseMove, event);
+}
+void CLightWidget::CLightMouseTarget::OnMouseDrag(const IMouseEvent& event) {
+  Pass(&IMouseTarget::OnMouseDrag, event);
+}
+void CLightWidget::CLightMouseTarget::OnMouseWheel(const IMouseWheelEvent& event) {
+  Pass(&IMouseTarget::OnMouseWheel, event);
+}
+
+void CLightWidget::CLightMouseTarget::OnMouseEnter(const IMouseEvent& event) {
+  SetMouseOver(true);
+  Pass(&IMouseTarget::OnMouseEnter, event);
+  m_widget.m_mouseOverChanged.Notify();
+  if (!m_autoFocus)
+    return;
+  IWidget* host = m_widget.GetHostWidget();
+  if (!host)
+    return;
+  const HWND topLevel = host->GetTopLevelWindowHandle();
+  if (topLevel && topLevel == Platform::GetActiveWindow())
+    m_widget.SetFocus(true);
+}
+
+void CLightWidget::CLightMouseTarget::OnMouseHover(const IMouseEvent& event) {
+  SetMouseOver(true);
+  Pass(&IMouseTarget::OnMouseHover, event);
+  m_widget.m_mouseHover.Notify(event.GetPosition());
+}
+
+void CLightWidget::CLightMouseTarget::OnMouseLeave(const IEvent& event) {
+  SetMouseOver(false);
+  m_widget.GetMouseTargetForwarder().OnMouseLeave(event);
+  m_widget.m_events.Notify(event);
+  m_widget.m_mouseOverChanged.Notify();
+}
+
+// ---- Light keyboard target ----
+
+void CLightWidget::CLightKeyboardTarget::OnKeyDown(const IKeyEvent& event) {
+  m_widget.GetKeyboardTargetForwarder().OnKeyDown(event);
+  m_widget.m_events.Notify(event);
+}
+
+void CLightWidget::CLightKeyboardTarget::OnKeyUp(const IKeyEvent& event) {
+  m_widget.GetKeyboardTargetForwarder().OnKeyUp(event);
+  m_widget.m_events.Notify(event);
+}
+
+void CLightWidget::CLightKeyboardTarget::OnHotKey(const IHotKeyEvent& event) {
+  m_widget.GetKeyboardTargetForwarder().OnHotKey(event);
+  m_widget.m_events.Notify(event);
+}
+
+bool CLightWidget::CLightKeyboardTarget::WantsKey(const IKeyEvent& event) {
+  const bool wants = m_widget.GetKeyboardTargetForwarder().WantsKey(event);
+  m_widget.m_events.Notify(event);
+  return wants;
+}
+
+void CLightWidget::CLightKeyboardTarget::Focus(void (IKeyboardTarget::*call)(const IEvent&), const IEvent& event) {
+  m_widget.UpdateWidgetState();
+  (m_widget.GetKeyboardTargetForwarder().*call)(event);
+  m_widget.m_events.Notify(event);
+  m_widget.m_focusChanged.Notify();
+}
+
+void CLightWidget::CLightKeyboardTarget::OnSetFocus(const IEvent& event) { Focus(&IKeyboardTarget::OnSetFocus, event); }
+void CLightWidget::CLightKeyboardTarget::OnKillFocus(const IEvent& event) {
+  Focus(&IKeyboardTarget::OnKillFocus, event);
+}
+
+// ---- Recursive graphics ----
+
+CLightWidget::CRecursiveGraphics::CRecursiveGraphics(CLightWidget& widget) : m_widget(widget) {
+  widget.m_invalidatedRectangle.AddListener(m_relay);
+}
+
+CLightWidget::CRecursiveGraphics::~CRecursiveGraphics() { m_widget.m_invalidatedRectangle.RemoveListener(&m_relay); }
+
+Core::IEventProvider& CLightWidget::CRecursiveGraphics::GetSizeChangedEventProvider() {
+  return m_widget.GetGraphics().GetSizeChangedEventProvider();
+}
+
+bool CLightWidget::CRecursiveGraphics::IsTransparent() const { return m_widget.GetGraphics().IsTransparent(); }
+
+void CLightWidget::CRecursiveGraphics::Relay(const C2DRectangle& rectangle) {
+  m_dirty = true;
+  m_redraw.Notify(rectangle);
+}
+
+bool CLightWidget::CRecursiveGraphics::HitTest(const C2DPoint& point) {
+  if (m_widget.GetGraphics().HitTest(point))
+    return true;
+  for (THolder* holder : m_widget.m_children) {
+    ILightWidget* child = holder->GetObject();
+    if (!child)
+      continue;
+    const C2DPoint position = child->GetPosition();
+    if (child->GetRecursiveGraphics().HitTest({point.x - position.x, point.y - position.y}))
+      return true;
+  }
+  return false;
+}
+
+void CLightWidget::CRecursiveGraphics::DrawTree(Graphics::IDrawSurface& surface,
+                                                const Graphics::ISimple2DRegion& region) {
+  m_widget.GetGraphics().Draw(surface, &region);
+  for (THolder* holder : m_widget.m_children) {
+    ILightWidget* child = holder->GetObject();
+    if (!child || !child->GetVisible())
+      continue;
+    const C2DPoint position = child->GetPosition();
+    const C2DSize size = child->GetSize();
+    std::unique_ptr<Graphics::ISimple2DRegion> part(region.Clone());
+    if (!part)
+      continue;
+    part->Offset({-position.x, -position.y});
+    part->Intersect({0, 0, size.width, size.height});
+    if (part->IsEmpty())
+      continue;
+    surface.OffsetOrigin(position);
+    child->GetRecursiveGraphics().Draw(surface, part.get());
+    surface.OffsetOrigin({-position.x, -position.y});
+  }
+}
+
+void CLightWidget::CRecursiveGraphics::Draw(Graphics::IDrawSurface& surface,
+                                            const Graphics::ISimple2DRegion* region) {
+  if (!m_widget.m_visible)
+    return;
+  const C2DSize size = m_widget.GetSize();
+  const C2DRectangle area{0, 0, size.width, size.height};
+  std::unique_ptr<Graphics::ISimple2DRegion> whole;
+  const Graphics::ISimple2DRegion* working = region;
+  if (!region || m_buffered) {
+    whole = std::make_unique<Graphics::CSimple2DRegion>(area);
+    working = whole.get();
+  }
+
+  surface.SaveState();
+  surface.IntersectClip((region ? region : working)->GetBoundingBox());
+  const float scaled = m_widget.m_opacity * 255.0f + 0.5f;
+  const int alpha = std::isnan(scaled) ? 0 : static_cast<int>(std::clamp(scaled, 0.0f, 255.0f));
+
+  if (!m_buffered && alpha == 255) {
+    DrawTree(surface, *working);
+  } else if (!IsEmpty(area)) {
+    if (m_cache && !(m_cache->GetSize() == size))
+      m_cache.reset();
+    if (!m_cache) {
+      m_dirty = true;
+      m_cache = std::make_unique<Graphics::CDIBBitmap>(32, size);
+    }
+    const bool transparent = m_widget.IsTransparent();
+    if (m_dirty || !m_buffered) {
+      std::unique_ptr<Graphics::IDrawSurface> cacheSurface(m_cache->CreateDrawSurface(nullptr));
+      if (cacheSurface) {
+        if (transparent)
+          m_cache->Clear();
+        DrawTree(*cacheSurface, *working);
+        cacheSurface.reset();
+        m_dirty = false;
+      }
+    }
+    C2DRectangle destination = area;
+    if (region)
+      destination = destination.Intersect(region->GetBoundingBox());
+    if (!IsEmpty(destination)) {
+      const C2DPoint at{destination.x, destination.y};
+      const C2DSize extent{destination.width, destination.height};
+      if (transparent)
+        surface.DrawImage(*m_cache, at, at, extent, static_cast<std::uint8_t>(alpha));
+      else
+        surface.DrawImage(*m_cache, at, at, extent);
+    }
+  }
+  surface.RestoreState();
+}
+
+} // namespace Orrin::GUI

@@ -1,0 +1,418 @@
+#include "gui/layout/GroupLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Orrin::Layout {
+
+// ---- Base group ----
+
+CBaseGroupLayoutCell::CBaseGroupLayoutCell(int hMargin, int vMargin) : m_hMargin(hMargin), m_vMargin(vMargin) {}
+
+void CBaseGroupLayoutCell::SetAutoSize(bool autoSize) {
+  if (autoSize == m_autoWidth && autoSize == m_autoHeight)
+    return;
+  m_autoWidth = autoSize;
+  m_autoHeight = autoSize;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetAutoWidth(bool autoWidth) {
+  if (autoWidth == m_autoWidth)
+    return;
+  m_autoWidth = autoWidth;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetAutoHeight(bool autoHeight) {
+  if (autoHeight == m_autoHeight)
+    return;
+  m_autoHeight = autoHeight;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetFixedSize(int width, int height) {
+  if (width == m_fixedWidth && height == m_fixedHeight)
+    return;
+  m_fixedWidth = width;
+  m_fixedHeight = height;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetAlign(EHAlign hAlign, EVAlign vAlign) {
+  if (hAlign == m_hAlign && vAlign == m_vAlign)
+    return;
+  m_hAlign = hAlign;
+  m_vAlign = vAlign;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetHAlign(EHAlign align) {
+  if (align == m_hAlign)
+    return;
+  m_hAlign = align;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetVAlign(EVAlign align) {
+  if (align == m_vAlign)
+    return;
+  m_vAlign = align;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetHMargin(int margin) {
+  if (margin == m_hMargin)
+    return;
+  m_hMargin = margin;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::SetVMargin(int margin) {
+  if (margin == m_vMargin)
+    return;
+  m_vMargin = margin;
+  UpdateLayout();
+}
+
+void CBaseGroupLayoutCell::ComputeSize() {
+  if (!IsDirty())
+    return;
+  ComputeContentSize(true);
+  SetSize({m_autoWidth ? m_contentWidth : m_fixedWidth, m_autoHeight ? m_contentHeight : m_fixedHeight});
+  ClearDirty();
+}
+
+void CBaseGroupLayoutCell::ReleaseEntry(Detail::CLayoutEntry& entry, bool destroy) {
+  StopListening(entry.options);
+  ILayoutCell* child = entry.child;
+  if (!child)
+    return;
+  auto* cell = dynamic_cast<CLayoutCell*>(child);
+  if (!cell || cell->GetParent() == static_cast<IGroupLayoutCell*>(this))
+    child->SetParent(nullptr);
+  if (entry.owned && destroy)
+    delete child;
+  entry.child = nullptr;
+}
+
+C2DSize CBaseGroupLayoutCell::GetChildSize(Detail::CLayoutEntry& entry, bool natural) {
+  if (!natural)
+    return entry.child->GetSize();
+  entry.child->ComputeSize();
+  C2DSize size = entry.child->GetSize();
+  if (entry.options.IsWidthSet())
+    size.width = 0;
+  if (entry.options.IsHeightSet())
+    size.height = 0;
+  return size;
+}
+
+int CBaseGroupLayoutCell::AlignOffset(int align, int space, int size) {
+  switch (align) {
+  case 1:
+    return (space - size) / 2;
+  case 2:
+    return space - size;
+  default:
+    return 0;
+  }
+}
+
+// ---- Group ----
+
+CGroupLayoutCell::CGroupLayoutCell(int fixedWidth, int fixedHeight, int hMargin, int vMargin, int spacing,
+                                   ELayoutType type)
+    : CBaseGroupLayoutCell(hMargin, vMargin), m_cursor(m_entries.end()), m_spacing(spacing), m_type(type) {
+  // Stored directly: nothing is laid out while the cell is being built.
+  CBaseGroupLayoutCell::SetFixedSize(fixedWidth, fixedHeight);
+}
+
+CGroupLayoutCell::CGroupLayoutCell(const C2DSize& size)
+    : CGroupLayoutCell(size.width, size.height, 0, 0, 10, kLayoutHorizontal) {}
+
+CGroupLayoutCell::~CGroupLayoutCell() {
+  // Entries leave the list before their children go, so a child that leaves
+  // its parent while being deleted finds nothing to remove.
+  Detail::TLayoutEntries entries;
+  entries.swap(m_entries);
+  m_cursor = m_entries.end();
+  for (auto& entry : entries)
+    ReleaseEntry(*entry, true);
+}
+
+Detail::TLayoutEntries::iterator CGroupLayoutCell::Find(ILayoutCell* child) {
+  return std::find_if(m_entries.begin(), m_entries.end(), [child](const auto& e) { return e->child == child; });
+}
+
+ILayoutOptions* CGroupLayoutCell::AddChild(ILayoutCell* child, const CLayoutOptions& options, bool owned) {
+  if (!child)
+    return nullptr;
+  auto entry = m_entries.insert(m_cursor, std::make_unique<Detail::CLayoutEntry>(child, options, owned));
+  CLayoutOptions& copy = (*entry)->options;
+  child->SetParent(this);
+  UpdateLayout();
+  Listen(copy);
+  return &copy;
+}
+
+void CGroupLayoutCell::RemoveChild(ILayoutCell* child, bool destroy) {
+  auto entry = child ? Find(child) : m_entries.end();
+  if (entry != m_entries.end()) {
+    std::unique_ptr<Detail::CLayoutEntry> taken = std::move(*entry);
+    m_entries.erase(entry);
+    m_cursor = m_entries.end();
+    ReleaseEntry(*taken, destroy);
+    UpdateLayout();
+  }
+  m_cursor = m_entries.end();
+}
+
+void CGroupLayoutCell::SetInsertPosition(ILayoutCell* child) {
+  if (!child) {
+    m_cursor = m_entries.begin();
+    return;
+  }
+  m_cursor = Find(child);
+  if (m_cursor != m_entries.end())
+    ++m_cursor;
+}
+
+ILayoutCell* CGroupLayoutCell::GetInsertPosition() {
+  if (m_cursor == m_entries.begin())
+    return nullptr;
+  return (*std::prev(m_cursor))->child;
+}
+
+void CGroupLayoutCell::Clear() {
+  Detail::TLayoutEntries entries;
+  entries.swap(m_entries);
+  m_cursor = m_entries.end();
+  for (auto& entry : entries) {
+    if (entry->child)
+      entry->child->Clear();
+    ReleaseEntry(*entry, true);
+  }
+  UpdateLayout();
+}
+
+void CGroupLayoutCell::SetLayoutEnabled(bool enabled) {
+  for (auto& entry : m_entries)
+    if (entry->child)
+      entry->child->SetLayoutEnabled(enabled);
+  CLayoutCell::SetLayoutEnabled(enabled);
+}
+
+void CGroupLayoutCell::SetLayoutType(ELayoutType type) {
+  if (type == m_type)
+    return;
+  m_type = type;
+  UpdateLayout();
+}
+
+void CGroupLayoutCell::SetSpacing(int spacing) {
+  if (spacing == m_spacing)
+    return;
+  m_spacing = spacing;
+  UpdateLayout();
+}
+
+void CGroupLayoutCell::ComputeContentSize(bool natural) {
+  const int h = GetHMargin();
+  const int v = GetVMargin();
+  const int s = m_spacing;
+  int width = 0;
+  int height = 0;
+  bool any = false;
+  switch (m_type) {
+  case kLayoutHorizontal:
+    width = h;
+    for (auto& entry : m_entries) {
+      if (!entry->child || !entry->child->GetVisible())
+        continue;
+      any = true;
+      const C2DSize size = GetChildSize(*entry, natural);
+      const CLayoutOptions& o = entry->options;
+      width = (o.IsHPositionSet() ? o.GetHPosition() : width) + size.width + s;
+      height = std::max(height, o.IsVPositionSet() ? o.GetVPosition() + size.height + v : size.height + 2 * v);
+    }
+    if (any)
+      width -= s;
+    width += h;
+    break;
+  case kLayoutVertical:
+    height = v;
+    for (auto& entry : m_entries) {
+      if (!entry->child || !entry->child->GetVisible())
+        continue;
+      any = true;
+      const C2DSize size = GetChildSize(*entry, natural);
+      const CLayoutOptions& o = entry->options;
+      height = (o.IsVPositionSet() ? o.GetVPosition() : height) + size.height + s;
+      width = std::max(width, o.IsHPositionSet() ? o.GetHPosition() + size.width + h : size.width + 2 * h);
+    }
+    if (any)
+      height -= s;
+    height += v;
+    break;
+  default:
+    for (auto& entry : m_entries) {
+      if (!entry->child || !entry->child->GetVisible())
+        continue;
+      const C2DSize size = GetChildSize(*entry, natural);
+      const CLayoutOptions& o = entry->options;
+      width = std::max(width, o.IsHPositionSet() ? o.GetHPosition() + size.width + h : size.width + 2 * h);
+      height = std::max(height, o.IsVPositionSet() ? o.GetVPosition() + size.height + v : size.height + 2 * v);
+    }
+    break;
+  }
+  SetContentSize(width, height);
+}
+
+void CGroupLayoutCell::Layout(const C2DPoint& origin) {
+  StorePosition(origin);
+  const C2DSize size = GetSize();
+  const int h = GetHMargin();
+  const int v = GetVMargin();
+
+  // Fractions of the inner size.
+  float flexSum = 0.0f;
+  bool changed = false;
+  for (auto& entry : m_entries) {
+    if (!entry->child || !entry->child->GetVisible())
+      continue;
+    const CLayoutOptions& o = entry->options;
+    flexSum += o.GetFlex();
+    const C2DSize current = entry->child->GetSize();
+    C2DSize wanted = current;
+    if (o.IsWidthSet())
+      wanted.width = TruncateToInt(static_cast<float>(size.width - 2 * h) * o.GetWidth());
+    if (o.IsHeightSet())
+      wanted.height = TruncateToInt(static_cast<float>(size.height - 2 * v) * o.GetHeight());
+    if (!(wanted == current)) {
+      entry->child->SetSize(wanted);
+      changed = true;
+    }
+  }
+  if (changed)
+    ComputeContentSize(false);
+
+  // Flexible shares of the free space along the group's direction.
+  const bool horizontal = m_type == kLayoutHorizontal;
+  if ((horizontal || m_type == kLayoutVertical) && flexSum != 0.0f) {
+    const C2DSize content = GetContentSize();
+    const int free = horizontal ? size.width - content.width : size.height - content.height;
+    if (free != 0) {
+      const float perShare = static_cast<float>(free) / flexSum;
+      float carry = 0.0f;
+      changed = false;
+      for (auto& entry : m_entries) {
+        if (!entry->child || !entry->child->GetVisible() || entry->options.GetFlex() == 0.0f)
+          continue;
+        const float u = entry->options.GetFlex() * perShare + carry;
+        const int n = TruncateToInt(u < 0.0f ? u - 0.5f : u + 0.5f);
+        carry = u - static_cast<float>(n);
+        if (n == 0)
+          continue;
+        C2DSize childSize = entry->child->GetSize();
+        (horizontal ? childSize.width : childSize.height) += n;
+        entry->child->SetSize(childSize);
+        changed = true;
+      }
+      if (changed)
+        ComputeContentSize(false);
+    }
+  }
+
+  PlaceChildren(origin);
+}
+
+void CGroupLayoutCell::PlaceChildren(const C2DPoint& origin) {
+  const C2DSize size = GetSize();
+  const C2DSize content = GetContentSize();
+  const int h = GetHMargin();
+  const int v = GetVMargin();
+  const int s = m_spacing;
+
+  // The cross-axis (and stack) coordinates of a child.
+  auto crossX = [&](const CLayoutOptions& o, int w) {
+    if (o.IsHPositionSet())
+      return o.GetHPosition() + origin.x;
+    switch (o.GetHAlign()) {
+    case Core::Align::kHAlignLeft:
+      return h + origin.x;
+    case Core::Align::kHAlignRight:
+      return origin.x + size.width - h - w;
+    default:
+      return (size.width - w) / 2 + origin.x;
+    }
+  };
+  auto crossY = [&](const CLayoutOptions& o, int ht) {
+    if (o.IsVPositionSet())
+      return o.GetVPosition() + origin.y;
+    switch (o.GetVAlign()) {
+    case Core::Align::kVAlignTop:
+      return v + origin.y;
+    case Core::Align::kVAlignBottom:
+      return origin.y + size.height - v - ht;
+    default:
+      return (size.height - ht) / 2 + origin.y;
+    }
+  };
+
+  switch (m_type) {
+  case kLayoutHorizontal: {
+    int cursor = h + origin.x;
+    if (size.width != content.width)
+      cursor += AlignOffset(GetHAlign(), size.width, content.width);
+    for (auto& entry : m_entries) {
+      ILayoutCell* child = entry->child;
+      if (!child)
+        continue;
+      if (!child->GetVisible()) {
+        child->Layout({0, 0});
+        continue;
+      }
+      const C2DSize c = child->GetSize();
+      const CLayoutOptions& o = entry->options;
+      const int x = o.IsHPositionSet() ? o.GetHPosition() + origin.x : cursor;
+      child->Layout({x, crossY(o, c.height)});
+      cursor = x + c.width + s;
+    }
+    break;
+  }
+  case kLayoutVertical: {
+    int cursor = v + origin.y;
+    if (size.height != content.height)
+      cursor += AlignOffset(GetVAlign(), size.height, content.height);
+    for (auto& entry : m_entries) {
+      ILayoutCell* child = entry->child;
+      if (!child)
+        continue;
+      if (!child->GetVisible()) {
+        child->Layout({0, 0});
+        continue;
+      }
+      const C2DSize c = child->GetSize();
+      const CLayoutOptions& o = entry->options;
+      const int y = o.IsVPositionSet() ? o.GetVPosition() + origin.y : cursor;
+      child->Layout({crossX(o, c.width), y});
+      cursor = y + c.height + s;
+    }
+    break;
+  }
+  case kLayoutStack:
+    for (auto& entry : m_entries) {
+      ILayoutCell* child = entry->child;
+      if (!child)
+        continue;
+      const C2DSize c = child->GetSize();
+      child->Layout({crossX(entry->options, c.width), crossY(entry->options, c.height)});
+    }
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace Orrin::Layout
