@@ -124,8 +124,7 @@ int CBaseGroupLayoutCell::AlignOffset(int align, int space, int size) {
 CGroupLayoutCell::CGroupLayoutCell(int fixedWidth, int fixedHeight, int hMargin, int vMargin, int spacing,
                                    ELayoutType type)
     : CBaseGroupLayoutCell(hMargin, vMargin), m_cursor(m_entries.end()), m_spacing(spacing), m_type(type) {
-  // Stored directly: nothing is laid out while the cell is being built.
-  CBaseGroupLayoutCell::SetFixedSize(fixedWidth, fixedHeight);
+  StoreFixedSize(fixedWidth, fixedHeight);
 }
 
 CGroupLayoutCell::CGroupLayoutCell(const C2DSize& size)
@@ -143,6 +142,10 @@ CGroupLayoutCell::~CGroupLayoutCell() {
 
 Detail::TLayoutEntries::iterator CGroupLayoutCell::Find(ILayoutCell* child) {
   return std::find_if(m_entries.begin(), m_entries.end(), [child](const auto& e) { return e->child == child; });
+}
+
+bool CGroupLayoutCell::HasChild(const ILayoutCell* child) const {
+  return child && std::any_of(m_entries.begin(), m_entries.end(), [child](const auto& e) { return e->child == child; });
 }
 
 ILayoutOptions* CGroupLayoutCell::AddChild(ILayoutCell* child, const CLayoutOptions& options, bool owned) {

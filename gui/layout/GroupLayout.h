@@ -112,6 +112,12 @@ protected:
   // The offset that aligns a box of the size inside the space.
   static int AlignOffset(int align, int space, int size);
 
+  // Stores the fixed size and marks the cell dirty, laying nothing out.
+  void StoreFixedSize(int width, int height) {
+    m_fixedWidth = width;
+    m_fixedHeight = height;
+    SetDirty();
+  }
   void SetContentSize(int width, int height) {
     m_contentWidth = width;
     m_contentHeight = height;
@@ -155,6 +161,7 @@ public:
   int GetSpacing() const { return m_spacing; }
   void SetSpacing(int spacing);
   int GetChildCount() const { return static_cast<int>(m_entries.size()); }
+  bool HasChild(const ILayoutCell* child) const;
 
 private:
   Detail::TLayoutEntries::iterator Find(ILayoutCell* child);
