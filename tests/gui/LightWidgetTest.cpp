@@ -1,0 +1,355 @@
+// Light widgets in a light widget adapter: the tree (children, owned flags,
+// Z order), invalidation that travels up the tree (clipped, reduced by opaque
+// siblings above, nothing for empty rectangles), drawing directly and
+// through the cache (buffering, opacity), the visual state, the adapter's
+// size and enabled synchronisation, the light widget kinds, and the pictures
+// of partial invalidation and translucent drawing.
+
+#include <gtest/gtest.h>
+
+#include "LightWidgetTestSupport.h"
+#include "pictures/Pictures.h"
+
+namespace OrrinTest {
+namespace {
+
+const G::CRGBColor kRed(255, 0, 0);
+const G::CRGBColor kGreen(0, 200, 0);
+const G::CRGBColor kBlue(0, 0, 255);
+const G::CRGBColor kYellow(255, 255, 0);
+
+SPicture ToPicture(const P::SWindowImage& image) {
+  SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  return picture;
+}
+
+// Draws a widget's subtree (without host) into a new 32-bit bitmap over black.
+SPicture DrawAlone(CLightWidget& widget, const C2DSize& size, const G::ISimple2DRegion* region = nullptr) {
+  G::CDIBBitmap bitmap(32, size);
+  {
+    std::unique_ptr<G::IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
+    widget.GetRecursiveGraphics().Draw(*surface, region);
+  }
+  return CaptureBitmap(bitmap.GetHandle());
+}
+
+std::uint32_t Red(std::uint32_t pixel) { return (pixel >> 16) & 0xFF; }
+
+using LightWidgetTree = CLightWidgetTest;
+
+TEST_F(LightWidgetTree, AChildJoinsOnTopAndLeavesWithItsOwnedFlag) {
+  CTestLight* a = Add(*m_root, "a", kRed, C2DRectangle(10, 10, 20, 20));
+  CTestLight* b = Add(*m_root, "b", kBlue, C2DRectangle(20, 20, 20, 20));
+  EXPECT_EQ(a->GetParent(), m_root);
+  EXPECT_EQ(a->GetHostWidget(), m_adapter.get());
+  EXPECT_EQ(a->GetInputManager(), &m_adapter->GetInputManager());
+  EXPECT_EQ(a->GetPositionInWindow(), C2DPoint(10, 10));
+  EXPECT_EQ(a->GetScreenPosition(), C2DPoint(100 + 10 + 10, 100 + 10 + 10));
+
+  auto order = [this, a] {
+    Strings names;
+    std::unique_ptr<Orrin::Containers::I2WaysIterator<ILightWidget>> it(m_root->GetChildren());
+    for (it->MoveFirst(); !it->IsEnd(); it->MoveNext())
+      names.push_back(it->GetCurrent() == static_cast<ILightWidget*>(a) ? "a" : "b");
+    return names;
+  };
+  m_root->AddChild(*a, false); // already a child: keeps its place, takes the flag
+  EXPECT_EQ(order(), (Strings{"a", "b"}));
+  a->BringToFront();
+  EXPECT_EQ(order(), (Strings{"b", "a"}));
+  EXPECT_FALSE(m_root->RemoveChild(*a)); // the flag it was given last
+  EXPECT_EQ(a->GetParent(), nullptr);
+  EXPECT_EQ(a->GetHostWidget(), nullptr);
+  EXPECT_FALSE(m_root->RemoveChild(*a)); // not a child any more: nothing changes
+  EXPECT_EQ(order(), (Strings{"b"}));
+  b->BringToFront();
+  EXPECT_TRUE(m_root->RemoveChild(*b)); // BringToFront kept the owned flag
+  delete a;
+  delete b;
+}
+
+TEST_F(LightWidgetTree, EmptyRectanglesAndHiddenWidgetsInvalidateNothing) {
+  CTestLight* a = Add(*m_root, "a", kRed, C2DRectangle(10, 10, 20, 20));
+  CInvalidations own(*a);
+  CInvalidations parent(*m_root);
+  for (const C2DRectangle& r : {C2DRectangle(0, 0, 0, 5), C2DRectangle(0, 0, 5, 0), C2DRectangle(0, 0, -5, 5),
+                                C2DRectangle(2, 2, 5, -1), C2DRectangle(0, 0, INT32_MIN, INT32_MIN)})
+    a->Invalidate(r);
+  EXPECT_TRUE(own.rectangles.empty());
+  EXPECT_TRUE(parent.rectangles.empty());
+  a->SetVisible(false);
+  own.rectangles.clear();
+  parent.rectangles.clear();
+  a->Invalidate(C2DRectangle(0, 0, 5, 5));
+  EXPECT_TRUE(own.rectangles.empty());
+  EXPECT_TRUE(parent.rectangles.empty());
+}
+
+struct SCoverCase {
+  const char* name;
+  C2DRectangle sibling;
+  float opacity;
+  bool visible;
+  // What the parent receives; nothing when empty.
+  std::vector<C2DRectangle> parent;
+};
+
+class LightWidgetCover : public CLightWidgetTest, public testing::WithParamInterface<SCoverCase> {};
+
+// The child (10, 10, 40, 40) invalidates all of itself under a sibling above.
+TEST_P(LightWidgetCover, OpaqueSiblingsAboveReduceTheRectangle) {
+  const SCoverCase& c = GetParam();
+  CTestLight* child = Add(*m_root, "child", kRed, C2DRectangle(10, 10, 40, 40));
+  CTestLight* above = Add(*m_root, "above", kBlue, c.sibling);
+  above->SetOpacity(c.opacity);
+  above->SetVisible(c.visible);
+  CInvalidations own(*child);
+  CInvalidations parent(*m_root);
+  child->InvalidateAll();
+  EXPECT_EQ(own.rectangles, std::vector<C2DRectangle>{C2DRectangle(0, 0, 40, 40)}); // its own events in every case
+  EXPECT_EQ(parent.rectangles, c.parent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LightWidgetCover,
+    testing::Values(SCoverCase{"RightPartCovered", C2DRectangle(30, 0, 40, 60), 1.0f, true, {{10, 10, 20, 40}}},
+                    SCoverCase{"TopPartCovered", C2DRectangle(0, 0, 100, 25), 1.0f, true, {{10, 25, 40, 25}}},
+                    SCoverCase{"CornerOnly", C2DRectangle(30, 30, 40, 40), 1.0f, true, {{10, 10, 40, 40}}},
+                    SCoverCase{"Translucent", C2DRectangle(30, 0, 40, 60), 0.5f, true, {{10, 10, 40, 40}}},
+                    SCoverCase{"Hidden", C2DRectangle(30, 0, 40, 60), 1.0f, false, {{10, 10, 40, 40}}},
+                    // Fully covered: nothing (never an inverted rectangle) goes up.
+                    SCoverCase{"FullyCovered", C2DRectangle(0, 0, 100, 100), 1.0f, true, {}},
+                    SCoverCase{"Clipped", C2DRectangle(150, 0, 10, 10), 1.0f, true, {{10, 10, 40, 40}}}),
+    [](const testing::TestParamInfo<SCoverCase>& info) { return info.param.name; });
+
+TEST_F(LightWidgetTree, ARectangleIsClippedToTheParent) {
+  CTestLight* child = Add(*m_root, "child", kRed, C2DRectangle(150, 100, 40, 40));
+  CInvalidations parent(*m_root);
+  child->InvalidateAll();
+  EXPECT_EQ(parent.rectangles, std::vector<C2DRectangle>{C2DRectangle(150, 100, 10, 20)});
+  parent.rectangles.clear();
+  child->SetPosition(C2DPoint(200, 200)); // outside: nothing reaches the parent
+  parent.rectangles.clear();
+  child->InvalidateAll();
+  EXPECT_TRUE(parent.rectangles.empty());
+}
+
+TEST(LightWidgetOpacity, BelowFullOpacityTheSubtreeIsBlendedFromTheCache) {
+  struct SCase {
+    float opacity;
+    int red;
+    bool throughCache;
+  };
+  for (const SCase& c : {SCase{1.0f, 255, false}, SCase{0.999f, 255, false}, SCase{0.99f, 252, true},
+                         SCase{0.5f, 128, true}, SCase{0.0f, 0, true}}) {
+    SCOPED_TRACE(c.opacity);
+    Strings log;
+    CTestLight widget("w", log, kRed, C2DRectangle(0, 0, 10, 10));
+    widget.SetOpacity(c.opacity);
+    const SPicture picture = DrawAlone(widget, C2DSize(10, 10));
+    EXPECT_NEAR(int(Red(picture.At(5, 5))), c.red, 1);
+    EXPECT_EQ(widget.IsCacheDirty(), !c.throughCache);
+  }
+  Strings log;
+  CTestLight widget("w", log, kRed, C2DRectangle(0, 0, 10, 10));
+  widget.SetOpacity(1.5f);
+  EXPECT_EQ(widget.GetOpacity(), 1.5f); // stored as given
+  EXPECT_FALSE(widget.IsTransparent());
+  widget.SetOpacity(-0.5f);
+  EXPECT_EQ(Red(DrawAlone(widget, C2DSize(10, 10)).At(5, 5)), 0u);
+}
+
+TEST(LightWidgetBuffering, AnUnchangedBufferedWidgetIsPaintedFromItsCache) {
+  Strings log;
+  CTestLight widget("w", log, kRed, C2DRectangle(0, 0, 10, 10));
+  widget.SetBuffered(true);
+  DrawAlone(widget, C2DSize(10, 10));
+  DrawAlone(widget, C2DSize(10, 10));
+  EXPECT_EQ(widget.Drawer().drawn.size(), 1u);
+  widget.SetSize(C2DSize(12, 10)); // a new cache
+  const SPicture picture = DrawAlone(widget, C2DSize(12, 10));
+  EXPECT_EQ(widget.Drawer().drawn.size(), 2u);
+  EXPECT_EQ(picture.At(11, 9), 0xFFFF0000u);
+  widget.Drawer().SetColor(kBlue); // changed content: drawn again
+  EXPECT_EQ(DrawAlone(widget, C2DSize(12, 10)).At(3, 3), 0xFF0000FFu);
+  EXPECT_EQ(widget.Drawer().drawn.size(), 3u);
+  widget.SetBuffered(false);
+  DrawAlone(widget, C2DSize(12, 10));
+  EXPECT_EQ(widget.Drawer().drawn.size(), 4u);
+}
+
+// A buffered widget whose content changes while its host is hidden shows the
+// new content once the host is shown again.
+TEST_F(LightWidgetTree, ABufferedWidgetChangedWhileItsHostIsHiddenIsNotShownStale) {
+  CTestLight* a = Add(*m_root, "a", kRed, C2DRectangle(10, 10, 20, 20));
+  a->SetBuffered(true);
+  m_root->SetBuffered(true);
+  EXPECT_EQ(Capture(Window()).At(15, 15), 0xFFFF0000u);
+  m_adapter->SetVisible(false);
+  P::PumpUntilIdle();
+  a->Drawer().SetColor(kBlue);
+  m_adapter->SetVisible(true);
+  EXPECT_EQ(Capture(Window()).At(15, 15), 0xFF0000FFu);
+}
+
+TEST_F(LightWidgetTree, TheVisualStateFollowsEnabledMouseOverAndFocus) {
+  CTestLight* a = Add(*m_root, "a", kRed, C2DRectangle(10, 10, 20, 20));
+  auto state = [a] { return a->GetWidgetState().GetValue(); };
+  EXPECT_EQ(state(), IWidgetBase::kWidgetNormal);
+  m_input.MoveTo(Window(), P::POINT{15, 15});
+  EXPECT_EQ(state(), IWidgetBase::kWidgetMouseOver);
+  a->SetEnabled(false);
+  EXPECT_EQ(state(), IWidgetBase::kWidgetDisabled); // even while the mouse is over it
+  a->SetEnabled(true);
+  EXPECT_EQ(state(), IWidgetBase::kWidgetMouseOver);
+  m_input.Press();
+  m_input.Release();
+  EXPECT_TRUE(a->HasFocus());
+  EXPECT_EQ(state(), IWidgetBase::kWidgetMouseOver); // focused, but under the mouse
+  m_input.MoveTo(Window(), P::POINT{100, 100});
+  EXPECT_EQ(state(), IWidgetBase::kWidgetFocused);
+}
+
+TEST_F(LightWidgetTree, AutoFocusTakesTheFocusUnderTheMouse) {
+  CTestLight* a = Add(*m_root, "a", kRed, C2DRectangle(10, 10, 20, 20));
+  CTestLight* b = Add(*m_root, "b", kBlue, C2DRectangle(50, 10, 20, 20));
+  m_input.MoveTo(Window(), P::POINT{15, 15});
+  a->SetAutoFocus(true); // the mouse is over it: at once
+  EXPECT_TRUE(a->HasFocus());
+
+  b->SetAutoFocus(true);
+  P::SetActiveWindow(nullptr);
+  m_input.MoveTo(Window(), P::POINT{55, 15}); // the host's window is not active
+  EXPECT_FALSE(b->HasFocus());
+  m_input.MoveTo(Window(), P::POINT{100, 100});
+  P::SetActiveWindow(m_host);
+  m_input.MoveTo(Window(), P::POINT{55, 15});
+  EXPECT_TRUE(b->HasFocus());
+}
+
+TEST_F(LightWidgetTree, TheAdapterAndItsRootKeepSizeAndEnabledStateInStep) {
+  EXPECT_EQ(m_adapter->GetSize(), C2DSize(160, 120));
+  m_root->SetSize(C2DSize(100, 50));
+  EXPECT_EQ(m_adapter->GetSize(), C2DSize(100, 50));
+  EXPECT_EQ(m_adapter->GetClientSize(), C2DSize(100, 50));
+  m_adapter->SetSize(C2DSize(140, 90)); // the window is resized
+  P::PumpUntilIdle();
+  EXPECT_EQ(m_root->GetSize(), C2DSize(140, 90));
+  m_root->SetEnabled(false);
+  EXPECT_FALSE(m_adapter->IsEnabled());
+  EXPECT_FALSE(P::IsWindowEnabled(Window()));
+  m_adapter->SetEnabled(true);
+  P::PumpUntilIdle();
+  EXPECT_TRUE(m_root->IsEnabled());
+}
+
+TEST_F(LightWidgetTree, AnAdapterGivesBackARootItDoesNotOwnWithoutHost) {
+  Strings log;
+  CTestLight root("other", log, kRed, C2DRectangle(0, 0, 30, 30));
+  {
+    CLightWidgetAdapter adapter(&root, false);
+    ASSERT_TRUE(adapter.Create(Host()));
+    EXPECT_EQ(root.GetHostWidget(), &adapter);
+    root.SetFocus(true);
+    EXPECT_TRUE(root.HasFocus());
+  }
+  EXPECT_EQ(root.GetHostWidget(), nullptr);
+  EXPECT_EQ(root.GetInputManager(), nullptr);
+  EXPECT_FALSE(root.HasFocus());
+  root.InvalidateAll(); // no host to reach
+  root.SetFocus(true);
+}
+
+// ---- Kinds ----
+
+TEST_F(LightWidgetTree, ATextWidgetIsAsLargeAsItsEmptyTextAndRedrawsWhatItsDrawerReports) {
+  auto* text = new LightWidgets::CTextLightWidget(false);
+  Orrin::Core::TValue<const char*> empty;
+  empty.SetValue("");
+  G::CTextDrawer reference(empty);
+  reference.UpdateSize();
+  EXPECT_EQ(text->GetSize(), reference.GetSize());
+  EXPECT_EQ(text->drawer.GetBackgroundColor(), G::FromColorRef(P::GetSysColor(P::kColorWindow)));
+  EXPECT_EQ(text->drawer.GetTextColor(), G::FromColorRef(P::GetSysColor(P::kColorWindowText)));
+  EXPECT_FALSE(text->IsTransparent());
+  m_root->AddChild(*text, true);
+
+  struct CRedraws {
+    std::vector<C2DRectangle> rectangles;
+    void Record(const C2DRectangle& r) { rectangles.push_back(r); }
+  } redraws;
+  Orrin::Core::TArgCommand<CRedraws, const C2DRectangle&> record(&redraws, &CRedraws::Record);
+  text->drawer.GetRedrawEventProvider().AddListener(record);
+  CInvalidations invalidations(*text);
+  text->text.SetValue("Hello");
+  ASSERT_FALSE(redraws.rectangles.empty());
+  // Each redraw the drawer reports (the empty ones, of its old size, none),
+  // then the whole widget for its new size.
+  std::vector<C2DRectangle> expected;
+  for (const C2DRectangle& r : redraws.rectangles)
+    if (r.width > 0 && r.height > 0)
+      expected.push_back(r);
+  expected.push_back(C2DRectangle(0, 0, text->GetSize().width, text->GetSize().height));
+  EXPECT_EQ(invalidations.rectangles, expected);
+  text->drawer.GetRedrawEventProvider().RemoveListener(&record);
+
+  auto* transparent = new LightWidgets::CTextLightWidget(true);
+  EXPECT_TRUE(transparent->IsTransparent());
+  m_root->AddChild(*transparent, true);
+}
+
+TEST(LightWidgetKinds, AGraphicsWidgetDeletesItsGraphics) {
+  static int deleted = 0;
+  struct CCountedDrawer : G::CColorDrawer {
+    CCountedDrawer() : G::CColorDrawer(G::CRGBColor(1, 2, 3), true) {}
+    ~CCountedDrawer() override { ++deleted; }
+  };
+  { LightWidgets::CGraphicsLightWidget widget(new CCountedDrawer); }
+  EXPECT_EQ(deleted, 1);
+
+  LightWidgets::CGraphicsLightWidget empty(nullptr); // a failed allocation: an empty widget
+  EXPECT_EQ(empty.GetSize(), C2DSize(0, 0));
+  EXPECT_FALSE(empty.HitTest(C2DPoint(0, 0)));
+
+  LightWidgets::CBitmapLightWidget bitmap;
+  EXPECT_EQ(&bitmap.GetGraphics(), &bitmap.GetImageGraphics());
+  EXPECT_TRUE(bitmap.IsTransparent()); // no image
+}
+
+// ---- Pictures ----
+
+// A grey root with a red widget, a half-transparent green one over it, and a
+// buffered blue one holding a yellow child; then the yellow child turns red:
+// only its area is repainted.
+TEST_F(LightWidgetTree, PartialInvalidationAndTranslucentDrawing) {
+  Add(*m_root, "red", kRed, C2DRectangle(10, 10, 60, 50));
+  CTestLight* green = Add(*m_root, "green", kGreen, C2DRectangle(40, 30, 60, 50));
+  green->SetOpacity(0.5f);
+  CTestLight* blue = Add(*m_root, "blue", kBlue, C2DRectangle(100, 60, 50, 50));
+  blue->SetBuffered(true);
+  CTestLight* yellow = Add(*blue, "yellow", kYellow, C2DRectangle(10, 10, 20, 20));
+  const SPicture first = ToPicture(Capture(Window()));
+  SaveToLook("gui_light_widgets_first", first);
+  EXPECT_EQ(CompareWithPngGolden("gui/light_widgets_first", first, 1, 0), "");
+  EXPECT_EQ(first.At(45, 35), 0xFF7F6400u); // green at alpha 128 over red
+
+  m_root->Drawer().drawn.clear();
+  blue->Drawer().drawn.clear();
+  yellow->Drawer().SetColor(kRed);
+  const SPicture second = ToPicture(Capture(Window()));
+  SaveToLook("gui_light_widgets_second", second);
+  EXPECT_EQ(CompareWithPngGolden("gui/light_widgets_second", second, 1, 0), "");
+  // The window repaints the yellow child's area: the root there, then the
+  // blue widget's cache, drawn again whole (it is buffered).
+  EXPECT_EQ(m_root->Drawer().drawn, std::vector<C2DRectangle>{C2DRectangle(110, 70, 20, 20)});
+  EXPECT_EQ(blue->Drawer().drawn, std::vector<C2DRectangle>{C2DRectangle(0, 0, 50, 50)});
+  EXPECT_EQ(second.At(120, 80), 0xFFFF0000u);
+  for (int y = 0; y < first.height; ++y)
+    for (int x = 0; x < first.width; ++x)
+      if (!C2DRectangle(110, 70, 20, 20).Contains(C2DPoint(x, y)))
+        ASSERT_EQ(first.At(x, y), second.At(x, y)) << x << "," << y;
+}
+
+} // namespace
+} // namespace OrrinTest
