@@ -41,10 +41,12 @@ public:
   void OnKeyUp(const IKeyEvent&) override { Log("KeyUp"); }
   void OnHotKey(const IHotKeyEvent&) override { Log("HotKey"); }
   bool WantsKey(const IKeyEvent&) override { return wantsKeys; }
-  void OnSetFocus(const IEvent&) override { Log("SetFocus"); }
-  void OnKillFocus(const IEvent&) override { Log("KillFocus"); }
+  // "native" when a native focus message brought it, "dummy" otherwise.
+  void OnSetFocus(const IEvent& e) override { Log(std::string("SetFocus ") + Source(e)); }
+  void OnKillFocus(const IEvent& e) override { Log(std::string("KillFocus ") + Source(e)); }
 
 private:
+  static const char* Source(const IEvent& e) { return e.GetNativeEvent().GetMessage() ? "native" : "dummy"; }
   void Log(const std::string& what) { m_log.push_back(m_name + " " + what); }
   void Mouse(const char* what, const IMouseEvent& e) {
     const C2DPoint p = e.GetPosition();
@@ -66,6 +68,11 @@ public:
   CRecordingColorDrawer& Drawer() { return dynamic_cast<CRecordingColorDrawer&>(GetGraphics()); }
   CLogTarget& Target() { return m_target; }
 
+  // Inside its own rectangle only (a colour fill answers everywhere).
+  bool HitTest(const C2DPoint& p) override {
+    const C2DSize size = GetSize();
+    return C2DRectangle(0, 0, size.width, size.height).Contains(p);
+  }
   IKeyboardTarget& GetKeyboardTargetForwarder() override { return m_target; }
   IMouseTarget& GetMouseTargetForwarder() override { return m_target; }
 
