@@ -345,10 +345,13 @@ TEST_F(LightWidgetTree, PartialInvalidationAndTranslucentDrawing) {
   EXPECT_EQ(m_root->Drawer().drawn, std::vector<C2DRectangle>{C2DRectangle(110, 70, 20, 20)});
   EXPECT_EQ(blue->Drawer().drawn, std::vector<C2DRectangle>{C2DRectangle(0, 0, 50, 50)});
   EXPECT_EQ(second.At(120, 80), 0xFFFF0000u);
-  for (int y = 0; y < first.height; ++y)
-    for (int x = 0; x < first.width; ++x)
-      if (!C2DRectangle(110, 70, 20, 20).Contains(C2DPoint(x, y)))
+  for (int y = 0; y < first.height; ++y) {
+    for (int x = 0; x < first.width; ++x) {
+      if (!C2DRectangle(110, 70, 20, 20).Contains(C2DPoint(x, y))) {
         ASSERT_EQ(first.At(x, y), second.At(x, y)) << x << "," << y;
+      }
+    }
+  }
 }
 
 } // namespace
