@@ -335,12 +335,7 @@ C2DPoint CLightWidget::GetPositionInWindow() {
   return position;
 }
 
-C2DPoint CLightWidget::GetScreenPosition() {
-  IWidget* host = GetHostWidget();
-  if (!host)
-    return {0, 0};
-  return WindowClientToScreen(host->GetHandle(), GetPositionInWindow());
-}
+C2DPoint CLightWidget::GetScreenPosition() { return GetWidgetScreenOrigin(*this); }
 
 void CLightWidget::UpdateWidgetState() {
   EWidgetState state = kWidgetNormal;

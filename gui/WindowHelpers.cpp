@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "gui/LightWidget.h"
 #include "platform/gui/CommonDialogs.h"
 
 namespace Orrin::GUI {
@@ -284,6 +285,17 @@ C2DPoint WindowClientToScreen(HWND window, const C2DPoint& point) {
   ClientToScreen(window, &converted);
   return C2DPoint(converted.x, converted.y);
 }
+
+C2DPoint WidgetClientToScreen(const C2DPoint& point, ILightWidget& widget) {
+  IWidget* host = widget.GetHostWidget();
+  if (!host)
+    return point;
+  C2DPoint inWindow = widget.GetPositionInWindow();
+  inWindow += point;
+  return WindowClientToScreen(host->GetHandle(), inWindow);
+}
+
+C2DPoint GetWidgetScreenOrigin(ILightWidget& widget) { return WidgetClientToScreen(C2DPoint(0, 0), widget); }
 
 int ShowErrorMessageBox(HWND owner, const char* text, const char* caption) {
   return MessageBox(owner, text, caption, MB_ICONHAND);

@@ -17,6 +17,8 @@
 
 namespace Orrin::GUI {
 
+class ILightWidget;
+
 // --- Geometry ---
 
 // A child window's outer size; a top-level window's client size.
@@ -97,6 +99,11 @@ HWND GetChildWindowParent(HWND window);
 void SetChildWindowParent(HWND window, HWND parent);
 C2DPoint GetCursorPosition();
 C2DPoint WindowClientToScreen(HWND window, const C2DPoint& point);
+// A point in the light widget's coordinates on the screen, through its host
+// window; the point unchanged when the widget has no host.
+C2DPoint WidgetClientToScreen(const C2DPoint& point, ILightWidget& widget);
+// WidgetClientToScreen of (0, 0).
+C2DPoint GetWidgetScreenOrigin(ILightWidget& widget);
 // Message boxes with an OK button and the error, warning or information
 // icon; they return the answer.
 int ShowErrorMessageBox(HWND owner, const char* text, const char* caption);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "LightWidgetTestSupport.h"
+#include "gui/WindowHelpers.h"
 #include "pictures/Pictures.h"
 
 namespace OrrinTest {
@@ -46,6 +47,8 @@ TEST_F(LightWidgetTree, AChildJoinsOnTopAndLeavesWithItsOwnedFlag) {
   EXPECT_EQ(a->GetInputManager(), &m_adapter->GetInputManager());
   EXPECT_EQ(a->GetPositionInWindow(), C2DPoint(10, 10));
   EXPECT_EQ(a->GetScreenPosition(), C2DPoint(100 + 10 + 10, 100 + 10 + 10));
+  EXPECT_EQ(WidgetClientToScreen(C2DPoint(3, 4), *a), C2DPoint(123, 124));
+  EXPECT_EQ(GetWidgetScreenOrigin(*a), C2DPoint(120, 120));
 
   auto order = [this, a] {
     Strings names;
@@ -61,6 +64,8 @@ TEST_F(LightWidgetTree, AChildJoinsOnTopAndLeavesWithItsOwnedFlag) {
   EXPECT_FALSE(m_root->RemoveChild(*a)); // the flag it was given last
   EXPECT_EQ(a->GetParent(), nullptr);
   EXPECT_EQ(a->GetHostWidget(), nullptr);
+  EXPECT_EQ(a->GetScreenPosition(), C2DPoint(0, 0));
+  EXPECT_EQ(WidgetClientToScreen(C2DPoint(3, 4), *a), C2DPoint(3, 4)); // no host: unchanged
   EXPECT_FALSE(m_root->RemoveChild(*a)); // not a child any more: nothing changes
   EXPECT_EQ(order(), (Strings{"b"}));
   b->BringToFront();
