@@ -23,6 +23,7 @@ CLightWidget::CLightWidget() : m_cursor(CCursor::Create(kCursorArrow)) {}
 CLightWidget::~CLightWidget() {
   // The children are whole widgets still and are told what they lose; this
   // one is not: what derives from it is gone already.
+  m_destroying = true;
   RemoveAllChildren();
   if (IInputManager* manager = GetInputManager())
     manager->ReleaseWidget(*this, false);
@@ -276,7 +277,7 @@ void CLightWidget::SetAutoFocus(bool autoFocus) {
 bool CLightWidget::HitTest(const C2DPoint& point) { return GetGraphics().HitTest(point); }
 
 void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
-  if (IsEmpty(rectangle) || !m_visible)
+  if (IsEmpty(rectangle) || !m_visible || m_destroying)
     return;
   if (!IsVisible()) {
     // Not shown (no host, or the host is hidden): nothing is repainted now,

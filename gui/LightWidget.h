@@ -320,6 +320,9 @@ private:
   Core::TCommand<CLightWidget> m_invalidateAll{this, &CLightWidget::InvalidateAll};
   // Set once the derived class let its graphics go.
   bool m_graphicsGone = false;
+  // Set while the widget is destroyed: it invalidates nothing of its own
+  // (its parent repaints its whole area when it leaves).
+  bool m_destroying = false;
   C2DSize m_finalSize;
 };
 

@@ -24,10 +24,28 @@ CLightWidgetAdapter::~CLightWidgetAdapter() {
   const bool owned = m_root.IsOwned();
   m_root.SetOwned(false);
   m_root.Set(nullptr, false);
+  m_mouseTarget.SetRoot(nullptr);
   if (owned)
     delete root;
   else
     root->SetHost(nullptr, nullptr);
+}
+
+void CLightWidgetAdapter::CInputManager::ReleaseWidget(ILightWidget& widget, bool leaving) {
+  CLightInputManager::ReleaseWidget(widget, leaving);
+  if (!leaving && &widget == m_adapter.m_root.GetObject())
+    m_adapter.ForgetRoot();
+}
+
+void CLightWidgetAdapter::ForgetRoot() {
+  ILightWidget* root = m_root.GetObject();
+  // The graphics' size event went with the graphics; the widget's own
+  // events are still there.
+  root->GetEnabledEventProvider().RemoveListener(&m_enableCommand);
+  m_root.SetOwned(false);
+  m_root.Set(nullptr, false);
+  m_mouseTarget.SetRoot(nullptr);
+  InvalidateAll();
 }
 
 void CLightWidgetAdapter::TakeRootSize() {

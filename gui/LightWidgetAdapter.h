@@ -17,7 +17,16 @@ namespace Orrin::GUI {
 
 class CLightWidgetAdapter : public CWidget, public CWidgetEventsTarget {
 public:
-  using CInputManager = CLightInputManager;
+  // The tree's input manager; a root destroyed before the adapter is
+  // forgotten, so the window paints and routes nothing from then on.
+  class CInputManager : public CLightInputManager {
+  public:
+    explicit CInputManager(CLightWidgetAdapter& adapter) : CLightInputManager(&adapter), m_adapter(adapter) {}
+    void ReleaseWidget(ILightWidget& widget, bool leaving) override;
+
+  private:
+    CLightWidgetAdapter& m_adapter;
+  };
   using CMouseTarget = CLightMouseRouter;
   using CKeyboardTarget = CLightKeyboardRouter;
 
@@ -57,8 +66,11 @@ private:
   void TakeRootSize();
   void TakeRootEnabled();
 
+  // The root is being destroyed: its graphics are gone already.
+  void ForgetRoot();
+
   Core::TOwnership<ILightWidget> m_root;
-  CInputManager m_inputManager{this};
+  CInputManager m_inputManager{*this};
   CMouseTarget m_mouseTarget;
   CKeyboardTarget m_keyboardTarget{m_inputManager};
   Core::TCommand<CLightWidgetAdapter> m_sizeCommand{this, &CLightWidgetAdapter::TakeRootSize};

@@ -100,6 +100,7 @@ public:
 
   // The widget under the position (window coordinates), ignoring the capture.
   ILightWidget* HitAt(const C2DPoint& position) const;
+  void SetRoot(ILightWidget* root) { m_root = root; }
 
 private:
   // The capture holder, else the widget under the event.

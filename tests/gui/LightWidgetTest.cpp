@@ -266,6 +266,25 @@ TEST_F(LightWidgetTree, AnAdapterGivesBackARootItDoesNotOwnWithoutHost) {
   root.SetFocus(true);
 }
 
+TEST_F(LightWidgetTree, ARootDestroyedBeforeItsAdapterIsForgotten) {
+  Strings log;
+  auto* root = new CTestLight("other", log, kRed, C2DRectangle(0, 0, 30, 30));
+  CLightWidgetAdapter adapter(root, false);
+  adapter.SetPosition(C2DPoint(0, 130));
+  ASSERT_TRUE(adapter.Create(Host()));
+  EXPECT_EQ(Capture(adapter.GetHandle()).At(5, 5), 0xFFFF0000u);
+  m_input.Click(adapter.GetHandle(), P::POINT{5, 5});
+  ASSERT_TRUE(root->HasFocus());
+  delete root;
+  EXPECT_EQ(adapter.GetLightWidget(), nullptr);
+  EXPECT_EQ(adapter.GetGraphics(), nullptr);
+  EXPECT_EQ(adapter.GetInputManager().GetFocus(), nullptr);
+  Capture(adapter.GetHandle()); // paints nothing of the root
+  m_input.Click(adapter.GetHandle(), P::POINT{6, 6});
+  m_input.Wheel(1);
+  m_input.Key(P::VK_SPACE);
+}
+
 // ---- Kinds ----
 
 TEST_F(LightWidgetTree, ATextWidgetIsAsLargeAsItsEmptyTextAndRedrawsWhatItsDrawerReports) {
