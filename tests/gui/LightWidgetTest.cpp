@@ -140,6 +140,32 @@ TEST_F(LightWidgetTree, ARectangleIsClippedToTheParent) {
   EXPECT_TRUE(parent.rectangles.empty());
 }
 
+// No link survives its target: a destroyed parent detaches the children it
+// does not own, and a destroyed child leaves its parent.
+TEST(LightWidgetLinks, DestructionLeavesNoParentOrChildLinkBehind) {
+  Strings log;
+  CTestLight kept("kept", log, kRed, C2DRectangle(0, 0, 5, 5));
+  {
+    CTestLight parent("parent", log, kRed, C2DRectangle(0, 0, 50, 50));
+    parent.AddChild(kept, false);
+    parent.AddChild(*new CTestLight("owned", log, kRed, C2DRectangle(0, 0, 5, 5)), true);
+    EXPECT_EQ(kept.GetParent(), &parent);
+  }
+  EXPECT_EQ(kept.GetParent(), nullptr);
+
+  CTestLight parent("parent", log, kRed, C2DRectangle(0, 0, 50, 50));
+  auto* doomed = new CTestLight("doomed", log, kRed, C2DRectangle(0, 0, 5, 5));
+  parent.AddChild(kept, false);
+  parent.AddChild(*doomed, false);
+  delete doomed;
+  std::unique_ptr<Orrin::Containers::I2WaysIterator<ILightWidget>> children(parent.GetChildren());
+  children->MoveFirst();
+  EXPECT_EQ(children->GetCurrent(), &kept);
+  children->MoveNext();
+  EXPECT_TRUE(children->IsEnd());
+  parent.RemoveChild(kept);
+}
+
 TEST(LightWidgetOpacity, BelowFullOpacityTheSubtreeIsBlendedFromTheCache) {
   struct SCase {
     float opacity;
