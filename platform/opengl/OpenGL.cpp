@@ -1,0 +1,628 @@
+// OpenGL contexts over EGL without a display: see OpenGL.h.
+
+#include "platform/opengl/OpenGL.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/graphics/Gdi.h"
+#include "platform/gui/WindowSystem.h"
+
+namespace Orrin::Platform {
+namespace {
+
+struct SFormat {
+  int alphaBits = 0;
+  int depthBits = 0;
+  int samples = 0;
+};
+
+GLenum DepthFormat(int bits) {
+  return bits == 16 ? GL_DEPTH_COMPONENT16 : bits == 24 ? GL_DEPTH_COMPONENT24 : GL_DEPTH_COMPONENT32;
+}
+GLenum ColorFormat(int alphaBits) { return alphaBits > 0 ? GL_RGBA8 : GL_RGB8; }
+
+// The framebuffer of one context: colour and depth renderbuffers of the
+// window's size (multisampled for formats with samples) and, for those, a
+// single-sample framebuffer the picture is resolved into.
+struct SFramebuffer {
+  GLuint frame = 0;
+  GLuint color = 0;
+  GLuint depth = 0;
+  GLuint resolveFrame = 0;
+  GLuint resolveColor = 0;
+  int width = 0;
+  int height = 0;
+
+  void Release() {
+    if (resolveFrame != 0) glDeleteFramebuffers(1, &resolveFrame);
+    if (resolveColor != 0) glDeleteRenderbuffers(1, &resolveColor);
+    if (frame != 0) glDeleteFramebuffers(1, &frame);
+    if (color != 0) glDeleteRenderbuffers(1, &color);
+    if (depth != 0) glDeleteRenderbuffers(1, &depth);
+    *this = SFramebuffer();
+  }
+
+  // With the context current. False (and nothing kept) when the renderer
+  // refuses the buffers.
+  bool Create(const SFormat& format, int w, int h) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    width = w;
+    height = h;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, format.samples, ColorFormat(format.alphaBits), w, h);
+    glGenRenderbuffers(1, &depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth);
+    glRenderbufferStorageMultisample(GL_RENDERBUFFER, format.samples, DepthFormat(format.depthBits), w, h);
+    glGenFramebuffers(1, &frame);
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete && format.samples > 0) {
+      GLint samples = 0;
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+      complete = samples == format.samples;
+      glGenRenderbuffers(1, &resolveColor);
+      glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+      glRenderbufferStorage(GL_RENDERBUFFER, ColorFormat(format.alphaBits), w, h);
+      glGenFramebuffers(1, &resolveFrame);
+      glBindFramebuffer(GL_FRAMEBUFFER, resolveFrame);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+      complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+      glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    if (!complete || glGetError() != GL_NO_ERROR) {
+      Release();
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      return false;
+    }
+    return true;
+  }
+};
+
+// The 32-bit section a picture is read back into before it is copied into a
+// window: rows bottom-up, as GL reads them, so that the copy shows them top
+// side up.
+struct SReadback {
+  HDC dc = nullptr;
+  HBITMAP bitmap = nullptr;
+  HGDIOBJ previous = nullptr;
+  void* bits = nullptr;
+  int width = 0;
+  int height = 0;
+
+  void Release() {
+    if (dc != nullptr) {
+      SelectObject(dc, previous);
+      DeleteDC(dc);
+    }
+    if (bitmap != nullptr) DeleteObject(bitmap);
+    *this = SReadback();
+  }
+
+  bool Fit(int w, int h) {
+    if (dc != nullptr && w == width && h == height) return true;
+    Release();
+    SBitmapInfo info;
+    info.header.width = w;
+    info.header.height = h;
+    info.header.bitCount = 32;
+    bitmap = CreateDIBSection(nullptr, &info, kDibRgbColors, &bits, nullptr, 0);
+    dc = CreateCompatibleDC(nullptr);
+    if (bitmap == nullptr || dc == nullptr || bits == nullptr) {
+      if (dc != nullptr) DeleteDC(dc);
+      if (bitmap != nullptr) DeleteObject(bitmap);
+      *this = SReadback();
+      return false;
+    }
+    previous = SelectObject(dc, bitmap);
+    width = w;
+    height = h;
+    return true;
+  }
+};
+
+struct SContext {
+  EGLContext egl = EGL_NO_CONTEXT;
+  int format = 0;
+  std::thread::id thread; // the thread it is current on, none when not current
+  bool viewportSet = false;
+  SFramebuffer framebuffer; // used only on the thread the context is current on
+  SReadback readback;
+};
+
+struct SCurrent {
+  HGLRC handle = nullptr;
+  std::shared_ptr<SContext> context;
+  HDC dc = nullptr;
+  HWND window = nullptr;
+
+  ~SCurrent();
+};
+
+class CDisplay {
+public:
+  static CDisplay& Instance() {
+    static CDisplay display;
+    return display;
+  }
+
+  bool IsAvailable() const { return m_display != EGL_NO_DISPLAY; }
+  EGLDisplay GetDisplay() const { return m_display; }
+  EGLConfig GetConfig() const { return m_config; }
+
+  std::mutex& Mutex() { return m_mutex; }
+  // Under the mutex.
+  const std::vector<SFormat>& Formats() const { return m_formats; }
+  bool Offered(int index) const {
+    if (index < 1 || index > int(m_formats.size())) return false;
+    const SFormat& format = m_formats[std::size_t(index - 1)];
+    return format.samples == 0 || m_settings.maxSamples < 0 || format.samples <= m_settings.maxSamples;
+  }
+  SGLTestSettings& Settings() { return m_settings; }
+  std::map<HWND, int>& WindowFormats() { return m_windowFormats; }
+  std::map<std::uintptr_t, std::shared_ptr<SContext>>& Contexts() { return m_contexts; }
+  std::uintptr_t NextContextId() { return m_nextContextId++; }
+
+  EGLContext CreateEglContext() const {
+    if (!IsAvailable()) return EGL_NO_CONTEXT;
+    eglBindAPI(EGL_OPENGL_API);
+    const EGLint attributes[] = {EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT,
+                                 EGL_NONE};
+    return eglCreateContext(m_display, m_config, EGL_NO_CONTEXT, attributes);
+  }
+
+private:
+  CDisplay() {
+    auto getPlatformDisplay =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    if (getPlatformDisplay == nullptr || clientExtensions == nullptr ||
+        std::strstr(clientExtensions, "EGL_MESA_platform_surfaceless") == nullptr)
+      return;
+    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    EGLint major = 0;
+    EGLint minor = 0;
+    if (display == EGL_NO_DISPLAY || eglInitialize(display, &major, &minor) != EGL_TRUE) return;
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    if (extensions == nullptr || std::strstr(extensions, "EGL_KHR_surfaceless_context") == nullptr ||
+        eglBindAPI(EGL_OPENGL_API) != EGL_TRUE) {
+      eglTerminate(display);
+      return;
+    }
+    m_display = display;
+    if (std::strstr(extensions, "EGL_KHR_no_config_context") != nullptr) {
+      m_config = EGL_NO_CONFIG_KHR;
+    } else {
+      const EGLint wanted[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+      EGLint count = 0;
+      if (eglChooseConfig(display, wanted, &m_config, 1, &count) != EGL_TRUE || count < 1) {
+        eglTerminate(display);
+        m_display = EGL_NO_DISPLAY;
+        return;
+      }
+    }
+    ProbeFormats();
+  }
+
+  // The formats are what the renderer can draw into: each candidate is tried
+  // as a small framebuffer of a scratch context.
+  void ProbeFormats() {
+    EGLContext context = CreateEglContext();
+    if (context == EGL_NO_CONTEXT) {
+      eglTerminate(m_display);
+      m_display = EGL_NO_DISPLAY;
+      return;
+    }
+    EGLContext previous = eglGetCurrentContext();
+    if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+      GLint maxSamples = 0;
+      glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+      for (int samples : {0, 2, 4, 8}) {
+        if (samples > maxSamples) continue;
+        for (int alpha : {0, 8})
+          for (int depth : {16, 24, 32}) {
+            SFormat format{alpha, depth, samples};
+            SFramebuffer probe;
+            if (probe.Create(format, 4, 4)) {
+              probe.Release();
+              m_formats.push_back(format);
+            }
+          }
+      }
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+    }
+    eglDestroyContext(m_display, context);
+  }
+
+  EGLDisplay m_display = EGL_NO_DISPLAY;
+  EGLConfig m_config = nullptr;
+  std::mutex m_mutex;
+  std::vector<SFormat> m_formats;
+  SGLTestSettings m_settings;
+  std::map<HWND, int> m_windowFormats;
+  std::map<std::uintptr_t, std::shared_ptr<SContext>> m_contexts;
+  std::uintptr_t m_nextContextId = 1;
+};
+
+thread_local SCurrent t_current;
+
+// Makes nothing current on the calling thread. The context stays alive while
+// a caller holds it.
+void ReleaseCurrent() {
+  CDisplay& display = CDisplay::Instance();
+  if (t_current.context) {
+    if (display.IsAvailable()) {
+      if (t_current.context->framebuffer.frame != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    }
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    t_current.context->thread = std::thread::id();
+  }
+  t_current.handle = nullptr;
+  t_current.context.reset();
+  t_current.dc = nullptr;
+  t_current.window = nullptr;
+}
+
+SCurrent::~SCurrent() {
+  if (context) ReleaseCurrent();
+}
+
+std::uintptr_t HandleId(HGLRC handle) { return reinterpret_cast<std::uintptr_t>(handle); }
+
+std::shared_ptr<SContext> FindContext(HGLRC handle) {
+  CDisplay& display = CDisplay::Instance();
+  auto found = display.Contexts().find(HandleId(handle));
+  return found == display.Contexts().end() ? nullptr : found->second;
+}
+
+// Under the mutex: the pixel format of a live window; windows that are gone
+// are forgotten on the way.
+int WindowFormat(HWND window) {
+  auto& formats = CDisplay::Instance().WindowFormats();
+  for (auto it = formats.begin(); it != formats.end();) {
+    if (!IsWindow(it->first))
+      it = formats.erase(it);
+    else
+      ++it;
+  }
+  auto found = formats.find(window);
+  return found == formats.end() ? 0 : found->second;
+}
+
+SSize ClientSize(HWND window) {
+  RECT client;
+  if (!GetClientRect(window, &client)) return SSize{0, 0};
+  return SSize{std::max(0, client.right - client.left), std::max(0, client.bottom - client.top)};
+}
+
+// The calling thread's context draws into a framebuffer of the window's size.
+void FitFramebuffer(SContext& context, const SFormat& format, HWND window) {
+  SSize size = ClientSize(window);
+  SFramebuffer& framebuffer = context.framebuffer;
+  if (framebuffer.frame == 0 || framebuffer.width != size.cx || framebuffer.height != size.cy) {
+    framebuffer.Release();
+    if (size.cx > 0 && size.cy > 0) framebuffer.Create(format, size.cx, size.cy);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
+  if (!context.viewportSet) {
+    glViewport(0, 0, size.cx, size.cy);
+    context.viewportSet = true;
+  }
+}
+
+int AttributeValue(const SFormat& format, int attribute, bool& known) {
+  known = true;
+  switch (attribute) {
+  case WGL_NUMBER_PIXEL_FORMATS_ARB: return int(CDisplay::Instance().Formats().size());
+  case WGL_DRAW_TO_WINDOW_ARB:
+  case WGL_SUPPORT_OPENGL_ARB:
+  case WGL_DOUBLE_BUFFER_ARB: return 1;
+  case WGL_ACCELERATION_ARB: return WGL_FULL_ACCELERATION_ARB;
+  case WGL_PIXEL_TYPE_ARB: return WGL_TYPE_RGBA_ARB;
+  case WGL_COLOR_BITS_ARB: return 24;
+  case WGL_ALPHA_BITS_ARB: return format.alphaBits;
+  case WGL_DEPTH_BITS_ARB: return format.depthBits;
+  case WGL_STENCIL_BITS_ARB: return 0;
+  case WGL_SAMPLE_BUFFERS_ARB: return format.samples > 0 ? 1 : 0;
+  case WGL_SAMPLES_ARB: return format.samples;
+  default: known = false; return 0;
+  }
+}
+
+// Attributes compared for equality; the others are minimums.
+bool IsExactAttribute(int attribute) {
+  return attribute == WGL_DRAW_TO_WINDOW_ARB || attribute == WGL_SUPPORT_OPENGL_ARB ||
+         attribute == WGL_DOUBLE_BUFFER_ARB || attribute == WGL_ACCELERATION_ARB ||
+         attribute == WGL_PIXEL_TYPE_ARB || attribute == WGL_SAMPLE_BUFFERS_ARB;
+}
+
+bool IsDeviceContext(HDC dc) { return dc != nullptr && GetObjectType(static_cast<HGDIOBJ>(dc)) == kObjDC; }
+
+} // namespace
+
+bool IsGLAvailable() { return CDisplay::Instance().IsAvailable(); }
+
+void SetGLTestSettings(const SGLTestSettings& settings) {
+  CDisplay& display = CDisplay::Instance();
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  display.Settings() = settings;
+}
+
+SGLTestSettings GetGLTestSettings() {
+  CDisplay& display = CDisplay::Instance();
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  return display.Settings();
+}
+
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor) {
+  CDisplay& display = CDisplay::Instance();
+  if (!display.IsAvailable() || descriptor == nullptr || !IsDeviceContext(dc) ||
+      descriptor->iPixelType != PFD_TYPE_RGBA)
+    return 0;
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  const std::vector<SFormat>& formats = display.Formats();
+  const int wantedAlpha = descriptor->cAlphaBits > 0 ? 8 : 0;
+  const int wantedDepth = descriptor->cDepthBits;
+  int best = 0;
+  auto rank = [&](const SFormat& f) {
+    // Alpha as asked first, then the depth asked for, the nearest above, the deepest below.
+    int alphaMiss = f.alphaBits == wantedAlpha ? 0 : 1;
+    int depthRank = f.depthBits == wantedDepth ? 0 : f.depthBits > wantedDepth ? f.depthBits - wantedDepth
+                                                                               : 1000 + wantedDepth - f.depthBits;
+    return alphaMiss * 10000 + depthRank;
+  };
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    if (formats[i].samples != 0) continue;
+    if (best == 0 || rank(formats[i]) < rank(formats[std::size_t(best - 1)])) best = int(i + 1);
+  }
+  return best;
+}
+
+bool SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
+  CDisplay& display = CDisplay::Instance();
+  if (!display.IsAvailable()) return false;
+  HWND window = WindowFromDC(dc);
+  if (window == nullptr || !IsWindow(window)) return false;
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  if (display.Settings().failSetPixelFormat || !display.Offered(format)) return false;
+  int current = WindowFormat(window);
+  if (current != 0) return current == format;
+  display.WindowFormats()[window] = format;
+  return true;
+}
+
+int GetPixelFormat(HDC dc) {
+  CDisplay& display = CDisplay::Instance();
+  HWND window = WindowFromDC(dc);
+  if (window == nullptr) return 0;
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  return WindowFormat(window);
+}
+
+int DescribePixelFormat(HDC dc, int format, unsigned size, PIXELFORMATDESCRIPTOR* descriptor) {
+  CDisplay& display = CDisplay::Instance();
+  if (!IsDeviceContext(dc)) return 0;
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  const std::vector<SFormat>& formats = display.Formats();
+  if (format < 1 || format > int(formats.size())) return 0;
+  if (descriptor != nullptr && size >= sizeof(PIXELFORMATDESCRIPTOR)) {
+    const SFormat& f = formats[std::size_t(format - 1)];
+    PIXELFORMATDESCRIPTOR d;
+    d.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    d.iPixelType = PFD_TYPE_RGBA;
+    d.cColorBits = 32;
+    d.cRedBits = d.cGreenBits = d.cBlueBits = 8;
+    d.cRedShift = 16;
+    d.cGreenShift = 8;
+    d.cBlueShift = 0;
+    d.cAlphaBits = std::uint8_t(f.alphaBits);
+    d.cAlphaShift = f.alphaBits > 0 ? 24 : 0;
+    d.cDepthBits = std::uint8_t(f.depthBits);
+    d.iLayerType = PFD_MAIN_PLANE;
+    *descriptor = d;
+  }
+  return int(formats.size());
+}
+
+bool wglChoosePixelFormatARB(HDC dc, const int* intAttributes, const float* floatAttributes, unsigned maxFormats,
+                             int* formats, unsigned* numFormats) {
+  CDisplay& display = CDisplay::Instance();
+  if (numFormats != nullptr) *numFormats = 0;
+  if (!display.IsAvailable() || !IsDeviceContext(dc) || (floatAttributes != nullptr && floatAttributes[0] != 0))
+    return false;
+  std::vector<std::pair<int, int>> wanted;
+  for (const int* a = intAttributes; a != nullptr && a[0] != 0; a += 2) {
+    if (wanted.size() > 64) return false;
+    wanted.emplace_back(a[0], a[1]);
+  }
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  const std::vector<SFormat>& all = display.Formats();
+  std::vector<int> matches;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (!display.Offered(int(i + 1))) continue;
+    bool match = true;
+    for (const auto& [attribute, value] : wanted) {
+      bool known = false;
+      int has = AttributeValue(all[i], attribute, known);
+      if (!known || attribute == WGL_NUMBER_PIXEL_FORMATS_ARB) return false;
+      if (IsExactAttribute(attribute) ? has != value : has < value) match = false;
+    }
+    if (match) matches.push_back(int(i + 1));
+  }
+  // Fewest samples, then the least depth and alpha beyond what was asked.
+  std::stable_sort(matches.begin(), matches.end(), [&](int a, int b) {
+    const SFormat& fa = all[std::size_t(a - 1)];
+    const SFormat& fb = all[std::size_t(b - 1)];
+    if (fa.samples != fb.samples) return fa.samples < fb.samples;
+    if (fa.depthBits != fb.depthBits) return fa.depthBits < fb.depthBits;
+    return fa.alphaBits < fb.alphaBits;
+  });
+  unsigned count = std::min<unsigned>(unsigned(matches.size()), formats != nullptr ? maxFormats : 0u);
+  for (unsigned i = 0; i < count; ++i) formats[i] = matches[i];
+  if (numFormats != nullptr) *numFormats = unsigned(matches.size());
+  return true;
+}
+
+bool wglGetPixelFormatAttribivARB(HDC dc, int format, int, unsigned count, const int* attributes, int* values) {
+  CDisplay& display = CDisplay::Instance();
+  if (!IsDeviceContext(dc) || (count > 0 && (attributes == nullptr || values == nullptr))) return false;
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  const std::vector<SFormat>& all = display.Formats();
+  for (unsigned i = 0; i < count; ++i) {
+    bool known = false;
+    if (attributes[i] == WGL_NUMBER_PIXEL_FORMATS_ARB) {
+      values[i] = int(all.size());
+      continue;
+    }
+    if (format < 1 || format > int(all.size())) return false;
+    values[i] = AttributeValue(all[std::size_t(format - 1)], attributes[i], known);
+    if (!known) return false;
+  }
+  return true;
+}
+
+HGLRC wglCreateContext(HDC dc) {
+  CDisplay& display = CDisplay::Instance();
+  HWND window = WindowFromDC(dc);
+  if (!display.IsAvailable() || window == nullptr) return nullptr;
+  int format = 0;
+  {
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    format = WindowFormat(window);
+    if (format == 0 || display.Settings().failCreateContext ||
+        (display.Settings().failCreateMultisampleContext && display.Formats()[std::size_t(format - 1)].samples > 0))
+      return nullptr;
+  }
+  EGLContext egl = display.CreateEglContext();
+  if (egl == EGL_NO_CONTEXT) return nullptr;
+  auto context = std::make_shared<SContext>();
+  context->egl = egl;
+  context->format = format;
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  std::uintptr_t id = display.NextContextId();
+  display.Contexts()[id] = context;
+  return reinterpret_cast<HGLRC>(id);
+}
+
+bool wglDeleteContext(HGLRC handle) {
+  CDisplay& display = CDisplay::Instance();
+  std::shared_ptr<SContext> context;
+  {
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    context = FindContext(handle);
+    if (!context) return false;
+    if (context->thread != std::thread::id() && context->thread != std::this_thread::get_id()) return false;
+  }
+  if (t_current.context == context) {
+    // The objects of a context go with it; the readback section is the layer's own.
+    context->framebuffer.Release();
+    ReleaseCurrent();
+  }
+  {
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    display.Contexts().erase(HandleId(handle));
+  }
+  context->readback.Release();
+  eglDestroyContext(display.GetDisplay(), context->egl);
+  return true;
+}
+
+bool wglMakeCurrent(HDC dc, HGLRC handle) {
+  CDisplay& display = CDisplay::Instance();
+  if (handle == nullptr) {
+    ReleaseCurrent();
+    return true;
+  }
+  HWND window = WindowFromDC(dc);
+  if (!display.IsAvailable() || window == nullptr) return false;
+  std::shared_ptr<SContext> context;
+  SFormat format;
+  {
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    context = FindContext(handle);
+    if (!context || WindowFormat(window) != context->format) return false;
+    if (context->thread != std::thread::id() && context->thread != std::this_thread::get_id()) return false;
+    format = display.Formats()[std::size_t(context->format - 1)];
+  }
+  if (t_current.context && t_current.context != context) ReleaseCurrent();
+  eglBindAPI(EGL_OPENGL_API);
+  if (eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, context->egl) != EGL_TRUE) {
+    ReleaseCurrent();
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    context->thread = std::this_thread::get_id();
+  }
+  t_current.handle = handle;
+  t_current.context = context;
+  t_current.dc = dc;
+  t_current.window = window;
+  FitFramebuffer(*context, format, window);
+  return true;
+}
+
+HGLRC wglGetCurrentContext() { return t_current.handle; }
+
+HDC wglGetCurrentDC() { return t_current.dc; }
+
+PROC wglGetProcAddress(const char* name) {
+  if (name == nullptr) return nullptr;
+  CDisplay& display = CDisplay::Instance();
+  if (!display.IsAvailable()) return nullptr;
+  if (std::strcmp(name, "wglChoosePixelFormatARB") == 0 || std::strcmp(name, "wglGetPixelFormatAttribivARB") == 0) {
+    {
+      std::lock_guard<std::mutex> lock(display.Mutex());
+      if (display.Settings().maxSamples == 0) return nullptr;
+    }
+    if (name[3] == 'C') return reinterpret_cast<PROC>(&wglChoosePixelFormatARB);
+    return reinterpret_cast<PROC>(&wglGetPixelFormatAttribivARB);
+  }
+  if (std::strncmp(name, "gl", 2) != 0) return nullptr;
+  return reinterpret_cast<PROC>(eglGetProcAddress(name));
+}
+
+bool SwapBuffers(HDC dc) {
+  HWND window = WindowFromDC(dc);
+  if (window == nullptr || !t_current.context || t_current.window != window) return false;
+  SContext& context = *t_current.context;
+  SFramebuffer& framebuffer = context.framebuffer;
+  if (framebuffer.frame == 0) return true; // an empty client area shows nothing
+  const int w = framebuffer.width;
+  const int h = framebuffer.height;
+  if (!context.readback.Fit(w, h)) return false;
+  GLuint source = framebuffer.frame;
+  if (framebuffer.resolveFrame != 0) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer.frame);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.resolveFrame);
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    source = framebuffer.resolveFrame;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 4);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, context.readback.bits);
+  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
+  auto* pixels = static_cast<std::uint32_t*>(context.readback.bits);
+  for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i) pixels[i] |= 0xFF000000u;
+  return BitBlt(dc, 0, 0, w, h, context.readback.dc, 0, 0, kSrcCopy);
+}
+
+} // namespace Orrin::Platform

@@ -1,0 +1,181 @@
+#pragma once
+// OpenGL contexts for windows of the window system: pixel formats, rendering
+// contexts, making a context current and presenting a picture, in the shape
+// the 3D classes use, over EGL with a compatibility-profile desktop GL context
+// (the classes draw in immediate mode), without a display.
+//
+// How it works. There is no on-screen GL surface: a window's pictures are
+// drawn into a framebuffer object that belongs to the context and follows the
+// window's client size (a multisample colour and depth renderbuffer for a
+// format with samples); SwapBuffers resolves it and copies it into the
+// window's pixels through the device-context layer (rows turned top side up,
+// alpha 255), clipped like any drawing into the window. Mesa's software
+// renderer serves headless runs (LIBGL_ALWAYS_SOFTWARE=1 forces it).
+//
+// Pixel formats. A fixed list, probed once from the renderer: RGBA with 8 bits
+// a channel, with or without destination alpha, 16, 24 or 32 depth bits, no
+// stencil, double-buffered, drawable into windows, and 0, 2, 4 or 8 samples
+// (as far as the renderer offers them). Indices start at 1. The descriptor's
+// cColorBits counts the whole pixel (32); the ARB attribute WGL_COLOR_BITS_ARB
+// counts red, green and blue only (24), as that extension defines it. Every
+// format reports full acceleration: the one renderer behind the layer is the
+// one that draws.
+//
+// Threads. A context is current on at most one thread at a time; each thread
+// has at most one current context. A window's pixel format is set once.
+// Handles are checked: a context handle that was deleted or never given out is
+// refused.
+//
+// The OpenGL drawing calls themselves (gl*, glu*) come from <GL/gl.h> and
+// <GL/glu.h>, included here for the classes that draw.
+
+#include <cstdint>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+#include <GL/glu.h>
+
+#include "platform/graphics/GdiTypes.h"
+
+namespace Orrin::Platform {
+
+struct SGLContextHandle;
+using HGLRC = SGLContextHandle*;
+using PROC = void (*)();
+
+struct PIXELFORMATDESCRIPTOR {
+  std::uint16_t nSize = 40;
+  std::uint16_t nVersion = 1;
+  std::uint32_t dwFlags = 0;
+  std::uint8_t iPixelType = 0;
+  std::uint8_t cColorBits = 0;
+  std::uint8_t cRedBits = 0;
+  std::uint8_t cRedShift = 0;
+  std::uint8_t cGreenBits = 0;
+  std::uint8_t cGreenShift = 0;
+  std::uint8_t cBlueBits = 0;
+  std::uint8_t cBlueShift = 0;
+  std::uint8_t cAlphaBits = 0;
+  std::uint8_t cAlphaShift = 0;
+  std::uint8_t cAccumBits = 0;
+  std::uint8_t cAccumRedBits = 0;
+  std::uint8_t cAccumGreenBits = 0;
+  std::uint8_t cAccumBlueBits = 0;
+  std::uint8_t cAccumAlphaBits = 0;
+  std::uint8_t cDepthBits = 0;
+  std::uint8_t cStencilBits = 0;
+  std::uint8_t cAuxBuffers = 0;
+  std::uint8_t iLayerType = 0;
+  std::uint8_t bReserved = 0;
+  std::uint32_t dwLayerMask = 0;
+  std::uint32_t dwVisibleMask = 0;
+  std::uint32_t dwDamageMask = 0;
+};
+static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40);
+
+inline constexpr std::uint32_t PFD_DOUBLEBUFFER = 0x00000001;
+inline constexpr std::uint32_t PFD_STEREO = 0x00000002;
+inline constexpr std::uint32_t PFD_DRAW_TO_WINDOW = 0x00000004;
+inline constexpr std::uint32_t PFD_DRAW_TO_BITMAP = 0x00000008;
+inline constexpr std::uint32_t PFD_SUPPORT_GDI = 0x00000010;
+inline constexpr std::uint32_t PFD_SUPPORT_OPENGL = 0x00000020;
+inline constexpr std::uint8_t PFD_TYPE_RGBA = 0;
+inline constexpr std::uint8_t PFD_TYPE_COLORINDEX = 1;
+inline constexpr std::uint8_t PFD_MAIN_PLANE = 0;
+
+// The attributes of the multisample pixel-format query.
+inline constexpr int WGL_NUMBER_PIXEL_FORMATS_ARB = 0x2000;
+inline constexpr int WGL_DRAW_TO_WINDOW_ARB = 0x2001;
+inline constexpr int WGL_ACCELERATION_ARB = 0x2003;
+inline constexpr int WGL_SUPPORT_OPENGL_ARB = 0x2010;
+inline constexpr int WGL_DOUBLE_BUFFER_ARB = 0x2011;
+inline constexpr int WGL_PIXEL_TYPE_ARB = 0x2013;
+inline constexpr int WGL_COLOR_BITS_ARB = 0x2014;
+inline constexpr int WGL_ALPHA_BITS_ARB = 0x201B;
+inline constexpr int WGL_DEPTH_BITS_ARB = 0x2022;
+inline constexpr int WGL_STENCIL_BITS_ARB = 0x2023;
+inline constexpr int WGL_NO_ACCELERATION_ARB = 0x2025;
+inline constexpr int WGL_GENERIC_ACCELERATION_ARB = 0x2026;
+inline constexpr int WGL_FULL_ACCELERATION_ARB = 0x2027;
+inline constexpr int WGL_TYPE_RGBA_ARB = 0x202B;
+inline constexpr int WGL_SAMPLE_BUFFERS_ARB = 0x2041;
+inline constexpr int WGL_SAMPLES_ARB = 0x2042;
+
+// wglChoosePixelFormatARB: integer attributes as (name, value) pairs ended by
+// 0, float attributes likewise (none is known; a non-empty list fails). Fills
+// up to maxFormats indices, best match first; *numFormats receives how many
+// formats match. False for an unknown attribute or a refused device context.
+using PFNWGLCHOOSEPIXELFORMATARBPROC = bool (*)(HDC dc, const int* intAttributes, const float* floatAttributes,
+                                                unsigned maxFormats, int* formats, unsigned* numFormats);
+// wglGetPixelFormatAttribivARB: the values of the attributes of one format.
+using PFNWGLGETPIXELFORMATATTRIBIVARBPROC = bool (*)(HDC dc, int format, int layer, unsigned count,
+                                                     const int* attributes, int* values);
+
+// The plain (single-sample) format that matches the description best: RGBA
+// only; destination alpha when cAlphaBits asks for it; the depth bits asked
+// for, else the nearest above, else the deepest. 0 when nothing matches or the
+// device context is refused.
+int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* descriptor);
+// Sets the pixel format of the window of a window device context, once: a
+// second call with another format fails (the same format again succeeds).
+bool SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR* descriptor);
+// The window's pixel format, 0 when none is set.
+int GetPixelFormat(HDC dc);
+// Fills the descriptor of a format (when descriptor is not null and size is at
+// least 40); returns the number of formats, 0 for an unknown index.
+int DescribePixelFormat(HDC dc, int format, unsigned size, PIXELFORMATDESCRIPTOR* descriptor);
+
+// A context for windows of the pixel format set on the device context's window;
+// null when the window has no format or the renderer refuses a context.
+HGLRC wglCreateContext(HDC dc);
+// Deletes a context; one current on the calling thread is made not current
+// first. False for a refused handle or a context current on another thread.
+bool wglDeleteContext(HGLRC context);
+// Makes the context current on the calling thread, drawing into the window of
+// the device context (which must have the context's pixel format); a null
+// context makes none current. The framebuffer follows the window's client
+// size at each call. The first time a context is made current, its viewport is
+// the window's client area. False when a handle is refused, the context is
+// current on another thread or the formats differ.
+bool wglMakeCurrent(HDC dc, HGLRC context);
+HGLRC wglGetCurrentContext();
+HDC wglGetCurrentDC();
+// "wglChoosePixelFormatARB" and "wglGetPixelFormatAttribivARB" (while the
+// multisample query is offered, see SetGLTestSettings), then the renderer's
+// own functions; null for unknown names.
+PROC wglGetProcAddress(const char* name);
+// The ARB functions, callable directly.
+bool wglChoosePixelFormatARB(HDC dc, const int* intAttributes, const float* floatAttributes, unsigned maxFormats,
+                             int* formats, unsigned* numFormats);
+bool wglGetPixelFormatAttribivARB(HDC dc, int format, int layer, unsigned count, const int* attributes,
+                                  int* values);
+
+// Presents the picture drawn into the window of the device context: the
+// calling thread's current context must draw into that window. Resolves the
+// samples and copies the picture into the window's pixels through the device
+// context (clipped as any drawing into it). An empty client area copies
+// nothing.
+bool SwapBuffers(HDC dc);
+
+// Settings and faults for tests (process-wide; defaults restore the normal
+// behaviour).
+struct SGLTestSettings {
+  // Formats with samples are offered up to this many samples (-1: as many as
+  // the renderer offers; 0: none, and the multisample query is not offered by
+  // wglGetProcAddress).
+  int maxSamples = -1;
+  // wglCreateContext fails for every format, or only for formats with samples.
+  bool failCreateContext = false;
+  bool failCreateMultisampleContext = false;
+  // SetPixelFormat fails.
+  bool failSetPixelFormat = false;
+};
+void SetGLTestSettings(const SGLTestSettings& settings);
+SGLTestSettings GetGLTestSettings();
+
+// Whether a GL display could be opened (false on a machine without EGL or
+// Mesa's drivers); every call above then fails.
+bool IsGLAvailable();
+
+} // namespace Orrin::Platform

@@ -1,0 +1,399 @@
+// OpenGL contexts for windows: pixel formats and the multisample query,
+// contexts per window and current per thread, the framebuffer that follows the
+// window, and presenting into the window's pixels.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "platform/gui/WindowCapture.h"
+#include "platform/opengl/OpenGL.h"
+#include "tests/platform/gui/WindowTestSupport.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+// Pictures are made by Mesa's software renderer in every run.
+const bool kSoftwareRenderer = (setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0), true);
+
+PIXELFORMATDESCRIPTOR ViewDescriptor() {
+  PIXELFORMATDESCRIPTOR descriptor;
+  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  descriptor.iPixelType = PFD_TYPE_RGBA;
+  descriptor.cColorBits = 32;
+  descriptor.cDepthBits = 32;
+  return descriptor;
+}
+
+int ChooseMultisample(HDC dc, int samples) {
+  const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_SUPPORT_OPENGL_ARB, 1, WGL_ACCELERATION_ARB,
+                            WGL_FULL_ACCELERATION_ARB, WGL_COLOR_BITS_ARB, 24, WGL_ALPHA_BITS_ARB, 8,
+                            WGL_DEPTH_BITS_ARB, 16, WGL_STENCIL_BITS_ARB, 0, WGL_DOUBLE_BUFFER_ARB, 1,
+                            WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, samples, 0, 0};
+  const float noFloats[] = {0, 0};
+  int format = 0;
+  unsigned count = 0;
+  if (!wglChoosePixelFormatARB(dc, attributes, noFloats, 1, &format, &count) || count == 0) return 0;
+  return format;
+}
+
+int Attribute(HDC dc, int format, int attribute) {
+  int value = -1;
+  wglGetPixelFormatAttribivARB(dc, format, 0, 1, &attribute, &value);
+  return value;
+}
+
+std::string GLString(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return text != nullptr ? text : "";
+}
+
+class OpenGLContextTest : public CWindowTest {
+protected:
+  void SetUp() override {
+    CWindowTest::SetUp();
+    SetGLTestSettings(SGLTestSettings());
+    if (!IsGLAvailable()) GTEST_SKIP() << "no EGL display on this machine";
+  }
+  void TearDown() override {
+    wglMakeCurrent(nullptr, nullptr);
+    for (HGLRC context : m_contexts) wglDeleteContext(context);
+    for (auto [window, dc] : m_dcs) ReleaseDC(window, dc);
+    SetGLTestSettings(SGLTestSettings());
+    CWindowTest::TearDown();
+  }
+
+  // A top-level window with a DC of its own for GL work.
+  HWND Window(int width, int height, HDC& dc) {
+    HWND window = CreateTop(RECT{10, 10, 10 + width, 10 + height});
+    dc = GetDC(window);
+    m_dcs.emplace_back(window, dc);
+    return window;
+  }
+  HGLRC Context(HDC dc) {
+    HGLRC context = wglCreateContext(dc);
+    if (context != nullptr) m_contexts.push_back(context);
+    return context;
+  }
+  // A window with a plain format and its context, current.
+  HWND ReadyWindow(int width, int height, HDC& dc, HGLRC& context, int format = 0) {
+    HWND window = Window(width, height, dc);
+    PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+    if (format == 0) format = ChoosePixelFormat(dc, &descriptor);
+    EXPECT_TRUE(SetPixelFormat(dc, format, &descriptor));
+    context = Context(dc);
+    EXPECT_NE(context, nullptr);
+    EXPECT_TRUE(wglMakeCurrent(dc, context));
+    return window;
+  }
+
+  std::vector<HGLRC> m_contexts;
+  std::vector<std::pair<HWND, HDC>> m_dcs;
+};
+
+TEST_F(OpenGLContextTest, ThePlainFormatMatchesTheViewsDescriptor) {
+  HDC dc = nullptr;
+  Window(32, 32, dc);
+  PIXELFORMATDESCRIPTOR wanted = ViewDescriptor();
+  int format = ChoosePixelFormat(dc, &wanted);
+  ASSERT_GT(format, 0);
+  PIXELFORMATDESCRIPTOR got;
+  int count = DescribePixelFormat(dc, format, sizeof(got), &got);
+  EXPECT_GE(count, format);
+  EXPECT_EQ(got.dwFlags & 0x25u, 0x25u);
+  EXPECT_EQ(got.iPixelType, PFD_TYPE_RGBA);
+  EXPECT_EQ(got.cColorBits, 32);
+  EXPECT_EQ(got.cDepthBits, 32);
+  EXPECT_EQ(got.cAlphaBits, 0);
+  EXPECT_EQ(got.cStencilBits, 0);
+  EXPECT_EQ(Attribute(dc, format, WGL_SAMPLES_ARB), 0);
+
+  // Depths not offered go to the nearest above, alpha when asked for.
+  wanted.cDepthBits = 20;
+  wanted.cAlphaBits = 8;
+  DescribePixelFormat(dc, ChoosePixelFormat(dc, &wanted), sizeof(got), &got);
+  EXPECT_EQ(got.cDepthBits, 24);
+  EXPECT_EQ(got.cAlphaBits, 8);
+  wanted.iPixelType = PFD_TYPE_COLORINDEX;
+  EXPECT_EQ(ChoosePixelFormat(dc, &wanted), 0);
+  EXPECT_EQ(ChoosePixelFormat(nullptr, &wanted), 0);
+  EXPECT_EQ(DescribePixelFormat(dc, count + 1, sizeof(got), &got), 0);
+}
+
+TEST_F(OpenGLContextTest, TheMultisampleQueryFindsFourSamplesAndCanBeSwitchedOff) {
+  HDC dc = nullptr;
+  Window(32, 32, dc);
+  ASSERT_NE(wglGetProcAddress("wglChoosePixelFormatARB"), nullptr);
+  GLint maxSamples = 0;
+  {
+    HDC probeDc = nullptr;
+    HGLRC probe = nullptr;
+    ReadyWindow(8, 8, probeDc, probe);
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  if (maxSamples < 4) GTEST_SKIP() << "the renderer offers " << maxSamples << " samples";
+  int format = ChooseMultisample(dc, 4);
+  ASSERT_GT(format, 0);
+  EXPECT_EQ(Attribute(dc, format, WGL_SAMPLES_ARB), 4);
+  EXPECT_EQ(Attribute(dc, format, WGL_SAMPLE_BUFFERS_ARB), 1);
+  EXPECT_EQ(Attribute(dc, format, WGL_COLOR_BITS_ARB), 24);
+  EXPECT_EQ(Attribute(dc, format, WGL_ALPHA_BITS_ARB), 8);
+  EXPECT_EQ(Attribute(dc, format, WGL_DEPTH_BITS_ARB), 16);
+  EXPECT_EQ(Attribute(dc, format, WGL_DOUBLE_BUFFER_ARB), 1);
+  EXPECT_EQ(Attribute(dc, format, WGL_ACCELERATION_ARB), WGL_FULL_ACCELERATION_ARB);
+
+  // Formats above the limit are not offered; at 0 the query is not offered at all.
+  SGLTestSettings settings;
+  settings.maxSamples = 2;
+  SetGLTestSettings(settings);
+  EXPECT_EQ(ChooseMultisample(dc, 4), 0);
+  EXPECT_FALSE(SetPixelFormat(dc, format, nullptr));
+  settings.maxSamples = 0;
+  SetGLTestSettings(settings);
+  EXPECT_EQ(wglGetProcAddress("wglChoosePixelFormatARB"), nullptr);
+  EXPECT_EQ(wglGetProcAddress("wglGetPixelFormatAttribivARB"), nullptr);
+  SetGLTestSettings(SGLTestSettings());
+  EXPECT_EQ(ChooseMultisample(dc, 4), format);
+
+  // Unknown attributes and float attributes are refused.
+  const int unknown[] = {0x7777, 1, 0};
+  unsigned count = 99;
+  int formats[4] = {};
+  EXPECT_FALSE(wglChoosePixelFormatARB(dc, unknown, nullptr, 4, formats, &count));
+  EXPECT_EQ(count, 0u);
+  const float floats[] = {1, 2, 0};
+  EXPECT_FALSE(wglChoosePixelFormatARB(dc, nullptr, floats, 4, formats, &count));
+}
+
+TEST_F(OpenGLContextTest, AWindowsFormatIsSetOnce) {
+  HDC dc = nullptr;
+  HWND window = Window(16, 16, dc);
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  int plain = ChoosePixelFormat(dc, &descriptor);
+  EXPECT_EQ(GetPixelFormat(dc), 0);
+  EXPECT_TRUE(SetPixelFormat(dc, plain, &descriptor));
+  EXPECT_EQ(GetPixelFormat(dc), plain);
+  EXPECT_TRUE(SetPixelFormat(dc, plain, &descriptor));
+  descriptor.cDepthBits = 16;
+  int other = ChoosePixelFormat(dc, &descriptor);
+  ASSERT_NE(other, plain);
+  EXPECT_FALSE(SetPixelFormat(dc, other, &descriptor));
+  EXPECT_EQ(GetPixelFormat(dc), plain);
+  // Another DC of the same window sees the format.
+  HDC second = GetDC(window);
+  EXPECT_EQ(GetPixelFormat(second), plain);
+  ReleaseDC(window, second);
+
+  // Not for memory device contexts, nor unknown formats.
+  HDC memory = CreateCompatibleDC(nullptr);
+  EXPECT_FALSE(SetPixelFormat(memory, plain, &descriptor));
+  EXPECT_EQ(wglCreateContext(memory), nullptr);
+  DeleteDC(memory);
+  HDC fresh = nullptr;
+  Window(8, 8, fresh);
+  EXPECT_FALSE(SetPixelFormat(fresh, 0, &descriptor));
+  EXPECT_FALSE(SetPixelFormat(fresh, 10000, &descriptor));
+  EXPECT_EQ(wglCreateContext(fresh), nullptr) << "no context without a format";
+}
+
+TEST_F(OpenGLContextTest, TheContextGivesTheRenderersRealStrings) {
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  ReadyWindow(16, 16, dc, context);
+  EXPECT_EQ(wglGetCurrentContext(), context);
+  EXPECT_EQ(wglGetCurrentDC(), dc);
+  EXPECT_NE(GLString(GL_VENDOR), "");
+  EXPECT_NE(GLString(GL_RENDERER).find("llvmpipe"), std::string::npos) << GLString(GL_RENDERER);
+  EXPECT_NE(GLString(GL_VERSION).find("Mesa"), std::string::npos) << GLString(GL_VERSION);
+  EXPECT_NE(GLString(GL_EXTENSIONS).find("GL_ARB_multisample"), std::string::npos);
+  // A compatibility profile: the fixed-function matrix stacks work.
+  GLint profile = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  EXPECT_EQ(profile & GL_CONTEXT_CORE_PROFILE_BIT, 0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(1, 2, 3);
+  GLfloat matrix[16];
+  glGetFloatv(GL_MODELVIEW_MATRIX, matrix);
+  EXPECT_FLOAT_EQ(matrix[14], 3.0f);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  EXPECT_NE(wglGetProcAddress("glBlitFramebuffer"), nullptr);
+  EXPECT_EQ(wglGetProcAddress("notAFunction"), nullptr);
+}
+
+TEST_F(OpenGLContextTest, SwapPutsThePictureIntoTheWindowTopSideUpAndOpaque) {
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  HWND window = ReadyWindow(40, 30, dc, context);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 40);
+  EXPECT_EQ(viewport[3], 30);
+  glClearColor(1, 0, 0, 0); // alpha 0 is shown opaque
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(0, 0, 1);
+  glBegin(GL_QUADS); // the top half, in GL's y upwards
+  glVertex2f(-1, 0);
+  glVertex2f(1, 0);
+  glVertex2f(1, 1);
+  glVertex2f(-1, 1);
+  glEnd();
+  EXPECT_TRUE(SwapBuffers(dc));
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(window, image));
+  ASSERT_EQ(image.width, 40);
+  ASSERT_EQ(image.height, 30);
+  EXPECT_EQ(image.At(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(image.At(39, 14), 0xFF0000FFu);
+  EXPECT_EQ(image.At(0, 15), 0xFFFF0000u);
+  EXPECT_EQ(image.At(39, 29), 0xFFFF0000u);
+}
+
+TEST_F(OpenGLContextTest, TheFramebufferFollowsTheWindowsSize) {
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  HWND window = ReadyWindow(20, 20, dc, context);
+  wglMakeCurrent(nullptr, nullptr);
+  MoveWindow(window, 10, 10, 50, 12, false);
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[2], 20) << "the viewport is the application's after the first time";
+  glViewport(0, 0, 50, 12);
+  glClearColor(0, 1, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_TRUE(SwapBuffers(dc));
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(window, image));
+  ASSERT_EQ(image.width, 50);
+  EXPECT_EQ(image.At(49, 11), 0xFF00FF00u);
+
+  // An empty client area presents nothing, and fails nothing.
+  wglMakeCurrent(nullptr, nullptr);
+  MoveWindow(window, 10, 10, 0, 12, false);
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  glClear(GL_COLOR_BUFFER_BIT);
+  EXPECT_TRUE(SwapBuffers(dc));
+}
+
+TEST_F(OpenGLContextTest, MultisamplingSmoothsEdges) {
+  HDC probeDc = nullptr;
+  HWND probeWindow = Window(8, 8, probeDc);
+  (void)probeWindow;
+  int multisample = ChooseMultisample(probeDc, 4);
+  if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
+  auto intermediatePixels = [&](int format) {
+    HDC dc = nullptr;
+    HGLRC context = nullptr;
+    HWND window = ReadyWindow(32, 32, dc, context, format);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor3f(1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -0.6f);
+    glVertex2f(-1, 1);
+    glEnd();
+    SwapBuffers(dc);
+    wglMakeCurrent(nullptr, nullptr);
+    SWindowImage image;
+    CaptureWindow(window, image);
+    int count = 0;
+    for (std::uint32_t pixel : image.pixels) {
+      std::uint32_t red = (pixel >> 16) & 0xFF;
+      if (red != 0 && red != 255) ++count;
+    }
+    return count;
+  };
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  EXPECT_EQ(intermediatePixels(ChoosePixelFormat(probeDc, &descriptor)), 0);
+  EXPECT_GT(intermediatePixels(multisample), 20);
+}
+
+TEST_F(OpenGLContextTest, AContextIsCurrentOnOneThreadAtATime) {
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  ReadyWindow(16, 16, dc, context);
+  bool otherGotIt = true;
+  bool otherDeleted = true;
+  std::thread([&] {
+    otherGotIt = wglMakeCurrent(dc, context);
+    otherDeleted = wglDeleteContext(context);
+    EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  }).join();
+  EXPECT_FALSE(otherGotIt);
+  EXPECT_FALSE(otherDeleted);
+  EXPECT_EQ(wglGetCurrentContext(), context);
+
+  // Released here, it can be current there; the other thread's end releases it.
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  std::string renderer;
+  std::thread([&] {
+    otherGotIt = wglMakeCurrent(dc, context);
+    renderer = GLString(GL_RENDERER);
+  }).join();
+  EXPECT_TRUE(otherGotIt);
+  EXPECT_NE(renderer, "");
+  EXPECT_TRUE(wglMakeCurrent(dc, context));
+}
+
+TEST_F(OpenGLContextTest, HandlesAreChecked) {
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  HWND window = ReadyWindow(16, 16, dc, context);
+  EXPECT_FALSE(SwapBuffers(nullptr));
+  // Made-up and deleted handles are refused; deleting the current context releases it.
+  EXPECT_FALSE(wglMakeCurrent(dc, reinterpret_cast<HGLRC>(std::uintptr_t(0x7FFF1234))));
+  EXPECT_FALSE(wglDeleteContext(reinterpret_cast<HGLRC>(std::uintptr_t(0x7FFF1234))));
+  EXPECT_TRUE(wglDeleteContext(context));
+  m_contexts.clear();
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  EXPECT_FALSE(wglMakeCurrent(dc, context));
+  EXPECT_FALSE(wglDeleteContext(context));
+  EXPECT_FALSE(SwapBuffers(dc)) << "no context current";
+
+  // A context does not go to a window of another format.
+  HDC otherDc = nullptr;
+  Window(16, 16, otherDc);
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  descriptor.cDepthBits = 16;
+  ASSERT_TRUE(SetPixelFormat(otherDc, ChoosePixelFormat(otherDc, &descriptor), &descriptor));
+  HGLRC second = Context(dc);
+  ASSERT_NE(second, nullptr);
+  EXPECT_FALSE(wglMakeCurrent(otherDc, second));
+  EXPECT_TRUE(wglMakeCurrent(dc, second));
+  // Swapping into another window than the current one's is refused.
+  EXPECT_FALSE(SwapBuffers(otherDc));
+  // A destroyed window's DC no longer takes the context.
+  wglMakeCurrent(nullptr, nullptr);
+  DestroyWindow(window);
+  EXPECT_FALSE(wglMakeCurrent(dc, second));
+}
+
+TEST_F(OpenGLContextTest, InjectedFailuresAreReported) {
+  HDC dc = nullptr;
+  Window(16, 16, dc);
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  int plain = ChoosePixelFormat(dc, &descriptor);
+  SGLTestSettings settings;
+  settings.failSetPixelFormat = true;
+  SetGLTestSettings(settings);
+  EXPECT_FALSE(SetPixelFormat(dc, plain, &descriptor));
+  settings = SGLTestSettings();
+  settings.failCreateMultisampleContext = true;
+  SetGLTestSettings(settings);
+  ASSERT_TRUE(SetPixelFormat(dc, plain, &descriptor));
+  EXPECT_NE(Context(dc), nullptr) << "plain formats still get contexts";
+  settings.failCreateContext = true;
+  SetGLTestSettings(settings);
+  EXPECT_EQ(wglCreateContext(dc), nullptr);
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
