@@ -76,7 +76,7 @@ void ResizeBacking(SWindowRecord* topLevel) {
   backing->height = topLevel->Height();
   backing->pixels.assign(std::size_t(backing->width) * std::size_t(backing->height), 0);
   const int width = std::min(old.width, backing->width);
-  const int height = std::min(old.height, backing->height);
+  const int height = width > 0 ? std::min(old.height, backing->height) : 0;
   for (int y = 0; y < height; ++y)
     std::memcpy(&backing->pixels[std::size_t(y) * std::size_t(backing->width)],
                 &old.pixels[std::size_t(y) * std::size_t(old.width)], std::size_t(width) * sizeof(std::uint32_t));

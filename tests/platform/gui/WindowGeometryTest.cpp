@@ -115,6 +115,20 @@ TEST_F(WindowGeometryTest, NegativeAndHugeSizesAreClamped) {
   EXPECT_EQ(rect.right - rect.left, kMaxWindowExtent);
 }
 
+TEST_F(WindowGeometryTest, APaintedWindowSizedToNoWidthOrNoHeightKeepsWorking) {
+  HWND window = CreateTop(RECT{0, 0, 10, 10});
+  HDC dc = GetDC(window); // the window gets its pixels
+  ASSERT_NE(dc, nullptr);
+  SetPixel(dc, 1, 1, RGB(255, 0, 0));
+  MoveWindow(window, 0, 0, 0, 12, true);
+  MoveWindow(window, 0, 0, 12, 0, true);
+  MoveWindow(window, 0, 0, 10, 10, true);
+  EXPECT_EQ(Client(window), (RECT{0, 0, 10, 10}));
+  SetPixel(dc, 2, 2, RGB(0, 255, 0));
+  EXPECT_EQ(GetPixel(dc, 2, 2), RGB(0, 255, 0));
+  ReleaseDC(window, dc);
+}
+
 TEST_F(WindowGeometryTest, ChildrenAreCreatedAtTheBottomAndReorderedOnRequest) {
   HWND parent = CreateTop(RECT{0, 0, 100, 100});
   HWND a = CreateChild(parent, RECT{0, 0, 10, 10});
