@@ -1,0 +1,170 @@
+#include "gui/opengl/OpenGLWidgetBase.h"
+
+#include <cstring>
+
+namespace Orrin::GUI::OpenGL {
+
+using namespace Platform;
+
+namespace {
+
+PIXELFORMATDESCRIPTOR ViewDescriptor() {
+  PIXELFORMATDESCRIPTOR descriptor;
+  descriptor.nSize = 40;
+  descriptor.nVersion = 1;
+  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+  descriptor.iPixelType = PFD_TYPE_RGBA;
+  descriptor.cColorBits = 32;
+  descriptor.cDepthBits = 32;
+  descriptor.iLayerType = PFD_MAIN_PLANE;
+  return descriptor;
+}
+
+Core::CCharString GLText(GLenum name) {
+  const auto* text = reinterpret_cast<const char*>(glGetString(name));
+  return Core::CCharString(text != nullptr ? text : "");
+}
+
+// The multisampled format with the given samples, 0 when none.
+int ChooseMultisampleFormat(PFNWGLCHOOSEPIXELFORMATARBPROC choose, HDC dc, int samples) {
+  const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_SUPPORT_OPENGL_ARB, 1,
+                            WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB, WGL_COLOR_BITS_ARB, 24,
+                            WGL_ALPHA_BITS_ARB, 8, WGL_DEPTH_BITS_ARB, 16, WGL_STENCIL_BITS_ARB, 0,
+                            WGL_DOUBLE_BUFFER_ARB, 1, WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, samples,
+                            0, 0};
+  const float noFloats[] = {0, 0};
+  int format = 0;
+  unsigned count = 0;
+  if (!choose(dc, attributes, noFloats, 1, &format, &count) || count < 1) return 0;
+  return format;
+}
+
+} // namespace
+
+COpenGLWidgetBase::COpenGLWidgetBase() : m_descriptor(ViewDescriptor()) {}
+
+COpenGLWidgetBase::~COpenGLWidgetBase() { DeleteContext(); }
+
+bool COpenGLWidgetBase::CreateGLWindow(IWidget& parent) { return CreateChildWindow(parent, false, CS_OWNDC); }
+
+bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
+  m_pixelFormat = -1;
+  m_descriptor = ViewDescriptor();
+  if (!CreateGLWindow(parent)) return false;
+
+  const HWND window = GetHandle();
+  const HDC dc = GetDC(window);
+  const bool current = dc != nullptr && m_context != nullptr && wglMakeCurrent(dc, m_context);
+  int multisample = 0;
+  if (current) {
+    m_vendor = GLText(GL_VENDOR);
+    m_renderer = GLText(GL_RENDERER);
+    m_version = GLText(GL_VERSION);
+    const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    const auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(wglGetProcAddress("wglChoosePixelFormatARB"));
+    if (extensions != nullptr && std::strstr(extensions, "GL_ARB_multisample") != nullptr && choose != nullptr)
+      for (int samples = 4; samples >= 1 && multisample == 0; samples -= 2)
+        multisample = ChooseMultisampleFormat(choose, dc, samples);
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  if (dc != nullptr) ReleaseDC(window, dc);
+  if (multisample == 0) return true;
+
+  // A window's format is set once: the multisampled one takes a new window.
+  DeleteContext();
+  Destroy();
+  m_pixelFormat = multisample;
+  if (CreateGLWindow(parent) && m_context != nullptr) return true;
+  // The multisampled format gave no context: back to the plain one.
+  DeleteContext();
+  m_pixelFormat = -1;
+  return CreateGLWindow(parent);
+}
+
+void COpenGLWidgetBase::CreateContext() {
+  const HWND window = GetHandle();
+  const HDC dc = GetDC(window);
+  if (dc == nullptr) return;
+  const int format = m_pixelFormat != -1 ? m_pixelFormat : ChoosePixelFormat(dc, &m_descriptor);
+  if (format > 0 && SetPixelFormat(dc, format, &m_descriptor)) {
+    m_pixelFormat = format;
+    m_context = wglCreateContext(dc);
+  }
+  ReleaseDC(window, dc);
+}
+
+void COpenGLWidgetBase::DeleteContext() {
+  if (m_dc != nullptr) DoneCurrent();
+  if (m_context == nullptr) return;
+  if (wglGetCurrentContext() == m_context) wglMakeCurrent(nullptr, nullptr);
+  wglDeleteContext(m_context);
+  m_context = nullptr;
+}
+
+bool COpenGLWidgetBase::HasDrawableSize() {
+  const C2DSize size = GetClientSize();
+  return size.width > 0 && size.height > 0;
+}
+
+template <class Work>
+void COpenGLWidgetBase::WithContext(Work work) {
+  const HWND window = GetHandle();
+  const HDC dc = GetDC(window);
+  if (dc == nullptr) return;
+  if (wglMakeCurrent(dc, m_context)) {
+    work(dc);
+    wglMakeCurrent(nullptr, nullptr);
+  }
+  ReleaseDC(window, dc);
+}
+
+void COpenGLWidgetBase::HandleMessage(INativeEvent& event) {
+  switch (event.GetMessage()) {
+  case WM_CREATE:
+    CWidget::HandleMessage(event);
+    if (event.GetResult() == -1) return;
+    CreateContext();
+    event.SetResult(0);
+    return;
+  case WM_DESTROY:
+    DeleteContext();
+    CWidget::HandleMessage(event);
+    return;
+  case WM_SIZE:
+    CWidget::HandleMessage(event);
+    if (m_context != nullptr && HasDrawableSize()) WithContext([this](HDC) { SetupView(); });
+    return;
+  case WM_PAINT: {
+    PAINTSTRUCT paint;
+    BeginPaint(event.GetHandle(), &paint);
+    EndPaint(event.GetHandle(), &paint);
+    if (m_context != nullptr && HasDrawableSize())
+      WithContext([this](HDC dc) {
+        Render();
+        SwapBuffers(dc);
+      });
+    event.SetResult(0);
+    return;
+  }
+  default: CWidget::HandleMessage(event); return;
+  }
+}
+
+bool COpenGLWidgetBase::MakeCurrent() {
+  if (m_dc != nullptr) DoneCurrent();
+  const HWND window = GetHandle();
+  if (m_context == nullptr || window == nullptr) return false;
+  m_dc = GetDC(window);
+  if (m_dc != nullptr && wglMakeCurrent(m_dc, m_context)) return true;
+  if (m_dc != nullptr) ReleaseDC(window, m_dc);
+  m_dc = nullptr;
+  return false;
+}
+
+void COpenGLWidgetBase::DoneCurrent() {
+  wglMakeCurrent(nullptr, nullptr);
+  if (m_dc != nullptr) ReleaseDC(WindowFromDC(m_dc), m_dc);
+  m_dc = nullptr;
+}
+
+} // namespace Orrin::GUI::OpenGL

@@ -1,0 +1,69 @@
+#pragma once
+// A native child widget whose window carries an OpenGL context: one context
+// per window, current only while the widget resizes (SetupView), paints
+// (Render, then the buffers are swapped), is created, and between
+// MakeCurrent and DoneCurrent. Creation picks a multisampled pixel format
+// when the renderer offers one (4 samples, else 2), which takes a second
+// window since a window's format is set once; when that format fails the
+// widget goes back to the plain one. A widget that got no context stays blank:
+// it neither sets up nor renders, and neither does one with an empty side.
+// The renderer's vendor, version and renderer strings are kept from creation.
+// GUI thread only.
+
+#include "core/CharString.h"
+#include "gui/Widget.h"
+#include "platform/opengl/OpenGL.h"
+
+namespace Orrin::GUI::OpenGL {
+
+class COpenGLWidgetBase : public CWidget {
+public:
+  COpenGLWidgetBase();
+  // Deletes a context left behind (the window itself goes with the widget).
+  ~COpenGLWidgetBase() override;
+
+  // Empty before creation and when no context could be made.
+  const Core::CCharString& GetVendor() const { return m_vendor; }
+  const Core::CCharString& GetVersion() const { return m_version; }
+  const Core::CCharString& GetRenderer() const { return m_renderer; }
+
+  // Whether the window got a context, and the pixel format it got.
+  bool HasContext() const { return m_context != nullptr; }
+  int GetPixelFormatIndex() const { return m_pixelFormat; }
+
+  void HandleMessage(INativeEvent& event) override;
+
+protected:
+  bool DoCreate(IWidget& parent) override;
+
+  // With the context current: after every resize, and to paint.
+  virtual void SetupView() = 0;
+  virtual void Render() = 0;
+
+  // For work outside resizing and painting: holds the window's device
+  // context and makes the context current on it; false (and nothing held)
+  // when there is no context or it cannot be made current.
+  bool MakeCurrent();
+  void DoneCurrent();
+
+private:
+  bool CreateGLWindow(IWidget& parent);
+  // WM_CREATE: the pixel format (the one chosen before, else the plain one)
+  // and the context.
+  void CreateContext();
+  void DeleteContext();
+  bool HasDrawableSize();
+  // Runs work with the context current on a device context of the window.
+  template <class Work>
+  void WithContext(Work work);
+
+  Platform::PIXELFORMATDESCRIPTOR m_descriptor;
+  Platform::HGLRC m_context = nullptr;
+  Platform::HDC m_dc = nullptr;
+  int m_pixelFormat = -1;
+  Core::CCharString m_vendor;
+  Core::CCharString m_version;
+  Core::CCharString m_renderer;
+};
+
+} // namespace Orrin::GUI::OpenGL

@@ -1,0 +1,434 @@
+// The OpenGL widget and the 3D view: creation with and without a
+// multisampled format, failures of the context set-up, resizing and painting,
+// the test scene's picture, and the trackball, pan, zoom and reset gestures
+// under scripted input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/WidgetTestSupport.h"
+#include "gui/opengl/OpenGLWidget.h"
+#include "gui/opengl/Rotation.h"
+#include "platform/gui/ScriptedInput.h"
+#include "support/EventCounter.h"
+#include "tests/gui/opengl/GLTestSupport.h"
+
+namespace Orrin::GUI::OpenGL {
+namespace {
+
+using OrrinTest::CEventCounter;
+namespace P = Orrin::Platform;
+
+class CProbeView : public COpenGLWidget {
+public:
+  int creates = 0;
+  int setups = 0;
+  int renders = 0;
+  bool currentInSetup = false;
+  bool currentInRender = false;
+
+  void HandleMessage(INativeEvent& event) override {
+    if (event.GetMessage() == P::WM_CREATE) ++creates;
+    COpenGLWidget::HandleMessage(event);
+  }
+  // The samples of the window's pixel format.
+  int Samples() {
+    P::HDC dc = P::GetDC(GetHandle());
+    int attribute = P::WGL_SAMPLES_ARB;
+    int samples = -1;
+    P::wglGetPixelFormatAttribivARB(dc, GetPixelFormatIndex(), 0, 1, &attribute, &samples);
+    P::ReleaseDC(GetHandle(), dc);
+    return samples;
+  }
+  using COpenGLWidget::DoneCurrent;
+  using COpenGLWidget::MakeCurrent;
+
+protected:
+  void SetupView() override {
+    ++setups;
+    currentInSetup = P::wglGetCurrentContext() != nullptr;
+    COpenGLWidget::SetupView();
+  }
+  void Render() override {
+    ++renders;
+    currentInRender = P::wglGetCurrentContext() != nullptr;
+    COpenGLWidget::Render();
+  }
+};
+
+class OpenGLWidgetTest : public OrrinTest::CWidgetTest {
+protected:
+  void SetUp() override {
+    CWidgetTest::SetUp();
+    P::SetGLTestSettings(P::SGLTestSettings());
+    if (!P::IsGLAvailable()) GTEST_SKIP() << "no GL display";
+  }
+  void TearDown() override {
+    P::SetGLTestSettings(P::SGLTestSettings());
+    CWidgetTest::TearDown();
+  }
+  bool Create(CProbeView& view, int width = 120, int height = 90) {
+    const bool created = CreateAt(view, Host(), C2DRectangle(10, 10, width, height));
+    P::PumpUntilIdle();
+    return created;
+  }
+  // The client point of the view where the scene's origin is seen.
+  static C2DPoint ProjectedOrigin(CProbeView& view) {
+    EXPECT_TRUE(view.MakeCurrent());
+    GLint viewport[4];
+    GLdouble projection[16];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    view.DoneCurrent();
+    const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    double x, y, z;
+    gluProject(view.GetTranslationX(), view.GetTranslationY(), view.GetTranslationZ(), identity, projection,
+               viewport, &x, &y, &z);
+    return C2DPoint(int(std::lround(x)), int(std::lround(view.GetClientSize().height - y)));
+  }
+  P::POINT Client(const C2DPoint& p) { return P::POINT{p.x, p.y}; }
+
+  P::CScriptedInput input;
+};
+
+TEST_F(OpenGLWidgetTest, AMultisampledFormatTakesASecondWindow) {
+  CProbeView view;
+  EXPECT_STREQ(view.GetVendor().GetString(), "");
+  EXPECT_STREQ(view.GetRenderer().GetString(), "");
+  ASSERT_TRUE(Create(view));
+  EXPECT_EQ(view.creates, 2);
+  EXPECT_TRUE(view.HasContext());
+  EXPECT_EQ(view.Samples(), 4);
+  P::HDC dc = P::GetDC(view.GetHandle());
+  int attributes[] = {P::WGL_COLOR_BITS_ARB, P::WGL_ALPHA_BITS_ARB, P::WGL_DEPTH_BITS_ARB, P::WGL_DOUBLE_BUFFER_ARB,
+                      P::WGL_ACCELERATION_ARB};
+  int values[5] = {};
+  P::wglGetPixelFormatAttribivARB(dc, view.GetPixelFormatIndex(), 0, 5, attributes, values);
+  P::ReleaseDC(view.GetHandle(), dc);
+  EXPECT_EQ(values[0], 24);
+  EXPECT_EQ(values[1], 8);
+  EXPECT_EQ(values[2], 16);
+  EXPECT_EQ(values[3], 1);
+  EXPECT_EQ(values[4], P::WGL_FULL_ACCELERATION_ARB);
+  EXPECT_STRNE(view.GetVendor().GetString(), "");
+  EXPECT_NE(std::string(view.GetRenderer().GetString()).find("llvmpipe"), std::string::npos);
+  EXPECT_STRNE(view.GetVersion().GetString(), "");
+}
+
+TEST_F(OpenGLWidgetTest, WithoutTheMultisampleQueryTheWindowIsMadeOnceWithThePlainFormat) {
+  P::SGLTestSettings settings;
+  settings.maxSamples = 0;
+  P::SetGLTestSettings(settings);
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  EXPECT_EQ(view.creates, 1);
+  EXPECT_EQ(view.Samples(), 0);
+  P::PIXELFORMATDESCRIPTOR format;
+  P::HDC dc = P::GetDC(view.GetHandle());
+  P::DescribePixelFormat(dc, view.GetPixelFormatIndex(), sizeof(format), &format);
+  P::ReleaseDC(view.GetHandle(), dc);
+  EXPECT_EQ(format.cColorBits, 32);
+  EXPECT_EQ(format.cDepthBits, 32);
+  EXPECT_EQ(format.iPixelType, P::PFD_TYPE_RGBA);
+  EXPECT_TRUE(format.dwFlags & P::PFD_DOUBLEBUFFER);
+  EXPECT_STRNE(view.GetRenderer().GetString(), "");
+}
+
+TEST_F(OpenGLWidgetTest, AFailedMultisampleContextFallsBackToThePlainFormat) {
+  P::SGLTestSettings settings;
+  settings.failCreateMultisampleContext = true;
+  P::SetGLTestSettings(settings);
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  EXPECT_EQ(view.creates, 3);
+  EXPECT_TRUE(view.HasContext());
+  EXPECT_EQ(view.Samples(), 0);
+  P::InvalidateRect(view.GetHandle(), nullptr, false);
+  P::PumpUntilIdle();
+  EXPECT_GE(view.renders, 1);
+}
+
+TEST_F(OpenGLWidgetTest, AWidgetWithoutAContextStaysBlankAndSkipsSetUpAndRendering) {
+  for (bool failFormat : {false, true}) {
+    P::SGLTestSettings settings;
+    settings.failCreateContext = !failFormat;
+    settings.failSetPixelFormat = failFormat;
+    P::SetGLTestSettings(settings);
+    CProbeView view;
+    ASSERT_TRUE(Create(view)) << "the window is made even so";
+    EXPECT_FALSE(view.HasContext());
+    EXPECT_STREQ(view.GetRenderer().GetString(), "");
+    view.SetSize(C2DSize(100, 80));
+    P::InvalidateRect(view.GetHandle(), nullptr, false);
+    P::PumpUntilIdle();
+    EXPECT_EQ(view.setups, 0);
+    EXPECT_EQ(view.renders, 0);
+    EXPECT_FALSE(view.MakeCurrent());
+    input.Drag(view.GetHandle(), P::POINT{50, 40}, P::POINT{70, 40});
+    EXPECT_EQ(view.GetRotationY(), 0.0f);
+  }
+}
+
+TEST_F(OpenGLWidgetTest, AResizeSetsUpOnceAndAPaintRendersOnceWithTheContextCurrent) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  view.setups = view.renders = 0;
+  view.SetSize(C2DSize(100, 70));
+  EXPECT_EQ(view.setups, 1);
+  EXPECT_TRUE(view.currentInSetup);
+  EXPECT_EQ(P::wglGetCurrentContext(), nullptr) << "current only while it works";
+  P::PumpUntilIdle();
+  EXPECT_EQ(view.renders, 1);
+  EXPECT_TRUE(view.currentInRender);
+  EXPECT_EQ(P::wglGetCurrentContext(), nullptr);
+}
+
+TEST_F(OpenGLWidgetTest, AViewWithAnEmptySideNeitherSetsUpNorRenders) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  view.setups = view.renders = 0;
+  view.SetSize(C2DSize(100, 0));
+  view.InvalidateAll();
+  P::PumpUntilIdle();
+  view.SetSize(C2DSize(0, 50));
+  P::InvalidateRect(view.GetHandle(), nullptr, false);
+  P::PumpUntilIdle();
+  EXPECT_EQ(view.setups, 0);
+  EXPECT_EQ(view.renders, 0);
+  view.SetSize(C2DSize(60, 50));
+  P::PumpUntilIdle();
+  EXPECT_EQ(view.setups, 1);
+  EXPECT_EQ(view.renders, 1);
+}
+
+TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view, 96, 64));
+  view.SetDefaultTranslationZ(-7);
+  view.SetDefaultRotationX(20);
+  view.SetDefaultRotationY(30);
+  view.ResetView();
+  P::PumpUntilIdle();
+  P::SWindowImage image = Capture(view.GetHandle());
+  OrrinTest::SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  OrrinTest::SaveToLook("gl_test_scene", picture);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
+}
+
+TEST_F(OpenGLWidgetTest, TheWheelZoomsBetweenTenAndZero) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  view.SetTranslationZ(-5);
+  view.SetFocus(true);
+  P::PumpUntilIdle();
+  CEventCounter z(view.GetTranslationZChangedEventProvider());
+  CEventCounter captures(view.GetInteractionCapture().GetCaptureEventProvider());
+  CEventCounter releases(view.GetInteractionCapture().GetReleaseEventProvider());
+  input.Wheel(1);
+  EXPECT_FLOAT_EQ(view.GetTranslationZ(), -5.3f) << "away from the user moves the scene away";
+  input.KeyDown(P::VK_SHIFT);
+  input.Wheel(-1);
+  input.KeyUp(P::VK_SHIFT);
+  EXPECT_NEAR(view.GetTranslationZ(), -5.27f, 1e-5);
+  EXPECT_EQ(z.GetCount(), 2);
+  EXPECT_EQ(captures.GetCount(), 2);
+  EXPECT_EQ(releases.GetCount(), 2);
+  view.SetTranslationZ(-9.9f);
+  input.Wheel(1);
+  EXPECT_FLOAT_EQ(view.GetTranslationZ(), -10);
+  const int atFar = z.GetCount();
+  input.Wheel(3);
+  EXPECT_EQ(z.GetCount(), atFar) << "no event at the limit";
+  view.SetTranslationZ(-0.1f);
+  input.Wheel(-2);
+  EXPECT_FLOAT_EQ(view.GetTranslationZ(), 0);
+  const int atNear = z.GetCount();
+  input.Wheel(-1);
+  EXPECT_EQ(z.GetCount(), atNear);
+}
+
+TEST_F(OpenGLWidgetTest, ARightClickRestoresTheDefaultViewpointAndRaisesAllSixEvents) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  view.SetDefaultTranslationZ(-4);
+  view.SetDefaultRotationX(25);
+  view.ResetView();
+  view.SetTranslationX(1.5f);
+  view.SetRotationZ(40);
+  view.SetScaleX(2);
+  std::vector<std::string> log;
+  std::vector<std::unique_ptr<CEventCounter>> watch;
+  auto logAs = [&](Core::IEventProvider& provider, const char* name) {
+    watch.push_back(std::make_unique<CEventCounter>(provider, [&log, name] { log.push_back(name); }));
+  };
+  logAs(view.GetTranslationXChangedEventProvider(), "tx");
+  logAs(view.GetTranslationYChangedEventProvider(), "ty");
+  logAs(view.GetTranslationZChangedEventProvider(), "tz");
+  logAs(view.GetRotationXChangedEventProvider(), "rx");
+  logAs(view.GetRotationYChangedEventProvider(), "ry");
+  logAs(view.GetRotationZChangedEventProvider(), "rz");
+  logAs(view.GetInteractionCapture().GetCaptureEventProvider(), "capture");
+  logAs(view.GetInteractionCapture().GetReleaseEventProvider(), "release");
+  input.Click(view.GetHandle(), P::POINT{30, 30}, P::EInputButton::kRight);
+  EXPECT_EQ(log, (std::vector<std::string>{"capture", "tx", "ty", "tz", "rx", "ry", "rz", "release"}));
+  EXPECT_EQ(view.GetTranslationX(), 0);
+  EXPECT_EQ(view.GetTranslationZ(), -4);
+  EXPECT_NEAR(view.GetRotationX(), 25, 1e-4);
+  EXPECT_EQ(view.GetRotationZ(), 0);
+  EXPECT_EQ(view.GetScaleX(), 2) << "the scale stays";
+  log.clear();
+  input.Click(view.GetHandle(), P::POINT{30, 30}, P::EInputButton::kRight);
+  EXPECT_EQ(log.size(), 8u) << "even when nothing changed";
+}
+
+TEST_F(OpenGLWidgetTest, TheViewpointComesBackAsSet) {
+  CProbeView view;
+  CEventCounter rx(view.GetRotationXChangedEventProvider());
+  view.SetRotationX(30);
+  view.SetRotationX(30);
+  EXPECT_EQ(rx.GetCount(), 1);
+  EXPECT_NEAR(view.GetRotationX(), 30, 1e-4);
+  view.SetRotationY(-90);
+  EXPECT_NEAR(view.GetRotationY(), -90, 1e-4);
+  view.SetTranslationY(0.25f);
+  EXPECT_EQ(view.GetTranslationY(), 0.25f);
+  view.SetDefaultTranslationY(2);
+  view.SetDefaultRotationZ(15);
+  EXPECT_EQ(view.GetTranslationY(), 0.25f) << "defaults are stored only";
+  view.ResetView();
+  EXPECT_EQ(view.GetTranslationY(), 2);
+  EXPECT_NEAR(view.GetRotationZ(), 15, 1e-4);
+  EXPECT_EQ(view.GetRotationX(), 0);
+}
+
+TEST_F(OpenGLWidgetTest, ALeftDragFromTheOriginTurnsTheSceneAboutAPerpendicularAxis) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  view.SetTranslationZ(-5);
+  P::PumpUntilIdle();
+  const C2DPoint origin = ProjectedOrigin(view);
+  EXPECT_NEAR(origin.x, 60, 1);
+  EXPECT_NEAR(origin.y, 45, 1);
+  CEventCounter rx(view.GetRotationXChangedEventProvider());
+  CEventCounter ry(view.GetRotationYChangedEventProvider());
+  CEventCounter rz(view.GetRotationZChangedEventProvider());
+  CEventCounter captures(view.GetInteractionCapture().GetCaptureEventProvider());
+  input.Drag(view.GetHandle(), Client(origin), P::POINT{origin.x + 40, origin.y}, 4);
+  EXPECT_EQ(rx.GetCount(), 4);
+  EXPECT_EQ(ry.GetCount(), 4);
+  EXPECT_EQ(rz.GetCount(), 4);
+  EXPECT_EQ(captures.GetCount(), 1);
+  EXPECT_FALSE(view.GetInteractionCapture().IsCaptured());
+  // A drag to the right turns the front to the right: about y.
+  EXPECT_LT(view.GetRotationY(), -20);
+  EXPECT_NEAR(view.GetRotationX(), 0, 0.01);
+  EXPECT_NEAR(view.GetRotationZ(), 0, 0.01);
+  input.Drag(view.GetHandle(), Client(origin), P::POINT{origin.x, origin.y + 30}, 3);
+  // A drag downwards turns the near side down: about x, the other way round
+  // in the angles' convention (X(ax) turns by -ax).
+  EXPECT_LT(view.GetRotationX(), -10);
+  // A press without a move turns nothing.
+  const float rotationX = view.GetRotationX();
+  input.Drag(view.GetHandle(), Client(origin), Client(origin), 2);
+  EXPECT_EQ(view.GetRotationX(), rotationX);
+}
+
+TEST_F(OpenGLWidgetTest, TurningAcrossThePoleKeepsTheViewContinuous) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  view.SetTranslationZ(-5);
+  view.SetRotationY(-84);
+  P::PumpUntilIdle();
+  const C2DPoint origin = ProjectedOrigin(view);
+  auto matrix = [&](double m[16]) {
+    BuildRotationMatrix(view.GetRotationX() * M_PI / 180, view.GetRotationY() * M_PI / 180,
+                        view.GetRotationZ() * M_PI / 180, m);
+  };
+  double before[16];
+  matrix(before);
+  input.MoveTo(view.GetHandle(), Client(origin));
+  input.Press();
+  double largestStep = 0;
+  for (int step = 1; step <= 12; ++step) {
+    input.MoveTo(view.GetHandle(), P::POINT{origin.x + 4 * step, origin.y});
+    double after[16];
+    matrix(after);
+    for (int i = 0; i < 16; ++i) largestStep = std::max(largestStep, std::fabs(after[i] - before[i]));
+    std::copy(after, after + 16, before);
+  }
+  input.Release();
+  // About y alone the matrix is Y(ay), whose (0, 0) is cos ay: below 0 once
+  // the turn went past -90 degrees.
+  EXPECT_LT(before[0], -0.1) << "the turn passed the pole";
+  EXPECT_LT(largestStep, 0.2) << "no jump";
+}
+
+TEST_F(OpenGLWidgetTest, AControlDragMovesThePointUnderTheCursorWithIt) {
+  CProbeView view;
+  ASSERT_TRUE(Create(view));
+  view.SetTranslationZ(-5);
+  P::PumpUntilIdle();
+  const C2DPoint origin = ProjectedOrigin(view);
+  CEventCounter tx(view.GetTranslationXChangedEventProvider());
+  CEventCounter rx(view.GetRotationXChangedEventProvider());
+  input.KeyDown(P::VK_CONTROL);
+  input.Drag(view.GetHandle(), Client(origin), P::POINT{origin.x + 24, origin.y - 12}, 3);
+  input.KeyUp(P::VK_CONTROL);
+  EXPECT_EQ(rx.GetCount(), 0);
+  EXPECT_EQ(tx.GetCount(), 3);
+  const C2DPoint moved = ProjectedOrigin(view);
+  EXPECT_NEAR(moved.x, origin.x + 24, 1);
+  EXPECT_NEAR(moved.y, origin.y - 12, 1);
+  EXPECT_EQ(view.GetTranslationZ(), -5);
+}
+
+// A scene node that counts its drawing.
+class CCountingNode : public C3DCompositeObject {
+public:
+  explicit CCountingNode(int* destroyed) : m_destroyed(destroyed) {}
+  ~CCountingNode() override { ++*m_destroyed; }
+  int draws = 0;
+
+protected:
+  void DrawContent() override { ++draws; }
+
+private:
+  int* m_destroyed;
+};
+
+class CViewer : public CGUI3DObjectViewer {
+public:
+  using CGUI3DObjectViewer::CGUI3DObjectViewer;
+};
+
+TEST_F(OpenGLWidgetTest, TheViewerRepaintsWhenItsTreeChangesAndOwnsIt) {
+  int destroyed = 0;
+  {
+    auto* root = new CCountingNode(&destroyed);
+    CViewer viewer(root);
+    ASSERT_TRUE(CreateAt(viewer, Host(), C2DRectangle(0, 0, 50, 40)));
+    P::PumpUntilIdle();
+    const int drawn = root->draws;
+    EXPECT_GE(drawn, 1);
+    root->SetPosition({0, 0, 1});
+    P::PumpUntilIdle();
+    EXPECT_EQ(root->draws, drawn + 1);
+    root->SetVisible(false);
+    P::PumpUntilIdle();
+    EXPECT_EQ(root->draws, drawn + 1) << "a hidden root is not drawn";
+    P::RECT update;
+    root->SetOpacity(0.5f);
+    EXPECT_FALSE(P::GetUpdateRect(viewer.GetHandle(), &update, false));
+  }
+  EXPECT_EQ(destroyed, 1);
+  CViewer empty(nullptr);
+  EXPECT_TRUE(empty.GetRoot().IsVisible());
+}
+
+} // namespace
+} // namespace Orrin::GUI::OpenGL
