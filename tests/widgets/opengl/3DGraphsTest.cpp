@@ -12,6 +12,9 @@
 
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/ParamInfo.h"
+#include "gui/WidgetAdapter.h"
+#include "gui/opengl/OpenGLWidget.h"
+#include "platform/gui/ScriptedInput.h"
 #include "math/LibraryFunctions.h"
 #include "tests/gui/opengl/GLTestSupport.h"
 #include "tests/widgets/WidgetsTestSupport.h"
@@ -222,6 +225,33 @@ TEST_F(ThreeDGraphs, ValuesBeyondTheRangeKeepTheirHeightsButTakeTheEndColours) {
     }
 }
 
+TEST_F(ThreeDGraphs, TheCornersTakeTheColoursOfTheirValues) {
+  SetSurface([](float x, float y) { return x * y; });
+  Describe(surface.GetInfo().GetXInfo(), kInteger, 0, 4);
+  Describe(surface.GetInfo().GetYInfo(), kInteger, 0, 4);
+  Describe(surface.GetInfo().GetZInfo(), kContinuous, 0, 16);
+  C3DColorSurface node(surface);
+  node.SetLowColor(CRGBColor(0, 0, 255));
+  node.SetHighColor(CRGBColor(255, 255, 0));
+  auto primitives = Feedback([&] { node.Draw(); });
+  int corners = 0;
+  for (const SPrimitive& p : primitives)
+    for (const SVertex& v : p.vertices) {
+      const bool atX = v.x < 0.01f || v.x > 0.99f;
+      const bool atY = v.y < 0.01f || v.y > 0.99f;
+      if (!atX || !atY) continue;
+      ++corners;
+      if (v.x > 0.99f && v.y > 0.99f) {
+        EXPECT_NEAR(v.z, 1, 1e-3);
+        ExpectNearColor(v, 1, 1, 0, 1);
+      } else {
+        EXPECT_NEAR(v.z, 0, 1e-3);
+        ExpectNearColor(v, 0, 0, 1, 1);
+      }
+    }
+  EXPECT_GE(corners, 4);
+}
+
 TEST_F(ThreeDGraphs, TheColourRunsThroughTheHuesBetweenTheEnds) {
   SetSurface([](float x, float) { return x; });
   Describe(surface.GetInfo().GetXInfo(), kInteger, 0, 2); // positions 0, 0.5, 1
@@ -316,6 +346,61 @@ TEST_F(ThreeDGraphs, PictureOfAColouredSurface) {
   OrrinTest::SPicture picture = Render(window, node);
   OrrinTest::SaveToLook("3d_color_surface", picture);
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("widgets/opengl/3d_color_surface", picture, 24, 40), "");
+}
+
+TEST_F(ThreeDGraphs, PictureOfASurfaceAndAGridInAViewTurnedByTheTrackball) {
+  // As a skin sets a view up: a group holding the nodes, the default
+  // viewpoint two units away, then the user turns it.
+  SetSurface([](float x, float y) { return x * y; });
+  Describe(surface.GetInfo().GetXInfo(), kInteger, 0, 8);
+  Describe(surface.GetInfo().GetYInfo(), kInteger, 0, 8);
+  Describe(surface.GetInfo().GetZInfo(), kContinuous, 0, 64);
+  Objects::CParamInfo axis;
+  Describe(axis, kInteger, 0, 4);
+  auto* root = new GUI::OpenGL::C3DCompositeObject;
+  root->SetPosition({-0.5f, -0.5f, -0.5f});
+  auto* colors = new C3DColorSurface(surface);
+  colors->SetLowColor(CRGBColor(0, 0, 255));
+  colors->SetHighColor(CRGBColor(255, 0, 0));
+  root->AddChild(colors);
+  root->AddChild(new C3DGrid(axis, axis, axis));
+
+  Platform::WNDCLASS hostClass;
+  hostClass.lpfnWndProc = OrrinTest::PlainWindowProc;
+  hostClass.lpszClassName = "Orrin3DViewHost";
+  Platform::RegisterClass(&hostClass);
+  Platform::HWND host = Platform::CreateWindowEx(0, "Orrin3DViewHost", "", Platform::WS_POPUP | Platform::WS_VISIBLE,
+                                                 200, 200, 96, 96, nullptr, nullptr, nullptr, nullptr);
+  {
+    GUI::IWidget* adapter = GUI::CWidgetAdapter::GetWidgetFromHandle(host);
+    ASSERT_NE(adapter, nullptr);
+    GUI::OpenGL::CGUI3DObjectViewer viewer(root);
+    viewer.SetSize(Graphics::C2DSize(96, 96));
+    ASSERT_TRUE(viewer.Create(*adapter));
+    viewer.SetDefaultTranslationZ(-2);
+    viewer.ResetView();
+    Platform::PumpUntilIdle();
+    Platform::CScriptedInput input;
+    input.Drag(viewer.GetHandle(), Platform::POINT{48, 48}, Platform::POINT{48, 20}, 4);
+    input.Drag(viewer.GetHandle(), Platform::POINT{48, 48}, Platform::POINT{62, 48}, 2);
+    EXPECT_NE(viewer.GetRotationX(), 0);
+    input.Wheel(2); // the press gave the view the focus
+    EXPECT_FLOAT_EQ(viewer.GetTranslationZ(), -2.6f);
+    Platform::PumpUntilIdle();
+    Platform::SWindowImage image;
+    Platform::CaptureWindow(viewer.GetHandle(), image);
+    OrrinTest::SPicture picture(image.width, image.height);
+    picture.pixels = image.pixels;
+    OrrinTest::SaveToLook("3d_view", picture);
+    EXPECT_EQ(OrrinTest::CompareWithPngGolden("widgets/opengl/3d_view", picture, 24, 40), "");
+    // A change of the data repaints the view.
+    Platform::RECT update;
+    SetSurface([](float x, float) { return x; });
+    EXPECT_TRUE(Platform::GetUpdateRect(viewer.GetHandle(), &update, false));
+  }
+  GUI::DestroyWidgetAdapters();
+  Platform::DestroyWindow(host);
+  Platform::UnregisterClass("Orrin3DViewHost", nullptr);
 }
 
 // ---------------------------------------------------------------------------
