@@ -1,0 +1,135 @@
+// 3D views on Mesa's software renderer: presenting a frame into a window
+// (resolve, read back, copy), and one frame of the default 128 x 128 coloured
+// surface with a grid and of two 1024-point curves with their curtain, at
+// 400 x 300 with 4 samples.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "datamodel/CaptureFunctions.h"
+#include "datamodel/ParamInfo.h"
+#include "math/LibraryFunctions.h"
+#include "platform/gui/WindowSystem.h"
+#include "platform/opengl/OpenGL.h"
+#include "widgets/opengl/3DGraphs.h"
+
+namespace P = Orrin::Platform;
+namespace DM = Orrin::DataModel;
+namespace FL = Orrin::Math::FunctionsLibrary;
+
+namespace {
+
+P::LRESULT PlainProc(P::HWND window, P::UINT message, P::WPARAM wParam, P::LPARAM lParam) {
+  return P::DefWindowProc(window, message, wParam, lParam);
+}
+
+// A 400 x 300 window with a 4-sample context (plain when none), current.
+class CFrame {
+public:
+  CFrame() {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    P::WNDCLASS windowClass;
+    windowClass.lpfnWndProc = PlainProc;
+    windowClass.lpszClassName = "OrrinGLBench";
+    P::RegisterClass(&windowClass);
+    m_window = P::CreateWindowEx(0, "OrrinGLBench", "", P::WS_POPUP | P::WS_VISIBLE, 0, 0, 400, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    m_dc = P::GetDC(m_window);
+    P::PIXELFORMATDESCRIPTOR descriptor;
+    descriptor.dwFlags = P::PFD_DRAW_TO_WINDOW | P::PFD_SUPPORT_OPENGL | P::PFD_DOUBLEBUFFER;
+    descriptor.cDepthBits = 16;
+    int format = P::ChoosePixelFormat(m_dc, &descriptor);
+    const int attributes[] = {P::WGL_SAMPLE_BUFFERS_ARB, 1, P::WGL_SAMPLES_ARB, 4, P::WGL_DEPTH_BITS_ARB, 16, 0};
+    int chosen = 0;
+    unsigned count = 0;
+    if (P::wglChoosePixelFormatARB(m_dc, attributes, nullptr, 1, &chosen, &count) && count > 0) format = chosen;
+    P::SetPixelFormat(m_dc, format, &descriptor);
+    m_context = P::wglCreateContext(m_dc);
+    P::wglMakeCurrent(m_dc, m_context);
+    glMatrixMode(GL_PROJECTION);
+    gluPerspective(45, 400.0 / 300.0, 0.1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(-0.5f, -0.5f, -2.5f);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  }
+  ~CFrame() {
+    P::wglMakeCurrent(nullptr, nullptr);
+    P::wglDeleteContext(m_context);
+    P::ReleaseDC(m_window, m_dc);
+    P::DestroyWindow(m_window);
+    P::UnregisterClass("OrrinGLBench", nullptr);
+  }
+  bool Ready() const { return m_context != nullptr; }
+  void Present() {
+    glFinish();
+    P::SwapBuffers(m_dc);
+  }
+
+private:
+  P::HWND m_window = nullptr;
+  P::HDC m_dc = nullptr;
+  P::HGLRC m_context = nullptr;
+};
+
+void Describe(DM::Objects::IParamInfo& info, float min, float max) {
+  info.SetType(DM::Objects::kParamTypeContinuous);
+  info.SetMin(min);
+  info.SetMax(max);
+  info.SetDefault(min);
+}
+
+void BM_Present(benchmark::State& state) {
+  CFrame frame;
+  if (!frame.Ready()) return state.SkipWithError("no GL context");
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    frame.Present();
+  }
+}
+BENCHMARK(BM_Present)->Unit(benchmark::kMillisecond);
+
+void BM_SurfaceAndGridFrame(benchmark::State& state) {
+  CFrame frame;
+  if (!frame.Ready()) return state.SkipWithError("no GL context");
+  DM::Objects::CCaptureSurface surface;
+  Describe(surface.GetInfo().GetXInfo(), 0, 1);
+  Describe(surface.GetInfo().GetYInfo(), 0, 1);
+  Describe(surface.GetInfo().GetZInfo(), 0, 1);
+  surface.SetValue(Orrin::Math::TBinaryFunction<&FL::Product>());
+  DM::Objects::CParamInfo axis;
+  Describe(axis, 0, 1);
+  DM::GUIWidgets::C3DColorSurface colors(surface);
+  colors.SetHighColor({255, 0, 0});
+  DM::GUIWidgets::C3DGrid grid(axis, axis, axis);
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    colors.Draw();
+    grid.Draw();
+    frame.Present();
+  }
+}
+BENCHMARK(BM_SurfaceAndGridFrame)->Unit(benchmark::kMillisecond);
+
+void BM_CurvesFrame(benchmark::State& state) {
+  CFrame frame;
+  if (!frame.Ready()) return state.SkipWithError("no GL context");
+  DM::Objects::CCaptureCurve x, y;
+  for (DM::Objects::CCaptureCurve* curve : {&x, &y}) {
+    Describe(curve->GetInfo().GetXInfo(), 0, 6.28f);
+    Describe(curve->GetInfo().GetYInfo(), -1, 1);
+  }
+  x.SetValue(Orrin::Math::TFunction<&FL::Sin>());
+  y.SetValue(Orrin::Math::TFunction<&FL::Cos>());
+  DM::GUIWidgets::C3DXYZCurves curves(x, y);
+  curves.SetColor({255, 160, 0});
+  for (auto _ : state) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    curves.Draw();
+    frame.Present();
+  }
+}
+BENCHMARK(BM_CurvesFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
