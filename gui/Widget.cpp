@@ -5,6 +5,7 @@
 
 #include "gui/NativeEvents.h"
 #include "gui/WidgetAdapter.h"
+#include "gui/Window.h"
 #include "gui/WindowClassManager.h"
 #include "gui/WindowHelpers.h"
 
@@ -581,9 +582,13 @@ bool CWidget::CreateAttachedWindow(std::uint32_t exStyle, const char* className,
   return true;
 }
 
-bool CWidget::CreateInWindow(IWindow&) {
-  // The toolkit's top-level windows place their content themselves.
-  return false;
+bool CWidget::CreateInWindow(IWindow& window) {
+  IWidget* host = CWidgetAdapter::GetWidgetFromHandle(window.GetHandle());
+  if (!host)
+    return false;
+  const bool created = DoCreate(*host);
+  window.SetContentWidget(this, false);
+  return created;
 }
 
 bool CWidget::CreateInLightParent(ILightWidget&) {

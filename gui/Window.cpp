@@ -1,0 +1,657 @@
+#include "gui/Window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/Buttons.h"
+#include "gui/NativeEvents.h"
+#include "gui/WidgetAdapter.h"
+#include "gui/WindowClassManager.h"
+#include "gui/WindowHelpers.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/gui/CommonDialogs.h"
+
+namespace Orrin::GUI {
+
+using namespace Platform;
+
+namespace {
+
+template <class F>
+class CCallCommand : public Core::ICommand {
+public:
+  explicit CCallCommand(F call) : m_call(std::move(call)) {}
+  void Execute() override { m_call(); }
+
+private:
+  F m_call;
+};
+
+template <class F>
+Core::ICommand* MakeCommand(F call) {
+  return new CCallCommand<F>(std::move(call));
+}
+
+constexpr UINT kNoMoveSizeFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+
+// The window rectangle's size.
+C2DSize OuterSize(HWND window) {
+  RECT rect;
+  if (!GetWindowRect(window, &rect))
+    return C2DSize(0, 0);
+  return C2DSize(rect.right - rect.left, rect.bottom - rect.top);
+}
+
+} // namespace
+
+// CDefaultButtonManager
+
+class CDefaultButtonManager::CButtonFocusCommand : public Core::ICommand {
+public:
+  CButtonFocusCommand(CDefaultButtonManager& manager, IButton& button) : m_manager(manager), m_button(button) {}
+  void Execute() override { m_manager.SetDefaultButton(&m_button); }
+
+private:
+  CDefaultButtonManager& m_manager;
+  IButton& m_button;
+};
+
+CDefaultButtonManager::~CDefaultButtonManager() {
+  for (SEntry& entry : m_buttons) {
+    entry.button->GetFocusChangedEventProvider().RemoveListener(entry.command);
+    delete entry.command;
+  }
+}
+
+void CDefaultButtonManager::SetDefaultButton(IButton* button) {
+  if (!button) {
+    m_current = nullptr;
+    return;
+  }
+  const bool known = std::any_of(m_buttons.begin(), m_buttons.end(),
+                                 [button](const SEntry& entry) { return entry.button == button; });
+  if (!known) {
+    auto* command = new CButtonFocusCommand(*this, *button);
+    button->GetFocusChangedEventProvider().AddListener(command);
+    m_buttons.push_back({button, command});
+  }
+  if (m_current && m_current != button)
+    m_current->SetDefault(false);
+  button->SetDefault(true);
+  m_current = button;
+}
+
+void CDefaultButtonManager::Unregister(IButton& button) {
+  for (auto it = m_buttons.begin(); it != m_buttons.end();) {
+    if (it->button == &button) {
+      button.GetFocusChangedEventProvider().RemoveListener(it->command);
+      delete it->command;
+      it = m_buttons.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (m_current == &button)
+    m_current = nullptr;
+}
+
+// CWindowRoot
+
+CWindowRoot::CWindowRoot() : m_width(CW_USEDEFAULT), m_height(CW_USEDEFAULT) {}
+
+CWindowRoot::~CWindowRoot() {
+  if (m_window && IsWindow(m_window))
+    DestroyWindow(m_window);
+  if (IWidget* content = m_content.GetObject())
+    content->GetSizeChangedEventProvider().RemoveListener(&m_fitCommand);
+}
+
+bool CWindowRoot::StoreEnabled(bool enabled) {
+  if (m_enabled == enabled)
+    return false;
+  m_enabled = enabled;
+  return true;
+}
+
+bool CWindowRoot::StoreVisible(bool visible) {
+  if (m_visible == visible)
+    return false;
+  m_visible = visible;
+  return true;
+}
+
+void CWindowRoot::SetEnabled(bool enabled) {
+  if (StoreEnabled(enabled))
+    m_enabledChanged.Notify();
+}
+
+Graphics::C2DSize CWindowRoot::GetSize() const {
+  if (m_window)
+    return OuterSize(m_window);
+  return C2DSize(m_width, m_height);
+}
+
+void CWindowRoot::SetSize(const Graphics::C2DSize& size) {
+  if (!m_window) {
+    StoreSize(size.width, size.height);
+    return;
+  }
+  if (OuterSize(m_window) != size)
+    SetWindowPos(m_window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  StoreSize(size.width, size.height);
+}
+
+HWND CWindowRoot::GetTopLevelWindowHandle() const { return m_window ? GetWindow(m_window, GW_OWNER) : nullptr; }
+
+void CWindowRoot::SetVisible(bool visible) {
+  if (StoreVisible(visible))
+    m_visibilityChanged.Notify();
+}
+
+bool CWindowRoot::IsVisible() const { return m_window && IsWindowVisible(m_window); }
+
+void CWindowRoot::SetPosition(const C2DPoint& position) {
+  if (m_window && GetWindowScreenPosition(m_window) != position)
+    SetWindowPositionKeepSize(m_window, position);
+  StorePosition(position.x, position.y);
+}
+
+void CWindowRoot::Move(const C2DPoint& offset) {
+  const C2DPoint position = GetPosition();
+  SetPosition(C2DPoint(position.x + offset.x, position.y + offset.y));
+}
+
+C2DPoint CWindowRoot::GetPosition() {
+  if (m_window) {
+    const C2DPoint position = GetWindowScreenPosition(m_window);
+    StorePosition(position.x, position.y);
+  }
+  return C2DPoint(m_x, m_y);
+}
+
+void CWindowRoot::BringToFront() {
+  if (m_window)
+    SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, kNoMoveSizeFlags);
+}
+
+bool CWindowRoot::IsTransparent() const { return m_window && (GetWindowLong(m_window, GWL_EXSTYLE) & WS_EX_LAYERED); }
+
+void CWindowRoot::SetFocus(bool focus) {
+  if (!m_window)
+    return;
+  if (focus)
+    Platform::SetFocus(m_window);
+  else if (GetFocus() == m_window)
+    Platform::SetFocus(nullptr);
+}
+
+bool CWindowRoot::HasFocus() const { return WindowHasFocus(m_window); }
+
+void CWindowRoot::SetOpacity(float opacity) {
+  const float clamped = std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f);
+  if (clamped == m_opacity)
+    return;
+  m_opacity = clamped;
+  if (m_window)
+    SetWindowOpacity(m_window, clamped);
+  m_opacityChanged.Notify();
+}
+
+void CWindowRoot::Destroy() {
+  if (m_window)
+    DestroyWindow(m_window);
+}
+
+C2DSize CWindowRoot::GetClientSize() {
+  if (!m_window)
+    return GetSize();
+  RECT client;
+  GetClientRect(m_window, &client);
+  return C2DSize(client.right - client.left, client.bottom - client.top);
+}
+
+C2DRectangle CWindowRoot::GetClientRectangle() {
+  if (!m_window) {
+    const C2DSize size = GetSize();
+    return C2DRectangle(0, 0, size.width, size.height);
+  }
+  RECT client;
+  GetClientRect(m_window, &client);
+  return C2DRectangle(client.left, client.top, client.right - client.left, client.bottom - client.top);
+}
+
+void CWindowRoot::SetTopMost() {
+  if (m_window)
+    SetWindowPos(m_window, HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeFlags);
+}
+
+void CWindowRoot::SetTitle(const char* title) {
+  m_title = title ? title : "";
+  if (m_window)
+    SetWindowTextString(m_window, m_title.GetString());
+}
+
+const char* CWindowRoot::GetTitle() {
+  if (m_window)
+    m_title = GetWindowTextString(m_window);
+  return m_title.GetString() ? m_title.GetString() : "";
+}
+
+IWidget* CWindowRoot::GetContentWidget() {
+  if (IWidget* content = m_content.GetObject())
+    return content;
+  return m_window ? CWidgetAdapter::GetWidgetFromHandle(m_window) : nullptr;
+}
+
+void CWindowRoot::SetContentWidget(IWidget* widget, bool owned) {
+  if (IWidget* old = m_content.GetObject())
+    old->GetSizeChangedEventProvider().RemoveListener(&m_fitCommand);
+  m_content.Set(widget, owned);
+  if (!widget)
+    return;
+  if (m_window && widget->GetHandle() && GetChildWindowParent(widget->GetHandle()) != m_window)
+    SetChildWindowParent(widget->GetHandle(), m_window);
+  widget->GetSizeChangedEventProvider().AddListener(&m_fitCommand);
+}
+
+void CWindowRoot::FitToContent() {
+  IWidget* content = m_content.GetObject();
+  if (!content || !m_window)
+    return;
+  const C2DSize contentSize = content->GetSize();
+  const C2DSize size = GetSize();
+  RECT client;
+  GetClientRect(m_window, &client);
+  SetSize(C2DSize(size.width + contentSize.width - client.right, size.height + contentSize.height - client.bottom));
+}
+
+// CWindowBase
+
+CWindowBase::~CWindowBase() {
+  if (m_deletedInModalLoop)
+    *m_deletedInModalLoop = true;
+  const HWND window = GetHandle();
+  if (window) {
+    Detach();
+    if (IsWindow(window))
+      DestroyWindow(window);
+  }
+  m_invoker.Detach();
+}
+
+CWindowBase* CWindowBase::GetWindowFromHandle(HWND window) {
+  if (!window || !IsWindow(window))
+    return nullptr;
+  return static_cast<CWindowBase*>(GetWindowPointerProperty(window, kWindowPropertyName));
+}
+
+LRESULT CWindowBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CWindowBase* object = GetWindowFromHandle(window);
+  if (!object && message == WM_CREATE && lParam) {
+    const auto* creation = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    object = static_cast<CWindowBase*>(creation->lpCreateParams);
+    if (object)
+      object->Attach(window);
+  }
+  if (!object)
+    return DefWindowProc(window, message, wParam, lParam);
+  CWin32NativeEvent event(window, message, wParam, lParam);
+  object->ProcessMessage(event);
+  return event.GetResult();
+}
+
+void CWindowBase::Attach(HWND window) {
+  const auto previous = reinterpret_cast<WNDPROC>(GetWindowLong(window, GWL_WNDPROC));
+  if (previous != &CWindowBase::WindowProc) {
+    m_savedProc = previous;
+    SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWindowBase::WindowProc));
+  } else {
+    m_savedProc = nullptr;
+  }
+  SetWindowPointerProperty(this, window, kWindowPropertyName);
+  SetHandle(window);
+  m_invoker.SetTargetWindow(window);
+}
+
+void CWindowBase::Detach() {
+  const HWND window = GetHandle();
+  if (!window)
+    return;
+  if (IsWindow(window)) {
+    if (m_savedProc)
+      SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_savedProc));
+    RemoveProp(window, kWindowPropertyName);
+  }
+  m_savedProc = nullptr;
+  SetHandle(nullptr);
+  m_invoker.Detach();
+}
+
+void CWindowBase::CallDefaultWindowProc(INativeEvent& event) {
+  if (m_savedProc && event.GetHandle() == GetHandle())
+    event.SetResult(CallWindowProc(m_savedProc, event.GetHandle(), event.GetMessage(), event.GetWParam(),
+                                   event.GetLParam()));
+  else
+    event.SetResult(DefWindowProc(event.GetHandle(), event.GetMessage(), event.GetWParam(), event.GetLParam()));
+}
+
+void CWindowBase::ProcessMessage(INativeEvent& event) {
+  Core::INotify* notify = nullptr;
+  if (PreProcessMessage(event, notify))
+    HandleMessage(event);
+  PostProcessMessage(event, notify);
+}
+
+bool CWindowBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify) {
+  const HWND window = event.GetHandle();
+  switch (event.GetMessage()) {
+  case WM_MOVE:
+  case WM_SIZE: {
+    const C2DSize size = OuterSize(window);
+    StoreSize(size.width, size.height);
+    return true;
+  }
+  case WM_ENABLE:
+    if (StoreEnabled(event.GetWParam() != 0))
+      notify = &EnabledChanged();
+    return true;
+  case WM_KEYDOWN: {
+    const EKeyCode key = TranslateVirtualKey(int(event.GetWParam()));
+    if (key == kKeyReturn) {
+      if (IButton* button = GetDefaultButtonManager().GetDefaultButton())
+        button->Click();
+      return false;
+    }
+    if (key == kKeyEscape) {
+      if (GetCloseOnEscape())
+        DestroyWindow(window);
+      return false;
+    }
+    return true;
+  }
+  case WM_TIMER: m_timerProvider.ExecuteTimer(UINT_PTR(event.GetWParam())); return true;
+  case WM_INVOKE:
+    if (CWin32ThreadInvokerBase::IsInvocationMessage(WM_INVOKE, event.GetLParam()) &&
+        m_invoker.ExecuteRecord(event.GetWParam())) {
+      event.SetResult(0);
+      return false;
+    }
+    return true;
+  default: return true;
+  }
+}
+
+void CWindowBase::HandleMessage(INativeEvent& event) {
+  if (event.GetMessage() == WM_NCDESTROY) {
+    const WNDPROC saved = m_savedProc;
+    Detach();
+    if (saved)
+      event.SetResult(CallWindowProc(saved, event.GetHandle(), event.GetMessage(), event.GetWParam(),
+                                     event.GetLParam()));
+    else
+      event.SetResult(DefWindowProc(event.GetHandle(), event.GetMessage(), event.GetWParam(), event.GetLParam()));
+    return;
+  }
+  CallDefaultWindowProc(event);
+}
+
+void CWindowBase::PostProcessMessage(INativeEvent& event, Core::INotify* notify) {
+  if (notify)
+    notify->Notify();
+  switch (event.GetMessage()) {
+  case WM_CREATE:
+    if (event.GetResult() != LRESULT(-1))
+      m_timerProvider.RearmTimers();
+    break;
+  case WM_DESTROY: Destroyed().Notify(); break;
+  case WM_SIZE: SizeChanged().Notify(); break;
+  case WM_SETFOCUS:
+  case WM_KILLFOCUS: FocusChanged().Notify(); break;
+  default: break;
+  }
+  Private::CEvent broadcast(event);
+  Events().Notify(broadcast);
+}
+
+void CWindowBase::ApplyVisible() {
+  if (GetHandle())
+    ShowWindow(GetHandle(), GetVisible() ? SW_SHOW : SW_HIDE);
+}
+
+void CWindowBase::ApplyEnabled() {
+  if (GetHandle())
+    EnableWindow(GetHandle(), IsEnabled());
+}
+
+void CWindowBase::SetVisible(bool visible) {
+  if (!StoreVisible(visible))
+    return;
+  if (GetHandle())
+    m_invoker.AsyncInvoke(MakeCommand([this] { ApplyVisible(); }), true);
+  VisibilityChanged().Notify();
+}
+
+void CWindowBase::SetEnabled(bool enabled) {
+  if (!StoreEnabled(enabled))
+    return;
+  if (GetHandle())
+    m_invoker.AsyncInvoke(MakeCommand([this] { ApplyEnabled(); }), true);
+  EnabledChanged().Notify();
+}
+
+Graphics::C2DSize CWindowBase::GetSize() const {
+  if (GetHandle())
+    return CWindowRoot::GetSize();
+  return C2DSize(GetStoredWidth() == CW_USEDEFAULT ? 0 : GetStoredWidth(),
+                 GetStoredHeight() == CW_USEDEFAULT ? 0 : GetStoredHeight());
+}
+
+bool CWindowBase::CreateTopLevelWindow(HWND parent, const char* classSuffix, int backgroundColor,
+                                       std::uint32_t exStyle) {
+  if (GetHandle())
+    Destroy();
+  const Core::CCharString className = MakeWindowClassName(classSuffix);
+  WNDCLASS windowClass;
+  windowClass.lpfnWndProc = &CWindowBase::WindowProc;
+  windowClass.hInstance = GetModuleInstance();
+  windowClass.hbrBackground = GetSysColorBrush(backgroundColor);
+  windowClass.lpszClassName = className.GetString();
+  CWin32WindowClassManager::GetInstance().Register(windowClass);
+  std::uint32_t style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  if (GetVisible())
+    style |= WS_VISIBLE;
+  if (!IsEnabled())
+    style |= WS_DISABLED;
+  const C2DPoint position = GetStoredPosition();
+  const HWND window = CreateWindowEx(exStyle, className.GetString(), nullptr, style, position.x, position.y,
+                                     GetStoredWidth(), GetStoredHeight(), parent, nullptr, GetModuleInstance(),
+                                     static_cast<CWindowBase*>(this));
+  if (!window)
+    return false;
+  SetWindowTextString(window, Title().GetString() ? Title().GetString() : "");
+  if (GetOpacity() < 1.0f)
+    SetWindowOpacity(window, GetOpacity());
+  if (IWidget* content = GetContentWidget(); content && content->GetHandle() &&
+                                             GetChildWindowParent(content->GetHandle()) != window)
+    SetChildWindowParent(content->GetHandle(), window);
+  return true;
+}
+
+bool CWindowBase::RunModal() {
+  const HWND window = GetHandle();
+  if (!window)
+    return false;
+  bool deleted = false;
+  bool* const outer = m_deletedInModalLoop;
+  m_deletedInModalLoop = &deleted;
+  RunModalLoop(window);
+  if (deleted) {
+    // The object is gone; so is an outer loop's object.
+    if (outer)
+      *outer = true;
+    return true;
+  }
+  m_deletedInModalLoop = outer;
+  return true;
+}
+
+// CWindow
+
+HWND CWindow::GetTopLevelOf(IWidget& widget) {
+  HWND window = widget.GetHandle();
+  while (window && IsChildWindow(window))
+    window = Platform::GetParent(window);
+  return window;
+}
+
+bool CWindow::Create(ILightWidget&) {
+  // A top-level window has no place inside a light widget.
+  return false;
+}
+
+bool CWindow::CreateDialogWindow(HWND parent) {
+  return CreateTopLevelWindow(parent, kDialogClassSuffix, Platform::kColorBtnFace, 0);
+}
+
+bool CFrameWindow::CreateFrameWindow(HWND parent, std::uint32_t exStyle) {
+  return CreateTopLevelWindow(parent, kFrameClassSuffix, Platform::kColorWindow, exStyle);
+}
+
+void CWindow::MoveFocus(bool forward) {
+  const HWND window = GetHandle();
+  if (!window)
+    return;
+  const HWND focus = GetFocus();
+  const UINT step = forward ? GW_HWNDNEXT : GW_HWNDPREV;
+  const UINT wrap = forward ? GW_HWNDFIRST : GW_HWNDLAST;
+  HWND start;
+  if (!focus || focus == window || !IsChild(window, focus)) {
+    start = GetWindow(window, GW_CHILD);
+    if (start && !forward)
+      start = GetWindow(start, GW_HWNDLAST);
+  } else {
+    start = GetWindow(focus, step);
+    if (!start)
+      start = GetWindow(focus, wrap);
+  }
+  if (!start)
+    return;
+  HWND candidate = start;
+  do {
+    if (IsWindowEnabled(candidate) && IsWindowVisible(candidate) && HasWindowStyle(candidate, WS_TABSTOP)) {
+      Platform::SetFocus(candidate);
+      return;
+    }
+    HWND next = GetWindow(candidate, step);
+    candidate = next ? next : GetWindow(candidate, wrap);
+  } while (candidate && candidate != start);
+  Platform::SetFocus(start);
+}
+
+void CWindow::HandleMessage(INativeEvent& event) {
+  switch (event.GetMessage()) {
+  case WM_CREATE: {
+    CWin32OpenEvent open(event);
+    if (GetEventsHandler().OnCreate(open)) {
+      event.SetResult(0);
+      GetDefaultButtonManager().SetDefaultButton(GetDefaultButtonManager().GetDefaultButton());
+    } else {
+      event.SetResult(-1);
+    }
+    return;
+  }
+  case WM_DESTROY: {
+    Private::CEvent destroy(event);
+    GetEventsHandler().OnDestroy(destroy);
+    return;
+  }
+  case WM_MOVE: {
+    GetPosition();
+    CWin32PositionEvent move(event);
+    GetEventsHandler().OnMove(move);
+    return;
+  }
+  case WM_SIZE: {
+    CWin32SizeEvent size(event);
+    GetEventsHandler().OnSize(size);
+    return;
+  }
+  case WM_SETFOCUS: {
+    Private::CEvent focus(event);
+    GetKeyboardTarget().OnSetFocus(focus);
+    return;
+  }
+  case WM_KILLFOCUS: {
+    Private::CEvent focus(event);
+    GetKeyboardTarget().OnKillFocus(focus);
+    return;
+  }
+  case WM_ENABLE: {
+    CWin32EnableEvent enable(event);
+    GetEventsHandler().OnEnable(enable);
+    return;
+  }
+  case WM_KEYDOWN:
+  case WM_CHAR: {
+    CWin32KeyEvent key(event);
+    if (event.GetMessage() == WM_KEYDOWN && key.GetKey() == kKeyTab) {
+      const bool shift = (GetKeyState(VK_LSHIFT) & 0x8000) || (GetKeyState(VK_RSHIFT) & 0x8000) ||
+                         (GetKeyState(VK_SHIFT) & 0x8000);
+      // Tab goes back through the sibling order, Shift+Tab forwards.
+      MoveFocus(shift);
+      return;
+    }
+    if (GetKeyboardTarget().WantsKey(key))
+      GetKeyboardTarget().OnKeyDown(key);
+    else
+      CWindowBase::HandleMessage(event);
+    return;
+  }
+  case WM_KEYUP: {
+    CWin32KeyEvent key(event);
+    if (GetKeyboardTarget().WantsKey(key))
+      GetKeyboardTarget().OnKeyUp(key);
+    else
+      CWindowBase::HandleMessage(event);
+    return;
+  }
+  case WM_HOTKEY: {
+    CWin32HotKeyEvent key(event);
+    GetKeyboardTarget().OnHotKey(key);
+    return;
+  }
+  case WM_GETDLGCODE:
+    if (&GetKeyboardTarget() != &m_keyboardTarget) {
+      event.SetResult(DLGC_WANTALLKEYS);
+      return;
+    }
+    CWindowBase::HandleMessage(event);
+    return;
+  default: CWindowBase::HandleMessage(event); return;
+  }
+}
+
+// Utilities
+
+void CenterWindowOnScreen(IWindow& window) {
+  const C2DSize size = window.GetSize();
+  C2DRectangle area;
+  const HWND owner = window.GetHandle() ? GetWindow(window.GetHandle(), GW_OWNER) : nullptr;
+  if (owner) {
+    const C2DPoint position = GetWindowScreenPosition(owner);
+    const C2DSize ownerSize = OuterSize(owner);
+    area = C2DRectangle(position.x, position.y, ownerSize.width, ownerSize.height);
+  } else {
+    area = C2DRectangle(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  }
+  const int x = std::max(0, area.x + (area.width - size.width) / 2);
+  const int y = std::max(0, area.y + (area.height - size.height) / 2);
+  window.SetPosition(C2DPoint(x, y));
+}
+
+IWindow* GetWindowFromHandle(HWND window) {
+  CWindowBase* object = CWindowBase::GetWindowFromHandle(window);
+  return object ? static_cast<IWindow*>(object) : nullptr;
+}
+
+} // namespace Orrin::GUI
