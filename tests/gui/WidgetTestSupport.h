@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "gui/ContainerWidgets.h"
 #include "gui/Widget.h"
 #include "gui/WidgetAdapter.h"
+#include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/WindowCapture.h"
 #include "platform/gui/WindowTestSupport.h"
 
@@ -95,6 +97,23 @@ protected:
   }
 
   P::HWND m_host = nullptr;
+};
+
+// The widget fixture with a scripted modal provider installed: menus, file
+// dialogs, message boxes and modal loops answer from its script.
+class CModalWidgetTest : public CWidgetTest {
+protected:
+  void SetUp() override {
+    CWidgetTest::SetUp();
+    m_scope = std::make_unique<P::CModalProviderScope>(m_provider);
+  }
+  void TearDown() override {
+    m_scope.reset();
+    CWidgetTest::TearDown();
+  }
+
+  P::CScriptedModalProvider m_provider;
+  std::unique_ptr<P::CModalProviderScope> m_scope;
 };
 
 } // namespace OrrinTest

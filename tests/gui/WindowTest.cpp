@@ -34,17 +34,8 @@ private:
   std::function<void()> m_action;
 };
 
-class CWindowsTest : public CWidgetTest {
+class CWindowsTest : public CModalWidgetTest {
 protected:
-  void SetUp() override {
-    CWidgetTest::SetUp();
-    m_scope = std::make_unique<P::CModalProviderScope>(m_provider);
-  }
-  void TearDown() override {
-    m_scope.reset();
-    CWidgetTest::TearDown();
-  }
-
   // A dialog with a content area and two buttons inside it.
   void MakeDialog(CWindow& dialog, P::HWND owner = nullptr) {
     dialog.SetPosition(C2DPoint(50, 40));
@@ -60,8 +51,6 @@ protected:
     P::PumpUntilIdle();
   }
 
-  P::CScriptedModalProvider m_provider;
-  std::unique_ptr<P::CModalProviderScope> m_scope;
   P::CScriptedInput m_input;
   CCustomWidget m_content;
   CButton m_ok;
