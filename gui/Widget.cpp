@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "gui/CallCommand.h"
 #include "gui/NativeEvents.h"
 #include "gui/WidgetAdapter.h"
 #include "gui/Window.h"
@@ -28,20 +29,6 @@ void MoveNewChildToTop(HWND window) {
 
 // A command over a callable, for the window work handed to the window's
 // thread.
-template <class F>
-class CCallCommand : public Core::ICommand {
-public:
-  explicit CCallCommand(F call) : m_call(std::move(call)) {}
-  void Execute() override { m_call(); }
-
-private:
-  F m_call;
-};
-
-template <class F>
-Core::ICommand* MakeCommand(F call) {
-  return new CCallCommand<F>(std::move(call));
-}
 
 C2DRectangle Offset(const C2DRectangle& rectangle, const C2DPoint& delta) {
   return C2DRectangle(rectangle.x + delta.x, rectangle.y + delta.y, rectangle.width, rectangle.height);
@@ -279,7 +266,7 @@ void CWidgetBase::SetVisible(bool visible) {
   // The command shows the flag as it is when it runs, so that commands
   // posted from several threads end with the last flag stored.
   if (GetHandle())
-    GetThreadInvoker().AsyncInvoke(MakeCommand([this] { ApplyVisible(); }), true);
+    GetThreadInvoker().AsyncInvoke(Detail::MakeCallCommand([this] { ApplyVisible(); }), true);
   VisibilityChanged().Notify();
 }
 

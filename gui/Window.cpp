@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gui/Buttons.h"
+#include "gui/CallCommand.h"
 #include "gui/NativeEvents.h"
 #include "gui/WidgetAdapter.h"
 #include "gui/WindowClassManager.h"
@@ -17,20 +18,6 @@ using namespace Platform;
 
 namespace {
 
-template <class F>
-class CCallCommand : public Core::ICommand {
-public:
-  explicit CCallCommand(F call) : m_call(std::move(call)) {}
-  void Execute() override { m_call(); }
-
-private:
-  F m_call;
-};
-
-template <class F>
-Core::ICommand* MakeCommand(F call) {
-  return new CCallCommand<F>(std::move(call));
-}
 
 constexpr UINT kNoMoveSizeFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
 
@@ -427,7 +414,7 @@ void CWindowBase::SetVisible(bool visible) {
   if (!StoreVisible(visible))
     return;
   if (GetHandle())
-    m_invoker.AsyncInvoke(MakeCommand([this] { ApplyVisible(); }), true);
+    m_invoker.AsyncInvoke(Detail::MakeCallCommand([this] { ApplyVisible(); }), true);
   VisibilityChanged().Notify();
 }
 
@@ -435,7 +422,7 @@ void CWindowBase::SetEnabled(bool enabled) {
   if (!StoreEnabled(enabled))
     return;
   if (GetHandle())
-    m_invoker.AsyncInvoke(MakeCommand([this] { ApplyEnabled(); }), true);
+    m_invoker.AsyncInvoke(Detail::MakeCallCommand([this] { ApplyEnabled(); }), true);
   EnabledChanged().Notify();
 }
 

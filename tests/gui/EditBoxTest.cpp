@@ -18,14 +18,6 @@ namespace {
 using Orrin::GUI::Widgets::CDropDownListWidgetBase;
 using Orrin::GUI::Widgets::CTextEditBox;
 
-class CCall : public Orrin::Core::ICommand {
-public:
-  explicit CCall(std::function<void()> call) : m_call(std::move(call)) {}
-  void Execute() override { m_call(); }
-
-private:
-  std::function<void()> m_call;
-};
 
 class CEditBoxTest : public CWidgetTest {
 protected:
@@ -52,10 +44,10 @@ protected:
   CTextEditBox m_box;
   std::vector<std::string> m_values;
   int m_captures = 0, m_releases = 0, m_entered = 0;
-  CCall m_record{[this] { m_values.push_back(m_box.GetTextValue().GetValue()); }};
-  CCall m_captured{[this] { ++m_captures; }};
-  CCall m_released{[this] { ++m_releases; }};
-  CCall m_enteredCount{[this] { ++m_entered; }};
+  CCountingCommand m_record{[this] { m_values.push_back(m_box.GetTextValue().GetValue()); }};
+  CCountingCommand m_captured{[this] { ++m_captures; }};
+  CCountingCommand m_released{[this] { ++m_releases; }};
+  CCountingCommand m_enteredCount{[this] { ++m_entered; }};
   P::CScriptedInput m_input;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -97,6 +98,21 @@ protected:
   }
 
   P::HWND m_host = nullptr;
+};
+
+// A command that counts its runs and may do something each time.
+class CCountingCommand : public Orrin::Core::ICommand {
+public:
+  explicit CCountingCommand(std::function<void()> action = nullptr) : m_action(std::move(action)) {}
+  void Execute() override {
+    ++count;
+    if (m_action)
+      m_action();
+  }
+  int count = 0;
+
+private:
+  std::function<void()> m_action;
 };
 
 // The widget fixture with a scripted modal provider installed: menus, file

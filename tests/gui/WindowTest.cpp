@@ -20,19 +20,6 @@ namespace {
 using Orrin::GUI::Widgets::CButton;
 using Orrin::GUI::Widgets::CCheckBoxBase;
 
-class CCountingCommand : public Orrin::Core::ICommand {
-public:
-  explicit CCountingCommand(std::function<void()> action = nullptr) : m_action(std::move(action)) {}
-  void Execute() override {
-    ++count;
-    if (m_action)
-      m_action();
-  }
-  int count = 0;
-
-private:
-  std::function<void()> m_action;
-};
 
 class CWindowsTest : public CModalWidgetTest {
 protected:
