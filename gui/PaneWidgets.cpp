@@ -207,7 +207,8 @@ CTabWidget::~CTabWidget() { Clear(); }
 
 bool CTabWidget::DoCreate(IWidget& parent) {
   LoadCommonControls();
-  const bool created = CreateAttachedWindow(0, WC_TABCONTROL, "", WS_CHILD | WS_TABSTOP, &parent);
+  // The pages live inside the control: it must not paint over them.
+  const bool created = CreateAttachedWindow(0, WC_TABCONTROL, "", WS_CHILD | WS_TABSTOP | WS_CLIPCHILDREN, &parent);
   SetDefaultGUIFont(GetHandle());
   SetCurrentTab(m_currentTab);
   return created;

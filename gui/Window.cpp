@@ -6,6 +6,7 @@
 #include "gui/Buttons.h"
 #include "gui/CallCommand.h"
 #include "gui/NativeEvents.h"
+#include "gui/Widget.h"
 #include "gui/WidgetAdapter.h"
 #include "gui/WindowClassManager.h"
 #include "gui/WindowHelpers.h"
@@ -43,11 +44,29 @@ private:
   IButton& m_button;
 };
 
-CDefaultButtonManager::~CDefaultButtonManager() {
-  for (SEntry& entry : m_buttons) {
-    entry.button->GetFocusChangedEventProvider().RemoveListener(entry.command);
-    delete entry.command;
+class CDefaultButtonManager::CButtonDeletedCommand : public Core::ICommand {
+public:
+  CButtonDeletedCommand(CDefaultButtonManager& manager, IButton& button) : m_manager(manager), m_button(button) {}
+  void Execute() override { m_manager.OnButtonDeleted(&m_button); }
+
+private:
+  CDefaultButtonManager& m_manager;
+  IButton& m_button;
+};
+
+void CDefaultButtonManager::Release(SEntry& entry) {
+  if (entry.button) {
+    entry.button->GetFocusChangedEventProvider().RemoveListener(entry.focusCommand);
+    if (entry.deletedEvent)
+      entry.deletedEvent->RemoveListener(entry.deletedCommand);
   }
+  delete entry.focusCommand;
+  delete entry.deletedCommand;
+}
+
+CDefaultButtonManager::~CDefaultButtonManager() {
+  for (SEntry& entry : m_buttons)
+    Release(entry);
 }
 
 void CDefaultButtonManager::SetDefaultButton(IButton* button) {
@@ -58,9 +77,14 @@ void CDefaultButtonManager::SetDefaultButton(IButton* button) {
   const bool known = std::any_of(m_buttons.begin(), m_buttons.end(),
                                  [button](const SEntry& entry) { return entry.button == button; });
   if (!known) {
-    auto* command = new CButtonFocusCommand(*this, *button);
-    button->GetFocusChangedEventProvider().AddListener(command);
-    m_buttons.push_back({button, command});
+    SEntry entry{button, new CButtonFocusCommand(*this, *button), nullptr, nullptr};
+    button->GetFocusChangedEventProvider().AddListener(entry.focusCommand);
+    if (auto* widget = dynamic_cast<CWidgetRoot*>(button)) {
+      entry.deletedEvent = &widget->GetDeletedEventProvider();
+      entry.deletedCommand = new CButtonDeletedCommand(*this, *button);
+      entry.deletedEvent->AddListener(entry.deletedCommand);
+    }
+    m_buttons.push_back(entry);
   }
   if (m_current && m_current != button)
     m_current->SetDefault(false);
@@ -68,11 +92,24 @@ void CDefaultButtonManager::SetDefaultButton(IButton* button) {
   m_current = button;
 }
 
+void CDefaultButtonManager::OnButtonDeleted(IButton* button) {
+  // The deletion command is running: it stays until the manager goes; the
+  // dying button is not touched.
+  for (SEntry& entry : m_buttons) {
+    if (entry.button == button) {
+      entry.button = nullptr;
+      delete entry.focusCommand;
+      entry.focusCommand = nullptr;
+    }
+  }
+  if (m_current == button)
+    m_current = nullptr;
+}
+
 void CDefaultButtonManager::Unregister(IButton& button) {
   for (auto it = m_buttons.begin(); it != m_buttons.end();) {
     if (it->button == &button) {
-      button.GetFocusChangedEventProvider().RemoveListener(it->command);
-      delete it->command;
+      Release(*it);
       it = m_buttons.erase(it);
     } else {
       ++it;
@@ -89,8 +126,22 @@ CWindowRoot::CWindowRoot() : m_width(CW_USEDEFAULT), m_height(CW_USEDEFAULT) {}
 CWindowRoot::~CWindowRoot() {
   if (m_window && IsWindow(m_window))
     DestroyWindow(m_window);
+  StopListeningToContent();
+}
+
+void CWindowRoot::StopListeningToContent() {
   if (IWidget* content = m_content.GetObject())
     content->GetSizeChangedEventProvider().RemoveListener(&m_fitCommand);
+  if (m_contentDeletedEvent)
+    m_contentDeletedEvent->RemoveListener(&m_contentDeletedCommand);
+  m_contentDeletedEvent = nullptr;
+}
+
+void CWindowRoot::OnContentDeleted() {
+  // The widget is being deleted elsewhere: nothing of it is touched.
+  m_contentDeletedEvent = nullptr;
+  m_content.SetOwned(false);
+  m_content.Set(nullptr, false);
 }
 
 bool CWindowRoot::StoreEnabled(bool enabled) {
@@ -231,11 +282,14 @@ IWidget* CWindowRoot::GetContentWidget() {
 }
 
 void CWindowRoot::SetContentWidget(IWidget* widget, bool owned) {
-  if (IWidget* old = m_content.GetObject())
-    old->GetSizeChangedEventProvider().RemoveListener(&m_fitCommand);
+  StopListeningToContent();
   m_content.Set(widget, owned);
   if (!widget)
     return;
+  if (auto* root = dynamic_cast<CWidgetRoot*>(widget)) {
+    m_contentDeletedEvent = &root->GetDeletedEventProvider();
+    m_contentDeletedEvent->AddListener(m_contentDeletedCommand);
+  }
   if (m_window && widget->GetHandle() && GetChildWindowParent(widget->GetHandle()) != m_window)
     SetChildWindowParent(widget->GetHandle(), m_window);
   widget->GetSizeChangedEventProvider().AddListener(&m_fitCommand);

@@ -76,15 +76,24 @@ public:
   // only forgets the current button.
   void SetDefaultButton(IButton* button);
   IButton* GetDefaultButton() const { return m_current; }
-  // Forgets the button (a button going away before the manager).
+  // Forgets the button and stops listening to it.
   void Unregister(IButton& button);
 
 private:
   class CButtonFocusCommand;
+  class CButtonDeletedCommand;
   struct SEntry {
+    // Null once the button was deleted.
     IButton* button;
-    Core::ICommand* command;
+    Core::ICommand* focusCommand;
+    // Listens to the deletion of a toolkit widget (null for other buttons).
+    Core::IEventProvider* deletedEvent;
+    Core::ICommand* deletedCommand;
   };
+  // A registered toolkit button is being deleted: it is forgotten without
+  // touching it.
+  void OnButtonDeleted(IButton* button);
+  static void Release(SEntry& entry);
 
   IButton* m_current = nullptr;
   std::vector<SEntry> m_buttons;
@@ -146,6 +155,8 @@ public:
 
   // Makes the client area exactly as large as the content widget.
   void FitToContent();
+  // A content widget of the toolkit deleted before the window is forgotten.
+  void OnContentDeleted();
 
 protected:
   void SetHandle(HWND window) { m_window = window; }
@@ -193,6 +204,10 @@ private:
   float m_opacity = 1.0f;
   Core::TOwnership<IWidget> m_content;
   Core::TCommand<CWindowRoot> m_fitCommand{this, &CWindowRoot::FitToContent};
+  Core::TCommand<CWindowRoot> m_contentDeletedCommand{this, &CWindowRoot::OnContentDeleted};
+  // The deleted event of a toolkit content widget, or null.
+  Core::IEventProvider* m_contentDeletedEvent = nullptr;
+  void StopListeningToContent();
   CDefaultButtonManager m_defaultButtons;
   bool m_closeOnEscape = false;
 };

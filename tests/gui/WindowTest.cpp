@@ -311,3 +311,26 @@ TEST_F(CWindowsTest, OnlyClickNotificationsRaiseTheButtonsClickedEvent) {
 
 } // namespace
 } // namespace OrrinTest
+
+namespace OrrinTest {
+namespace {
+
+TEST_F(CWindowsTest, ButtonsAndContentDeletedBeforeTheWindowAreForgotten) {
+  CWindow dialog;
+  ASSERT_TRUE(dialog.Create(static_cast<P::HWND>(nullptr)));
+  auto content = std::make_unique<CCustomWidget>();
+  ASSERT_TRUE(content->Create(static_cast<IWindow&>(dialog)));
+  auto button = std::make_unique<CButton>();
+  ASSERT_TRUE(CreateAt(*button, *content, C2DRectangle(0, 0, 75, 23)));
+  dialog.GetDefaultButtonManager().SetDefaultButton(button.get());
+  button.reset();
+  EXPECT_EQ(dialog.GetDefaultButtonManager().GetDefaultButton(), nullptr);
+  // Enter with no default button left does nothing.
+  dialog.SetFocus(true);
+  m_input.Key(P::VK_RETURN);
+  content.reset();
+  EXPECT_EQ(dialog.GetContentWidget(), CWidgetAdapter::GetWidgetFromHandle(dialog.GetHandle()));
+}
+
+} // namespace
+} // namespace OrrinTest
