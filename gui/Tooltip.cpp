@@ -1,0 +1,209 @@
+#include "gui/Tooltip.h"
+
+#include "gui/NativeEvents.h"
+#include "gui/WidgetAdapter.h"
+#include "platform/gui/Controls.h"
+
+namespace Orrin::GUI::Widgets {
+
+using namespace Platform;
+
+namespace {
+
+constexpr std::uint32_t kToolInfoSize = 48;
+constexpr int kMaxTipWidth = 4096;
+
+} // namespace
+
+// CForeignFont
+
+CForeignFont::CForeignFont(HFONT font) : m_font(font) { Graphics::ReadFontDescription(font, *this); }
+
+Graphics::IFont* CForeignFont::Clone() const {
+  return new Graphics::CFont(static_cast<const Graphics::IFontDescription&>(*this));
+}
+
+// CTooltipBase
+
+CTooltipBase::CTooltipBase(ITextSource& source, int balloon)
+    : CWidgetEventsTarget(CWidget::GetEventsTarget()), m_source(source), m_balloon(balloon),
+      m_font(Graphics::GetDefaultGUIFont().Clone()) {
+  m_source.GetValueChangedEventProvider().AddListener(m_textCommand);
+}
+
+CTooltipBase::~CTooltipBase() {
+  Disconnect(true);
+  m_source.GetValueChangedEventProvider().RemoveListener(&m_textCommand);
+}
+
+void CTooltipBase::Disconnect(bool fromTarget) {
+  if (fromTarget && m_targetBase) {
+    if (m_relay)
+      m_targetBase->GetEventProvider().RemoveListener(m_relay);
+    if (m_mouseOver)
+      m_targetBase->GetMouseOverChangedEventProvider().RemoveListener(m_mouseOver);
+    if (m_targetDeleted)
+      m_targetDeleted->RemoveListener(&m_targetDeletedCommand);
+  }
+  delete m_relay;
+  m_relay = nullptr;
+  delete m_mouseOver;
+  m_mouseOver = nullptr;
+  m_targetBase = nullptr;
+  m_targetDeleted = nullptr;
+}
+
+void CTooltipBase::OnTargetDeleted() {
+  // The target is being deleted: its events go with it, nothing of it is
+  // touched.
+  Disconnect(false);
+}
+
+bool CTooltipBase::CreateControl(IWidget& widget) {
+  Destroy();
+  SetVisible(false);
+  LoadCommonControls();
+  const std::uint32_t style = TTS_ALWAYSTIP | TTS_NOPREFIX | (m_balloon == 1 ? TTS_BALLOON : 0);
+  CreateAttachedWindow(0, TOOLTIPS_CLASS, "", style, &widget);
+  if (!GetHandle())
+    return false;
+  if (m_fontSet)
+    SendMessage(GetHandle(), WM_SETFONT, WPARAM(m_font->GetHandle()), 0);
+  m_toolWindow = widget.GetHandle();
+  TOOLINFO info;
+  info.cbSize = kToolInfoSize;
+  info.uFlags = TTF_IDISHWND | TTF_TRANSPARENT;
+  info.hwnd = m_toolWindow;
+  info.uId = reinterpret_cast<UINT_PTR>(m_toolWindow);
+  info.lpszText = const_cast<char*>("No text");
+  SendMessage(GetHandle(), TTM_ADDTOOL, 0, LPARAM(&info));
+  UpdateText();
+  SendMessage(GetHandle(), TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+  return true;
+}
+
+bool CTooltipBase::DoCreate(IWidget& target) {
+  Disconnect(true);
+  if (!CreateControl(target))
+    return false;
+  m_relay = new TRelayCommand(this, &CTooltipBase::Relay);
+  target.GetEventProvider().AddListener(m_relay);
+  m_targetBase = &target;
+  if (auto* root = dynamic_cast<CWidgetRoot*>(&target)) {
+    m_targetDeleted = &root->GetDeletedEventProvider();
+    m_targetDeleted->AddListener(m_targetDeletedCommand);
+  }
+  target.SetMouseSensitive(true);
+  return true;
+}
+
+bool CTooltipBase::CreateInLightParent(ILightWidget&) {
+  // Light targets are attached through their host widget once light widgets
+  // are built.
+  return false;
+}
+
+void CTooltipBase::Activate(bool active) { SendMessage(GetHandle(), TTM_ACTIVATE, active ? 1 : 0, 0); }
+
+void CTooltipBase::Relay(const IEvent& event) {
+  if (!GetHandle())
+    return;
+  MSG relayed;
+  relayed.hwnd = m_toolWindow;
+  relayed.wParam = 0;
+  relayed.lParam = 0;
+  switch (event.GetNativeEvent().GetMessage()) {
+  case WM_MOUSEMOVE:
+    relayed.message = WM_MOUSEMOVE;
+    SendMessage(GetHandle(), TTM_RELAYEVENT, 0, LPARAM(&relayed));
+    break;
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+  case WM_MBUTTONDOWN:
+    if (m_showOnClick) {
+      Activate(true);
+      relayed.message = WM_MOUSEMOVE;
+      SendMessage(GetHandle(), TTM_RELAYEVENT, 0, LPARAM(&relayed));
+    } else {
+      Activate(false);
+    }
+    break;
+  case WM_LBUTTONUP:
+  case WM_RBUTTONUP:
+  case WM_MBUTTONUP: Activate(true); break;
+  case WM_MOUSELEAVE:
+    Activate(false);
+    Activate(true);
+    break;
+  default: break;
+  }
+}
+
+void CTooltipBase::OnMouseOverChanged() {
+  if (GetHandle() && m_targetBase && !m_targetBase->IsMouseOver()) {
+    Activate(false);
+    Activate(true);
+  }
+}
+
+void CTooltipBase::OnDestroy(const IEvent& event) {
+  Disconnect(true);
+  CWidgetEventsTarget::OnDestroy(event);
+}
+
+void CTooltipBase::SetFont(const Graphics::IFont& font) {
+  m_fontSet = true;
+  m_font.reset(font.Clone());
+  if (GetHandle())
+    SendMessage(GetHandle(), WM_SETFONT, WPARAM(m_font->GetHandle()), 0);
+}
+
+const Graphics::IFont& CTooltipBase::GetFont() {
+  if (GetHandle()) {
+    const auto font = reinterpret_cast<HFONT>(SendMessage(GetHandle(), WM_GETFONT, 0, 0));
+    if (font && font != m_font->GetHandle())
+      m_font.reset(new CForeignFont(font));
+  }
+  return *m_font;
+}
+
+void CTooltipBase::SetTextColor(COLORREF color) {
+  if (GetHandle())
+    SendMessage(GetHandle(), TTM_SETTIPTEXTCOLOR, WPARAM(color), 0);
+}
+
+void CTooltipBase::SetBackgroundColor(COLORREF color) {
+  if (GetHandle())
+    SendMessage(GetHandle(), TTM_SETTIPBKCOLOR, WPARAM(color), 0);
+}
+
+void CTooltipBase::SetDelay(int milliseconds) {
+  if (!GetHandle())
+    return;
+  SendMessage(GetHandle(), TTM_SETDELAYTIME, TTDT_INITIAL, LPARAM(milliseconds & 0xFFFF));
+  SendMessage(GetHandle(), TTM_SETDELAYTIME, TTDT_RESHOW, LPARAM(milliseconds & 0xFFFF));
+}
+
+void CTooltipBase::SetAutoPopDelay(int milliseconds) {
+  if (GetHandle())
+    SendMessage(GetHandle(), TTM_SETDELAYTIME, TTDT_AUTOPOP, LPARAM(milliseconds & 0xFFFF));
+}
+
+IWidget* CTooltipBase::GetTargetWidget() {
+  if (!GetHandle() || SendMessage(GetHandle(), TTM_GETTOOLCOUNT, 0, 0) == 0)
+    return nullptr;
+  return CWidgetAdapter::GetWidgetFromHandle(m_toolWindow);
+}
+
+void CTooltipBase::UpdateText() {
+  if (!GetHandle())
+    return;
+  TOOLINFO info;
+  info.cbSize = kToolInfoSize;
+  info.hwnd = m_toolWindow;
+  info.uId = reinterpret_cast<UINT_PTR>(m_toolWindow);
+  info.lpszText = const_cast<char*>(m_source.GetValue());
+  SendMessage(GetHandle(), TTM_UPDATETIPTEXT, 0, LPARAM(&info));
+}
+
+} // namespace Orrin::GUI::Widgets
