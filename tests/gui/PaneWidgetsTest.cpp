@@ -102,6 +102,23 @@ TEST_F(CPaneTest, TheBarsRequestsScrollAndTheEndsClamp) {
   EXPECT_LT(ContentY(), -1800);
 }
 
+TEST_F(CPaneTest, ClickingTheBarsArrowsScrollsByLines) {
+  MakePane(C2DSize(300, 1000));
+  m_pane.SetVerticalStep(20);
+  P::RECT window{};
+  P::GetWindowRect(m_pane.GetHandle(), &window);
+  // The lower arrow of the vertical bar, above the horizontal bar.
+  const C2DSize client = m_pane.GetClientSize();
+  const P::POINT arrow{window.left + client.width + 4, window.top + client.height - 4};
+  m_input.Click(arrow);
+  EXPECT_EQ(ContentY(), -20);
+  m_input.Click(arrow);
+  EXPECT_EQ(ContentY(), -40);
+  // The upper arrow.
+  m_input.Click(P::POINT{window.left + client.width + 4, window.top + 4});
+  EXPECT_EQ(ContentY(), -20);
+}
+
 TEST_F(CPaneTest, AContentSmallerThanThePaneDoesNotScroll) {
   MakePane(C2DSize(50, 40));
   m_pane.SetFocus(true);
