@@ -144,19 +144,9 @@ void CWindowRoot::OnContentDeleted() {
   m_content.Set(nullptr, false);
 }
 
-bool CWindowRoot::StoreEnabled(bool enabled) {
-  if (m_enabled == enabled)
-    return false;
-  m_enabled = enabled;
-  return true;
-}
+bool CWindowRoot::StoreEnabled(bool enabled) { return m_enabled.exchange(enabled) != enabled; }
 
-bool CWindowRoot::StoreVisible(bool visible) {
-  if (m_visible == visible)
-    return false;
-  m_visible = visible;
-  return true;
-}
+bool CWindowRoot::StoreVisible(bool visible) { return m_visible.exchange(visible) != visible; }
 
 void CWindowRoot::SetEnabled(bool enabled) {
   if (StoreEnabled(enabled))

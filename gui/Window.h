@@ -18,6 +18,7 @@
 // SetVisible and SetEnabled (the window work is posted to the window's
 // thread).
 
+#include <atomic>
 #include <vector>
 
 #include "core/CharString.h"
@@ -109,7 +110,7 @@ public:
   ~CWindowRoot() override;
 
   // IConstEnable, IEnable
-  bool IsEnabled() const override { return m_enabled; }
+  bool IsEnabled() const override { return m_enabled.load(std::memory_order_acquire); }
   Core::IEventProvider& GetEnabledEventProvider() override { return m_enabledChanged; }
   void SetEnabled(bool enabled) override;
   // IConst2DSize, I2DSize: the outer size of the window.
@@ -119,7 +120,7 @@ public:
   // IObject
   HWND GetTopLevelWindowHandle() const override;
   void SetVisible(bool visible) override;
-  bool GetVisible() const override { return m_visible; }
+  bool GetVisible() const override { return m_visible.load(std::memory_order_acquire); }
   bool IsVisible() const override;
   Core::IEventProvider& GetVisibilityChangedEventProvider() override { return m_visibilityChanged; }
   // Screen coordinates.
@@ -143,7 +144,8 @@ public:
   C2DSize GetClientSize() override;
   C2DRectangle GetClientRectangle() override;
   // IWindow
-  HWND GetHandle() const override { return m_window; }
+  // Read from any thread; written by the window's thread.
+  HWND GetHandle() const override { return m_window.load(std::memory_order_acquire); }
   void SetTopMost() override;
   void SetTitle(const char* title) override;
   const char* GetTitle() override;
@@ -159,7 +161,7 @@ public:
   void OnContentDeleted();
 
 protected:
-  void SetHandle(HWND window) { m_window = window; }
+  void SetHandle(HWND window) { m_window.store(window, std::memory_order_release); }
   // The remembered size (CW_USEDEFAULT until the window was sized) and
   // position, used at creation.
   int GetStoredWidth() const { return m_width; }
@@ -186,7 +188,7 @@ protected:
   Core::TArgEventProvider<const IEvent&>& Events() { return m_events; }
 
 private:
-  HWND m_window = nullptr;
+  std::atomic<HWND> m_window{nullptr};
   Core::CEventProvider m_destroyed;
   Core::CEventProvider m_sizeChanged;
   Core::CEventProvider m_focusChanged;
@@ -195,10 +197,11 @@ private:
   Core::CEventProvider m_enabledChanged;
   Core::TArgEventProvider<const IEvent&> m_events;
   Core::CCharString m_title;
-  bool m_enabled = true;
+  // Set from any thread.
+  std::atomic<bool> m_enabled{true};
   int m_width;
   int m_height;
-  bool m_visible = true;
+  std::atomic<bool> m_visible{true};
   int m_x = 0;
   int m_y = 0;
   float m_opacity = 1.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 #include "gui/Buttons.h"
 #include "gui/Window.h"
@@ -330,6 +331,37 @@ TEST_F(CWindowsTest, ButtonsAndContentDeletedBeforeTheWindowAreForgotten) {
   m_input.Key(P::VK_RETURN);
   content.reset();
   EXPECT_EQ(dialog.GetContentWidget(), CWidgetAdapter::GetWidgetFromHandle(dialog.GetHandle()));
+}
+
+} // namespace
+} // namespace OrrinTest
+
+namespace OrrinTest {
+namespace {
+
+TEST_F(CWindowsTest, ShowingAndEnablingFromAnotherThreadPostToTheWindowsThread) {
+  CFrameWindow frame;
+  ASSERT_TRUE(frame.Create(static_cast<P::HWND>(nullptr)));
+  CCountingCommand visibility, enabled;
+  frame.GetVisibilityChangedEventProvider().AddListener(visibility);
+  frame.GetEnabledEventProvider().AddListener(enabled);
+  std::thread other([&] {
+    frame.SetVisible(false);
+    frame.SetEnabled(false);
+  });
+  other.join();
+  // The flags and the events at once, the window once its thread runs.
+  EXPECT_FALSE(frame.GetVisible());
+  EXPECT_FALSE(frame.IsEnabled());
+  EXPECT_EQ(visibility.count, 1);
+  EXPECT_EQ(enabled.count, 1);
+  EXPECT_TRUE(P::IsWindowVisible(frame.GetHandle()));
+  P::PumpUntilIdle();
+  EXPECT_FALSE(P::IsWindowVisible(frame.GetHandle()));
+  EXPECT_FALSE(P::IsWindowEnabled(frame.GetHandle()));
+  EXPECT_EQ(enabled.count, 1);
+  frame.GetVisibilityChangedEventProvider().RemoveListener(&visibility);
+  frame.GetEnabledEventProvider().RemoveListener(&enabled);
 }
 
 } // namespace
