@@ -528,12 +528,7 @@ bool CWindowBase::RunModal() {
 
 // CWindow
 
-HWND CWindow::GetTopLevelOf(IWidget& widget) {
-  HWND window = widget.GetHandle();
-  while (window && IsChildWindow(window))
-    window = Platform::GetParent(window);
-  return window;
-}
+HWND CWindow::GetTopLevelOf(IWidget& widget) { return GetTopLevelWindowOf(widget); }
 
 bool CWindow::Create(ILightWidget&) {
   // A top-level window has no place inside a light widget.
@@ -683,6 +678,56 @@ void CenterWindowOnScreen(IWindow& window) {
 IWindow* GetWindowFromHandle(HWND window) {
   CWindowBase* object = CWindowBase::GetWindowFromHandle(window);
   return object ? static_cast<IWindow*>(object) : nullptr;
+}
+
+void SetParentWindow(HWND child, HWND parent) {
+  IWidget* childWidget = CWidgetBase::GetWidgetBaseFromHandle(child);
+  IWidget* parentWidget = CWidgetBase::GetWidgetBaseFromHandle(parent);
+  if (childWidget && parentWidget)
+    childWidget->SetParent(*parentWidget);
+  else if (IsChildWindow(child))
+    SetChildWindowParent(child, parent);
+}
+
+HWND GetTopLevelWindowOf(IWidget& widget) {
+  HWND window = widget.GetHandle();
+  while (window && IsChildWindow(window))
+    window = Platform::GetParent(window);
+  return window;
+}
+
+bool IsInActiveWindow(IWidget& widget) {
+  const HWND top = GetTopLevelWindowOf(widget);
+  return top && top == GetActiveWindow();
+}
+
+C2DPoint ClientToScreen(IWidget& widget, const C2DPoint& point) {
+  POINT converted{point.x, point.y};
+  Platform::ClientToScreen(widget.GetHandle(), &converted);
+  return C2DPoint(converted.x, converted.y);
+}
+
+C2DPoint ScreenToClient(IWidget& widget, const C2DPoint& point) {
+  POINT converted{point.x, point.y};
+  Platform::ScreenToClient(widget.GetHandle(), &converted);
+  return C2DPoint(converted.x, converted.y);
+}
+
+bool IsWindowOpaque(HWND window) {
+  if (IWindow* object = GetWindowFromHandle(window))
+    return object->GetOpacity() >= 1.0f;
+  if (IWidget* widget = CWidgetBase::GetWidgetBaseFromHandle(window))
+    return widget->GetOpacity() >= 1.0f;
+  return GetWindowOpacityAlpha(window) == 255;
+}
+
+void SetOpacityOfWindow(HWND window, float opacity) {
+  if (IWindow* object = GetWindowFromHandle(window))
+    object->SetOpacity(opacity);
+  else if (IWidget* widget = CWidgetBase::GetWidgetBaseFromHandle(window))
+    widget->SetOpacity(opacity);
+  else
+    SetWindowOpacity(window, opacity);
 }
 
 } // namespace Orrin::GUI

@@ -332,5 +332,18 @@ public:
 void CenterWindowOnScreen(IWindow& window);
 // The toolkit window of a handle, or null.
 IWindow* GetWindowFromHandle(HWND window);
+// Both toolkit widgets: the child widget's SetParent; otherwise the window
+// system's, for a child window only.
+void SetParentWindow(HWND child, HWND parent);
+// The window above the widget's that is no child window.
+HWND GetTopLevelWindowOf(IWidget& widget);
+// Whether the widget's top-level window is the active window.
+bool IsInActiveWindow(IWidget& widget);
+C2DPoint ClientToScreen(IWidget& widget, const C2DPoint& point);
+C2DPoint ScreenToClient(IWidget& widget, const C2DPoint& point);
+// Through the toolkit's window or widget when there is one, else the
+// layered-window attribute.
+bool IsWindowOpaque(HWND window);
+void SetOpacityOfWindow(HWND window, float opacity);
 
 } // namespace Orrin::GUI

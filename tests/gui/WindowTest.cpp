@@ -244,6 +244,28 @@ TEST_F(CWindowsTest, TimersAndInvocationsRunOnTheWindow) {
   frame.GetTimerProvider().RemoveTimer(command, false);
 }
 
+TEST_F(CWindowsTest, HelpersFindTopLevelWindowsAndSetOpacity) {
+  CWindow dialog;
+  MakeDialog(dialog);
+  EXPECT_EQ(GetTopLevelWindowOf(m_ok), dialog.GetHandle());
+  P::SetActiveWindow(dialog.GetHandle());
+  EXPECT_TRUE(IsInActiveWindow(m_ok));
+  P::SetActiveWindow(m_host);
+  EXPECT_FALSE(IsInActiveWindow(m_ok));
+  const C2DPoint screen = ClientToScreen(m_ok, C2DPoint(3, 4));
+  EXPECT_EQ(ScreenToClient(m_ok, screen), C2DPoint(3, 4));
+  // The buttons move between toolkit parents as widgets.
+  SetParentWindow(m_cancel.GetHandle(), dialog.GetHandle());
+  EXPECT_EQ(P::GetParent(m_cancel.GetHandle()), dialog.GetHandle());
+  EXPECT_TRUE(IsWindowOpaque(dialog.GetHandle()));
+  SetOpacityOfWindow(dialog.GetHandle(), 0.5f);
+  EXPECT_EQ(dialog.GetOpacity(), 0.5f);
+  EXPECT_FALSE(IsWindowOpaque(dialog.GetHandle()));
+  EXPECT_TRUE(dialog.IsTransparent());
+  SetOpacityOfWindow(m_host, 0.5f);
+  EXPECT_FALSE(IsWindowOpaque(m_host));
+}
+
 TEST_F(CWindowsTest, CenteringUsesTheOwnerOrTheScreen) {
   CWindow dialog;
   dialog.SetSize(C2DSize(100, 60));
