@@ -21,6 +21,7 @@ bool IsEmpty(const C2DRectangle& rectangle) { return rectangle.width <= 0 || rec
 CLightWidget::CLightWidget() : m_cursor(CCursor::Create(kCursorArrow)) {}
 
 CLightWidget::~CLightWidget() {
+  m_deleted.Notify();
   // The children are whole widgets still and are told what they lose; this
   // one is not: what derives from it is gone already.
   m_destroying = true;

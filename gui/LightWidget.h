@@ -106,6 +106,9 @@ public:
   // detached) and leaves the parent or the input manager.
   ~CLightWidget() override;
 
+  // Raised when the object itself is deleted, first thing.
+  Core::IEventProvider& GetDeletedEventProvider() { return m_deleted; }
+
   // ---- Tree ----
   IWidget* GetHostWidget() override;
   IInputManager* GetInputManager() override;
@@ -311,6 +314,7 @@ private:
   Core::CEventProvider m_opacityChanged;
   Core::TArgEventProvider<const C2DPoint&> m_mouseHover;
   Core::TArgEventProvider<const IEvent&> m_events;
+  Core::CEventProvider m_deleted;
   CKeyboardTarget m_keyboardForwarder;
   CMouseTarget m_mouseForwarder;
   CLightMouseTarget m_lightMouseTarget{*this};

@@ -1,5 +1,6 @@
 #include "gui/Tooltip.h"
 
+#include "gui/LightWidget.h"
 #include "gui/NativeEvents.h"
 #include "gui/WidgetAdapter.h"
 #include "platform/gui/Controls.h"
@@ -97,10 +98,25 @@ bool CTooltipBase::DoCreate(IWidget& target) {
   return true;
 }
 
-bool CTooltipBase::CreateInLightParent(ILightWidget&) {
-  // Light targets are attached through their host widget once light widgets
-  // are built.
-  return false;
+bool CTooltipBase::CreateInLightParent(ILightWidget& target) {
+  Destroy();
+  IWidget* host = target.GetHostWidget();
+  if (!host)
+    return false;
+  Disconnect(true);
+  if (!CreateControl(*host))
+    return false;
+  m_relay = new TRelayCommand(this, &CTooltipBase::Relay);
+  target.GetEventProvider().AddListener(m_relay);
+  m_mouseOver = new Core::TCommand<CTooltipBase>(this, &CTooltipBase::OnMouseOverChanged);
+  target.GetMouseOverChangedEventProvider().AddListener(m_mouseOver);
+  m_targetBase = &target;
+  if (auto* light = dynamic_cast<CLightWidget*>(&target)) {
+    m_targetDeleted = &light->GetDeletedEventProvider();
+    m_targetDeleted->AddListener(m_targetDeletedCommand);
+  }
+  target.SetMouseSensitive(true);
+  return true;
 }
 
 void CTooltipBase::Activate(bool active) { SendMessage(GetHandle(), TTM_ACTIVATE, active ? 1 : 0, 0); }

@@ -63,6 +63,8 @@ public:
 protected:
   // For a native target.
   bool DoCreate(IWidget& target) override;
+  // For a light target: the control is made for its host widget, the tool
+  // covers the host's window, the light widget's events feed it.
   bool CreateInLightParent(ILightWidget& target) override;
 
 private:
