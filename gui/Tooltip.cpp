@@ -83,18 +83,26 @@ bool CTooltipBase::CreateControl(IWidget& widget) {
   return true;
 }
 
+void CTooltipBase::Connect(IWidgetBase& target, Core::IEventProvider* deletedEvent, bool followMouseOver) {
+  m_relay = new TRelayCommand(this, &CTooltipBase::Relay);
+  target.GetEventProvider().AddListener(m_relay);
+  if (followMouseOver) {
+    m_mouseOver = new Core::TCommand<CTooltipBase>(this, &CTooltipBase::OnMouseOverChanged);
+    target.GetMouseOverChangedEventProvider().AddListener(m_mouseOver);
+  }
+  m_targetBase = &target;
+  m_targetDeleted = deletedEvent;
+  if (m_targetDeleted)
+    m_targetDeleted->AddListener(m_targetDeletedCommand);
+  target.SetMouseSensitive(true);
+}
+
 bool CTooltipBase::DoCreate(IWidget& target) {
   Disconnect(true);
   if (!CreateControl(target))
     return false;
-  m_relay = new TRelayCommand(this, &CTooltipBase::Relay);
-  target.GetEventProvider().AddListener(m_relay);
-  m_targetBase = &target;
-  if (auto* root = dynamic_cast<CWidgetRoot*>(&target)) {
-    m_targetDeleted = &root->GetDeletedEventProvider();
-    m_targetDeleted->AddListener(m_targetDeletedCommand);
-  }
-  target.SetMouseSensitive(true);
+  auto* root = dynamic_cast<CWidgetRoot*>(&target);
+  Connect(target, root ? &root->GetDeletedEventProvider() : nullptr, false);
   return true;
 }
 
@@ -106,16 +114,8 @@ bool CTooltipBase::CreateInLightParent(ILightWidget& target) {
   Disconnect(true);
   if (!CreateControl(*host))
     return false;
-  m_relay = new TRelayCommand(this, &CTooltipBase::Relay);
-  target.GetEventProvider().AddListener(m_relay);
-  m_mouseOver = new Core::TCommand<CTooltipBase>(this, &CTooltipBase::OnMouseOverChanged);
-  target.GetMouseOverChangedEventProvider().AddListener(m_mouseOver);
-  m_targetBase = &target;
-  if (auto* light = dynamic_cast<CLightWidget*>(&target)) {
-    m_targetDeleted = &light->GetDeletedEventProvider();
-    m_targetDeleted->AddListener(m_targetDeletedCommand);
-  }
-  target.SetMouseSensitive(true);
+  auto* light = dynamic_cast<CLightWidget*>(&target);
+  Connect(target, light ? &light->GetDeletedEventProvider() : nullptr, true);
   return true;
 }
 

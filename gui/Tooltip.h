@@ -70,6 +70,9 @@ protected:
 private:
   // Makes the control with one tool over the widget's window.
   bool CreateControl(IWidget& widget);
+  // Listens to the target's events (and its mouse-over changes when asked)
+  // and to its deletion event when it has one; makes it mouse-sensitive.
+  void Connect(IWidgetBase& target, Core::IEventProvider* deletedEvent, bool followMouseOver);
   void Relay(const IEvent& event);
   void OnMouseOverChanged();
   void OnTextChanged() { UpdateText(); }
