@@ -72,7 +72,10 @@ public:
     internals.BindHostParams(inputs, outputs);
   }
   // As the host adapter does: unbound before the host parameters go.
-  ~CTestInstance() { internals.UnbindHostParams(); }
+  ~CTestInstance() {
+    if (internals.GetConnections().GetInputParams())
+      internals.UnbindHostParams();
+  }
   CTestInstance(const CTestInstance&) = delete;
   CTestInstance& operator=(const CTestInstance&) = delete;
 
