@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -87,6 +88,23 @@ TEST_F(AudioPluginModel, AnInstanceLoadsItsModelAndTheSharedModel) {
   EXPECT_EQ(Value(*model.GetModel(), "level"), -20.0f);
   EXPECT_EQ(Value(*model.GetModel(), "copy"), 4.0f) << "linked to the shared model's P";
   EXPECT_NE(model.GetModel()->GetObjects().Get("dsp.input3"), nullptr);
+}
+
+// The instance relays the changes of its models' persistent objects.
+TEST_F(AudioPluginModel, ChangesOfPersistentObjectsAreRelayed) {
+  WriteModels(kInstanceModel, kSharedModel);
+  auto instance = NewInstance();
+  auto& model = instance->internals.GetModel();
+  struct CCount : Orrin::Core::ICommand {
+    void Execute() override { ++count; }
+    std::atomic<int> count{0};
+  } changes;
+  model.GetModelEventsA().AddListener(&changes);
+  SetValue(*model.GetModel(), "zoom", 2.0f);
+  EXPECT_EQ(changes.count.load(), 1);
+  SetValue(*model.GetModel(), "copy", 3.0f);
+  EXPECT_EQ(changes.count.load(), 1) << "not a persistent object";
+  model.GetModelEventsA().RemoveListener(&changes);
 }
 
 TEST_F(AudioPluginModel, InstancesShareOneSharedModelUntilTheLastGoes) {
