@@ -16,7 +16,9 @@
 #include "platform/host/PlugInLibrary.h"
 #include "plugin/AudioPluginModel.h"
 #include "plugin/Presets.h"
+#include "core/NamedAttributes.h"
 #include "plugin/gui/GUIConnections.h"
+#include "plugin/gui/PluginModelObjects.h"
 #include "plugin/rtas/PluginCodes.h"
 #include "plugin/rtas/PluginEntry.h"
 
@@ -188,6 +190,13 @@ TEST_F(PluginLibraryTest, AnInstanceLoadsTheFactoryModelsAndPresets) {
   ASSERT_NE(second, nullptr);
   EXPECT_EQ(Connections(*second).GetModel()->GetSharedModel(), connections.GetModel()->GetSharedModel())
       << "one shared model for the process";
+
+  // The analyser's defines for skins and model files.
+  Orrin::Containers::CNamedAttributes defines;
+  Orrin::Audio::Plugin::SetPluginDefines(defines, connections);
+  EXPECT_STREQ(defines.GetValue("PLUGIN_AUDIO_INPUTS_COUNT"), "2");
+  EXPECT_STREQ(defines.GetValue("PLUGIN_AUDIO_OUTPUTS_COUNT"), "0");
+  EXPECT_STREQ(defines.GetValue("PLUGIN_NAME"), connections.GetProductInfo()->GetName());
 
   const auto& presets = *connections.GetPresets();
   ASSERT_EQ(presets.GetCount(), 5);
