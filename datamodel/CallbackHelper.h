@@ -5,24 +5,34 @@
 
 #include "core/Events.h"
 #include "core/Ownership.h"
+#include "core/Values.h"
 
 namespace Orrin::CoreUtilities {
 
-// Keeps a listener on an event provider from construction to destruction.
-// Neither is owned: both must outlive the helper.
-class CCallbackHelper {
+// Keeps a listener on an event provider from construction until it is
+// disconnected or destroyed. Neither is owned: both must outlive the helper,
+// or the helper must be disconnected first (a model that owns the provider's
+// object disconnects its helpers before it deletes anything).
+class CCallbackHelper : public virtual Core::IDisconnect {
 public:
   CCallbackHelper(Core::IEventProvider& provider, Core::ICommand& listener)
-      : m_provider(provider), m_listener(listener) {
-    m_provider.AddListener(&m_listener);
+      : m_provider(&provider), m_listener(listener) {
+    m_provider->AddListener(&m_listener);
   }
   CCallbackHelper(const CCallbackHelper&) = delete;
   CCallbackHelper& operator=(const CCallbackHelper&) = delete;
-  // Removes the listener without deleting it.
-  virtual ~CCallbackHelper() { m_provider.RemoveListener(&m_listener); }
+  // Removes the listener (without deleting it) unless that is done already.
+  ~CCallbackHelper() override { Disconnect(); }
+
+  // Removes the listener, once; afterwards the provider may go.
+  void Disconnect() override {
+    if (m_provider)
+      m_provider->RemoveListener(&m_listener);
+    m_provider = nullptr;
+  }
 
 private:
-  Core::IEventProvider& m_provider;
+  Core::IEventProvider* m_provider;
   Core::ICommand& m_listener;
 };
 

@@ -6,6 +6,11 @@ void CMIDICCMessage::Store(std::atomic<int>& field, int value) {
   if (field.load(std::memory_order_relaxed) == value)
     return;
   field.store(value, std::memory_order_relaxed);
+  Changed();
+}
+
+void CMIDICCMessage::Changed() {
+  m_changeCount.fetch_add(1, std::memory_order_release);
   m_changed.Notify();
 }
 
@@ -18,7 +23,7 @@ void CMIDICCMessage::Set(const IConstMIDICCMessage& other, bool notifyAlways) {
   m_channel.store(channel, std::memory_order_relaxed);
   m_number.store(number, std::memory_order_relaxed);
   m_value.store(value, std::memory_order_relaxed);
-  m_changed.Notify();
+  Changed();
 }
 
 } // namespace Orrin::Audio::Plugin

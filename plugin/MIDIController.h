@@ -19,8 +19,14 @@ public:
   virtual int GetNumber() const = 0;
   // Controller value 0 to 127.
   virtual int GetValue() const = 0;
-  // Raised when the message changes.
+  // Raised when the message changes, on the thread that changed it. A
+  // reader on another thread (the audio thread writes the last message
+  // received) watches GetChangeCount instead.
   virtual Core::IEventProvider& GetEventProvider() = 0;
+  // Grows by one at each change that raises the event; read it from any
+  // thread. A reader that finds it moved since its last look knows that the
+  // message changed meanwhile, at least once.
+  virtual unsigned GetChangeCount() const = 0;
   virtual ~IConstMIDICCMessage() = default;
 };
 
@@ -36,8 +42,10 @@ public:
 };
 
 // One controller message; all fields 0 when new. The audio thread writes it
-// and the editor reads it, each field an atomic of its own; the event is
-// raised on the writer's thread.
+// and the editor reads it, each field an atomic of its own. A change counts
+// once and raises the event once, on the writer's thread; nothing on the
+// editor's side listens there (it compares the change count on its timer),
+// so a write neither locks nor allocates.
 class CMIDICCMessage : public virtual IMIDICCMessage {
 public:
   CMIDICCMessage() = default;
@@ -49,6 +57,7 @@ public:
   int GetNumber() const override { return m_number.load(std::memory_order_relaxed); }
   int GetValue() const override { return m_value.load(std::memory_order_relaxed); }
   Core::IEventProvider& GetEventProvider() override { return m_changed; }
+  unsigned GetChangeCount() const override { return m_changeCount.load(std::memory_order_acquire); }
 
   void SetChannel(int channel) override { Store(m_channel, channel); }
   void SetNumber(int number) override { Store(m_number, number); }
@@ -57,10 +66,14 @@ public:
 
 private:
   void Store(std::atomic<int>& field, int value);
+  // Counts the change (released after the fields, so a reader that sees the
+  // new count reads the new fields) and raises the event.
+  void Changed();
 
   std::atomic<int> m_channel{0};
   std::atomic<int> m_number{0};
   std::atomic<int> m_value{0};
+  std::atomic<unsigned> m_changeCount{0};
   Core::CEventProvider m_changed;
 };
 

@@ -157,6 +157,7 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(DSP::IFilter* filter, IPlug
 CAudioPluginInternalsBase::~CAudioPluginInternalsBase() {
   if (m_gui)
     m_gui->SetConnections(nullptr);
+  m_model.SetConnections(nullptr);
   m_gui.reset();
   m_filter.reset();
   m_productInfo.reset();
@@ -298,6 +299,7 @@ void CAudioPluginInternalsBase::BindHostParams(IInputParams& inputs, IOutputPara
   links.outputCurves = &m_curveOutputs;
   links.outputStrings = &m_stringOutputs;
   links.outputSurfaces = &m_surfaceOutputs;
+  links.model = &m_model;
   links.stateSerializer = this;
   links.history = &m_history;
   links.midiController = &m_midiController;
@@ -308,6 +310,7 @@ void CAudioPluginInternalsBase::BindHostParams(IInputParams& inputs, IOutputPara
   links.presets = m_presets.get();
   links.dataPaths = &m_staticSettings.GetDataPath();
   m_connections.Set(links);
+  m_model.SetConnections(&m_connections);
   if (m_gui)
     m_gui->SetConnections(&m_connections);
 }
@@ -315,6 +318,7 @@ void CAudioPluginInternalsBase::BindHostParams(IInputParams& inputs, IOutputPara
 void CAudioPluginInternalsBase::UnbindHostParams() {
   if (m_gui)
     m_gui->SetConnections(nullptr);
+  m_model.SetConnections(nullptr);
   m_connections.Assign(nullptr);
 }
 
@@ -337,7 +341,10 @@ bool CAudioPluginInternalsBase::Serialize(IWriteDataStream& stream) const {
     result = stream.WriteObject("GUI", *m_gui) && result;
   else
     result = stream.WriteObject("GUI", m_keptGUI) && result;
-  result = stream.WriteObject("model", m_keptModel) && result;
+  if (m_model.GetModel())
+    result = stream.WriteObject("model", m_model) && result;
+  else
+    result = stream.WriteObject("model", m_keptModel) && result;
   result = stream.WriteBool("AutomationOutputDefault", m_useGlobalAutomation.GetValue()) && result;
   if (!m_useGlobalAutomation.GetValue())
     result =
@@ -393,7 +400,7 @@ void CAudioPluginInternalsBase::ReadState(const IReadDataStream& stream) {
   }
 
   ReadPart(stream, "GUI", m_gui.get(), m_keptGUI);
-  ReadPart(stream, "model", nullptr, m_keptModel);
+  ReadPart(stream, "model", m_model.GetModel() ? &m_model : nullptr, m_keptModel);
 
   settings.GetOutputAutomationSettings(m_midiController.GetAutomationOutputSettings());
   m_useGlobalAutomation.SetValue(true);

@@ -31,6 +31,7 @@
 #include "dsp/Filter.h"
 #include "dsp/OutputDataSync.h"
 #include "math/Combinators.h"
+#include "plugin/AudioPluginModel.h"
 #include "plugin/KeptRecord.h"
 #include "plugin/MIDIController.h"
 #include "plugin/MTCaptureObjectFactory.h"
@@ -69,6 +70,7 @@ public:
   // Bypass first, then the filter's input parameters.
   const IConstParamsInfo& GetInputParamsInfo() const { return m_inputParamsInfo; }
   const IConstParamsInfo& GetOutputParamsInfo() const { return m_filter->GetOutputParamsInfo(); }
+  CAudioPluginModel& GetModel() { return m_model; }
   CMIDIController& GetMIDIController() { return m_midiController; }
   Core::IHistoryManager& GetHistory() { return m_history; }
   const IPresets& GetPresets() const { return *m_presets; }
@@ -96,8 +98,9 @@ public:
   // factory, clears the dirty flags and raises the factories' events.
   void PublishOutputs();
 
-  // Connects the host's parameter adapters (Bypass first) and hands the
-  // connections record to the editor.
+  // Connects the host's parameter adapters (Bypass first), loads the
+  // plug-in's models over the connections record and hands the record to the
+  // editor.
   void BindHostParams(IInputParams& inputs, IOutputParams& outputs);
   void UnbindHostParams();
 
@@ -155,6 +158,7 @@ private:
   CoreUtilities::TCollection<DataModel::Objects::CParamInfo, IConstParamInfo> m_bypassInfo;
   Containers::TConstVectorMux<IConstParamInfo> m_inputParamsInfo;
   CGUIConnections m_connections;
+  CAudioPluginModel m_model;
   std::unique_ptr<DataModel::Objects::CProductInfo> m_productInfo;
   CMIDIController m_midiController;
   Core::TValue<bool> m_useGlobalMIDIInput{true};
@@ -182,7 +186,7 @@ private:
   DSP::COutputDataSync m_outputSync;
   std::unique_ptr<IPresets> m_presets;
   // The editor's and the model's parts of the last state read, while the
-  // instance has no editor or no model to read them.
+  // instance has no editor or no model to read them; written back as read.
   CKeptRecord m_keptGUI;
   CKeptRecord m_keptModel;
 };

@@ -36,11 +36,13 @@
 #include "core/CharString.h"
 #include "core/CoreLibrary.h"
 #include "core/MessageLog.h"
+#include "tools/ModelListing.h"
 
 using Orrin::Containers::INamedAttributes;
 using Orrin::Core::CCharString;
 using Orrin::Core::IMessageLog;
 using Orrin::SkinEngine::CSkinParser;
+using OrrinTools::WriteText;
 
 namespace {
 
@@ -51,13 +53,6 @@ constexpr int kBadArguments = 2;
 const char kUsage[] = "usage: orrin-skin check|expand|model [--define NAME=VALUE]... [--root NAME] FILE\n";
 
 // Writes text from a skin: control characters (but tabs) become '?'.
-void WriteText(std::FILE* stream, const char* text) {
-  for (const char* c = text; *c; ++c) {
-    const unsigned char byte = static_cast<unsigned char>(*c);
-    std::fputc(byte == '\t' || (byte >= 0x20 && byte != 0x7F) ? byte : '?', stream);
-  }
-}
-
 // Prints every message at once with the file and line that the parser is
 // reading, and counts them by type.
 class CLocatedLog : public IMessageLog {
@@ -299,57 +294,10 @@ public:
   }
 };
 
-// One object of a model: its kind and its value as text.
-void DescribeObject(Orrin::Runtime::IDynamicObject& object, std::string& kind, std::string& value) {
-  namespace Objects = Orrin::DataModel::Objects;
-  using Orrin::Runtime::QueryInterface;
-  char number[64];
-  if (auto* param = QueryInterface<Objects::IConstCaptureParam>(object)) {
-    kind = QueryInterface<Objects::ICaptureParam>(object) ? "param" : "read-only param";
-    std::snprintf(number, sizeof number, "%g", static_cast<double>(param->GetValue()));
-    value = number;
-  } else if (QueryInterface<Objects::IConstCaptureCurve>(object)) {
-    kind = QueryInterface<Objects::ICaptureCurve>(object) ? "curve" : "read-only curve";
-    value = "-";
-  } else if (QueryInterface<Objects::IConstCaptureSurface>(object)) {
-    kind = QueryInterface<Objects::ICaptureSurface>(object) ? "surface" : "read-only surface";
-    value = "-";
-  } else if (auto* string = QueryInterface<Objects::IConstCaptureString>(object)) {
-    kind = QueryInterface<Objects::ICaptureString>(object) ? "string" : "read-only string";
-    value = std::string("\"") + (string->GetValue() ? string->GetValue() : "") + "\"";
-  } else if (QueryInterface<Objects::IConstAction>(object)) {
-    kind = "action";
-    value = "-";
-  } else if (auto* collection = QueryInterface<Orrin::DataModel::IConstCollection>(object)) {
-    kind = QueryInterface<Orrin::DataModel::ICollection>(object) ? "collection" : "read-only collection";
-    value = std::to_string(collection->GetCount());
-  } else {
-    kind = "object";
-    value = "-";
-  }
-}
-
 // Prints the model's objects, one a line, sorted by id.
 void PrintModel(Orrin::SkinEngine::ISkinModel& model) {
-  auto& objects = model.GetObjects();
-  std::vector<std::string> ids;
-  const auto it = objects.GetIds();
-  for (it->First(); !it->IsEnd(); it->Next())
-    ids.emplace_back(it->GetCurrent());
-  std::sort(ids.begin(), ids.end());
-  std::puts("id\tkind\tvalue\tpersistence\texposure");
-  for (const std::string& id : ids) {
-    Orrin::Runtime::IDynamicObject* object = objects.Get(id.c_str());
-    if (!object)
-      continue;
-    std::string kind, value;
-    DescribeObject(*object, kind, value);
-    WriteText(stdout, id.c_str());
-    std::printf("\t%s\t", kind.c_str());
-    WriteText(stdout, value.c_str());
-    std::printf("\t%s\t%s\n", model.GetPersistentObjects().Get(id.c_str()) ? "persistent" : "-",
-                model.GetExposedObjects().Get(id.c_str()) ? "exposed" : "-");
-  }
+  OrrinTools::PrintObjectsHeader(stdout);
+  OrrinTools::PrintObjects(stdout, model, model.GetObjects());
 }
 
 } // namespace

@@ -4,12 +4,13 @@
 // instance's render operation in blocks on an audio thread of its own, applies
 // control changes by name, reads the analyser's spectra through the editor's
 // connection record, prints each curve's strongest peak, and saves, loads and
-// compares state chunks.
+// compares state chunks. It also lists the names that skins can give the
+// instance's objects.
 //
 //   spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE]
 //                 [--rate HZ] [--block N] [--seconds S] [--tone HZ]
 //                 [--set NAME=VALUE]... [--csv FILE|-] [--save-chunk FILE]
-//                 [--load-chunk FILE] [--compare-chunk FILE] [--list]
+//                 [--load-chunk FILE] [--compare-chunk FILE] [--list] [--model]
 //
 // Exit status: 0 on success, 1 when the plug-in fails (or on an unexpected
 // error), 2 for bad arguments and unreadable or unwritable files, 3 when the
@@ -43,7 +44,10 @@
 #include "platform/Shell.h"
 #include "platform/host/HostedInstance.h"
 #include "platform/host/PlugInLibrary.h"
+#include "plugin/AudioPluginModel.h"
 #include "plugin/gui/GUIConnections.h"
+#include "plugin/gui/PluginModelObjects.h"
+#include "tools/ModelListing.h"
 #include "plugin/rtas/PluginCodes.h"
 
 namespace {
@@ -80,6 +84,7 @@ struct COptions {
   std::string loadChunk;
   std::string compareChunk;
   bool list = false;
+  bool model = false;
 };
 
 std::optional<double> ParseNumber(std::string_view text) {
@@ -103,7 +108,7 @@ void PrintHelp() {
       "usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
       "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
       "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
-      "                     [--compare-chunk FILE] [--list]\n"
+      "                     [--compare-chunk FILE] [--list] [--model]\n"
       "\n"
       "Loads the plug-in as a host does, streams audio through an instance and prints\n"
       "each spectrum curve's strongest peak.\n"
@@ -130,6 +135,9 @@ void PrintHelp() {
       "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
       "                        instance's state after streaming\n"
       "  --list                prints the instance's controls and their values, and stops\n"
+      "  --model               prints the names skins and model files can use: the instance's\n"
+      "                        objects, its model's objects and the shared model's exposed\n"
+      "                        objects (id, kind, value, persistence, exposure), and stops\n"
       "  --help                prints this text\n"
       "\n"
       "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
@@ -154,6 +162,10 @@ COptions ParseOptions(int argc, char** argv) {
     }
     if (option == "--list") {
       options.list = true;
+      continue;
+    }
+    if (option == "--model") {
+      options.model = true;
       continue;
     }
     if (i + 1 >= argc)
@@ -350,6 +362,76 @@ const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstanc
   return *connections;
 }
 
+// A timer provider that never ticks: the listing only looks at the objects.
+class CIdleTimerProvider : public Orrin::System::ITimerProvider {
+public:
+  void AddTimer(int, Orrin::Core::ICommand*) override {}
+  void RemoveTimer(Orrin::Core::ICommand*& command, bool destroy) override {
+    if (destroy) {
+      delete command;
+      command = nullptr;
+    }
+  }
+};
+
+// Every name in use, without its companions (".info", ".default", ...).
+class CEveryNameExposure : public Orrin::SkinEngine::ISkinModelExposure {
+public:
+  void AddExposedName(const char*) override {}
+  int GetParamExposureFlags(const char*) const override { return Orrin::SkinEngine::kExposeObject; }
+  bool IsExposedName(const char*) const override { return true; }
+  int GetCurveExposureFlags(const char*) const override { return Orrin::SkinEngine::kExposeObject; }
+  int GetSurfaceExposureFlags(const char*) const override { return Orrin::SkinEngine::kExposeObject; }
+  bool IsExposed(const char*) const override { return true; }
+};
+
+// Runs work on the thread of a model of the plug-in and waits for it.
+template <class Work>
+void OnModelThread(Orrin::SkinEngine::ISkinModel& model, Work work) {
+  struct CWork : Orrin::Core::ICommand {
+    explicit CWork(Work& w) : work(w) {}
+    void Execute() override { work(); }
+    Work& work;
+  } command(work);
+  if (Orrin::System::IThreadInvoker* invoker = model.GetThreadInvoker())
+    invoker->Invoke(&command, false);
+  else
+    command.Execute();
+}
+
+// The names a skin or model file can use: the instance's objects as a skin
+// gets them, the objects of the instance's model and the shared model's
+// exposed objects under the shared model's name.
+void PrintModels(CHostedInstance& instance) {
+  const auto* connections = static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
+      instance.GetProcess().GetExtension(OrrinExt::RTASPlugin::kConnectionsExtension));
+  if (!connections)
+    throw CFailure{"the plug-in offers no objects to list", kExitPluginFailed};
+  OrrinTools::PrintObjectsHeader(stdout);
+  std::puts("# the instance's objects, as skins and model files name them");
+  {
+    CIdleTimerProvider timer;
+    Orrin::SkinEngine::CSkinModel skin(&timer, nullptr, nullptr);
+    const CEveryNameExposure exposure;
+    Orrin::Audio::Plugin::ExposePluginObjects(*connections, skin, &exposure, nullptr, nullptr, nullptr, nullptr);
+    OrrinTools::PrintObjects(stdout, skin, skin.GetObjects());
+  }
+  Orrin::Audio::Plugin::IAudioPluginModel* models = connections->GetModel();
+  if (!models)
+    return;
+  if (Orrin::SkinEngine::ISkinModel* model = models->GetModel()) {
+    std::puts("# the instance's model");
+    OnModelThread(*model, [model] { OrrinTools::PrintObjects(stdout, *model, model->GetObjects()); });
+  }
+  if (Orrin::SkinEngine::ISkinModel* shared = models->GetSharedModel()) {
+    std::puts("# the shared model's exposed objects");
+    const std::string prefix = *shared->GetName() ? std::string(shared->GetName()) + "." : std::string();
+    OnModelThread(*shared, [shared, &prefix] {
+      OrrinTools::PrintObjects(stdout, *shared, shared->GetExposedObjects(), prefix);
+    });
+  }
+}
+
 // The analysis bins: bin k lies at k × rate / FFT size, up to 22 kHz, for the
 // FFT size that the Precision control sets (32 points at 1, doubling per step).
 struct CBins {
@@ -460,6 +542,10 @@ int Run(const COptions& options) {
     for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
       std::printf("%2d  %-20s %s\n", c, instance->GetControlName(c).c_str(),
                   instance->GetControlText(c).c_str());
+    return 0;
+  }
+  if (options.model) {
+    PrintModels(*instance);
     return 0;
   }
   if (!loadChunk.empty() || !options.loadChunk.empty()) {

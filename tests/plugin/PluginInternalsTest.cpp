@@ -210,7 +210,7 @@ TEST_F(PluginInternals, TheConnectionsRecordLinksTheInstance) {
   EXPECT_EQ(links.GetOutputCurveFactories()->GetCount(), 2);
   EXPECT_EQ(links.GetOutputStringFactories()->GetCount(), 1);
   EXPECT_EQ(links.GetOutputSurfaceFactories()->GetCount(), 1);
-  EXPECT_EQ(links.GetModel(), nullptr);
+  EXPECT_EQ(links.GetModel(), &instance.internals.GetModel());
   EXPECT_EQ(links.GetStateSerializer(), &instance.internals);
   EXPECT_EQ(links.GetHistoryManager(), &instance.internals.GetHistory());
   EXPECT_EQ(links.GetMIDIController(), &instance.internals.GetMIDIController());

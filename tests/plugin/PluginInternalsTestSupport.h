@@ -71,6 +71,13 @@ public:
         inputs(internals.GetInputParamsInfo()), outputs(internals.GetOutputParamsInfo()) {
     internals.BindHostParams(inputs, outputs);
   }
+  // As the host adapter does: unbound before the host parameters go.
+  ~CTestInstance() {
+    if (internals.GetConnections().GetInputParams())
+      internals.UnbindHostParams();
+  }
+  CTestInstance(const CTestInstance&) = delete;
+  CTestInstance& operator=(const CTestInstance&) = delete;
 
   std::string State() const {
     Orrin::Serialization::CXmlDataObject data("Preset");

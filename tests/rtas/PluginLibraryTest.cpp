@@ -7,11 +7,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "RtasTestSupport.h"
 #include "platform/host/PlugInLibrary.h"
+#include "plugin/AudioPluginModel.h"
+#include "plugin/Presets.h"
+#include "core/NamedAttributes.h"
+#include "plugin/gui/GUIConnections.h"
+#include "plugin/gui/PluginModelObjects.h"
+#include "plugin/rtas/PluginCodes.h"
 #include "plugin/rtas/PluginEntry.h"
 
 using namespace OrrinTest;
@@ -148,3 +156,73 @@ TEST(PluginLibrary, ReportsAMissingLibrary) {
 }
 
 } // namespace
+
+namespace {
+
+const Orrin::Audio::Plugin::IPluginGUIConnections& Connections(CHostedInstance& instance) {
+  return *static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
+      instance.GetProcess().GetExtension(OrrinExt::RTASPlugin::kConnectionsExtension));
+}
+
+} // namespace
+
+// The build puts the factory data folder beside the library, where an
+// instance finds its model files and factory presets.
+TEST_F(PluginLibraryTest, TheDataFolderLiesBesideTheLibrary) {
+  std::string folder = ORRIN_SPECTREL_PLUGIN;
+  folder = folder.substr(0, folder.rfind('/')) + "/libspectrel data";
+  for (const char* file : {"/Model/model.model", "/Model/shared.model", "/Presets/factory.presets"})
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + file)) << folder + file;
+}
+
+TEST_F(PluginLibraryTest, AnInstanceLoadsTheFactoryModelsAndPresets) {
+  std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
+  SDK::TErr error = SDK::kNoErr;
+  auto instance = CHostedInstance::Create(*group->GetEffectType(0), 44100, true, error);
+  ASSERT_NE(instance, nullptr);
+  const auto& connections = Connections(*instance);
+  ASSERT_NE(connections.GetModel(), nullptr);
+  ASSERT_NE(connections.GetModel()->GetModel(), nullptr);
+  ASSERT_NE(connections.GetModel()->GetSharedModel(), nullptr);
+  EXPECT_STREQ(connections.GetModel()->GetSharedModel()->GetName(), "shared");
+
+  auto second = CHostedInstance::Create(*group->GetEffectType(1), 48000, true, error);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(Connections(*second).GetModel()->GetSharedModel(), connections.GetModel()->GetSharedModel())
+      << "one shared model for the process";
+
+  // The analyser's defines for skins and model files.
+  Orrin::Containers::CNamedAttributes defines;
+  Orrin::Audio::Plugin::SetPluginDefines(defines, connections);
+  EXPECT_STREQ(defines.GetValue("PLUGIN_AUDIO_INPUTS_COUNT"), "2");
+  EXPECT_STREQ(defines.GetValue("PLUGIN_AUDIO_OUTPUTS_COUNT"), "0");
+  EXPECT_STREQ(defines.GetValue("PLUGIN_NAME"), connections.GetProductInfo()->GetName());
+
+  const auto& presets = *connections.GetPresets();
+  ASSERT_EQ(presets.GetCount(), 5);
+  const char* const names[] = {"Default", "High resolution", "Fast response", "Slow average", "Mid/Side"};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_STREQ(presets.GetAt(i)->GetName(), names[i]);
+}
+
+// The state chunk of one instance, with its model record, restored into
+// another instance, which saves it again byte for byte.
+TEST_F(PluginLibraryTest, AStateChunkWithItsModelRecordRoundTripsThroughTwoInstances) {
+  std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
+  SDK::TErr error = SDK::kNoErr;
+  auto first = CHostedInstance::Create(*group->GetEffectType(0), 44100, true, error);
+  auto second = CHostedInstance::Create(*group->GetEffectType(0), 44100, true, error);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  first->SetControlText(first->FindControl("Precision"), "7");
+  std::vector<std::uint8_t> chunk;
+  ASSERT_EQ(first->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk), SDK::kNoErr);
+  const std::string text(chunk.begin(), chunk.end());
+  EXPECT_NE(text.find("<model><model><state><version>2</version>"), std::string::npos) << text;
+
+  ASSERT_EQ(second->LoadChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk), SDK::kNoErr);
+  std::vector<std::uint8_t> again;
+  ASSERT_EQ(second->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, again), SDK::kNoErr);
+  EXPECT_EQ(again, chunk);
+  EXPECT_EQ(second->GetControlText(second->FindControl("Precision")), "7");
+}

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -195,13 +196,49 @@ TEST_F(SpectrelTools, AnEscapedAmpersandStaysOneFromSaveToSave) {
   EXPECT_EQ(ChunkText(File("2.chunk")), ChunkText(File("3.chunk")));
 }
 
+// A copy of the plug-in without its data folder has no model: the editor's
+// and the model's records are kept as read.
 TEST_F(SpectrelTools, TheKeptEditorAndModelRecordsAreWrittenBackVerbatim) {
+  const std::string plugin = File("libspectrel.so");
+  std::filesystem::copy_file(ORRIN_SPECTREL_PLUGIN, plugin);
   const std::string fixture = Fixture("state-kept-records.xml");
   const std::string records = fixture.substr(fixture.find("<GUI"), fixture.find("<Automation") - fixture.find("<GUI"));
   WriteFile(File("kept.chunk"), Chunk(fixture));
-  ASSERT_EQ(LoadAndSave(File("kept.chunk"), File("saved.chunk")).status, 0);
+  ASSERT_EQ(Host({"--plugin", plugin, "--seconds", "0.05", "--load-chunk", File("kept.chunk"), "--save-chunk",
+                  File("saved.chunk")})
+                .status,
+            0);
   const std::string saved = ChunkText(File("saved.chunk"));
   EXPECT_NE(saved.find(records), std::string::npos) << saved;
+}
+
+// With its factory model the plug-in writes the model's state in place of a
+// record it kept, and that state goes from instance to instance unchanged.
+TEST_F(SpectrelTools, TheModelRecordIsTheModelsStateAndRoundTrips) {
+  WriteFile(File("kept.chunk"), Chunk(Fixture("state-kept-records.xml")));
+  ASSERT_EQ(LoadAndSave(File("kept.chunk"), File("a.chunk")).status, 0);
+  const std::string saved = ChunkText(File("a.chunk"));
+  EXPECT_EQ(saved.find("<![CDATA[<raw>]]>"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<model><model><state><version>2</version>"), std::string::npos) << saved;
+  const CRun again = Host({"--seconds", "0.05", "--load-chunk", File("a.chunk"), "--save-chunk", File("b.chunk"),
+                           "--compare-chunk", File("a.chunk")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("equal\n"), std::string::npos);
+  EXPECT_EQ(ReadFile(File("b.chunk")), ReadFile(File("a.chunk")));
+}
+
+TEST_F(SpectrelTools, TheModelListingShowsWhatSkinsCanName) {
+  const CRun run = Host({"--model"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("id\tkind\tvalue\tpersistence\texposure\n", 0), 0u) << run.out;
+  for (const char* line : {"\ndsp.input1\tparam\t5\t", "\ndsp.input1.paused\tparam\t0\t",
+                           "\ndsp.output_curve11\tread-only curve\t", "\nmidi.last_message\trefresh time\t50 ms\t",
+                           "\nmidi.last_message.channel\tread-only param\t", "\nmidi.input12.enabled\tparam\t0\t",
+                           "\n# the instance's model\n", "\n# the shared model's exposed objects\n"})
+    EXPECT_NE(run.out.find(line), std::string::npos) << line;
+  EXPECT_EQ(run.out.find("\ndsp.input13"), std::string::npos);
+  const std::string objects = run.out.substr(0, run.out.find("\n# the instance's model"));
+  EXPECT_EQ(objects.find(".info\t"), std::string::npos) << "the instance's objects without their companions";
 }
 
 TEST_F(SpectrelTools, ADeeplyNestedChunkIsRefusedWithoutACrash) {
