@@ -1,0 +1,36 @@
+#pragma once
+// The descriptions under which skins publish the properties of layout cells,
+// widgets and 3D nodes: a name, a type, a range, the owner's current value as
+// the default, and how the value reads as text.
+
+#include "datamodel/ParamInfo.h"
+#include "datamodel/ParamValueToText.h"
+
+namespace Orrin::DataModel {
+
+// How a published property's value reads as text.
+enum class EPropertyText {
+  Default, // the description's own converter ("%.2f")
+  Numeric, // whole numbers ("%.0f")
+  Labels,  // one label per value, from 0
+};
+
+// A description built from the empty continuous one: the given fields, then
+// the converter that text asks for (labels are ';'-separated).
+inline Objects::CParamInfo MakePropertyInfo(const char* name, int type, float min, float max, float defaultValue,
+                                            EPropertyText text = EPropertyText::Default,
+                                            const char* labels = nullptr) {
+  Objects::CParamInfo info;
+  info.SetName(name);
+  info.SetMin(min);
+  info.SetMax(max);
+  info.SetDefault(defaultValue);
+  info.SetType(type);
+  if (text == EPropertyText::Numeric)
+    info.SetValueToText(new Objects::CParamValueToText("%.0f", "{value}"), true);
+  else if (text == EPropertyText::Labels)
+    info.SetValueToText(new Objects::CEnumToText(labels ? labels : "", 0), true);
+  return info;
+}
+
+} // namespace Orrin::DataModel
