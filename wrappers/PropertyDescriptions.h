@@ -3,6 +3,9 @@
 // widgets and 3D nodes: a name, a type, a range, the owner's current value as
 // the default, and how the value reads as text.
 
+#include <algorithm>
+#include <cmath>
+
 #include "datamodel/ParamInfo.h"
 #include "datamodel/ParamValueToText.h"
 
@@ -32,5 +35,9 @@ inline Objects::CParamInfo MakePropertyInfo(const char* name, int type, float mi
     info.SetValueToText(new Objects::CEnumToText(labels ? labels : "", 0), true);
   return info;
 }
+
+// An opacity as wrappers write it: within 0..1, fully opaque for a value
+// that is not a number (painting and blending take it as a fraction).
+inline float ClampedOpacity(float opacity) { return std::isnan(opacity) ? 1.0f : std::clamp(opacity, 0.0f, 1.0f); }
 
 } // namespace Orrin::DataModel
