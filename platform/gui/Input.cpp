@@ -726,6 +726,12 @@ char CharacterOf(int key, bool shift, bool capsLock, bool control) {
 
 } // namespace
 
+char KeyCharacter(int virtualKey, bool shift, bool capsLock, bool control) {
+  if (virtualKey <= 0 || virtualKey > 255)
+    return 0;
+  return CharacterOf(virtualKey, shift, capsLock, control);
+}
+
 bool TranslateMessage(const MSG* message) {
   if (!message || (message->message != WM_KEYDOWN && message->message != WM_SYSKEYDOWN))
     return false;

@@ -28,6 +28,9 @@ void InjectMouseWheel(int delta);
 void InjectKey(int virtualKey, bool down);
 // A WM_CHAR for a byte that no key gives (non-ASCII text).
 void InjectCharacter(unsigned char character);
+// The character TranslateMessage makes of a key-down message (US layout), 0
+// for none; a presenter compares it with what the display's keyboard typed.
+char KeyCharacter(int virtualKey, bool shift, bool capsLock, bool control);
 // Releases every key and button without messages, forgets the click and
 // mouse tracking history; the pointer stays where it is.
 void ResetInputState();

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/Clock.h"
+#include "platform/gui/Presentation.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/ScrollBars.h"
@@ -267,6 +268,15 @@ bool WaitMessageTimeout(int milliseconds) {
       return false;
     WaitForWork(lock, *queue, deadline);
   }
+}
+
+int GetMillisecondsUntilDue() {
+  TLock lock(Desktop().lock);
+  const std::int64_t next = NextDue(*CurrentQueue());
+  if (next == kNever)
+    return -1;
+  const std::int64_t counts = std::max<std::int64_t>(0, next - Now());
+  return int(std::min<std::uint32_t>(CountsToMilliseconds(counts), std::numeric_limits<int>::max()));
 }
 
 std::uint32_t GetMessageTime() {

@@ -53,6 +53,24 @@ SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter) {
   return nullptr;
 }
 
+void SBacking::Damage(const RECT& rect) {
+  if (damagedAll || (rect.left == lastDamage.left && rect.top == lastDamage.top && rect.right == lastDamage.right &&
+                     rect.bottom == lastDamage.bottom))
+    return;
+  const RECT clipped = IntersectRects(rect, RECT{0, 0, width, height});
+  if (IsEmptyRect(clipped))
+    return;
+  lastDamage = rect;
+  damage.Add(clipped);
+  // Many small rectangles cost more to put one by one than their bounds.
+  constexpr int kMaxDamageRectangles = 32;
+  if (damage.GetRectangleCount() > kMaxDamageRectangles) {
+    const RECT bounds = damage.GetBounds();
+    damage.Clear();
+    damage.Add(bounds);
+  }
+}
+
 std::shared_ptr<SBacking> EnsureBacking(SWindowRecord* topLevel) {
   if (!topLevel->backing) {
     auto backing = std::make_shared<SBacking>();
@@ -626,6 +644,7 @@ bool UpdateLayeredWindow(HWND handle, HDC source, const POINT* sourceOrigin, std
           bits + std::ptrdiff_t(info.height - 1 - (origin.y + y)) * info.widthBytes);
       std::copy(row + origin.x, row + origin.x + width, &backing->pixels[std::size_t(y) * std::size_t(backing->width)]);
     }
+    backing->damagedAll = true;
     window->alpha = alpha;
     window->layeredFlags = LWA_ALPHA | LWA_PERPIXELALPHA;
   }

@@ -556,6 +556,7 @@ bool ScrollWindow(HWND handle, int dx, int dy, const RECT* scrollRect, const REC
       target.Intersect(visible);
       target.Intersect(OffsetRect(limit, offset.x, offset.y));
       if (!target.IsEmpty()) {
+        backing.Damage(target.GetBounds());
         // Through a copy of the source rows: sources and targets overlap.
         const RECT box = target.GetBounds();
         const RECT source = OffsetRect(box, -dx, -dy);

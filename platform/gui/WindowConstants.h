@@ -405,6 +405,9 @@ inline constexpr int VK_OEM_4 = 0xDB;      // [{
 inline constexpr int VK_OEM_5 = 0xDC;      // \|
 inline constexpr int VK_OEM_6 = 0xDD;      // ]}
 inline constexpr int VK_OEM_7 = 0xDE;      // '"
+// A key that typed characters the keyboard's layout gives (they follow as
+// WM_CHAR messages of their own).
+inline constexpr int VK_PACKET = 0xE7;
 
 // ---------------------------------------------------------------------------
 // Built-in cursors (LoadCursor with a null module)

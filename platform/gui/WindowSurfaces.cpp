@@ -66,6 +66,11 @@ bool CWindowSurface::GetPixels(SPixelBuffer& buffer) {
   const int bottom = std::min(height, backing.height - at.y);
   if (right <= firstColumn || bottom <= firstRow)
     return false;
+  // Whatever a call draws lands within the surface (and its paint pass).
+  RECT drawable{firstColumn, firstRow, right, bottom};
+  if (m_limit)
+    drawable = IntersectRects(drawable, m_limit->GetBounds());
+  backing.Damage(OffsetRect(drawable, at.x, at.y));
   buffer.bits = reinterpret_cast<std::uint8_t*>(
       &backing.pixels[std::size_t(at.y + firstRow) * std::size_t(backing.width) + std::size_t(at.x + firstColumn)]);
   buffer.width = right;

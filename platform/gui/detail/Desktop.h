@@ -87,14 +87,28 @@ struct SThreadQueue {
   std::uint32_t lastTime = 0;
   POINT lastPos;
 
-  void Notify() { wake.notify_all(); }
+  // Set by a presenter: called (under the lock) whenever the queue is woken.
+  std::function<void()> wakeHandler;
+
+  void Notify() {
+    wake.notify_all();
+    if (wakeHandler)
+      wakeHandler();
+  }
 };
 
-// The pixels of a top-level window: width x height, 0xAARRGGBB, top row first.
+// The pixels of a top-level window: width x height, 0xAARRGGBB, top row first,
+// with what was drawn since a presenter last took it.
 struct SBacking {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> pixels;
+  CPixelRegion damage;
+  bool damagedAll = true; // a new backing counts as drawn everywhere
+  RECT lastDamage;        // the rectangle added last (device contexts repeat it)
+
+  // Adds a rectangle (clipped to the pixels) to what was drawn.
+  void Damage(const RECT& rect);
 };
 
 enum class EWindowState { kAlive, kDestroying };

@@ -1,0 +1,96 @@
+// The window system's side of a presenter: top-level windows, drawn pixels,
+// waking.
+
+#include "platform/gui/Presentation.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/gui/detail/Desktop.h"
+#include "platform/gui/detail/Painting.h"
+
+namespace Orrin::Platform {
+
+using namespace Detail;
+
+namespace {
+
+STopLevelView ViewOf(const SWindowRecord& window) {
+  STopLevelView view;
+  view.window = window.handle;
+  view.owner = window.owner ? window.owner->handle : nullptr;
+  view.rect = WindowScreenRect(&window);
+  const POINT client = ClientOrigin(&window);
+  view.client = MakeRect(client.x, client.y, window.ClientWidth(), window.ClientHeight());
+  view.style = window.style;
+  view.exStyle = window.exStyle;
+  view.visible = window.IsVisibleFlag() && window.state == EWindowState::kAlive;
+  view.enabled = window.IsEnabledFlag();
+  view.title = window.text;
+  view.alpha = window.alpha;
+  view.layeredFlags = window.layeredFlags;
+  view.colorKey = window.colorKey;
+  return view;
+}
+
+} // namespace
+
+void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows) {
+  windows.clear();
+  TLock lock(Desktop().lock);
+  const SThreadQueue* queue = CurrentQueue().get();
+  const std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
+    if ((*it)->queue.get() == queue)
+      windows.push_back(ViewOf(**it));
+}
+
+bool GetTopLevelView(HWND handle, STopLevelView& view) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || window->IsChild() || window->parent != &Desktop().desktopWindow)
+    return false;
+  view = ViewOf(*window);
+  return true;
+}
+
+bool TakeWindowDamage(HWND handle, const RECT& area, const SPixelTarget& target, bool everything,
+                      std::vector<RECT>& damaged) {
+  damaged.clear();
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || window->IsChild() || window->parent != &Desktop().desktopWindow)
+    return false;
+  const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+  const RECT limit = IntersectRects(
+      IntersectRects(area, RECT{0, 0, backing->width, backing->height}),
+      RECT{area.left, area.top, area.left + std::max(0, target.width), area.top + std::max(0, target.height)});
+  CPixelRegion copy(limit);
+  if (!everything && !backing->damagedAll)
+    copy.Intersect(backing->damage);
+  backing->damage.Clear();
+  backing->damagedAll = false;
+  backing->lastDamage = RECT{};
+  if (!target.pixels)
+    return true;
+  for (const RECT& rect : copy.GetRectangles()) {
+    const std::size_t count = std::size_t(rect.right - rect.left);
+    for (int y = rect.top; y < rect.bottom; ++y) {
+      const std::uint32_t* from =
+          &backing->pixels[std::size_t(y) * std::size_t(backing->width) + std::size_t(rect.left)];
+      auto* to = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(target.pixels) +
+                                                  std::ptrdiff_t(y - area.top) * target.stride) +
+                 (rect.left - area.left);
+      std::memcpy(to, from, count * sizeof(std::uint32_t));
+    }
+    damaged.push_back(OffsetRect(rect, -area.left, -area.top));
+  }
+  return true;
+}
+
+void SetThreadWakeHandler(std::function<void()> handler) {
+  TLock lock(Desktop().lock);
+  CurrentQueue()->wakeHandler = std::move(handler);
+}
+
+} // namespace Orrin::Platform

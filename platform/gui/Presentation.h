@@ -1,0 +1,68 @@
+#pragma once
+// What a presenter needs of the window system to put top-level windows on a
+// display: the windows of a thread with their state, the pixels drawn since it
+// last looked, a way to be woken when the thread has work, and the time until
+// the thread's next timer. A presenter runs on the thread of the windows it
+// shows (their pixels are drawn there) and feeds input back through
+// InputInjection.h.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/WindowTypes.h"
+
+namespace Orrin::Platform {
+
+// A top-level window as a presenter sees it. Rectangles are in screen
+// coordinates.
+struct STopLevelView {
+  HWND window = nullptr;
+  HWND owner = nullptr;
+  RECT rect;   // the window
+  RECT client; // its client area
+  std::uint32_t style = 0;
+  std::uint32_t exStyle = 0;
+  bool visible = false;
+  bool enabled = false;
+  std::string title;
+  // Layered windows: the opacity, LWA_* flags and colour key.
+  std::uint8_t alpha = 255;
+  std::uint32_t layeredFlags = 0;
+  COLORREF colorKey = 0;
+};
+
+// The top-level windows of the calling thread, bottom of the Z order first.
+void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows);
+// One top-level window; false for a refused handle or a child window.
+bool GetTopLevelView(HWND window, STopLevelView& view);
+
+// Where a presenter keeps its copy of a window's pixels: 32-bit 0xAARRGGBB
+// values, stride in bytes.
+struct SPixelTarget {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::ptrdiff_t stride = 0;
+};
+
+// Copies the part of a top-level window's pixels within area (window
+// coordinates; the target's (0, 0) is area's top-left corner, its size at
+// least area's) that was drawn since the last call, or all of area when
+// everything is true, and forgets what was drawn. damaged receives the copied
+// rectangles relative to area; empty when nothing changed. False for a
+// refused handle or a child window.
+bool TakeWindowDamage(HWND window, const RECT& area, const SPixelTarget& target, bool everything,
+                      std::vector<RECT>& damaged);
+
+// Called (on any thread, with the window system's lock held: it must not call
+// the window system) whenever the calling thread's queue gets work: a posted
+// or sent message, input, a queued call. Null removes it.
+void SetThreadWakeHandler(std::function<void()> handler);
+// Milliseconds of the window system's clock until the calling thread's next
+// timer or hover falls due; 0 when one is due, -1 when none is set.
+int GetMillisecondsUntilDue();
+
+} // namespace Orrin::Platform

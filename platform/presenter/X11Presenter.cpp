@@ -1,0 +1,1132 @@
+// The X11 presenter: X windows for top-level windows, pixels put where they
+// changed, X input turned into the window system's input.
+
+#include "platform/presenter/X11Presenter.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/gui/InputInjection.h"
+#include "platform/gui/Presentation.h"
+#include "platform/gui/WindowSystem.h"
+#include "platform/presenter/detail/Keys.h"
+#include "platform/presenter/detail/PresenterModal.h"
+
+namespace Orrin::Platform {
+
+using namespace Detail;
+
+namespace {
+
+// X errors are reported through one process-wide handler; the presenter
+// traps them around the calls that may fail (foreign windows, shared memory)
+// and logs the others instead of ending the process.
+std::mutex g_errorLock;
+int g_lastError = 0;
+int g_trapDepth = 0;
+
+int OnXError(Display* display, XErrorEvent* error) {
+  std::lock_guard<std::mutex> guard(g_errorLock);
+  g_lastError = error->error_code;
+  if (g_trapDepth == 0) {
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
+    std::fprintf(stderr, "presenter: X error %d (%s), request %d\n", int(error->error_code), text,
+                 int(error->request_code));
+  }
+  return 0;
+}
+
+class CErrorTrap {
+public:
+  explicit CErrorTrap(Display* display) : m_display(display) {
+    XSync(m_display, False);
+    std::lock_guard<std::mutex> guard(g_errorLock);
+    ++g_trapDepth;
+    g_lastError = 0;
+  }
+  // Waits for the server's answers; the error of the trapped calls, 0 for none.
+  int End() {
+    XSync(m_display, False);
+    std::lock_guard<std::mutex> guard(g_errorLock);
+    --g_trapDepth;
+    m_ended = true;
+    return g_lastError;
+  }
+  ~CErrorTrap() {
+    if (!m_ended)
+      End();
+  }
+
+private:
+  Display* m_display;
+  bool m_ended = false;
+};
+
+RECT OffsetRect(const RECT& rect, int dx, int dy) {
+  return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
+
+RECT IntersectRect(const RECT& a, const RECT& b) {
+  return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+              std::min(a.bottom, b.bottom)};
+}
+
+bool SameRect(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+int Width(const RECT& rect) { return rect.right - rect.left; }
+int Height(const RECT& rect) { return rect.bottom - rect.top; }
+
+int ShiftOf(unsigned long mask) {
+  int shift = 0;
+  while (mask && !(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  return shift;
+}
+
+// Where each 8-bit channel goes in a visual's 32-bit pixels.
+struct SPixelLayout {
+  int depth = 24;
+  Visual* visual = nullptr;
+  int red = 16, green = 8, blue = 0, alpha = -1; // shifts; alpha -1: none
+  bool native = true; // the window system's 0x00RRGGBB layout, alpha ignored
+};
+
+unsigned int CursorFontShape(int builtinId) {
+  switch (builtinId) {
+  case 32513: return XC_xterm;
+  case 32514: return XC_watch;
+  case 32515: return XC_crosshair;
+  case 32516: return XC_sb_up_arrow;
+  case 32642: return XC_bottom_right_corner;
+  case 32643: return XC_bottom_left_corner;
+  case 32644: return XC_sb_h_double_arrow;
+  case 32645: return XC_sb_v_double_arrow;
+  case 32646: return XC_fleur;
+  case 32648: return XC_X_cursor;
+  case 32649: return XC_hand2;
+  case 32650: return XC_watch;
+  default: return XC_left_ptr;
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+class CX11Presenter::CImpl {
+public:
+  explicit CImpl(CX11Presenter& owner) : m_modal(owner) {}
+  ~CImpl() { Close(); }
+
+  bool Open(const SPresenterOptions& options);
+  void Close();
+  bool Embed(HWND window, unsigned long parent);
+  bool PumpOnce(int timeoutMilliseconds);
+  unsigned long GetXWindow(HWND window) const {
+    auto found = m_windows.find(window);
+    return found == m_windows.end() ? 0 : found->second.xwin;
+  }
+
+  Display* m_display = nullptr;
+  std::string m_error;
+  bool m_shm = false;
+  SPresenterStatistics m_statistics;
+  CPresenterModalProvider m_modal;
+
+private:
+  struct SPresented {
+    HWND hwnd = nullptr;
+    Window xwin = 0;
+    Window embedParent = 0;
+    bool lost = false;     // the X window went away with its foreign parent
+    bool overrideRedirect = false;
+    bool clientOnly = false;
+    bool mapped = false;   // asked to be mapped
+    bool viewable = false; // MapNotify seen
+    SPixelLayout layout;
+    Colormap colormap = 0;
+    GC gc = nullptr;
+    XIC ic = nullptr;
+    XImage* image = nullptr;
+    XShmSegmentInfo shmInfo{};
+    bool shmImage = false;
+    RECT area;   // the presented part, window coordinates
+    RECT synced; // the presented part on the screen, as the X server has it
+    std::string title;
+    HWND owner = nullptr;
+    bool fixedSize = true;
+    int hintedWidth = 0; // the size the size hints were set for
+    int hintedHeight = 0;
+    std::uint8_t alpha = 255;
+    std::uint32_t layeredFlags = 0;
+    COLORREF colorKey = 0;
+    HCURSOR cursor = nullptr;
+    bool cursorSet = false;
+    std::vector<RECT> exposed;
+  };
+
+  bool ChooseLayouts();
+  Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
+  void Sync();
+  void Present(const STopLevelView& view, SPresented& presented);
+  bool CreateXWindow(const STopLevelView& view, SPresented& presented);
+  void DestroyXWindow(SPresented& presented);
+  bool MakeImage(SPresented& presented, int width, int height);
+  void FreeImage(SPresented& presented);
+  void SetProperties(const STopLevelView& view, SPresented& presented, bool created);
+  void SetSizeHints(SPresented& presented);
+  void Convert(SPresented& presented, const RECT& rect);
+  void Put(SPresented& presented, const RECT& rect);
+  void UpdateCursor();
+  void UpdateGrab();
+  void HandleEvents();
+  void HandleEvent(XEvent& event);
+  void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
+  void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
+  void PointerAt(SPresented& presented, int x, int y);
+  void ReleaseKeys();
+  Cursor XCursorOf(HCURSOR cursor);
+  SPresented* FindX(Window xwin);
+  void Wait(int milliseconds);
+
+  SPresenterOptions m_options;
+  int m_screen = 0;
+  Window m_root = 0;
+  SPixelLayout m_opaque;
+  SPixelLayout m_argb; // depth 0: the screen has none
+  XIM m_im = nullptr;
+  Atom m_wmProtocols = 0, m_wmDelete = 0, m_netWmName = 0, m_utf8 = 0, m_netWmType = 0, m_typeDialog = 0,
+       m_typeNormal = 0, m_typeMenu = 0;
+  int m_wakeFd = -1;
+  std::map<HWND, SPresented> m_windows;
+  std::map<Window, HWND> m_byX;
+  std::vector<HWND> m_pendingEmbeds;
+  std::map<HWND, Window> m_embeds;
+  std::map<HCURSOR, Cursor> m_cursors;
+  std::array<int, 256> m_pressed{}; // the virtual key each pressed X key code gave
+  Window m_pointerWindow = 0;
+  Window m_grabbed = 0;
+  std::vector<STopLevelView> m_views;
+  std::vector<RECT> m_damaged;
+};
+
+bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
+  Close();
+  m_options = options;
+  const char* name = options.display.empty() ? nullptr : options.display.c_str();
+  if (!name && !std::getenv("DISPLAY")) {
+    m_error = "no X display (DISPLAY is not set)";
+    return false;
+  }
+  XSetErrorHandler(OnXError);
+  m_display = XOpenDisplay(name);
+  if (!m_display) {
+    m_error = std::string("cannot open the X display ") + XDisplayName(name);
+    return false;
+  }
+  m_screen = DefaultScreen(m_display);
+  m_root = RootWindow(m_display, m_screen);
+  if (!ChooseLayouts()) {
+    m_error = "the X screen has no 24- or 32-bit TrueColor visual";
+    XCloseDisplay(m_display);
+    m_display = nullptr;
+    return false;
+  }
+  int major = 0, minor = 0;
+  Bool pixmaps = False;
+  m_shm = options.useSharedMemory && XShmQueryVersion(m_display, &major, &minor, &pixmaps);
+  Bool detectable = False;
+  XkbSetDetectableAutoRepeat(m_display, True, &detectable);
+  m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
+  m_wmProtocols = Intern("WM_PROTOCOLS");
+  m_wmDelete = Intern("WM_DELETE_WINDOW");
+  m_netWmName = Intern("_NET_WM_NAME");
+  m_utf8 = Intern("UTF8_STRING");
+  m_netWmType = Intern("_NET_WM_WINDOW_TYPE");
+  m_typeDialog = Intern("_NET_WM_WINDOW_TYPE_DIALOG");
+  m_typeNormal = Intern("_NET_WM_WINDOW_TYPE_NORMAL");
+  m_typeMenu = Intern("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  const int fd = m_wakeFd;
+  SetThreadWakeHandler([fd] {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
+  });
+  m_error.clear();
+  return true;
+}
+
+bool CX11Presenter::CImpl::ChooseLayouts() {
+  auto layoutOf = [&](int depth, SPixelLayout& layout) {
+    XVisualInfo info{};
+    Visual* visual = DefaultVisual(m_display, m_screen);
+    if (depth == DefaultDepth(m_display, m_screen) && visual->c_class == TrueColor) {
+      info.visual = visual;
+      info.red_mask = visual->red_mask;
+      info.green_mask = visual->green_mask;
+      info.blue_mask = visual->blue_mask;
+    } else if (!XMatchVisualInfo(m_display, m_screen, depth, TrueColor, &info)) {
+      return false;
+    }
+    // Only 8-bit channels in 32-bit pixels.
+    int formats = 0;
+    XPixmapFormatValues* values = XListPixmapFormats(m_display, &formats);
+    bool thirtyTwo = false;
+    for (int i = 0; i < formats; ++i)
+      if (values[i].depth == depth && values[i].bits_per_pixel == 32)
+        thirtyTwo = true;
+    XFree(values);
+    const unsigned long all = info.red_mask | info.green_mask | info.blue_mask;
+    if (!thirtyTwo || __builtin_popcountl(info.red_mask) != 8 || __builtin_popcountl(info.green_mask) != 8 ||
+        __builtin_popcountl(info.blue_mask) != 8)
+      return false;
+    layout.depth = depth;
+    layout.visual = info.visual;
+    layout.red = ShiftOf(info.red_mask);
+    layout.green = ShiftOf(info.green_mask);
+    layout.blue = ShiftOf(info.blue_mask);
+    layout.alpha = depth == 32 ? ShiftOf(~all & 0xFFFFFFFFul) : -1;
+    layout.native = layout.red == 16 && layout.green == 8 && layout.blue == 0 && layout.alpha < 0;
+    return true;
+  };
+  if (!layoutOf(32, m_argb))
+    m_argb = SPixelLayout{0, nullptr};
+  if (!layoutOf(24, m_opaque)) {
+    if (m_argb.depth == 0)
+      return false;
+    m_opaque = m_argb;
+  }
+  return true;
+}
+
+void CX11Presenter::CImpl::Close() {
+  if (!m_display)
+    return;
+  SetThreadWakeHandler(nullptr);
+  if (m_grabbed) {
+    XUngrabPointer(m_display, CurrentTime);
+    XUngrabKeyboard(m_display, CurrentTime);
+    m_grabbed = 0;
+  }
+  ReleaseKeys();
+  for (auto& [hwnd, presented] : m_windows)
+    DestroyXWindow(presented);
+  m_windows.clear();
+  m_byX.clear();
+  m_embeds.clear();
+  for (auto& [handle, cursor] : m_cursors)
+    XFreeCursor(m_display, cursor);
+  m_cursors.clear();
+  if (m_im)
+    XCloseIM(m_im);
+  m_im = nullptr;
+  XCloseDisplay(m_display);
+  m_display = nullptr;
+  if (m_wakeFd >= 0)
+    close(m_wakeFd);
+  m_wakeFd = -1;
+  m_pointerWindow = 0;
+}
+
+bool CX11Presenter::CImpl::Embed(HWND window, unsigned long parent) {
+  STopLevelView view;
+  if (!m_display || !parent || !GetTopLevelView(window, view))
+    return false;
+  XWindowAttributes attributes;
+  CErrorTrap trap(m_display);
+  const Status found = XGetWindowAttributes(m_display, Window(parent), &attributes);
+  if (trap.End() != 0 || !found)
+    return false;
+  auto presented = m_windows.find(window);
+  if (presented != m_windows.end()) {
+    // Already shown: shown again under the new parent.
+    DestroyXWindow(presented->second);
+    m_windows.erase(presented);
+  }
+  m_embeds[window] = Window(parent);
+  return true;
+}
+
+CX11Presenter::CImpl::SPresented* CX11Presenter::CImpl::FindX(Window xwin) {
+  auto found = m_byX.find(xwin);
+  if (found == m_byX.end())
+    return nullptr;
+  auto presented = m_windows.find(found->second);
+  return presented == m_windows.end() ? nullptr : &presented->second;
+}
+
+// --- Windows ---------------------------------------------------------------
+
+bool CX11Presenter::CImpl::CreateXWindow(const STopLevelView& view, SPresented& presented) {
+  presented.hwnd = view.window;
+  auto embed = m_embeds.find(view.window);
+  presented.embedParent = embed == m_embeds.end() ? 0 : embed->second;
+  const bool popup = (view.style & WS_POPUP) && (view.style & WS_CAPTION) != WS_CAPTION;
+  presented.overrideRedirect =
+      !presented.embedParent && popup &&
+      (view.owner || (view.exStyle & (WS_EX_TOOLWINDOW | WS_EX_TOPMOST)) != 0);
+  presented.clientOnly = !presented.embedParent && (view.style & WS_CAPTION) == WS_CAPTION;
+  const bool layered = (view.exStyle & WS_EX_LAYERED) != 0;
+  presented.layout = (m_argb.depth && (layered || m_options.preferArgbVisual)) ? m_argb : m_opaque;
+  presented.area = presented.clientOnly ? OffsetRect(view.client, -view.rect.left, -view.rect.top)
+                                        : RECT{0, 0, Width(view.rect), Height(view.rect)};
+  presented.synced = OffsetRect(presented.area, view.rect.left, view.rect.top);
+  const int width = std::max(1, Width(presented.area));
+  const int height = std::max(1, Height(presented.area));
+
+  XSetWindowAttributes attributes{};
+  unsigned long mask = CWEventMask | CWBackPixmap | CWBorderPixel | CWColormap;
+  attributes.background_pixmap = None;
+  attributes.border_pixel = 0;
+  attributes.event_mask = ExposureMask | StructureNotifyMask | KeyPressMask | KeyReleaseMask | ButtonPressMask |
+                          ButtonReleaseMask | PointerMotionMask | EnterWindowMask | LeaveWindowMask |
+                          FocusChangeMask;
+  presented.colormap = XCreateColormap(m_display, m_root, presented.layout.visual, AllocNone);
+  attributes.colormap = presented.colormap;
+  if (presented.overrideRedirect) {
+    mask |= CWOverrideRedirect | CWSaveUnder;
+    attributes.override_redirect = True;
+    attributes.save_under = True;
+  }
+  const Window parent = presented.embedParent ? presented.embedParent : m_root;
+  const int x = presented.embedParent ? 0 : presented.synced.left;
+  const int y = presented.embedParent ? 0 : presented.synced.top;
+  CErrorTrap trap(m_display);
+  presented.xwin = XCreateWindow(m_display, parent, x, y, unsigned(width), unsigned(height), 0,
+                                 presented.layout.depth, InputOutput, presented.layout.visual, mask, &attributes);
+  if (trap.End() != 0 || !presented.xwin) {
+    if (presented.xwin)
+      XDestroyWindow(m_display, presented.xwin);
+    XFreeColormap(m_display, presented.colormap);
+    presented.xwin = 0;
+    presented.colormap = 0;
+    presented.lost = true;
+    return false;
+  }
+  m_byX[presented.xwin] = view.window;
+  presented.gc = XCreateGC(m_display, presented.xwin, 0, nullptr);
+  if (m_im)
+    presented.ic = XCreateIC(m_im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow,
+                             presented.xwin, XNFocusWindow, presented.xwin, nullptr);
+  XSetWMProtocols(m_display, presented.xwin, &m_wmDelete, 1);
+  XClassHint classHint;
+  classHint.res_name = const_cast<char*>(m_options.instanceName.c_str());
+  classHint.res_class = const_cast<char*>(m_options.className.c_str());
+  XSetClassHint(m_display, presented.xwin, &classHint);
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint;
+  hints.input = presented.overrideRedirect ? False : True;
+  hints.initial_state = NormalState;
+  XSetWMHints(m_display, presented.xwin, &hints);
+  SetProperties(view, presented, true);
+  MakeImage(presented, width, height);
+  ++m_statistics.windowsCreated;
+  return true;
+}
+
+void CX11Presenter::CImpl::DestroyXWindow(SPresented& presented) {
+  FreeImage(presented);
+  if (presented.ic)
+    XDestroyIC(presented.ic);
+  presented.ic = nullptr;
+  if (presented.gc)
+    XFreeGC(m_display, presented.gc);
+  presented.gc = nullptr;
+  if (presented.xwin) {
+    if (m_grabbed == presented.xwin) {
+      XUngrabPointer(m_display, CurrentTime);
+      XUngrabKeyboard(m_display, CurrentTime);
+      m_grabbed = 0;
+    }
+    if (m_pointerWindow == presented.xwin)
+      m_pointerWindow = 0;
+    m_byX.erase(presented.xwin);
+    CErrorTrap trap(m_display); // a foreign parent may have taken it along
+    XDestroyWindow(m_display, presented.xwin);
+    trap.End();
+  }
+  presented.xwin = 0;
+  if (presented.colormap)
+    XFreeColormap(m_display, presented.colormap);
+  presented.colormap = 0;
+}
+
+bool CX11Presenter::CImpl::MakeImage(SPresented& presented, int width, int height) {
+  FreeImage(presented);
+  Visual* visual = presented.layout.visual;
+  const int depth = presented.layout.depth;
+  if (m_shm) {
+    XImage* image = XShmCreateImage(m_display, visual, unsigned(depth), ZPixmap, nullptr, &presented.shmInfo,
+                                    unsigned(width), unsigned(height));
+    if (image) {
+      presented.shmInfo.shmid =
+          shmget(IPC_PRIVATE, std::size_t(image->bytes_per_line) * std::size_t(height), IPC_CREAT | 0600);
+      if (presented.shmInfo.shmid >= 0) {
+        presented.shmInfo.shmaddr = static_cast<char*>(shmat(presented.shmInfo.shmid, nullptr, 0));
+        if (presented.shmInfo.shmaddr != reinterpret_cast<char*>(-1)) {
+          image->data = presented.shmInfo.shmaddr;
+          presented.shmInfo.readOnly = False;
+          CErrorTrap trap(m_display);
+          const Bool attached = XShmAttach(m_display, &presented.shmInfo);
+          const bool failed = trap.End() != 0 || !attached;
+          // Freed once both sides have let go.
+          shmctl(presented.shmInfo.shmid, IPC_RMID, nullptr);
+          if (!failed) {
+            presented.image = image;
+            presented.shmImage = true;
+            return true;
+          }
+          shmdt(presented.shmInfo.shmaddr);
+        } else {
+          shmctl(presented.shmInfo.shmid, IPC_RMID, nullptr);
+        }
+      }
+      image->data = nullptr;
+      XDestroyImage(image);
+    }
+    // The server cannot reach our memory (another host, another namespace).
+    m_shm = false;
+  }
+  const std::size_t bytes = std::size_t(width) * std::size_t(height) * 4;
+  char* data = static_cast<char*>(std::calloc(bytes, 1));
+  if (!data)
+    return false;
+  presented.image = XCreateImage(m_display, visual, unsigned(depth), ZPixmap, 0, data, unsigned(width),
+                                 unsigned(height), 32, width * 4);
+  if (!presented.image) {
+    std::free(data);
+    return false;
+  }
+  presented.shmImage = false;
+  return true;
+}
+
+void CX11Presenter::CImpl::FreeImage(SPresented& presented) {
+  if (!presented.image)
+    return;
+  if (presented.shmImage) {
+    XShmDetach(m_display, &presented.shmInfo);
+    XSync(m_display, False);
+    presented.image->data = nullptr;
+    XDestroyImage(presented.image);
+    shmdt(presented.shmInfo.shmaddr);
+    presented.shmInfo = XShmSegmentInfo{};
+  } else {
+    XDestroyImage(presented.image); // frees the data too
+  }
+  presented.image = nullptr;
+  presented.shmImage = false;
+}
+
+void CX11Presenter::CImpl::SetProperties(const STopLevelView& view, SPresented& presented, bool created) {
+  if (created || view.title != presented.title) {
+    presented.title = view.title;
+    const auto* text = reinterpret_cast<const unsigned char*>(view.title.data());
+    XChangeProperty(m_display, presented.xwin, m_netWmName, m_utf8, 8, PropModeReplace, text,
+                    int(view.title.size()));
+    XChangeProperty(m_display, presented.xwin, XA_WM_NAME, m_utf8, 8, PropModeReplace, text,
+                    int(view.title.size()));
+  }
+  if (created || view.owner != presented.owner) {
+    presented.owner = view.owner;
+    auto owner = m_windows.find(view.owner);
+    const Window ownerX = owner == m_windows.end() ? 0 : owner->second.xwin;
+    if (ownerX && !presented.embedParent)
+      XSetTransientForHint(m_display, presented.xwin, ownerX);
+    Atom type = presented.overrideRedirect ? m_typeMenu : (ownerX ? m_typeDialog : m_typeNormal);
+    XChangeProperty(m_display, presented.xwin, m_netWmType, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&type), 1);
+  }
+  const bool fixed = (view.style & WS_THICKFRAME) == 0;
+  if (created || fixed != presented.fixedSize) {
+    presented.fixedSize = fixed;
+    SetSizeHints(presented);
+  }
+}
+
+void CX11Presenter::CImpl::SetSizeHints(SPresented& presented) {
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints)
+    return;
+  hints->flags = PPosition | PSize | PMinSize;
+  hints->x = presented.synced.left;
+  hints->y = presented.synced.top;
+  hints->width = std::max(1, Width(presented.area));
+  hints->height = std::max(1, Height(presented.area));
+  presented.hintedWidth = hints->width;
+  presented.hintedHeight = hints->height;
+  hints->min_width = presented.fixedSize ? hints->width : 1;
+  hints->min_height = presented.fixedSize ? hints->height : 1;
+  if (presented.fixedSize) {
+    hints->flags |= PMaxSize;
+    hints->max_width = hints->width;
+    hints->max_height = hints->height;
+  }
+  XSetWMNormalHints(m_display, presented.xwin, hints);
+  XFree(hints);
+}
+
+// --- Pixels ----------------------------------------------------------------
+
+void CX11Presenter::CImpl::Convert(SPresented& presented, const RECT& rect) {
+  const SPixelLayout& layout = presented.layout;
+  const bool layered = presented.layeredFlags != 0;
+  if (layout.native && !layered)
+    return; // the server ignores the unused byte
+  const bool perPixel = layered && (presented.layeredFlags & LWA_PERPIXELALPHA);
+  const bool keyed = layered && (presented.layeredFlags & LWA_COLORKEY);
+  const std::uint32_t alpha = (presented.layeredFlags & (LWA_ALPHA | LWA_PERPIXELALPHA)) ? presented.alpha : 255;
+  const std::uint32_t key = ((presented.colorKey & 0xFF) << 16) | (presented.colorKey & 0xFF00) |
+                            ((presented.colorKey >> 16) & 0xFF);
+  XImage& image = *presented.image;
+  for (int y = rect.top; y < rect.bottom; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.data + std::ptrdiff_t(y) * image.bytes_per_line);
+    for (int x = rect.left; x < rect.right; ++x) {
+      const std::uint32_t pixel = row[x];
+      std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+      std::uint32_t a = perPixel ? (pixel >> 24) : 255;
+      if (keyed && (pixel & 0xFFFFFF) == key)
+        a = r = g = b = 0;
+      if (layout.alpha >= 0 && alpha != 255) {
+        // Premultiplied by the window's opacity.
+        a = (a * alpha + 127) / 255;
+        r = (r * alpha + 127) / 255;
+        g = (g * alpha + 127) / 255;
+        b = (b * alpha + 127) / 255;
+      }
+      std::uint32_t out = (r << layout.red) | (g << layout.green) | (b << layout.blue);
+      if (layout.alpha >= 0)
+        out |= a << layout.alpha;
+      row[x] = out;
+    }
+  }
+}
+
+void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& rect) {
+  const RECT clipped = IntersectRect(rect, RECT{0, 0, presented.image->width, presented.image->height});
+  if (Width(clipped) <= 0 || Height(clipped) <= 0)
+    return;
+  if (presented.shmImage)
+    XShmPutImage(m_display, presented.xwin, presented.gc, presented.image, clipped.left, clipped.top, clipped.left,
+                 clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)), False);
+  else
+    XPutImage(m_display, presented.xwin, presented.gc, presented.image, clipped.left, clipped.top, clipped.left,
+              clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)));
+  ++m_statistics.puts;
+  m_statistics.pixelsPut += std::uint64_t(Width(clipped)) * std::uint64_t(Height(clipped));
+}
+
+// --- Keeping the X windows in step ------------------------------------------
+
+void CX11Presenter::CImpl::Present(const STopLevelView& view, SPresented& presented) {
+  SetProperties(view, presented, false);
+  const RECT area = presented.clientOnly ? OffsetRect(view.client, -view.rect.left, -view.rect.top)
+                                         : RECT{0, 0, Width(view.rect), Height(view.rect)};
+  const RECT onScreen = OffsetRect(area, view.rect.left, view.rect.top);
+  bool everything = false;
+  const int width = std::max(1, Width(area));
+  const int height = std::max(1, Height(area));
+  if (!presented.image || presented.image->width != width || presented.image->height != height) {
+    if (!MakeImage(presented, width, height))
+      return;
+    everything = true;
+  }
+  presented.area = area;
+  if (!SameRect(onScreen, presented.synced)) {
+    // The window system moved or sized the window: the X window follows.
+    const bool sized = Width(onScreen) != Width(presented.synced) || Height(onScreen) != Height(presented.synced);
+    presented.synced = onScreen;
+    // An embedded window keeps its place in its host's window.
+    if (!presented.embedParent)
+      XMoveResizeWindow(m_display, presented.xwin, onScreen.left, onScreen.top, unsigned(width), unsigned(height));
+    else if (sized)
+      XResizeWindow(m_display, presented.xwin, unsigned(width), unsigned(height));
+  }
+  if (width != presented.hintedWidth || height != presented.hintedHeight)
+    SetSizeHints(presented);
+  if (view.alpha != presented.alpha || view.layeredFlags != presented.layeredFlags ||
+      view.colorKey != presented.colorKey) {
+    presented.alpha = view.alpha;
+    presented.layeredFlags = (view.exStyle & WS_EX_LAYERED) ? view.layeredFlags : 0;
+    presented.colorKey = view.colorKey;
+    everything = true;
+  }
+  SPixelTarget target;
+  target.pixels = reinterpret_cast<std::uint32_t*>(presented.image->data);
+  target.width = presented.image->width;
+  target.height = presented.image->height;
+  target.stride = presented.image->bytes_per_line;
+  TakeWindowDamage(view.window, area, target, everything, m_damaged);
+  for (const RECT& rect : m_damaged)
+    Convert(presented, rect);
+  if (!presented.mapped) {
+    if (presented.overrideRedirect)
+      XMapRaised(m_display, presented.xwin);
+    else
+      XMapWindow(m_display, presented.xwin);
+    presented.mapped = true;
+    return; // the first Expose puts it all
+  }
+  if (!presented.viewable)
+    return;
+  for (const RECT& rect : m_damaged)
+    Put(presented, rect);
+  for (const RECT& rect : presented.exposed)
+    Put(presented, rect);
+  presented.exposed.clear();
+}
+
+void CX11Presenter::CImpl::Sync() {
+  GetThreadTopLevelWindows(m_views);
+  const std::uint64_t putsBefore = m_statistics.puts;
+  bool shmPut = false;
+  for (const STopLevelView& view : m_views) {
+    auto found = m_windows.find(view.window);
+    if (!view.visible) {
+      if (found != m_windows.end() && found->second.mapped && found->second.xwin) {
+        XUnmapWindow(m_display, found->second.xwin);
+        found->second.mapped = false;
+        found->second.viewable = false;
+      }
+      continue;
+    }
+    if (found == m_windows.end()) {
+      found = m_windows.emplace(view.window, SPresented{}).first;
+      CreateXWindow(view, found->second);
+    }
+    SPresented& presented = found->second;
+    if (!presented.xwin)
+      continue;
+    const std::uint64_t before = m_statistics.puts;
+    Present(view, presented);
+    shmPut = shmPut || (presented.shmImage && m_statistics.puts != before);
+  }
+  // Windows destroyed since.
+  for (auto it = m_windows.begin(); it != m_windows.end();) {
+    const bool alive = std::any_of(m_views.begin(), m_views.end(),
+                                   [&](const STopLevelView& view) { return view.window == it->first; });
+    if (alive) {
+      ++it;
+      continue;
+    }
+    DestroyXWindow(it->second);
+    m_embeds.erase(it->first);
+    it = m_windows.erase(it);
+  }
+  UpdateCursor();
+  UpdateGrab();
+  if (shmPut)
+    XSync(m_display, False); // the server has read the memory before it is drawn again
+  else if (m_statistics.puts != putsBefore || XPending(m_display) == 0)
+    XFlush(m_display);
+}
+
+Cursor CX11Presenter::CImpl::XCursorOf(HCURSOR cursor) {
+  auto found = m_cursors.find(cursor);
+  if (found != m_cursors.end())
+    return found->second;
+  SCursorShape shape;
+  Cursor made = 0;
+  if (!cursor) {
+    // No cursor: an invisible one.
+    static const char blank[1] = {0};
+    const Pixmap pixmap = XCreateBitmapFromData(m_display, m_root, blank, 1, 1);
+    XColor black{};
+    made = XCreatePixmapCursor(m_display, pixmap, pixmap, &black, &black, 0, 0);
+    XFreePixmap(m_display, pixmap);
+  } else if (GetCursorShape(cursor, &shape)) {
+    if (shape.builtinId != 0 || !shape.pixels) {
+      made = XCreateFontCursor(m_display, CursorFontShape(shape.builtinId));
+    } else if (XcursorImage* image = XcursorImageCreate(shape.width, shape.height)) {
+      image->xhot = unsigned(std::clamp(int(shape.hotSpot.x), 0, shape.width - 1));
+      image->yhot = unsigned(std::clamp(int(shape.hotSpot.y), 0, shape.height - 1));
+      const std::size_t count = std::size_t(shape.width) * std::size_t(shape.height);
+      for (std::size_t i = 0; i < count; ++i) {
+        // Premultiplied, as X cursors take them.
+        const std::uint32_t pixel = shape.pixels[i];
+        const std::uint32_t a = pixel >> 24;
+        auto channel = [&](int shift) { return ((((pixel >> shift) & 0xFF) * a + 127) / 255) << shift; };
+        image->pixels[i] = (a << 24) | channel(16) | channel(8) | channel(0);
+      }
+      made = XcursorImageLoadCursor(m_display, image);
+      XcursorImageDestroy(image);
+    }
+  }
+  if (!made)
+    made = XCreateFontCursor(m_display, XC_left_ptr);
+  m_cursors[cursor] = made;
+  return made;
+}
+
+void CX11Presenter::CImpl::UpdateCursor() {
+  SPresented* presented = FindX(m_pointerWindow);
+  if (!presented)
+    return;
+  const HCURSOR cursor = GetCursor();
+  if (presented->cursorSet && presented->cursor == cursor)
+    return;
+  // A cursor loaded from a file may have been destroyed: its handle is
+  // never given out again, so its X cursor is simply dropped.
+  for (auto it = m_cursors.begin(); it != m_cursors.end();) {
+    SCursorShape shape;
+    if (it->first && !GetCursorShape(it->first, &shape)) {
+      XFreeCursor(m_display, it->second);
+      it = m_cursors.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  XDefineCursor(m_display, presented->xwin, XCursorOf(cursor));
+  presented->cursor = cursor;
+  presented->cursorSet = true;
+}
+
+void CX11Presenter::CImpl::UpdateGrab() {
+  // A popup window holding the capture (an open menu or list) gets every
+  // pointer and key event, also outside it.
+  Window want = 0;
+  if (const HWND capture = GetCapture()) {
+    auto found = m_windows.find(GetAncestor(capture, GA_ROOT));
+    if (found != m_windows.end() && found->second.overrideRedirect && found->second.viewable)
+      want = found->second.xwin;
+  }
+  if (want == m_grabbed)
+    return;
+  if (m_grabbed) {
+    XUngrabPointer(m_display, CurrentTime);
+    XUngrabKeyboard(m_display, CurrentTime);
+    m_grabbed = 0;
+  }
+  if (want) {
+    const unsigned int events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
+                                LeaveWindowMask;
+    if (XGrabPointer(m_display, want, False, events, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+        GrabSuccess) {
+      XGrabKeyboard(m_display, want, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+      m_grabbed = want;
+    }
+  }
+}
+
+// --- Input -------------------------------------------------------------------
+
+void CX11Presenter::CImpl::PointerAt(SPresented& presented, int x, int y) {
+  const POINT screen{presented.synced.left + x, presented.synced.top + y};
+  POINT now;
+  if (!GetCursorPos(&now) || now.x != screen.x || now.y != screen.y)
+    InjectMouseMove(screen);
+}
+
+void CX11Presenter::CImpl::ReleaseKeys() {
+  for (int& key : m_pressed)
+    if (key) {
+      InjectKey(key, false);
+      key = 0;
+    }
+}
+
+void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bool down) {
+  const unsigned int code = event.keycode & 0xFF;
+  if (!down) {
+    int key = m_pressed[code];
+    if (!key)
+      key = VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
+    m_pressed[code] = 0;
+    if (key)
+      InjectKey(key, false);
+    return;
+  }
+  const int key = VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
+  char text[64];
+  KeySym symbol = NoSymbol;
+  int length = 0;
+  if (presented.ic) {
+    Status status = 0;
+    length = Xutf8LookupString(presented.ic, &event, text, int(sizeof(text)), &symbol, &status);
+    if (status == XBufferOverflow || (status != XLookupChars && status != XLookupBoth))
+      length = 0;
+  } else {
+    // Latin-1 without an input method.
+    char latin[16];
+    const int count = XLookupString(&event, latin, int(sizeof(latin)), &symbol, nullptr);
+    for (int i = 0; i < count && length + 2 <= int(sizeof(text)); ++i) {
+      const auto c = static_cast<unsigned char>(latin[i]);
+      if (c < 0x80) {
+        text[length++] = char(c);
+      } else {
+        text[length++] = char(0xC0 | (c >> 6));
+        text[length++] = char(0x80 | (c & 0x3F));
+      }
+    }
+  }
+  const bool shift = GetAsyncKeyState(VK_SHIFT) < 0;
+  const bool control = GetAsyncKeyState(VK_CONTROL) < 0;
+  const bool alt = GetAsyncKeyState(VK_MENU) < 0;
+  const bool capsLock = (GetAsyncKeyState(VK_CAPITAL) & 1) != 0;
+  const char translated = key ? KeyCharacter(key, shift, capsLock, control && !alt) : 0;
+  const auto first = static_cast<unsigned char>(text[0]);
+  const bool controlText = length == 1 && (first < 0x20 || first == 0x7F);
+  // The key itself when it types what the window system would make of it (or
+  // nothing, or a shortcut); otherwise the typed text follows on its own.
+  const bool asKey = key && (length == 0 || control || alt || (length == 1 && text[0] == translated) ||
+                             (controlText && translated == 0));
+  if (asKey) {
+    m_pressed[code] = key;
+    InjectKey(key, true);
+    return;
+  }
+  if (length == 0)
+    return;
+  m_pressed[code] = VK_PACKET;
+  InjectKey(VK_PACKET, true);
+  for (int i = 0; i < length; ++i)
+    InjectCharacter(static_cast<unsigned char>(text[i]));
+}
+
+void CX11Presenter::CImpl::HandleConfigure(SPresented& presented, const XConfigureEvent& event) {
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(m_display, presented.xwin, m_root, 0, 0, &x, &y, &child);
+  const RECT onScreen{x, y, x + event.width, y + event.height};
+  if (SameRect(onScreen, presented.synced))
+    return;
+  presented.synced = onScreen;
+  // The window manager (or the user) moved or sized the X window: the window
+  // follows, its frame kept around the presented part.
+  STopLevelView view;
+  if (!GetTopLevelView(presented.hwnd, view))
+    return;
+  const int extraWidth = Width(view.rect) - Width(presented.area);
+  const int extraHeight = Height(view.rect) - Height(presented.area);
+  SetWindowPos(presented.hwnd, nullptr, x - presented.area.left, y - presented.area.top, event.width + extraWidth,
+               event.height + extraHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
+  ++m_statistics.eventsHandled;
+  if (XFilterEvent(&event, None))
+    return;
+  SPresented* presented = FindX(event.xany.window);
+  if (!presented)
+    return;
+  switch (event.type) {
+  case Expose: {
+    const XExposeEvent& expose = event.xexpose;
+    presented->exposed.push_back(RECT{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height});
+    break;
+  }
+  case MapNotify:
+    presented->viewable = true;
+    break;
+  case UnmapNotify:
+    presented->viewable = false;
+    break;
+  case ConfigureNotify:
+    HandleConfigure(*presented, event.xconfigure);
+    break;
+  case DestroyNotify:
+    // Taken along by a foreign parent: the window stays, unshown.
+    if (event.xdestroywindow.window == presented->xwin) {
+      m_byX.erase(presented->xwin);
+      presented->xwin = 0;
+      presented->lost = true;
+      DestroyXWindow(*presented);
+    }
+    break;
+  case ClientMessage:
+    if (event.xclient.message_type == m_wmProtocols && Atom(event.xclient.data.l[0]) == m_wmDelete &&
+        IsWindowEnabled(presented->hwnd))
+      PostMessage(presented->hwnd, WM_CLOSE, 0, 0);
+    break;
+  case MotionNotify: {
+    // Only the last of a run of moves counts.
+    XEvent next;
+    while (XEventsQueued(m_display, QueuedAlready) > 0) {
+      XPeekEvent(m_display, &next);
+      if (next.type != MotionNotify || next.xmotion.window != event.xmotion.window)
+        break;
+      XNextEvent(m_display, &event);
+      ++m_statistics.eventsHandled;
+    }
+    m_pointerWindow = presented->xwin;
+    PointerAt(*presented, event.xmotion.x, event.xmotion.y);
+    break;
+  }
+  case ButtonPress:
+  case ButtonRelease: {
+    const bool down = event.type == ButtonPress;
+    PointerAt(*presented, event.xbutton.x, event.xbutton.y);
+    switch (event.xbutton.button) {
+    case Button1: InjectMouseButton(EInputButton::kLeft, down); break;
+    case Button2: InjectMouseButton(EInputButton::kMiddle, down); break;
+    case Button3: InjectMouseButton(EInputButton::kRight, down); break;
+    case Button4: if (down) InjectMouseWheel(WHEEL_DELTA); break;
+    case Button5: if (down) InjectMouseWheel(-WHEEL_DELTA); break;
+    case 8: InjectMouseButton(EInputButton::kX1, down); break;
+    case 9: InjectMouseButton(EInputButton::kX2, down); break;
+    default: break;
+    }
+    break;
+  }
+  case EnterNotify:
+    m_pointerWindow = presented->xwin;
+    presented->cursorSet = false;
+    PointerAt(*presented, event.xcrossing.x, event.xcrossing.y);
+    break;
+  case LeaveNotify:
+    if (event.xcrossing.mode == NotifyNormal) {
+      if (m_pointerWindow == presented->xwin)
+        m_pointerWindow = 0;
+      // Our screen is the X screen: the pointer is where X says it is.
+      InjectMouseMove(POINT{event.xcrossing.x_root, event.xcrossing.y_root});
+    }
+    break;
+  case FocusIn:
+    if (event.xfocus.detail != NotifyPointer) {
+      if (presented->ic)
+        XSetICFocus(presented->ic);
+      if (IsWindowEnabled(presented->hwnd) && GetActiveWindow() != presented->hwnd && !presented->overrideRedirect)
+        SetActiveWindow(presented->hwnd);
+    }
+    break;
+  case FocusOut:
+    if (event.xfocus.detail != NotifyPointer) {
+      if (presented->ic)
+        XUnsetICFocus(presented->ic);
+      if (event.xfocus.mode == NotifyNormal)
+        ReleaseKeys();
+    }
+    break;
+  case KeyPress:
+  case KeyRelease:
+    HandleKey(*presented, event.xkey, event.type == KeyPress);
+    break;
+  default:
+    break;
+  }
+}
+
+void CX11Presenter::CImpl::HandleEvents() {
+  while (XPending(m_display) > 0) {
+    XEvent event;
+    XNextEvent(m_display, &event);
+    HandleEvent(event);
+  }
+}
+
+void CX11Presenter::CImpl::Wait(int milliseconds) {
+  const int due = GetMillisecondsUntilDue();
+  if (due >= 0)
+    milliseconds = std::min(milliseconds, due);
+  if (milliseconds <= 0 || XPending(m_display) > 0)
+    return;
+  pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+  poll(fds, 2, milliseconds);
+  if (fds[1].revents & POLLIN) {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof(count));
+  }
+}
+
+bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
+  if (!m_display)
+    return false;
+  HandleEvents();
+  PumpUntilIdle();
+  Sync();
+  if (timeoutMilliseconds > 0) {
+    Wait(timeoutMilliseconds);
+    HandleEvents();
+    PumpUntilIdle();
+    Sync();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+CX11Presenter::CX11Presenter() : m_impl(std::make_unique<CImpl>(*this)) {}
+CX11Presenter::~CX11Presenter() = default;
+
+bool CX11Presenter::Open(const SPresenterOptions& options) { return m_impl->Open(options); }
+bool CX11Presenter::IsOpen() const { return m_impl->m_display != nullptr; }
+const std::string& CX11Presenter::GetError() const { return m_impl->m_error; }
+void CX11Presenter::Close() { m_impl->Close(); }
+bool CX11Presenter::Embed(HWND window, unsigned long parentWindowId) { return m_impl->Embed(window, parentWindowId); }
+bool CX11Presenter::PumpOnce(int timeoutMilliseconds) { return m_impl->PumpOnce(timeoutMilliseconds); }
+
+namespace {
+
+bool TakeQuit() {
+  MSG message;
+  if (!PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) || message.message != WM_QUIT)
+    return false;
+  PostQuitMessage(int(message.wParam));
+  return true;
+}
+
+} // namespace
+
+EPresenterStop CX11Presenter::RunUntilClosed(HWND window) {
+  for (;;) {
+    if (!IsOpen())
+      return EPresenterStop::kDisplayLost;
+    if (!IsWindow(window))
+      return EPresenterStop::kClosed;
+    m_impl->PumpOnce(100);
+    if (TakeQuit())
+      return EPresenterStop::kQuit;
+  }
+}
+
+EPresenterStop CX11Presenter::RunFor(double seconds, HWND window) {
+  using TClock = std::chrono::steady_clock;
+  const auto end = TClock::now() + std::chrono::duration_cast<TClock::duration>(
+                                       std::chrono::duration<double>(std::max(0.0, seconds)));
+  for (;;) {
+    if (!IsOpen())
+      return EPresenterStop::kDisplayLost;
+    if (window && !IsWindow(window))
+      return EPresenterStop::kClosed;
+    const auto now = TClock::now();
+    if (now >= end)
+      return EPresenterStop::kTimeOut;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+    m_impl->PumpOnce(int(std::clamp<long long>(left, 1, 100)));
+    if (TakeQuit())
+      return EPresenterStop::kQuit;
+  }
+}
+
+unsigned long CX11Presenter::GetXWindow(HWND window) const { return m_impl->GetXWindow(window); }
+void* CX11Presenter::GetDisplay() const { return m_impl->m_display; }
+bool CX11Presenter::UsesSharedMemory() const { return m_impl->m_shm; }
+SPresenterStatistics CX11Presenter::GetStatistics() const { return m_impl->m_statistics; }
+IModalProvider& CX11Presenter::ModalProvider() { return m_impl->m_modal; }
+
+} // namespace Orrin::Platform

@@ -1,0 +1,107 @@
+#pragma once
+// Puts the top-level windows of the window system on an X server, and turns
+// the server's input into the window system's input.
+//
+// Each visible top-level window of the presenter's thread gets an X window of
+// its own (or, embedded, a child of a foreign X window): its pixels are put
+// with XPutImage (through shared memory when the server offers it), only where
+// something was drawn or exposed, so an idle window costs nothing. Pointer,
+// buttons, wheel, keys (with the characters the input method gives), crossing
+// and focus become the window system's input; cursors become X cursors; the
+// window manager's close request becomes WM_CLOSE; the titles, class, size
+// hints (fixed, or flexible with WS_THICKFRAME) and owners (transient windows)
+// are told to the window manager. Popup windows (menus, drop-down lists,
+// tooltips) are override-redirect windows, holding a pointer and keyboard grab
+// while they hold the capture. Windows with a caption show their client area
+// and leave the frame to the window manager; others show whole.
+//
+// The presenter belongs to one thread: the thread of the windows it shows,
+// which runs it with RunUntilClosed, RunFor or PumpOnce (each runs the
+// window system's messages too). Its modal provider (ModalProvider()) shows
+// menus, message boxes and file dialogs as windows and waits for the user.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/gui/ModalServices.h"
+#include "platform/gui/WindowTypes.h"
+
+namespace Orrin::Platform {
+
+struct SPresenterOptions {
+  // The X display; empty: the DISPLAY variable.
+  std::string display;
+  // WM_CLASS: instance name and class name.
+  std::string instanceName = "orrin";
+  std::string className = "Orrin";
+  // Put pixels through shared memory when the server offers it.
+  bool useSharedMemory = true;
+  // Show every window with a 32-bit visual (with alpha) when the screen has
+  // one; layered windows use one whenever there is one.
+  bool preferArgbVisual = false;
+};
+
+enum class EPresenterStop {
+  kClosed,      // the window was destroyed
+  kQuit,        // WM_QUIT was posted to the thread (it is posted again)
+  kTimeOut,     // the time ran out
+  kDisplayLost, // the presenter is not open
+};
+
+struct SPresenterStatistics {
+  std::uint64_t puts = 0;         // image rectangles put
+  std::uint64_t pixelsPut = 0;
+  std::uint64_t eventsHandled = 0; // X events
+  std::uint64_t windowsCreated = 0;
+};
+
+class CX11Presenter {
+public:
+  CX11Presenter();
+  ~CX11Presenter();
+  CX11Presenter(const CX11Presenter&) = delete;
+  CX11Presenter& operator=(const CX11Presenter&) = delete;
+
+  // Connects to the display. False with a message (GetError) when there is
+  // none or its screen has no 24- or 32-bit TrueColor visual.
+  bool Open(const SPresenterOptions& options = {});
+  bool IsOpen() const;
+  const std::string& GetError() const;
+  // Destroys the X windows and disconnects; the windows stay.
+  void Close();
+
+  // Shows a top-level window inside a foreign X window (the id a host gives)
+  // rather than as a window of its own. Call it before the window shows; false
+  // when the presenter is closed, the window refused or the X window missing.
+  bool Embed(HWND window, unsigned long parentWindowId);
+
+  // Handles X events and the thread's messages, and puts what changed;
+  // waits up to timeoutMilliseconds for X input or work for the thread when
+  // there is nothing to do (0: never waits). False when the presenter is not
+  // open.
+  bool PumpOnce(int timeoutMilliseconds = 0);
+  // Runs until the window is destroyed (or WM_QUIT).
+  EPresenterStop RunUntilClosed(HWND window);
+  // Runs for seconds of real time, or less when window (if given) is destroyed
+  // or WM_QUIT comes.
+  EPresenterStop RunFor(double seconds, HWND window = nullptr);
+
+  // The X window showing a top-level window, 0 when none.
+  unsigned long GetXWindow(HWND window) const;
+  // The X connection (a Display*), for tests and hosts that share it.
+  void* GetDisplay() const;
+  bool UsesSharedMemory() const;
+  SPresenterStatistics GetStatistics() const;
+
+  // Shows menus, message boxes and file dialogs as windows and waits in modal
+  // loops for X input; install it with SetModalProvider or CModalProviderScope.
+  IModalProvider& ModalProvider();
+
+  class CImpl;
+
+private:
+  std::unique_ptr<CImpl> m_impl;
+};
+
+} // namespace Orrin::Platform

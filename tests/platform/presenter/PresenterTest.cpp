@@ -1,0 +1,406 @@
+// The X11 presenter under an Xvfb server of the test's own: windows mapped
+// and exposed, their pixels on the server, input through the server reaching
+// controls, embedding, closing, following sizes both ways.
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/gui/WindowCapture.h"
+#include "platform/presenter/X11Presenter.h"
+#include "tests/platform/gui/ControlTestSupport.h"
+#include "tests/platform/presenter/XvfbServer.h"
+
+// Xlib's macros (None, Bool, Status, ...) come after the test framework's
+// headers, which use some of those names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+class CPresenterTest : public CControlTest {
+protected:
+  void SetUp() override {
+    if (!CXvfbServer::IsInstalled())
+      GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    m_server = std::make_unique<CXvfbServer>(Depth());
+    ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
+    CControlTest::SetUp();
+    SPresenterOptions options;
+    options.display = m_server->Display();
+    options.preferArgbVisual = PreferArgb();
+    ASSERT_TRUE(m_presenter.Open(options)) << m_presenter.GetError();
+    m_display = XOpenDisplay(m_server->Display().c_str());
+    ASSERT_NE(m_display, nullptr);
+  }
+
+  void TearDown() override {
+    if (m_server && !m_server->Display().empty()) {
+      CControlTest::TearDown();
+      m_presenter.Close();
+      if (m_display)
+        XCloseDisplay(m_display);
+    }
+    m_server.reset();
+  }
+
+  virtual int Depth() const { return 24; }
+  virtual bool PreferArgb() const { return false; }
+
+  // Runs the presenter until the condition holds (at most 5 s of real time).
+  bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      m_presenter.PumpOnce(10);
+      XSync(m_display, False);
+      if (condition())
+        return true;
+    }
+    return false;
+  }
+
+  Window XOf(HWND window) const { return Window(m_presenter.GetXWindow(window)); }
+
+  bool IsShown(HWND window) {
+    XWindowAttributes attributes;
+    return XOf(window) && XGetWindowAttributes(m_display, XOf(window), &attributes) &&
+           attributes.map_state == IsViewable;
+  }
+
+  // Shows the parent window and waits until the server shows it.
+  void ShowParent() {
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+    m_presenter.PumpOnce(0); // puts what the first Expose asked for
+    XSync(m_display, False);
+  }
+
+  // The X window's pixels as 0x00RRGGBB.
+  std::vector<std::uint32_t> Grab(Window window, int& width, int& height) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(m_display, window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(m_display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+      return pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        auto channel = [&](unsigned long mask) {
+          int shift = 0;
+          while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+          }
+          return std::uint32_t((pixel >> shift) & 0xFF);
+        };
+        pixels.push_back((channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
+                         channel(image->blue_mask));
+      }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  // The number of pixels where the X window and the window's capture differ.
+  int DifferingPixels(HWND window) {
+    SWindowImage capture;
+    if (!CaptureWindow(window, capture))
+      return -1;
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> grabbed = Grab(XOf(window), width, height);
+    if (width != capture.width || height != capture.height || grabbed.empty())
+      return -2;
+    int differing = 0;
+    for (std::size_t i = 0; i < grabbed.size(); ++i)
+      if ((capture.pixels[i] & 0xFFFFFF) != grabbed[i])
+        ++differing;
+    return differing;
+  }
+
+  // Clicks through the server at a screen point (XTest: as a user would).
+  void ClickAt(POINT screen) {
+    XTestFakeMotionEvent(m_display, -1, screen.x, screen.y, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+  }
+
+  std::string Property(Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      text.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    return text;
+  }
+
+  std::unique_ptr<CXvfbServer> m_server;
+  CX11Presenter m_presenter;
+  Display* m_display = nullptr;
+};
+
+TEST_F(CPresenterTest, AVisibleTopLevelWindowIsMappedWithItsPixelsNameAndClass) {
+  CreateControl(WC_BUTTON, "Press", 0, RECT{20, 20, 120, 50}, 1);
+  CreateControl(WC_BUTTON, "Box", BS_AUTOCHECKBOX, RECT{20, 70, 120, 90}, 2);
+  SetWindowText(m_parent, "Spectrum \xC3\xA9");
+  ShowParent();
+
+  const Window window = XOf(m_parent);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(m_display, window, &attributes));
+  EXPECT_EQ(attributes.x, kParentOrigin.x);
+  EXPECT_EQ(attributes.y, kParentOrigin.y);
+  EXPECT_EQ(attributes.width, kParentWidth);
+  EXPECT_EQ(attributes.height, kParentHeight);
+  EXPECT_EQ(DifferingPixels(m_parent), 0);
+  EXPECT_EQ(Property(window, "_NET_WM_NAME"), "Spectrum \xC3\xA9");
+  XClassHint hint;
+  ASSERT_TRUE(XGetClassHint(m_display, window, &hint));
+  EXPECT_STREQ(hint.res_name, "orrin");
+  EXPECT_STREQ(hint.res_class, "Orrin");
+  XFree(hint.res_name);
+  XFree(hint.res_class);
+
+  // A hidden window is unmapped, a destroyed one goes.
+  ShowWindow(m_parent, SW_HIDE);
+  EXPECT_TRUE(PumpUntil([&] { return !IsShown(m_parent); }));
+  ShowWindow(m_parent, SW_SHOW);
+  EXPECT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+  DestroyWindow(m_parent);
+  EXPECT_TRUE(PumpUntil([&] { return XOf(m_parent) == 0; }));
+}
+
+TEST_F(CPresenterTest, ExposedPartsArePutAgainFromThePresentersCopyWithoutARepaint) {
+  CreateControl(WC_BUTTON, "Press", 0, RECT{20, 20, 120, 50}, 1);
+  ShowParent();
+  const Window window = XOf(m_parent);
+  // Something else draws over the window (as an overlapping window would).
+  GC gc = XCreateGC(m_display, window, 0, nullptr);
+  XSetForeground(m_display, gc, 0xFF00FF);
+  XFillRectangle(m_display, window, gc, 0, 0, 200, 100);
+  XFreeGC(m_display, gc);
+  XSync(m_display, False);
+  ASSERT_GT(DifferingPixels(m_parent), 0);
+
+  Recorder().Clear();
+  XClearArea(m_display, window, 0, 0, 200, 100, True); // background None: an Expose only
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
+  EXPECT_TRUE(Recorder().Find(WM_PAINT).empty());
+}
+
+TEST_F(CPresenterTest, AClickThroughTheServerChecksABox) {
+  const HWND box = CreateControl(WC_BUTTON, "Box", BS_AUTOCHECKBOX, RECT{20, 70, 120, 90}, 2);
+  ShowParent();
+  ASSERT_EQ(SendMessage(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+  ClickAt(POINT{kParentOrigin.x + 30, kParentOrigin.y + 80});
+  EXPECT_TRUE(PumpUntil([&] { return SendMessage(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }));
+  EXPECT_EQ(Codes(box), std::vector<int>{BN_CLICKED});
+  // The box's new look is on the server.
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
+}
+
+TEST_F(CPresenterTest, AnIdleWindowCostsNoPutAndADrawnRectangleIsPutAlone) {
+  ShowParent();
+  m_presenter.PumpOnce(0);
+  const SPresenterStatistics before = m_presenter.GetStatistics();
+  for (int i = 0; i < 5; ++i)
+    m_presenter.PumpOnce(0);
+  EXPECT_EQ(m_presenter.GetStatistics().puts, before.puts);
+
+  const RECT part{10, 20, 40, 30};
+  InvalidateRect(m_parent, &part, true);
+  m_presenter.PumpOnce(0);
+  const SPresenterStatistics after = m_presenter.GetStatistics();
+  EXPECT_EQ(after.puts - before.puts, 1u);
+  EXPECT_EQ(after.pixelsPut - before.pixelsPut, 30u * 10u);
+}
+
+TEST_F(CPresenterTest, TypedKeysReachTheFocusedEditBox) {
+  const HWND edit = CreateControl(WC_EDIT, "", ES_AUTOHSCROLL, RECT{20, 20, 200, 44}, 3, WS_EX_CLIENTEDGE);
+  ShowParent();
+  SetFocus(edit);
+  XSetInputFocus(m_display, XOf(m_parent), RevertToParent, CurrentTime);
+  XSync(m_display, False);
+  auto type = [&](KeySym symbol, bool shift) {
+    const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
+    const KeyCode code = XKeysymToKeycode(m_display, symbol);
+    if (shift)
+      XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    if (shift)
+      XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
+  };
+  type(XK_h, true);
+  type(XK_i, false);
+  type(XK_1, true);
+  XSync(m_display, False);
+  auto text = [&] {
+    char buffer[64] = {};
+    GetWindowText(edit, buffer, int(sizeof(buffer)));
+    return std::string(buffer);
+  };
+  EXPECT_TRUE(PumpUntil([&] { return text() == "Hi!"; })) << text();
+  type(XK_BackSpace, false);
+  XSync(m_display, False);
+  EXPECT_TRUE(PumpUntil([&] { return text() == "Hi"; })) << text();
+}
+
+TEST_F(CPresenterTest, AWindowEmbeddedUnderAForeignWindowIsItsChild) {
+  const Window host = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 400, 300, 0, 0, 0);
+  XMapWindow(m_display, host);
+  XSync(m_display, False);
+  const HWND editor = CreateTop(RECT{0, 0, 240, 160}, WS_POPUP);
+  m_windows.push_back(editor);
+  EXPECT_FALSE(m_presenter.Embed(editor, 0x7FFFFFF)); // no such X window
+  ASSERT_TRUE(m_presenter.Embed(editor, host));
+  ShowWindow(editor, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return IsShown(editor); }));
+  m_presenter.PumpOnce(0);
+
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  ASSERT_TRUE(XQueryTree(m_display, XOf(editor), &root, &parent, &children, &count));
+  if (children)
+    XFree(children);
+  EXPECT_EQ(parent, host);
+  EXPECT_EQ(DifferingPixels(editor), 0);
+  // The host's window goes, and takes ours along: the window stays, unshown.
+  XDestroyWindow(m_display, host);
+  XSync(m_display, False);
+  EXPECT_TRUE(PumpUntil([&] { return XOf(editor) == 0; }));
+  EXPECT_TRUE(IsWindow(editor));
+}
+
+TEST_F(CPresenterTest, TheWindowManagersCloseRequestClosesTheWindow) {
+  ShowParent();
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = XOf(m_parent);
+  event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(m_display, XOf(m_parent), False, NoEventMask, &event);
+  XSync(m_display, False);
+  EXPECT_EQ(m_presenter.RunUntilClosed(m_parent), EPresenterStop::kClosed);
+  EXPECT_FALSE(IsWindow(m_parent));
+  EXPECT_TRUE(PumpUntil([&] { return XOf(m_parent) == 0; }));
+}
+
+TEST_F(CPresenterTest, SizesFollowEachOtherBothWays) {
+  ShowParent();
+  // The window system sizes the window: the X window follows.
+  SetWindowPos(m_parent, nullptr, 0, 0, 400, 260, SWP_NOMOVE | SWP_NOZORDER);
+  XWindowAttributes attributes;
+  EXPECT_TRUE(PumpUntil([&] {
+    XGetWindowAttributes(m_display, XOf(m_parent), &attributes);
+    return attributes.width == 400 && attributes.height == 260;
+  }));
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
+  // The X window is sized (as by a window manager): the window follows.
+  XMoveResizeWindow(m_display, XOf(m_parent), 150, 120, 300, 220);
+  XSync(m_display, False);
+  RECT rect;
+  EXPECT_TRUE(PumpUntil([&] {
+    GetWindowRect(m_parent, &rect);
+    return rect.left == 150 && rect.top == 120 && rect.right == 450 && rect.bottom == 340;
+  })) << rect.left << "," << rect.top << "," << rect.right << "," << rect.bottom;
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
+  // Without a sizing frame the size is fixed for the window manager.
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(m_display, XOf(m_parent), &hints, &supplied));
+  EXPECT_TRUE(hints.flags & PMaxSize);
+  EXPECT_EQ(hints.max_width, 300);
+  EXPECT_EQ(hints.min_height, 220);
+}
+
+TEST_F(CPresenterTest, ACaptionedWindowShowsItsClientAreaAsADialogOfItsOwner) {
+  ShowParent();
+  const HWND dialog = CreateWindowEx(0, m_parentClass.Name(), "Settings", WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                                     150, 150, 200, 120, m_parent, nullptr, nullptr, nullptr);
+  m_windows.push_back(dialog);
+  ShowWindow(dialog, SW_SHOW);
+  ASSERT_TRUE(PumpUntil([&] { return IsShown(dialog); }));
+  RECT client;
+  GetClientRect(dialog, &client);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(m_display, XOf(dialog), &attributes);
+  EXPECT_EQ(attributes.width, client.right);
+  EXPECT_EQ(attributes.height, client.bottom);
+  Window owner = 0;
+  ASSERT_TRUE(XGetTransientForHint(m_display, XOf(dialog), &owner));
+  EXPECT_EQ(owner, XOf(m_parent));
+}
+
+TEST_F(CPresenterTest, AnOpenDropDownListIsAnOverrideRedirectWindowHoldingTheGrab) {
+  const HWND combo = CreateControl(WC_COMBOBOX, "", CBS_DROPDOWNLIST, RECT{20, 20, 160, 44}, 4);
+  for (const char* item : {"Linear", "Logarithmic", "Octaves"})
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+  ShowParent();
+  ClickAt(POINT{kParentOrigin.x + 60, kParentOrigin.y + 30});
+  HWND list = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    list = GetCapture();
+    return list && GetAncestor(list, GA_ROOT) != m_parent && IsShown(GetAncestor(list, GA_ROOT));
+  }));
+  const HWND popup = GetAncestor(list, GA_ROOT);
+  XWindowAttributes attributes;
+  XGetWindowAttributes(m_display, XOf(popup), &attributes);
+  EXPECT_TRUE(attributes.override_redirect);
+  // Another client cannot take the pointer while the list holds it.
+  const Window other = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
+  XMapWindow(m_display, other);
+  XSync(m_display, False);
+  EXPECT_EQ(XGrabPointer(m_display, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            AlreadyGrabbed);
+  // Choosing the second item through the server.
+  RECT listRect;
+  GetWindowRect(popup, &listRect);
+  const int itemHeight = int(SendMessage(combo, CB_GETITEMHEIGHT, 0, 0));
+  ClickAt(POINT{listRect.left + 10, listRect.top + itemHeight + itemHeight / 2 + 1});
+  EXPECT_TRUE(PumpUntil([&] { return SendMessage(combo, CB_GETCURSEL, 0, 0) == 1; }));
+  EXPECT_TRUE(PumpUntil([&] { return XOf(popup) == 0 || !IsShown(popup); }));
+  EXPECT_EQ(XGrabPointer(m_display, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
+                         CurrentTime),
+            GrabSuccess);
+  XUngrabPointer(m_display, CurrentTime);
+}
+
+// The same presenter on a 32-bit visual (with alpha), also for a layered
+// window with an opacity.
+class CPresenterArgbTest : public CPresenterTest {
+protected:
+  bool PreferArgb() const override { return true; }
+};
+
+TEST_F(CPresenterArgbTest, PixelsOnAThirtyTwoBitVisualMatch) {
+  XVisualInfo info;
+  if (!XMatchVisualInfo(m_display, DefaultScreen(m_display), 32, TrueColor, &info))
+    GTEST_SKIP() << "the server offers no 32-bit visual";
+  CreateControl(WC_BUTTON, "Press", 0, RECT{20, 20, 120, 50}, 1);
+  ShowParent();
+  XWindowAttributes attributes;
+  XGetWindowAttributes(m_display, XOf(m_parent), &attributes);
+  EXPECT_EQ(attributes.depth, 32);
+  EXPECT_EQ(DifferingPixels(m_parent), 0);
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
