@@ -1,17 +1,607 @@
-// The presenter's modal provider.
+// The presenter's modal provider: popup menus, message boxes and file dialogs
+// as windows of the window system, each run in a loop of its own that the
+// presenter feeds with the display's input.
 
 #include "platform/presenter/detail/PresenterModal.h"
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/presenter/X11Presenter.h"
 
 namespace Orrin::Platform::Detail {
 
-bool CPresenterModalProvider::TrackPopupMenu(const SPopupMenuRequest&, std::vector<int>&) { return false; }
+namespace {
 
-bool CPresenterModalProvider::ShowFileDialog(const SFileDialogRequest&, SFileDialogAnswer&) { return false; }
+constexpr const char* kPanelClass = "OrrinPresenterPanel";
+constexpr const char* kPreviousProcedure = "OrrinPresenterPrevious";
+// How long a modal loop waits for the display before it looks again.
+constexpr int kLoopWaitMilliseconds = 50;
 
-int CPresenterModalProvider::ShowMessageBox(const SMessageBoxRequest& request) { return request.defaultButton; }
+// A window of the provider: its messages go to a panel object.
+class CPanel {
+public:
+  virtual ~CPanel() = default;
+  virtual std::optional<LRESULT> Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+LRESULT PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+    SetWindowLong(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+  }
+  if (auto* panel = reinterpret_cast<CPanel*>(GetWindowLong(window, GWL_USERDATA)))
+    if (const std::optional<LRESULT> result = panel->Handle(window, message, wParam, lParam))
+      return *result;
+  return DefWindowProc(window, message, wParam, lParam);
+}
+
+void RegisterPanelClass() {
+  WNDCLASS windowClass;
+  if (GetClassInfo(nullptr, kPanelClass, &windowClass))
+    return;
+  windowClass = WNDCLASS{};
+  windowClass.lpfnWndProc = PanelProcedure;
+  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(std::uintptr_t(kColorBtnFace + 1));
+  windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  windowClass.lpszClassName = kPanelClass;
+  RegisterClass(&windowClass);
+}
+
+// Return and Escape typed into a dialog's control go to the dialog.
+LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto previous = reinterpret_cast<WNDPROC>(GetProp(window, kPreviousProcedure));
+  if (message == WM_KEYDOWN && (wParam == WPARAM(VK_RETURN) || wParam == WPARAM(VK_ESCAPE)))
+    return SendMessage(GetParent(window), message, wParam, lParam);
+  if (message == WM_CHAR && (wParam == WPARAM('\r') || wParam == WPARAM(0x1B)))
+    return 0;
+  if (message == WM_NCDESTROY) {
+    RemoveProp(window, kPreviousProcedure);
+    SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+  }
+  return CallWindowProc(previous, window, message, wParam, lParam);
+}
+
+void PassDialogKeys(HWND control) {
+  const LONG_PTR previous = SetWindowLong(control, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&DialogKeysProcedure));
+  SetProp(control, kPreviousProcedure, reinterpret_cast<HANDLE>(previous));
+}
+
+SIZE MeasureText(const std::string& text, int maxWidth) {
+  const HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, GetStockObject(kDefaultGuiFont));
+  SRect rect{0, 0, maxWidth, 0};
+  DrawText(dc, text.c_str(), -1, &rect, kDtWordBreak | kDtCalcRect);
+  DeleteDC(dc);
+  return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Runs the presenter until done is set or the window or the display goes.
+void RunLoop(CX11Presenter& presenter, HWND window, const bool& done) {
+  while (!done && IsWindow(window) && presenter.IsOpen())
+    presenter.PumpOnce(kLoopWaitMilliseconds);
+}
+
+// --- Dialogs: a message box or a path entry ---------------------------------
+
+class CDialogPanel final : public CPanel {
+public:
+  int defaultAnswer = IDOK;
+  int cancelAnswer = 0; // 0: the dialog cannot be cancelled (Escape does nothing)
+  int answer = 0;
+  bool done = false;
+
+  std::optional<LRESULT> Handle(HWND, UINT message, WPARAM wParam, LPARAM) override {
+    switch (message) {
+    case WM_COMMAND:
+      if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) != 0)
+        Finish(int(LOWORD(wParam)));
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == WPARAM(VK_RETURN))
+        Finish(defaultAnswer);
+      else if (wParam == WPARAM(VK_ESCAPE) && cancelAnswer)
+        Finish(cancelAnswer);
+      return 0;
+    case WM_CLOSE:
+      Finish(cancelAnswer ? cancelAnswer : defaultAnswer);
+      return 0; // destroyed by whoever made it
+    default:
+      return std::nullopt;
+    }
+  }
+
+private:
+  void Finish(int id) {
+    if (!done) {
+      answer = id;
+      done = true;
+    }
+  }
+};
+
+struct SButton {
+  int id;
+  const char* label;
+};
+
+const char* ButtonLabel(int id) {
+  switch (id) {
+  case IDOK: return "OK";
+  case IDCANCEL: return "Cancel";
+  case IDABORT: return "Abort";
+  case IDRETRY: return "Retry";
+  case IDIGNORE: return "Ignore";
+  case IDYES: return "Yes";
+  case IDNO: return "No";
+  default: return "?";
+  }
+}
+
+constexpr int kMargin = 12;
+constexpr int kButtonWidth = 80;
+constexpr int kButtonHeight = 24;
+constexpr int kGap = 8;
+constexpr std::uint32_t kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+
+// A dialog window of the client size, centred over the owner's window.
+HWND CreateDialogWindow(CDialogPanel& panel, HWND owner, const std::string& title, int width, int height) {
+  RegisterPanelClass();
+  RECT frame{0, 0, width, height};
+  AdjustWindowRectEx(&frame, kDialogStyle, false, 0);
+  const int outerWidth = frame.right - frame.left;
+  const int outerHeight = frame.bottom - frame.top;
+  RECT around{100, 100, 100 + outerWidth, 100 + outerHeight};
+  if (owner)
+    GetWindowRect(GetAncestor(owner, GA_ROOT), &around);
+  const int x = (around.left + around.right - outerWidth) / 2;
+  const int y = (around.top + around.bottom - outerHeight) / 2;
+  return CreateWindowEx(0, kPanelClass, title.c_str(), kDialogStyle, x, y, outerWidth, outerHeight,
+                        owner ? GetAncestor(owner, GA_ROOT) : nullptr, nullptr, nullptr, &panel);
+}
+
+HWND AddControl(HWND dialog, const char* className, const char* text, std::uint32_t style, RECT rect, int id,
+                std::uint32_t exStyle = 0) {
+  const HWND control = CreateWindowEx(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, rect.left, rect.top,
+                                      rect.right - rect.left, rect.bottom - rect.top, dialog,
+                                      reinterpret_cast<HMENU>(std::intptr_t(id)), nullptr, nullptr);
+  if (control)
+    SendMessage(control, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(kDefaultGuiFont)), 0);
+  return control;
+}
+
+// Buttons right-aligned along the bottom; returns the default one.
+HWND AddButtons(HWND dialog, const std::vector<int>& ids, int defaultId, int width, int bottom) {
+  HWND defaultButton = nullptr;
+  int x = width - kMargin - int(ids.size()) * (kButtonWidth + kGap) + kGap;
+  for (int id : ids) {
+    const bool isDefault = id == defaultId;
+    const HWND button = AddControl(dialog, WC_BUTTON, ButtonLabel(id),
+                                   WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
+                                   RECT{x, bottom - kButtonHeight, x + kButtonWidth, bottom}, id);
+    PassDialogKeys(button);
+    if (isDefault)
+      defaultButton = button;
+    x += kButtonWidth + kGap;
+  }
+  return defaultButton;
+}
+
+// Shows the dialog, runs it and destroys it; returns its answer.
+int RunDialog(CX11Presenter& presenter, HWND dialog, CDialogPanel& panel, HWND focus,
+              const std::function<void()>& beforeDestroy = {}) {
+  const HWND previousFocus = GetFocus();
+  ShowWindow(dialog, SW_SHOW);
+  SetFocus(focus ? focus : dialog);
+  RunLoop(presenter, dialog, panel.done);
+  if (beforeDestroy && IsWindow(dialog))
+    beforeDestroy();
+  if (IsWindow(dialog))
+    DestroyWindow(dialog);
+  if (IsWindow(previousFocus))
+    SetFocus(previousFocus);
+  return panel.done ? panel.answer : (panel.cancelAnswer ? panel.cancelAnswer : panel.defaultAnswer);
+}
+
+// --- Menus -------------------------------------------------------------------
+
+constexpr int kItemHeight = 22;
+constexpr int kSeparatorHeight = 9;
+constexpr int kCheckWidth = 22;
+constexpr int kArrowWidth = 22;
+
+class CMenuSession;
+
+class CMenuLevel final : public CPanel {
+public:
+  CMenuLevel(CMenuSession& session, const std::vector<SMenuItemView>& items, int depth)
+      : items(items), depth(depth), m_session(session) {}
+
+  std::optional<LRESULT> Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // The item at a client point, -1 for none.
+  int ItemAt(POINT client) const {
+    int top = 1;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const int height = items[i].IsSeparator() ? kSeparatorHeight : kItemHeight;
+      if (client.y >= top && client.y < top + height)
+        return int(i);
+      top += height;
+    }
+    return -1;
+  }
+
+  int ItemTop(int index) const {
+    int top = 1;
+    for (int i = 0; i < index; ++i)
+      top += items[std::size_t(i)].IsSeparator() ? kSeparatorHeight : kItemHeight;
+    return top;
+  }
+
+  SIZE Size() const {
+    int textWidth = 40;
+    int height = 2;
+    for (const SMenuItemView& item : items) {
+      height += item.IsSeparator() ? kSeparatorHeight : kItemHeight;
+      if (!item.IsSeparator())
+        textWidth = std::max(textWidth, int(MeasureText(item.text, 10000).cx));
+    }
+    // The border and the item's inset take 2 pixels each side.
+    return SIZE{kCheckWidth + textWidth + kArrowWidth + 4 + 4, height + 2};
+  }
+
+  bool Selectable(int index) const {
+    return index >= 0 && std::size_t(index) < items.size() && !items[std::size_t(index)].IsSeparator() &&
+           !items[std::size_t(index)].IsGrayed();
+  }
+
+  void Highlight(int index) {
+    if (index == highlighted)
+      return;
+    highlighted = index;
+    InvalidateRect(window, nullptr, true);
+  }
+
+  HWND window = nullptr;
+  const std::vector<SMenuItemView>& items;
+  int depth;
+  int highlighted = -1;
+
+private:
+  void Paint(HWND window);
+
+  CMenuSession& m_session;
+};
+
+class CMenuSession {
+public:
+  CMenuSession(CX11Presenter& presenter, const SPopupMenuRequest& request) : m_presenter(presenter), m_request(request) {}
+
+  bool Run(std::vector<int>& chosen) {
+    RegisterPanelClass();
+    const HWND previousFocus = GetFocus();
+    if (!Open(m_request.items, m_request.position))
+      return false;
+    const HWND top = m_levels.front()->window;
+    SetFocus(top);
+    SetCapture(top);
+    RunLoop(m_presenter, top, m_done);
+    if (GetCapture() == top)
+      ReleaseCapture();
+    while (!m_levels.empty())
+      CloseDeepest();
+    if (IsWindow(previousFocus))
+      SetFocus(previousFocus);
+    if (!m_chosen)
+      return false;
+    chosen = m_path;
+    return true;
+  }
+
+  // Messages reach the first level (it holds the capture and the focus).
+  std::optional<LRESULT> Input(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+      Hover(ScreenPoint(lParam));
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      if (!LevelAt(ScreenPoint(lParam)))
+        Dismiss();
+      return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+      if (message == WM_RBUTTONUP && !(m_request.flags & TPM_RIGHTBUTTON))
+        return 0;
+      if (CMenuLevel* level = LevelAt(ScreenPoint(lParam))) {
+        POINT point = ScreenPoint(lParam);
+        ScreenToClient(level->window, &point);
+        Activate(*level, level->ItemAt(point));
+      }
+      return 0;
+    case WM_KEYDOWN:
+      Key(int(wParam));
+      return 0;
+    case WM_CAPTURECHANGED:
+      Dismiss();
+      return 0;
+    default:
+      return std::nullopt;
+    }
+  }
+
+  void Dismiss() { m_done = true; }
+
+private:
+  POINT ScreenPoint(LPARAM lParam) const {
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    ClientToScreen(m_levels.front()->window, &point);
+    return point;
+  }
+
+  CMenuLevel* LevelAt(POINT screen) {
+    for (auto it = m_levels.rbegin(); it != m_levels.rend(); ++it) {
+      RECT rect;
+      GetWindowRect((*it)->window, &rect);
+      if (screen.x >= rect.left && screen.x < rect.right && screen.y >= rect.top && screen.y < rect.bottom)
+        return it->get();
+    }
+    return nullptr;
+  }
+
+  bool Open(const std::vector<SMenuItemView>& items, POINT at) {
+    auto level = std::make_unique<CMenuLevel>(*this, items, int(m_levels.size()));
+    const SIZE size = level->Size();
+    const HWND owner = m_levels.empty() ? m_request.owner : m_levels.back()->window;
+    level->window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPanelClass, "", WS_POPUP | WS_BORDER, at.x,
+                                   at.y, size.cx, size.cy, owner ? GetAncestor(owner, GA_ROOT) : nullptr, nullptr,
+                                   nullptr, level.get());
+    if (!level->window)
+      return false;
+    ShowWindow(level->window, SW_SHOWNOACTIVATE);
+    m_levels.push_back(std::move(level));
+    return true;
+  }
+
+  void CloseDeepest() {
+    const HWND window = m_levels.back()->window;
+    if (GetCapture() == window)
+      ReleaseCapture();
+    SetWindowLong(window, GWL_USERDATA, 0);
+    DestroyWindow(window);
+    m_levels.pop_back();
+  }
+
+  void CloseBelow(int depth) {
+    while (int(m_levels.size()) > depth + 1)
+      CloseDeepest();
+  }
+
+  void OpenSubmenu(CMenuLevel& level, int index) {
+    const SMenuItemView& item = level.items[std::size_t(index)];
+    if (!item.hasSubmenu || item.IsGrayed())
+      return;
+    CloseBelow(level.depth);
+    RECT rect;
+    GetWindowRect(level.window, &rect);
+    Open(item.submenu, POINT{rect.right - 2, rect.top + level.ItemTop(index) - 1});
+  }
+
+  void Hover(POINT screen) {
+    CMenuLevel* level = LevelAt(screen);
+    if (!level)
+      return;
+    POINT client = screen;
+    ScreenToClient(level->window, &client);
+    const int index = level->ItemAt(client);
+    const bool submenuOpen = int(m_levels.size()) > level->depth + 1 && index == level->highlighted;
+    level->Highlight(level->Selectable(index) ? index : -1);
+    if (!submenuOpen) {
+      CloseBelow(level->depth);
+      if (level->Selectable(index))
+        OpenSubmenu(*level, index);
+    }
+  }
+
+  void Activate(CMenuLevel& level, int index) {
+    if (!level.Selectable(index))
+      return;
+    if (level.items[std::size_t(index)].hasSubmenu) {
+      OpenSubmenu(level, index);
+      return;
+    }
+    m_path.clear();
+    for (const auto& open : m_levels) {
+      if (open.get() == &level)
+        break;
+      m_path.push_back(open->highlighted);
+    }
+    m_path.push_back(index);
+    m_chosen = true;
+    m_done = true;
+  }
+
+  void Key(int key) {
+    CMenuLevel& level = *m_levels.back();
+    const int count = int(level.items.size());
+    auto step = [&](int direction) {
+      int index = level.highlighted;
+      for (int i = 0; i < count; ++i) {
+        index = (index + direction + count) % count;
+        if (level.Selectable(index)) {
+          level.Highlight(index);
+          return;
+        }
+      }
+    };
+    switch (key) {
+    case VK_DOWN: step(1); break;
+    case VK_UP: step(-1); break;
+    case VK_RIGHT:
+      if (level.Selectable(level.highlighted) && level.items[std::size_t(level.highlighted)].hasSubmenu) {
+        OpenSubmenu(level, level.highlighted);
+        m_levels.back()->Highlight(-1);
+        Key(VK_DOWN);
+      }
+      break;
+    case VK_RETURN:
+      if (level.Selectable(level.highlighted)) {
+        const bool submenu = level.items[std::size_t(level.highlighted)].hasSubmenu;
+        Activate(level, level.highlighted);
+        if (submenu)
+          Key(VK_DOWN);
+      }
+      break;
+    case VK_LEFT:
+    case VK_ESCAPE:
+      if (m_levels.size() > 1)
+        CloseDeepest();
+      else if (key == VK_ESCAPE)
+        Dismiss();
+      break;
+    default: break;
+    }
+  }
+
+  CX11Presenter& m_presenter;
+  const SPopupMenuRequest& m_request;
+  std::vector<std::unique_ptr<CMenuLevel>> m_levels;
+  std::vector<int> m_path;
+  bool m_chosen = false;
+  bool m_done = false;
+};
+
+std::optional<LRESULT> CMenuLevel::Handle(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    Paint(window);
+    return 0;
+  }
+  if (depth == 0)
+    return m_session.Input(message, wParam, lParam);
+  return std::nullopt;
+}
+
+void CMenuLevel::Paint(HWND window) {
+  PAINTSTRUCT paint;
+  const HDC dc = BeginPaint(window, &paint);
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(kColorMenu));
+  SelectObject(dc, GetStockObject(kDefaultGuiFont));
+  SetBkMode(dc, kTransparent);
+  int top = 1;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const SMenuItemView& item = items[i];
+    if (item.IsSeparator()) {
+      RECT line{4, top + kSeparatorHeight / 2, client.right - 4, top + kSeparatorHeight / 2 + 1};
+      FillRect(dc, &line, GetSysColorBrush(kColorBtnShadow));
+      top += kSeparatorHeight;
+      continue;
+    }
+    RECT row{1, top, client.right - 1, top + kItemHeight};
+    const bool lit = int(i) == highlighted;
+    if (lit)
+      FillRect(dc, &row, GetSysColorBrush(kColorHighlight));
+    SetTextColor(dc, GetSysColor(item.IsGrayed() ? kColorGrayText : lit ? kColorHighlightText : kColorMenuText));
+    if (item.IsChecked()) {
+      SRect mark{row.left, row.top, row.left + kCheckWidth, row.bottom};
+      DrawText(dc, "\xE2\x9C\x93", -1, &mark, kDtSingleLine | kDtVCenter | kDtCenter);
+    }
+    SRect text{row.left + kCheckWidth, row.top, row.right - kArrowWidth, row.bottom};
+    DrawText(dc, item.text.c_str(), -1, &text, kDtSingleLine | kDtVCenter);
+    if (item.hasSubmenu) {
+      SRect arrow{row.right - kArrowWidth, row.top, row.right, row.bottom};
+      DrawText(dc, "\xE2\x96\xB8", -1, &arrow, kDtSingleLine | kDtVCenter | kDtCenter);
+    }
+    top += kItemHeight;
+  }
+  EndPaint(window, &paint);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+bool CPresenterModalProvider::TrackPopupMenu(const SPopupMenuRequest& request, std::vector<int>& chosen) {
+  if (!m_presenter.IsOpen() || request.items.empty())
+    return false;
+  CMenuSession session(m_presenter, request);
+  return session.Run(chosen);
+}
+
+bool CPresenterModalProvider::ShowFileDialog(const SFileDialogRequest& request, SFileDialogAnswer& answer) {
+  if (!m_presenter.IsOpen())
+    return false;
+  std::string prompt = request.kind == EFileDialog::kOpen ? "File to open:" : "Save as:";
+  if (!request.refusal.empty())
+    prompt = request.refusal + "\n" + prompt;
+  std::string path = request.initialFile;
+  if (!path.empty() && path.front() != '/' && !request.initialFolder.empty())
+    path = request.initialFolder + "/" + path;
+  else if (path.empty() && !request.initialFolder.empty())
+    path = request.initialFolder + "/";
+  const std::string title =
+      !request.title.empty() ? request.title : (request.kind == EFileDialog::kOpen ? "Open" : "Save As");
+
+  constexpr int width = 420;
+  const SIZE promptSize = MeasureText(prompt, width - 2 * kMargin);
+  const int editTop = kMargin + promptSize.cy + 4;
+  const int height = editTop + 24 + kMargin + kButtonHeight + kMargin;
+  CDialogPanel panel;
+  panel.defaultAnswer = IDOK;
+  panel.cancelAnswer = IDCANCEL;
+  const HWND dialog = CreateDialogWindow(panel, request.owner, title, width, height);
+  if (!dialog)
+    return false;
+  AddControl(dialog, WC_STATIC, prompt.c_str(), SS_LEFT, RECT{kMargin, kMargin, width - kMargin, editTop - 4}, 0);
+  const HWND edit = AddControl(dialog, WC_EDIT, path.c_str(), WS_TABSTOP | ES_AUTOHSCROLL,
+                               RECT{kMargin, editTop, width - kMargin, editTop + 24}, 100, WS_EX_CLIENTEDGE);
+  PassDialogKeys(edit);
+  SendMessage(edit, EM_SETSEL, 0, -1);
+  AddButtons(dialog, {IDOK, IDCANCEL}, IDOK, width, height - kMargin);
+  std::string typed;
+  const int result = RunDialog(m_presenter, dialog, panel, edit, [&] {
+    std::vector<char> buffer(std::size_t(GetWindowTextLength(edit)) + 1, '\0');
+    GetWindowText(edit, buffer.data(), int(buffer.size()));
+    typed = buffer.data();
+  });
+  if (result != IDOK || typed.empty())
+    return false;
+  answer.path = typed;
+  return true;
+}
+
+int CPresenterModalProvider::ShowMessageBox(const SMessageBoxRequest& request) {
+  if (!m_presenter.IsOpen() || request.buttons.empty())
+    return request.defaultButton;
+  const int buttonsWidth = int(request.buttons.size()) * (kButtonWidth + kGap) - kGap;
+  const SIZE textSize = MeasureText(request.text, 400);
+  const int width = std::max({200, int(textSize.cx) + 2 * kMargin, buttonsWidth + 2 * kMargin});
+  const int height = kMargin + int(textSize.cy) + kMargin + kButtonHeight + kMargin;
+  CDialogPanel panel;
+  panel.defaultAnswer = request.defaultButton;
+  // The box closes (Escape, the close button) only when it offers Cancel, or
+  // when OK is all it offers.
+  if (std::find(request.buttons.begin(), request.buttons.end(), IDCANCEL) != request.buttons.end())
+    panel.cancelAnswer = IDCANCEL;
+  else if (request.buttons.size() == 1)
+    panel.cancelAnswer = request.buttons.front();
+  const HWND dialog = CreateDialogWindow(panel, request.owner, request.caption, width, height);
+  if (!dialog)
+    return request.defaultButton;
+  AddControl(dialog, WC_STATIC, request.text.c_str(), SS_LEFT,
+             RECT{kMargin, kMargin, kMargin + int(textSize.cx), kMargin + int(textSize.cy)}, 0);
+  const HWND focus = AddButtons(dialog, request.buttons, request.defaultButton, width, height - kMargin);
+  return RunDialog(m_presenter, dialog, panel, focus);
+}
 
 void CPresenterModalProvider::BeginModalLoop(const SModalLoopRequest&) {}
 
@@ -19,7 +609,7 @@ void CPresenterModalProvider::EndModalLoop(HWND) {}
 
 bool CPresenterModalProvider::WaitInModalLoop(HWND dialog) {
   // Puts what the loop drew, then waits for the user's next input.
-  return m_presenter.IsOpen() && IsWindow(dialog) && m_presenter.PumpOnce(100);
+  return m_presenter.IsOpen() && IsWindow(dialog) && m_presenter.PumpOnce(kLoopWaitMilliseconds);
 }
 
 } // namespace Orrin::Platform::Detail

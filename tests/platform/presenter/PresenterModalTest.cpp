@@ -1,0 +1,330 @@
+// The presenter's menus, message boxes, file dialogs and modal loops: shown
+// as windows on the server and answered there, by a second client that acts
+// as the user (through XTest) while the test's thread waits in the call.
+
+#include <atomic>
+#include <thread>
+
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/ScriptedModalProvider.h"
+#include "tests/platform/presenter/PresenterTestSupport.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+// The user: a client of its own on the server, on a thread of its own.
+class CUser {
+public:
+  explicit CUser(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+  ~CUser() {
+    if (m_display)
+      XCloseDisplay(m_display);
+  }
+
+  // A viewable top-level window (not one of except) that matches, within 5 s.
+  Window WaitForWindow(const std::function<bool(Window, const XWindowAttributes&)>& matches) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      Window found = 0;
+      if (XQueryTree(m_display, DefaultRootWindow(m_display), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count && !found; ++i) {
+          XWindowAttributes attributes;
+          if (XGetWindowAttributes(m_display, children[i], &attributes) && attributes.map_state == IsViewable &&
+              matches(children[i], attributes))
+            found = children[i];
+        }
+        if (children)
+          XFree(children);
+      }
+      if (found)
+        return found;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  Window WaitForTitle(const std::string& title) {
+    return WaitForWindow([&](Window window, const XWindowAttributes&) { return Title(window) == title; });
+  }
+
+  // An override-redirect window, once it holds the pointer (and keyboard).
+  Window WaitForPopup() {
+    const Window popup =
+        WaitForWindow([](Window, const XWindowAttributes& attributes) { return attributes.override_redirect; });
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (popup && std::chrono::steady_clock::now() < end) {
+      const int result = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask,
+                                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+      if (result == AlreadyGrabbed)
+        return popup;
+      if (result == GrabSuccess)
+        XUngrabPointer(m_display, CurrentTime);
+      XSync(m_display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  std::string Title(Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, "_NET_WM_NAME", False), 0, 256, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      text.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    return text;
+  }
+
+  Window TransientFor(Window window) {
+    Window owner = 0;
+    XGetTransientForHint(m_display, window, &owner);
+    return owner;
+  }
+
+  XWindowAttributes Attributes(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(m_display, window, &attributes);
+    return attributes;
+  }
+
+  // Clicks at a point of a window.
+  void Click(Window window, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+  }
+
+  // Types keys into a window (given the keyboard focus first, unless null).
+  void Keys(Window window, std::initializer_list<KeySym> keys) {
+    if (window)
+      XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    for (KeySym key : keys) {
+      const KeyCode code = XKeysymToKeycode(m_display, key);
+      XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+      XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    }
+    XSync(m_display, False);
+  }
+
+  // Saves what the screen shows in an area (ORRIN_TEST_PICTURES) for people.
+  void Look(const std::string& name, RECT area) {
+    XImage* image = XGetImage(m_display, DefaultRootWindow(m_display), area.left, area.top,
+                              unsigned(area.right - area.left), unsigned(area.bottom - area.top), AllPlanes, ZPixmap);
+    if (!image)
+      return;
+    OrrinTest::SPicture picture(image->width, image->height);
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        picture.At(x, y) = 0xFF000000u | std::uint32_t(XGetPixel(image, x, y) & 0xFFFFFF);
+    XDestroyImage(image);
+    OrrinTest::SaveToLook(name, picture);
+  }
+
+  bool IsOpen() const { return m_display != nullptr; }
+
+private:
+  Display* m_display;
+};
+
+class CPresenterModalTest : public CPresenterTest {
+protected:
+  void SetUp() override {
+    CPresenterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    m_scope = std::make_unique<CModalProviderScope>(m_presenter.ModalProvider());
+    ShowParent();
+  }
+
+  void TearDown() override {
+    m_scope.reset();
+    CPresenterTest::TearDown();
+  }
+
+  // Runs the user's part on a thread of its own while the test's thread asks.
+  template <typename TUser, typename TAsk>
+  void Act(TUser user, TAsk ask) {
+    std::thread thread([&] {
+      CUser person(m_server->Display());
+      if (person.IsOpen())
+        user(person);
+    });
+    ask();
+    thread.join();
+  }
+
+  std::unique_ptr<CModalProviderScope> m_scope;
+};
+
+HMENU MakeMenu() {
+  HMENU menu = CreatePopupMenu();
+  HMENU scales = CreatePopupMenu();
+  AppendMenu(scales, MF_STRING, 21, "Linear");
+  AppendMenu(scales, MF_STRING, 22, "Logarithmic");
+  AppendMenu(menu, MF_STRING, 11, "Freeze");
+  AppendMenu(menu, MF_STRING, 12, "Reset peaks");
+  AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenu(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(scales), "Scale");
+  return menu;
+}
+
+TEST_F(CPresenterModalTest, AMenuIsAPopupWindowWhoseItemIsChosenWithAClick) {
+  const HMENU menu = MakeMenu();
+  std::atomic<bool> sawGrab{false};
+  int chosen = 0;
+  Act(
+      [&](CUser& user) {
+        const Window popup = user.WaitForPopup();
+        if (!popup)
+          return;
+        sawGrab = true;
+        user.Click(popup, 30, 1 + 22 + 11); // the second item
+      },
+      [&] {
+        chosen = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, kParentOrigin.x + 50, kParentOrigin.y + 40,
+                                0, m_parent, nullptr);
+      });
+  EXPECT_TRUE(sawGrab);
+  EXPECT_EQ(chosen, 12);
+  DestroyMenu(menu);
+}
+
+TEST_F(CPresenterModalTest, AMenuFollowsTheKeyboardIntoASubmenu) {
+  const HMENU menu = MakeMenu();
+  int chosen = 0;
+  Act(
+      [&](CUser& user) {
+        if (!user.WaitForPopup())
+          return;
+        // Down three times skips the separator to "Scale"; Right opens it
+        // on "Linear"; Down.
+        user.Keys(0, {XK_Down, XK_Down, XK_Down, XK_Right, XK_Down});
+        user.WaitForWindow([&](Window, const XWindowAttributes& attributes) {
+          return attributes.override_redirect && attributes.x > kParentOrigin.x + 60;
+        });
+        user.Look("presenter_submenu", RECT{kParentOrigin.x, kParentOrigin.y, kParentOrigin.x + 320,
+                                            kParentOrigin.y + 200});
+        user.Keys(0, {XK_Return});
+      },
+      [&] {
+        chosen = TrackPopupMenu(menu, TPM_RETURNCMD, kParentOrigin.x + 50, kParentOrigin.y + 40, 0, m_parent, nullptr);
+      });
+  EXPECT_EQ(chosen, 22);
+  DestroyMenu(menu);
+}
+
+TEST_F(CPresenterModalTest, EscapeDismissesAMenu) {
+  const HMENU menu = MakeMenu();
+  int chosen = -1;
+  Act([&](CUser& user) {
+        if (user.WaitForPopup())
+          user.Keys(0, {XK_Escape});
+      },
+      [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 120, 140, 0, m_parent, nullptr); });
+  EXPECT_EQ(chosen, 0);
+  EXPECT_EQ(GetCapture(), nullptr);
+  DestroyMenu(menu);
+}
+
+TEST_F(CPresenterModalTest, AMessageBoxIsADialogOfItsOwnerAnsweredWithAClick) {
+  const Window owner = XOf(m_parent);
+  std::atomic<Window> transientFor{0};
+  int answer = 0;
+  Act(
+      [&](CUser& user) {
+        const Window box = user.WaitForTitle("Question");
+        if (!box)
+          return;
+        transientFor = user.TransientFor(box);
+        const XWindowAttributes attributes = user.Attributes(box);
+        user.Look("presenter_message_box", RECT{attributes.x - 10, attributes.y - 10,
+                                                attributes.x + attributes.width + 10,
+                                                attributes.y + attributes.height + 10});
+        // "No", the right-hand button along the bottom.
+        user.Click(box, attributes.width - 12 - 40, attributes.height - 12 - 12);
+      },
+      [&] { answer = MessageBox(m_parent, "Save the preset?", "Question", MB_YESNO); });
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(transientFor.load(), owner);
+  EXPECT_TRUE(IsWindowEnabled(m_parent));
+}
+
+TEST_F(CPresenterModalTest, AMessageBoxTakesReturnForItsDefaultButton) {
+  int answer = 0;
+  Act(
+      [&](CUser& user) {
+        if (const Window box = user.WaitForTitle("Warning"))
+          user.Keys(box, {XK_Return});
+      },
+      [&] { answer = MessageBox(m_parent, "Overwrite?", "Warning", MB_YESNOCANCEL | MB_DEFBUTTON2); });
+  EXPECT_EQ(answer, IDNO);
+}
+
+TEST_F(CPresenterModalTest, AFileDialogAnswersTheTypedPath) {
+  char file[520] = "take.wav";
+  OPENFILENAME dialog;
+  dialog.hwndOwner = m_parent;
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = sizeof(file);
+  dialog.lpstrInitialDir = "/tmp";
+  dialog.lpstrTitle = "Export";
+  bool saved = false;
+  Act(
+      [&](CUser& user) {
+        // The proposed path is selected: typing replaces it.
+        if (const Window box = user.WaitForTitle("Export"))
+          user.Keys(box, {XK_slash, XK_x, XK_period, XK_w, XK_a, XK_v, XK_Return});
+      },
+      [&] { saved = GetSaveFileName(&dialog); });
+  EXPECT_TRUE(saved);
+  EXPECT_STREQ(file, "/x.wav");
+
+  std::strcpy(file, "take.wav");
+  Act(
+      [&](CUser& user) {
+        if (const Window box = user.WaitForTitle("Export"))
+          user.Keys(box, {XK_Escape});
+      },
+      [&] { saved = GetSaveFileName(&dialog); });
+  EXPECT_FALSE(saved);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+}
+
+TEST_F(CPresenterModalTest, AModalLoopRunsUntilAClickOnTheServerEndsTheDialog) {
+  const HWND dialog = CreateWindowEx(0, m_parentClass.Name(), "Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE, 150,
+                                     150, 240, 140, m_parent, nullptr, nullptr, nullptr);
+  m_windows.push_back(dialog);
+  const HWND close = CreateControl(WC_BUTTON, "Close", 0, RECT{20, 20, 120, 50}, 7, 0, dialog);
+  Recorder().SetHandler(dialog, [&](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_COMMAND && LOWORD(wParam) == 7)
+      DestroyWindow(window);
+    return std::nullopt;
+  });
+  ASSERT_TRUE(close);
+  bool ran = false;
+  Act(
+      [&](CUser& user) {
+        if (const Window window = user.WaitForTitle("Settings"))
+          user.Click(window, 40, 35);
+      },
+      [&] { ran = RunModalLoop(dialog); });
+  EXPECT_TRUE(ran);
+  EXPECT_FALSE(IsWindow(dialog));
+  EXPECT_TRUE(IsWindowEnabled(m_parent));
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing

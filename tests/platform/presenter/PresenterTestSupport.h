@@ -1,0 +1,154 @@
+#pragma once
+// A fixture for the presenter's tests: an Xvfb server of the test's own, a
+// presenter on it, a second connection for looking at the server and driving
+// it (XTest), and the control fixture's parent window.
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "platform/gui/WindowCapture.h"
+#include "platform/presenter/X11Presenter.h"
+#include "tests/platform/gui/ControlTestSupport.h"
+#include "tests/platform/presenter/XvfbServer.h"
+
+// Xlib's macros (None, Bool, Status, ...) come after the test framework's
+// headers, which use some of those names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace Orrin::Platform::Testing {
+
+class CPresenterTest : public CControlTest {
+protected:
+  void SetUp() override {
+    if (!CXvfbServer::IsInstalled())
+      GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps installs xvfb)";
+    m_server = std::make_unique<CXvfbServer>(Depth());
+    ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
+    CControlTest::SetUp();
+    SPresenterOptions options;
+    options.display = m_server->Display();
+    options.preferArgbVisual = PreferArgb();
+    ASSERT_TRUE(m_presenter.Open(options)) << m_presenter.GetError();
+    m_display = XOpenDisplay(m_server->Display().c_str());
+    ASSERT_NE(m_display, nullptr);
+  }
+
+  void TearDown() override {
+    if (m_server && !m_server->Display().empty()) {
+      CControlTest::TearDown();
+      m_presenter.Close();
+      if (m_display)
+        XCloseDisplay(m_display);
+    }
+    m_server.reset();
+  }
+
+  virtual int Depth() const { return 24; }
+  virtual bool PreferArgb() const { return false; }
+
+  // Runs the presenter until the condition holds (at most 5 s of real time).
+  bool PumpUntil(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      m_presenter.PumpOnce(10);
+      XSync(m_display, False);
+      if (condition())
+        return true;
+    }
+    return false;
+  }
+
+  Window XOf(HWND window) const { return Window(m_presenter.GetXWindow(window)); }
+
+  bool IsShown(HWND window) {
+    XWindowAttributes attributes;
+    return XOf(window) && XGetWindowAttributes(m_display, XOf(window), &attributes) &&
+           attributes.map_state == IsViewable;
+  }
+
+  // Shows the parent window and waits until the server shows it.
+  void ShowParent() {
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+    m_presenter.PumpOnce(0); // puts what the first Expose asked for
+    XSync(m_display, False);
+  }
+
+  // The X window's pixels as 0x00RRGGBB.
+  std::vector<std::uint32_t> Grab(Window window, int& width, int& height) {
+    XWindowAttributes attributes;
+    XGetWindowAttributes(m_display, window, &attributes);
+    width = attributes.width;
+    height = attributes.height;
+    std::vector<std::uint32_t> pixels;
+    XImage* image = XGetImage(m_display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image)
+      return pixels;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        const unsigned long pixel = XGetPixel(image, x, y);
+        auto channel = [&](unsigned long mask) {
+          int shift = 0;
+          while (mask && !(mask & 1)) {
+            mask >>= 1;
+            ++shift;
+          }
+          return std::uint32_t((pixel >> shift) & 0xFF);
+        };
+        pixels.push_back((channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
+                         channel(image->blue_mask));
+      }
+    XDestroyImage(image);
+    return pixels;
+  }
+
+  // The number of pixels where the X window and the window's capture differ.
+  int DifferingPixels(HWND window) {
+    SWindowImage capture;
+    if (!CaptureWindow(window, capture))
+      return -1;
+    int width = 0, height = 0;
+    const std::vector<std::uint32_t> grabbed = Grab(XOf(window), width, height);
+    if (width != capture.width || height != capture.height || grabbed.empty())
+      return -2;
+    int differing = 0;
+    for (std::size_t i = 0; i < grabbed.size(); ++i)
+      if ((capture.pixels[i] & 0xFFFFFF) != grabbed[i])
+        ++differing;
+    return differing;
+  }
+
+  // Clicks through the server at a screen point (XTest: as a user would).
+  void ClickAt(POINT screen) {
+    XTestFakeMotionEvent(m_display, -1, screen.x, screen.y, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+  }
+
+  std::string Property(Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1024, False,
+                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      text.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    return text;
+  }
+
+  std::unique_ptr<CXvfbServer> m_server;
+  CX11Presenter m_presenter;
+  Display* m_display = nullptr;
+};
+
+} // namespace Orrin::Platform::Testing
