@@ -84,6 +84,71 @@ TEST_F(CPresenterTest, AnIdleWindowCostsNoPutAndADrawnRectangleIsPutAlone) {
   EXPECT_EQ(after.pixelsPut - before.pixelsPut, 30u * 10u);
 }
 
+TEST_F(CPresenterTest, MovesAreCompressedWheelAndLeaveArriveAndCursorsFollow) {
+  const HWND edit = CreateControl(WC_EDIT, "", ES_AUTOHSCROLL, RECT{20, 20, 200, 44}, 3, WS_EX_CLIENTEDGE);
+  ShowParent();
+  auto cursorImage = [&] {
+    std::vector<unsigned long> pixels;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(m_display)) {
+      pixels.assign(image->pixels, image->pixels + std::size_t(image->width) * image->height);
+      XFree(image);
+    }
+    return pixels;
+  };
+  // Over the parent: the arrow.
+  XTestFakeMotionEvent(m_display, -1, kParentOrigin.x + 250, kParentOrigin.y + 150, CurrentTime);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT point;
+    return GetCursorPos(&point) && point.x == kParentOrigin.x + 250;
+  }));
+  m_presenter.PumpOnce(0);
+  XSync(m_display, False);
+  const std::vector<unsigned long> arrow = cursorImage();
+
+  // A run of moves is handled as its last one.
+  Recorder().Clear();
+  for (int i = 1; i <= 20; ++i)
+    XTestFakeMotionEvent(m_display, -1, kParentOrigin.x + 220 + i, kParentOrigin.y + 120, CurrentTime);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT point;
+    return GetCursorPos(&point) && point.x == kParentOrigin.x + 240;
+  }));
+  const std::vector<SLoggedMessage> moves = Recorder().Find(WM_MOUSEMOVE, m_parent);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_LT(moves.size(), 20u);
+  EXPECT_EQ(GET_X_LPARAM(moves.back().lParam), 240);
+  // Over the edit box: its I-beam.
+  XTestFakeMotionEvent(m_display, -1, kParentOrigin.x + 60, kParentOrigin.y + 30, CurrentTime);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT point;
+    return GetCursorPos(&point) && point.x == kParentOrigin.x + 60;
+  }));
+  m_presenter.PumpOnce(0);
+  XSync(m_display, False);
+  EXPECT_NE(cursorImage(), arrow);
+
+  // The wheel goes to the focus window (the box passes it to its parent).
+  SetFocus(edit);
+  Recorder().Clear();
+  XTestFakeButtonEvent(m_display, 5, True, CurrentTime);
+  XTestFakeButtonEvent(m_display, 5, False, CurrentTime);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_MOUSEWHEEL, m_parent).empty(); }));
+  EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(Recorder().Find(WM_MOUSEWHEEL, m_parent).front().wParam), -WHEEL_DELTA);
+
+  // Leaving the X window leaves the window.
+  TRACKMOUSEEVENT track;
+  track.dwFlags = TME_LEAVE;
+  track.hwndTrack = m_parent;
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  XTestFakeMotionEvent(m_display, -1, 5, 5, CurrentTime);
+  XSync(m_display, False);
+  EXPECT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_MOUSELEAVE, m_parent).empty(); }));
+}
+
 TEST_F(CPresenterTest, TypedKeysReachTheFocusedEditBox) {
   const HWND edit = CreateControl(WC_EDIT, "", ES_AUTOHSCROLL, RECT{20, 20, 200, 44}, 3, WS_EX_CLIENTEDGE);
   ShowParent();
