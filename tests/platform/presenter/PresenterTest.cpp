@@ -20,7 +20,7 @@ TEST_F(CPresenterTest, AVisibleTopLevelWindowIsMappedWithItsPixelsNameAndClass) 
   EXPECT_EQ(attributes.y, kParentOrigin.y);
   EXPECT_EQ(attributes.width, kParentWidth);
   EXPECT_EQ(attributes.height, kParentHeight);
-  EXPECT_EQ(DifferingPixels(m_parent), 0);
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
   EXPECT_EQ(Property(window, "_NET_WM_NAME"), "Spectrum \xC3\xA9");
   XClassHint hint;
   ASSERT_TRUE(XGetClassHint(m_display, window, &hint));
@@ -95,15 +95,18 @@ TEST_F(CPresenterTest, MovesAreCompressedWheelAndLeaveArriveAndCursorsFollow) {
     }
     return pixels;
   };
-  // Over the parent: the arrow.
+  // Over the parent (whose class names no cursor): the arrow set here, in
+  // place of the server's own cursor. (The server takes the presenter's
+  // requests in its own time: the test waits for them.)
+  const std::vector<unsigned long> initial = cursorImage();
+  SetCursor(LoadCursor(nullptr, IDC_ARROW));
   XTestFakeMotionEvent(m_display, -1, kParentOrigin.x + 250, kParentOrigin.y + 150, CurrentTime);
   XSync(m_display, False);
   ASSERT_TRUE(PumpUntil([&] {
     POINT point;
     return GetCursorPos(&point) && point.x == kParentOrigin.x + 250;
   }));
-  m_presenter.PumpOnce(0);
-  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] { return cursorImage() != initial; }));
   const std::vector<unsigned long> arrow = cursorImage();
 
   // A run of moves is handled as its last one.
@@ -126,9 +129,7 @@ TEST_F(CPresenterTest, MovesAreCompressedWheelAndLeaveArriveAndCursorsFollow) {
     POINT point;
     return GetCursorPos(&point) && point.x == kParentOrigin.x + 60;
   }));
-  m_presenter.PumpOnce(0);
-  XSync(m_display, False);
-  EXPECT_NE(cursorImage(), arrow);
+  EXPECT_TRUE(PumpUntil([&] { return cursorImage() != arrow; }));
 
   // The wheel goes to the focus window (the box passes it to its parent).
   SetFocus(edit);
@@ -199,7 +200,7 @@ TEST_F(CPresenterTest, AWindowEmbeddedUnderAForeignWindowIsItsChild) {
   if (children)
     XFree(children);
   EXPECT_EQ(parent, host);
-  EXPECT_EQ(DifferingPixels(editor), 0);
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(editor) == 0; }));
   // The host's window goes, and takes ours along: the window stays, unshown.
   XDestroyWindow(m_display, host);
   XSync(m_display, False);
@@ -320,7 +321,7 @@ TEST_F(CPresenterArgbTest, PixelsOnAThirtyTwoBitVisualMatch) {
   XWindowAttributes attributes;
   XGetWindowAttributes(m_display, XOf(m_parent), &attributes);
   EXPECT_EQ(attributes.depth, 32);
-  EXPECT_EQ(DifferingPixels(m_parent), 0);
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
 }
 
 } // namespace
