@@ -208,7 +208,7 @@ private:
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
-  void PointerAt(SPresented& presented, int x, int y);
+  void PointerAt(SPresented& presented, int x, int y, int rootX, int rootY);
   void ReleaseKeys();
   Cursor XCursorOf(HCURSOR cursor);
   SPresented* FindX(Window xwin);
@@ -835,8 +835,18 @@ void CX11Presenter::CImpl::UpdateGrab() {
 
 // --- Input -------------------------------------------------------------------
 
-void CX11Presenter::CImpl::PointerAt(SPresented& presented, int x, int y) {
-  const POINT screen{presented.synced.left + x, presented.synced.top + y};
+void CX11Presenter::CImpl::PointerAt(SPresented& presented, int x, int y, int rootX, int rootY) {
+  // Pointer events tell where the X window is on the screen: a window moved
+  // without our knowing (its host's window, in an embedded one) moves the
+  // window along, so that screen positions (popups, menus) stay true.
+  const int left = rootX - x;
+  const int top = rootY - y;
+  if (left != presented.synced.left || top != presented.synced.top) {
+    presented.synced = OffsetRect(presented.synced, left - presented.synced.left, top - presented.synced.top);
+    SetWindowPos(presented.hwnd, nullptr, left - presented.area.left, top - presented.area.top, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const POINT screen{rootX, rootY};
   POINT now;
   if (!GetCursorPos(&now) || now.x != screen.x || now.y != screen.y)
     InjectMouseMove(screen);
@@ -974,13 +984,13 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
       ++m_statistics.eventsHandled;
     }
     m_pointerWindow = presented->xwin;
-    PointerAt(*presented, event.xmotion.x, event.xmotion.y);
+    PointerAt(*presented, event.xmotion.x, event.xmotion.y, event.xmotion.x_root, event.xmotion.y_root);
     break;
   }
   case ButtonPress:
   case ButtonRelease: {
     const bool down = event.type == ButtonPress;
-    PointerAt(*presented, event.xbutton.x, event.xbutton.y);
+    PointerAt(*presented, event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root);
     switch (event.xbutton.button) {
     case Button1: InjectMouseButton(EInputButton::kLeft, down); break;
     case Button2: InjectMouseButton(EInputButton::kMiddle, down); break;
@@ -996,7 +1006,7 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   case EnterNotify:
     m_pointerWindow = presented->xwin;
     presented->cursorSet = false;
-    PointerAt(*presented, event.xcrossing.x, event.xcrossing.y);
+    PointerAt(*presented, event.xcrossing.x, event.xcrossing.y, event.xcrossing.x_root, event.xcrossing.y_root);
     break;
   case LeaveNotify:
     if (event.xcrossing.mode == NotifyNormal) {

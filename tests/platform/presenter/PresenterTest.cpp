@@ -201,6 +201,15 @@ TEST_F(CPresenterTest, AWindowEmbeddedUnderAForeignWindowIsItsChild) {
     XFree(children);
   EXPECT_EQ(parent, host);
   EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(editor) == 0; }));
+  // The pointer tells where the host put it: the window's screen position
+  // follows (popups open at true places).
+  XTestFakeMotionEvent(m_display, -1, 10 + 30, 10 + 30, CurrentTime);
+  XSync(m_display, False);
+  RECT rect;
+  EXPECT_TRUE(PumpUntil([&] { return GetWindowRect(editor, &rect) && rect.left == 10 && rect.top == 10; }));
+  POINT point;
+  EXPECT_TRUE(GetCursorPos(&point));
+  EXPECT_EQ(point.x, 40);
   // The host's window goes, and takes ours along: the window stays, unshown.
   XDestroyWindow(m_display, host);
   XSync(m_display, False);
