@@ -2,6 +2,8 @@
 // and exposed, their pixels on the server, input through the server reaching
 // controls, embedding, closing, following sizes both ways.
 
+#include <thread>
+
 #include "tests/platform/presenter/PresenterTestSupport.h"
 
 namespace Orrin::Platform::Testing {
@@ -215,6 +217,39 @@ TEST_F(CPresenterTest, AWindowEmbeddedUnderAForeignWindowIsItsChild) {
   XSync(m_display, False);
   EXPECT_TRUE(PumpUntil([&] { return XOf(editor) == 0; }));
   EXPECT_TRUE(IsWindow(editor));
+}
+
+TEST_F(CPresenterTest, AMessagePostedFromAnotherThreadWakesAWaitingPump) {
+  ShowParent();
+  constexpr UINT kPing = WM_USER + 7;
+  bool handled = false;
+  Recorder().SetHandler(m_parent, [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == kPing)
+      handled = true;
+    return std::nullopt;
+  });
+  const HWND parent = m_parent;
+  std::thread poster([parent] { PostMessage(parent, kPing, 0, 0); });
+  // A pump that would wait a minute returns once the message is handled.
+  const auto start = std::chrono::steady_clock::now();
+  while (!handled && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+    m_presenter.PumpOnce(60000);
+  poster.join();
+  EXPECT_TRUE(handled);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+TEST_F(CPresenterTest, RunningStopsAtTheTimeAtAQuitWhichStaysAndWhenClosed) {
+  ShowParent();
+  EXPECT_EQ(m_presenter.RunFor(0.02, m_parent), EPresenterStop::kTimeOut);
+  PostQuitMessage(3);
+  EXPECT_EQ(m_presenter.RunFor(30, m_parent), EPresenterStop::kQuit);
+  MSG message;
+  EXPECT_FALSE(GetMessage(&message, nullptr, 0, 0));
+  EXPECT_EQ(message.wParam, 3u);
+  m_presenter.Close();
+  EXPECT_EQ(m_presenter.RunUntilClosed(m_parent), EPresenterStop::kDisplayLost);
+  EXPECT_FALSE(m_presenter.PumpOnce(0));
 }
 
 TEST_F(CPresenterTest, TheWindowManagersCloseRequestClosesTheWindow) {
