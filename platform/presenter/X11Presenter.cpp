@@ -204,6 +204,7 @@ private:
   void Put(SPresented& presented, const RECT& rect);
   void UpdateCursor();
   void UpdateGrab();
+  void Ungrab();
   void HandleEvents();
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
@@ -230,7 +231,8 @@ private:
   std::map<HCURSOR, Cursor> m_cursors;
   std::array<int, 256> m_pressed{}; // the virtual key each pressed X key code gave
   Window m_pointerWindow = 0;
-  Window m_grabbed = 0;
+  Window m_grabbed = 0; // the window holding the pointer grab
+  bool m_keyboardGrabbed = false;
   std::vector<STopLevelView> m_views;
   std::vector<RECT> m_damaged;
 };
@@ -328,11 +330,7 @@ void CX11Presenter::CImpl::Close() {
   if (!m_display)
     return;
   SetThreadWakeHandler(nullptr);
-  if (m_grabbed) {
-    XUngrabPointer(m_display, CurrentTime);
-    XUngrabKeyboard(m_display, CurrentTime);
-    m_grabbed = 0;
-  }
+  Ungrab();
   ReleaseKeys();
   for (auto& [hwnd, presented] : m_windows)
     DestroyXWindow(presented);
@@ -458,11 +456,8 @@ void CX11Presenter::CImpl::DestroyXWindow(SPresented& presented) {
     XFreeGC(m_display, presented.gc);
   presented.gc = nullptr;
   if (presented.xwin) {
-    if (m_grabbed == presented.xwin) {
-      XUngrabPointer(m_display, CurrentTime);
-      XUngrabKeyboard(m_display, CurrentTime);
-      m_grabbed = 0;
-    }
+    if (m_grabbed == presented.xwin)
+      Ungrab();
     if (m_pointerWindow == presented.xwin)
       m_pointerWindow = 0;
     m_byX.erase(presented.xwin);
@@ -808,29 +803,38 @@ void CX11Presenter::CImpl::UpdateCursor() {
 
 void CX11Presenter::CImpl::UpdateGrab() {
   // A popup window holding the capture (an open menu or list) gets every
-  // pointer and key event, also outside it.
+  // pointer and key event, also outside it. Another client may hold the
+  // pointer or keyboard for a moment: each grab is tried again at the next
+  // pump until it is had.
   Window want = 0;
   if (const HWND capture = GetCapture()) {
     auto found = m_windows.find(GetAncestor(capture, GA_ROOT));
     if (found != m_windows.end() && found->second.overrideRedirect && found->second.viewable)
       want = found->second.xwin;
   }
-  if (want == m_grabbed)
+  if (want != m_grabbed)
+    Ungrab();
+  if (!want)
     return;
-  if (m_grabbed) {
-    XUngrabPointer(m_display, CurrentTime);
-    XUngrabKeyboard(m_display, CurrentTime);
-    m_grabbed = 0;
-  }
-  if (want) {
+  if (!m_grabbed) {
     const unsigned int events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | EnterWindowMask |
                                 LeaveWindowMask;
-    if (XGrabPointer(m_display, want, False, events, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
-        GrabSuccess) {
-      XGrabKeyboard(m_display, want, False, GrabModeAsync, GrabModeAsync, CurrentTime);
-      m_grabbed = want;
-    }
+    if (XGrabPointer(m_display, want, False, events, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) !=
+        GrabSuccess)
+      return;
+    m_grabbed = want;
   }
+  if (!m_keyboardGrabbed)
+    m_keyboardGrabbed = XGrabKeyboard(m_display, want, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+}
+
+void CX11Presenter::CImpl::Ungrab() {
+  if (m_grabbed)
+    XUngrabPointer(m_display, CurrentTime);
+  if (m_keyboardGrabbed)
+    XUngrabKeyboard(m_display, CurrentTime);
+  m_grabbed = 0;
+  m_keyboardGrabbed = false;
 }
 
 // --- Input -------------------------------------------------------------------

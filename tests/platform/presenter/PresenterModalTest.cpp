@@ -51,18 +51,22 @@ public:
     return WaitForWindow([&](Window window, const XWindowAttributes&) { return Title(window) == title; });
   }
 
-  // An override-redirect window, once it holds the pointer (and keyboard).
+  // An override-redirect window, once it holds the pointer and the keyboard.
   Window WaitForPopup() {
     const Window popup =
         WaitForWindow([](Window, const XWindowAttributes& attributes) { return attributes.override_redirect; });
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (popup && std::chrono::steady_clock::now() < end) {
-      const int result = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask,
-                                      GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-      if (result == AlreadyGrabbed)
-        return popup;
-      if (result == GrabSuccess)
+      const int pointer = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask,
+                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+      if (pointer == GrabSuccess)
         XUngrabPointer(m_display, CurrentTime);
+      const int keyboard =
+          XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+      if (keyboard == GrabSuccess)
+        XUngrabKeyboard(m_display, CurrentTime);
+      if (pointer == AlreadyGrabbed && keyboard == AlreadyGrabbed)
+        return popup;
       XSync(m_display, False);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -155,15 +159,31 @@ protected:
   }
 
   // Runs the user's part on a thread of its own while the test's thread asks.
+  // Should the question still be open 10 s after the user's part, the active
+  // window is closed (and the test fails) rather than waiting for ever.
   template <typename TUser, typename TAsk>
   void Act(TUser user, TAsk ask) {
+    std::atomic<bool> answered{false};
+    std::atomic<bool> rescued{false};
     std::thread thread([&] {
-      CUser person(m_server->Display());
-      if (person.IsOpen())
-        user(person);
+      {
+        CUser person(m_server->Display());
+        if (person.IsOpen())
+          user(person);
+      }
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!answered) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::chrono::steady_clock::now() > end) {
+          rescued = true;
+          PostMessage(GetActiveWindow(), WM_CLOSE, 0, 0);
+        }
+      }
     });
     ask();
+    answered = true;
     thread.join();
+    EXPECT_FALSE(rescued) << "nobody answered: the question was closed";
   }
 
   std::unique_ptr<CModalProviderScope> m_scope;
@@ -282,11 +302,13 @@ TEST_F(CPresenterModalTest, AFileDialogAnswersTheTypedPath) {
   dialog.lpstrInitialDir = "/tmp";
   dialog.lpstrTitle = "Export";
   bool saved = false;
+  Window first = 0;
   Act(
       [&](CUser& user) {
         // The proposed path is selected: typing replaces it.
-        if (const Window box = user.WaitForTitle("Export"))
-          user.Keys(box, {XK_slash, XK_x, XK_period, XK_w, XK_a, XK_v, XK_Return});
+        first = user.WaitForTitle("Export");
+        if (first)
+          user.Keys(first, {XK_slash, XK_x, XK_period, XK_w, XK_a, XK_v, XK_Return});
       },
       [&] { saved = GetSaveFileName(&dialog); });
   EXPECT_TRUE(saved);
@@ -295,7 +317,11 @@ TEST_F(CPresenterModalTest, AFileDialogAnswersTheTypedPath) {
   std::strcpy(file, "take.wav");
   Act(
       [&](CUser& user) {
-        if (const Window box = user.WaitForTitle("Export"))
+        // A new dialog, not the one answered before (its X window may not
+        // be gone yet).
+        const Window box = user.WaitForWindow(
+            [&](Window window, const XWindowAttributes&) { return window != first && user.Title(window) == "Export"; });
+        if (box)
           user.Keys(box, {XK_Escape});
       },
       [&] { saved = GetSaveFileName(&dialog); });
