@@ -349,6 +349,47 @@ TEST_F(CPresenterTest, AnOpenDropDownListIsAnOverrideRedirectWindowHoldingTheGra
   XUngrabPointer(m_display, CurrentTime);
 }
 
+TEST_F(CPresenterTest, ALayeredWindowGetsItsOpacityAsPremultipliedAlphaOnAThirtyTwoBitVisual) {
+  XVisualInfo info;
+  if (!XMatchVisualInfo(m_display, DefaultScreen(m_display), 32, TrueColor, &info))
+    GTEST_SKIP() << "the server offers no 32-bit visual";
+  const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  CTestClass redClass(0, red);
+  const HWND layered = CreateWindowEx(WS_EX_LAYERED, redClass.Name(), "", WS_POPUP, 500, 400, 40, 30, nullptr,
+                                      nullptr, nullptr, nullptr);
+  m_windows.push_back(layered);
+  ASSERT_TRUE(SetLayeredWindowAttributes(layered, 0, 128, LWA_ALPHA));
+  ShowWindow(layered, SW_SHOWNA);
+  ASSERT_TRUE(PumpUntil([&] { return IsShown(layered); }));
+  XWindowAttributes attributes;
+  XGetWindowAttributes(m_display, XOf(layered), &attributes);
+  EXPECT_EQ(attributes.depth, 32);
+  auto pixel = [&] {
+    XImage* image = XGetImage(m_display, XOf(layered), 20, 15, 1, 1, AllPlanes, ZPixmap);
+    const unsigned long value = image ? XGetPixel(image, 0, 0) : 0;
+    if (image)
+      XDestroyImage(image);
+    return value;
+  };
+  // Alpha 128 and red 128 (premultiplied), wherever the channels lie.
+  EXPECT_TRUE(PumpUntil([&] {
+    const unsigned long value = pixel();
+    const unsigned long alphaMask = 0xFFFFFFFFul & ~(info.red_mask | info.green_mask | info.blue_mask);
+    auto channel = [&](unsigned long mask) {
+      int shift = 0;
+      while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+      }
+      return int((value >> shift) & 0xFF);
+    };
+    return channel(alphaMask) == 128 && channel(info.red_mask) == 128 && channel(info.green_mask) == 0;
+  })) << std::hex << pixel();
+  DestroyWindow(layered);
+  PumpUntilIdle();
+  DeleteObject(red);
+}
+
 // The same presenter on a 32-bit visual (with alpha), also for a layered
 // window with an opacity.
 class CPresenterArgbTest : public CPresenterTest {
