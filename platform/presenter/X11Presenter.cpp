@@ -945,6 +945,11 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   ++m_statistics.eventsHandled;
   if (XFilterEvent(&event, None))
     return;
+  if (event.type == MappingNotify) {
+    // The keyboard's layout changed: look keys up anew.
+    XRefreshKeyboardMapping(&event.xmapping);
+    return;
+  }
   SPresented* presented = FindX(event.xany.window);
   if (!presented)
     return;

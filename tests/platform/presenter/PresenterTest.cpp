@@ -183,6 +183,40 @@ TEST_F(CPresenterTest, TypedKeysReachTheFocusedEditBox) {
   EXPECT_TRUE(PumpUntil([&] { return text() == "Hi"; })) << text();
 }
 
+TEST_F(CPresenterTest, TextNoKeyOfTheWindowSystemGivesArrivesAsItsCharacters) {
+  const HWND edit = CreateControl(WC_EDIT, "", ES_AUTOHSCROLL, RECT{20, 20, 200, 44}, 3, WS_EX_CLIENTEDGE);
+  ShowParent();
+  SetFocus(edit);
+  XSetInputFocus(m_display, XOf(m_parent), RevertToParent, CurrentTime);
+  // A key of its own for "é" (as another keyboard layout would have one).
+  int first = 0, last = 0;
+  XDisplayKeycodes(m_display, &first, &last);
+  int perCode = 0;
+  KeySym* map = XGetKeyboardMapping(m_display, KeyCode(first), last - first + 1, &perCode);
+  KeyCode spare = 0;
+  for (int code = last; code >= first && !spare; --code) {
+    bool unused = true;
+    for (int i = 0; i < perCode; ++i)
+      unused = unused && map[(code - first) * perCode + i] == NoSymbol;
+    if (unused)
+      spare = KeyCode(code);
+  }
+  XFree(map);
+  ASSERT_NE(spare, 0);
+  KeySym accented = XK_eacute;
+  XChangeKeyboardMapping(m_display, spare, 1, &accented, 1);
+  // (The server tells every client of the new mapping before the key.)
+  XTestFakeKeyEvent(m_display, spare, True, CurrentTime);
+  XTestFakeKeyEvent(m_display, spare, False, CurrentTime);
+  XSync(m_display, False);
+  auto text = [&] {
+    char buffer[64] = {};
+    GetWindowText(edit, buffer, int(sizeof(buffer)));
+    return std::string(buffer);
+  };
+  EXPECT_TRUE(PumpUntil([&] { return text() == "\xC3\xA9"; })) << text();
+}
+
 TEST_F(CPresenterTest, AWindowEmbeddedUnderAForeignWindowIsItsChild) {
   const Window host = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 400, 300, 0, 0, 0);
   XMapWindow(m_display, host);
