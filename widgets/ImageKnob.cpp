@@ -1,99 +1,10 @@
 #include "widgets/ImageKnob.h"
 
-#include <cmath>
-#include <cstdio>
-
-#include "core/Numbers.h"
 #include "gui/WindowHelpers.h"
 
 namespace Orrin::DataModel::GUIWidgets {
 
 using namespace GUI;
-
-int FrameOfPosition(float position, int count) {
-  if (count < 2)
-    return 0;
-  return Core::SaturatedInt(double(position) * double(count - 1) + 0.5);
-}
-
-bool IsValidFramesCount(int count, Core::IMessageLog* log) {
-  if (count >= 1)
-    return true;
-  if (log) {
-    char text[96];
-    std::snprintf(text, sizeof text, "A film strip needs at least 1 frame; the frames count %d is ignored.", count);
-    log->Log(Core::IMessageLog::kWarning, text, 0);
-  }
-  return false;
-}
-
-// ---- CParamKnobGraphics ----
-
-CParamKnobGraphics::CParamKnobGraphics(Controls::IParamViewer& viewer, TState& state)
-    : m_viewer(viewer), m_state(state) {
-  m_strip.GetCatalog().SetCount(PushableWidget::kStatesCount);
-  m_strip.SetFramesCount(2);
-  m_viewer.GetPositionChangedEventProvider().AddListener(m_updateCommand);
-  m_state.GetValueChangedEventProvider().AddListener(m_updateCommand);
-  m_strip.GetRedrawEventProvider().AddListener(m_redrawCommand);
-  Update();
-}
-
-CParamKnobGraphics::~CParamKnobGraphics() {
-  m_viewer.GetPositionChangedEventProvider().RemoveListener(&m_updateCommand);
-  m_state.GetValueChangedEventProvider().RemoveListener(&m_updateCommand);
-  m_strip.GetRedrawEventProvider().RemoveListener(&m_redrawCommand);
-}
-
-void CParamKnobGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region) {
-  m_strip.Draw(surface, region);
-}
-
-bool CParamKnobGraphics::HitTest(const C2DPoint& point) { return m_strip.HitTest(point); }
-
-void CParamKnobGraphics::SetSize(const C2DSize& size) {
-  m_strip.SetSize(size);
-  C2DGraphicsBase::SetSize(size);
-}
-
-bool CParamKnobGraphics::IsTransparent() const { return m_strip.IsTransparent(); }
-
-bool CParamKnobGraphics::SetFrameCount(int count, Core::IMessageLog* log) {
-  if (!IsValidFramesCount(count, log))
-    return false;
-  m_strip.GetCatalog().SetCount(PushableWidget::kStatesCount);
-  m_viewer.SetPositionsCount(count);
-  m_strip.SetFramesCount(count);
-  Update();
-  return true;
-}
-
-void CParamKnobGraphics::SetImage(int state, const Graphics::ISharedImage* image, bool alpha,
-                                  const Graphics::ISharedBitmap* mask) {
-  if (alpha)
-    m_strip.GetCatalog().SetAlphaImage(state, image, mask);
-  else
-    m_strip.GetCatalog().SetNormalImage(state, image, mask);
-  if (state == m_strip.GetCurrentImage())
-    Invalidate();
-}
-
-void CParamKnobGraphics::SetImagesHorizontal(bool horizontal) {
-  if (horizontal == !m_strip.IsVertical())
-    return;
-  m_strip.SetVertical(!horizontal);
-  Invalidate();
-}
-
-void CParamKnobGraphics::UpdateSize() {
-  m_strip.UpdateSize();
-  C2DGraphicsBase::SetSize(m_strip.GetSize());
-}
-
-void CParamKnobGraphics::Update() {
-  m_strip.SetCurrentFrame(FrameOfPosition(m_viewer.GetPosition(), m_strip.GetFramesCount()));
-  m_strip.SetCurrentImage(m_state.GetValue());
-}
 
 // ---- CParamKnobMouseControl ----
 

@@ -20,63 +20,12 @@
 #include "graphics/Drawers.h"
 #include "graphics/ImageDrawers.h"
 #include "gui/LightWidget.h"
+#include "widgets/FilmStripGraphics.h"
 #include "widgets/FineEditHook.h"
 #include "widgets/WidgetStates.h"
 #include "widgets/controls/ParamViewer.h"
 
 namespace Orrin::DataModel::GUIWidgets {
-
-// The frame of a strip of count frames that shows a position in [0, 1]:
-// int(position x (count - 1) + 0.5); 0 for fewer than 2 frames or NaN.
-int FrameOfPosition(float position, int count);
-
-// Whether a frames count from a skin can be taken: a count below 1 is refused
-// (false, and a warning in the log when there is one).
-bool IsValidFramesCount(int count, Core::IMessageLog* log);
-
-// The knob's drawing: the frame of the viewer's position in the strip of the
-// current look.
-class CParamKnobGraphics : public Graphics::C2DGraphicsBase {
-public:
-  using TState = Core::TIConstValue<PushableWidget::EStateValue>;
-
-  // Both must outlive the graphics.
-  CParamKnobGraphics(Controls::IParamViewer& viewer, TState& state);
-  CParamKnobGraphics(const CParamKnobGraphics&) = delete;
-  CParamKnobGraphics& operator=(const CParamKnobGraphics&) = delete;
-  ~CParamKnobGraphics() override;
-
-  void Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region) override;
-  bool HitTest(const C2DPoint& point) override;
-  void SetSize(const C2DSize& size) override;
-  bool IsTransparent() const override;
-
-  // n frames, and as many positions of the viewer's mapping. A count below 1
-  // is refused (the count stays; a warning goes to the log when given).
-  bool SetFrameCount(int count, Core::IMessageLog* log = nullptr);
-  int GetFrameCount() const { return m_strip.GetFramesCount(); }
-  // The strip of one look (PushableWidget::EStateValue), opaque or blended
-  // with its alpha; null empties the look.
-  void SetImage(int state, const Graphics::ISharedImage* image, bool alpha,
-                const Graphics::ISharedBitmap* mask = nullptr);
-  // Frames side by side instead of one above the other.
-  void SetImagesHorizontal(bool horizontal);
-  // The graphics takes the size of one frame of the largest strip.
-  void UpdateSize();
-  // Picks the frame and the strip again.
-  void Update();
-
-  Graphics::CMultiFilmStripDrawer& GetStrip() { return m_strip; }
-
-private:
-  void Relay(const C2DRectangle& rectangle) { Invalidate(rectangle); }
-
-  Controls::IParamViewer& m_viewer;
-  TState& m_state;
-  Graphics::CMultiFilmStripDrawer m_strip;
-  Core::TCommand<CParamKnobGraphics> m_updateCommand{this, &CParamKnobGraphics::Update};
-  Core::TArgCommand<CParamKnobGraphics, const C2DRectangle&> m_redrawCommand{this, &CParamKnobGraphics::Relay};
-};
 
 // The knob's mouse: drags, the wheel, resets and the fine-edit dialog. Every
 // event is passed on to the next target afterwards (a drag as a move).
