@@ -123,11 +123,19 @@ C2DSize CTrackAndThumbGraphics::GetSizeForTrack(const C2DSize& track) const {
 
 void CTrackAndThumbGraphics::SetSize(const C2DSize& size) {
   C2DGraphicsBase::SetSize(size);
+  // Across the track its images' size, so that a thumb wider than the track
+  // keeps the track on its centre line.
+  const C2DSize images = m_track.GetImagesSize();
   C2DSize track = GetSize();
-  if (m_track.IsHorizontal())
+  if (m_track.IsHorizontal()) {
     track.width = std::max(0, track.width - Overhang());
-  else
+    if (images.height > 0)
+      track.height = std::min(track.height, images.height);
+  } else {
     track.height = std::max(0, track.height - Overhang());
+    if (images.width > 0)
+      track.width = std::min(track.width, images.width);
+  }
   m_track.SetSize(track);
 }
 

@@ -39,7 +39,7 @@ public:
   // The track, else the thumb.
   bool HitTest(const C2DPoint& point) override;
   // The graphics' size; the track gets it less the thumb's overhang along
-  // the track.
+  // the track, and across the track no more than its images' size.
   void SetSize(const C2DSize& size) override;
   // Whether the track is, or the thumb sticks out of it.
   bool IsTransparent() const override;
