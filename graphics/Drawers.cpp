@@ -16,6 +16,8 @@ void C2DGraphicsBase::SetSize(const C2DSize& size) {
 
 void C2DGraphicsBase::Invalidate() { m_redraw.Notify(C2DRectangle(0, 0, m_size.width, m_size.height)); }
 
+void C2DGraphicsBase::Invalidate(const C2DRectangle& rectangle) { m_redraw.Notify(rectangle); }
+
 // ---- C2DEmptyGraphics ----
 
 void C2DEmptyGraphics::Draw(IDrawSurface&, const ISimple2DRegion*) {}

@@ -66,6 +66,8 @@ public:
 
   // Asks for a redraw of the whole area.
   void Invalidate();
+  // Asks for a redraw of an area (the object's coordinates), as given.
+  void Invalidate(const C2DRectangle& rectangle);
 
 private:
   C2DSize m_size;

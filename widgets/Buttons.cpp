@@ -1,0 +1,304 @@
+#include "widgets/Buttons.h"
+
+#include "core/Numbers.h"
+
+namespace Orrin::DataModel::GUIWidgets {
+
+using namespace GUI;
+
+bool IsPushKey(const IKeyEvent& event) {
+  switch (event.GetKey()) {
+  case kKeyReturn:
+  case kKeyUp:
+  case kKeyDown:
+  case kKeyLeft:
+  case kKeyRight:
+  case kKeyPageUp:
+  case kKeyPageDown: return true;
+  default: return false;
+  }
+}
+
+namespace {
+
+bool IsResetCharacter(const IKeyEvent& event) {
+  return event.GetKey() == kKeyNone && (event.GetCharacter() == 'd' || event.GetCharacter() == 'D');
+}
+
+} // namespace
+
+// ---- CPushableImageWidgetGraphics ----
+
+CPushableImageWidgetGraphics::CPushableImageWidgetGraphics(TState& state) : m_state(state) {
+  m_images.GetCatalog().SetCount(PushableWidget::kStatesCount);
+  m_state.GetValueChangedEventProvider().AddListener(m_updateCommand);
+  m_images.GetRedrawEventProvider().AddListener(m_redrawCommand);
+  Update();
+}
+
+CPushableImageWidgetGraphics::~CPushableImageWidgetGraphics() {
+  m_state.GetValueChangedEventProvider().RemoveListener(&m_updateCommand);
+  m_images.GetRedrawEventProvider().RemoveListener(&m_redrawCommand);
+}
+
+void CPushableImageWidgetGraphics::Draw(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion* region) {
+  m_images.Draw(surface, region);
+}
+
+bool CPushableImageWidgetGraphics::HitTest(const C2DPoint& point) { return m_images.HitTest(point); }
+
+void CPushableImageWidgetGraphics::SetSize(const C2DSize& size) {
+  m_images.SetSize(size);
+  C2DGraphicsBase::SetSize(size);
+}
+
+bool CPushableImageWidgetGraphics::IsTransparent() const { return m_images.IsTransparent(); }
+
+void CPushableImageWidgetGraphics::SetImage(int state, const Graphics::ISharedImage* image, bool alpha,
+                                            const Graphics::ISharedBitmap* mask) {
+  if (alpha)
+    m_images.GetCatalog().SetAlphaImage(state, image, mask);
+  else
+    m_images.GetCatalog().SetNormalImage(state, image, mask);
+  if (state == m_images.GetCurrentImage())
+    Invalidate();
+}
+
+void CPushableImageWidgetGraphics::UpdateSize() {
+  m_images.FitToImages();
+  C2DGraphicsBase::SetSize(m_images.GetSize());
+}
+
+void CPushableImageWidgetGraphics::Update() { m_images.SetCurrentImage(m_state.GetValue()); }
+
+// ---- CButtonUserControl ----
+
+CButtonUserControl::CButtonUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys, ILightWidget& widget,
+                                       Controls::IParamControl& control, CPushableWidgetState& state)
+    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_control(control), m_state(state) {}
+
+void CButtonUserControl::Push() {
+  if (m_state.IsPushed())
+    return;
+  m_control.Capture();
+  m_state.SetPushed(true);
+}
+
+void CButtonUserControl::Press(bool down, bool commit) {
+  // The flag, not the look: a button disabled while pushed still ends its
+  // gesture.
+  if (down == m_state.IsPushed())
+    return;
+  if (down) {
+    m_control.Capture();
+  } else {
+    if (commit) {
+      const int n = Core::SaturatedInt(m_control.GetVisiblePositionsCount());
+      if (n > 1) {
+        const int i = FrameOfPosition(m_control.GetPosition(), n);
+        if (i < n - 1)
+          m_control.SetPosition(float(i + 1) / float(n - 1));
+        else if (m_wrap)
+          m_control.SetPosition(0.0f);
+      }
+    }
+    m_control.Release();
+  }
+  m_state.SetPushed(down);
+}
+
+void CButtonUserControl::OnLeftButtonDown(const IMouseEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
+  if (event.IsModifierPressed(kModifierAlt)) {
+    m_control.Capture();
+    m_control.ResetToDefault();
+    m_control.Release();
+  } else {
+    Push();
+  }
+  CMouseTarget::OnLeftButtonDown(event);
+}
+
+void CButtonUserControl::OnLeftButtonUp(const IMouseEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
+  Press(false, m_widget.IsMouseOver());
+  m_pushedOnLeave = false;
+  CMouseTarget::OnLeftButtonUp(event);
+}
+
+void CButtonUserControl::OnLeftDoubleClick(const IMouseEvent& event) { CMouseTarget::OnLeftDoubleClick(event); }
+
+void CButtonUserControl::OnRightButtonDown(const IMouseEvent& event) {
+  m_control.Capture();
+  m_control.ResetToDefault();
+  CMouseTarget::OnRightButtonDown(event);
+}
+
+void CButtonUserControl::OnRightButtonUp(const IMouseEvent& event) {
+  m_control.Release();
+  CMouseTarget::OnRightButtonUp(event);
+}
+
+void CButtonUserControl::OnMouseLeave(const IEvent& event) {
+  m_pushedOnLeave = m_state.IsPushed();
+  if (m_pushedOnLeave) {
+    m_control.Release();
+    m_state.SetPushed(false);
+  }
+  CMouseTarget::OnMouseLeave(event);
+}
+
+void CButtonUserControl::OnMouseEnter(const IMouseEvent& event) {
+  Press(m_pushedOnLeave, false);
+  CMouseTarget::OnMouseEnter(event);
+}
+
+void CButtonUserControl::OnKeyDown(const IKeyEvent& event) {
+  if (IsResetCharacter(event))
+    m_control.ResetToDefault();
+  else if (IsPushKey(event))
+    Push();
+  CKeyboardTarget::OnKeyDown(event);
+}
+
+void CButtonUserControl::OnKeyUp(const IKeyEvent& event) {
+  if (IsPushKey(event))
+    Press(false, true);
+  CKeyboardTarget::OnKeyUp(event);
+}
+
+bool CButtonUserControl::WantsKey(const IKeyEvent& event) {
+  return IsResetCharacter(event) || IsPushKey(event) || CKeyboardTarget::WantsKey(event);
+}
+
+void CButtonUserControl::OnKillFocus(const IEvent& event) {
+  Press(false, false);
+  CKeyboardTarget::OnKillFocus(event);
+}
+
+// ---- CActionButtonUserControl ----
+
+CActionButtonUserControl::CActionButtonUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys,
+                                                   ILightWidget& widget, TAction& action, CPushableWidgetState& state)
+    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_action(action), m_state(state) {}
+
+void CActionButtonUserControl::Press(bool down, bool run) {
+  if (down == m_state.IsPushed())
+    return;
+  m_state.SetPushed(down);
+  if (!down && run && m_action.GetPointer())
+    m_action->Execute();
+}
+
+void CActionButtonUserControl::OnLeftButtonDown(const IMouseEvent& event) {
+  Press(true, false);
+  CMouseTarget::OnLeftButtonDown(event);
+}
+
+void CActionButtonUserControl::OnLeftButtonUp(const IMouseEvent& event) {
+  Press(false, m_widget.IsMouseOver());
+  m_pushedOnLeave = false;
+  CMouseTarget::OnLeftButtonUp(event);
+}
+
+void CActionButtonUserControl::OnLeftDoubleClick(const IMouseEvent& event) {
+  CMouseTarget::OnLeftDoubleClick(event);
+}
+
+void CActionButtonUserControl::OnMouseLeave(const IEvent& event) {
+  m_pushedOnLeave = m_state.IsPushed();
+  Press(false, false);
+  CMouseTarget::OnMouseLeave(event);
+}
+
+void CActionButtonUserControl::OnMouseEnter(const IMouseEvent& event) {
+  m_state.SetPushed(m_pushedOnLeave);
+  CMouseTarget::OnMouseEnter(event);
+}
+
+void CActionButtonUserControl::OnKeyDown(const IKeyEvent& event) {
+  if (event.GetKey() == kKeyReturn)
+    Press(true, false);
+  CKeyboardTarget::OnKeyDown(event);
+}
+
+void CActionButtonUserControl::OnKeyUp(const IKeyEvent& event) {
+  if (event.GetKey() == kKeyReturn)
+    Press(false, true);
+  CKeyboardTarget::OnKeyUp(event);
+}
+
+bool CActionButtonUserControl::WantsKey(const IKeyEvent& event) {
+  return event.GetKey() == kKeyReturn || CKeyboardTarget::WantsKey(event);
+}
+
+// ---- Parameter buttons ----
+
+CParamButtonBase::CParamButtonBase(Objects::ICaptureParam& param)
+    : m_control(param),
+      m_pushState(*this),
+      m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_control, m_pushState) {
+  SetAutoFocus(true);
+}
+
+CParamButtonBase::~CParamButtonBase() {
+  // A click cut short by the widget's end still ends for the host.
+  m_control.Release();
+}
+
+CGUIImageParamButton::CGUIImageParamButton(Objects::ICaptureParam& param)
+    : CParamButtonBase(param), m_graphics(GetControl(), GetPushState()) {
+  ConnectGraphicsEvents();
+}
+
+CGUIImageParamButton::~CGUIImageParamButton() { DisconnectGraphicsEvents(); }
+
+CGUIInvisibleParamButton::CGUIInvisibleParamButton(Objects::ICaptureParam& param) : CParamButtonBase(param) {
+  ConnectGraphicsEvents();
+}
+
+CGUIInvisibleParamButton::~CGUIInvisibleParamButton() { DisconnectGraphicsEvents(); }
+
+// ---- Action buttons ----
+
+CActionButtonBase::CActionButtonBase()
+    : m_pushState(*this),
+      m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_action, m_pushState) {
+  SetAutoFocus(true);
+  m_action.GetConnectEventProvider().AddListener(m_connectAction);
+  m_action.GetDisconnectEventProvider().AddListener(m_disconnectAction);
+  ConnectAction();
+}
+
+CActionButtonBase::~CActionButtonBase() {
+  DisconnectAction();
+  m_action.GetConnectEventProvider().RemoveListener(&m_connectAction);
+  m_action.GetDisconnectEventProvider().RemoveListener(&m_disconnectAction);
+}
+
+void CActionButtonBase::UpdateEnabled() {
+  if (Objects::IConstAction* action = m_action.GetPointer())
+    SetEnabled(action->IsEnabled());
+}
+
+void CActionButtonBase::ConnectAction() {
+  if (Objects::IConstAction* action = m_action.GetPointer()) {
+    action->GetEnabledEventProvider().AddListener(m_updateEnabled);
+    UpdateEnabled();
+  }
+}
+
+void CActionButtonBase::DisconnectAction() {
+  if (Objects::IConstAction* action = m_action.GetPointer())
+    action->GetEnabledEventProvider().RemoveListener(&m_updateEnabled);
+}
+
+CGUIImageActionButton::CGUIImageActionButton() : m_graphics(GetPushState()) { ConnectGraphicsEvents(); }
+
+CGUIImageActionButton::~CGUIImageActionButton() { DisconnectGraphicsEvents(); }
+
+CGUIInvisibleActionButton::CGUIInvisibleActionButton() { ConnectGraphicsEvents(); }
+
+CGUIInvisibleActionButton::~CGUIInvisibleActionButton() { DisconnectGraphicsEvents(); }
+
+} // namespace Orrin::DataModel::GUIWidgets

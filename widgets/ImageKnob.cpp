@@ -1,0 +1,235 @@
+#include "widgets/ImageKnob.h"
+
+#include "gui/WindowHelpers.h"
+
+namespace Orrin::DataModel::GUIWidgets {
+
+using namespace GUI;
+
+// ---- CParamKnobMouseControl ----
+
+CParamKnobMouseControl::CParamKnobMouseControl(IMouseTarget* next, ILightWidget& widget,
+                                               Controls::IParamControl& control, CPushableWidgetState* state)
+    : CMouseTarget(next), m_widget(widget), m_control(control), m_state(state) {}
+
+float CParamKnobMouseControl::UpdateFineMode(bool shift) {
+  m_control.SetFineMode(shift);
+  const int ratio = m_control.GetFineRatio();
+  return m_control.IsFineMode() && ratio >= 1 ? 1.0f / float(ratio) : 1.0f;
+}
+
+void CParamKnobMouseControl::StartPress(const IMouseEvent& event) {
+  UpdateFineMode(event.IsModifierPressed(kModifierShift));
+  if (event.IsModifierPressed(kModifierAlt)) {
+    m_control.Capture();
+    m_control.ResetToDefault();
+    m_control.Release();
+    return;
+  }
+  m_dragging = true;
+  m_startPosition = m_control.GetPosition();
+  m_start = m_last = event.GetPosition();
+  m_fineAtLastMove = m_control.IsFineMode();
+  m_control.Capture();
+  if (m_state)
+    m_state->SetPushed(true);
+}
+
+void CParamKnobMouseControl::OnLeftButtonDown(const IMouseEvent& event) {
+  StartPress(event);
+  CMouseTarget::OnLeftButtonDown(event);
+}
+
+void CParamKnobMouseControl::OnMouseDrag(const IMouseEvent& event) {
+  if (m_dragging) {
+    const float scale = UpdateFineMode(event.IsModifierPressed(kModifierShift));
+    const bool fine = m_control.IsFineMode();
+    if (fine != m_fineAtLastMove) {
+      // Re-anchored: pressing or letting go of Shift never moves the value.
+      m_start = m_last;
+      m_startPosition = m_control.GetPosition();
+    }
+    const C2DPoint p = event.GetPosition();
+    if (m_pixelRange != 0.0f) {
+      const float travel = m_horizontal ? float(p.x - m_start.x) : float(m_start.y - p.y);
+      m_control.SetPosition(m_startPosition + travel * scale / m_pixelRange);
+    }
+    m_fineAtLastMove = fine;
+    m_last = p;
+  }
+  CMouseTarget::OnMouseMove(event);
+}
+
+void CParamKnobMouseControl::OnLeftButtonUp(const IMouseEvent& event) {
+  UpdateFineMode(event.IsModifierPressed(kModifierShift));
+  m_dragging = false;
+  m_control.Release();
+  if (m_state)
+    m_state->SetPushed(false);
+  CMouseTarget::OnLeftButtonUp(event);
+}
+
+void CParamKnobMouseControl::OnLeftDoubleClick(const IMouseEvent& event) {
+  m_dialog.Open(m_control, m_widget, event.GetPosition());
+  CMouseTarget::OnLeftDoubleClick(event);
+}
+
+void CParamKnobMouseControl::OnRightButtonDown(const IMouseEvent& event) {
+  m_control.Capture();
+  m_control.ResetToDefault();
+  CMouseTarget::OnRightButtonDown(event);
+}
+
+void CParamKnobMouseControl::OnRightButtonUp(const IMouseEvent& event) {
+  m_control.Release();
+  CMouseTarget::OnRightButtonUp(event);
+}
+
+void CParamKnobMouseControl::OnMouseWheel(const IMouseWheelEvent& event) {
+  const float scale = UpdateFineMode(event.IsModifierPressed(kModifierShift));
+  const float notches = float(event.GetWheelSteps());
+  const float n = m_control.GetVisiblePositionsCount();
+  float change = 0.0f;
+  if (n > 1.0f)
+    change = notches / (n - 1.0f);
+  else if (n <= 0.0f && m_pixelRange != 0.0f)
+    change = notches / m_pixelRange * scale;
+  // A single position does not move.
+  m_control.Capture();
+  m_control.SetPosition(m_control.GetPosition() + change);
+  m_control.Release();
+  CMouseTarget::OnMouseWheel(event);
+}
+
+// ---- CParamKnobKeyboardControl ----
+
+namespace {
+
+bool IsKeyUp(const IKeyEvent& event) { return event.GetNativeEvent().GetMessage() == Platform::WM_KEYUP; }
+
+} // namespace
+
+CParamKnobKeyboardControl::CParamKnobKeyboardControl(IKeyboardTarget* next, ILightWidget& widget,
+                                                     Controls::IParamControl& control)
+    : CKeyboardTarget(next), m_control(control), m_widget(widget) {}
+
+float CParamKnobKeyboardControl::StepSize() const {
+  const int ratio = m_control.GetFineRatio();
+  const float scale = m_control.IsFineMode() && ratio >= 1 ? 1.0f / float(ratio) : 1.0f;
+  const float n = m_control.GetVisiblePositionsCount();
+  if (n > 1.0f)
+    return 1.0f / (n - 1.0f);
+  if (n > 0.0f || m_stepsPerRange == 0.0f)
+    return 0.0f; // a single position does not move
+  return scale / m_stepsPerRange;
+}
+
+void CParamKnobKeyboardControl::Step(float steps) {
+  m_control.Capture();
+  m_keyCaptured = true;
+  m_control.SetPosition(m_control.GetPosition() + StepSize() * steps);
+}
+
+bool CParamKnobKeyboardControl::IsOwnKey(const IKeyEvent& event) const {
+  switch (event.GetKey()) {
+  case kKeyShift:
+  case kKeyUp:
+  case kKeyDown:
+  case kKeyLeft:
+  case kKeyRight:
+  case kKeyPageUp:
+  case kKeyPageDown: return true;
+  case kKeyNone:
+    switch (event.GetCharacter()) {
+    case '+':
+    case '-':
+    case 'D':
+    case 'd':
+    case 'E':
+    case 'e': return true;
+    default: return false;
+    }
+  default: return false;
+  }
+}
+
+void CParamKnobKeyboardControl::EndKeyGesture() {
+  if (!m_keyCaptured)
+    return;
+  m_keyCaptured = false;
+  m_control.Release();
+}
+
+void CParamKnobKeyboardControl::OnKeyDown(const IKeyEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
+  const float r = float(event.GetRepeatCount());
+  const float page = m_control.GetPageFactor();
+  const bool reversed = m_control.IsReverse();
+  switch (event.GetKey()) {
+  case kKeyUp:
+  case kKeyRight: Step(r); break;
+  case kKeyDown:
+  case kKeyLeft: Step(-r); break;
+  case kKeyPageUp: Step(r * page); break;
+  case kKeyPageDown: Step(-r * page); break;
+  case kKeyNone:
+    switch (event.GetCharacter()) {
+    case '+': Step(reversed ? -r : r); break;
+    case '-': Step(reversed ? r : -r); break;
+    case 'D':
+    case 'd': m_control.ResetToDefault(); break;
+    case 'E':
+    case 'e': m_dialog.Open(m_control, m_widget, C2DPoint(0, 0)); break;
+    default: break;
+    }
+    break;
+  default: break;
+  }
+  CKeyboardTarget::OnKeyDown(event);
+}
+
+void CParamKnobKeyboardControl::OnKeyUp(const IKeyEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
+  if (WantsKey(event))
+    EndKeyGesture();
+  CKeyboardTarget::OnKeyUp(event);
+}
+
+bool CParamKnobKeyboardControl::WantsKey(const IKeyEvent& event) {
+  // A character's key-up carries no character: while a step holds the
+  // parameter, the key-up that ends it is taken whatever its key.
+  if (IsOwnKey(event) || (m_keyCaptured && IsKeyUp(event)))
+    return true;
+  return CKeyboardTarget::WantsKey(event);
+}
+
+void CParamKnobKeyboardControl::OnKillFocus(const IEvent& event) {
+  EndKeyGesture();
+  CKeyboardTarget::OnKillFocus(event);
+}
+
+// ---- CGUIImageParamKnob ----
+
+CGUIImageParamKnob::CGUIImageParamKnob(Objects::ICaptureParam& param)
+    : m_control(param),
+      m_pushState(*this),
+      m_graphics(m_control, m_pushState),
+      m_mouseControl(&GetMouseForwarderMember(), *this, m_control, &m_pushState),
+      m_keyboardControl(&GetKeyboardForwarderMember(), *this, m_control) {
+  ConnectGraphicsEvents();
+  SetAutoFocus(true);
+  m_graphics.SetFrameCount(2);
+}
+
+CGUIImageParamKnob::~CGUIImageParamKnob() {
+  DisconnectGraphicsEvents();
+  // A gesture cut short by the widget's end still ends for the host.
+  m_control.Release();
+}
+
+void CGUIImageParamKnob::SetPixelRange(int range) {
+  m_mouseControl.SetPixelRange(float(range));
+  m_keyboardControl.SetStepsPerRange(float(range));
+}
+
+} // namespace Orrin::DataModel::GUIWidgets

@@ -1,0 +1,108 @@
+#include "widgets/ToggleSwitches.h"
+
+namespace Orrin::DataModel::GUIWidgets {
+
+using namespace GUI;
+
+CToggleSwitchUserControl::CToggleSwitchUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys,
+                                                   ILightWidget& widget, Controls::IParamControl& control,
+                                                   CPushableWidgetState& pushState)
+    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_control(control), m_pushState(pushState) {}
+
+void CToggleSwitchUserControl::Press() {
+  if (m_pressed)
+    return;
+  m_pressed = true;
+  m_control.Capture();
+  m_control.SetPosition(1.0f);
+  m_pushState.SetPushed(true);
+}
+
+void CToggleSwitchUserControl::ReleasePress() {
+  if (!m_pressed)
+    return;
+  m_pressed = false;
+  m_control.SetPosition(0.0f);
+  m_control.Release();
+  m_pushState.SetPushed(false);
+}
+
+void CToggleSwitchUserControl::SetPressed(bool pressed) {
+  if (pressed)
+    Press();
+  else
+    ReleasePress();
+}
+
+void CToggleSwitchUserControl::OnLeftButtonDown(const IMouseEvent& event) {
+  Press();
+  CMouseTarget::OnLeftButtonDown(event);
+}
+
+void CToggleSwitchUserControl::OnLeftButtonUp(const IMouseEvent& event) {
+  ReleasePress();
+  m_pressedAtLeave = false;
+  CMouseTarget::OnLeftButtonUp(event);
+}
+
+void CToggleSwitchUserControl::OnLeftDoubleClick(const IMouseEvent& event) {
+  OnLeftButtonDown(event);
+  OnLeftButtonUp(event);
+  CMouseTarget::OnLeftDoubleClick(event);
+}
+
+void CToggleSwitchUserControl::OnMouseLeave(const IEvent& event) {
+  m_pressedAtLeave = m_pressed;
+  ReleasePress();
+  CMouseTarget::OnMouseLeave(event);
+}
+
+void CToggleSwitchUserControl::OnMouseEnter(const IMouseEvent& event) {
+  SetPressed(m_pressedAtLeave);
+  CMouseTarget::OnMouseEnter(event);
+}
+
+void CToggleSwitchUserControl::OnKeyDown(const IKeyEvent& event) {
+  if (IsPushKey(event))
+    Press();
+  CKeyboardTarget::OnKeyDown(event);
+}
+
+void CToggleSwitchUserControl::OnKeyUp(const IKeyEvent& event) {
+  if (IsPushKey(event))
+    ReleasePress();
+  CKeyboardTarget::OnKeyUp(event);
+}
+
+bool CToggleSwitchUserControl::WantsKey(const IKeyEvent& event) {
+  return IsPushKey(event) || CKeyboardTarget::WantsKey(event);
+}
+
+CToggleSwitchBase::CToggleSwitchBase(Objects::ICaptureParam& param)
+    : m_control(param),
+      m_pushState(*this),
+      m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_control, m_pushState) {
+  SetAutoFocus(true);
+  m_control.SetPositionsCount(2);
+}
+
+CToggleSwitchBase::~CToggleSwitchBase() {
+  // A press cut short by the widget's end still ends for the host.
+  m_control.Release();
+}
+
+CGUIImageParamToggleSwitch::CGUIImageParamToggleSwitch(Objects::ICaptureParam& param)
+    : CToggleSwitchBase(param), m_graphics(GetPushState()) {
+  ConnectGraphicsEvents();
+}
+
+CGUIImageParamToggleSwitch::~CGUIImageParamToggleSwitch() { DisconnectGraphicsEvents(); }
+
+CGUIInvisibleParamToggleSwitch::CGUIInvisibleParamToggleSwitch(Objects::ICaptureParam& param)
+    : CToggleSwitchBase(param) {
+  ConnectGraphicsEvents();
+}
+
+CGUIInvisibleParamToggleSwitch::~CGUIInvisibleParamToggleSwitch() { DisconnectGraphicsEvents(); }
+
+} // namespace Orrin::DataModel::GUIWidgets

@@ -1,0 +1,55 @@
+#include "widgets/WidgetStates.h"
+
+namespace Orrin::DataModel::GUIWidgets {
+
+using namespace PushableWidget;
+using InactiveWidget::kInactiveDisabled;
+using InactiveWidget::kInactiveEnabled;
+
+// ---- CPushableWidgetState ----
+
+CPushableWidgetState::CPushableWidgetState(GUI::ILightWidget& widget)
+    : Core::TValue<PushableWidget::EStateValue>(kPushableNormal), m_widget(widget) {
+  m_widget.GetWidgetState().GetValueChangedEventProvider().AddListener(m_updateCommand);
+  Update();
+}
+
+CPushableWidgetState::~CPushableWidgetState() {
+  m_widget.GetWidgetState().GetValueChangedEventProvider().RemoveListener(&m_updateCommand);
+}
+
+void CPushableWidgetState::SetPushed(bool pushed) {
+  if (pushed == m_pushed)
+    return;
+  m_pushed = pushed;
+  Update();
+}
+
+void CPushableWidgetState::Update() {
+  PushableWidget::EStateValue value = kPushableNormal;
+  if (!m_widget.IsEnabled())
+    value = kPushableDisabled;
+  else if (m_pushed)
+    value = kPushablePushed;
+  else if (m_widget.IsMouseOver())
+    value = kPushableMouseOver;
+  else if (m_widget.HasFocus())
+    value = kPushableFocused;
+  SetValue(value);
+}
+
+// ---- CInactiveWidgetState ----
+
+CInactiveWidgetState::CInactiveWidgetState(GUI::ILightWidget& widget)
+    : Core::TValue<InactiveWidget::EStateValue>(kInactiveEnabled), m_widget(widget) {
+  m_widget.GetWidgetState().GetValueChangedEventProvider().AddListener(m_updateCommand);
+  Update();
+}
+
+CInactiveWidgetState::~CInactiveWidgetState() {
+  m_widget.GetWidgetState().GetValueChangedEventProvider().RemoveListener(&m_updateCommand);
+}
+
+void CInactiveWidgetState::Update() { SetValue(m_widget.IsEnabled() ? kInactiveEnabled : kInactiveDisabled); }
+
+} // namespace Orrin::DataModel::GUIWidgets
