@@ -62,6 +62,22 @@ CSkinModelFactory::~CSkinModelFactory() {
   m_collectionCountCommands.clear();
 }
 
+void CSkinModelFactory::AddLinkCommand(Core::TIReturnCommand<bool>* command) {
+  if (command)
+    m_linkCommands.push_back(command);
+}
+
+void CSkinModelFactory::Reset() {
+  m_pendingCollection = nullptr;
+  m_pendingForEach = nullptr;
+  ClearCommandList(m_preLinkCommands);
+  ClearCommandList(m_linkCommands);
+  m_collectionCountCommands.clear();
+  m_persistentIds.Empty();
+  m_exposedIds.Empty();
+  m_prePassDone = false;
+}
+
 void CSkinModelFactory::SetModel(ISkinModel* parentModel) {
   m_parentModel = parentModel;
   ISkinModel* lookup = m_parentModel ? m_parentModel : m_targetModel;
@@ -216,14 +232,7 @@ bool CSkinModelFactory::Parse(const char* file) {
   // A file that stopped before the MODEL element's end leaves its linking
   // pass undone: what it queued is dropped, so that the next file read with
   // this factory does not run it.
-  m_pendingCollection = nullptr;
-  m_pendingForEach = nullptr;
-  ClearCommandList(m_preLinkCommands);
-  ClearCommandList(m_linkCommands);
-  m_collectionCountCommands.clear();
-  m_persistentIds.Empty();
-  m_exposedIds.Empty();
-  m_prePassDone = false;
+  Reset();
   if (!result)
     Log(IMessageLog::kError, kParsingFailed);
   return result;

@@ -136,6 +136,16 @@ public:
   // What the linking pass has queued (for tests).
   int GetQueuedCommandsCount() const;
 
+  // For the SKIN section, which shares this factory's passes: records a name
+  // the skin refers to in the model's exposure (pre-pass), queues a connect
+  // command (owned) for the next linking pass, and drops everything queued
+  // and recorded so far (between two loads).
+  void DeclareName(const char* name) { MarkInUse(name); }
+  void AddLinkCommand(Core::TIReturnCommand<bool>* command);
+  void Reset();
+  // The dictionary that ids resolve in (the parent model's, for an item).
+  ISkinDynamicObjectsDictionary* GetDictionary() const { return m_dictionary; }
+
 private:
   class CFollowingCommand;
 

@@ -1,0 +1,125 @@
+#include "SkinEngine/ui/SkinUI.h"
+
+#include <algorithm>
+
+#include "gui/LightWidget.h"
+#include "gui/layout/GroupLayout.h"
+#include "platform/graphics/Gdi.h"
+
+namespace Orrin::SkinEngine {
+
+CGUISkinData::CGUISkinData(System::ITimerProvider* timerProvider, System::IThreadInvoker* threadInvoker,
+                           Core::IMessageLog* log)
+    : m_model(timerProvider, threadInvoker, log) {}
+
+CGUISkinData::~CGUISkinData() { Unload(); }
+
+void CGUISkinData::AddFontFile(const char* path) {
+  if (path && *path)
+    m_fontFiles.emplace_back(path);
+}
+
+void CGUISkinData::AddOwnedObject(Core::IDestroy* object) {
+  if (object)
+    m_ownedObjects.emplace_back(object);
+}
+
+void CGUISkinData::AddLightWidget(GUI::ILightWidget* widget) {
+  if (widget)
+    m_lightWidgets.push_back(widget);
+}
+
+void CGUISkinData::AddLayoutCell(Layout::ILayoutCell* cell) {
+  if (cell)
+    m_layoutCells.push_back(cell);
+}
+
+void CGUISkinData::AddReleasedObject(IReleasedObject* object) {
+  if (object)
+    m_releasedObjects.push_back(object);
+}
+
+void CGUISkinData::AddDisconnectCommand(Core::ICommand* command) {
+  if (command)
+    m_disconnectCommands.emplace_back(command);
+}
+
+void CGUISkinData::AddCaptureSource(Core::IConstCapture* source) {
+  if (!source || source == this)
+    return;
+  m_captureSources.push_back(source);
+  source->GetCaptureEventProvider().AddListener(m_captureBegin);
+  source->GetReleaseEventProvider().AddListener(m_captureEnd);
+}
+
+void CGUISkinData::RemoveCaptureSource(Core::IConstCapture* source) {
+  const auto found = std::find(m_captureSources.begin(), m_captureSources.end(), source);
+  if (found == m_captureSources.end())
+    return;
+  source->GetCaptureEventProvider().RemoveListener(&m_captureBegin);
+  source->GetReleaseEventProvider().RemoveListener(&m_captureEnd);
+  m_captureSources.erase(found);
+}
+
+void CGUISkinData::OnCaptureBegin() {
+  if (++m_captureCount == 1)
+    m_captureEvent.Notify();
+}
+
+void CGUISkinData::OnCaptureEnd() {
+  if (m_captureCount <= 0)
+    return;
+  if (--m_captureCount == 0)
+    m_releaseEvent.Notify();
+}
+
+void CGUISkinData::Disconnect() {
+  m_model.DisconnectAll();
+  for (Layout::ILayoutCell* cell : m_layoutCells)
+    cell->RemoveFromParent();
+  for (GUI::ILightWidget* widget : m_lightWidgets)
+    widget->SetParent(nullptr, false);
+  // A command may add another one: run until the list is empty.
+  while (!m_disconnectCommands.empty()) {
+    const std::unique_ptr<Core::ICommand> command = std::move(m_disconnectCommands.front());
+    m_disconnectCommands.pop_front();
+    command->Execute();
+  }
+}
+
+void CGUISkinData::Unload() {
+  for (Core::IConstCapture* source : m_captureSources) {
+    source->GetCaptureEventProvider().RemoveListener(&m_captureBegin);
+    source->GetReleaseEventProvider().RemoveListener(&m_captureEnd);
+  }
+  m_captureSources.clear();
+  m_captureCount = 0;
+  Disconnect();
+  m_model.Clear();
+  while (!m_layoutCells.empty()) {
+    const std::unique_ptr<Layout::ILayoutCell> cell(m_layoutCells.front());
+    m_layoutCells.pop_front();
+  }
+  while (!m_releasedObjects.empty()) {
+    IReleasedObject* object = m_releasedObjects.front();
+    m_releasedObjects.pop_front();
+    object->ReleaseObject();
+  }
+  while (!m_ownedObjects.empty())
+    m_ownedObjects.pop_front();
+  while (!m_lightWidgets.empty()) {
+    const std::unique_ptr<GUI::ILightWidget> widget(m_lightWidgets.front());
+    m_lightWidgets.pop_front();
+  }
+  for (const Core::CCharString& path : m_fontFiles)
+    Platform::RemoveFontResourceEx(path.GetString(), Platform::kFrPrivate, nullptr);
+  m_fontFiles.clear();
+}
+
+void CGUISkinData::RemoveOwnedObjectsFrom(Layout::IGroupLayoutCell& container) {
+  for (const std::unique_ptr<Core::IDestroy>& object : m_ownedObjects)
+    if (auto* cell = dynamic_cast<Layout::ILayoutCell*>(object.get()))
+      container.RemoveChild(cell, false);
+}
+
+} // namespace Orrin::SkinEngine

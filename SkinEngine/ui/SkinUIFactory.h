@@ -1,0 +1,228 @@
+#pragma once
+// The frame that turns the SKIN section of a skin file into a window. The
+// factory runs the section's two passes over the file with the skin parser:
+// the pre-pass declares every model object a widget refers to (so that the
+// model's owner can publish those objects first), the main pass builds the
+// MODEL and SKIN elements of the one document together. Widgets queue their
+// connections to model objects as commands that the model factory's linking
+// pass runs; native widgets queue their window creation, which runs right
+// after linking.
+//
+// The element handler keeps the state the elements share: the inherited
+// state (CHandlerState), the stacks of open cells, tables, 3D containers,
+// parent widgets and text colours, and the open list. Element builders
+// register on the frame with SetSkinElementBuilder; an element without a
+// builder is skipped with a warning, its children still read.
+
+#include <list>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "SkinEngine/ModelFactory.h"
+#include "SkinEngine/SkinParser.h"
+#include "SkinEngine/SkinWindow.h"
+#include "SkinEngine/ui/SkinUI.h"
+#include "core/Commands.h"
+#include "core/MessageLog.h"
+#include "datamodel/LinkInterfaces.h"
+
+namespace Orrin::GUI {
+class IWidget;
+class ILightWidget;
+class IChildCreate;
+class CResourcesManager;
+} // namespace Orrin::GUI
+
+namespace Orrin::Layout {
+class IGroupLayoutCell;
+class CTableLayoutCell;
+class ITableLayoutRow;
+} // namespace Orrin::Layout
+
+namespace Orrin::SkinEngine {
+
+class CSkinUIElementsHandler;
+
+// Receives the deferred creation of native widgets and windows.
+class ISkinWidgetOpenList {
+public:
+  // The list owns the command; a null command is not added.
+  virtual void AddOpenCommand(const void* key, Core::ICommand* command) = 0;
+  // Deletes the first entry of the key (none is no error).
+  virtual void RemoveOpenCommand(const void* key) = 0;
+  virtual ~ISkinWidgetOpenList() = default;
+};
+
+// How an element's close pops what its open handler pushed.
+enum class ESkinElementClose { None, Widget, View3D, Object3D, Layout, Table, TableRow, Tooltip };
+
+// The main-pass builder of one SKIN element. It pushes what its close
+// family pops (see CSkinUIElementsHandler) and answers whether it succeeded.
+using FSkinElementBuilder = bool (*)(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes);
+
+// Sets the builder of a SKIN element (the names are fixed; false for a name
+// that is not a SKIN element). Builders are process-wide: set them once, at
+// start-up, before any skin is parsed.
+bool SetSkinElementBuilder(const char* element, FSkinElementBuilder builder);
+// The names of the SKIN elements, in registration order.
+std::vector<const char*> GetSkinElementNames();
+
+class CSkinUIElementsHandler : public virtual ISkinWidgetOpenList {
+public:
+  static constexpr char kBuildingWidgets[] = "Building widgets...";
+
+  struct CHandlerState {
+    Layout::IGroupLayoutCell* parentCell = nullptr;
+    Layout::ILayoutCell* parentCellInsertAfter = nullptr;
+    Layout::CTableLayoutCell* parentTable = nullptr;
+    Layout::ITableLayoutRow* parentTableInsertAfter = nullptr;
+    GUI::IWidget* parentWidget = nullptr;
+    GUI::ILightWidget* parentLightWidget = nullptr;
+    GUI::IWidget* previousWidget = nullptr;
+    GUI::ILightWidget* previousLightWidget = nullptr;
+    void* parent3DObject = nullptr;
+    // 0x00BBGGRR.
+    std::uint32_t textColor = 0;
+    bool lightMode = true;
+  };
+
+  CSkinUIElementsHandler(ISkinUI& skinUI, CSkinParser* parser, Core::IMessageLog* log,
+                         GUI::CResourcesManager* resources, ISkinUI* parentSkinUI);
+  CSkinUIElementsHandler(const CSkinUIElementsHandler&) = delete;
+  CSkinUIElementsHandler& operator=(const CSkinUIElementsHandler&) = delete;
+  ~CSkinUIElementsHandler() override;
+
+  void RegisterPrePassHandlers();
+  void RegisterHandlers();
+
+  void SetState(const CHandlerState& state);
+  void GetState(CHandlerState& out) const;
+  void CaptureState(CHandlerState& out) const;
+
+  // Ends a parse: links the model, lays the root out once, opens the queued
+  // native widgets in order.
+  bool BuildWidgets();
+  // Drops the open list, the stacks and what the model factory queued.
+  void Reset();
+
+  // Shared by the element builders.
+  bool PushTextAttributes(const IConstNamedAttributes& attributes);
+  void PopElement();
+  void PopWidget();
+  void Pop3DObject();
+  void PushWidgetPair(GUI::IWidget* widget, GUI::ILightWidget* lightWidget);
+  void PushCell(Layout::IGroupLayoutCell* cell) { m_cellStack.push_back(cell); }
+  void PushTable(Layout::CTableLayoutCell* table) { m_tableStack.push_back(table); }
+  void Push3DObject(void* object) { m_objects3DStack.push_back(object); }
+
+  Layout::IGroupLayoutCell* GetParentCell() const;
+  Layout::CTableLayoutCell* GetParentTable() const;
+  void* GetParent3DObject() const;
+  GUI::IWidget* GetParentWidget() const;
+  GUI::ILightWidget* GetParentLightWidget() const;
+  std::uint32_t GetCurrentTextColor() const;
+  GUI::IWidget* GetPreviousWidget() const { return m_previousWidget; }
+  bool IsLightMode() const { return m_state.lightMode; }
+  bool IsRoot() const { return m_isRoot; }
+
+  // Deferred creation of a native widget (or a window such as a tooltip) in
+  // the current parent; nothing is queued (a warning) without a parent.
+  void QueueOpenWidget(GUI::IChildCreate& widget);
+  void QueueOpenWindow(GUI::IChildCreate& window);
+  void SetOpenListTarget(ISkinWidgetOpenList* target) { m_openListTarget = target ? target : this; }
+
+  // ISkinWidgetOpenList
+  void AddOpenCommand(const void* key, Core::ICommand* command) override;
+  void RemoveOpenCommand(const void* key) override;
+  int GetOpenCommandCount() const { return static_cast<int>(m_openList.size()); }
+
+  // Connections to model objects named by id attributes: one command for
+  // the next linking pass, and one for the skin data that puts the target
+  // back on the model's placeholder when the skin is disconnected.
+  void ConnectParam(Core::TIConnect<DataModel::Objects::ICaptureParam>& target,
+                    const IConstNamedAttributes& attributes, const char* prefix = "");
+  void ConnectConstParam(Core::TIConnect<DataModel::Objects::IConstCaptureParam>& target,
+                         const IConstNamedAttributes& attributes);
+  void ConnectConstCurve(Core::TIConnect<DataModel::Objects::IConstCaptureCurve>& target,
+                         const IConstNamedAttributes& attributes, const char* prefix = "");
+  void ConnectConstString(Core::TIConnect<DataModel::Objects::IConstCaptureString>& target,
+                          const IConstNamedAttributes& attributes);
+  void ConnectString(Core::TIConnect<DataModel::Objects::ICaptureString>& target,
+                     const IConstNamedAttributes& attributes);
+  void ConnectConstSurface(Core::TIConnect<DataModel::Objects::IConstCaptureSurface>& target,
+                           const IConstNamedAttributes& attributes);
+  void ConnectAction(Core::TIConnect<DataModel::Objects::IConstAction>& target,
+                     const IConstNamedAttributes& attributes);
+
+  ISkinUI& GetSkinUI() { return m_skinUI; }
+  ISkinModel& GetSkinModel() { return m_skinUI.GetSkinModel(); }
+  CSkinModelFactory& GetModelFactory() { return m_modelFactory; }
+  CSkinParser* GetParser() const { return m_parser; }
+  Core::IMessageLog* GetLog() const { return m_log; }
+  GUI::CResourcesManager* GetResources() const { return m_resources; }
+  void Log(int level, const char* text) const;
+
+private:
+  class CElementCommand;
+  friend class CElementCommand;
+
+  template <class Capture>
+  void Connect(Core::TIConnect<Capture>& target, const char* id, Capture& placeholder);
+  bool OnElement(const char* name, const IConstNamedAttributes& attributes);
+  bool OnElementEnd(ESkinElementClose close);
+  bool OnPreElement(const char* name, const IConstNamedAttributes& attributes);
+
+  CSkinParser* m_parser;
+  std::vector<Layout::IGroupLayoutCell*> m_cellStack;
+  std::vector<Layout::CTableLayoutCell*> m_tableStack;
+  std::vector<void*> m_objects3DStack;
+  std::vector<std::pair<GUI::IWidget*, GUI::ILightWidget*>> m_widgetStack;
+  std::vector<std::uint32_t> m_textColorStack;
+  GUI::IWidget* m_previousWidget = nullptr;
+  GUI::ILightWidget* m_previousLightWidget = nullptr;
+  std::list<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openList;
+  Core::IMessageLog* m_log;
+  GUI::CResourcesManager* m_resources;
+  ISkinUI& m_skinUI;
+  ISkinUI* m_parentSkinUI;
+  CSkinModelFactory m_modelFactory;
+  ISkinWidgetOpenList* m_openListTarget = this;
+  bool m_isRoot = true;
+  CHandlerState m_state;
+};
+
+// Owns the parse of one skin window's SKIN section.
+class CSkinUIFactory {
+public:
+  static constexpr char kPreParsing[] = "Pre-Parsing the model...";
+  static constexpr char kParsing[] = "Parsing the skin...";
+  static constexpr char kParsingFailed[] = "Fatal error: skin parsing failed";
+  // The skin language version this engine reads.
+  static constexpr char kEngineVersion[] = "1.8";
+
+  CSkinUIFactory(Core::IMessageLog* log, CSkinParser* parser, ISkinWindow& window, GUI::CResourcesManager* resources);
+  CSkinUIFactory(const CSkinUIFactory&) = delete;
+  CSkinUIFactory& operator=(const CSkinUIFactory&) = delete;
+  ~CSkinUIFactory();
+
+  bool PreParse(const char* file);
+  bool Parse(const char* file);
+  void ResetState();
+
+  CSkinUIElementsHandler& GetHandler() { return m_handler; }
+
+private:
+  bool OnSkin(const IConstNamedAttributes& attributes);
+  bool OnSkinEnd();
+  void BeginPass();
+
+  Core::IMessageLog* m_log;
+  CSkinParser* m_parser;
+  bool m_prePassDone = false;
+  ISkinWindow& m_window;
+  bool m_lightRoot = false;
+  CSkinUIElementsHandler m_handler;
+};
+
+} // namespace Orrin::SkinEngine
