@@ -1,0 +1,263 @@
+#include "SkinEngine/ui/GUISkinWindow.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/DynamicObject.h"
+#include "gui/ResourcesManager.h"
+#include "gui/WindowHelpers.h"
+#include "gui/layout/LayoutCell.h"
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/WindowSystem.h"
+
+namespace Orrin::SkinEngine {
+
+namespace {
+
+// Shows a parse report as a message box owned by a window.
+class CMessageBoxReportSink : public IParseReportSink {
+public:
+  explicit CMessageBoxReportSink(Platform::HWND owner) : m_owner(owner) {}
+  void ShowReport(const CParseReport& report) override {
+    const Platform::UINT icon = report.kind == EParseReportKind::kError     ? Platform::MB_ICONHAND
+                                : report.kind == EParseReportKind::kWarning ? Platform::MB_ICONEXCLAMATION
+                                                                            : Platform::MB_ICONASTERISK;
+    Platform::MessageBox(m_owner, report.text.GetString(), report.caption.GetString(), Platform::MB_OK | icon);
+  }
+
+private:
+  Platform::HWND m_owner;
+};
+
+// Notifies an event provider (posted to the window's thread).
+class CNotifyCommand : public Core::ICommand {
+public:
+  explicit CNotifyCommand(Core::CEventProvider& provider) : m_provider(provider) {}
+  void Execute() override { m_provider.Notify(); }
+
+private:
+  Core::CEventProvider& m_provider;
+};
+
+} // namespace
+
+CGUISkinWindow::CGUISkinWindow()
+    : m_threadedTimer(GetThreadInvoker()), m_timerSerializer(CCustomWidget::GetTimerProvider()),
+      m_invocations(GetThreadInvoker(), m_timerSerializer), m_data(&m_timerSerializer, &m_invocations, &m_log),
+      m_parser(&m_log), m_factory(&m_log, &m_parser, *this, &GUI::CResourcesManager::GetInstance()) {
+  m_data.GetCaptureEventProvider().AddListener(m_captureListener);
+  m_data.GetReleaseEventProvider().AddListener(m_releaseListener);
+}
+
+CGUISkinWindow::~CGUISkinWindow() {
+  m_data.GetCaptureEventProvider().RemoveListener(&m_captureListener);
+  m_data.GetReleaseEventProvider().RemoveListener(&m_releaseListener);
+  Unload();
+  delete m_rootCell;
+  m_rootCell = nullptr;
+  GUI::CResourcesManager::GetInstance().Purge(false);
+}
+
+bool CGUISkinWindow::OpenSkin(const char* file, GUI::IWidget& parent) {
+  m_skinFile.Assign(file);
+  SetVisible(true);
+  return Create(parent) && m_loaded;
+}
+
+ISkinModelExposure* CGUISkinWindow::PreParseSkin(const char* file) {
+  const bool ok = m_factory.PreParse(file) && m_log.GetMessagesCount(Core::IMessageLog::kError) == 0;
+  if (m_showReport)
+    ShowReport();
+  m_log.Clear();
+  return ok ? &m_data.GetSkinModel().GetExposure() : nullptr;
+}
+
+void CGUISkinWindow::ShowReport() {
+  if (m_reportSink) {
+    ShowParseReport(m_reportSink, m_log, m_showWarnings, m_showInfo);
+    return;
+  }
+  CMessageBoxReportSink sink(GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr);
+  ShowParseReport(&sink, m_log, m_showWarnings, m_showInfo);
+}
+
+bool CGUISkinWindow::IsTopLevelLayered() const {
+  const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr;
+  if (!top)
+    return false;
+  if (GUI::IWidget* widget = GUI::CWidgetBase::GetWidgetBaseFromHandle(top); widget && widget->IsTransparent())
+    return true;
+  return (Platform::GetWindowLong(top, Platform::GWL_EXSTYLE) & Platform::WS_EX_LAYERED) != 0;
+}
+
+bool CGUISkinWindow::OnCreate(const GUI::IWindowCreateEvent& event) {
+  m_wasLayered = IsTopLevelLayered();
+  m_opacity = 1.0f;
+  const bool created = CCustomWidget::GetEventsTarget().OnCreate(event);
+  SetAutoFocus(false);
+  bool ok = false;
+  if (created) {
+    auto* thread = new Runtime::CDynamicObject;
+    thread->AddInterface<Core::IRefreshTime>(&m_invocations);
+    m_data.GetModel().GetObjects().Add("model_thread", thread, true);
+    ok = m_factory.Parse(m_skinFile.GetString());
+    ok = ok && m_log.GetMessagesCount(Core::IMessageLog::kError) == 0;
+    if (m_showReport)
+      ShowReport();
+    const Graphics::C2DSize size = GetSize();
+    if (size.width == 0 || size.height == 0)
+      SetSize(Graphics::C2DSize(20, 20));
+    if (ok) {
+      GUI::CResourcesManager::GetInstance().Purge(false);
+      m_data.GetModel().SetState(m_keptState);
+      m_data.GetModel().GetObjectChangedEventProvider().AddListener(m_modelChangedListener);
+      m_data.GetModel().GetStateChangedEventProvider().AddListener(m_stateChangedListener);
+    }
+    m_log.Clear();
+    if (ok) {
+      m_invocations.Start();
+      m_flushRegistered = true;
+      if (m_data.GetRefreshPriority() != 0)
+        m_threadedTimer.SetEnabled(true);
+      m_loaded = true;
+      m_loadedChanged.Notify();
+    }
+  }
+  m_parser.ClearHandlers();
+  m_parser.RegisterPreprocessorElements();
+  m_parser.ClearFileCache();
+  m_factory.ResetState();
+  return created && ok;
+}
+
+void CGUISkinWindow::OnDestroy(const GUI::IEvent& event) {
+  // Only a loaded skin's state is kept: a skin that failed to load leaves the
+  // state kept for the next load as it was.
+  if (GetHandle() && m_loaded)
+    m_data.GetModel().GetState(m_keptState);
+  if (const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr; top && top != GetHandle()) {
+    const Platform::LONG_PTR style = Platform::GetWindowLong(top, Platform::GWL_EXSTYLE);
+    Platform::SetWindowLong(top, Platform::GWL_EXSTYLE,
+                            m_wasLayered ? (style | Platform::LONG_PTR(Platform::WS_EX_LAYERED)) : (style & ~Platform::LONG_PTR(Platform::WS_EX_LAYERED)));
+  }
+  CCustomWidget::GetEventsTarget().OnDestroy(event);
+  Unload();
+}
+
+void CGUISkinWindow::Unload() {
+  m_threadedTimer.SetEnabled(false);
+  m_flushRegistered = false;
+  m_invocations.Stop();
+  m_invocations.Clear();
+  m_data.GetModel().GetObjectChangedEventProvider().RemoveListener(&m_modelChangedListener);
+  m_data.GetModel().GetStateChangedEventProvider().RemoveListener(&m_stateChangedListener);
+  m_data.Unload();
+  m_invocations.Clear();
+  if (m_loaded) {
+    m_loaded = false;
+    m_loadedChanged.Notify();
+  }
+}
+
+void CGUISkinWindow::OnModelChanged() {
+  if (GetHandle())
+    GetThreadInvoker().AsyncInvoke(new CNotifyCommand(m_modelChanged), true);
+}
+
+void CGUISkinWindow::SetRefreshPriority(int priority) {
+  if (priority == m_data.GetRefreshPriority())
+    return;
+  m_data.SetRefreshPriority(priority);
+  if (priority == 1 || priority == 2)
+    m_timerSerializer.SetTimerProvider(m_threadedTimer);
+  else
+    m_timerSerializer.SetTimerProvider(CCustomWidget::GetTimerProvider());
+}
+
+void CGUISkinWindow::SetRootCell(Layout::ILayoutCell* cell) {
+  if (cell == m_rootCell)
+    return;
+  delete m_rootCell;
+  m_rootCell = cell;
+  if (m_rootCell)
+    m_rootCell->SetSize(GetSize());
+}
+
+void CGUISkinWindow::SetOpacity(float opacity) {
+  if (!(opacity == opacity))
+    opacity = 1.0f;
+  opacity = std::clamp(opacity, 0.0f, 1.0f);
+  const bool changed = opacity != m_opacity;
+  m_opacity = opacity;
+  const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr;
+  if (!top || top == GetHandle())
+    return;
+  const float alpha = (opacity * 220.0f + 35.5f) * 0.0039215689f;
+  if (GUI::IWidget* widget = GUI::CWidgetBase::GetWidgetBaseFromHandle(top))
+    widget->SetOpacity(alpha);
+  else
+    GUI::SetWindowOpacity(top, alpha);
+  if (changed)
+    m_opacityChanged.Notify();
+}
+
+float CGUISkinWindow::GetOpacity() const {
+  const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr;
+  if (top && top != GetHandle() && !IsTopLevelLayered())
+    return 1.0f;
+  return m_opacity;
+}
+
+void CGUISkinWindow::CEvents::OnNotify(const GUI::IEvent& event) {
+  CWidgetEventsTarget::OnNotify(event);
+  m_window.SetOpacity(m_window.m_opacity);
+}
+
+void CGUISkinWindow::RunContextCommand() {
+  if (m_contextCommand)
+    m_contextCommand->Execute();
+}
+
+void CGUISkinWindow::CMouse::OnLeftClick(const GUI::IMouseEvent& event) {
+  if (event.IsModifierPressed(GUI::kModifierControl))
+    m_window.RunContextCommand();
+  CMouseTarget::OnLeftClick(event);
+}
+
+void CGUISkinWindow::CMouse::OnRightClick(const GUI::IMouseEvent& event) {
+  m_window.RunContextCommand();
+  CMouseTarget::OnRightClick(event);
+}
+
+// -- State --
+
+bool CGUISkinWindow::Serialize(Serialization::IWriteDataStream& stream) const {
+  if (GetHandle() && m_loaded)
+    const_cast<CSkinModel&>(const_cast<CGUISkinWindow*>(this)->m_data.GetModel()).GetState(m_keptState);
+  stream.WriteInt("version", 2);
+  stream.WriteObject("state", m_keptState);
+  return true;
+}
+
+bool CGUISkinWindow::DeSerialize(const Serialization::IReadDataStream& stream) {
+  int version = 0;
+  if (!stream.ReadInt("version", version)) {
+    version = 0;
+    m_log.Log(Core::IMessageLog::kWarning, "Skin window state: no version (read as the oldest layout).", 0);
+  }
+  if (version >= 2) {
+    if (!stream.ReadObject("state", m_keptState)) {
+      m_keptState.Clear();
+      m_log.Log(Core::IMessageLog::kWarning, "Skin window state: no readable \"state\" (emptied).", 0);
+    }
+  } else if (!m_keptState.DeSerialize(stream)) {
+    m_log.Log(Core::IMessageLog::kWarning, "Skin window state: the older layout could not be read whole.", 0);
+  }
+  m_data.GetModel().GetStateChangedEventProvider().RemoveListener(&m_stateChangedListener);
+  m_data.GetModel().SetState(m_keptState);
+  if (m_loaded)
+    m_data.GetModel().GetStateChangedEventProvider().AddListener(m_stateChangedListener);
+  return true;
+}
+
+} // namespace Orrin::SkinEngine

@@ -1,0 +1,151 @@
+#pragma once
+// The native child window that shows a skin. Its owner gives it a skin file
+// and creates its window inside the editor's window; creating the window
+// parses the skin (the SKIN factory), builds its model and widgets, applies
+// the model state the window kept and starts refreshing the model.
+// Destroying the window keeps the model state and releases everything the
+// skin built, so the state survives closing and reopening the editor; the
+// window saves and restores that state ("version", "state").
+
+#include "SkinEngine/SkinParser.h"
+#include "SkinEngine/SkinWindow.h"
+#include "SkinEngine/ParseReport.h"
+#include "SkinEngine/ui/SkinUI.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
+#include "core/DataStream.h"
+#include "core/MessageLog.h"
+#include "core/ThreadInvokers.h"
+#include "core/Timers.h"
+#include "gui/ContainerWidgets.h"
+#include "gui/InputTargets.h"
+
+namespace Orrin::SkinEngine {
+
+class CGUISkinWindow : public GUI::CCustomWidget,
+                       public virtual ISkinWindow,
+                       public virtual Serialization::ISerializable {
+public:
+  CGUISkinWindow();
+  CGUISkinWindow(const CGUISkinWindow&) = delete;
+  CGUISkinWindow& operator=(const CGUISkinWindow&) = delete;
+  ~CGUISkinWindow() override;
+
+  // Stores the path, shows the window and creates it in the parent (which
+  // loads the skin). False when the skin did not load.
+  bool OpenSkin(const char* file, GUI::IWidget& parent);
+  void ApplyOpacity() { SetOpacity(m_opacity); }
+  // Runs only the pre-pass: the exposure of the names the skin uses, null
+  // when the pre-pass failed or logged an error.
+  ISkinModelExposure* PreParseSkin(const char* file);
+
+  const char* GetAuthor() const { return m_author.GetString(); }
+  const char* GetComment() const { return m_comment.GetString(); }
+  const char* GetName() const { return m_name.GetString(); }
+  const char* GetLanguageVersion() const { return m_languageVersion.GetString(); }
+  const char* GetEngineVersion() const { return m_engineVersion.GetString(); }
+  void SetShowParseReport(bool show) { m_showReport = show; }
+  // Where parse reports go (a message box owned by the top-level window
+  // when none is set).
+  void SetParseReportSink(IParseReportSink* sink) { m_reportSink = sink; }
+  Core::IEventProvider& GetOpacityChangedEventProvider() { return m_opacityChanged; }
+  Core::IEventProvider& GetModelChangedEventProvider() { return m_modelChanged; }
+  // Run by a right click, or a left click with Ctrl held (not owned).
+  void SetContextCommand(Core::ICommand* command) { m_contextCommand = command; }
+  Layout::ILayoutCell* GetRootCell() const { return m_rootCell; }
+  CGUISkinData& GetSkinData() { return m_data; }
+  CoreUtilities::CMemMessageLog& GetLog() { return m_log; }
+  bool GetShowWarnings() const { return m_showWarnings; }
+  bool GetShowInfo() const { return m_showInfo; }
+  const CSkinModel::CState& GetKeptState() const { return m_keptState; }
+
+  // ISkinWindow
+  void SetAuthor(const char* author) override { m_author.Assign(author); }
+  void SetComment(const char* comment) override { m_comment.Assign(comment); }
+  void SetName(const char* name) override { m_name.Assign(name); }
+  void SetLanguageVersion(const char* version) override { m_languageVersion.Assign(version); }
+  void SetEngineVersion(const char* version) override { m_engineVersion.Assign(version); }
+  void SetShowInfo(bool show) override { m_showInfo = show; }
+  void SetShowWarnings(bool show) override { m_showWarnings = show; }
+  ISkinUI& GetSkinUI() override { return m_data; }
+  void SetRefreshPriority(int priority) override;
+  bool IsLoaded() const override { return m_loaded; }
+  Core::IEventProvider& GetLoadedEventProvider() override { return m_loadedChanged; }
+  void SetRootCell(Layout::ILayoutCell* cell) override;
+  // Clamped to 0..1 (NaN counts as 1). A top-level window gets the alpha
+  // (x * 220 + 35.5) / 255, so that a skin never hides the window whole.
+  void SetOpacity(float opacity) override;
+  float GetOpacity() const override;
+
+  // ISerializable: "version" 2 and the kept state as "state". Reading logs
+  // what it could not read and still answers true: a skin's state never makes
+  // the plug-in's state be refused.
+  bool Serialize(Serialization::IWriteDataStream& stream) const override;
+  bool DeSerialize(const Serialization::IReadDataStream& stream) override;
+
+  GUI::IWidgetEventsTarget& GetEventsTarget() override { return m_events; }
+  GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+
+private:
+  class CEvents : public GUI::CWidgetEventsTarget {
+  public:
+    CEvents(CGUISkinWindow& window, GUI::IWidgetEventsTarget& target)
+        : CWidgetEventsTarget(target), m_window(window) {}
+    bool OnCreate(const GUI::IWindowCreateEvent& event) override { return m_window.OnCreate(event); }
+    void OnDestroy(const GUI::IEvent& event) override { m_window.OnDestroy(event); }
+    void OnNotify(const GUI::IEvent& event) override;
+
+  private:
+    CGUISkinWindow& m_window;
+  };
+  class CMouse : public GUI::CMouseTarget {
+  public:
+    CMouse(CGUISkinWindow& window, GUI::IMouseTarget& target) : CMouseTarget(&target), m_window(window) {}
+    void OnLeftClick(const GUI::IMouseEvent& event) override;
+    void OnRightClick(const GUI::IMouseEvent& event) override;
+
+  private:
+    CGUISkinWindow& m_window;
+  };
+
+  bool OnCreate(const GUI::IWindowCreateEvent& event);
+  void OnDestroy(const GUI::IEvent& event);
+  void Unload();
+  void RunContextCommand();
+  void ShowReport();
+  bool IsTopLevelLayered() const;
+  void OnModelChanged();
+  void OnStateChanged() { m_stateChangedDuringCapture = true; }
+  void OnCapture() { m_stateChangedDuringCapture = false; }
+  void OnRelease() { m_stateChangedDuringCapture = false; }
+
+  CoreUtilities::CMemMessageLog m_log;
+  Layout::ILayoutCell* m_rootCell = nullptr;
+  Core::TCommand<CGUISkinWindow> m_modelChangedListener{this, &CGUISkinWindow::OnModelChanged};
+  Core::TCommand<CGUISkinWindow> m_stateChangedListener{this, &CGUISkinWindow::OnStateChanged};
+  Core::TCommand<CGUISkinWindow> m_captureListener{this, &CGUISkinWindow::OnCapture};
+  Core::TCommand<CGUISkinWindow> m_releaseListener{this, &CGUISkinWindow::OnRelease};
+  bool m_stateChangedDuringCapture = false;
+  Core::CCharString m_author, m_name, m_comment, m_languageVersion, m_engineVersion, m_skinFile;
+  bool m_showWarnings = true;
+  bool m_showInfo = false;
+  bool m_showReport = true;
+  bool m_loaded = false;
+  Core::CEventProvider m_loadedChanged, m_modelChanged, m_opacityChanged;
+  System::CThreadedTimer m_threadedTimer;
+  System::CTimerSerializer m_timerSerializer;
+  System::CThreadInvokerSerializer m_invocations;
+  bool m_flushRegistered = false;
+  CGUISkinData m_data;
+  CSkinParser m_parser;
+  CSkinUIFactory m_factory;
+  float m_opacity = 1.0f;
+  bool m_wasLayered = false;
+  Core::ICommand* m_contextCommand = nullptr;
+  mutable CSkinModel::CState m_keptState;
+  IParseReportSink* m_reportSink = nullptr;
+  CEvents m_events{*this, CCustomWidget::GetEventsTarget()};
+  CMouse m_mouse{*this, CCustomWidget::GetMouseTarget()};
+  Core::ICommand* m_flushCommand = nullptr;
+};
+
+} // namespace Orrin::SkinEngine

@@ -1,0 +1,201 @@
+// The skin window: loading a skin when its window is created, unloading and
+// keeping the model state when it is destroyed, opacity, refresh priority,
+// the context command and the saved state.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "SkinEngine/ui/GUISkinWindow.h"
+#include "core/MemDataObject.h"
+#include "datamodel/CaptureObjects.h"
+#include "gui/WidgetTestSupport.h"
+#include "gui/WindowHelpers.h"
+#include "platform/gui/ScriptedInput.h"
+#include "support/EventCounter.h"
+#include "support/SkinParsing.h"
+#include "support/TempDir.h"
+
+using namespace Orrin;
+using namespace Orrin::SkinEngine;
+namespace P = Orrin::Platform;
+
+namespace {
+
+class CRecordingSink : public IParseReportSink {
+public:
+  void ShowReport(const CParseReport& report) override { reports.emplace_back(report.caption.GetString()); }
+  std::vector<std::string> reports;
+};
+
+struct CCount : Core::ICommand {
+  int n = 0;
+  void Execute() override { ++n; }
+};
+
+constexpr char kSkin[] = R"(<SKIN name="Tiny" author="Me">
+  <MODEL><PARAM id="gain" min="0" max="1" persistent="true" default="0.25"/></MODEL>
+</SKIN>)";
+
+class SkinWindow : public OrrinTest::CWidgetTest {
+protected:
+  void SetUp() override {
+    CWidgetTest::SetUp();
+    window.SetParseReportSink(&sink);
+    window.GetLoadedEventProvider().AddListener(loadedEvents);
+  }
+  void TearDown() override {
+    window.GetLoadedEventProvider().RemoveListener(&loadedEvents);
+    if (window.GetHandle())
+      P::DestroyWindow(window.GetHandle());
+    CWidgetTest::TearDown();
+  }
+  std::string Write(const char* text, const char* name = "skin.xml") {
+    const std::string path = dir.File(name);
+    std::ofstream(path) << text;
+    return path;
+  }
+  DataModel::Objects::ICaptureParam* Gain() {
+    Runtime::IDynamicObject* object = window.GetSkinData().GetModel().GetObjects().Get("gain");
+    return object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
+  }
+
+  OrrinTest::CTempDir dir;
+  CRecordingSink sink;
+  CCount loadedEvents;
+  CGUISkinWindow window;
+};
+
+} // namespace
+
+TEST_F(SkinWindow, LoadsWhenCreatedAndKeepsTheStateAcrossReopening) {
+  const std::string path = Write(kSkin);
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host())) << testing::PrintToString(sink.reports);
+  EXPECT_TRUE(window.IsLoaded());
+  EXPECT_EQ(loadedEvents.n, 1);
+  EXPECT_STREQ(window.GetName(), "Tiny");
+  EXPECT_STREQ(window.GetAuthor(), "Me");
+  EXPECT_STREQ(window.GetEngineVersion(), "1.8");
+  // A skin without a size gets 20 x 20.
+  EXPECT_EQ(window.GetSize().width, 20);
+  EXPECT_EQ(window.GetSize().height, 20);
+  // The log is emptied after the load.
+  EXPECT_EQ(window.GetLog().GetCount(), 0);
+  ASSERT_NE(Gain(), nullptr);
+  EXPECT_NE(window.GetSkinData().GetModel().GetObjects().Get("model_thread"), nullptr);
+  Gain()->SetValue(0.75f);
+
+  P::DestroyWindow(window.GetHandle());
+  EXPECT_FALSE(window.IsLoaded());
+  EXPECT_EQ(loadedEvents.n, 2);
+  EXPECT_EQ(Gain(), nullptr);
+
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host()));
+  EXPECT_EQ(loadedEvents.n, 3);
+  ASSERT_NE(Gain(), nullptr);
+  EXPECT_FLOAT_EQ(Gain()->GetValue(), 0.75f);
+}
+
+TEST_F(SkinWindow, AFailedLoadIsRefusedAndKeepsTheStateForTheNextLoad) {
+  const std::string good = Write(kSkin);
+  const std::string bad = Write(R"(<SKIN><MODEL><PARAM_LINK from="nothing" to="gain"/></MODEL></SKIN>)", "bad.xml");
+  ASSERT_TRUE(window.OpenSkin(good.c_str(), Host()));
+  Gain()->SetValue(0.5f);
+  P::DestroyWindow(window.GetHandle());
+  sink.reports.clear();
+
+  EXPECT_FALSE(window.OpenSkin(bad.c_str(), Host()));
+  EXPECT_FALSE(window.IsLoaded());
+  EXPECT_EQ(window.GetHandle(), nullptr);
+  EXPECT_EQ(sink.reports, std::vector<std::string>{"Skin Parsing Error"});
+  EXPECT_EQ(loadedEvents.n, 2);
+
+  ASSERT_TRUE(window.OpenSkin(good.c_str(), Host()));
+  EXPECT_FLOAT_EQ(Gain()->GetValue(), 0.5f);
+}
+
+TEST_F(SkinWindow, OpacityIsClampedAndMappedToTheTopLevelAlpha) {
+  CCount changes;
+  window.GetOpacityChangedEventProvider().AddListener(changes);
+  // Before the window exists the value is stored, with no event.
+  window.SetOpacity(0.5f);
+  EXPECT_EQ(changes.n, 0);
+  ASSERT_TRUE(window.OpenSkin(Write(kSkin).c_str(), Host()));
+  const struct {
+    float written, stored;
+    int alpha;
+  } cases[] = {{0.0f, 0.0f, 35}, {1.0f, 1.0f, 255}, {2.0f, 1.0f, 255}, {-1.0f, 0.0f, 35}, {0.5f, 0.5f, 145}};
+  for (const auto& c : cases) {
+    window.SetOpacity(c.written);
+    EXPECT_FLOAT_EQ(window.GetOpacity(), c.alpha == 255 ? 1.0f : c.stored) << c.written;
+    EXPECT_NEAR(GUI::GetWindowOpacityAlpha(m_host), c.alpha, 1) << c.written;
+  }
+  // Writing 2 after 1 stores 1 again: no change.
+  EXPECT_EQ(changes.n, 4);
+  window.GetOpacityChangedEventProvider().RemoveListener(&changes);
+}
+
+TEST_F(SkinWindow, RefreshPriorityRetargetsTheTimerOnce) {
+  EXPECT_EQ(window.GetSkinData().GetRefreshPriority(), 0);
+  window.SetRefreshPriority(1);
+  window.SetRefreshPriority(1);
+  EXPECT_EQ(window.GetSkinData().GetRefreshPriority(), 1);
+  window.SetRefreshPriority(2);
+  window.SetRefreshPriority(0);
+  EXPECT_EQ(window.GetSkinData().GetRefreshPriority(), 0);
+  ASSERT_TRUE(window.OpenSkin(Write(R"(<SKIN refresh_priority="normal"/>)").c_str(), Host()));
+  EXPECT_EQ(window.GetSkinData().GetRefreshPriority(), 1);
+}
+
+TEST_F(SkinWindow, TheContextCommandRunsOnRightClickAndCtrlLeftClick) {
+  CCount context;
+  window.SetContextCommand(&context);
+  window.SetPosition(GUI::C2DPoint(0, 0));
+  window.SetSize(Graphics::C2DSize(50, 50));
+  ASSERT_TRUE(window.OpenSkin(Write(kSkin).c_str(), Host()));
+  P::CScriptedInput input;
+  input.Click(window.GetHandle(), P::POINT{10, 10});
+  P::PumpUntilIdle();
+  EXPECT_EQ(context.n, 0);
+  input.Click(window.GetHandle(), P::POINT{10, 10}, P::EInputButton::kRight);
+  P::PumpUntilIdle();
+  EXPECT_EQ(context.n, 1);
+  input.KeyDown(P::VK_CONTROL);
+  input.Click(window.GetHandle(), P::POINT{10, 10});
+  input.KeyUp(P::VK_CONTROL);
+  P::PumpUntilIdle();
+  EXPECT_EQ(context.n, 2);
+}
+
+TEST_F(SkinWindow, SavedStateVersions) {
+  const std::string path = Write(kSkin);
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host()));
+  Gain()->SetValue(0.625f);
+  Serialization::CMemDataObject saved;
+  ASSERT_TRUE(window.Serialize(saved));
+  int version = 0;
+  EXPECT_TRUE(saved.ReadInt("version", version));
+  EXPECT_EQ(version, 2);
+
+  Gain()->SetValue(0.0f);
+  EXPECT_TRUE(window.DeSerialize(saved));
+  EXPECT_FLOAT_EQ(Gain()->GetValue(), 0.625f);
+
+  // Version 1: the state's lists straight in the stream.
+  Serialization::CMemDataObject older;
+  ASSERT_TRUE(window.GetKeptState().Serialize(older));
+  older.RemoveValue("version");
+  older.WriteInt("version", 1);
+  Gain()->SetValue(0.0f);
+  EXPECT_TRUE(window.DeSerialize(older));
+  EXPECT_FLOAT_EQ(Gain()->GetValue(), 0.625f);
+
+  // Version 2 without "state" empties the kept state; nothing is refused.
+  Serialization::CMemDataObject empty;
+  empty.WriteInt("version", 2);
+  EXPECT_TRUE(window.DeSerialize(empty));
+  EXPECT_TRUE(window.GetKeptState().IsEmpty());
+  Serialization::CMemDataObject nothing;
+  EXPECT_TRUE(window.DeSerialize(nothing));
+}
