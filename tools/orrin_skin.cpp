@@ -13,7 +13,9 @@
 //
 // check reads a file whose first element is MODEL (or with --root MODEL)
 // through the model factory, so that its objects, links and collections are
-// built and checked too.
+// built and checked too; a file whose root is SKIN goes through the SKIN
+// section's two passes (the skin's declarations, its MODEL and SKIN elements
+// and the connections of its widgets), without a window.
 //
 // Options: --define NAME=VALUE sets a variable before the file is read (may be
 // repeated); --root NAME sets the element the file must begin with ("SKIN"
@@ -33,6 +35,7 @@
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
 #include "core/CharString.h"
 #include "core/CoreLibrary.h"
 #include "core/MessageLog.h"
@@ -294,6 +297,32 @@ public:
   }
 };
 
+// A skin window without a window: what the SKIN element configures is
+// dropped; the skin data keeps what the skin builds.
+class CToolSkinWindow : public virtual Orrin::SkinEngine::ISkinWindow {
+public:
+  CToolSkinWindow(Orrin::System::ITimerProvider* timer, IMessageLog* log) : m_data(timer, nullptr, log) {}
+  void SetAuthor(const char*) override {}
+  void SetComment(const char*) override {}
+  void SetName(const char*) override {}
+  void SetLanguageVersion(const char*) override {}
+  void SetEngineVersion(const char*) override {}
+  void SetShowInfo(bool) override {}
+  void SetShowWarnings(bool) override {}
+  Orrin::SkinEngine::ISkinUI& GetSkinUI() override { return m_data; }
+  void SetRefreshPriority(int priority) override { m_data.SetRefreshPriority(priority); }
+  bool IsLoaded() const override { return false; }
+  Orrin::Core::IEventProvider& GetLoadedEventProvider() override { return m_loaded; }
+  void SetRootCell(Orrin::Layout::ILayoutCell*) override {}
+  void SetOpacity(float opacity) override { m_opacity = opacity; }
+  float GetOpacity() const override { return m_opacity; }
+
+private:
+  Orrin::SkinEngine::CGUISkinData m_data;
+  Orrin::Core::CEventProvider m_loaded;
+  float m_opacity = 1.0f;
+};
+
 // Prints the model's objects, one a line, sorted by id.
 void PrintModel(Orrin::SkinEngine::ISkinModel& model) {
   OrrinTools::PrintObjectsHeader(stdout);
@@ -340,6 +369,14 @@ int main(int argc, char** argv) {
     for (const auto& [name, value] : arguments.defines)
       variables.SetValue(name.c_str(), value.c_str());
     succeeded = Orrin::SkinEngine::LoadModelFile(model, arguments.file, &log, nullptr, &variables, &parser);
+  } else if (!arguments.expand && std::strcmp(arguments.root, "SKIN") == 0) {
+    CToolSkinWindow window(&timer, &log);
+    Orrin::SkinEngine::CSkinUIFactory factory(&log, &parser, window, nullptr);
+    // The parser forgets its variables after each pass: both passes get them
+    // from the factory.
+    for (const auto& [name, value] : arguments.defines)
+      factory.GetHandler().GetModelFactory().GetVariables().SetValue(name.c_str(), value.c_str());
+    succeeded = factory.Parse(arguments.file);
   } else {
     succeeded = parser.Parse(arguments.file);
   }

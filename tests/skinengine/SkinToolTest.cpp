@@ -85,7 +85,13 @@ TEST(SkinTool, CheckReportsEveryMessageWithFileAndLine) {
   EXPECT_EQ(0, good.exitCode);
   EXPECT_NE(std::string::npos, good.out.find("skin.xml:3: info: Skipping 'SKIN': unknown tag\n")) << good.out;
   EXPECT_NE(std::string::npos, good.out.find("parts/knobs.xml:1: info: Skipping 'PARTS': unknown tag\n")) << good.out;
-  EXPECT_NE(std::string::npos, good.out.find("parse succeeded: skin.xml (0 errors, 0 warnings, 6 infos)\n"))
+  // The SKIN section's two passes run: the widgets this build has no element
+  // for are skipped with a warning each.
+  EXPECT_NE(std::string::npos, good.out.find("skin.xml:7: warning: IMAGE_PARAM_KNOB: element not supported by this "
+                                             "engine (skipped).\n"))
+      << good.out;
+  EXPECT_NE(std::string::npos, good.out.find("skin.xml:13: info: Building widgets...\n")) << good.out;
+  EXPECT_NE(std::string::npos, good.out.find("parse succeeded: skin.xml (0 errors, 4 warnings, 11 infos)\n"))
       << good.out;
 
   // Without the variable, the REPEAT count is no formula.
@@ -100,7 +106,9 @@ TEST(SkinTool, CheckReportsEveryMessageWithFileAndLine) {
                                                "missing\n"))
       << broken.out;
   EXPECT_NE(std::string::npos, broken.out.find("broken.xml:4: error: Fatal error line 4: ")) << broken.out;
-  EXPECT_NE(std::string::npos, broken.out.find("parse failed: broken.xml (2 errors")) << broken.out;
+  EXPECT_NE(std::string::npos, broken.out.find("broken.xml: error: Fatal error: skin parsing failed\n"))
+      << broken.out;
+  EXPECT_NE(std::string::npos, broken.out.find("parse failed: broken.xml (3 errors")) << broken.out;
 }
 
 TEST(SkinTool, TheRootElementCanBeChosen) {
