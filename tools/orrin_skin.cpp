@@ -36,6 +36,7 @@
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
+#include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/CharString.h"
 #include "core/CoreLibrary.h"
 #include "core/MessageLog.h"
@@ -297,31 +298,6 @@ public:
   }
 };
 
-// A skin window without a window: what the SKIN element configures is
-// dropped; the skin data keeps what the skin builds.
-class CToolSkinWindow : public virtual Orrin::SkinEngine::ISkinWindow {
-public:
-  CToolSkinWindow(Orrin::System::ITimerProvider* timer, IMessageLog* log) : m_data(timer, nullptr, log) {}
-  void SetAuthor(const char*) override {}
-  void SetComment(const char*) override {}
-  void SetName(const char*) override {}
-  void SetLanguageVersion(const char*) override {}
-  void SetEngineVersion(const char*) override {}
-  void SetShowInfo(bool) override {}
-  void SetShowWarnings(bool) override {}
-  Orrin::SkinEngine::ISkinUI& GetSkinUI() override { return m_data; }
-  void SetRefreshPriority(int priority) override { m_data.SetRefreshPriority(priority); }
-  bool IsLoaded() const override { return false; }
-  Orrin::Core::IEventProvider& GetLoadedEventProvider() override { return m_loaded; }
-  void SetRootCell(Orrin::Layout::ILayoutCell*) override {}
-  void SetOpacity(float opacity) override { m_opacity = opacity; }
-  float GetOpacity() const override { return m_opacity; }
-
-private:
-  Orrin::SkinEngine::CGUISkinData m_data;
-  Orrin::Core::CEventProvider m_loaded;
-  float m_opacity = 1.0f;
-};
 
 // Prints the model's objects, one a line, sorted by id.
 void PrintModel(Orrin::SkinEngine::ISkinModel& model) {
@@ -370,7 +346,7 @@ int main(int argc, char** argv) {
       variables.SetValue(name.c_str(), value.c_str());
     succeeded = Orrin::SkinEngine::LoadModelFile(model, arguments.file, &log, nullptr, &variables, &parser);
   } else if (!arguments.expand && std::strcmp(arguments.root, "SKIN") == 0) {
-    CToolSkinWindow window(&timer, &log);
+    Orrin::SkinEngine::CWindowlessSkinWindow window(&timer, &log);
     Orrin::SkinEngine::CSkinUIFactory factory(&log, &parser, window, nullptr);
     // The parser forgets its variables after each pass: both passes get them
     // from the factory.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <system_error>
 
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ConnectCommands.h"
@@ -13,6 +15,7 @@
 #include "gui/LightWidget.h"
 #include "gui/layout/GroupLayout.h"
 #include "gui/layout/TableLayout.h"
+#include "platform/graphics/Gdi.h"
 
 namespace Orrin::SkinEngine {
 
@@ -301,6 +304,8 @@ bool CSkinUIElementsHandler::OnElement(const char* name, const IConstNamedAttrib
     return true;
   if (element->builder)
     return element->builder(*this, attributes);
+  if (std::strcmp(name, "LOAD_FONT") == 0)
+    return OnLoadFont(attributes);
   // No builder: the element is skipped, but its close family still pops, so
   // push what it pops (its children land in the current parents).
   Core::CCharString message(name);
@@ -360,12 +365,51 @@ bool CSkinUIElementsHandler::OnElementEnd(ESkinElementClose close) {
     PopElement();
     break;
   case C::TableRow:
+    if (!m_fontStack.empty())
+      m_fontStack.pop_back();
     if (!m_textColorStack.empty())
       m_textColorStack.pop_back();
     break;
   case C::None:
   case C::Tooltip:
     break;
+  }
+  return true;
+}
+
+// -- Private fonts --
+
+namespace {
+// Font files larger than this are not installed.
+constexpr std::uintmax_t kMaxFontFileSize = 64u << 20;
+} // namespace
+
+bool CSkinUIElementsHandler::OnLoadFont(const IConstNamedAttributes& attributes) {
+  const std::unique_ptr<char[]> path =
+      m_parser ? m_parser->ResolveFileAttribute(attributes, "file") : std::unique_ptr<char[]>();
+  if (!path || !attributes.GetValue("file")) {
+    Log(IMessageLog::kError, "Cannot load font. \"file\" attribute missing.");
+    return false;
+  }
+  // Only a regular file of a sane size is handed to the font loader. The
+  // install is counted per path by the platform: every install here is
+  // matched by one removal when the skin data is unloaded, so skins that
+  // share a font file never remove each other's.
+  std::error_code error;
+  const std::filesystem::path file(path.get());
+  const bool regular = std::filesystem::is_regular_file(file, error) && !error;
+  const std::uintmax_t size = regular ? std::filesystem::file_size(file, error) : 0;
+  int added = 0;
+  if (regular && !error && size <= kMaxFontFileSize) {
+    added = Platform::AddFontResourceEx(path.get(), Platform::kFrPrivate, nullptr);
+    if (added > 0)
+      m_skinUI.AddFontFile(path.get());
+  }
+  if (added <= 0) {
+    Core::CCharString message("Could not load font ");
+    message.Append(path.get());
+    Log(IMessageLog::kError, message.GetString());
+    return false;
   }
   return true;
 }
@@ -402,6 +446,7 @@ void CSkinUIElementsHandler::CaptureState(CHandlerState& out) const {
   out.previousWidget = m_previousWidget;
   out.previousLightWidget = m_previousLightWidget;
   out.textColor = GetCurrentTextColor();
+  out.font = GetCurrentFont();
   out.lightMode = m_state.lightMode;
   if (out.parentCell)
     out.parentCellInsertAfter = out.parentCell->GetInsertPosition();
@@ -429,16 +474,19 @@ std::uint32_t CSkinUIElementsHandler::GetCurrentTextColor() const {
 }
 
 bool CSkinUIElementsHandler::PushTextAttributes(const IConstNamedAttributes& attributes) {
-  std::uint32_t color = GetCurrentTextColor();
-  std::uint8_t red = 0, green = 0, blue = 0;
-  if (ReadHexColor(attributes.GetValue("text_color"), red, green, blue))
-    color = static_cast<std::uint32_t>(red) | (static_cast<std::uint32_t>(green) << 8) |
-            (static_cast<std::uint32_t>(blue) << 16);
-  m_textColorStack.push_back(color);
+  m_fontStack.push_back(GetCurrentFont());
+  ApplyFontAttributes(m_fontStack.back(), attributes);
+  m_textColorStack.push_back(ReadTextColor(attributes.GetValue("text_color"), GetCurrentTextColor()));
   return true;
 }
 
+const Graphics::CSharedFont& CSkinUIElementsHandler::GetCurrentFont() const {
+  return m_fontStack.empty() ? m_state.font : m_fontStack.back();
+}
+
 void CSkinUIElementsHandler::PopElement() {
+  if (!m_fontStack.empty())
+    m_fontStack.pop_back();
   if (!m_textColorStack.empty())
     m_textColorStack.pop_back();
   if (!m_cellStack.empty())
@@ -526,6 +574,7 @@ void CSkinUIElementsHandler::Reset() {
   m_objects3DStack.clear();
   m_widgetStack.clear();
   m_textColorStack.clear();
+  m_fontStack.clear();
   m_modelFactory.Reset();
 }
 

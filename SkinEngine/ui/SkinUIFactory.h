@@ -23,6 +23,8 @@
 #include "SkinEngine/SkinParser.h"
 #include "SkinEngine/SkinWindow.h"
 #include "SkinEngine/ui/SkinUI.h"
+#include "SkinEngine/ui/TextAttributes.h"
+#include "graphics/Font.h"
 #include "core/Commands.h"
 #include "core/MessageLog.h"
 #include "datamodel/LinkInterfaces.h"
@@ -82,6 +84,7 @@ public:
     GUI::IWidget* previousWidget = nullptr;
     GUI::ILightWidget* previousLightWidget = nullptr;
     void* parent3DObject = nullptr;
+    Graphics::CSharedFont font{GetDefaultSkinFontDescription(), Graphics::CFontManager::GetInstance()};
     // 0x00BBGGRR.
     std::uint32_t textColor = 0;
     bool lightMode = true;
@@ -122,6 +125,7 @@ public:
   GUI::IWidget* GetParentWidget() const;
   GUI::ILightWidget* GetParentLightWidget() const;
   std::uint32_t GetCurrentTextColor() const;
+  const Graphics::CSharedFont& GetCurrentFont() const;
   GUI::IWidget* GetPreviousWidget() const { return m_previousWidget; }
   bool IsLightMode() const { return m_state.lightMode; }
   bool IsRoot() const { return m_isRoot; }
@@ -172,6 +176,7 @@ private:
   bool OnElement(const char* name, const IConstNamedAttributes& attributes);
   bool OnElementEnd(ESkinElementClose close);
   bool OnPreElement(const char* name, const IConstNamedAttributes& attributes);
+  bool OnLoadFont(const IConstNamedAttributes& attributes);
 
   CSkinParser* m_parser;
   std::vector<Layout::IGroupLayoutCell*> m_cellStack;
@@ -179,6 +184,8 @@ private:
   std::vector<void*> m_objects3DStack;
   std::vector<std::pair<GUI::IWidget*, GUI::ILightWidget*>> m_widgetStack;
   std::vector<std::uint32_t> m_textColorStack;
+  // A list: the fonts keep their places while others are pushed.
+  std::list<Graphics::CSharedFont> m_fontStack;
   GUI::IWidget* m_previousWidget = nullptr;
   GUI::ILightWidget* m_previousLightWidget = nullptr;
   std::list<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openList;

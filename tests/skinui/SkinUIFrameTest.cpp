@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "SkinEngine/ui/SkinUIFactory.h"
+#include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/MessageLog.h"
 #include "gui/Interfaces.h"
 #include "gui/layout/GroupLayout.h"
@@ -21,35 +22,9 @@ using Orrin::CoreUtilities::CMemMessageLog;
 
 namespace {
 
-class CTestSkinWindow : public virtual ISkinWindow {
-public:
-  explicit CTestSkinWindow(Core::IMessageLog* log) : data(nullptr, nullptr, log) {}
-  void SetAuthor(const char* text) override { author = text ? text : "(null)"; }
-  void SetComment(const char*) override {}
-  void SetName(const char* text) override { name = text ? text : "(null)"; }
-  void SetLanguageVersion(const char*) override {}
-  void SetEngineVersion(const char* text) override { engineVersion = text; }
-  void SetShowInfo(bool show) override { showInfo = show; }
-  void SetShowWarnings(bool show) override { showWarnings = show; }
-  ISkinUI& GetSkinUI() override { return data; }
-  void SetRefreshPriority(int priority) override { refreshPriority = priority; }
-  bool IsLoaded() const override { return false; }
-  Core::IEventProvider& GetLoadedEventProvider() override { return loaded; }
-  void SetRootCell(Layout::ILayoutCell*) override {}
-  void SetOpacity(float value) override { opacity = value; }
-  float GetOpacity() const override { return opacity; }
-
-  CGUISkinData data;
-  Core::CEventProvider loaded;
-  std::string author, name, engineVersion;
-  bool showInfo = true, showWarnings = false;
-  int refreshPriority = -1;
-  float opacity = -5.0f;
-};
-
 struct CFixture {
   CMemMessageLog log;
-  CTestSkinWindow window{&log};
+  CWindowlessSkinWindow window{nullptr, &log};
   CSkinParser parser{&log};
   CSkinUIFactory factory{&log, &parser, window, nullptr};
   OrrinTest::CTempDir dir;
@@ -95,13 +70,13 @@ TEST(SkinUIFrame, SkinElementConfiguresTheWindow) {
   const std::string path = f.Write(
       R"(<SKIN name="Tiny" refresh_priority="high" window.opacity="150%"><MODEL/></SKIN>)");
   ASSERT_TRUE(f.factory.Parse(path.c_str())) << testing::PrintToString(OrrinTest::Messages(f.log));
-  EXPECT_EQ(f.window.name, "Tiny");
-  EXPECT_EQ(f.window.author, "(null)");
-  EXPECT_EQ(f.window.engineVersion, "1.8");
-  EXPECT_FALSE(f.window.showInfo);
-  EXPECT_TRUE(f.window.showWarnings);
-  EXPECT_EQ(f.window.refreshPriority, 2);
-  EXPECT_EQ(f.window.opacity, 1.0f);
+  EXPECT_STREQ(f.window.GetName().GetString(), "Tiny");
+  EXPECT_EQ(f.window.GetAuthor().GetLength(), 0);
+  EXPECT_STREQ(f.window.GetEngineVersion().GetString(), "1.8");
+  EXPECT_FALSE(f.window.GetShowInfo());
+  EXPECT_TRUE(f.window.GetShowWarnings());
+  EXPECT_EQ(f.window.GetSkinData().GetRefreshPriority(), 2);
+  EXPECT_EQ(f.window.GetOpacity(), 1.0f);
   EXPECT_EQ(f.log.GetMessagesCount(0), 0);
 }
 
@@ -114,7 +89,7 @@ TEST(SkinUIFrame, WindowOpacityAttributeIsClamped) {
     CFixture f;
     const std::string path = f.Write(std::string(R"(<SKIN window.opacity=")") + c.text + R"("/>)");
     EXPECT_TRUE(f.factory.Parse(path.c_str()));
-    EXPECT_FLOAT_EQ(f.window.opacity, c.expected) << c.text;
+    EXPECT_FLOAT_EQ(f.window.GetOpacity(), c.expected) << c.text;
   }
 }
 
@@ -130,7 +105,7 @@ TEST(SkinUIFrame, PrePassDeclaresTheIdsWidgetsReferTo) {
     <VIEW_3D id="v" persistent_viewpoint="true"/><VIEW_3D persistent_viewpoint="true"/>
   </SKIN>)");
   ASSERT_TRUE(f.factory.PreParse(path.c_str()));
-  const ISkinModelExposure& exposure = f.window.data.GetSkinModel().GetExposure();
+  const ISkinModelExposure& exposure = f.window.GetSkinData().GetSkinModel().GetExposure();
   for (const char* name : {"s1", "p1", "px", "py", "pz", "zx", "zz", "zo", "gx", "gz", "c1", "cx", "cy", "sf", "a1",
                            "a2", "v.transform.tx", "v.transform.rz"})
     EXPECT_TRUE(exposure.IsExposedName(name)) << name;
@@ -157,7 +132,7 @@ TEST(SkinUIFrame, ConnectionsResolveAtLinkingAndReportTheirErrors) {
   EXPECT_FALSE(f.factory.Parse(path.c_str()));
   SetSkinElementBuilder("PARAM_TEXT", nullptr);
   ASSERT_EQ(g_targets.size(), 5u);
-  DataModel::Objects::IConstCaptureParam& missing = f.window.data.GetSkinModel().GetMissingParam();
+  DataModel::Objects::IConstCaptureParam& missing = f.window.GetSkinData().GetSkinModel().GetMissingParam();
   EXPECT_NE(g_targets[0]->connected, &missing);
   EXPECT_EQ(g_targets[0]->connected, g_targets[1]->connected);
   EXPECT_EQ(g_targets[2]->connected, &missing);
@@ -168,10 +143,10 @@ TEST(SkinUIFrame, ConnectionsResolveAtLinkingAndReportTheirErrors) {
     bare += std::string(f.log.GetMessage(i).text.GetString()) == ": Unknown identifier (object does not exist).";
   EXPECT_EQ(bare, 1);
   // Disconnecting puts every widget back on the placeholder.
-  f.window.data.Disconnect();
+  f.window.GetSkinData().Disconnect();
   for (CParamTarget* target : g_targets)
     EXPECT_EQ(target->connected, &missing);
-  f.window.data.Unload();
+  f.window.GetSkinData().Unload();
 }
 
 TEST(SkinUIFrame, ANativeWidgetWithoutAParentQueuesNothing) {
