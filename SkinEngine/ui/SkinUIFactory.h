@@ -25,6 +25,7 @@
 #include "SkinEngine/ui/SkinUI.h"
 #include "SkinEngine/ui/TextAttributes.h"
 #include "graphics/Font.h"
+#include "graphics/ImageCatalog.h"
 #include "core/Commands.h"
 #include "core/MessageLog.h"
 #include "datamodel/LinkInterfaces.h"
@@ -158,6 +159,25 @@ public:
                            const IConstNamedAttributes& attributes);
   void ConnectAction(Core::TIConnect<DataModel::Objects::IConstAction>& target,
                      const IConstNamedAttributes& attributes);
+
+  // Skin images (SkinImages.cpp). A name is a list of parts ("image",
+  // "_hover"); the file is found by the parser's lookup, state variants
+  // falling back to the base image. LoadImage answers whether the image has
+  // transparency; the caller owns the image and the mouse mask it gets
+  // (either may be null). The mouse mask is the "_mouse" + "_mask" file's
+  // black-and-white picture, else the alpha of a transparent image.
+  bool LoadImage(const IConstNamedAttributes& attributes, const CNameParts& parts,
+                 std::unique_ptr<Graphics::ISharedImage>& image, std::unique_ptr<Graphics::ISharedBitmap>& mouseMask);
+  bool LoadNamedImage(const IConstNamedAttributes& attributes, const char* name,
+                      std::unique_ptr<Graphics::ISharedImage>& image,
+                      std::unique_ptr<Graphics::ISharedBitmap>& mouseMask);
+  // The image of the name into one entry of a catalog (an alpha element for
+  // an image with transparency); false, the entry untouched, without one.
+  bool LoadImageIntoCatalog(const IConstNamedAttributes& attributes, const CNameParts& parts,
+                            Graphics::CImageCatalog& catalog, int index);
+  // "image" and its "_disabled", "_hover", "_focus" and "_pushed" variants
+  // into the state entries 1, 0, 3, 2 and 4 of the catalog.
+  bool LoadStateImages(const IConstNamedAttributes& attributes, Graphics::CImageCatalog& catalog);
 
   ISkinUI& GetSkinUI() { return m_skinUI; }
   ISkinModel& GetSkinModel() { return m_skinUI.GetSkinModel(); }

@@ -1,0 +1,85 @@
+// Skin images: files found by name parts, their masks and mouse masks, and
+// the state entries of image catalogs.
+
+#include "SkinEngine/ui/SkinUIFactory.h"
+
+#include "graphics/GraphicResources.h"
+#include "gui/ResourcesManager.h"
+
+namespace Orrin::SkinEngine {
+
+namespace {
+
+CNameParts Parts(std::initializer_list<const char*> parts) {
+  CNameParts result;
+  for (const char* part : parts)
+    result.Add(part);
+  return result;
+}
+
+} // namespace
+
+bool CSkinUIElementsHandler::LoadImage(const IConstNamedAttributes& attributes, const CNameParts& parts,
+                                       std::unique_ptr<Graphics::ISharedImage>& image,
+                                       std::unique_ptr<Graphics::ISharedBitmap>& mouseMask) {
+  image.reset();
+  mouseMask.reset();
+  if (!m_parser || !m_resources)
+    return false;
+  // Only regular files reach the image loaders (a name found through an
+  // explicit attribute is not checked by the lookup itself).
+  const auto regular = [this](std::unique_ptr<char[]> path) {
+    return path && m_parser->FileExists(path.get()) ? std::move(path) : std::unique_ptr<char[]>();
+  };
+  const std::unique_ptr<char[]> file = regular(m_parser->FindFileAttribute(parts, attributes));
+  if (!file)
+    return false;
+  const std::unique_ptr<char[]> mask =
+      regular(m_parser->FindFileAttributeWithSuffix(attributes, parts, Parts({"_mask"})));
+  Graphics::CGraphicResourcesManager& cache = m_resources->GetImageCache();
+  bool transparent = false;
+  image.reset(cache.GetImageWithMask(file.get(), mask ? mask.get() : "", &transparent));
+  if (!image)
+    return false;
+  const std::unique_ptr<char[]> mouse =
+      regular(m_parser->FindFileAttributeWithSuffix(attributes, parts, Parts({"_mouse", "_mask"})));
+  if (mouse)
+    mouseMask.reset(cache.GetMonochromeImage(mouse.get()));
+  else if (transparent && !mask)
+    mouseMask.reset(cache.GetAlphaImage(file.get()));
+  return transparent;
+}
+
+bool CSkinUIElementsHandler::LoadNamedImage(const IConstNamedAttributes& attributes, const char* name,
+                                            std::unique_ptr<Graphics::ISharedImage>& image,
+                                            std::unique_ptr<Graphics::ISharedBitmap>& mouseMask) {
+  return LoadImage(attributes, Parts({name}), image, mouseMask);
+}
+
+bool CSkinUIElementsHandler::LoadImageIntoCatalog(const IConstNamedAttributes& attributes, const CNameParts& parts,
+                                                  Graphics::CImageCatalog& catalog, int index) {
+  std::unique_ptr<Graphics::ISharedImage> image;
+  std::unique_ptr<Graphics::ISharedBitmap> mouseMask;
+  const bool transparent = LoadImage(attributes, parts, image, mouseMask);
+  if (!image)
+    return false;
+  if (transparent)
+    catalog.SetAlphaImage(index, image.get());
+  else
+    catalog.SetNormalImage(index, image.get());
+  return true;
+}
+
+bool CSkinUIElementsHandler::LoadStateImages(const IConstNamedAttributes& attributes,
+                                             Graphics::CImageCatalog& catalog) {
+  static const struct {
+    const char* suffix;
+    int index;
+  } states[] = {{nullptr, 1}, {"_disabled", 0}, {"_hover", 3}, {"_focus", 2}, {"_pushed", 4}};
+  for (const auto& state : states)
+    LoadImageIntoCatalog(attributes, state.suffix ? Parts({"image", state.suffix}) : Parts({"image"}), catalog,
+                         state.index);
+  return true;
+}
+
+} // namespace Orrin::SkinEngine
