@@ -13,6 +13,8 @@
 #include "gui/WidgetTestSupport.h"
 #include "gui/WindowHelpers.h"
 #include "platform/gui/ScriptedInput.h"
+#include "platform/gui/ScriptedModalProvider.h"
+#include "platform/gui/CommonDialogs.h"
 #include "support/EventCounter.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
@@ -198,4 +200,19 @@ TEST_F(SkinWindow, SavedStateVersions) {
   EXPECT_TRUE(window.GetKeptState().IsEmpty());
   Serialization::CMemDataObject nothing;
   EXPECT_TRUE(window.DeSerialize(nothing));
+}
+
+TEST_F(SkinWindow, TheParseReportIsAMessageBoxOwnedByTheTopLevelWindow) {
+  P::CScriptedModalProvider provider;
+  P::CModalProviderScope scope(provider);
+  window.SetParseReportSink(nullptr);
+  const std::string bad = Write(R"(<SKIN><MODEL><PARAM_LINK from="nothing" to="%s"/></MODEL></SKIN>)");
+  EXPECT_FALSE(window.OpenSkin(bad.c_str(), Host()));
+  const std::vector<P::SMessageBoxRequest> boxes = provider.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, m_host);
+  EXPECT_EQ(boxes[0].caption, "Skin Parsing Error");
+  // Skin text reaches the box as text, never as a format.
+  EXPECT_NE(boxes[0].text.find("nothing"), std::string::npos) << boxes[0].text;
+  EXPECT_EQ(boxes[0].type & P::MB_ICONHAND, P::MB_ICONHAND);
 }
