@@ -22,6 +22,7 @@
 // and the log belong to the caller and must outlive the factory. The
 // factory's handlers run on the thread of the parse; it takes no lock.
 
+#include <functional>
 #include <initializer_list>
 #include <list>
 #include <memory>
@@ -141,6 +142,15 @@ public:
   // command (owned) for the next linking pass, and drops everything queued
   // and recorded so far (between two loads).
   void DeclareName(const char* name) { MarkInUse(name); }
+  // COLLECTION and FOREACH elements whose items are built by another kind of
+  // item factory: open as here, and at the element's end give the recorded
+  // body to the maker, whose factory the collection takes.
+  using FMakeItemFactory =
+      std::function<std::unique_ptr<ISkinCollectionItemFactory>(std::unique_ptr<IParsedTemplate>, CSkinCollectionBase&)>;
+  bool OpenCollection(const IConstNamedAttributes& attributes, bool forEach) {
+    return forEach ? OnForEach(attributes) : OnCollection(attributes);
+  }
+  bool CloseCollection(bool forEach, const FMakeItemFactory& make);
   void AddLinkCommand(Core::TIReturnCommand<bool>* command);
   void Reset();
   // The dictionary that ids resolve in (the parent model's, for an item).

@@ -523,6 +523,20 @@ bool CSkinModelFactory::AttachItemFactory(CSkinCollectionBase* collection) {
   return true;
 }
 
+bool CSkinModelFactory::CloseCollection(bool forEach, const FMakeItemFactory& make) {
+  CSkinCollectionBase* collection = forEach ? static_cast<CSkinCollectionBase*>(m_pendingForEach) : m_pendingCollection;
+  if (forEach)
+    m_pendingForEach = nullptr;
+  else
+    m_pendingCollection = nullptr;
+  int tag = 0;
+  std::unique_ptr<IParsedTemplate> body = m_parser->StopContentRecording(&tag);
+  if (body && collection)
+    if (std::unique_ptr<ISkinCollectionItemFactory> factory = make(std::move(body), *collection))
+      collection->SetItemFactory(std::move(factory));
+  return true;
+}
+
 bool CSkinModelFactory::OnCollectionEnd() {
   CSkinCollection* collection = m_pendingCollection;
   m_pendingCollection = nullptr;

@@ -117,6 +117,8 @@ void CGUISkinData::Unload() {
 }
 
 void CGUISkinData::RemoveOwnedObjectsFrom(Layout::IGroupLayoutCell& container) {
+  for (Layout::ILayoutCell* cell : m_layoutCells)
+    container.RemoveChild(cell, false);
   for (const std::unique_ptr<Core::IDestroy>& object : m_ownedObjects)
     if (auto* cell = dynamic_cast<Layout::ILayoutCell*>(object.get()))
       container.RemoveChild(cell, false);

@@ -98,8 +98,9 @@ public:
   // objects deleted, light widgets deleted, private fonts removed.
   void Unload();
 
-  // Hands every owned object that is a layout cell to the container's child
-  // removal (a collection item taking its parts out of its cell).
+  // Hands every layout cell of the skin, and every owned object that is one,
+  // to the container's child removal (a collection item taking its parts out
+  // of its cell).
   void RemoveOwnedObjectsFrom(Layout::IGroupLayoutCell& container);
 
   // For tests and diagnostics.

@@ -1,4 +1,5 @@
 #include "SkinEngine/ui/SkinUIFactory.h"
+#include "SkinEngine/ui/UICollections.h"
 
 #include <algorithm>
 #include <array>
@@ -231,6 +232,26 @@ void CSkinUIElementsHandler::RegisterHandlers() {
       m_parser->RegisterEndHandler(
           element.name, std::make_unique<CCloseCommand>(*this, &CSkinUIElementsHandler::OnElementEnd, element.close));
   }
+  // Collections of the document build skin items (which hold model objects
+  // as well).
+  RegisterStartElementHandler(*m_parser, "COLLECTION", this, &CSkinUIElementsHandler::OnCollection);
+  RegisterStartElementHandler(*m_parser, "FOREACH", this, &CSkinUIElementsHandler::OnForEach);
+  RegisterEndElementHandler(*m_parser, "COLLECTION", this, &CSkinUIElementsHandler::OnCollectionEnd);
+  RegisterEndElementHandler(*m_parser, "FOREACH", this, &CSkinUIElementsHandler::OnForEachEnd);
+}
+
+bool CSkinUIElementsHandler::CloseCollection(bool forEach) {
+  return m_modelFactory.CloseCollection(
+      forEach, [this](std::unique_ptr<IParsedTemplate> body, CSkinCollectionBase&) {
+        CHandlerState state;
+        CaptureState(state);
+        auto factory = std::make_unique<CSkinUICollectionItemFactory>(
+            m_parentSkinUI ? *m_parentSkinUI : m_skinUI, std::move(body), m_resources, state,
+            m_parser->GetPublicState(), m_log);
+        factory->SetOpenListTarget(m_openListTarget);
+        m_itemFactories.push_back(factory.get());
+        return std::unique_ptr<ISkinCollectionItemFactory>(std::move(factory));
+      });
 }
 
 bool CSkinUIElementsHandler::OnPreElement(const char* name, const IConstNamedAttributes& attributes) {
@@ -564,6 +585,9 @@ bool CSkinUIElementsHandler::BuildWidgets() {
     if (command)
       command->Execute();
   }
+  for (CSkinUICollectionItemFactory* factory : m_itemFactories)
+    factory->SetOpenListTarget(nullptr);
+  m_itemFactories.clear();
   return result;
 }
 
@@ -575,6 +599,7 @@ void CSkinUIElementsHandler::Reset() {
   m_widgetStack.clear();
   m_textColorStack.clear();
   m_fontStack.clear();
+  m_itemFactories.clear();
   m_modelFactory.Reset();
 }
 

@@ -46,6 +46,7 @@ class ITableLayoutRow;
 namespace Orrin::SkinEngine {
 
 class CSkinUIElementsHandler;
+class CSkinUICollectionItemFactory;
 
 // Receives the deferred creation of native widgets and windows.
 class ISkinWidgetOpenList {
@@ -130,6 +131,8 @@ public:
   GUI::IWidget* GetPreviousWidget() const { return m_previousWidget; }
   bool IsLightMode() const { return m_state.lightMode; }
   bool IsRoot() const { return m_isRoot; }
+  // False for a collection item's handler.
+  void SetRoot(bool root) { m_isRoot = root; }
 
   // Deferred creation of a native widget (or a window such as a tooltip) in
   // the current parent; nothing is queued (a warning) without a parent.
@@ -197,6 +200,11 @@ private:
   bool OnElementEnd(ESkinElementClose close);
   bool OnPreElement(const char* name, const IConstNamedAttributes& attributes);
   bool OnLoadFont(const IConstNamedAttributes& attributes);
+  bool OnCollection(const IConstNamedAttributes& attributes) { return m_modelFactory.OpenCollection(attributes, false); }
+  bool OnForEach(const IConstNamedAttributes& attributes) { return m_modelFactory.OpenCollection(attributes, true); }
+  bool OnCollectionEnd() { return CloseCollection(false); }
+  bool OnForEachEnd() { return CloseCollection(true); }
+  bool CloseCollection(bool forEach);
 
   CSkinParser* m_parser;
   std::vector<Layout::IGroupLayoutCell*> m_cellStack;
@@ -209,6 +217,8 @@ private:
   GUI::IWidget* m_previousWidget = nullptr;
   GUI::ILightWidget* m_previousLightWidget = nullptr;
   std::list<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openList;
+  // The item factories of this parse's collections (the collections own them).
+  std::vector<CSkinUICollectionItemFactory*> m_itemFactories;
   Core::IMessageLog* m_log;
   GUI::CResourcesManager* m_resources;
   ISkinUI& m_skinUI;
