@@ -1,0 +1,187 @@
+#include "widgets/ColorMaps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "widgets/GraphSupport.h"
+
+namespace Orrin::DataModel::GUIWidgets {
+
+using Graphics::C2DRectangle;
+using Graphics::C2DSize;
+using Graphics::CRGBColor;
+using Graphics::IDrawSurface;
+
+namespace {
+
+// Makes the bitmap at least the size (it never shrinks); false when it has
+// no pixels to write.
+bool Grow(Graphics::CDIBBitmap& bitmap, const C2DSize& needed) {
+  const C2DSize size = bitmap.GetSize();
+  if (size.width < needed.width || size.height < needed.height)
+    bitmap.Resize(C2DSize(std::max(size.width, needed.width), std::max(size.height, needed.height)));
+  return bitmap.GetBits() != nullptr;
+}
+
+// Writes an opaque pixel (0xAARRGGBB, alpha 255) at (x, y), y counted from
+// the top of the section, whose rows are stored bottom-up.
+void PutPixel(Graphics::CDIBBitmap& bitmap, int x, int y, const CRGBColor& color) {
+  const C2DSize size = bitmap.GetSize();
+  const std::uint32_t pixel =
+      0xFF000000u | std::uint32_t(color.r) << 16 | std::uint32_t(color.g) << 8 | std::uint32_t(color.b);
+  auto* row = static_cast<std::uint8_t*>(bitmap.GetBits()) + std::size_t(size.height - 1 - y) * std::size_t(size.width) * 4;
+  std::memcpy(row + std::size_t(x) * 4, &pixel, 4);
+}
+
+float UnitFraction(float f) { return std::isnan(f) ? 0.0f : std::clamp(f, 0.0f, 1.0f); }
+
+// A sample count along an axis: the visible positions rounded, or the length
+// times the rate for a continuous axis, bounded for the length.
+int SampleCount(const Controls::IParamViewerConfig& config, int length, float rate) {
+  const float visible = config.GetVisiblePositionsCount();
+  const float count = visible == -1.0f ? std::floor(static_cast<float>(length) * rate) : visible + 0.5f;
+  return BoundedSampleCount(count, length);
+}
+
+} // namespace
+
+CColorScaleGraphics::CColorScaleGraphics(Controls::IParamViewerConfig& config) : m_config(config) {
+  m_config.GetChangedEventProvider().AddListener(&m_redrawCommand);
+}
+
+CColorScaleGraphics::~CColorScaleGraphics() { m_config.GetChangedEventProvider().RemoveListener(&m_redrawCommand); }
+
+void CColorScaleGraphics::SetLowColor(const CRGBColor& color) {
+  m_colors.SetLowColor(color);
+  Invalidate();
+}
+
+void CColorScaleGraphics::SetHighColor(const CRGBColor& color) {
+  m_colors.SetHighColor(color);
+  Invalidate();
+}
+
+void CColorScaleGraphics::SetVertical(bool vertical) {
+  if (vertical == m_vertical)
+    return;
+  m_vertical = vertical;
+  Invalidate();
+}
+
+CRGBColor CColorScaleGraphics::ValueColor(float value) const {
+  const Objects::IConstParamInfo& info = m_config.GetParamInfo();
+  const float min = info.GetMin();
+  const float max = info.GetMax();
+  const float fraction = max == min ? value - min : (value - min) / (max - min);
+  return m_colors.GetColor(UnitFraction(fraction));
+}
+
+void CColorScaleGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion*) {
+  const C2DSize size = GetSize();
+  if (size.width < 1 || size.height < 1)
+    return;
+  surface.IntersectClip(C2DRectangle(0, 0, size.width, size.height));
+  const int length = m_vertical ? size.height : size.width;
+  const int count = SampleCount(m_config, length, 1.0f);
+  if (count < 2)
+    return;
+  if (!Grow(m_strip, m_vertical ? C2DSize(1, std::max(count, length)) : C2DSize(std::max(count, length), 1)))
+    return;
+  const float last = static_cast<float>(count - 1);
+  for (int i = 0; i < count; ++i) {
+    if (m_vertical)
+      PutPixel(m_strip, 0, i, ValueColor(m_config.PositionToValue(1.0f - static_cast<float>(i) / last)));
+    else
+      PutPixel(m_strip, i, 0, ValueColor(m_config.PositionToValue(static_cast<float>(i) / last)));
+  }
+  const C2DRectangle source = m_vertical ? C2DRectangle(0, 0, 1, count) : C2DRectangle(0, 0, count, 1);
+  surface.DrawImage(m_strip, source, C2DRectangle(0, 0, size.width, size.height));
+}
+
+CGUIColorScaleViewer::CGUIColorScaleViewer(Objects::IConstParamInfo& info) : m_config(info), m_graphics(m_config) {
+  ConnectGraphicsEvents();
+  SetMouseSensitive(false);
+}
+
+CGUIColorScaleViewer::~CGUIColorScaleViewer() { DisconnectGraphicsEvents(); }
+
+CGUISurfaceColorMapDrawer::CGUISurfaceColorMapDrawer(Controls::ISurfaceViewer& binding) : m_binding(binding) {
+  GetSizeChangedEventProvider().AddListener(&m_extraPixelsCommand);
+  m_binding.GetZoomChangedEventProvider().AddListener(&m_extraPixelsCommand);
+  m_binding.GetChangedEventProvider().AddListener(&m_redrawCommand);
+  m_changed.AddListener(&m_redrawCommand);
+}
+
+CGUISurfaceColorMapDrawer::~CGUISurfaceColorMapDrawer() {
+  GetSizeChangedEventProvider().RemoveListener(&m_extraPixelsCommand);
+  m_binding.GetZoomChangedEventProvider().RemoveListener(&m_extraPixelsCommand);
+  m_binding.GetChangedEventProvider().RemoveListener(&m_redrawCommand);
+  m_changed.RemoveListener(&m_redrawCommand);
+}
+
+void CGUISurfaceColorMapDrawer::Changed() { m_changed.Notify(); }
+
+void CGUISurfaceColorMapDrawer::SetLowColor(const CRGBColor& color) {
+  if (color == m_lowColor)
+    return;
+  m_lowColor = color;
+  m_colors.SetLowColor(color);
+  Changed();
+}
+
+void CGUISurfaceColorMapDrawer::SetHighColor(const CRGBColor& color) {
+  if (color == m_highColor)
+    return;
+  m_highColor = color;
+  m_colors.SetHighColor(color);
+  Changed();
+}
+
+void CGUISurfaceColorMapDrawer::SetSampleRate(float rate) {
+  if (!std::isfinite(rate) || rate == m_sampleRate)
+    return;
+  m_sampleRate = rate;
+  Changed();
+}
+
+void CGUISurfaceColorMapDrawer::SetAntiAlias(bool antiAlias) {
+  if (antiAlias == m_antiAlias)
+    return;
+  m_antiAlias = antiAlias;
+  Changed();
+}
+
+void CGUISurfaceColorMapDrawer::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion*) {
+  const C2DSize size = GetSize();
+  if (size.width < 1 || size.height < 1)
+    return;
+  const int nx = SampleCount(m_binding.GetXConfig(), size.width, m_sampleRate);
+  const int ny = SampleCount(m_binding.GetYConfig(), size.height, m_sampleRate);
+  if (!Grow(m_cells, C2DSize(std::max(nx, size.width), std::max(ny, size.height))))
+    return;
+  if (nx > 1 && ny > 1) {
+    const float lastX = static_cast<float>(nx - 1);
+    const float lastY = static_cast<float>(ny - 1);
+    for (int j = 0; j < ny; ++j) {
+      const float y = static_cast<float>(j) / lastY;
+      for (int i = 0; i < nx; ++i) {
+        const float f = m_binding.GetValuePosition(static_cast<float>(i) / lastX, y, true);
+        PutPixel(m_cells, i, ny - 1 - j, m_colors.GetColor(UnitFraction(f)));
+      }
+    }
+  }
+  if (nx > 0 && ny > 0)
+    surface.DrawImage(m_cells, C2DRectangle(0, 0, nx, ny), C2DRectangle(0, 0, size.width, size.height));
+}
+
+CGUISurfaceColorMap::CGUISurfaceColorMap(Objects::IConstCaptureSurface& surface)
+    : m_binding(surface), m_drawer(m_binding) {
+  ConnectGraphicsEvents();
+  SetMouseSensitive(false);
+}
+
+CGUISurfaceColorMap::~CGUISurfaceColorMap() { DisconnectGraphicsEvents(); }
+
+} // namespace Orrin::DataModel::GUIWidgets
