@@ -70,7 +70,10 @@ bool CCurveGraphics::Sampling(int& count, float& step) const {
   if (positions == -1.0f) {
     if (!(rate > 0))
       return false;
-    count = BoundedSampleCount(static_cast<float>(length) * rate + 0.5f, length);
+    // No sample beyond the last pixel: (count - 1) / rate <= length - 1.
+    const float inside = std::floor(static_cast<float>(length - 1) * rate) + 1.0f;
+    const float wanted = static_cast<float>(length) * rate + 0.5f;
+    count = BoundedSampleCount(wanted < inside ? wanted : inside, length);
     step = 1.0f / rate;
   } else {
     count = BoundedSampleCount(positions, length);

@@ -101,7 +101,7 @@ void CGridGraphics::DrawAxis(IDrawSurface& surface, bool vertical, int count) {
   const double step = 1.0 / double(count - 1);
   const double scale = double(length - 1);
   const int intervalPixels = static_cast<int>(step * scale);
-  const int subdivisions = std::clamp(vertical ? m_xSubdivCount : m_ySubdivCount, 0, std::max(0, intervalPixels));
+  const int subdivisions = std::clamp(vertical ? m_xSubdivCount : m_ySubdivCount, 0, std::max(0, intervalPixels - 1));
   const int last = length - 1;
 
   const auto line = [&](int u) {

@@ -30,7 +30,7 @@ public:
   void SetSubdivColor(const Graphics::CRGBColor& color) { Set(m_subdivColor, color); }
   void SetSubdivPenStyle(int style) { Set(m_subdivPenStyle, style); }
   // Subdivision lines between two main lines (below 0 counts as 0; no more
-  // are drawn than an interval has pixels).
+  // are drawn than an interval has pixels between its main lines).
   void SetXSubdivCount(int count) { Set(m_xSubdivCount, count); }
   void SetYSubdivCount(int count) { Set(m_ySubdivCount, count); }
 

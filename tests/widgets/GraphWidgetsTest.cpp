@@ -1,0 +1,725 @@
+// The graph widgets: curve sampling and drawing (lines, bars, plain and
+// anti-aliased, undefined and infinite values), hit tests, grid lines and
+// ruler labels on linear and logarithmic axes, XY plots, colour scales and
+// surface colour maps, and golden pictures of a spectrum view and of the
+// other graphs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "GraphTestSupport.h"
+#include "WidgetsTestSupport.h"
+#include "datamodel/CaptureFunctions.h"
+#include "support/EventCounter.h"
+#include "widgets/ColorMaps.h"
+#include "widgets/CurveGraphics.h"
+#include "widgets/GridGraphics.h"
+#include "widgets/RulerGraphics.h"
+#include "widgets/XYCurvesGraphics.h"
+
+namespace {
+
+using namespace Orrin::DataModel::GUIWidgets;
+using Orrin::DataModel::Objects::CCaptureCurve;
+using Orrin::DataModel::Objects::CCaptureSurface;
+using Orrin::DataModel::Objects::CParamInfo;
+using Orrin::Graphics::C2DPoint;
+using Orrin::Graphics::CRGBColor;
+using OrrinTest::CEventCounter;
+using OrrinTest::CLambdaCurve;
+using OrrinTest::CLambdaSurface;
+using OrrinTest::CPictureBitmap;
+using OrrinTest::CRecordingGraphSurface;
+using OrrinTest::Describe;
+using OrrinTest::kContinuous;
+
+using TCalls = std::vector<std::string>;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// Counts the redraw requests of a drawing object while it lives.
+class CRedrawCounter : public Orrin::Core::TIArgCommand<const Orrin::Graphics::C2DRectangle&> {
+public:
+  explicit CRedrawCounter(Orrin::Graphics::I2DGraphics& graphics) : m_graphics(graphics) {
+    graphics.GetRedrawEventProvider().AddListener(this);
+  }
+  ~CRedrawCounter() override { m_graphics.GetRedrawEventProvider().RemoveListener(this); }
+  void Execute(const Orrin::Graphics::C2DRectangle&) override { ++count; }
+  int count = 0;
+
+private:
+  Orrin::Graphics::I2DGraphics& m_graphics;
+};
+
+// A curve with x and y from 0 to 1 (defaults at 0) and a function of x.
+void MakeCurve(CCaptureCurve& curve, float (*f)(float)) {
+  Describe(curve.GetInfo().GetXInfo(), kContinuous, 0, 1);
+  Describe(curve.GetInfo().GetYInfo(), kContinuous, 0, 1);
+  curve.SetValue(CLambdaCurve(f));
+}
+
+float Identity(float x) { return x; }
+
+// The x coordinates of a recorded polyline.
+std::vector<int> PolylineXs(const std::string& call) {
+  std::vector<int> xs;
+  std::size_t at = call.find(':');
+  while ((at = call.find(' ', at)) != std::string::npos) {
+    ++at;
+    xs.push_back(std::stoi(call.substr(at)));
+  }
+  return xs;
+}
+
+// ---- curve view ----
+
+struct SSampling {
+  const char* name;
+  int width;
+  float rate;
+  int positions; // 0: continuous
+  int expectedCount;
+  int lastX;
+  int beforeLastX;
+};
+
+class CurveSamplingTest : public testing::TestWithParam<SSampling> {};
+
+TEST_P(CurveSamplingTest, SamplesSpanTheViewAndAContinuousLineReachesTheEdge) {
+  const SSampling& c = GetParam();
+  CCaptureCurve curve;
+  MakeCurve(curve, Identity);
+  CGUICurveViewer viewer(curve);
+  if (c.positions > 0)
+    viewer.GetBinding().GetXConfig().SetPositionsCount(c.positions);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetSampleRate(c.rate);
+  graphics.SetSize({c.width, 100});
+  CRecordingGraphSurface surface(c.width > 0 ? c.width : 1, 100);
+  graphics.Draw(surface, nullptr);
+  const TCalls lines = surface.Only("poly");
+  if (c.expectedCount == 0) {
+    EXPECT_TRUE(surface.calls.empty()) << surface.calls.front();
+    return;
+  }
+  ASSERT_EQ(1u, lines.size());
+  const std::vector<int> xs = PolylineXs(lines[0]);
+  ASSERT_EQ(std::size_t(c.expectedCount), xs.size());
+  EXPECT_EQ(0, xs.front());
+  EXPECT_EQ(c.lastX, xs[xs.size() - 1]);
+  EXPECT_EQ(c.beforeLastX, xs[xs.size() - 2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CurveSamplingTest,
+    testing::Values(SSampling{"ContinuousRateOne", 300, 1.0f, 0, 300, 299, 298},
+                    // 150 samples two pixels apart and the closing point at the edge.
+                    SSampling{"ContinuousRateHalf", 300, 0.5f, 0, 151, 299, 298},
+                    SSampling{"FivePositions", 101, 1.0f, 5, 5, 100, 75},
+                    SSampling{"OnePosition", 101, 1.0f, 1, 0, 0, 0}, SSampling{"RateZero", 300, 0.0f, 0, 0, 0, 0},
+                    // A position is pixel / (length - 1): one pixel has none.
+                    SSampling{"OnePixelWide", 1, 1.0f, 0, 0, 0, 0}, SSampling{"NoWidth", 0, 1.0f, 0, 0, 0, 0},
+                    // A huge rate is held to a few samples a pixel, none beyond the last.
+                    SSampling{"HugeRate", 10, 1e30f, 0, 73, 9, 9}),
+    [](const testing::TestParamInfo<SSampling>& info) { return std::string(info.param.name); });
+
+TEST(CurveView, FivePositionsFallOnTheirPixels) {
+  CCaptureCurve curve;
+  MakeCurve(curve, Identity);
+  CGUICurveViewer viewer(curve);
+  viewer.GetBinding().GetXConfig().SetPositionsCount(5);
+  viewer.GetCurveGraphics().SetSize({101, 101});
+  CRecordingGraphSurface surface(101, 101);
+  viewer.GetCurveGraphics().Draw(surface, nullptr);
+  EXPECT_EQ(TCalls{"poly 5: 0,100 25,75 50,50 75,25 100,0"}, surface.calls);
+}
+
+TEST(CurveView, AVerticalViewSamplesDownwardWithValuesToTheRight) {
+  CCaptureCurve curve;
+  MakeCurve(curve, Identity);
+  CGUICurveViewer viewer(curve);
+  viewer.GetBinding().SetVertical(true);
+  viewer.GetBinding().GetXConfig().SetPositionsCount(3);
+  viewer.GetCurveGraphics().SetSize({11, 21});
+  CRecordingGraphSurface surface(11, 21);
+  viewer.GetCurveGraphics().Draw(surface, nullptr);
+  EXPECT_EQ(TCalls{"poly 3: 0,0 5,10 10,20"}, surface.calls);
+}
+
+// Silence in decibels is minus infinity, and a broken analysis may give NaN:
+// an undefined sample breaks the line, an infinite one is drawn far outside.
+float Holes(float x) {
+  if (x > 0.35f && x < 0.55f)
+    return kNaN;
+  if (x > 0.75f && x < 0.85f)
+    return kInf;
+  if (x > 0.95f)
+    return -1e30f;
+  return x;
+}
+
+TEST(CurveView, UndefinedSamplesBreakTheLineAndHugeOnesAreHeldToABand) {
+  CCaptureCurve curve;
+  MakeCurve(curve, Holes);
+  CGUICurveViewer viewer(curve);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetSize({11, 11});
+  CRecordingGraphSurface plain(11, 11);
+  graphics.Draw(plain, nullptr);
+  EXPECT_EQ((TCalls{"poly 4: 0,10 1,9 2,8 3,7", "poly 5: 6,4 7,3 8,-16777206 9,1 10,16777226"}), plain.calls);
+
+  graphics.SetAntiAlias(true);
+  CRecordingGraphSurface smooth(11, 11);
+  graphics.Draw(smooth, nullptr);
+  EXPECT_EQ((TCalls{"poly 4: 0.0,10.0 1.0,9.0 2.0,8.0 3.0,7.0",
+                    "poly 5: 6.0,4.0 7.0,3.0 8.0,-16777206.0 9.0,1.0 10.0,16777226.0"}),
+            smooth.calls);
+  // Hit tests neither convert the undefined value nor hit it.
+  EXPECT_FALSE(graphics.HitTest(C2DPoint(4, 5)));
+  EXPECT_FALSE(graphics.HitTest(C2DPoint(8, 5)));
+  EXPECT_TRUE(graphics.HitTest(C2DPoint(2, 8)));
+}
+
+TEST(CurveView, ASingleDefinedSampleBetweenHolesIsADot) {
+  CCaptureCurve curve;
+  MakeCurve(curve, [](float x) { return std::fabs(x - 0.5f) < 0.01f ? 0.5f : kNaN; });
+  CGUICurveViewer viewer(curve);
+  viewer.GetCurveGraphics().SetSize({11, 11});
+  CRecordingGraphSurface surface(11, 11);
+  viewer.GetCurveGraphics().Draw(surface, nullptr);
+  EXPECT_EQ(TCalls{"point 5,5"}, surface.calls);
+}
+
+TEST(CurveView, BarsStandOnTheDefaultValueAndAValueOnItIsAPoint) {
+  CCaptureCurve curve;
+  MakeCurve(curve, Identity);
+  curve.GetInfo().GetYInfo().SetDefault(0.5f);
+  CGUICurveViewer viewer(curve);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetGraphStyle(1);
+  viewer.GetBinding().GetXConfig().SetPositionsCount(3);
+  graphics.SetSize({11, 11});
+  CRecordingGraphSurface plain(11, 11);
+  graphics.Draw(plain, nullptr);
+  EXPECT_EQ((TCalls{"line 0,5 0,10", "point 5,5", "line 10,5 10,0"}), plain.calls);
+  graphics.SetAntiAlias(true);
+  CRecordingGraphSurface smooth(11, 11);
+  graphics.Draw(smooth, nullptr);
+  EXPECT_EQ((TCalls{"line 0.0,5.0 0.0,10.0", "point 5.0,5.0", "line 10.0,5.0 10.0,0.0"}), smooth.calls);
+  // Above the baseline a bar is hit below its top; below it, above its end.
+  EXPECT_TRUE(graphics.HitTest(C2DPoint(10, 3)));
+  EXPECT_FALSE(graphics.HitTest(C2DPoint(3, 3)));
+  EXPECT_TRUE(graphics.HitTest(C2DPoint(1, 7)));
+}
+
+TEST(CurveView, ALineIsHitFromTwoRowsAboveToOneBelow) {
+  CCaptureCurve curve;
+  MakeCurve(curve, Identity);
+  CGUICurveViewer viewer(curve);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetSize({101, 101});
+  std::string hits;
+  for (int y = 46; y <= 53; ++y)
+    hits += graphics.HitTest(C2DPoint(50, y)) ? '#' : '.';
+  EXPECT_EQ("..####..", hits);
+  graphics.SetSize({1, 101});
+  EXPECT_FALSE(graphics.HitTest(C2DPoint(0, 50)));
+  graphics.SetSize({101, 1});
+  EXPECT_FALSE(graphics.HitTest(C2DPoint(50, 0)));
+}
+
+TEST(CurveView, SettersRedrawOnlyOnChangeAndZoomGivesExtraPixels) {
+  CCaptureCurve curve;
+  MakeCurve(curve, Identity);
+  CGUICurveViewer viewer(curve);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetSize({300, 100});
+  CEventCounter extra(graphics.GetExtraPixelsChangedEventProvider());
+  CRedrawCounter counter(graphics);
+  const int& redraws = counter.count;
+  graphics.SetColor({0, 0, 0});
+  graphics.SetPenStyle(0);
+  graphics.SetGraphStyle(0);
+  graphics.SetSampleRate(1.0f);
+  graphics.SetAntiAlias(false);
+  graphics.SetSampleRate(kNaN);
+  graphics.SetSampleRate(kInf);
+  EXPECT_EQ(0, redraws);
+  EXPECT_EQ(1.0f, graphics.GetSampleRate());
+  graphics.SetColor({1, 0, 0});
+  graphics.SetSampleRate(0.5f);
+  EXPECT_EQ(2, redraws);
+  EXPECT_EQ(0.0f, graphics.GetXExtraPixels());
+  viewer.GetBinding().GetXConfig().SetZoom(1.5f);
+  EXPECT_FLOAT_EQ(150.0f, graphics.GetXExtraPixels());
+  EXPECT_GE(extra.GetCount(), 1);
+}
+
+TEST(CurveView, ASurfaceWithoutPixelsGetsTheSamePicture) {
+  CCaptureCurve curve;
+  MakeCurve(curve, [](float x) { return 0.5f + 0.4f * std::sin(6.0f * x); });
+  CGUICurveViewer viewer(curve);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetColor({255, 255, 255});
+  for (bool antiAlias : {false, true}) {
+    graphics.SetAntiAlias(antiAlias);
+    CPictureBitmap direct(40, 30, 0xFF000000);
+    direct.Draw(graphics, 0, 0, 40, 30);
+    CRecordingGraphSurface window(40, 30, false);
+    graphics.Draw(window, nullptr);
+    EXPECT_TRUE(window.Only("poly").empty()); // drawn offscreen, then blended
+    const OrrinTest::SPicture expected = direct.Picture();
+    const OrrinTest::SPicture drawn = OrrinTest::CaptureDC(window.GetDC(), 40, 30);
+    int lit = 0;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const int a = int(expected.At(x, y) & 0xFF);
+        const int b = int(drawn.At(x, y) & 0xFF);
+        EXPECT_NEAR(a, b, 2) << x << "," << y << " anti-aliased " << antiAlias;
+        lit += a > 0;
+      }
+    EXPECT_GT(lit, 40);
+  }
+}
+
+// ---- grid ----
+
+// The lines of a grid as "x12 G": vertical at x or horizontal ("y") at a
+// row, with the pen: R main, G subdivision, B origin.
+TCalls GridLines(CGridGraphics& grid, int width, int height) {
+  grid.SetColor({255, 0, 0});
+  grid.SetSubdivColor({0, 255, 0});
+  grid.SetOriginColor({0, 0, 255});
+  grid.SetSize({width, height});
+  struct CSurface : CRecordingGraphSurface {
+    using CRecordingGraphSurface::CRecordingGraphSurface;
+    TCalls lines;
+    void DrawLine(const C2DPoint& a, const C2DPoint& b) override {
+      const char pen = color_.r ? 'R' : color_.g ? 'G' : 'B';
+      lines.push_back(a.x == b.x ? "x" + std::to_string(a.x) + " " + pen : "y" + std::to_string(a.y) + " " + pen);
+    }
+  } surface(width > 0 ? width : 1, height > 0 ? height : 1);
+  grid.Draw(surface, nullptr);
+  return surface.lines;
+}
+
+TEST(Grid, LinesFromTheOriginWithSubdivisions) {
+  CParamInfo x("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CParamInfo y("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIGrid grid(x, y);
+  grid.GetXConfig().SetPositionsCount(5);
+  grid.GetYConfig().SetPositionsCount(2);
+  grid.GetGridGraphics().SetXSubdivCount(1);
+  EXPECT_EQ((TCalls{"x12 G", "x25 R", "x37 G", "x50 R", "x62 G", "x75 R", "x87 G", "x100 R", "y49 B", "y0 R",
+                    "x0 B"}),
+            GridLines(grid.GetGridGraphics(), 101, 50));
+}
+
+TEST(Grid, AnOriginInTheMiddleWalksBothWays) {
+  CParamInfo x("", 0, kContinuous, 1, 0.5f, nullptr, nullptr);
+  CParamInfo y("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIGrid grid(x, y);
+  grid.GetXConfig().SetPositionsCount(5);
+  grid.GetYConfig().SetPositionsCount(3);
+  grid.GetGridGraphics().SetYSubdivCount(1);
+  // y: origin at the bottom row, then upward 25 (subdivision 37) and 0
+  // (subdivision 12); the tail above the top lies outside.
+  EXPECT_EQ((TCalls{"x75 R", "x100 R", "x25 R", "x0 R", "y49 B", "y36 G", "y24 R", "y12 G", "y0 R", "x50 B"}),
+            GridLines(grid.GetGridGraphics(), 101, 50));
+}
+
+TEST(Grid, ALogarithmicAxisPutsItsDecadesEvenly) {
+  CParamInfo x("", 20, kContinuous, 20000, 20, "Hz", nullptr);
+  CParamInfo y("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIGrid grid(x, y);
+  grid.GetXConfig().SetLogScale(true);
+  grid.GetXConfig().SetPositionsCount(4);
+  grid.GetYConfig().SetPositionsCount(2);
+  EXPECT_EQ((TCalls{"x100 R", "x200 R", "x300 R", "y9 B", "y0 R", "x0 B"}), GridLines(grid.GetGridGraphics(), 301, 10));
+  EXPECT_NEAR(200.0f, grid.GetXConfig().PositionToValue(1.0f / 3.0f), 0.05f);
+}
+
+// A one-pixel axis, a continuous axis and an origin far outside the view all
+// end, with only the lines that can show.
+TEST(Grid, WalksEndOnOnePixelAxesAndFarOrigins) {
+  CParamInfo x("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CParamInfo y("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIGrid grid(x, y);
+  grid.GetGridGraphics().SetXSubdivCount(1000000);
+  grid.GetGridGraphics().SetYSubdivCount(3);
+  EXPECT_EQ((TCalls{"x0 B"}), GridLines(grid.GetGridGraphics(), 1, 1));
+  EXPECT_TRUE(GridLines(grid.GetGridGraphics(), 1, 0).empty());
+  // Continuous y on 3 rows: origin, two main lines upward and the one half a
+  // step below (pixels truncate toward zero); subdivisions would need pixels
+  // between the main lines.
+  EXPECT_EQ((TCalls{"y2 B", "y1 R", "y0 R", "y2 R", "x0 B"}), GridLines(grid.GetGridGraphics(), 1, 3));
+  grid.GetYConfig().SetPositionsCount(11);
+  grid.GetYConfig().SetZoom(1000.0f);
+  grid.GetYConfig().SetOffset(1.0f);
+  const TCalls far = GridLines(grid.GetGridGraphics(), 1, 100);
+  ASSERT_FALSE(far.empty());
+  EXPECT_LT(far.size(), 200u);
+  for (const std::string& line : far)
+    if (line[0] == 'y')
+      EXPECT_LE(std::abs(std::stoi(line.substr(1))), 200) << line;
+}
+
+TEST(Grid, SettersRedrawOnlyOnChangeAndZoomRaisesExtraPixels) {
+  CParamInfo x("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CParamInfo y("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIGrid grid(x, y);
+  CGridGraphics& graphics = grid.GetGridGraphics();
+  graphics.SetSize({200, 100});
+  CEventCounter extra(graphics.GetExtraPixelsChangedEventProvider());
+  CRedrawCounter counter(graphics);
+  const int& redraws = counter.count;
+  graphics.SetColor({});
+  graphics.SetPenStyle(0);
+  graphics.SetOriginColor({});
+  graphics.SetOriginPenStyle(0);
+  graphics.SetSubdivColor({});
+  graphics.SetSubdivPenStyle(0);
+  graphics.SetXSubdivCount(0);
+  graphics.SetYSubdivCount(0);
+  EXPECT_EQ(0, redraws);
+  grid.GetXConfig().SetZoom(2.0f);
+  EXPECT_GE(redraws, 1);
+  EXPECT_GE(extra.GetCount(), 1);
+  EXPECT_FLOAT_EQ(200.0f, graphics.GetXExtraPixels());
+}
+
+// ---- rulers ----
+
+// Labels as bare numbers in a format.
+void Plain(CGUIRulerGraphics& ruler, const char* format) {
+  ruler.GetLabelText().GetConverter().SetContent("{value}");
+  ruler.GetLabelText().GetConverter().SetValueFormat(format);
+}
+
+// The places of a ruler's labels, "x,y text".
+TCalls Labels(CGUIRulerGraphics& ruler, int width, int height) {
+  ruler.SetSize({width, height});
+  CRecordingGraphSurface surface(width, height);
+  ruler.Draw(surface, nullptr);
+  TCalls labels;
+  for (const std::string& call : surface.Only("text "))
+    labels.push_back(call.substr(5));
+  return labels;
+}
+
+TEST(Ruler, HorizontalLabelsAtEveryPositionWithAndWithoutMargins) {
+  CParamInfo info("", 0, kContinuous, 4, 0, nullptr, nullptr);
+  CGUIRuler ruler(info);
+  ruler.GetConfig().SetPositionsCount(5);
+  CGUIRulerGraphics& graphics = ruler.GetRulerGraphics();
+  Plain(graphics, "%.0f");
+  graphics.SetCentered(false);
+  EXPECT_EQ((TCalls{"0,0 0", "25,0 1", "50,0 2", "75,0 3", "100,0 4"}), Labels(graphics, 101, 16));
+  graphics.SetMargin(10);
+  EXPECT_EQ((TCalls{"10,0 0", "30,0 1", "50,0 2", "70,0 3", "90,0 4"}), Labels(graphics, 101, 16));
+  // Centred labels stand half their width to the left.
+  graphics.SetMargin(0);
+  graphics.SetCentered(true);
+  const TCalls centred = Labels(graphics, 101, 16);
+  ASSERT_EQ(5u, centred.size());
+  EXPECT_LT(std::stoi(centred[2]), 50);
+  EXPECT_GT(std::stoi(centred[2]), 40);
+}
+
+TEST(Ruler, VerticalLabelsFlushRightFromTheBottom) {
+  CParamInfo info("", 0, kContinuous, 10, 0, nullptr, nullptr);
+  CGUIRuler ruler(info);
+  ruler.GetConfig().SetPositionsCount(3);
+  CGUIRulerGraphics& graphics = ruler.GetRulerGraphics();
+  Plain(graphics, "%.0f");
+  graphics.SetOrientation(1);
+  graphics.SetCentered(false);
+  const TCalls labels = Labels(graphics, 40, 100);
+  ASSERT_EQ(3u, labels.size());
+  const auto y = [](const std::string& label) { return std::stoi(label.substr(label.find(',') + 1)); };
+  EXPECT_EQ(100, y(labels[0]));
+  EXPECT_EQ(50, y(labels[1]));
+  EXPECT_EQ(1, y(labels[2]));
+  EXPECT_EQ(" 10", labels[2].substr(labels[2].find(' ')));
+  // Flush right, one pixel from the edge: a wider label starts further left.
+  EXPECT_LT(std::stoi(labels[2]), std::stoi(labels[0]));
+}
+
+TEST(Ruler, ZoomShowsTheLabelsOfTheVisibleWindowAndHugeCountsAreBounded) {
+  CParamInfo info("", 0, kContinuous, 4, 0, nullptr, nullptr);
+  CGUIRuler ruler(info);
+  ruler.GetConfig().SetPositionsCount(5);
+  CGUIRulerGraphics& graphics = ruler.GetRulerGraphics();
+  Plain(graphics, "%.1f");
+  graphics.SetCentered(false);
+  ruler.GetConfig().SetZoom(2.0f);
+  ruler.GetConfig().SetOffset(1.0f);
+  const TCalls zoomed = Labels(graphics, 101, 16);
+  // The view shows 2 to 4: the labels inside it are those values.
+  TCalls inside;
+  for (const std::string& label : zoomed) {
+    const int x = std::stoi(label);
+    if (x >= 0 && x <= 100)
+      inside.push_back(label);
+  }
+  EXPECT_EQ((TCalls{"0,0 2.0", "50,0 3.0", "100,0 4.0"}), inside);
+  // A positions count far beyond the width: one label a pixel at most.
+  CParamInfo wide("", 0, kContinuous, 1e9f, 0, nullptr, nullptr);
+  CGUIRuler many(wide);
+  many.GetConfig().SetPositionsCount(1000000000);
+  EXPECT_LE(Labels(many.GetRulerGraphics(), 20, 16).size(), 8u * 20u + 2u);
+}
+
+// ---- XY curves ----
+
+TEST(XYCurves, IdenticalCurvesLieOnTheDiagonal) {
+  CCaptureCurve a;
+  CCaptureCurve b;
+  MakeCurve(a, Identity);
+  MakeCurve(b, Identity);
+  CXYCurvesViewer viewer(a, b);
+  CXYCurvesGraphics& graphics = viewer.GetXYGraphics();
+  graphics.SetSize({101, 101});
+  graphics.SetPositionsCount(5);
+  graphics.SetGraphStyle(1);
+  CRecordingGraphSurface surface(101, 101);
+  graphics.Draw(surface, nullptr);
+  EXPECT_EQ(TCalls{"poly 5: 0,100 25,75 50,50 75,25 100,0"}, surface.calls);
+  graphics.SetPositionsCount(2);
+  graphics.SetGraphStyle(2);
+  surface.calls.clear();
+  graphics.Draw(surface, nullptr);
+  EXPECT_EQ(TCalls{"points 2: 0,100 100,0"}, surface.calls);
+  graphics.SetPositionsCount(1);
+  surface.calls.clear();
+  graphics.Draw(surface, nullptr);
+  EXPECT_TRUE(surface.calls.empty());
+}
+
+TEST(XYCurves, UndefinedSamplesBreakThePathAndCountsAreBounded) {
+  CCaptureCurve a;
+  CCaptureCurve b;
+  MakeCurve(a, Identity);
+  MakeCurve(b, [](float x) { return std::fabs(x - 0.5f) < 0.05f ? kNaN : x; });
+  CXYCurvesViewer viewer(a, b);
+  CXYCurvesGraphics& graphics = viewer.GetXYGraphics();
+  graphics.SetSize({11, 11});
+  graphics.SetPositionsCount(11);
+  graphics.SetGraphStyle(1);
+  CRecordingGraphSurface surface(11, 11);
+  graphics.Draw(surface, nullptr);
+  EXPECT_EQ((TCalls{"poly 5: 0,10 1,9 2,8 3,7 4,6", "poly 5: 6,4 7,3 8,2 9,1 10,0"}), surface.calls);
+  b.SetValue(CLambdaCurve(Identity));
+  graphics.SetPositionsCount(2000000000);
+  surface.calls.clear();
+  graphics.Draw(surface, nullptr);
+  ASSERT_EQ(1u, surface.Only("poly").size());
+  EXPECT_EQ(0u, surface.calls[0].find("poly 1024:"));
+}
+
+TEST(XYCurves, ZoomOfTheFirstCurvesValuesGivesExtraPixels) {
+  CCaptureCurve a;
+  CCaptureCurve b;
+  MakeCurve(a, Identity);
+  MakeCurve(b, Identity);
+  CXYCurvesViewer viewer(a, b);
+  viewer.GetXYGraphics().SetSize({100, 50});
+  CEventCounter extra(viewer.GetXYGraphics().GetExtraPixelsChangedEventProvider());
+  viewer.GetXBinding().GetYConfig().SetZoom(3.0f);
+  EXPECT_GE(extra.GetCount(), 1);
+  EXPECT_FLOAT_EQ(200.0f, viewer.GetXYGraphics().GetXExtraPixels());
+  EXPECT_FLOAT_EQ(0.0f, viewer.GetXYGraphics().GetYExtraPixels());
+}
+
+// ---- colour scale and map ----
+
+TEST(ColorScale, AGreyRampAndTheMaximumAtTheTopOfAVerticalScale) {
+  CParamInfo info("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIColorScaleViewer scale(info);
+  CPictureBitmap picture(256, 20, 0xFF00FF00);
+  picture.Draw(scale.GetGraphics(), 0, 0, 256, 4);
+  EXPECT_EQ(0x000000u, picture.Pixel(0, 2));
+  EXPECT_EQ(0xFFFFFFu, picture.Pixel(255, 2));
+  const std::uint32_t middle = picture.Pixel(128, 2) & 0xFF;
+  EXPECT_NEAR(128, int(middle), 3);
+  EXPECT_EQ(0x00FF00u, picture.Pixel(0, 4)); // nothing below its area
+  scale.GetScaleGraphics().SetVertical(true);
+  picture.Draw(scale.GetGraphics(), 0, 4, 4, 16);
+  EXPECT_EQ(0xFFFFFFu, picture.Pixel(2, 4));
+  EXPECT_EQ(0x000000u, picture.Pixel(2, 19));
+}
+
+TEST(ColorScale, FractionsAreHeldToTheEndsAndAnEmptyRangeUsesTheDifference) {
+  CParamInfo info("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIColorScaleViewer scale(info);
+  CColorScaleGraphics& graphics = scale.GetScaleGraphics();
+  graphics.SetLowColor({255, 0, 0});
+  graphics.SetHighColor({255, 0, 255});
+  EXPECT_EQ(CRGBColor(255, 0, 0), graphics.ValueColor(-3.0f));
+  EXPECT_EQ(CRGBColor(255, 0, 255), graphics.ValueColor(7.0f));
+  EXPECT_EQ(CRGBColor(255, 0, 0), graphics.ValueColor(kNaN));
+  // Red to magenta runs through the hues between: yellow at 1/5, green,
+  // cyan at 3/5.
+  EXPECT_EQ(CRGBColor(255, 255, 0), graphics.ValueColor(0.2f));
+  EXPECT_EQ(CRGBColor(0, 255, 255), graphics.ValueColor(0.6f));
+  CParamInfo point("", 5, kContinuous, 5, 5, nullptr, nullptr);
+  CGUIColorScaleViewer flat(point);
+  EXPECT_EQ(CRGBColor(127, 127, 127), flat.GetScaleGraphics().ValueColor(5.5f));
+}
+
+TEST(ColorMap, CellsFollowTheAxesAndValuesOutsideShowTheEndColours) {
+  CCaptureSurface surface;
+  Describe(surface.GetInfo().GetXInfo(), kContinuous, 0, 1);
+  Describe(surface.GetInfo().GetYInfo(), kContinuous, 0, 1);
+  Describe(surface.GetInfo().GetZInfo(), kContinuous, 0, 1);
+  surface.SetValue(CLambdaSurface([](float x, float) { return x < 0.5f ? -1e30f : kInf; }));
+  CGUISurfaceColorMap map(surface);
+  CGUISurfaceColorMapDrawer& drawer = map.GetDrawer();
+  drawer.SetLowColor({0, 0, 255});
+  drawer.SetHighColor({255, 255, 0});
+  map.GetBinding().GetXConfig().SetPositionsCount(10);
+  map.GetBinding().GetYConfig().SetPositionsCount(400);
+  CPictureBitmap picture(100, 100, 0xFF000000);
+  picture.Draw(map.GetGraphics(), 0, 0, 100, 100);
+  EXPECT_LE(100, drawer.GetCells().GetSize().width);
+  EXPECT_LE(400, drawer.GetCells().GetSize().height);
+  EXPECT_EQ(0x0000FFu, picture.Pixel(2, 50));
+  EXPECT_EQ(0xFFFF00u, picture.Pixel(97, 50));
+  // A continuous axis at sample rate 0.5: half the pixels; a huge rate is
+  // held to a few samples a pixel.
+  map.GetBinding().GetXConfig().ResetPositionsCount();
+  map.GetBinding().GetYConfig().ResetPositionsCount();
+  drawer.SetSampleRate(1e30f);
+  CRecordingGraphSurface recording(30, 20);
+  drawer.SetSize({30, 20});
+  drawer.Draw(recording, nullptr);
+  EXPECT_EQ(TCalls{"image 0,0 240x160 to 0,0 30x20"}, recording.calls);
+  drawer.SetSampleRate(0.5f);
+  recording.calls.clear();
+  drawer.Draw(recording, nullptr);
+  EXPECT_EQ(TCalls{"image 0,0 15x10 to 0,0 30x20"}, recording.calls);
+}
+
+// ---- pictures ----
+
+// A spectrum: a downward tilt with two peaks, in dB over 20 Hz to 20 kHz.
+float Spectrum(float hz) {
+  const float octave = std::log2(hz / 1000.0f);
+  const float peak1 = std::log2(hz / 110.0f);
+  const float peak2 = std::log2(hz / 3500.0f);
+  return -34.0f - 4.5f * octave + 14.0f * std::exp(-peak1 * peak1 * 18.0f) + 15.0f * std::exp(-peak2 * peak2 * 40.0f) +
+         2.5f * std::sin(hz * 0.013f);
+}
+
+void DescribeSpectrum(CCaptureCurve& curve, float (*f)(float)) {
+  curve.GetInfo().GetXInfo() = CParamInfo("", 20, kContinuous, 20000, 20, "Hz", nullptr);
+  curve.GetInfo().GetYInfo() = CParamInfo("", -96, kContinuous, 0, -96, "dB", nullptr);
+  curve.SetValue(CLambdaCurve(f));
+}
+
+TEST(GraphPictures, ALogFrequencySpectrumOverAGridWithRulers) {
+  CCaptureCurve spectrum;
+  DescribeSpectrum(spectrum, Spectrum);
+  CCaptureCurve hold;
+  DescribeSpectrum(hold, [](float hz) { return Spectrum(hz) + 6.0f; });
+
+  CGUICurveGridViewer grid(spectrum);
+  CGUICurveViewer curve(spectrum);
+  CGUICurveViewer peaks(hold);
+  CGUIXCurveRuler xRuler(spectrum);
+  CGUIYCurveRuler yRuler(spectrum);
+  for (Orrin::DataModel::Controls::CCurveViewer* binding :
+       {&grid.GetBinding(), &curve.GetBinding(), &peaks.GetBinding(), &xRuler.GetBinding(), &yRuler.GetBinding()}) {
+    binding->GetXConfig().SetLogScale(true);
+  }
+  grid.GetBinding().GetXConfig().SetPositionsCount(4);
+  grid.GetBinding().GetYConfig().SetPositionsCount(9);
+  xRuler.GetBinding().GetXConfig().SetPositionsCount(4);
+  yRuler.GetBinding().GetYConfig().SetPositionsCount(9);
+  CGridGraphics& lines = grid.GetGridGraphics();
+  lines.SetColor({70, 80, 100});
+  lines.SetSubdivColor({40, 46, 60});
+  lines.SetOriginColor({70, 80, 100});
+  lines.SetXSubdivCount(4);
+  lines.SetYSubdivCount(1);
+  curve.GetCurveGraphics().SetColor({255, 210, 90});
+  curve.GetCurveGraphics().SetAntiAlias(true);
+  peaks.GetCurveGraphics().SetColor({90, 160, 230});
+  peaks.GetCurveGraphics().SetSampleRate(0.5f);
+  for (CGUIRulerGraphics* ruler : {&xRuler.GetRulerGraphics(), &yRuler.GetRulerGraphics()}) {
+    ruler->SetColor({200, 205, 215});
+    Plain(*ruler, "%.0f");
+  }
+
+  // The rulers reach half a label beyond the plot at both ends (their
+  // margins), so that the end labels are whole and centred on the lines.
+  yRuler.GetRulerGraphics().SetMargin(7);
+  xRuler.GetRulerGraphics().SetMargin(20);
+  CPictureBitmap picture(380, 216, 0xFF141A24);
+  picture.Draw(grid.GetGraphics(), 40, 8, 310, 180);
+  picture.Draw(peaks.GetGraphics(), 40, 8, 310, 180);
+  picture.Draw(curve.GetGraphics(), 40, 8, 310, 180);
+  picture.Draw(yRuler.GetGraphics(), 0, 1, 36, 194);
+  picture.Draw(xRuler.GetGraphics(), 20, 192, 350, 20);
+  const OrrinTest::SPicture drawn = picture.Picture();
+  OrrinTest::SaveToLook("widgets_spectrum", drawn);
+  EXPECT_EQ("", OrrinTest::CompareWithPngGolden("widgets/spectrum", drawn, 40, 400));
+}
+
+TEST(GraphPictures, BarsXYCurvesAColourScaleAndASurfaceMap) {
+  CCaptureCurve bars;
+  DescribeSpectrum(bars, Spectrum);
+  CGUICurveViewer barView(bars);
+  barView.GetBinding().GetXConfig().SetLogScale(true);
+  barView.GetBinding().GetXConfig().SetPositionsCount(31);
+  barView.GetCurveGraphics().SetGraphStyle(1);
+  barView.GetCurveGraphics().SetColor({120, 200, 140});
+
+  CCaptureCurve sine;
+  CCaptureCurve cosine;
+  Describe(sine.GetInfo().GetXInfo(), kContinuous, 0, 1);
+  Describe(sine.GetInfo().GetYInfo(), kContinuous, -1, 1);
+  Describe(cosine.GetInfo().GetXInfo(), kContinuous, 0, 1);
+  Describe(cosine.GetInfo().GetYInfo(), kContinuous, -1, 1);
+  sine.SetValue(CLambdaCurve([](float t) { return 0.9f * std::sin(6.2831853f * 3.0f * t); }));
+  cosine.SetValue(CLambdaCurve([](float t) { return 0.9f * std::cos(6.2831853f * 2.0f * t); }));
+  CXYCurvesViewer xy(sine, cosine);
+  xy.GetXYGraphics().SetGraphStyle(1);
+  xy.GetXYGraphics().SetAntiAlias(true);
+  xy.GetXYGraphics().SetColor({240, 140, 200});
+  xy.GetXYGraphics().SetPositionsCount(400);
+
+  CParamInfo level("", -96, kContinuous, 0, -96, "dB", nullptr);
+  CGUIColorScaleViewer scale(level);
+  scale.GetScaleGraphics().SetLowColor({20, 0, 120});
+  scale.GetScaleGraphics().SetHighColor({255, 230, 0});
+
+  CCaptureSurface surface;
+  Describe(surface.GetInfo().GetXInfo(), kContinuous, 0, 1);
+  Describe(surface.GetInfo().GetYInfo(), kContinuous, 0, 1);
+  Describe(surface.GetInfo().GetZInfo(), kContinuous, 0, 1);
+  surface.SetValue(CLambdaSurface([](float t, float f) {
+    return 0.5f + 0.5f * std::sin(9.0f * f + 4.0f * t) * std::exp(-2.0f * f) - 0.3f * f;
+  }));
+  CGUISurfaceColorMap map(surface);
+  map.GetDrawer().SetLowColor({20, 0, 120});
+  map.GetDrawer().SetHighColor({255, 230, 0});
+  map.GetDrawer().SetSampleRate(0.5f);
+
+  CPictureBitmap picture(300, 200, 0xFF141A24);
+  picture.Draw(barView.GetGraphics(), 6, 6, 160, 110);
+  picture.Draw(xy.GetGraphics(), 180, 6, 110, 110);
+  picture.Draw(scale.GetGraphics(), 6, 126, 160, 14);
+  scale.GetScaleGraphics().SetVertical(true);
+  picture.Draw(scale.GetGraphics(), 6, 146, 14, 48);
+  picture.Draw(map.GetGraphics(), 30, 146, 260, 48);
+  const OrrinTest::SPicture drawn = picture.Picture();
+  OrrinTest::SaveToLook("widgets_graphs", drawn);
+  EXPECT_EQ("", OrrinTest::CompareWithPngGolden("widgets/graphs", drawn, 40, 300));
+}
+
+} // namespace
