@@ -363,9 +363,11 @@ TEST(Grid, WalksEndOnOnePixelAxesAndFarOrigins) {
   const TCalls far = GridLines(grid.GetGridGraphics(), 1, 100);
   ASSERT_FALSE(far.empty());
   EXPECT_LT(far.size(), 200u);
-  for (const std::string& line : far)
-    if (line[0] == 'y')
+  for (const std::string& line : far) {
+    if (line[0] == 'y') {
       EXPECT_LE(std::abs(std::stoi(line.substr(1))), 200) << line;
+    }
+  }
 }
 
 TEST(Grid, SettersRedrawOnlyOnChangeAndZoomRaisesExtraPixels) {
