@@ -523,6 +523,27 @@ TEST(XYCurves, UndefinedSamplesBreakThePathAndCountsAreBounded) {
   EXPECT_EQ(0u, surface.calls[0].find("poly 1024:"));
 }
 
+TEST(XYCurves, OnASurfaceWithoutPixelsThePlotLiesOverTheBackground) {
+  CCaptureCurve a;
+  CCaptureCurve b;
+  MakeCurve(a, Identity);
+  MakeCurve(b, Identity);
+  CXYCurvesViewer viewer(a, b);
+  CXYCurvesGraphics& graphics = viewer.GetXYGraphics();
+  graphics.SetColor({255, 255, 255});
+  graphics.SetGraphStyle(1);
+  graphics.SetSize({20, 20});
+  CRecordingGraphSurface window(20, 20, false);
+  window.SetBackgroundColor({0, 0, 200});
+  window.FillRectangle(Orrin::Graphics::C2DRectangle(0, 0, 20, 20));
+  graphics.Draw(window, nullptr);
+  EXPECT_TRUE(window.Only("poly").empty()); // drawn offscreen, then copied
+  const OrrinTest::SPicture drawn = OrrinTest::CaptureDC(window.GetDC(), 20, 20);
+  EXPECT_EQ(0xFFFFFFu, drawn.At(10, 9) & 0xFFFFFFu);
+  EXPECT_EQ(0x0000C8u, drawn.At(2, 2) & 0xFFFFFFu);
+  EXPECT_EQ(0x0000C8u, drawn.At(17, 17) & 0xFFFFFFu);
+}
+
 TEST(XYCurves, ZoomOfTheFirstCurvesValuesGivesExtraPixels) {
   CCaptureCurve a;
   CCaptureCurve b;
@@ -601,6 +622,8 @@ TEST(ColorMap, CellsFollowTheAxesAndValuesOutsideShowTheEndColours) {
   drawer.Draw(recording, nullptr);
   EXPECT_EQ(TCalls{"image 0,0 240x160 to 0,0 30x20"}, recording.calls);
   drawer.SetSampleRate(0.5f);
+  drawer.SetSampleRate(kNaN);
+  EXPECT_EQ(0.5f, drawer.GetSampleRate());
   recording.calls.clear();
   drawer.Draw(recording, nullptr);
   EXPECT_EQ(TCalls{"image 0,0 15x10 to 0,0 30x20"}, recording.calls);
