@@ -478,12 +478,19 @@ TEST(Ruler, ZoomShowsTheLabelsOfTheVisibleWindowAndHugeCountsAreBounded) {
 
 // ---- XY curves ----
 
-TEST(XYCurves, IdenticalCurvesLieOnTheDiagonal) {
+// Two curves y = x over 0 .. 1 plotted against each other.
+class XYCurves : public testing::Test {
+protected:
+  XYCurves() {
+    MakeCurve(a, Identity);
+    MakeCurve(b, Identity);
+  }
   CCaptureCurve a;
   CCaptureCurve b;
-  MakeCurve(a, Identity);
-  MakeCurve(b, Identity);
-  CXYCurvesViewer viewer(a, b);
+  CXYCurvesViewer viewer{a, b};
+};
+
+TEST_F(XYCurves, IdenticalCurvesLieOnTheDiagonal) {
   CXYCurvesGraphics& graphics = viewer.GetXYGraphics();
   graphics.SetSize({101, 101});
   graphics.SetPositionsCount(5);
@@ -502,12 +509,8 @@ TEST(XYCurves, IdenticalCurvesLieOnTheDiagonal) {
   EXPECT_TRUE(surface.calls.empty());
 }
 
-TEST(XYCurves, UndefinedSamplesBreakThePathAndCountsAreBounded) {
-  CCaptureCurve a;
-  CCaptureCurve b;
-  MakeCurve(a, Identity);
-  MakeCurve(b, [](float x) { return std::fabs(x - 0.5f) < 0.05f ? kNaN : x; });
-  CXYCurvesViewer viewer(a, b);
+TEST_F(XYCurves, UndefinedSamplesBreakThePathAndCountsAreBounded) {
+  b.SetValue(CLambdaCurve([](float x) { return std::fabs(x - 0.5f) < 0.05f ? kNaN : x; }));
   CXYCurvesGraphics& graphics = viewer.GetXYGraphics();
   graphics.SetSize({11, 11});
   graphics.SetPositionsCount(11);
@@ -523,12 +526,7 @@ TEST(XYCurves, UndefinedSamplesBreakThePathAndCountsAreBounded) {
   EXPECT_EQ(0u, surface.calls[0].find("poly 1024:"));
 }
 
-TEST(XYCurves, OnASurfaceWithoutPixelsThePlotLiesOverTheBackground) {
-  CCaptureCurve a;
-  CCaptureCurve b;
-  MakeCurve(a, Identity);
-  MakeCurve(b, Identity);
-  CXYCurvesViewer viewer(a, b);
+TEST_F(XYCurves, OnASurfaceWithoutPixelsThePlotLiesOverTheBackground) {
   CXYCurvesGraphics& graphics = viewer.GetXYGraphics();
   graphics.SetColor({255, 255, 255});
   graphics.SetGraphStyle(1);
@@ -544,12 +542,7 @@ TEST(XYCurves, OnASurfaceWithoutPixelsThePlotLiesOverTheBackground) {
   EXPECT_EQ(0x0000C8u, drawn.At(17, 17) & 0xFFFFFFu);
 }
 
-TEST(XYCurves, ZoomOfTheFirstCurvesValuesGivesExtraPixels) {
-  CCaptureCurve a;
-  CCaptureCurve b;
-  MakeCurve(a, Identity);
-  MakeCurve(b, Identity);
-  CXYCurvesViewer viewer(a, b);
+TEST_F(XYCurves, ZoomOfTheFirstCurvesValuesGivesExtraPixels) {
   viewer.GetXYGraphics().SetSize({100, 50});
   CEventCounter extra(viewer.GetXYGraphics().GetExtraPixelsChangedEventProvider());
   viewer.GetXBinding().GetYConfig().SetZoom(3.0f);
