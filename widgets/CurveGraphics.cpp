@@ -131,10 +131,10 @@ void CCurveGraphics::DrawLine(IDrawSurface& surface, int count, float step) {
   };
   float p = 0;
   for (int i = 0; i < count; ++i, p += step)
-    add(p, m_binding.GetYPosition(p / positionScale, false));
+    add(p, CurvePosition(m_binding, p / positionScale));
   // A continuous curve reaches the far edge.
   if (positionScale > p - step)
-    add(positionScale, m_binding.GetYPosition(1.0f, false));
+    add(positionScale, CurvePosition(m_binding, 1.0f));
   FlushRun(surface);
 }
 
@@ -167,7 +167,7 @@ void CCurveGraphics::DrawBars(IDrawSurface& surface, float step) {
   if (m_antiAlias) {
     const float baseValue = ClampToBand(base * valueScale);
     for (float p = 0; p < static_cast<float>(length); p += step) {
-      const float v = m_binding.GetYPosition(p / positionScale, false);
+      const float v = CurvePosition(m_binding, p / positionScale);
       if (std::isnan(v))
         continue;
       const float value = ClampToBand(v * valueScale);
@@ -182,7 +182,7 @@ void CCurveGraphics::DrawBars(IDrawSurface& surface, float step) {
   const int baseValue = PositionPixel(base, valueScale);
   for (float p = 0; p < static_cast<float>(length); p += step) {
     const int position = TruncatePixel(p + 0.5f);
-    const float v = m_binding.GetYPosition(static_cast<float>(position) / positionScale, false);
+    const float v = CurvePosition(m_binding, static_cast<float>(position) / positionScale);
     if (std::isnan(v))
       continue;
     const int value = PositionPixel(v, valueScale);
@@ -199,7 +199,7 @@ bool CCurveGraphics::HitTest(const C2DPoint& point) {
   if (size.width < 2 || size.height < 2)
     return false;
   const float height = static_cast<float>(size.height - 1);
-  const float v = m_binding.GetYPosition(static_cast<float>(point.x) / static_cast<float>(size.width - 1), false);
+  const float v = CurvePosition(m_binding, static_cast<float>(point.x) / static_cast<float>(size.width - 1));
   if (std::isnan(v))
     return false;
   const int line = PositionPixel(1.0f - v, height);

@@ -10,6 +10,7 @@
 
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
+#include "widgets/controls/FunctionViewers.h"
 
 namespace Orrin::DataModel::GUIWidgets {
 
@@ -37,6 +38,15 @@ inline int TruncatePixel(float pixel) {
 // The pixel of a normalised position along an axis of length + 1 pixels:
 // int(position x length + 0.5).
 inline int PositionPixel(float position, float length) { return TruncatePixel(position * length + 0.5f); }
+
+// The y position of a curve at an x position, as the binding's GetYPosition
+// (unclamped), except that an undefined curve value stays NaN: graphs leave a
+// gap there, where the mapping alone would put it at the axis' minimum.
+inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
+  const float x = binding.GetXConfig().PositionToValue(xPosition);
+  const float y = binding.GetCurve().GetValue().GetValue(x);
+  return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
+}
 
 // A sample count: count truncated, held to kMaxSamplesPerPixel x length (at
 // least 2 when length allows any); NaN or below 0 gives 0.

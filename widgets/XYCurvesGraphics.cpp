@@ -85,8 +85,8 @@ void CXYCurvesGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DReg
   m_floatPoints.clear();
   float t = 0;
   for (int i = 0; i < count; ++i, t += step) {
-    const float vx = m_xBinding.GetYPosition(t, false);
-    const float vy = m_yBinding.GetYPosition(t, false);
+    const float vx = CurvePosition(m_xBinding, t);
+    const float vy = CurvePosition(m_yBinding, t);
     // An undefined sample breaks the path.
     if (std::isnan(vx) || std::isnan(vy)) {
       Flush(s);

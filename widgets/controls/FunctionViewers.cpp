@@ -1,7 +1,5 @@
 #include "widgets/controls/FunctionViewers.h"
 
-#include <cmath>
-
 namespace Orrin::DataModel::Controls {
 
 void CCurveViewer::SetVertical(bool vertical) {
@@ -13,11 +11,7 @@ void CCurveViewer::SetVertical(bool vertical) {
 
 float CCurveViewer::GetYPosition(float xPosition, bool clamp) const {
   const float x = GetConfig(0).PositionToValue(xPosition);
-  const float y = GetSource().GetValue().GetValue(x);
-  // An undefined value has no position (a graph leaves a gap there).
-  if (std::isnan(y))
-    return y;
-  return GetConfig(1).ValueToPosition(y, clamp);
+  return GetConfig(1).ValueToPosition(GetSource().GetValue().GetValue(x), clamp);
 }
 
 float CSurfaceViewer::GetValuePosition(float xPosition, float yPosition, bool clamp) const {

@@ -39,8 +39,7 @@ public:
   virtual IParamViewerConfig& GetYConfig() = 0;
   virtual Objects::IConstCaptureCurve& GetCurve() = 0;
   // The y position of the curve at an x position: x position to argument,
-  // the curve's value there, value to y position; NaN where the curve's
-  // value is undefined.
+  // the curve's value there, value to y position.
   virtual float GetYPosition(float xPosition, bool clamp) const = 0;
   // Every configuration back to its description's natural count.
   virtual void ResetPositionsCounts() = 0;
