@@ -18,7 +18,7 @@ using CBytes = std::vector<std::uint8_t>;
 
 // What to write: the rows hold the samples as libpng takes them (packed for
 // depths below 8, big-endian for 16).
-struct SPngSpec {
+struct SPngDescription {
   int width = 1;
   int height = 1;
   int colorType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -31,7 +31,7 @@ struct SPngSpec {
   std::vector<CBytes> rows;
 };
 
-inline CBytes WritePng(const SPngSpec& spec) {
+inline CBytes WritePng(const SPngDescription& described) {
   CBytes out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -46,17 +46,17 @@ inline CBytes WritePng(const SPngSpec& spec) {
         bytes->insert(bytes->end(), data, data + length);
       },
       [](png_structp) {});
-  png_set_IHDR(png, info, png_uint_32(spec.width), png_uint_32(spec.height), spec.depth, spec.colorType,
-               spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+  png_set_IHDR(png, info, png_uint_32(described.width), png_uint_32(described.height), described.depth, described.colorType,
+               described.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  if (!spec.palette.empty())
-    png_set_PLTE(png, info, spec.palette.data(), int(spec.palette.size()));
-  if (!spec.transparency.empty())
-    png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()), nullptr);
-  if (spec.grayOrRgbTransparency)
-    png_set_tRNS(png, info, nullptr, 0, &spec.transparentColor);
+  if (!described.palette.empty())
+    png_set_PLTE(png, info, described.palette.data(), int(described.palette.size()));
+  if (!described.transparency.empty())
+    png_set_tRNS(png, info, described.transparency.data(), int(described.transparency.size()), nullptr);
+  if (described.grayOrRgbTransparency)
+    png_set_tRNS(png, info, nullptr, 0, &described.transparentColor);
   std::vector<png_bytep> rows;
-  for (const CBytes& row : spec.rows)
+  for (const CBytes& row : described.rows)
     rows.push_back(const_cast<png_bytep>(row.data()));
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
@@ -66,18 +66,18 @@ inline CBytes WritePng(const SPngSpec& spec) {
 
 // An 8-bit RGBA file of the pixels (0xAARRGGBB, rows top first).
 inline CBytes WriteRgbaPng(int width, int height, const std::vector<std::uint32_t>& pixels) {
-  SPngSpec spec;
-  spec.width = width;
-  spec.height = height;
+  SPngDescription described;
+  described.width = width;
+  described.height = height;
   for (int y = 0; y < height; ++y) {
     CBytes row;
     for (int x = 0; x < width; ++x) {
       const std::uint32_t p = pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)];
       row.insert(row.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p), std::uint8_t(p >> 24)});
     }
-    spec.rows.push_back(row);
+    described.rows.push_back(row);
   }
-  return WritePng(spec);
+  return WritePng(described);
 }
 
 inline void SaveBytes(const std::string& path, const CBytes& bytes) {

@@ -93,7 +93,7 @@ TEST(PngLoading, ColourTypesAndDepths) {
   const std::vector<png_color> palette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
   struct SCase {
     const char* name;
-    SPngSpec spec;
+    SPngDescription described;
     std::vector<std::uint32_t> expected;
     bool hasAlpha;
   };
@@ -101,13 +101,13 @@ TEST(PngLoading, ColourTypesAndDepths) {
   const auto add = [&cases](const char* name, int width, int colorType, int depth, std::vector<CBytes> rows,
                             std::vector<std::uint32_t> expected, bool hasAlpha) {
     SCase c{name, {}, std::move(expected), hasAlpha};
-    c.spec.width = width;
-    c.spec.height = int(rows.size());
-    c.spec.colorType = colorType;
-    c.spec.depth = depth;
-    c.spec.rows = std::move(rows);
+    c.described.width = width;
+    c.described.height = int(rows.size());
+    c.described.colorType = colorType;
+    c.described.depth = depth;
+    c.described.rows = std::move(rows);
     cases.push_back(std::move(c));
-    return &cases.back().spec;
+    return &cases.back().described;
   };
   add("rgb 8", 2, PNG_COLOR_TYPE_RGB, 8, {Row({10, 20, 30, 255, 128, 0})}, {0xFF0A141E, 0xFFFF8000}, false);
   add("rgb 16", 1, PNG_COLOR_TYPE_RGB, 16, {Row({0x12, 0x34, 0xAB, 0xCD, 0xFF, 0xFF})}, {0xFF12ABFF}, false);
@@ -126,16 +126,16 @@ TEST(PngLoading, ColourTypesAndDepths) {
       ->palette = palette;
   add("palette 8", 2, PNG_COLOR_TYPE_PALETTE, 8, {Row({3, 1})}, {0xFF0000FF, 0xFFFF0000}, false)->palette =
       palette;
-  SPngSpec* transparentPalette =
+  SPngDescription* transparentPalette =
       add("palette with transparency", 3, PNG_COLOR_TYPE_PALETTE, 8, {Row({0, 1, 2})},
           {0x00000000, 0x80800000, 0xFF00FF00}, true);
   transparentPalette->palette = palette;
   transparentPalette->transparency = {0, 128};
-  SPngSpec* transparentGrey =
+  SPngDescription* transparentGrey =
       add("grey with a transparent level", 2, PNG_COLOR_TYPE_GRAY, 8, {Row({7, 8})}, {0x00000000, 0xFF080808}, true);
   transparentGrey->grayOrRgbTransparency = true;
   transparentGrey->transparentColor.gray = 7;
-  SPngSpec* transparentRgb = add("rgb with a transparent colour", 2, PNG_COLOR_TYPE_RGB, 8,
+  SPngDescription* transparentRgb = add("rgb with a transparent colour", 2, PNG_COLOR_TYPE_RGB, 8,
                                  {Row({1, 2, 3, 1, 2, 4})}, {0x00000000, 0xFF010204}, true);
   transparentRgb->grayOrRgbTransparency = true;
   transparentRgb->transparentColor.red = 1;
@@ -158,7 +158,7 @@ TEST(PngLoading, ColourTypesAndDepths) {
   CTempDir folder;
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const CBytes file = WritePng(c.spec);
+    const CBytes file = WritePng(c.described);
     ASSERT_FALSE(file.empty());
     const SLoaded loaded = Load(folder, file);
     ASSERT_TRUE(loaded.loaded) << loaded.error;
@@ -204,18 +204,18 @@ TEST(PngLoading, FailuresReportTheColourTypesAlphaOnceTheHeaderWasRead) {
   EXPECT_FALSE(hasAlpha);
   // Cut in the middle of the image data.
   for (const bool alpha : {true, false}) {
-    SPngSpec spec;
-    spec.width = 16;
-    spec.height = 16;
-    spec.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
+    SPngDescription described;
+    described.width = 16;
+    described.height = 16;
+    described.colorType = alpha ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB;
     std::mt19937 random(5);
     for (int y = 0; y < 16; ++y) {
       CBytes row(std::size_t(16 * (alpha ? 4 : 3)));
       for (std::uint8_t& b : row)
         b = std::uint8_t(random());
-      spec.rows.push_back(row);
+      described.rows.push_back(row);
     }
-    std::vector<SChunk> chunks = Chunks(WritePng(spec));
+    std::vector<SChunk> chunks = Chunks(WritePng(described));
     SChunk* data = FindChunk(chunks, "IDAT");
     ASSERT_NE(nullptr, data);
     data->data.resize(data->data.size() / 2);
@@ -290,12 +290,12 @@ TEST(HostilePngFiles, DimensionsBeyondTheLimitsAreRefusedBeforeAnythingIsMade) {
 TEST(HostilePngFiles, BadChecksumsOfCriticalChunksAreRefused) {
   CTempDir folder;
   for (const char* type : {"IHDR", "IDAT", "PLTE"}) {
-    SPngSpec spec;
-    spec.width = 4;
-    spec.colorType = PNG_COLOR_TYPE_PALETTE;
-    spec.palette = {{1, 2, 3}, {4, 5, 6}};
-    spec.rows = {Row({0, 1, 1, 0})};
-    std::vector<SChunk> chunks = Chunks(WritePng(spec));
+    SPngDescription described;
+    described.width = 4;
+    described.colorType = PNG_COLOR_TYPE_PALETTE;
+    described.palette = {{1, 2, 3}, {4, 5, 6}};
+    described.rows = {Row({0, 1, 1, 0})};
+    std::vector<SChunk> chunks = Chunks(WritePng(described));
     for (SChunk& chunk : chunks)
       chunk.crc = ChunkCrc(chunk) ^ (chunk.type == type ? 0x01000000u : 0u);
     ExpectRefused(folder, Assemble(chunks, true), type);
@@ -313,13 +313,13 @@ TEST(HostilePngFiles, BadChecksumsOfCriticalChunksAreRefused) {
 TEST(HostilePngFiles, PaletteTricks) {
   CTempDir folder;
   const auto palettePng = [](std::vector<png_color> palette, CBytes row, int depth = 8) {
-    SPngSpec spec;
-    spec.width = int(row.size()) * (8 / depth);
-    spec.colorType = PNG_COLOR_TYPE_PALETTE;
-    spec.depth = depth;
-    spec.palette = std::move(palette);
-    spec.rows = {std::move(row)};
-    return Chunks(WritePng(spec));
+    SPngDescription described;
+    described.width = int(row.size()) * (8 / depth);
+    described.colorType = PNG_COLOR_TYPE_PALETTE;
+    described.depth = depth;
+    described.palette = std::move(palette);
+    described.rows = {std::move(row)};
+    return Chunks(WritePng(described));
   };
   // No palette at all.
   std::vector<SChunk> chunks = palettePng({{1, 2, 3}, {4, 5, 6}}, Row({0, 1}));
@@ -347,10 +347,10 @@ TEST(HostilePngFiles, PaletteTricks) {
   }
   // A palette in a grey picture, a palette after the data.
   chunks = Chunks(WritePng([] {
-    SPngSpec spec;
-    spec.colorType = PNG_COLOR_TYPE_GRAY;
-    spec.rows = {Row({5})};
-    return spec;
+    SPngDescription described;
+    described.colorType = PNG_COLOR_TYPE_GRAY;
+    described.rows = {Row({5})};
+    return described;
   }()));
   chunks.insert(chunks.begin() + 1, SChunk{"PLTE", CBytes{1, 2, 3}, 0});
   Load(folder, Assemble(chunks));
