@@ -216,6 +216,12 @@ private:
   const char* RequireId(const IConstNamedAttributes& attributes, const char* error);
   template <class Formula>
   void QueueFormulaVariables(Formula& object);
+  // Adds a formula object to the model under its wrapper interface, records
+  // its persistence and queues the links of its variables; false when the
+  // model refuses it.
+  template <class Wrapper, class Formula>
+  bool AddFormulaObject(const IConstNamedAttributes& attributes, const char* id, std::unique_ptr<Formula> object,
+                        int flags);
   // Publishes the paused switch of a recorder as id ".paused".
   template <class Recorder>
   bool PublishPaused(const IConstNamedAttributes& attributes, Recorder& recorder);

@@ -69,6 +69,17 @@ void CSkinModelFactory::QueueFormulaVariables(Formula& object) {
         static_cast<void (Formula::*)(const char*, Surface&)>(&Formula::SetParam), std::type_identity<Surface>());
 }
 
+template <class Wrapper, class Formula>
+bool CSkinModelFactory::AddFormulaObject(const IConstNamedAttributes& attributes, const char* id,
+                                         std::unique_ptr<Formula> object, int flags) {
+  Formula* raw = object.get();
+  if (!m_targetModel->AddObject(id, static_cast<Wrapper*>(object.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  QueueFormulaVariables(*raw);
+  return true;
+}
+
 // -- Parameters --
 
 bool CSkinModelFactory::OnParam(const IConstNamedAttributes& attributes) {
@@ -102,12 +113,7 @@ bool CSkinModelFactory::OnFormulaParam(const IConstNamedAttributes& attributes) 
     return true;
   auto object = std::make_unique<Objects::CParametrizedCaptureParam>(formula.release());
   const bool result = ReadParamInfo(object->GetInfo(), attributes, "");
-  Objects::CParametrizedCaptureParam* raw = object.get();
-  if (!m_targetModel->AddObject(id, static_cast<IConstParamWrapper*>(object.release()), flags, kOwnedByModel))
-    return false;
-  RecordPersistence(attributes, id);
-  QueueFormulaVariables(*raw);
-  return result;
+  return AddFormulaObject<IConstParamWrapper>(attributes, id, std::move(object), flags) && result;
 }
 
 bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes) {
@@ -181,12 +187,7 @@ bool CSkinModelFactory::OnFormulaCurve(const IConstNamedAttributes& attributes) 
   auto object = std::make_unique<Objects::CParametrizedCaptureCurve>(formula.release());
   bool result = ReadParamInfo(object->GetInfo().GetXInfo(), attributes, "x_");
   result = ReadParamInfo(object->GetInfo().GetYInfo(), attributes, "y_") && result;
-  Objects::CParametrizedCaptureCurve* raw = object.get();
-  if (!m_targetModel->AddObject(id, static_cast<IConstCurveWrapper*>(object.release()), flags, kOwnedByModel))
-    return false;
-  RecordPersistence(attributes, id);
-  QueueFormulaVariables(*raw);
-  return result;
+  return AddFormulaObject<IConstCurveWrapper>(attributes, id, std::move(object), flags) && result;
 }
 
 bool CSkinModelFactory::OnFormulaSurface(const IConstNamedAttributes& attributes) {
@@ -208,12 +209,7 @@ bool CSkinModelFactory::OnFormulaSurface(const IConstNamedAttributes& attributes
   bool result = ReadParamInfo(object->GetInfo().GetXInfo(), attributes, "x_");
   result = ReadParamInfo(object->GetInfo().GetYInfo(), attributes, "y_") && result;
   result = ReadParamInfo(object->GetInfo().GetZInfo(), attributes, "z_") && result;
-  Objects::CParametrizedCaptureSurface* raw = object.get();
-  if (!m_targetModel->AddObject(id, static_cast<IConstSurfaceWrapper*>(object.release()), flags, kOwnedByModel))
-    return false;
-  RecordPersistence(attributes, id);
-  QueueFormulaVariables(*raw);
-  return result;
+  return AddFormulaObject<IConstSurfaceWrapper>(attributes, id, std::move(object), flags) && result;
 }
 
 template <class Recorder>
