@@ -1,0 +1,366 @@
+#include "SkinEngine/ui/PropertyPublisher.h"
+
+#include <cstring>
+
+#include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/ModelFactory.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
+#include "wrappers/ControlWrappers.h"
+#include "wrappers/GraphWrappers.h"
+#include "wrappers/LayoutWrappers.h"
+#include "wrappers/PushableStateWrapper.h"
+#include "wrappers/SceneWrappers.h"
+#include "wrappers/ViewWrappers.h"
+#include "wrappers/WidgetWrappers.h"
+
+namespace Orrin::SkinEngine {
+
+using namespace DataModel;
+using Objects::CParamInfo;
+
+CPropertyPublisher::CPropertyPublisher(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
+    : CPropertyPublisher(handler.GetSkinModel(), attributes, &handler.GetModelFactory()) {}
+
+CPropertyPublisher::CPropertyPublisher(ISkinModel& model, const IConstNamedAttributes& attributes,
+                                       CSkinModelFactory* factory)
+    : m_model(model), m_attributes(attributes), m_factory(factory) {
+  const char* id = attributes.GetValue("id");
+  m_id = id ? id : "";
+}
+
+Core::CCharString CPropertyPublisher::Name(const char* prefix, const char* word) const {
+  Core::CCharString name(m_id.GetString());
+  name.Append(".");
+  name.Append(prefix);
+  name.Append(word);
+  return name;
+}
+
+template <class MakeInfo, class Create>
+CPropertyPublisher::EResult CPropertyPublisher::Publish(const char* prefix, const char* word, MakeInfo makeInfo,
+                                                        Create create) {
+  if (!HasId())
+    return EResult::NotPublished;
+  const Core::CCharString name = Name(prefix, word);
+  const int flags = m_model.GetExposure().GetParamExposureFlags(name.GetString());
+  if (flags == 0)
+    return EResult::NotPublished;
+  const CParamInfo info = makeInfo(name.GetString());
+  if (m_model.AddObject(name.GetString(), create(info), flags, kOwnedByModel))
+    return EResult::Added;
+  m_ok = false;
+  return EResult::Refused;
+}
+
+float CPropertyPublisher::ReadRangeAttribute(const char* name, float fallback) const {
+  return static_cast<float>(GetIntAttribute(m_attributes, name, static_cast<int>(fallback)));
+}
+
+// -- Layout cells and widgets -------------------------------------------------
+
+bool CPropertyPublisher::PublishCellRun(Layout::IGroupLayoutCell& cell, Layout::CGroupLayoutCell* group) {
+  const auto publish = [&](ELayoutProperty property, float current, float min, float max, auto create) {
+    return Publish("", LayoutPropertyWord(property),
+                   [&](const char*) { return MakeLayoutPropertyInfo(property, current, min, max); },
+                   [&](const CParamInfo& info) { return create(info, property); });
+  };
+  const auto onCell = [&](const CParamInfo& info, ELayoutProperty property) {
+    return CreateGroupCellWrapper(cell, info, property);
+  };
+  const float hMin = ReadRangeAttribute("min_h_margin", -100.0f);
+  const float hMax = ReadRangeAttribute("max_h_margin", 100.0f);
+  const float vMin = ReadRangeAttribute("min_v_margin", -100.0f);
+  const float vMax = ReadRangeAttribute("max_v_margin", 100.0f);
+  if (publish(ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()), hMin, hMax, onCell) ==
+          EResult::Refused ||
+      publish(ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()), vMin, vMax, onCell) ==
+          EResult::Refused ||
+      publish(ELayoutProperty::InternalHAlign, static_cast<float>(cell.GetHAlign()), 0, 0, onCell) ==
+          EResult::Refused ||
+      publish(ELayoutProperty::InternalVAlign, static_cast<float>(cell.GetVAlign()), 0, 0, onCell) ==
+          EResult::Refused)
+    return false;
+  const auto onDisplay = [&](const CParamInfo& info, ELayoutProperty) { return CreateCellDisplayWrapper(cell, info); };
+  if (publish(ELayoutProperty::Display, cell.GetVisible() ? 1.0f : 0.0f, 0, 0, onDisplay) == EResult::Refused)
+    return false;
+  if (!group)
+    return true;
+  const auto onGroup = [&](const CParamInfo& info, ELayoutProperty property) {
+    return CreateGroupLayoutWrapper(*group, info, property);
+  };
+  if (publish(ELayoutProperty::LayoutType, static_cast<float>(group->GetLayoutType()), 0, 0, onGroup) ==
+      EResult::Refused)
+    return false;
+  return publish(ELayoutProperty::Spacing, static_cast<float>(group->GetSpacing()),
+                 ReadRangeAttribute("min_spacing", -100.0f), ReadRangeAttribute("max_spacing", 100.0f),
+                 onGroup) != EResult::Refused;
+}
+
+bool CPropertyPublisher::PublishOptionsRun(Layout::ILayoutOptions& options) {
+  const auto publish = [&](ELayoutProperty property, float current) {
+    return Publish("", LayoutPropertyWord(property),
+                   [&](const char*) { return MakeLayoutPropertyInfo(property, current); },
+                   [&](const CParamInfo& info) { return CreateLayoutOptionsWrapper(options, info, property); });
+  };
+  return publish(ELayoutProperty::HAlign, static_cast<float>(options.GetHAlign())) != EResult::Refused &&
+         publish(ELayoutProperty::VAlign, static_cast<float>(options.GetVAlign())) != EResult::Refused &&
+         publish(ELayoutProperty::Flex, options.GetFlex()) != EResult::Refused;
+}
+
+bool CPropertyPublisher::PublishGroupCell(Layout::IGroupLayoutCell& cell, Layout::CGroupLayoutCell* group,
+                                          Layout::ILayoutOptions* options) {
+  const bool cellRun = PublishCellRun(cell, group);
+  const bool optionsRun = !options || PublishOptionsRun(*options);
+  return cellRun && optionsRun;
+}
+
+template <class WidgetCell>
+bool CPropertyPublisher::PublishCarryingCell(WidgetCell& cell, Layout::ILayoutOptions* options) {
+  if (!PublishGroupCell(cell, &cell, options))
+    return false;
+  return Publish("", "visible",
+                 [&](const char* name) { return MakeWidgetCellVisibleInfo(name, cell.GetWidgetVisible()); },
+                 [&](const CParamInfo& info) { return CreateWidgetCellVisibleWrapper(cell, info); }) !=
+         EResult::Refused;
+}
+
+bool CPropertyPublisher::PublishWidgetCell(GUI::CLightWidgetLayoutCell& cell, Layout::ILayoutOptions* options) {
+  return PublishCarryingCell(cell, options);
+}
+
+bool CPropertyPublisher::PublishWidgetCell(GUI::CWidgetLayoutCell& cell, Layout::ILayoutOptions* options) {
+  return PublishCarryingCell(cell, options);
+}
+
+bool CPropertyPublisher::PublishWidget(GUI::IWidgetBase& widget) {
+  const auto word = [](EWidgetProperty property) { return WidgetPropertyWord(property); };
+  if (Publish("", word(EWidgetProperty::MouseOver),
+              [](const char* name) { return MakeWidgetPropertyInfo(EWidgetProperty::MouseOver, name); },
+              [&](const CParamInfo& info) { return CreateMouseOverWrapper(widget, info); }) == EResult::Refused)
+    return false;
+  for (EWidgetProperty property : {EWidgetProperty::Focus, EWidgetProperty::Opacity}) {
+    if (Publish("", word(property),
+                [&](const char* name) { return MakeWidgetPropertyInfo(property, name, widget.GetOpacity()); },
+                [&](const CParamInfo& info) { return CreateWidgetWrapper(widget, info, property); }) ==
+        EResult::Refused)
+      return false;
+  }
+  return true;
+}
+
+bool CPropertyPublisher::PublishPushed(GUIWidgets::CPushableWidgetState& state) {
+  return Publish("", kPushedPropertyWord, [&](const char*) { return MakePushedInfo(state); },
+                 [&](const CParamInfo& info) {
+                   // Read-write, but skins only read it.
+                   return static_cast<IConstParamWrapper*>(CreatePushedWrapper(state, info));
+                 }) != EResult::Refused;
+}
+
+bool CPropertyPublisher::Publish3DNode(GUI::OpenGL::I3DObject& node) {
+  bool ok = true;
+  for (ESceneProperty property : {ESceneProperty::Opacity, ESceneProperty::Visible}) {
+    const float current = property == ESceneProperty::Opacity ? node.GetOpacity() : (node.IsVisible() ? 1.0f : 0.0f);
+    ok = Publish("", ScenePropertyWord(property),
+                 [&](const char* name) { return MakeScenePropertyInfo(property, name, current); },
+                 [&](const CParamInfo& info) { return CreateSceneWrapper(node, info, property); }) !=
+             EResult::Refused &&
+         ok;
+  }
+  return ok;
+}
+
+// -- Value-to-position mappings, controls and meters --------------------------
+
+bool CPropertyPublisher::PublishViewerConfig(Controls::IParamViewerConfig& config, const char* prefix) {
+  bool ok = true;
+  for (EConfigProperty property : kConfigProperties) {
+    ok = Publish(prefix, ConfigPropertyWord(property),
+                 [&](const char* name) {
+                   float maxZoom = kDefaultMaxZoom;
+                   if (property == EConfigProperty::Zoom) {
+                     Core::CCharString attribute(prefix);
+                     attribute.Append(kMaxZoomAttributeWord);
+                     maxZoom = ParseFloat(m_attributes.GetValue(attribute.GetString()), kDefaultMaxZoom);
+                   }
+                   return MakeConfigPropertyInfo(property, name, config, maxZoom);
+                 },
+                 [&](const CParamInfo& info) { return CreateConfigWrapper(config, info, property); }) !=
+             EResult::Refused &&
+         ok;
+  }
+  return ok;
+}
+
+bool CPropertyPublisher::PublishControl(Controls::CParamControl& control, const char* prefix) {
+  bool ok = PublishViewerConfig(control, prefix);
+  ok = Publish(prefix, kValuePropertyWord,
+               [&](const char* name) { return MakeControlValueInfo(name, control.GetPosition()); },
+               [&](const CParamInfo& info) { return CreateControlValueWrapper(control, info); }) !=
+           EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishMeter(Controls::IParamViewer& meter) {
+  bool ok = PublishViewerConfig(meter, "");
+  ok = Publish("", kValuePropertyWord, [&](const char* name) { return MakeMeterValueInfo(name, meter.GetPosition()); },
+               [&](const CParamInfo& info) { return CreateMeterValueWrapper(meter, info); }) != EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishCurveViewer(Controls::ICurveViewer& viewer, const char* prefix) {
+  Core::CCharString x(prefix);
+  x.Append("x_");
+  Core::CCharString y(prefix);
+  y.Append("y_");
+  bool ok = PublishViewerConfig(viewer.GetXConfig(), x.GetString());
+  ok = PublishViewerConfig(viewer.GetYConfig(), y.GetString()) && ok;
+  ok = Publish(prefix, kOrientationPropertyWord,
+               [&](const char* name) { return MakeOrientationInfo(name, viewer.IsVertical()); },
+               [&](const CParamInfo& info) { return CreateOrientationWrapper(viewer, info); }) != EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishAxes(Controls::IParamViewerConfig& x, Controls::IParamViewerConfig& y,
+                                     Controls::IParamViewerConfig& z) {
+  bool ok = PublishViewerConfig(x, "x_");
+  ok = PublishViewerConfig(y, "y_") && ok;
+  return PublishViewerConfig(z, "z_") && ok;
+}
+
+bool CPropertyPublisher::PublishSurfaceViewer(Controls::ISurfaceViewer& viewer) {
+  return PublishAxes(viewer.GetXConfig(), viewer.GetYConfig(), viewer.GetZConfig());
+}
+
+// -- Graph drawings -------------------------------------------------------------
+
+template <class Graphics>
+bool CPropertyPublisher::PublishExtraPixelsOf(Graphics& graphics) {
+  bool ok = true;
+  for (EExtraPixels axis : {EExtraPixels::X, EExtraPixels::Y}) {
+    const float current = axis == EExtraPixels::X ? graphics.GetXExtraPixels() : graphics.GetYExtraPixels();
+    ok = Publish("", ExtraPixelsWord(axis), [&](const char* name) { return MakeCountInfo(name, current); },
+                 [&](const CParamInfo& info) { return CreateExtraPixelsWrapper(graphics, info, axis); }) !=
+             EResult::Refused &&
+         ok;
+  }
+  return ok;
+}
+
+bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CGridGraphics& graphics) {
+  return PublishExtraPixelsOf(graphics);
+}
+bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CCurveGraphics& graphics) {
+  return PublishExtraPixelsOf(graphics);
+}
+bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CXYCurvesGraphics& graphics) {
+  return PublishExtraPixelsOf(graphics);
+}
+bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CGUISurfaceColorMapDrawer& graphics) {
+  return PublishExtraPixelsOf(graphics);
+}
+
+bool CPropertyPublisher::PublishGrid(GUIWidgets::CGUIGrid& grid) {
+  bool ok = true;
+  if (m_attributes.GetValue("x_param_info_id"))
+    ok = PublishViewerConfig(grid.GetXConfig(), "x_") && ok;
+  if (m_attributes.GetValue("y_param_info_id"))
+    ok = PublishViewerConfig(grid.GetYConfig(), "y_") && ok;
+  return PublishExtraPixels(grid.GetGridGraphics()) && ok;
+}
+
+bool CPropertyPublisher::PublishCurveGrid(GUIWidgets::CGUICurveGridViewer& grid) {
+  const bool ok = PublishCurveViewer(grid.GetBinding());
+  return PublishExtraPixels(grid.GetGridGraphics()) && ok;
+}
+
+bool CPropertyPublisher::PublishCurveGraph(GUIWidgets::CGUICurveViewer& graph) {
+  GUIWidgets::CCurveGraphics& graphics = graph.GetCurveGraphics();
+  bool ok = PublishCurveViewer(graph.GetBinding());
+  ok = PublishExtraPixels(graphics) && ok;
+  // The curve graph's flag has always been published with the count maximum.
+  ok = Publish("", "anti_alias",
+               [&](const char* name) { return MakeAntiAliasInfo(name, kCountPropertyMax, graphics.IsAntiAlias()); },
+               [&](const CParamInfo& info) { return CreateAntiAliasWrapper(graphics, info); }) != EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishXYCurvesGraph(GUIWidgets::CXYCurvesViewer& graph) {
+  GUIWidgets::CXYCurvesGraphics& graphics = graph.GetXYGraphics();
+  bool ok = PublishCurveViewer(graph.GetXBinding(), "x_curve.");
+  ok = PublishCurveViewer(graph.GetYBinding(), "y_curve.") && ok;
+  ok = PublishExtraPixels(graphics) && ok;
+  ok = Publish("", "anti_alias", [&](const char* name) { return MakeAntiAliasInfo(name, 1, graphics.IsAntiAlias()); },
+               [&](const CParamInfo& info) { return CreateAntiAliasWrapper(graphics, info); }) != EResult::Refused &&
+       ok;
+  ok = Publish("", "graph_style", [&](const char* name) { return MakeGraphStyleInfo(name, graphics.GetGraphStyle()); },
+               [&](const CParamInfo& info) { return CreateGraphStyleWrapper(graphics, info); }) != EResult::Refused &&
+       ok;
+  ok = Publish("", "positions_count",
+               [&](const char* name) { return MakeCountInfo(name, static_cast<float>(graphics.GetPositionsCount())); },
+               [&](const CParamInfo& info) { return CreatePositionsCountWrapper(graphics, info); }) !=
+           EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishColorMap(GUIWidgets::CGUISurfaceColorMap& map) {
+  const bool ok = PublishSurfaceViewer(map.GetBinding());
+  return PublishExtraPixels(map.GetDrawer()) && ok;
+}
+
+bool CPropertyPublisher::PublishXYCurves3D(GUIWidgets::C3DXYZCurves& curves) {
+  bool ok = PublishCurveViewer(curves.GetXViewer(), "x_curve.");
+  ok = PublishCurveViewer(curves.GetYViewer(), "y_curve.") && ok;
+  ok = Publish("", "positions_count",
+               [&](const char* name) { return MakeCountInfo(name, static_cast<float>(curves.GetPositionsCount())); },
+               [&](const CParamInfo& info) { return CreatePositionsCountWrapper(curves, info); }) !=
+           EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishColorSurface3D(GUIWidgets::C3DColorSurface& surface) {
+  bool ok = PublishSurfaceViewer(surface.GetViewer());
+  ok = Publish("", "draw_style", [&](const char* name) { return MakeDrawStyleInfo(name, surface.GetDrawStyle()); },
+               [&](const CParamInfo& info) { return CreateDrawStyleWrapper(surface, info); }) != EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishGrid3D(GUIWidgets::C3DGrid& grid) {
+  return PublishAxes(grid.GetXConfig(), grid.GetYConfig(), grid.GetZConfig());
+}
+
+bool CPropertyPublisher::PublishView3D(GUI::OpenGL::COpenGLWidget& view) {
+  const bool persistent = AttributeEquals(m_attributes, "persistent_viewpoint", "true");
+  bool ok = true;
+  for (EViewProperty property : kViewProperties) {
+    const EResult result =
+        Publish("", ViewPropertyWord(property),
+                [&](const char* name) { return MakeViewPropertyInfo(property, name, view); },
+                [&](const CParamInfo& info) { return CreateViewWrapper(view, info, property); });
+    ok = result != EResult::Refused && ok;
+    if (result == EResult::Added && persistent && m_factory && IsViewpointProperty(property))
+      m_factory->AddPersistentObject(Name("", ViewPropertyWord(property)).GetString());
+  }
+  if (!HasId())
+    return ok;
+  for (EViewText text : kViewTexts) {
+    const Core::CCharString name = Name("", ViewTextWord(text));
+    if (!m_model.GetExposure().IsExposedName(name.GetString()))
+      continue;
+    const Objects::CStringInfo info = MakeViewTextInfo(name.GetString());
+    if (!m_model.AddObject(name.GetString(), CreateViewTextWrapper(view, info, text), kExposeObject | kExposeInfo | kExposeDefault,
+                           kOwnedByModel)) {
+      m_ok = false;
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+} // namespace Orrin::SkinEngine
