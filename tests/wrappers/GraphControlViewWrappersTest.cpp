@@ -11,7 +11,10 @@
 
 #include "../datamodel/DataModelTestSupport.h"
 #include "datamodel/CaptureFunctions.h"
+#include "../gui/WidgetTestSupport.h"
 #include "gui/opengl/OpenGLWidget.h"
+#include "platform/gui/ScriptedInput.h"
+#include "tests/gui/opengl/GLTestSupport.h"
 #include "support/EventCounter.h"
 #include "wrappers/ControlWrappers.h"
 #include "wrappers/GraphWrappers.h"
@@ -197,6 +200,45 @@ TEST(ViewWrappers, TextsAreEmptyWithoutAContext) {
     EXPECT_STREQ(wrapper->GetValue(), "");
     EXPECT_STREQ(wrapper->GetInfo().GetName(), ViewTextWord(text));
   }
+}
+
+class ViewWrappersInAWindow : public OrrinTest::CWidgetTest {
+protected:
+  void SetUp() override {
+    CWidgetTest::SetUp();
+    Orrin::Platform::SetGLTestSettings(Orrin::Platform::SGLTestSettings());
+    if (!Orrin::Platform::IsGLAvailable())
+      GTEST_SKIP() << "no GL display";
+  }
+  Orrin::Platform::CScriptedInput m_input;
+};
+
+// The translation reads as captured while the wheel moves it, and the texts
+// are the renderer's once the view has its context.
+TEST_F(ViewWrappersInAWindow, TransformsAreCapturedDuringGesturesAndTextsNameTheRenderer) {
+  COpenGLWidget view;
+  ASSERT_TRUE(CreateAt(view, Host(), Orrin::Core::C2DRectangle(10, 10, 120, 90)));
+  Orrin::Platform::PumpUntilIdle();
+  view.SetTranslationZ(-5);
+  view.SetFocus(true);
+  Orrin::Platform::PumpUntilIdle();
+  const std::unique_ptr<IParamWrapper> tz(CreateViewWrapper(
+      view, MakeViewPropertyInfo(EViewProperty::ZTranslation, "v.transform.tz", view), EViewProperty::ZTranslation));
+  EXPECT_EQ(tz->GetInfo().GetDefault(), -5.0f);
+  CEventCounter changes(tz->GetValueChangedEventProvider());
+  CEventCounter captures(tz->GetCaptureEventProvider());
+  CEventCounter releases(tz->GetReleaseEventProvider());
+  m_input.Wheel(1);
+  EXPECT_FLOAT_EQ(tz->GetValue(), -5.3f);
+  EXPECT_EQ(changes.GetCount(), 1);
+  EXPECT_EQ(captures.GetCount(), 1);
+  EXPECT_EQ(releases.GetCount(), 1);
+  EXPECT_FALSE(tz->IsCaptured());
+
+  const std::unique_ptr<IConstTextWrapper> renderer(
+      CreateViewTextWrapper(view, MakeViewTextInfo("v.renderer"), EViewText::Renderer));
+  EXPECT_STRNE(renderer->GetValue(), "");
+  EXPECT_STREQ(renderer->GetValue(), view.GetRenderer().GetString());
 }
 
 } // namespace
