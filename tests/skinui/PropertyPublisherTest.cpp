@@ -8,12 +8,18 @@
 
 #include <climits>
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "../gui/LightWidgetTestSupport.h"
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/SkinParser.h"
 #include "SkinEngine/ui/PropertyPublisher.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
+#include "SkinEngine/ui/WindowlessSkinWindow.h"
+#include "support/SkinParsing.h"
+#include "support/TempDir.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/DataModelTestSupport.h"
@@ -584,6 +590,74 @@ TEST(PropertyPublisher, APersistentViewpointKeepsItsSixTransforms) {
     EXPECT_EQ(persistent.Get("v.transform.rz") != nullptr, c.persistent > 0);
     EXPECT_EQ(persistent.Get("v.x_ratio"), nullptr);
   }
+}
+
+// -- Through a skin --------------------------------------------------------------------
+
+// A curve graph as a builder makes it: the widget, owned by the skin, then its
+// properties.
+std::vector<GW::CGUICurveViewer*> g_graphs;
+
+bool BuildCurveGraph(CSkinUIElementsHandler& handler, const Containers::IConstNamedAttributes& attributes) {
+  auto* graph = new GW::CGUICurveViewer(handler.GetSkinModel().GetMissingCurve());
+  graph->SetSize(Graphics::C2DSize(300, 100));
+  handler.GetSkinUI().AddLightWidget(graph);
+  g_graphs.push_back(graph);
+  CPropertyPublisher publisher(handler, attributes);
+  publisher.PublishWidget(*graph);
+  publisher.PublishCurveGraph(*graph);
+  handler.PushTextAttributes(attributes);
+  handler.PushCell(nullptr);
+  handler.PushWidgetPair(nullptr, graph);
+  return publisher.Succeeded();
+}
+
+// Model parameters linked to a graph's published zoom and opacity drive them.
+TEST(PropertyPublisher, ASkinsParametersDriveAGraphsZoomAndOpacity) {
+  ASSERT_TRUE(SetSkinElementBuilder("CURVE_GRAPH", &BuildCurveGraph));
+  g_graphs.clear();
+  CMemMessageLog log;
+  CWindowlessSkinWindow window{nullptr, &log};
+  CSkinParser parser{&log};
+  CSkinUIFactory factory{&log, &parser, window, nullptr};
+  OrrinTest::CTempDir dir;
+  const std::string path = dir.File("skin.xml");
+  std::ofstream(path) << R"(<SKIN>
+    <MODEL>
+      <PARAM id="zoom" min="1" max="10" default="1"/>
+      <PARAM id="fade" min="0" max="1" default="1"/>
+    </MODEL>
+    <CURVE_GRAPH id="graph"/>
+    <CURVE_GRAPH/>
+    <PARAM_LINK from="zoom" to="graph.x_zoom"/>
+    <PARAM_LINK from="fade" to="graph.opacity"/>
+  </SKIN>)";
+  ASSERT_TRUE(factory.Parse(path.c_str())) << testing::PrintToString(OrrinTest::Messages(log));
+  ASSERT_EQ(g_graphs.size(), 2u);
+  ISkinModel& model = window.GetSkinData().GetSkinModel();
+  // Only the names the skin refers to.
+  EXPECT_NE(model.GetObjects().Get("graph.x_zoom"), nullptr);
+  EXPECT_EQ(model.GetObjects().Get("graph.y_zoom"), nullptr);
+  EXPECT_EQ(model.GetObjects().Get("graph.mouse_over"), nullptr);
+
+  auto* zoom = Runtime::QueryInterface<ICaptureParam>(*model.GetObjects().Get("zoom"));
+  auto* fade = Runtime::QueryInterface<ICaptureParam>(*model.GetObjects().Get("fade"));
+  ASSERT_NE(zoom, nullptr);
+  ASSERT_NE(fade, nullptr);
+  zoom->SetValue(4.0f);
+  fade->SetValue(0.25f);
+  EXPECT_EQ(g_graphs[0]->GetBinding().GetXConfig().GetZoom(), 4.0f);
+  EXPECT_EQ(g_graphs[0]->GetOpacity(), 0.25f);
+  // The second graph has no id: nothing of it is published.
+  EXPECT_EQ(g_graphs[1]->GetBinding().GetXConfig().GetZoom(), 1.0f);
+  EXPECT_EQ(g_graphs[1]->GetOpacity(), 1.0f);
+  auto* published = Runtime::QueryInterface<IConstCaptureParam>(*model.GetObjects().Get("graph.x_zoom"));
+  EXPECT_EQ(published->GetValue(), 4.0f);
+  auto* opacity = Runtime::QueryInterface<IConstCaptureParam>(*model.GetObjects().Get("graph.opacity"));
+  EXPECT_EQ(opacity->GetValue(), 0.25f);
+  SetSkinElementBuilder("CURVE_GRAPH", nullptr);
+  window.GetSkinData().Unload();
+  g_graphs.clear();
 }
 
 } // namespace
