@@ -117,7 +117,8 @@ bool CPluginSettingsDialog::OnCreate(const IWindowCreateEvent& event) {
     m_cancel.GetClickedEventProvider().AddListener(&m_cancelListener);
     m_listening = true;
   }
-  GetDefaultButtonManager().SetDefaultButton(&m_ok);
+  // No default button: Enter in an edit box enters its value and leaves the
+  // dialog open.
   return true;
 }
 

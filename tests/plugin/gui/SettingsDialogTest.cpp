@@ -13,6 +13,7 @@
 
 #include "core/MemDataObject.h"
 #include "gui/WindowHelpers.h"
+#include "plugin/gui/MIDIMessageProxy.h"
 #include "plugin/gui/SettingsDialog.h"
 #include "platform/gui/ScriptedInput.h"
 #include "support/TempDir.h"
@@ -350,7 +351,11 @@ TEST_F(CMIDIPaneTest, MastersSetEveryRowOnlyWhenChanged) {
   EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 1);
   EXPECT_TRUE(m_inputCC.GetAt(1)->IsEnabled());
 
-  TypeInto(*pane.GetChannelMasterBox(), *pane.GetRow(0).numberBox, "7");
+  // Enter enters the value and leaves the dialog open.
+  P::SetFocus(pane.GetChannelMasterBox()->GetHandle());
+  pane.GetChannelMasterBox()->SelectAll();
+  m_input.Type("7\n");
+  EXPECT_TRUE(dialog->IsCreated());
   ClickCentre(*pane.GetEnableMasterBox()); // on: every row on
   ClickCentre(*pane.GetEnableMasterBox()); // off: every row off, the one that differed too
   pane.GetResponseMasterList()->SetSelection(0);
@@ -411,6 +416,32 @@ TEST_F(CMIDIPaneTest, LearnTakesAMessageReceivedBeforeAtOnceWithinTheRowsRange) 
   dialog->OnCancel();
 }
 
+TEST_F(CMIDIPaneTest, LearnThroughTheEditorsTimerProxyTakesTheMessageAtTheNextTick) {
+  // As the editor opens it: the message the audio thread writes reaches the
+  // dialog through a proxy that announces it on the window's timer.
+  CMIDICCMessage audioSide;
+  CCaptureText skin("");
+  Orrin::GUI::CWindow editor;
+  ASSERT_TRUE(editor.Create(m_host)); // the proxy's timer runs on this window
+  {
+    CConstMIDICCMessageTimerProxy proxy(audioSide, editor.GetTimerProvider());
+    CPluginSettingsDialog learning(proxy, skin, m_inputs, m_outputs, m_inputCC, m_outputCC, m_automation,
+                                   &m_refreshRate, nullptr, nullptr, nullptr, nullptr);
+    CMIDICCSettingsPane& pane = ShowMIDIPage(learning, false);
+    ClickCentre(*pane.GetRow(1).learnButton);
+    audioSide.SetChannel(12);
+    audioSide.SetNumber(7);
+    P::PumpUntilIdle();
+    EXPECT_EQ(m_inputCC.GetAt(1)->GetChannel(), 2); // not before the tick
+    Advance(60);
+    P::PumpUntilIdle();
+    EXPECT_EQ(m_inputCC.GetAt(1)->GetChannel(), 12);
+    EXPECT_EQ(m_inputCC.GetAt(1)->GetNumber(), 7);
+    learning.OnCancel();
+  }
+  editor.Destroy();
+}
+
 TEST_F(CMIDIPaneTest, AtMostOneRowLearns) {
   auto dialog = MakeGlobal();
   CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
@@ -463,6 +494,9 @@ TEST_F(CMIDIPaneTest, UseGlobalDisablesTheWholeTableAndKeepsTheRecords) {
   P::PumpUntilIdle();
   EXPECT_TRUE(dialog->GetMIDIOutputPane().GetRow(0).channelBox->IsEnabled());
   EXPECT_TRUE(Has(dialog->GetMIDIOutputPane().GetLabelTexts(), "(1-16)"));
+  const auto& output = dialog->GetMIDIOutputPane().GetRow(0);
+  TypeInto(*output.channelBox, *output.numberBox, "0");
+  EXPECT_EQ(m_outputCC.GetAt(0)->GetChannel(), 1); // no "any channel" for sending
   dialog->OnCancel();
 }
 
@@ -492,6 +526,23 @@ TEST_F(CSettingsDialogTest, AutomationRowsAndTheirMaster) {
   ClickCentre(*pane.GetRowCheckBox(1));
   EXPECT_TRUE(m_automation.GetAt(1)->IsEnabled());
   EXPECT_FALSE(pane.GetMasterCheckBox()->IsChecked()); // the master does not follow the rows
+  dialog->OnCancel();
+}
+
+TEST_F(CSettingsDialogTest, PagesWithoutParametersHaveNoRows) {
+  Fill(m_outputs, {});
+  auto dialog = MakeGlobal();
+  Open(*dialog);
+  ASSERT_EQ(dialog->GetTabWidget().GetTabCount(), 4); // the mappings decide the tabs
+  dialog->GetTabWidget().SetCurrentTab(2);
+  dialog->GetTabWidget().SetCurrentTab(3);
+  P::PumpUntilIdle();
+  EXPECT_EQ(dialog->GetMIDIOutputPane().GetRowCount(), 0);
+  EXPECT_EQ(dialog->GetAutomationPane().GetRowCount(), 0);
+  ASSERT_NE(dialog->GetAutomationPane().GetMasterCheckBox(), nullptr);
+  ClickCentre(*dialog->GetAutomationPane().GetMasterCheckBox());
+  EXPECT_TRUE(m_automation.GetAt(0)->IsEnabled());
+  EXPECT_FALSE(m_automation.GetAt(1)->IsEnabled()); // no row, no change
   dialog->OnCancel();
 }
 
