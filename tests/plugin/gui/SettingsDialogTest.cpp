@@ -299,6 +299,25 @@ TEST_F(CMIDIPaneTest, OneRowPerParameterUpToTheSmallerCount) {
   }
 }
 
+TEST_F(CMIDIPaneTest, ManyRowsScrollTwentyPixelsALine) {
+  std::vector<CParamInfo> many;
+  for (int i = 0; i < 24; ++i)
+    many.emplace_back(("Band " + std::to_string(i + 1)).c_str(), 0.0f, kParamTypeContinuous, 1.0f, 0.5f, "", "");
+  Fill(m_inputs, many);
+  ResizeSettings(24, 2);
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  EXPECT_EQ(pane.GetRowCount(), 24);
+  EXPECT_GT(pane.GetContentAdapter().GetSize().height, CPluginSettingsDialog::kPageHeight);
+  EXPECT_TRUE(pane.HasVerticalScrollBar());
+  pane.ScrollVertically(2);
+  P::PumpUntilIdle();
+  EXPECT_EQ(pane.GetScrollPosition(true), 40);
+  const SPicture picture = PictureOf(dialog->GetContent().GetHandle());
+  SaveToLook("settings_midi_input_scrolled", picture);
+  dialog->OnCancel();
+}
+
 TEST_F(CMIDIPaneTest, RowsShowTheirMappingAndMinAndMaxWithTheParametersUnit) {
   m_inputCC.GetAt(1)->SetCurve(EParamValueCurve(2));
   auto dialog = MakeGlobal();
