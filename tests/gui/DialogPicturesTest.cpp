@@ -46,15 +46,6 @@ protected:
   IDropDownListEventsHandler& GetEventsHandler() override { return *this; }
 };
 
-SPicture PictureOf(P::HWND window) {
-  P::PumpUntilIdle();
-  P::SWindowImage image;
-  P::CaptureWindow(window, image);
-  SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
-  return picture;
-}
-
 class CDialogPictures : public CWidgetTest {};
 
 TEST_F(CDialogPictures, ADialogWithControlsAndATabWidget) {

@@ -19,6 +19,7 @@
 #include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/WindowCapture.h"
 #include "platform/gui/WindowTestSupport.h"
+#include "support/pictures/Pictures.h"
 
 namespace OrrinTest {
 
@@ -99,6 +100,16 @@ protected:
 
   P::HWND m_host = nullptr;
 };
+
+// What a window shows once every pending message was handled.
+inline SPicture PictureOf(P::HWND window) {
+  P::PumpUntilIdle();
+  P::SWindowImage image;
+  P::CaptureWindow(window, image);
+  SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  return picture;
+}
 
 // A command that counts its runs and may do something each time.
 class CCountingCommand : public Orrin::Core::ICommand {

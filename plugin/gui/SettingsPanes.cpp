@@ -1,0 +1,602 @@
+#include "plugin/gui/SettingsPanes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "gui/FileDialogs.h"
+#include "gui/WidgetLayoutCells.h"
+#include "gui/WindowHelpers.h"
+#include "math/Constants.h"
+#include "wrappers/MIDIWrappers.h"
+#include "wrappers/ValueWrappers.h"
+
+namespace Orrin::Audio::Plugin {
+
+using namespace GUI;
+using DataModel::Objects::CCaptureParam;
+using DataModel::Objects::CCaptureParamLink;
+using DataModel::Objects::CMultipleCaptureParamLink;
+using DataModel::Objects::CParamInfo;
+using DataModel::Objects::IConstCaptureParam;
+using DataModel::Objects::IConstParamInfo;
+using DataModel::Objects::kParamTypeBoolean;
+using DataModel::Objects::kParamTypeContinuous;
+using DataModel::Objects::kParamTypeInteger;
+namespace Align = Core::Align;
+
+namespace {
+
+// The toolkit's index of the window colour.
+constexpr int kWindowColor = 1;
+constexpr int kFontHeight = 14;
+constexpr int kBold = 700;
+
+CParamInfo BoolInfo() { return CParamInfo("", 0.0f, kParamTypeBoolean, 1.0f, 0.0f, "", ""); }
+CParamInfo IntInfo(float min, float max, float defaultValue) {
+  return CParamInfo("", min, kParamTypeInteger, max, defaultValue, "", "");
+}
+
+// A free-standing parameter under a description, at the description's
+// default.
+CCaptureParam* NewParam(const CParamInfo& info) {
+  auto* param = new CCaptureParam();
+  param->GetInfo().Copy(info);
+  param->SetValue(info.GetDefault());
+  return param;
+}
+
+Graphics::CSharedFont DerivedFont(int weight, bool italic) {
+  Graphics::CSharedFont font(Graphics::GetDefaultGUIFontDescription(), Graphics::CFontManager::GetInstance());
+  font.SetHeight(kFontHeight);
+  font.SetWeight(weight);
+  font.SetItalic(italic);
+  return font;
+}
+
+// A row's copy of its parameter's description, named "Min " or "Max "
+// followed by the parameter's name, its default at that end of the range.
+CParamInfo RangeInfo(const IConstParamInfo& param, bool min) {
+  CParamInfo info(param);
+  const std::string name = std::string(min ? "Min " : "Max ") + (param.GetName() ? param.GetName() : "");
+  info.StoreName(name.c_str());
+  info.SetDefault(min ? param.GetMin() : param.GetMax());
+  return info;
+}
+
+// Copies the channel or the controller number of the last received message
+// into a row. Nothing is copied before a message was received (the message
+// then reads channel 0, which is no MIDI channel), and what is copied is
+// limited to the row's range, so a "Learn" switched on early never writes
+// values the row cannot hold.
+class CLearnedValueLink : public CCaptureParamLink {
+public:
+  CLearnedValueLink(IConstCaptureParam& source, const IConstMIDICCMessage& message)
+      : CCaptureParamLink(&source), m_message(message) {}
+
+protected:
+  void Update() override {
+    IConstCaptureParam* source = GetSource();
+    DataModel::Objects::ICaptureParam* target = GetTarget();
+    if (!source || !target)
+      return;
+    const int channel = m_message.GetChannel();
+    if (channel < 1 || channel > CMIDICCSetting::kMaxChannel)
+      return;
+    const IConstParamInfo& range = target->GetInfo();
+    float value = source->GetValue();
+    if (!std::isfinite(value))
+      return;
+    value = std::max(range.GetMin(), std::min(range.GetMax(), value));
+    target->SetValue(value);
+  }
+
+private:
+  const IConstMIDICCMessage& m_message;
+};
+
+} // namespace
+
+// --- CSettingsPane ---
+
+CSettingsPane::CSettingsPane(CBoolValue* useGlobal)
+    : m_useGlobal(useGlobal),
+      m_root(new Graphics::CColorDrawer(GetSystemColor(kWindowColor), true)),
+      m_adapter(&m_root, false),
+      m_regular(DerivedFont(Graphics::CFontDescription().GetWeight(), false)),
+      m_bold(DerivedFont(kBold, false)),
+      m_boldItalic(DerivedFont(kBold, true)) {}
+
+CSettingsPane::~CSettingsPane() {
+  TearDown();
+  SetContent(nullptr);
+}
+
+void CSettingsPane::SetRootSpacing(int hMargin, int vMargin, int spacing) {
+  m_hMargin = hMargin;
+  m_vMargin = vMargin;
+  m_spacing = spacing;
+}
+
+Layout::CLayoutOptions CSettingsPane::Options(Align::EHAlign h, Align::EVAlign v) {
+  Layout::CLayoutOptions options;
+  options.SetHAlign(h);
+  options.SetVAlign(v);
+  return options;
+}
+
+bool CSettingsPane::OnCreate(const IWindowCreateEvent& event) {
+  if (!CScrollablePane::GetEventsTarget().OnCreate(event))
+    return false;
+  if (m_built)
+    return true;
+  if (!m_adapter.Create(static_cast<IWidget&>(*this)))
+    return false;
+  SetContent(&m_adapter);
+  m_built = true;
+
+  if (m_useGlobal) {
+    m_useGlobalWrapper = OwnParam(DataModel::CreateValueWrapper(*m_useGlobal, BoolInfo()));
+    m_useGlobalLink = NewMultiLink();
+    m_useGlobalLink->SetReverse(true);
+    m_useGlobalLink->AddSource(m_useGlobalWrapper);
+  }
+
+  // The cells place the widgets once; the widgets keep their places.
+  Layout::CGroupLayoutCell root(0, 0, m_hMargin, m_vMargin, m_spacing, Layout::kLayoutVertical);
+  Build(root);
+  root.SetLayoutEnabled(true);
+  const C2DSize size = root.GetSize();
+  m_root.SetSize(size);
+  m_adapter.SetSize(size);
+  if (m_addsScrollBars) {
+    ShowVerticalScrollBar();
+    ShowHorizontalScrollBar();
+  }
+  UpdateScrollBars();
+  return true;
+}
+
+void CSettingsPane::OnDestroy(const IEvent& event) {
+  TearDown();
+  CScrollablePane::GetEventsTarget().OnDestroy(event);
+}
+
+void CSettingsPane::TearDown() {
+  if (!m_built)
+    return;
+  m_built = false;
+  for (auto& light : m_lights)
+    m_root.RemoveChild(*light);
+  OnTearDown();
+  m_useGlobalWrapper = nullptr;
+  m_useGlobalCheckBox = nullptr;
+  m_useGlobalLink = nullptr;
+  for (auto& link : m_links)
+    link->Disconnect();
+  m_links.clear();
+  m_enableWrappers.clear();
+  for (auto& link : m_paramLinks)
+    link->Disconnect();
+  m_paramLinks.clear();
+  m_controls.clear();
+  m_lights.clear();
+  m_labels.clear();
+  m_params.clear();
+  m_constParams.clear();
+}
+
+void CSettingsPane::LinkToUseGlobal(Core::IEnable& control) {
+  if (!m_useGlobalLink)
+    return;
+  m_useGlobalLink->AddTarget(NewEnableWrapper(control));
+}
+
+DataModel::Objects::ICaptureParam* CSettingsPane::NewEnableWrapper(Core::IEnable& enable) {
+  m_enableWrappers.emplace_back(DataModel::CreateEnableWrapper(enable, BoolInfo(), true));
+  return m_enableWrappers.back().get();
+}
+
+DataModel::Objects::ICaptureParam* CSettingsPane::OwnParam(DataModel::Objects::ICaptureParam* param) {
+  m_params.emplace_back(param);
+  return param;
+}
+
+CMultipleCaptureParamLink* CSettingsPane::NewMultiLink() {
+  m_links.emplace_back(new CMultipleCaptureParamLink());
+  m_links.back()->SetEnabled(true);
+  return m_links.back().get();
+}
+
+DataModel::Objects::IConstCaptureParam* CSettingsPane::OwnConstParam(DataModel::Objects::IConstCaptureParam* param) {
+  m_constParams.emplace_back(param);
+  return param;
+}
+
+void CSettingsPane::OwnParamLink(CCaptureParamLink* link) { m_paramLinks.emplace_back(link); }
+
+std::vector<const char*> CSettingsPane::GetLabelTexts() const {
+  std::vector<const char*> texts;
+  for (const auto* label : m_labels)
+    texts.push_back(label->text.GetValue());
+  return texts;
+}
+
+Layout::ILayoutCell* CSettingsPane::EmptyCell(int width, int height) {
+  auto* cell = new Layout::CGroupLayoutCell(width, height, 0, 0, 0, Layout::kLayoutHorizontal);
+  cell->SetAutoSize(false);
+  return cell;
+}
+
+Layout::ILayoutCell* CSettingsPane::AddLight(ILightWidget* widget) {
+  m_lights.emplace_back(widget);
+  m_root.AddChild(*widget, false);
+  return new CLightWidgetLayoutCell(*widget, 0, 0, 0, Layout::kLayoutHorizontal);
+}
+
+Layout::ILayoutCell* CSettingsPane::AddLabel(const char* text, const Graphics::IFont& font) {
+  auto* label = new LightWidgets::CTextLightWidget(true);
+  label->drawer.SetFont(font);
+  label->drawer.SetTextFormat(Graphics::CTextFormat(Graphics::CTextFormat::kSingleLine,
+                                                    Graphics::CTextFormat::kTop, Graphics::CTextFormat::kLeft));
+  label->text.SetValue(text);
+  label->drawer.SetAutoSize();
+  m_labels.push_back(label);
+  return AddLight(label);
+}
+
+Layout::ILayoutCell* CSettingsPane::AddNative(CWidget* control, int width, int height) {
+  m_controls.emplace_back(control);
+  if (width > 0 && height > 0)
+    control->SetSize(C2DSize(width, height));
+  else if (width > 0)
+    control->SetSize(C2DSize(width, control->GetSize().height));
+  control->Create(static_cast<IWidget&>(m_adapter));
+  return new CWidgetLayoutCell(*control, 0, 0, 0, Layout::kLayoutHorizontal);
+}
+
+void CSettingsPane::AddUseGlobalRow(Layout::CGroupLayoutCell& root, const char* label) {
+  if (!m_useGlobalWrapper)
+    return;
+  auto* row = new Layout::CGroupLayoutCell(0, 0, 0, 0, 5, Layout::kLayoutHorizontal);
+  m_useGlobalCheckBox = new CSettingsCheckBox(*m_useGlobalWrapper);
+  row->AddChild(AddNative(m_useGlobalCheckBox, 0, 0), Options(Align::kHAlignLeft, Align::kVAlignCenter), true);
+  row->AddChild(AddLabel(label, m_regular), Options(Align::kHAlignLeft, Align::kVAlignCenter), true);
+  root.AddChild(row, Options(Align::kHAlignLeft, Align::kVAlignTop), true);
+}
+
+Layout::CTableLayoutCell* CSettingsPane::AddTable(Layout::CGroupLayoutCell& root) {
+  AddUseGlobalRow(root, "Use global setting");
+  auto* table = new Layout::CTableLayoutCell(0, 0, 10, 5);
+  root.AddChild(table, Options(Align::kHAlignLeft, Align::kVAlignTop), true);
+  return table;
+}
+
+// --- CGeneralSettingsPane ---
+
+CGeneralSettingsPane::CGeneralSettingsPane(DataModel::CCaptureText& skinFile, CBoolValue* useDefaultSkin,
+                                           CDoubleValue* refreshRate)
+    : CSettingsPane(useDefaultSkin), m_skinFile(skinFile), m_refreshRateValue(refreshRate) {
+  SetRootSpacing(15, 5, 5);
+}
+
+CGeneralSettingsPane::~CGeneralSettingsPane() = default;
+
+void CGeneralSettingsPane::OnTearDown() {
+  if (m_browse)
+    m_browse->GetClickedEventProvider().RemoveListener(&m_browseListener);
+  m_skinPath = nullptr;
+  m_browse = nullptr;
+  m_refreshRate = nullptr;
+}
+
+void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
+  const auto left = Options(Align::kHAlignLeft, Align::kVAlignCenter);
+  AddUseGlobalRow(root, "Use global skin");
+  root.AddChild(EmptyCell(), left, true);
+  root.AddChild(AddLabel("Skin file path:", RegularFont()), left, true);
+
+  auto* pathRow = new Layout::CGroupLayoutCell(0, 0, 0, 0, 10, Layout::kLayoutHorizontal);
+  m_skinPath = new Widgets::CTextEditBoxBase(m_skinFile);
+  pathRow->AddChild(AddNative(m_skinPath, 450, 20), left, true);
+  m_browse = new Widgets::CButton();
+  m_browse->SetText("Browse...");
+  pathRow->AddChild(AddNative(m_browse, 0, 0), left, true);
+  m_browse->GetClickedEventProvider().AddListener(&m_browseListener);
+  LinkToUseGlobal(*m_skinPath);
+  LinkToUseGlobal(*m_browse);
+  root.AddChild(pathRow, left, true);
+
+  if (m_refreshRateValue) {
+    auto* rateRow = new Layout::CGroupLayoutCell(0, 0, 0, 0, 5, Layout::kLayoutHorizontal);
+    auto* wrapper = OwnParam(DataModel::CreateValueWrapper(
+        *m_refreshRateValue, CParamInfo("", 1.0f, kParamTypeContinuous, 500.0f, 20.0f, "", "")));
+    rateRow->AddChild(AddLabel("Output data refresh rate:", RegularFont()), left, true);
+    m_refreshRate = new CSettingsEditBox(*wrapper, "%.0f", "{value}");
+    rateRow->AddChild(AddNative(m_refreshRate, 35, 0), left, true);
+    rateRow->AddChild(AddLabel("Hz", RegularFont()), left, true);
+    root.AddChild(rateRow, left, true);
+  }
+}
+
+void CGeneralSettingsPane::OnBrowse() {
+  Dialogs::CFileOpenDialog dialog;
+  dialog.AddFilter("Skin Files (*.xml)", "xml");
+  dialog.SetDefaultExtension("xml");
+  const char* current = m_skinFile.GetValue();
+  if (current && *current) {
+    if (std::FILE* file = std::fopen(current, "rb")) {
+      std::fclose(file);
+      dialog.SetInitialFile(current);
+    }
+  }
+  char* path = nullptr;
+  if (dialog.Show(static_cast<IWidget*>(this), path) && path) {
+    m_skinFile.Capture();
+    m_skinFile.SetValue(path);
+    m_skinFile.Release();
+  }
+  delete[] path;
+}
+
+// --- CMIDICCSettingsPane ---
+
+const char* const CMIDICCSettingsPane::kCurveNames[kCurveCount] = {
+    "Fast 5", "Fast 4", "Fast 3", "Fast 2", "Fast 1", "Fast",   "Linear",
+    "Slow",   "Slow 1", "Slow 2", "Slow 3", "Slow 4", "Slow 5"};
+
+CMIDICCSettingsPane::CMIDICCSettingsPane(IConstMIDICCMessage& learnMessage, const IConstParamsInfo& params,
+                                         IMIDICCSettings& settings, CBoolValue* useGlobal)
+    : CSettingsPane(useGlobal), m_learnMessage(learnMessage), m_params(params), m_settings(settings) {
+  SetHorizontalStep(5);
+  SetVerticalStep(20);
+  SetAddsScrollBars(true);
+}
+
+CMIDICCSettingsPane::~CMIDICCSettingsPane() = default;
+
+void CMIDICCSettingsPane::OnTearDown() {
+  m_rows.clear();
+  m_learnedChannel = m_learnedNumber = nullptr;
+  m_learnExclusivity = m_channelMasterLink = m_enableMasterLink = m_responseMasterLink = nullptr;
+  m_channelMaster = m_enableMaster = m_responseMaster = nullptr;
+  m_channelMasterBox = nullptr;
+  m_enableMasterBox = nullptr;
+  m_responseMasterList = nullptr;
+}
+
+namespace {
+// Writes 0 whatever the sources hold: the learn buttons' exclusivity.
+const Math::IFunction& Zero() {
+  static const Math::CConstantFunction zero(0.0f);
+  return zero;
+}
+
+// A vertical group of two labels' cells.
+Layout::ILayoutCell* TwoLines(Layout::ILayoutCell* top, Layout::ILayoutCell* bottom) {
+  auto* group = new Layout::CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kLayoutVertical);
+  Layout::CLayoutOptions options;
+  options.SetHAlign(Align::kHAlignCenter);
+  group->AddChild(top, options, true);
+  group->AddChild(bottom, options, true);
+  return group;
+}
+} // namespace
+
+void CMIDICCSettingsPane::Build(Layout::CGroupLayoutCell& root) {
+  using DataModel::EMIDICCField;
+  const float channelMin = float(ChannelMin());
+  const CParamInfo channelInfo = IntInfo(channelMin, float(CMIDICCSetting::kMaxChannel), channelMin);
+  m_learnedChannel = OwnConstParam(DataModel::CreateMIDICCMessageWrapper(m_learnMessage, channelInfo,
+                                                                          EMIDICCField::Channel));
+  m_learnedNumber = OwnConstParam(DataModel::CreateMIDICCMessageWrapper(
+      m_learnMessage, IntInfo(0.0f, float(CMIDICCSetting::kMaxNumber), 0.0f), EMIDICCField::Number));
+  m_learnExclusivity = NewMultiLink();
+  m_learnExclusivity->SetModifyOnly(true);
+  m_learnExclusivity->SetResponseFunction(Zero());
+
+  Layout::CTableLayoutCell* table = AddTable(root);
+  const auto top = Options(Align::kHAlignCenter, Align::kVAlignTop);
+  const auto topLeft = Options(Align::kHAlignLeft, Align::kVAlignTop);
+  const auto left = Options(Align::kHAlignLeft, Align::kVAlignCenter);
+  const auto centre = Options(Align::kHAlignCenter, Align::kVAlignCenter);
+
+  // Header.
+  table->AddRow();
+  table->AddChild(AddLabel("Parameter Name", BoldFont()), topLeft, true);
+  table->AddChild(EmptyCell(), top, true);
+  table->AddChild(TwoLines(AddLabel("Channel", BoldFont()), AddLabel(m_output ? "(1-16)" : "(0-16)", RegularFont())),
+                  top, true);
+  table->AddChild(TwoLines(AddLabel("CC", BoldFont()), AddLabel("(0-127)", RegularFont())), top, true);
+  table->AddChild(TwoLines(AddLabel("Enable", BoldFont()), AddLabel("MIDI", BoldFont())), top, true);
+  for (int i = 0; i < 3; ++i)
+    table->AddChild(EmptyCell(), top, true);
+  table->AddChild(AddLabel("Response", BoldFont()), top, true);
+  table->AddChild(AddLabel("Min", BoldFont()), Options(Align::kHAlignRight, Align::kVAlignTop), true);
+  table->AddChild(AddLabel("Max", BoldFont()), Options(Align::kHAlignRight, Align::kVAlignTop), true);
+
+  table->AddRow();
+  table->AddChild(EmptyCell(), left, true);
+
+  // "All Parameters ": the masters.
+  m_channelMaster = OwnParam(NewParam(channelInfo));
+  m_enableMaster = OwnParam(NewParam(BoolInfo()));
+  m_responseMaster = OwnParam(NewParam(IntInfo(0.0f, float(kCurveCount - 1), 6.0f)));
+  table->AddRow();
+  table->AddChild(AddLabel("All Parameters ", BoldItalicFont()), left, true);
+  table->AddChild(EmptyCell(), centre, true);
+  m_channelMasterBox = new CSettingsEditBox(*m_channelMaster, "%.0f", "{value}");
+  table->AddChild(AddNative(m_channelMasterBox, 30, 20), centre, true);
+  table->AddChild(EmptyCell(), centre, true);
+  m_enableMasterBox = new CSettingsCheckBox(*m_enableMaster);
+  table->AddChild(AddNative(m_enableMasterBox, 0, 0), centre, true);
+  for (int i = 0; i < 3; ++i)
+    table->AddChild(EmptyCell(), centre, true);
+  m_responseMasterList = new CSettingsDropDownList(*m_responseMaster, kCurveNames, kCurveCount);
+  m_responseMasterList->SetFont(RegularFont());
+  table->AddChild(AddNative(m_responseMasterList, 72, 22), centre, true);
+  LinkToUseGlobal(*m_channelMasterBox);
+  LinkToUseGlobal(*m_enableMasterBox);
+  LinkToUseGlobal(*m_responseMasterList);
+  m_channelMasterLink = NewMultiLink();
+  m_enableMasterLink = NewMultiLink();
+  m_responseMasterLink = NewMultiLink();
+  for (auto [link, master] : {std::pair{m_channelMasterLink, m_channelMaster},
+                              std::pair{m_enableMasterLink, m_enableMaster},
+                              std::pair{m_responseMasterLink, m_responseMaster}}) {
+    // The masters do not show the rows' values: adding a row writes nothing.
+    link->SetModifyOnly(true);
+    link->AddSource(master);
+  }
+
+  table->AddRow(-1.0f, 5);
+  table->AddChild(EmptyCell(), left, true);
+
+  const int count = std::min(m_settings.GetCount(), m_params.GetCount());
+  for (int i = 0; i < count; ++i)
+    AddRow(*table, i);
+}
+
+void CMIDICCSettingsPane::AddRow(Layout::CTableLayoutCell& table, int index) {
+  using DataModel::EMIDICCField;
+  IMIDICCSetting* setting = m_settings.GetAt(index);
+  const IConstParamInfo* param = m_params.GetAt(index);
+  if (!setting || !param)
+    return;
+  const float channelMin = float(ChannelMin());
+  SRow row;
+
+  // The learned values reach the row only while its "Learn" is on.
+  auto* learnedChannel = new CLearnedValueLink(*m_learnedChannel, m_learnMessage);
+  auto* learnedNumber = new CLearnedValueLink(*m_learnedNumber, m_learnMessage);
+  OwnParamLink(learnedChannel);
+  OwnParamLink(learnedNumber);
+  DataModel::Objects::ICaptureParam* learnedChannelOn = NewEnableWrapper(*learnedChannel);
+  DataModel::Objects::ICaptureParam* learnedNumberOn = NewEnableWrapper(*learnedNumber);
+
+  row.channel = OwnParam(DataModel::CreateMIDICCSettingIntWrapper(
+      *setting, IntInfo(channelMin, float(CMIDICCSetting::kMaxChannel), channelMin), EMIDICCField::Channel));
+  row.number = OwnParam(DataModel::CreateMIDICCSettingIntWrapper(
+      *setting, IntInfo(0.0f, float(CMIDICCSetting::kMaxNumber), 65.0f), EMIDICCField::Number));
+  row.enable = OwnParam(DataModel::CreateEnableWrapper(*setting, BoolInfo(), true));
+  row.learn = OwnParam(NewParam(BoolInfo()));
+  row.response = OwnParam(
+      DataModel::CreateMIDICCSettingCurveWrapper(*setting, IntInfo(0.0f, float(kCurveCount - 1), 6.0f)));
+  row.min = OwnParam(DataModel::CreateMIDICCSettingRangeWrapper(*setting, RangeInfo(*param, true),
+                                                               EMIDICCField::Min, true));
+  row.max = OwnParam(DataModel::CreateMIDICCSettingRangeWrapper(*setting, RangeInfo(*param, false),
+                                                               EMIDICCField::Max, true));
+
+  const auto left = Options(Align::kHAlignLeft, Align::kVAlignCenter);
+  const auto centre = Options(Align::kHAlignCenter, Align::kVAlignCenter);
+  const auto right = Options(Align::kHAlignRight, Align::kVAlignCenter);
+  table.AddRow();
+  table.AddChild(AddLabel(param->GetName() ? param->GetName() : "", RegularFont()), left, true);
+  table.AddChild(EmptyCell(), centre, true);
+  row.channelBox = new CSettingsEditBox(*row.channel, "%.0f", "{value}");
+  table.AddChild(AddNative(row.channelBox, 30, 20), centre, true);
+  row.numberBox = new CSettingsEditBox(*row.number, "%.0f", "{value}");
+  table.AddChild(AddNative(row.numberBox, 30, 20), centre, true);
+  row.enableBox = new CSettingsCheckBox(*row.enable);
+  table.AddChild(AddNative(row.enableBox, 0, 0), centre, true);
+  row.learnButton = new CSettingsCheckBox(*row.learn);
+  row.learnButton->SetPushLike(true);
+  row.learnButton->SetText("Learn");
+  table.AddChild(AddNative(row.learnButton, 60, 25), centre, true);
+  table.AddChild(EmptyCell(), centre, true);
+  table.AddChild(EmptyCell(), centre, true);
+  row.responseList = new CSettingsDropDownList(*row.response, kCurveNames, kCurveCount);
+  row.responseList->SetFont(RegularFont());
+  table.AddChild(AddNative(row.responseList, 72, 22), centre, true);
+  row.minText = new CSettingsParamText(*row.min, RegularFont());
+  row.minText->SetSize(C2DSize(70, 14));
+  table.AddChild(AddLight(row.minText), right, true);
+  row.maxText = new CSettingsParamText(*row.max, RegularFont());
+  row.maxText->SetSize(C2DSize(70, 14));
+  table.AddChild(AddLight(row.maxText), right, true);
+
+  for (Core::IEnable* control : std::initializer_list<Core::IEnable*>{
+           row.channelBox, row.numberBox, row.enableBox, row.learnButton, row.responseList, row.minText,
+           row.maxText})
+    LinkToUseGlobal(*control);
+
+  m_channelMasterLink->AddTarget(row.channel);
+  m_enableMasterLink->AddTarget(row.enable);
+  m_responseMasterLink->AddTarget(row.response);
+  m_learnExclusivity->AddSource(row.learn);
+  m_learnExclusivity->AddTarget(row.learn);
+  CMultipleCaptureParamLink* learnLink = NewMultiLink();
+  learnLink->AddSource(row.learn);
+  learnLink->AddTarget(learnedChannelOn);
+  learnLink->AddTarget(learnedNumberOn);
+  learnedChannel->SetTarget(row.channel);
+  learnedNumber->SetTarget(row.number);
+  m_rows.push_back(row);
+}
+
+// --- CAutomationSettingsPane ---
+
+CAutomationSettingsPane::CAutomationSettingsPane(const IConstParamsInfo& params, IAutomationSettings& settings,
+                                                 CBoolValue* useGlobal)
+    : CSettingsPane(useGlobal), m_params(params), m_settings(settings) {
+  SetHorizontalStep(5);
+  SetVerticalStep(20);
+  SetAddsScrollBars(true);
+}
+
+CAutomationSettingsPane::~CAutomationSettingsPane() = default;
+
+void CAutomationSettingsPane::OnTearDown() {
+  m_masterBox = nullptr;
+  m_rows.clear();
+}
+
+void CAutomationSettingsPane::Build(Layout::CGroupLayoutCell& root) {
+  Layout::CTableLayoutCell* table = AddTable(root);
+  const auto top = Options(Align::kHAlignCenter, Align::kVAlignTop);
+  const auto left = Options(Align::kHAlignLeft, Align::kVAlignCenter);
+  const auto centre = Options(Align::kHAlignCenter, Align::kVAlignCenter);
+
+  table->AddRow();
+  table->AddChild(AddLabel("Parameter Name", BoldFont()), Options(Align::kHAlignLeft, Align::kVAlignTop), true);
+  table->AddChild(EmptyCell(), top, true);
+  table->AddChild(TwoLines(AddLabel("Enable", BoldFont()), AddLabel("Automation", BoldFont())), top, true);
+
+  table->AddRow();
+  table->AddChild(EmptyCell(), left, true);
+
+  DataModel::Objects::ICaptureParam* master = OwnParam(NewParam(BoolInfo()));
+  table->AddRow();
+  table->AddChild(AddLabel("All Parameters ", BoldItalicFont()), left, true);
+  table->AddChild(EmptyCell(0, 15), centre, true);
+  m_masterBox = new CSettingsCheckBox(*master);
+  table->AddChild(AddNative(m_masterBox, 0, 0), centre, true);
+  LinkToUseGlobal(*m_masterBox);
+  CMultipleCaptureParamLink* masterLink = NewMultiLink();
+  masterLink->SetModifyOnly(true);
+  masterLink->AddSource(master);
+
+  table->AddRow(-1.0f, 5);
+  table->AddChild(EmptyCell(), left, true);
+
+  const int count = std::min(m_settings.GetCount(), m_params.GetCount());
+  for (int i = 0; i < count; ++i) {
+    IAutomationSetting* setting = m_settings.GetAt(i);
+    const IConstParamInfo* param = m_params.GetAt(i);
+    if (!setting || !param)
+      continue;
+    DataModel::Objects::ICaptureParam* wrapper =
+        OwnParam(DataModel::CreateEnableWrapper(*setting, BoolInfo(), true));
+    table->AddRow();
+    table->AddChild(AddLabel(param->GetName() ? param->GetName() : "", RegularFont()), left, true);
+    table->AddChild(EmptyCell(), centre, true);
+    auto* box = new CSettingsCheckBox(*wrapper);
+    table->AddChild(AddNative(box, 0, 0), centre, true);
+    LinkToUseGlobal(*box);
+    masterLink->AddTarget(wrapper);
+    m_rows.push_back(box);
+  }
+}
+
+} // namespace Orrin::Audio::Plugin

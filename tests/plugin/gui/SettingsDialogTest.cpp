@@ -1,0 +1,647 @@
+// The plug-in's settings dialog under the headless window system: its tabs,
+// the rows of each page, the masters, "Learn" and its exclusivity, the "use
+// global" switches, the kept tab, "Ok", "Cancel", Escape and the close box,
+// and a golden picture of each page.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/MemDataObject.h"
+#include "gui/WindowHelpers.h"
+#include "plugin/gui/MIDIMessageProxy.h"
+#include "plugin/gui/SettingsDialog.h"
+#include "platform/gui/ScriptedInput.h"
+#include "support/TempDir.h"
+#include "support/pictures/Pictures.h"
+#include "tests/gui/WidgetTestSupport.h"
+
+namespace OrrinTest {
+namespace {
+
+using namespace Orrin::Audio::Plugin;
+using namespace Orrin::GUI::Widgets;
+using Orrin::Serialization::CMemDataObject;
+using Orrin::DataModel::CCaptureText;
+using Orrin::DataModel::Objects::CParamInfo;
+using Orrin::DataModel::Objects::EParamValueCurve;
+using Orrin::DataModel::Objects::IConstParamInfo;
+using Orrin::DataModel::Objects::kParamTypeContinuous;
+using Orrin::DataModel::Objects::kParamTypeInteger;
+using Orrin::Audio::Plugin::CMIDICCMessage;
+using CParamInfos = Orrin::CoreUtilities::TDynamicCollection<CParamInfo, IConstParamInfo>;
+
+void Fill(CParamInfos& infos, const std::vector<CParamInfo>& values) {
+  infos.GetVector().SetCount(int(values.size()), true);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    infos.GetVector()[int(i)] = values[i];
+}
+
+// The caller's side of one showing: descriptions, copies of the settings and
+// the values the dialog edits.
+class CSettingsDialogTest : public CModalWidgetTest {
+protected:
+  void SetUp() override {
+    CModalWidgetTest::SetUp();
+    Fill(m_inputs, {CParamInfo("Gain", -24.0f, kParamTypeContinuous, 24.0f, 0.0f, "dB", ""),
+                    CParamInfo("Mode", 0.0f, kParamTypeInteger, 3.0f, 0.0f, "", ""),
+                    CParamInfo("Speed", 0.0f, kParamTypeContinuous, 200.0f, 100.0f, "%", "")});
+    Fill(m_outputs, {CParamInfo("Level", -96.0f, kParamTypeContinuous, 0.0f, -96.0f, "dB", ""),
+                     CParamInfo("Peak", -96.0f, kParamTypeContinuous, 0.0f, -96.0f, "dB", "")});
+    ResizeSettings(3, 2);
+    for (int i = 0; i < 3; ++i) {
+      IMIDICCSetting& setting = *m_inputCC.GetAt(i);
+      setting.SetChannel(1 + i);
+      setting.SetNumber(10 + i);
+      setting.SetMin(m_inputs.GetAt(i)->GetMin());
+      setting.SetMax(m_inputs.GetAt(i)->GetMax());
+    }
+    for (int i = 0; i < 2; ++i) {
+      IMIDICCSetting& setting = *m_outputCC.GetAt(i);
+      setting.SetChannel(2);
+      setting.SetNumber(20 + i);
+    }
+    m_automation.GetAt(1)->SetEnabled(false);
+  }
+
+  void ResizeSettings(int inputs, int outputs) {
+    m_inputCC.GetVector().SetCount(inputs, true);
+    m_outputCC.GetVector().SetCount(outputs, true);
+    m_automation.GetVector().SetCount(outputs, true);
+  }
+
+  // The global settings' dialog: a refresh rate, no use-global values.
+  std::unique_ptr<CPluginSettingsDialog> MakeGlobal() {
+    return std::make_unique<CPluginSettingsDialog>(m_message, m_skin, m_inputs, m_outputs, m_inputCC, m_outputCC,
+                                                   m_automation, &m_refreshRate, nullptr, nullptr, nullptr,
+                                                   nullptr);
+  }
+  // A preset's dialog: the four switches, no refresh rate.
+  std::unique_ptr<CPluginSettingsDialog> MakePreset() {
+    return std::make_unique<CPluginSettingsDialog>(m_message, m_skin, m_inputs, m_outputs, m_inputCC, m_outputCC,
+                                                   m_automation, nullptr, &m_useDefaultSkin, &m_useGlobalInput,
+                                                   &m_useGlobalOutput, &m_useGlobalAutomation);
+  }
+  // As the editor opens it: hidden, created over the host, centred, shown.
+  void Open(CPluginSettingsDialog& dialog) {
+    dialog.SetVisible(false);
+    ASSERT_TRUE(dialog.Create(m_host));
+    dialog.SetTitle("Spectrel Global Settings");
+    CenterWindowOnScreen(dialog);
+    dialog.SetVisible(true);
+    P::PumpUntilIdle();
+  }
+  // Types into an edit box as the user does, then moves the focus away
+  // (which commits the text).
+  void TypeInto(CTextEditBoxBase& box, CWidget& next, const char* text) {
+    P::SetFocus(box.GetHandle());
+    P::PumpUntilIdle();
+    box.SelectAll();
+    m_input.Type(text);
+    P::SetFocus(next.GetHandle());
+    P::PumpUntilIdle();
+  }
+  void ClickCentre(CWidget& widget) {
+    const C2DSize size = widget.GetSize();
+    m_input.Click(widget.GetHandle(), P::POINT{size.width / 2, size.height / 2});
+  }
+  void Receive(int channel, int number, int value = 64) {
+    m_message.SetChannel(channel);
+    m_message.SetNumber(number);
+    m_message.SetValue(value);
+    P::PumpUntilIdle();
+  }
+
+  CParamInfos m_inputs;
+  CParamInfos m_outputs;
+  CMIDICCSettings m_inputCC;
+  CMIDICCSettings m_outputCC;
+  CAutomationSettings m_automation;
+  CMIDICCMessage m_message;
+  CCaptureText m_skin{"/no/such/skin.xml"};
+  CDoubleValue m_refreshRate{50.0};
+  CBoolValue m_useDefaultSkin{false};
+  CBoolValue m_useGlobalInput{false};
+  CBoolValue m_useGlobalOutput{false};
+  CBoolValue m_useGlobalAutomation{false};
+  P::CScriptedInput m_input;
+};
+
+// --- Tabs ---
+
+TEST_F(CSettingsDialogTest, TheTabsFollowTheMappingsGiven) {
+  struct SCase {
+    int inputs;
+    int outputs;
+    int tabs;
+  };
+  for (const SCase& c : {SCase{3, 2, 4}, SCase{0, 2, 3}, SCase{3, 0, 2}, SCase{0, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << c.inputs << " inputs, " << c.outputs << " outputs");
+    ResizeSettings(c.inputs, c.outputs);
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    CTabWidget& tabs = dialog->GetTabWidget();
+    ASSERT_EQ(tabs.GetTabCount(), c.tabs);
+    std::vector<ICreatableWidget*> expected{&dialog->GetGeneralPane()};
+    if (c.inputs > 0)
+      expected.push_back(&dialog->GetMIDIInputPane());
+    if (c.outputs > 0) {
+      expected.push_back(&dialog->GetMIDIOutputPane());
+      expected.push_back(&dialog->GetAutomationPane());
+    }
+    for (int i = 0; i < c.tabs; ++i)
+      EXPECT_EQ(tabs.GetPage(i), expected[std::size_t(i)]);
+    // Only the page shown is built.
+    EXPECT_TRUE(dialog->GetGeneralPane().IsBuilt());
+    EXPECT_FALSE(dialog->GetMIDIInputPane().IsBuilt());
+    EXPECT_EQ(tabs.GetSize(), C2DSize(CPluginSettingsDialog::kTabsWidth, CPluginSettingsDialog::kTabsHeight));
+    dialog->OnCancel();
+  }
+}
+
+TEST_F(CSettingsDialogTest, OnlyOkAccepts) {
+  struct SCase {
+    const char* how;
+    std::function<void(CPluginSettingsDialog&, P::HWND)> close;
+    bool accepted;
+  };
+  const std::vector<SCase> cases{
+      {"Ok", [this](CPluginSettingsDialog& d, P::HWND) { ClickCentre(d.GetOkButton()); }, true},
+      {"Cancel", [this](CPluginSettingsDialog& d, P::HWND) { ClickCentre(d.GetCancelButton()); }, false},
+      {"Escape",
+       [this](CPluginSettingsDialog& d, P::HWND) {
+         P::SetFocus(d.GetOkButton().GetHandle());
+         m_input.Key(P::VK_ESCAPE);
+       },
+       false},
+      {"close box", [](CPluginSettingsDialog&, P::HWND window) { P::SendMessage(window, P::WM_CLOSE, 0, 0); }, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.how);
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    CPluginSettingsDialog* d = dialog.get();
+    m_provider.InModalLoop([d, &c](P::HWND window) { c.close(*d, window); });
+    EXPECT_EQ(dialog->ShowModal(), c.accepted);
+    EXPECT_FALSE(dialog->IsCreated());
+    EXPECT_TRUE(m_provider.ScriptUsed());
+  }
+}
+
+TEST_F(CSettingsDialogTest, CancellingAfterVisitingEveryPageChangesNoSetting) {
+  const CMIDICCSettings inputBefore(m_inputCC);
+  const CMIDICCSettings outputBefore(m_outputCC);
+  auto dialog = MakePreset();
+  Open(*dialog);
+  for (int tab = 0; tab < 4; ++tab) {
+    dialog->GetTabWidget().SetCurrentTab(tab);
+    P::PumpUntilIdle();
+  }
+  EXPECT_TRUE(dialog->GetAutomationPane().IsBuilt());
+  m_provider.InModalLoop([this](P::HWND) {
+    P::SetFocus(nullptr);
+    m_input.Key(P::VK_ESCAPE);
+  });
+  P::SetFocus(dialog->GetCancelButton().GetHandle());
+  EXPECT_FALSE(dialog->ShowModal());
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(CMIDICCSetting(*inputBefore.GetAt(i)) == *m_inputCC.GetAt(i)) << i;
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(CMIDICCSetting(*outputBefore.GetAt(i)) == *m_outputCC.GetAt(i)) << i;
+  EXPECT_TRUE(m_automation.GetAt(0)->IsEnabled());
+  EXPECT_FALSE(m_automation.GetAt(1)->IsEnabled());
+  EXPECT_STREQ(m_skin.GetValue(), "/no/such/skin.xml");
+}
+
+TEST_F(CSettingsDialogTest, TheSelectedTabIsKeptForTheNextShowing) {
+  CMemDataObject kept;
+  {
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    EXPECT_FALSE(dialog->DeSerialize(kept)); // nothing kept yet: the first tab stays
+    EXPECT_EQ(dialog->GetTabWidget().GetCurrentTab(), 0);
+    dialog->GetTabWidget().SetCurrentTab(2);
+    m_provider.InModalLoop([this, &dialog](P::HWND) { ClickCentre(dialog->GetOkButton()); });
+    EXPECT_TRUE(dialog->ShowModal());
+    kept.Clear();
+    EXPECT_TRUE(dialog->Serialize(kept));
+  }
+  int version = -1, tab = -1;
+  EXPECT_TRUE(kept.ReadInt("v", version));
+  EXPECT_TRUE(kept.ReadInt("tab", tab));
+  EXPECT_EQ(version, 0);
+  EXPECT_EQ(tab, 2);
+  {
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    EXPECT_TRUE(dialog->DeSerialize(kept));
+    P::PumpUntilIdle();
+    EXPECT_EQ(dialog->GetTabWidget().GetCurrentTab(), 2);
+    EXPECT_TRUE(dialog->GetMIDIOutputPane().IsBuilt());
+    EXPECT_TRUE(dialog->GetMIDIOutputPane().IsVisible());
+    EXPECT_FALSE(dialog->GetGeneralPane().IsVisible());
+    dialog->OnCancel();
+  }
+  // Fewer tabs this time: the kept one does not exist and the first stays.
+  ResizeSettings(3, 0);
+  {
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    EXPECT_TRUE(dialog->DeSerialize(kept));
+    EXPECT_EQ(dialog->GetTabWidget().GetCurrentTab(), 0);
+    dialog->OnCancel();
+  }
+}
+
+// --- The MIDI pages ---
+
+class CMIDIPaneTest : public CSettingsDialogTest {
+protected:
+  // The dialog with the MIDI input (or output) page shown.
+  CMIDICCSettingsPane& ShowMIDIPage(CPluginSettingsDialog& dialog, bool output) {
+    Open(dialog);
+    dialog.GetTabWidget().SetCurrentTab(output ? 2 : 1);
+    P::PumpUntilIdle();
+    CMIDICCSettingsPane& pane = output ? dialog.GetMIDIOutputPane() : dialog.GetMIDIInputPane();
+    EXPECT_TRUE(pane.IsBuilt());
+    return pane;
+  }
+  static bool Has(const std::vector<const char*>& texts, const std::string& text) {
+    for (const char* t : texts)
+      if (t && text == t)
+        return true;
+    return false;
+  }
+};
+
+TEST_F(CMIDIPaneTest, OneRowPerParameterUpToTheSmallerCount) {
+  struct SCase {
+    int settings;
+    int rows;
+  };
+  for (const SCase& c : {SCase{3, 3}, SCase{2, 2}, SCase{5, 3}}) {
+    SCOPED_TRACE(c.settings);
+    ResizeSettings(c.settings, 2);
+    auto dialog = MakeGlobal();
+    CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+    EXPECT_EQ(pane.GetRowCount(), c.rows);
+    const auto labels = pane.GetLabelTexts();
+    EXPECT_TRUE(Has(labels, "Gain"));
+    EXPECT_EQ(Has(labels, "Speed"), c.rows == 3);
+    EXPECT_TRUE(Has(labels, "All Parameters "));
+    EXPECT_TRUE(Has(labels, "(0-16)"));
+    EXPECT_FALSE(Has(labels, "Use global setting"));
+    dialog->OnCancel();
+  }
+}
+
+TEST_F(CMIDIPaneTest, ManyRowsScrollTwentyPixelsALine) {
+  std::vector<CParamInfo> many;
+  for (int i = 0; i < 24; ++i)
+    many.emplace_back(("Band " + std::to_string(i + 1)).c_str(), 0.0f, kParamTypeContinuous, 1.0f, 0.5f, "", "");
+  Fill(m_inputs, many);
+  ResizeSettings(24, 2);
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  EXPECT_EQ(pane.GetRowCount(), 24);
+  EXPECT_GT(pane.GetContentAdapter().GetSize().height, CPluginSettingsDialog::kPageHeight);
+  EXPECT_TRUE(pane.HasVerticalScrollBar());
+  pane.ScrollVertically(2);
+  P::PumpUntilIdle();
+  EXPECT_EQ(pane.GetScrollPosition(true), 40);
+  const SPicture picture = PictureOf(dialog->GetContent().GetHandle());
+  SaveToLook("settings_midi_input_scrolled", picture);
+  dialog->OnCancel();
+}
+
+TEST_F(CMIDIPaneTest, RowsShowTheirMappingAndMinAndMaxWithTheParametersUnit) {
+  m_inputCC.GetAt(1)->SetCurve(EParamValueCurve(2));
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  const CMIDICCSettingsPane::SRow& gain = pane.GetRow(0);
+  EXPECT_STREQ(gain.channelBox->GetText(), "1");
+  EXPECT_STREQ(gain.numberBox->GetText(), "10");
+  EXPECT_FALSE(gain.enableBox->IsChecked());
+  EXPECT_EQ(gain.responseList->GetSelection(), 6);
+  EXPECT_EQ(gain.responseList->GetCount(), 13);
+  EXPECT_STREQ(gain.minText->GetText(), "-24.00 dB");
+  EXPECT_STREQ(gain.maxText->GetText(), "24.00 dB");
+  EXPECT_EQ(pane.GetRow(1).responseList->GetSelection(), 2);
+  // No unit: no trailing blank.
+  EXPECT_STREQ(pane.GetRow(1).maxText->GetText(), "3");
+  dialog->OnCancel();
+}
+
+TEST_F(CMIDIPaneTest, ControlsEditTheirRecords) {
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  const CMIDICCSettingsPane::SRow& row = pane.GetRow(2);
+  TypeInto(*row.channelBox, *row.numberBox, "0");
+  EXPECT_EQ(m_inputCC.GetAt(2)->GetChannel(), 0); // any channel on the input page
+  TypeInto(*row.numberBox, *row.channelBox, "200");
+  EXPECT_EQ(m_inputCC.GetAt(2)->GetNumber(), 127); // held to the range
+  ClickCentre(*row.enableBox);
+  EXPECT_TRUE(m_inputCC.GetAt(2)->IsEnabled());
+  row.responseList->SetSelection(8);
+  row.responseList->OnSelectionChanged(8);
+  EXPECT_EQ(int(m_inputCC.GetAt(2)->GetCurve()), 8);
+  // Min dragged up by half its pixel range: half the parameter's range.
+  const C2DPoint at = row.minText->GetPositionInWindow();
+  const P::HWND adapter = pane.GetContentAdapter().GetHandle();
+  m_input.Drag(adapter, P::POINT{at.x + 30, at.y + 5}, P::POINT{at.x + 30, at.y + 5 - 50});
+  EXPECT_NEAR(m_inputCC.GetAt(2)->GetMin(), 100.0f, 1.0f);
+  // Other rows untouched.
+  EXPECT_EQ(m_inputCC.GetAt(1)->GetChannel(), 2);
+  dialog->OnCancel();
+}
+
+TEST_F(CMIDIPaneTest, MastersSetEveryRowOnlyWhenChanged) {
+  m_inputCC.GetAt(1)->SetEnabled(true);
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  // The masters start at their own defaults and wrote nothing.
+  EXPECT_STREQ(pane.GetChannelMasterBox()->GetText(), "0");
+  EXPECT_FALSE(pane.GetEnableMasterBox()->IsChecked());
+  EXPECT_EQ(pane.GetResponseMasterList()->GetSelection(), 6);
+  EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 1);
+  EXPECT_TRUE(m_inputCC.GetAt(1)->IsEnabled());
+
+  // Enter enters the value and leaves the dialog open.
+  P::SetFocus(pane.GetChannelMasterBox()->GetHandle());
+  pane.GetChannelMasterBox()->SelectAll();
+  m_input.Type("7\n");
+  EXPECT_TRUE(dialog->IsCreated());
+  ClickCentre(*pane.GetEnableMasterBox()); // on: every row on
+  ClickCentre(*pane.GetEnableMasterBox()); // off: every row off, the one that differed too
+  pane.GetResponseMasterList()->SetSelection(0);
+  pane.GetResponseMasterList()->OnSelectionChanged(0);
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(m_inputCC.GetAt(i)->GetChannel(), 7);
+    EXPECT_FALSE(m_inputCC.GetAt(i)->IsEnabled());
+    EXPECT_EQ(int(m_inputCC.GetAt(i)->GetCurve()), 0);
+    EXPECT_STREQ(pane.GetRow(i).channelBox->GetText(), "7");
+    EXPECT_EQ(pane.GetRow(i).responseList->GetSelection(), 0);
+    EXPECT_EQ(m_inputCC.GetAt(i)->GetNumber(), 10 + i); // no master for the controller number
+  }
+  dialog->OnCancel();
+}
+
+TEST_F(CMIDIPaneTest, LearnBeforeAnyMessageCopiesNothingThenTakesEachMessage) {
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, true);
+  ASSERT_EQ(m_message.GetChannel(), 0); // nothing received yet
+  const CMIDICCSettingsPane::SRow& row = pane.GetRow(1);
+  ClickCentre(*row.learnButton);
+  EXPECT_TRUE(row.learnButton->IsChecked());
+  // The output page's channels are 1 to 16: the never-received message's
+  // channel 0 and controller 0 are not taken.
+  EXPECT_EQ(m_outputCC.GetAt(1)->GetChannel(), 2);
+  EXPECT_EQ(m_outputCC.GetAt(1)->GetNumber(), 21);
+
+  Receive(5, 74);
+  EXPECT_EQ(m_outputCC.GetAt(1)->GetChannel(), 5);
+  EXPECT_EQ(m_outputCC.GetAt(1)->GetNumber(), 74);
+  EXPECT_STREQ(row.channelBox->GetText(), "5");
+  EXPECT_STREQ(row.numberBox->GetText(), "74");
+  Receive(16, 1);
+  EXPECT_EQ(m_outputCC.GetAt(1)->GetChannel(), 16);
+  EXPECT_EQ(m_outputCC.GetAt(1)->GetNumber(), 1);
+  // Another row is not learning.
+  EXPECT_EQ(m_outputCC.GetAt(0)->GetChannel(), 2);
+
+  ClickCentre(*row.learnButton); // off: later messages are not taken
+  Receive(3, 30);
+  EXPECT_EQ(m_outputCC.GetAt(1)->GetChannel(), 16);
+  dialog->OnCancel();
+}
+
+TEST_F(CMIDIPaneTest, LearnTakesAMessageReceivedBeforeAtOnceWithinTheRowsRange) {
+  Receive(9, 42);
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  ClickCentre(*pane.GetRow(0).learnButton);
+  EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 9);
+  EXPECT_EQ(m_inputCC.GetAt(0)->GetNumber(), 42);
+  // A message outside the MIDI ranges never reaches a row as it is.
+  Receive(9, 300);
+  EXPECT_EQ(m_inputCC.GetAt(0)->GetNumber(), 127);
+  Receive(40, 5);
+  EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 9);
+  dialog->OnCancel();
+}
+
+TEST_F(CMIDIPaneTest, LearnThroughTheEditorsTimerProxyTakesTheMessageAtTheNextTick) {
+  // As the editor opens it: the message the audio thread writes reaches the
+  // dialog through a proxy that announces it on the window's timer.
+  CMIDICCMessage audioSide;
+  CCaptureText skin("");
+  Orrin::GUI::CWindow editor;
+  ASSERT_TRUE(editor.Create(m_host)); // the proxy's timer runs on this window
+  {
+    CConstMIDICCMessageTimerProxy proxy(audioSide, editor.GetTimerProvider());
+    CPluginSettingsDialog learning(proxy, skin, m_inputs, m_outputs, m_inputCC, m_outputCC, m_automation,
+                                   &m_refreshRate, nullptr, nullptr, nullptr, nullptr);
+    CMIDICCSettingsPane& pane = ShowMIDIPage(learning, false);
+    ClickCentre(*pane.GetRow(1).learnButton);
+    audioSide.SetChannel(12);
+    audioSide.SetNumber(7);
+    P::PumpUntilIdle();
+    EXPECT_EQ(m_inputCC.GetAt(1)->GetChannel(), 2); // not before the tick
+    Advance(60);
+    P::PumpUntilIdle();
+    EXPECT_EQ(m_inputCC.GetAt(1)->GetChannel(), 12);
+    EXPECT_EQ(m_inputCC.GetAt(1)->GetNumber(), 7);
+    learning.OnCancel();
+  }
+  editor.Destroy();
+}
+
+TEST_F(CMIDIPaneTest, AtMostOneRowLearns) {
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  auto learning = [&] {
+    std::string on;
+    for (int i = 0; i < pane.GetRowCount(); ++i)
+      on += pane.GetRow(i).learnButton->IsChecked() ? '1' : '0';
+    return on;
+  };
+  ClickCentre(*pane.GetRow(0).learnButton);
+  EXPECT_EQ(learning(), "100");
+  ClickCentre(*pane.GetRow(2).learnButton);
+  EXPECT_EQ(learning(), "001");
+  Receive(4, 99);
+  EXPECT_EQ(m_inputCC.GetAt(2)->GetNumber(), 99);
+  EXPECT_EQ(m_inputCC.GetAt(0)->GetNumber(), 10);
+  ClickCentre(*pane.GetRow(2).learnButton); // off: no other row comes on
+  EXPECT_EQ(learning(), "000");
+  dialog->OnCancel();
+}
+
+TEST_F(CMIDIPaneTest, UseGlobalDisablesTheWholeTableAndKeepsTheRecords) {
+  m_useGlobalInput.SetValue(true);
+  auto dialog = MakePreset();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  ASSERT_NE(pane.GetUseGlobalCheckBox(), nullptr);
+  EXPECT_TRUE(pane.GetUseGlobalCheckBox()->IsChecked());
+  auto controls = [&] {
+    std::vector<Orrin::Core::IConstEnable*> all{pane.GetChannelMasterBox(), pane.GetEnableMasterBox(),
+                                                pane.GetResponseMasterList()};
+    for (int i = 0; i < pane.GetRowCount(); ++i) {
+      const auto& row = pane.GetRow(i);
+      for (Orrin::Core::IConstEnable* c : std::initializer_list<Orrin::Core::IConstEnable*>{
+               row.channelBox, row.numberBox, row.enableBox, row.learnButton, row.responseList, row.minText,
+               row.maxText})
+        all.push_back(c);
+    }
+    return all;
+  };
+  for (auto* control : controls())
+    EXPECT_FALSE(control->IsEnabled());
+  EXPECT_TRUE(pane.GetContentAdapter().IsEnabled()); // the labels stay as they are
+  ClickCentre(*pane.GetUseGlobalCheckBox());
+  EXPECT_FALSE(m_useGlobalInput.GetValue());
+  for (auto* control : controls())
+    EXPECT_TRUE(control->IsEnabled());
+  EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 1);
+  // The output page has its own switch, off.
+  dialog->GetTabWidget().SetCurrentTab(2);
+  P::PumpUntilIdle();
+  EXPECT_TRUE(dialog->GetMIDIOutputPane().GetRow(0).channelBox->IsEnabled());
+  EXPECT_TRUE(Has(dialog->GetMIDIOutputPane().GetLabelTexts(), "(1-16)"));
+  const auto& output = dialog->GetMIDIOutputPane().GetRow(0);
+  TypeInto(*output.channelBox, *output.numberBox, "0");
+  EXPECT_EQ(m_outputCC.GetAt(0)->GetChannel(), 1); // no "any channel" for sending
+  dialog->OnCancel();
+}
+
+// --- Automation and General ---
+
+TEST_F(CSettingsDialogTest, AutomationRowsAndTheirMaster) {
+  m_useGlobalAutomation.SetValue(true);
+  auto dialog = MakePreset();
+  Open(*dialog);
+  dialog->GetTabWidget().SetCurrentTab(3);
+  P::PumpUntilIdle();
+  CAutomationSettingsPane& pane = dialog->GetAutomationPane();
+  ASSERT_EQ(pane.GetRowCount(), 2);
+  EXPECT_TRUE(pane.GetRowCheckBox(0)->IsChecked());
+  EXPECT_FALSE(pane.GetRowCheckBox(1)->IsChecked());
+  EXPECT_FALSE(pane.GetMasterCheckBox()->IsChecked());
+  EXPECT_FALSE(pane.GetMasterCheckBox()->IsEnabled());
+  EXPECT_FALSE(pane.GetRowCheckBox(0)->IsEnabled());
+  ClickCentre(*pane.GetUseGlobalCheckBox());
+  EXPECT_TRUE(pane.GetRowCheckBox(1)->IsEnabled());
+  ClickCentre(*pane.GetMasterCheckBox());
+  EXPECT_TRUE(m_automation.GetAt(0)->IsEnabled());
+  EXPECT_TRUE(m_automation.GetAt(1)->IsEnabled());
+  ClickCentre(*pane.GetMasterCheckBox());
+  EXPECT_FALSE(m_automation.GetAt(0)->IsEnabled());
+  EXPECT_FALSE(pane.GetRowCheckBox(0)->IsChecked());
+  ClickCentre(*pane.GetRowCheckBox(1));
+  EXPECT_TRUE(m_automation.GetAt(1)->IsEnabled());
+  EXPECT_FALSE(pane.GetMasterCheckBox()->IsChecked()); // the master does not follow the rows
+  dialog->OnCancel();
+}
+
+TEST_F(CSettingsDialogTest, PagesWithoutParametersHaveNoRows) {
+  Fill(m_outputs, {});
+  auto dialog = MakeGlobal();
+  Open(*dialog);
+  ASSERT_EQ(dialog->GetTabWidget().GetTabCount(), 4); // the mappings decide the tabs
+  dialog->GetTabWidget().SetCurrentTab(2);
+  dialog->GetTabWidget().SetCurrentTab(3);
+  P::PumpUntilIdle();
+  EXPECT_EQ(dialog->GetMIDIOutputPane().GetRowCount(), 0);
+  EXPECT_EQ(dialog->GetAutomationPane().GetRowCount(), 0);
+  ASSERT_NE(dialog->GetAutomationPane().GetMasterCheckBox(), nullptr);
+  ClickCentre(*dialog->GetAutomationPane().GetMasterCheckBox());
+  EXPECT_TRUE(m_automation.GetAt(0)->IsEnabled());
+  EXPECT_FALSE(m_automation.GetAt(1)->IsEnabled()); // no row, no change
+  dialog->OnCancel();
+}
+
+TEST_F(CSettingsDialogTest, GeneralPageOfTheGlobalSettings) {
+  auto dialog = MakeGlobal();
+  Open(*dialog);
+  CGeneralSettingsPane& pane = dialog->GetGeneralPane();
+  ASSERT_TRUE(pane.IsBuilt());
+  EXPECT_EQ(pane.GetUseGlobalCheckBox(), nullptr);
+  ASSERT_NE(pane.GetRefreshRateEditBox(), nullptr);
+  EXPECT_STREQ(pane.GetRefreshRateEditBox()->GetText(), "50");
+  EXPECT_STREQ(pane.GetSkinPathEditBox()->GetText(), "/no/such/skin.xml");
+  EXPECT_TRUE(pane.GetSkinPathEditBox()->IsEnabled());
+  TypeInto(*pane.GetRefreshRateEditBox(), *pane.GetSkinPathEditBox(), "120.4");
+  EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 120.4f);
+  EXPECT_STREQ(pane.GetRefreshRateEditBox()->GetText(), "120");
+  TypeInto(*pane.GetRefreshRateEditBox(), *pane.GetSkinPathEditBox(), "9000");
+  EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 500.0);
+
+  // Browse: a missing file gives no initial file; a cancelled dialog keeps
+  // the path, a chosen file replaces it.
+  m_provider.CancelFileDialog();
+  ClickCentre(*pane.GetBrowseButton());
+  ASSERT_EQ(m_provider.FileDialogs().size(), 1u);
+  EXPECT_EQ(m_provider.FileDialogs()[0].initialFile, "");
+  EXPECT_EQ(m_provider.FileDialogs()[0].defaultExtension, "xml");
+  EXPECT_STREQ(m_skin.GetValue(), "/no/such/skin.xml");
+  CTempDir dir;
+  const std::string skin = dir.File("mine.xml");
+  std::ofstream(skin) << "<SKIN/>";
+  m_provider.ChooseFile(skin);
+  ClickCentre(*pane.GetBrowseButton());
+  EXPECT_EQ(m_skin.GetValue(), skin);
+  EXPECT_EQ(pane.GetSkinPathEditBox()->GetText(), skin);
+  // An existing file is offered as the initial file.
+  m_provider.CancelFileDialog();
+  ClickCentre(*pane.GetBrowseButton());
+  EXPECT_NE(m_provider.FileDialogs().back().initialFile.find("mine.xml"), std::string::npos);
+  dialog->OnCancel();
+}
+
+TEST_F(CSettingsDialogTest, UseGlobalSkinDisablesThePathAndBrowse) {
+  m_useDefaultSkin.SetValue(true);
+  auto dialog = MakePreset();
+  Open(*dialog);
+  CGeneralSettingsPane& pane = dialog->GetGeneralPane();
+  EXPECT_EQ(pane.GetRefreshRateEditBox(), nullptr);
+  ASSERT_NE(pane.GetUseGlobalCheckBox(), nullptr);
+  EXPECT_FALSE(pane.GetSkinPathEditBox()->IsEnabled());
+  EXPECT_FALSE(pane.GetBrowseButton()->IsEnabled());
+  ClickCentre(*pane.GetUseGlobalCheckBox());
+  EXPECT_FALSE(m_useDefaultSkin.GetValue());
+  EXPECT_TRUE(pane.GetSkinPathEditBox()->IsEnabled());
+  EXPECT_TRUE(pane.GetBrowseButton()->IsEnabled());
+  dialog->OnCancel();
+}
+
+// --- Pictures ---
+
+TEST_F(CSettingsDialogTest, PicturesOfEachPage) {
+  m_inputCC.GetAt(0)->SetEnabled(true);
+  m_useGlobalOutput.SetValue(true);
+  struct SCase {
+    bool preset;
+    int tab;
+    const char* name;
+  };
+  for (const SCase& c : {SCase{false, 0, "settings_general_global"}, SCase{true, 0, "settings_general_preset"},
+                         SCase{false, 1, "settings_midi_input"}, SCase{true, 2, "settings_midi_output_preset"},
+                         SCase{false, 3, "settings_automation"}}) {
+    SCOPED_TRACE(c.name);
+    auto dialog = c.preset ? MakePreset() : MakeGlobal();
+    Open(*dialog);
+    dialog->GetTabWidget().SetCurrentTab(c.tab);
+    const SPicture picture = PictureOf(dialog->GetContent().GetHandle());
+    SaveToLook(c.name, picture);
+    EXPECT_EQ(CompareWithPngGolden(std::string("plugin/") + c.name, picture, 48, 400), "");
+    dialog->OnCancel();
+  }
+}
+
+} // namespace
+} // namespace OrrinTest
