@@ -5,10 +5,12 @@
 // wrappers publish the window's opacity and loaded state to the skin.
 
 #include "core/Events.h"
+#include "graphics/Graphics2D.h"
 
 namespace Orrin::Layout {
 class ILayoutCell;
 } // namespace Orrin::Layout
+
 
 namespace Orrin::SkinEngine {
 
@@ -35,6 +37,10 @@ public:
   virtual Core::IEventProvider& GetLoadedEventProvider() = 0;
   // The window takes the cell (null for none) and deletes the previous one.
   virtual void SetRootCell(Layout::ILayoutCell* cell) = 0;
+  // The background a skin with a native root draws in the window itself
+  // (null for none); the window takes it and deletes the previous one. A
+  // window that draws no background deletes it at once.
+  virtual void SetBackground(Graphics::I2DGraphics* background) { delete background; }
   // 0 (faint) to 1 (opaque).
   virtual void SetOpacity(float opacity) = 0;
   virtual float GetOpacity() const = 0;

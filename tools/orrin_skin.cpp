@@ -10,6 +10,11 @@
 //   orrin-skin model  [options] FILE   loads a model file as the plug-in loads
 //                                      its own and prints the model's objects:
 //                                      id, kind, value, persistence, exposure
+//   orrin-skin render [options] --size WxH --out PNG FILE
+//                                      opens the skin in a window of that size
+//                                      (no display needed) and writes what it
+//                                      shows as a PNG file; a skin that names
+//                                      plug-in objects shows their placeholders
 //
 // check reads a file whose first element is MODEL (or with --root MODEL)
 // through the model factory, so that its objects, links and collections are
@@ -19,7 +24,8 @@
 //
 // Options: --define NAME=VALUE sets a variable before the file is read (may be
 // repeated); --root NAME sets the element the file must begin with ("SKIN"
-// unless given; "" for none).
+// unless given; "" for none); --size and --out are render's (the size is
+// 1 to 8192 pixels each way).
 //
 // Exit status: 0 when the parse succeeded, 1 when it failed, 2 on bad
 // arguments.
@@ -35,7 +41,12 @@
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
+#include "SkinEngine/ui/GUISkinWindow.h"
+#include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
+#include "gui/WidgetAdapter.h"
+#include "platform/gui/WindowCapture.h"
+#include "platform/gui/WindowSystem.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/CharString.h"
 #include "core/CoreLibrary.h"
@@ -54,7 +65,11 @@ constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
-const char kUsage[] = "usage: orrin-skin check|expand|model [--define NAME=VALUE]... [--root NAME] FILE\n";
+const char kUsage[] = "usage: orrin-skin check|expand|model [--define NAME=VALUE]... [--root NAME] FILE\n"
+                      "       orrin-skin render [--define NAME=VALUE]... --size WxH --out PNG FILE\n";
+
+// The largest picture render draws, each way.
+constexpr int kMaxRenderSize = 8192;
 
 // Writes text from a skin: control characters (but tabs) become '?'.
 // Prints every message at once with the file and line that the parser is
@@ -204,6 +219,10 @@ private:
 struct CArguments {
   bool expand = false;
   bool model = false;
+  bool render = false;
+  int width = 0;
+  int height = 0;
+  const char* out = nullptr;
   bool rootGiven = false;
   const char* file = nullptr;
   const char* root = "SKIN";
@@ -217,7 +236,7 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
     return false;
   }
   const std::string command = argv[1];
-  if (command != "check" && command != "expand" && command != "model") {
+  if (command != "check" && command != "expand" && command != "model" && command != "render") {
     std::fputs("orrin-skin: unknown command '", stderr);
     WriteText(stderr, argv[1]);
     std::fputs("'\n", stderr);
@@ -225,9 +244,29 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
   }
   arguments.expand = command == "expand";
   arguments.model = command == "model";
+  arguments.render = command == "render";
   for (int i = 2; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--define" || argument == "--root") {
+    if (arguments.render && (argument == "--size" || argument == "--out")) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "orrin-skin: %s needs a value\n", argument.c_str());
+        return false;
+      }
+      const char* value = argv[++i];
+      if (argument == "--out") {
+        arguments.out = value;
+        continue;
+      }
+      char* end = nullptr;
+      const long width = std::strtol(value, &end, 10);
+      const long height = end && (*end == 'x' || *end == 'X') ? std::strtol(end + 1, &end, 10) : 0;
+      if (!end || *end || width < 1 || height < 1 || width > kMaxRenderSize || height > kMaxRenderSize) {
+        std::fputs("orrin-skin: --size takes WxH (1 to 8192 each)\n", stderr);
+        return false;
+      }
+      arguments.width = static_cast<int>(width);
+      arguments.height = static_cast<int>(height);
+    } else if (argument == "--define" || argument == "--root") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "orrin-skin: %s needs a value\n", argument.c_str());
         return false;
@@ -258,6 +297,10 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
   }
   if (!arguments.file) {
     std::fputs("orrin-skin: no file given\n", stderr);
+    return false;
+  }
+  if (arguments.render && (!arguments.out || arguments.width < 1)) {
+    std::fputs("orrin-skin: render needs --size and --out\n", stderr);
     return false;
   }
   return true;
@@ -305,6 +348,65 @@ void PrintModel(Orrin::SkinEngine::ISkinModel& model) {
   OrrinTools::PrintObjects(stdout, model, model.GetObjects());
 }
 
+// Prints the skin window's parse report.
+class CPrintedReport : public Orrin::SkinEngine::IParseReportSink {
+public:
+  void ShowReport(const Orrin::SkinEngine::CParseReport& report) override {
+    WriteText(stdout, report.caption.GetString());
+    std::fputs(":\n", stdout);
+    WriteText(stdout, report.text.GetString());
+    std::fputc('\n', stdout);
+  }
+};
+
+// Opens the skin in a skin window inside a top-level window of the size and
+// writes the skin window's pixels. The messages of the load go to the log.
+bool RenderSkin(const CArguments& arguments) {
+  namespace P = Orrin::Platform;
+  P::WNDCLASS windowClass{};
+  windowClass.lpfnWndProc = P::DefWindowProc;
+  windowClass.lpszClassName = "OrrinSkinRenderHost";
+  P::RegisterClass(&windowClass);
+  const P::HWND host = P::CreateWindowEx(0, windowClass.lpszClassName, "orrin-skin", P::WS_POPUP | P::WS_VISIBLE, 0, 0,
+                                         arguments.width, arguments.height, nullptr, nullptr, nullptr, nullptr);
+  Orrin::GUI::IWidget* hostWidget = host ? Orrin::GUI::CWidgetAdapter::GetWidgetFromHandle(host) : nullptr;
+  if (!hostWidget) {
+    std::fputs("orrin-skin: could not create the window\n", stderr);
+    return false;
+  }
+  bool succeeded = false;
+  {
+    Orrin::SkinEngine::CGUISkinWindow window;
+    CPrintedReport report;
+    window.SetParseReportSink(&report);
+    for (const auto& [name, value] : arguments.defines)
+      window.GetVariables().SetValue(name.c_str(), value.c_str());
+    const bool opened = window.OpenSkin(arguments.file, *hostWidget);
+    if (opened) {
+      window.SetPosition(Orrin::Graphics::C2DPoint(0, 0));
+      window.SetSize(Orrin::Graphics::C2DSize(arguments.width, arguments.height));
+      P::PumpUntilIdle();
+      P::SWindowImage image;
+      succeeded = P::CaptureWindow(window.GetHandle(), image);
+      // The picture is opaque: what a 32-bit drawing left transparent shows
+      // the colours it holds.
+      for (std::uint32_t& pixel : image.pixels)
+        pixel |= 0xFF000000u;
+      succeeded = succeeded && P::SavePNG(image, arguments.out);
+      if (!succeeded) {
+        std::fputs("orrin-skin: could not write '", stderr);
+        WriteText(stderr, arguments.out);
+        std::fputs("'\n", stderr);
+      }
+      P::DestroyWindow(window.GetHandle());
+    }
+  }
+  P::DestroyWindow(host);
+  P::PumpUntilIdle();
+  Orrin::GUI::DestroyWidgetAdapters();
+  return succeeded;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -337,6 +439,15 @@ int main(int argc, char** argv) {
   const bool modelFile = arguments.model ||
                          (!arguments.expand && (arguments.rootGiven ? std::strcmp(arguments.root, "MODEL") == 0
                                                                     : FirstElementName(arguments.file) == "MODEL"));
+  Orrin::SkinEngine::RegisterLayoutElementBuilders();
+  Orrin::SkinEngine::RegisterGraphElementBuilders();
+  if (arguments.render) {
+    const bool rendered = RenderSkin(arguments);
+    std::fputs(rendered ? "render succeeded: " : "render failed: ", stdout);
+    WriteText(stdout, arguments.file);
+    std::fputc('\n', stdout);
+    return rendered ? kSucceeded : kFailed;
+  }
   CIdleTimerProvider timer;
   Orrin::SkinEngine::CSkinModel model(&timer, nullptr, &log);
   bool succeeded = false;

@@ -70,8 +70,8 @@ void CGridGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion*
     return;
   surface.SaveState();
   surface.SetTransparentBackground(true);
-  const int xCount = AxisCount(m_xConfig, size.width);
-  const int yCount = AxisCount(m_yConfig, size.height);
+  const int xCount = m_xEnabled ? AxisCount(m_xConfig, size.width) : 0;
+  const int yCount = m_yEnabled ? AxisCount(m_yConfig, size.height) : 0;
   DrawAxis(surface, true, xCount);
   DrawAxis(surface, false, yCount);
   const float xOrigin = m_xConfig.GetDefaultPosition(false);

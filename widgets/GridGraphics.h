@@ -33,6 +33,12 @@ public:
   // are drawn than an interval has pixels between its main lines).
   void SetXSubdivCount(int count) { Set(m_xSubdivCount, count); }
   void SetYSubdivCount(int count) { Set(m_ySubdivCount, count); }
+  // Whether the lines of an axis (main, subdivisions, origin) are drawn; on
+  // by default.
+  void SetXAxisEnabled(bool enabled) { Set(m_xEnabled, enabled); }
+  void SetYAxisEnabled(bool enabled) { Set(m_yEnabled, enabled); }
+  bool IsXAxisEnabled() const { return m_xEnabled; }
+  bool IsYAxisEnabled() const { return m_yEnabled; }
 
   float GetXExtraPixels() const { return Extra(m_xConfig.GetZoom(), GetSize().width); }
   float GetYExtraPixels() const { return Extra(m_yConfig.GetZoom(), GetSize().height); }
@@ -62,6 +68,8 @@ private:
   int m_subdivPenStyle = 0;
   int m_xSubdivCount = 0;
   int m_ySubdivCount = 0;
+  bool m_xEnabled = true;
+  bool m_yEnabled = true;
   Core::TCommand<CGridGraphics> m_extraPixelsCommand{this, &CGridGraphics::RaiseExtraPixelsChanged};
   Core::TCommand<CGridGraphics> m_redrawCommand{this, &CGridGraphics::Invalidate};
 };

@@ -7,6 +7,7 @@
 #include "gui/ResourcesManager.h"
 #include "gui/WindowHelpers.h"
 #include "gui/layout/LayoutCell.h"
+#include "gui/layout/GroupLayout.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -108,6 +109,9 @@ bool CGUISkinWindow::OnCreate(const GUI::IWindowCreateEvent& event) {
     if (size.width == 0 || size.height == 0)
       SetSize(Graphics::C2DSize(20, 20));
     if (ok) {
+      m_skinLayout = m_factory.GetRootCell();
+      m_backgroundCell = m_factory.GetBackgroundCell();
+      m_followBackground = m_factory.IsBackgroundResizable();
       GUI::CResourcesManager::GetInstance().Purge(false);
       m_data.GetModel().SetState(m_keptState);
       m_data.GetModel().GetObjectChangedEventProvider().AddListener(m_modelChangedListener);
@@ -151,7 +155,10 @@ void CGUISkinWindow::Unload() {
   m_invocations.Clear();
   m_data.GetModel().GetObjectChangedEventProvider().RemoveListener(&m_modelChangedListener);
   m_data.GetModel().GetStateChangedEventProvider().RemoveListener(&m_stateChangedListener);
+  m_skinLayout = nullptr;
+  m_backgroundCell = nullptr;
   m_data.Unload();
+  m_background.reset();
   m_invocations.Clear();
   if (m_loaded) {
     m_loaded = false;
@@ -206,6 +213,29 @@ float CGUISkinWindow::GetOpacity() const {
   if (top && top != GetHandle() && !IsTopLevelLayered())
     return 1.0f;
   return m_opacity;
+}
+
+void CGUISkinWindow::CEvents::OnSize(const GUI::ISizeEvent& event) {
+  CWidgetEventsTarget::OnSize(event);
+  m_window.FollowSize(event.GetSize());
+}
+
+void CGUISkinWindow::FollowSize(const Graphics::C2DSize& size) {
+  // The layout itself sizes the window: only a size from elsewhere is
+  // followed.
+  if (!m_skinLayout || m_followingSize || size == m_skinLayout->GetSize())
+    return;
+  m_followingSize = true;
+  m_skinLayout->SetAutoSize(false);
+  m_skinLayout->SetFixedSize(size.width, size.height);
+  // A colour or tiled background takes the whole window; an image of its
+  // own size stays as it is.
+  if (m_followBackground && m_backgroundCell) {
+    m_backgroundCell->SetAutoSize(false);
+    m_backgroundCell->SetFixedSize(size.width, size.height);
+  }
+  m_skinLayout->Refresh();
+  m_followingSize = false;
 }
 
 void CGUISkinWindow::CEvents::OnNotify(const GUI::IEvent& event) {

@@ -19,6 +19,12 @@
 #include "gui/ContainerWidgets.h"
 #include "gui/InputTargets.h"
 
+#include <memory>
+
+namespace Orrin::Layout {
+class CBaseGroupLayoutCell;
+} // namespace Orrin::Layout
+
 namespace Orrin::SkinEngine {
 
 class CGUISkinWindow : public GUI::CCustomWidget,
@@ -53,6 +59,9 @@ public:
   void SetContextCommand(Core::ICommand* command) { m_contextCommand = command; }
   Layout::ILayoutCell* GetRootCell() const { return m_rootCell; }
   CGUISkinData& GetSkinData() { return m_data; }
+  // The variables both passes of the next loads start from (the defines of
+  // the skin's owner).
+  Containers::INamedAttributes& GetVariables() { return m_factory.GetHandler().GetModelFactory().GetVariables(); }
   CoreUtilities::CMemMessageLog& GetLog() { return m_log; }
   bool GetShowWarnings() const { return m_showWarnings; }
   bool GetShowInfo() const { return m_showInfo; }
@@ -71,6 +80,10 @@ public:
   bool IsLoaded() const override { return m_loaded; }
   Core::IEventProvider& GetLoadedEventProvider() override { return m_loadedChanged; }
   void SetRootCell(Layout::ILayoutCell* cell) override;
+  void SetBackground(Graphics::I2DGraphics* background) override { m_background.reset(background); }
+  Graphics::I2DGraphics* GetGraphics() override { return m_background.get(); }
+  // The layout of the loaded skin (null when none is loaded).
+  Layout::CBaseGroupLayoutCell* GetSkinLayout() const { return m_skinLayout; }
   // Clamped to 0..1 (NaN counts as 1). A top-level window gets the alpha
   // (x * 220 + 35.5) / 255, so that a skin never hides the window whole.
   void SetOpacity(float opacity) override;
@@ -93,6 +106,7 @@ private:
     bool OnCreate(const GUI::IWindowCreateEvent& event) override { return m_window.OnCreate(event); }
     void OnDestroy(const GUI::IEvent& event) override { m_window.OnDestroy(event); }
     void OnNotify(const GUI::IEvent& event) override;
+    void OnSize(const GUI::ISizeEvent& event) override;
 
   private:
     CGUISkinWindow& m_window;
@@ -114,12 +128,19 @@ private:
   void ShowReport();
   bool IsTopLevelLayered() const;
   void OnModelChanged();
+  // The window's size given by its owner: the skin's layout follows it.
+  void FollowSize(const Graphics::C2DSize& size);
   void OnStateChanged() { m_stateChangedDuringCapture = true; }
   void OnCapture() { m_stateChangedDuringCapture = false; }
   void OnRelease() { m_stateChangedDuringCapture = false; }
 
   CoreUtilities::CMemMessageLog m_log;
   Layout::ILayoutCell* m_rootCell = nullptr;
+  std::unique_ptr<Graphics::I2DGraphics> m_background;
+  Layout::CBaseGroupLayoutCell* m_skinLayout = nullptr;
+  Layout::CBaseGroupLayoutCell* m_backgroundCell = nullptr;
+  bool m_followBackground = false;
+  bool m_followingSize = false;
   Core::TCommand<CGUISkinWindow> m_modelChangedListener{this, &CGUISkinWindow::OnModelChanged};
   Core::TCommand<CGUISkinWindow> m_stateChangedListener{this, &CGUISkinWindow::OnStateChanged};
   Core::TCommand<CGUISkinWindow> m_captureListener{this, &CGUISkinWindow::OnCapture};

@@ -11,6 +11,12 @@
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ConnectCommands.h"
 #include "SkinEngine/SkinWindowProperties.h"
+#include "SkinEngine/ui/ElementSupport.h"
+#include "core/NamedAttributes.h"
+#include "graphics/Drawers.h"
+#include "graphics/ImageDrawers.h"
+#include "gui/LightWidgets.h"
+#include "gui/WidgetLayoutCells.h"
 #include "core/NumberText.h"
 #include "gui/Interfaces.h"
 #include "gui/LightWidget.h"
@@ -724,11 +730,13 @@ bool CSkinUIFactory::Parse(const char* file) {
 
 bool CSkinUIFactory::OnSkin(const IConstNamedAttributes& attributes) {
   bool result = m_handler.GetModelFactory().OnModel(attributes);
+  m_rootCell = nullptr;
+  m_backgroundCell = nullptr;
+  m_backgroundWidget = nullptr;
+  if (ISkinUI* parent = m_handler.GetParentSkinUI())
+    m_window.GetSkinUI().SetInheritedValue(parent->GetInheritedValue());
   m_handler.PushTextAttributes(attributes);
-  const auto isText = [&](const char* name, const char* value) {
-    const char* text = attributes.GetValue(name);
-    return text && std::strcmp(text, value) == 0;
-  };
+  const auto isText = [&](const char* name, const char* value) { return AttributeEquals(attributes, name, value); };
   m_window.SetShowInfo(isText("show_info", "true"));
   m_window.SetShowWarnings(!isText("show_warnings", "false"));
   m_window.SetName(attributes.GetValue("name"));
@@ -738,36 +746,121 @@ bool CSkinUIFactory::OnSkin(const IConstNamedAttributes& attributes) {
   m_window.SetLanguageVersion(attributes.GetValue("language_version"));
   if (const char* priority = attributes.GetValue("refresh_priority"))
     m_window.SetRefreshPriority(std::strcmp(priority, "normal") == 0 ? 1 : std::strcmp(priority, "high") == 0 ? 2 : 0);
-  // The window's own widget is the root's native parent.
+
+  // The background: an image (tiled or stretched ones follow the window's
+  // size), else a colour.
+  std::unique_ptr<Graphics::I2DGraphics> background;
+  bool resizable = false;
+  Graphics::C2DSize defaultSize(0, 0);
+  {
+    std::unique_ptr<Graphics::ISharedImage> image;
+    std::unique_ptr<Graphics::ISharedBitmap> mouseMask;
+    m_handler.LoadNamedImage(attributes, "background_image", image, mouseMask);
+    if (image) {
+      auto graphics = std::make_unique<Graphics::CImageGraphics>();
+      graphics->SetNormalImage(image.get(), mouseMask.get());
+      if (isText("repeat", "true")) {
+        graphics->SetMode(Graphics::CImageGraphics::kRepeat);
+        resizable = true;
+        if (isText("stretch", "true"))
+          graphics->SetMode(Graphics::CImageGraphics::kStretch);
+      }
+      if (!resizable)
+        defaultSize = graphics->GetImageSize();
+      background = std::move(graphics);
+    } else {
+      Graphics::CRGBColor color(0, 0, 0);
+      ParseColor(attributes.GetValue("background_color"), color);
+      background = std::make_unique<Graphics::CColorDrawer>(color, true);
+      resizable = true;
+    }
+  }
+  auto* windowWidget = dynamic_cast<GUI::IWidget*>(&m_window);
+  const int width = ReadSizeAttribute(attributes, "width");
+  const int height = ReadSizeAttribute(attributes, "height");
+  if (width >= 0 || height >= 0) {
+    const Graphics::C2DSize current = windowWidget ? windowWidget->GetSize() : Graphics::C2DSize(0, 0);
+    defaultSize = Graphics::C2DSize(width >= 0 ? width : current.width, height >= 0 ? height : current.height);
+  }
+  const bool flexibleWidth = width < 0 && resizable;
+  const bool flexibleHeight = height < 0 && resizable;
+  m_backgroundResizable = resizable;
+  background->SetSize(defaultSize);
+
   CSkinUIElementsHandler::CHandlerState state;
   state.lightMode = !isText("light_mode", "false");
-  state.parentWidget = dynamic_cast<GUI::IWidget*>(&m_window);
+  state.parentWidget = windowWidget;
   state.textColor = m_handler.GetCurrentTextColor();
+  state.font = m_handler.GetCurrentFont();
   m_handler.SetState(state);
-  m_lightRoot = false;
+  const CSkinUIElementsHandler::CFixedSize size{defaultSize.width, defaultSize.height};
+  const Containers::CNamedAttributes noAttributes;
+  Layout::CBaseGroupLayoutCell* rootCell = nullptr;
+  m_lightRoot = state.lightMode && !isText("system_widget", "true");
+  if (m_lightRoot) {
+    // The window's cell holds the background's cell, which the skin's
+    // elements fill.
+    if (windowWidget)
+      rootCell = m_handler.CreateWidgetLayoutCell(noAttributes, *windowWidget, size, true, true, false);
+    else
+      rootCell = CreateWindowlessRootCell();
+    m_handler.PushWidgetPair(windowWidget, nullptr);
+    auto* backgroundWidget = new GUI::LightWidgets::CGraphicsLightWidget(background.release());
+    if (windowWidget) {
+      result = m_handler.AddLightWidget(attributes, backgroundWidget, false, size, flexibleWidth, flexibleHeight, true) &&
+               result;
+    } else {
+      // Without a window the background is the light tree's root.
+      m_handler.GetSkinUI().AddLightWidget(backgroundWidget);
+      result = m_handler.ReadLightWidgetAttributes(*backgroundWidget, attributes) && result;
+      result = m_handler.CreateLightWidgetLayoutCell(attributes, *backgroundWidget, size, flexibleWidth,
+                                                     flexibleHeight, true) != nullptr &&
+               result;
+      m_handler.PushWidgetPair(nullptr, backgroundWidget);
+    }
+    m_backgroundWidget = backgroundWidget;
+    m_backgroundCell = dynamic_cast<Layout::CBaseGroupLayoutCell*>(m_handler.GetParentCell());
+  } else {
+    m_window.SetBackground(background.release());
+    if (windowWidget) {
+      result = m_handler.ReadNativeWidgetAttributes(*windowWidget, attributes) && result;
+      rootCell = m_handler.CreateWidgetLayoutCell(attributes, *windowWidget, size, flexibleWidth, flexibleHeight, true);
+    } else {
+      rootCell = CreateWindowlessRootCell();
+    }
+    m_handler.PushWidgetPair(windowWidget, nullptr);
+  }
+  result = result && rootCell != nullptr;
+  if (rootCell) {
+    m_handler.GetSkinUI().AddLayoutCell(rootCell);
+    rootCell->SetLayoutEnabled(false);
+    state.parentCell = rootCell;
+    m_handler.SetState(state);
+  }
+  m_rootCell = rootCell;
 
   float opacity = 1.0f;
   const char* opacityText = attributes.GetValue("window.opacity");
   if (opacityText && *opacityText) {
-    if (std::strchr(opacityText, '%')) {
-      float percent = 100.0f;
-      if (!Core::ParseNumber(opacityText, percent))
-        percent = 100.0f;
-      opacity = percent * 0.01f;
-    } else if (!Core::ParseNumber(opacityText, opacity)) {
-      opacity = 1.0f;
-    }
-    opacity = std::clamp(opacity, 0.0f, 1.0f);
-    if (!(opacity == opacity))
-      opacity = 1.0f;
+    opacity = ReadOpacityText(opacityText);
     m_window.SetOpacity(opacity);
   }
   result = ExposeSkinWindowProperties(m_window, m_handler.GetSkinModel(), opacity) && result;
   return result;
 }
 
+Layout::CBaseGroupLayoutCell* CSkinUIFactory::CreateWindowlessRootCell() {
+  auto* cell = new Layout::CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kLayoutVertical);
+  m_handler.PushCell(cell);
+  return cell;
+}
+
 bool CSkinUIFactory::OnSkinEnd() {
   m_handler.PopWidget();
+  if (m_lightRoot) {
+    m_handler.PopWidget();
+    m_handler.PopElement();
+  }
   m_handler.PopElement();
   return m_handler.BuildWidgets();
 }

@@ -29,6 +29,7 @@
 #include "core/Commands.h"
 #include "core/MessageLog.h"
 #include "datamodel/LinkInterfaces.h"
+#include "wrappers/ValueWrappers.h"
 
 namespace Orrin::GUI {
 class IWidget;
@@ -39,9 +40,35 @@ class CResourcesManager;
 
 namespace Orrin::Layout {
 class IGroupLayoutCell;
+class CGroupLayoutCell;
+class CBaseGroupLayoutCell;
 class CTableLayoutCell;
 class ITableLayoutRow;
+class ILayoutOptions;
 } // namespace Orrin::Layout
+
+namespace Orrin::GUI {
+class CCursor;
+class ICreatableWidget;
+class CWidgetLayoutCell;
+class CLightWidgetLayoutCell;
+class CLightWidgetAdapter;
+class IObject;
+class IWidgetBase;
+} // namespace Orrin::GUI
+
+namespace Orrin::DataModel::Controls {
+class IParamViewerConfig;
+class CParamViewerConfig;
+class ICurveViewer;
+class ISurfaceViewer;
+class CParamControl;
+class IParamViewer;
+} // namespace Orrin::DataModel::Controls
+
+namespace Orrin::DataModel::GUIWidgets {
+class CPushableWidgetState;
+} // namespace Orrin::DataModel::GUIWidgets
 
 namespace Orrin::SkinEngine {
 
@@ -182,7 +209,78 @@ public:
   // into the state entries 1, 0, 3, 2 and 4 of the catalog.
   bool LoadStateImages(const IConstNamedAttributes& attributes, Graphics::CImageCatalog& catalog);
 
+  // -- Layout steps (LayoutElements.cpp) --
+  // A cell's size pair: -1 for a dimension not given.
+  struct CFixedSize {
+    int width = -1;
+    int height = -1;
+  };
+  // A child's placement options; publishes its alignments and flex.
+  bool ReadLayoutOptions(Layout::ILayoutOptions& options, const IConstNamedAttributes& attributes);
+  // Internal alignment and display of a group; publishes the margins, the
+  // internal alignments and "display".
+  bool ReadGroupCellAttributes(Layout::IGroupLayoutCell& cell, const IConstNamedAttributes& attributes);
+  // The above, then publishes "layout_type" and "spacing".
+  bool ReadGroupLayoutAttributes(Layout::CGroupLayoutCell& cell, const IConstNamedAttributes& attributes);
+  // Inserts the cell into the current parent cell (which owns it) and makes
+  // it the current parent (popped by the element's close).
+  bool AddLayoutCell(Layout::ILayoutCell& cell, const IConstNamedAttributes& attributes);
+  // The cell that carries one widget, added to the tree; null when a step
+  // failed (the cell then stays in the tree).
+  GUI::CWidgetLayoutCell* CreateWidgetLayoutCell(const IConstNamedAttributes& attributes, GUI::IWidget& widget,
+                                                 const CFixedSize& size, bool autoWidth, bool autoHeight, bool apply);
+  GUI::CLightWidgetLayoutCell* CreateLightWidgetLayoutCell(const IConstNamedAttributes& attributes,
+                                                           GUI::ILightWidget& widget, const CFixedSize& size,
+                                                           bool autoWidth, bool autoHeight, bool apply);
+  // Places a native widget (its window opened when the widgets are built);
+  // the skin data takes it over.
+  bool AddNativeWidget(GUI::ICreatableWidget* widget, const IConstNamedAttributes& attributes, const CFixedSize& size,
+                       bool autoWidth, bool autoHeight);
+  // Places the native window that hosts a light widget.
+  bool AddLightWidgetAdapter(GUI::CLightWidgetAdapter& adapter, const IConstNamedAttributes& attributes,
+                             const CFixedSize& size, bool autoWidth, bool autoHeight, bool apply);
+  // COLUMN, ROW, CELL and LAYER_STACK.
+  bool OnGroupElement(const IConstNamedAttributes& attributes, int layoutType);
+  bool OnTable(const IConstNamedAttributes& attributes);
+  bool OnTableRow(const IConstNamedAttributes& attributes);
+
+  // -- Common widget attributes and view configurations (WidgetAttributes.cpp) --
+  // The cursor of "cursor" (a system cursor or a file); null, with a
+  // warning for a bad one, when there is none. The caller owns it.
+  GUI::CCursor* ReadCursor(const IConstNamedAttributes& attributes);
+  bool ReadLightWidgetAttributes(GUI::ILightWidget& widget, const IConstNamedAttributes& attributes);
+  bool ReadNativeWidgetAttributes(GUI::IWidget& widget, const IConstNamedAttributes& attributes);
+  bool ReadViewConfig(DataModel::Controls::IParamViewerConfig& config, const IConstNamedAttributes& attributes,
+                      const char* prefix);
+  bool ReadControlConfig(DataModel::Controls::CParamControl& control, const IConstNamedAttributes& attributes,
+                         const char* prefix);
+  bool PublishControlValue(DataModel::Controls::CParamControl& control, const IConstNamedAttributes& attributes,
+                           const char* prefix);
+  bool ReadViewerConfig(DataModel::Controls::IParamViewer& viewer, const IConstNamedAttributes& attributes);
+  bool ReadCurveViewConfig(DataModel::Controls::ICurveViewer& view, const IConstNamedAttributes& attributes,
+                           const char* prefix);
+  bool ReadSurfaceViewConfig(DataModel::Controls::ISurfaceViewer& view, const IConstNamedAttributes& attributes);
+  bool PublishPushedState(DataModel::GUIWidgets::CPushableWidgetState& state, const IConstNamedAttributes& attributes);
+  // The common placement of a light widget: a child of the current light
+  // parent (the skin data owns it), or hosted in a native adapter.
+  bool AddLightWidget(const IConstNamedAttributes& attributes, GUI::ILightWidget* widget, bool mouseSensitive,
+                      const CFixedSize& size, bool autoWidth, bool autoHeight, bool apply);
+  // The published name: the element's "id", ".", the prefix and the suffix,
+  // when the id is not empty and the skin uses that name; answers the
+  // exposure flags (0: publish nothing).
+  int GetPublishedName(const IConstNamedAttributes& attributes, const char* prefix, const char* suffix,
+                       Core::CCharString& name);
+  // Adds a published property to the skin model, which owns it.
+  bool AddPublished(const char* name, DataModel::IParamWrapper* wrapper, int flags);
+  bool AddPublished(const char* name, DataModel::IConstParamWrapper* wrapper, int flags);
+  // Binds a view configuration to the description of the parameter named by
+  // prefix + "param_info_id" when the linking pass runs (back to the
+  // placeholder's description at disconnection).
+  void ConnectParamInfo(DataModel::Controls::CParamViewerConfig& config, const IConstNamedAttributes& attributes,
+                        const char* prefix = "");
+
   ISkinUI& GetSkinUI() { return m_skinUI; }
+  ISkinUI* GetParentSkinUI() const { return m_parentSkinUI; }
   ISkinModel& GetSkinModel() { return m_skinUI.GetSkinModel(); }
   CSkinModelFactory& GetModelFactory() { return m_modelFactory; }
   CSkinParser* GetParser() const { return m_parser; }
@@ -248,17 +346,30 @@ public:
   void ResetState();
 
   CSkinUIElementsHandler& GetHandler() { return m_handler; }
+  // The cell of the window's widget tree that the last parse built (null
+  // before; the skin data owns it), the background's cell in it, whether the
+  // background follows the window's size, and the background's light widget
+  // (null for a native root).
+  Layout::CBaseGroupLayoutCell* GetRootCell() const { return m_rootCell; }
+  Layout::CBaseGroupLayoutCell* GetBackgroundCell() const { return m_backgroundCell; }
+  bool IsBackgroundResizable() const { return m_backgroundResizable; }
+  GUI::ILightWidget* GetBackgroundWidget() const { return m_backgroundWidget; }
 
 private:
   bool OnSkin(const IConstNamedAttributes& attributes);
   bool OnSkinEnd();
   void BeginPass();
+  Layout::CBaseGroupLayoutCell* CreateWindowlessRootCell();
 
   Core::IMessageLog* m_log;
   CSkinParser* m_parser;
   bool m_prePassDone = false;
   ISkinWindow& m_window;
   bool m_lightRoot = false;
+  bool m_backgroundResizable = false;
+  Layout::CBaseGroupLayoutCell* m_rootCell = nullptr;
+  Layout::CBaseGroupLayoutCell* m_backgroundCell = nullptr;
+  GUI::ILightWidget* m_backgroundWidget = nullptr;
   CSkinUIElementsHandler m_handler;
 };
 

@@ -4,11 +4,13 @@
 // window system is wanted (checks on the command line, tests).
 
 #include <algorithm>
+#include <memory>
 
 #include "SkinEngine/SkinWindow.h"
 #include "SkinEngine/ui/SkinUI.h"
 #include "core/CharString.h"
 #include "core/Events.h"
+#include "graphics/Graphics2D.h"
 
 namespace Orrin::SkinEngine {
 
@@ -29,6 +31,8 @@ public:
   Core::IEventProvider& GetLoadedEventProvider() override { return m_loaded; }
   // The cell is dropped: nothing is laid out without a window.
   void SetRootCell(Layout::ILayoutCell*) override {}
+  void SetBackground(Graphics::I2DGraphics* background) override { m_background.reset(background); }
+  Graphics::I2DGraphics* GetBackground() const { return m_background.get(); }
   void SetOpacity(float opacity) override { m_opacity = opacity == opacity ? std::clamp(opacity, 0.0f, 1.0f) : 1.0f; }
   float GetOpacity() const override { return m_opacity; }
 
@@ -41,6 +45,7 @@ public:
 
 private:
   CGUISkinData m_data;
+  std::unique_ptr<Graphics::I2DGraphics> m_background;
   Core::CEventProvider m_loaded;
   Core::CCharString m_author, m_comment, m_name, m_languageVersion, m_engineVersion;
   bool m_showInfo = false;

@@ -91,7 +91,7 @@ TEST(SkinTool, CheckReportsEveryMessageWithFileAndLine) {
                                              "engine (skipped).\n"))
       << good.out;
   EXPECT_NE(std::string::npos, good.out.find("skin.xml:13: info: Building widgets...\n")) << good.out;
-  EXPECT_NE(std::string::npos, good.out.find("parse succeeded: skin.xml (0 errors, 4 warnings, 11 infos)\n"))
+  EXPECT_NE(std::string::npos, good.out.find("parse succeeded: skin.xml (0 errors, 3 warnings, 11 infos)\n"))
       << good.out;
 
   // Without the variable, the REPEAT count is no formula.
@@ -126,6 +126,11 @@ TEST(SkinTool, BadArgumentsExitWithTwo) {
       {"check", "--define", "=1", "skin.xml"},
       {"check", "skin.xml", "--define"},
       {"expand", "--unknown", "skin.xml"},
+      {"render", "render.xml"},
+      {"render", "--size", "10", "--out", "x.png", "render.xml"},
+      {"render", "--size", "0x10", "--out", "x.png", "render.xml"},
+      {"render", "--size", "10x9000", "--out", "x.png", "render.xml"},
+      {"check", "--size", "10x10", "render.xml"},
   };
   for (const auto& arguments : cases) {
     const CRun run = RunTool(arguments);
@@ -157,4 +162,30 @@ TEST(SkinTool, ModelPrintsTheObjectsOfAModelFile) {
   const CRun check = RunTool({"check", "model.xml"});
   EXPECT_EQ(1, check.exitCode);
   EXPECT_NE(std::string::npos, check.out.find("missing: Unknown identifier")) << check.out;
+}
+
+TEST(SkinTool, RenderWritesWhatTheSkinShowsAsAPng) {
+  OrrinTest::CTempDir folder;
+  const std::string png = folder.File("render.png");
+  const CRun run = RunTool({"render", "--size", "90x50", "--out", png, "render.xml"});
+  EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("render succeeded: render.xml")) << run.out;
+  const std::string bytes = ReadAll(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // The picture has the size asked for (the header's big-endian width and
+  // height).
+  const auto word = [&](std::size_t at) {
+    return (unsigned char)bytes[at] << 24 | (unsigned char)bytes[at + 1] << 16 | (unsigned char)bytes[at + 2] << 8 |
+           (unsigned char)bytes[at + 3];
+  };
+  EXPECT_EQ(word(16), 90);
+  EXPECT_EQ(word(20), 50);
+
+  // A skin that does not load writes nothing and fails.
+  const std::string none = folder.File("none.png");
+  const CRun broken = RunTool({"render", "--size", "90x50", "--out", none, "broken.xml"});
+  EXPECT_EQ(1, broken.exitCode);
+  EXPECT_NE(std::string::npos, broken.out.find("render failed: broken.xml")) << broken.out;
+  EXPECT_FALSE(std::ifstream(none).good());
 }

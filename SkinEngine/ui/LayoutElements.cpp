@@ -1,0 +1,386 @@
+// The layout elements of the SKIN section (COLUMN, ROW, CELL, LAYER_STACK,
+// TABLE, TABLE_ROW) and the layout steps every element handler uses to put
+// what it builds into the tree of layout cells, with the publication of the
+// properties they set.
+
+#include "SkinEngine/ui/ElementSupport.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "gui/LightWidgetAdapter.h"
+#include "gui/WidgetLayoutCells.h"
+#include "gui/layout/GroupLayout.h"
+#include "gui/layout/TableLayout.h"
+#include "wrappers/LayoutWrappers.h"
+
+namespace Orrin::SkinEngine {
+
+using Core::IMessageLog;
+using DataModel::ELayoutProperty;
+using DataModel::LayoutPropertyWord;
+using DataModel::MakeLayoutPropertyInfo;
+namespace Align = Core::Align;
+
+// -- Attribute readers --
+
+int ReadSizeAttribute(const IConstNamedAttributes& attributes, const char* name) {
+  int value = 0;
+  if (ReadInt(attributes.GetValue(name), &value) == 0)
+    return -1;
+  return std::max(value, 0);
+}
+
+int ReadCountAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue, int maxCount) {
+  double value = 0.0;
+  if (ReadDouble(attributes.GetValue(name), &value) == 0 || !std::isfinite(value))
+    return defaultValue;
+  return static_cast<int>(std::clamp(std::trunc(value), 0.0, static_cast<double>(maxCount)));
+}
+
+bool ReadPercentage(const char* text, float& fraction) {
+  if (!text || !*text)
+    return false;
+  const int percent = FindLastPercent(text);
+  if (percent < 0 || text[percent + 1] != '\0')
+    return false;
+  double number = 0.0;
+  if (ReadDouble(text, &number) == 0)
+    return false;
+  fraction = static_cast<float>(number * 0.01);
+  return true;
+}
+
+float ReadOpacityText(const char* text) {
+  double value = 1.0;
+  if (std::strchr(text, '%')) {
+    double percent = 100.0;
+    if (ReadDouble(text, &percent) == 0)
+      percent = 100.0;
+    value = percent * 0.01;
+  } else if (ReadDouble(text, &value) == 0) {
+    value = 1.0;
+  }
+  return static_cast<float>(std::clamp(value, 0.0, 1.0));
+}
+
+namespace {
+
+bool Is(const IConstNamedAttributes& attributes, const char* name, const char* value) {
+  return AttributeEquals(attributes, name, value);
+}
+
+// The margins and spacing every group reads: "margin", "h_margin" and
+// "v_margin" (defaulting to "margin"), "spacing".
+struct SGroupMetrics {
+  int hMargin;
+  int vMargin;
+  int spacing;
+};
+
+SGroupMetrics ReadGroupMetrics(const IConstNamedAttributes& attributes) {
+  const int margin = GetIntAttribute(attributes, "margin", 0);
+  return {GetIntAttribute(attributes, "h_margin", margin), GetIntAttribute(attributes, "v_margin", margin),
+          GetIntAttribute(attributes, "spacing", 0)};
+}
+
+Layout::ELayoutType ReadCellLayoutType(const IConstNamedAttributes& attributes) {
+  if (Is(attributes, "layout_type", "row"))
+    return Layout::kLayoutHorizontal;
+  if (Is(attributes, "layout_type", "layer_stack"))
+    return Layout::kLayoutStack;
+  return Layout::kLayoutVertical;
+}
+
+// Automatic in each dimension unless its size is given; the fixed size pair
+// with -1 for a dimension not given.
+void ApplyElementSize(Layout::IGroupLayoutCell& cell, const IConstNamedAttributes& attributes) {
+  const int width = ReadSizeAttribute(attributes, "width");
+  const int height = ReadSizeAttribute(attributes, "height");
+  cell.SetAutoWidth(width < 0);
+  cell.SetAutoHeight(height < 0);
+  cell.SetFixedSize(width, height);
+}
+
+} // namespace
+
+// -- Publication --
+
+int CSkinUIElementsHandler::GetPublishedName(const IConstNamedAttributes& attributes, const char* prefix,
+                                              const char* suffix, Core::CCharString& name) {
+  const char* id = attributes.GetValue("id");
+  if (!id || !*id)
+    return 0;
+  name.Assign(id);
+  name.Append(".");
+  if (prefix)
+    name.Append(prefix);
+  name.Append(suffix);
+  return GetSkinModel().GetExposure().GetParamExposureFlags(name.GetString());
+}
+
+bool CSkinUIElementsHandler::AddPublished(const char* name, DataModel::IParamWrapper* wrapper, int flags) {
+  return GetSkinModel().AddObject(name, wrapper, flags, kOwnedByModel);
+}
+
+bool CSkinUIElementsHandler::AddPublished(const char* name, DataModel::IConstParamWrapper* wrapper, int flags) {
+  return GetSkinModel().AddObject(name, wrapper, flags, kOwnedByModel);
+}
+
+namespace {
+
+// Publishes one layout property of an element (when its name is in use).
+template <class Create>
+bool PublishLayout(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
+                   ELayoutProperty property, float current, Create create, float min = -100.0f,
+                   float max = 100.0f) {
+  Core::CCharString name;
+  const int flags = handler.GetPublishedName(attributes, nullptr, LayoutPropertyWord(property), name);
+  if (!flags)
+    return true;
+  return handler.AddPublished(name.GetString(), create(MakeLayoutPropertyInfo(property, current, min, max)), flags);
+}
+
+// The range attributes of the margins and the spacing.
+float RangeAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue) {
+  return static_cast<float>(GetIntAttribute(attributes, name, defaultValue));
+}
+
+} // namespace
+
+// -- Layout steps --
+
+bool CSkinUIElementsHandler::ReadLayoutOptions(Layout::ILayoutOptions& options, const IConstNamedAttributes& attributes) {
+  if (Is(attributes, "h_align", "left"))
+    options.SetHAlign(Align::kHAlignLeft);
+  else if (Is(attributes, "h_align", "right"))
+    options.SetHAlign(Align::kHAlignRight);
+  if (Is(attributes, "v_align", "top"))
+    options.SetVAlign(Align::kVAlignTop);
+  else if (Is(attributes, "v_align", "bottom"))
+    options.SetVAlign(Align::kVAlignBottom);
+  if (attributes.GetValue("h_position"))
+    options.SetHPosition(GetIntAttribute(attributes, "h_position", 0));
+  if (attributes.GetValue("v_position"))
+    options.SetVPosition(GetIntAttribute(attributes, "v_position", 0));
+  float fraction = 0.0f;
+  if (ReadPercentage(attributes.GetValue("width"), fraction))
+    options.SetWidth(std::max(fraction, 0.0f));
+  if (ReadPercentage(attributes.GetValue("height"), fraction))
+    options.SetHeight(std::max(fraction, 0.0f));
+  float flex = ParseFloat(attributes.GetValue("flex"), 0.0f);
+  options.SetFlex(std::clamp(flex, 0.0f, DataModel::kMaxLayoutFlex));
+
+  const char* id = attributes.GetValue("id");
+  if (!id || !*id)
+    return true;
+  const auto wrap = [&options](ELayoutProperty property) {
+    return [&options, property](const DataModel::Objects::CParamInfo& info) {
+      return DataModel::CreateLayoutOptionsWrapper(options, info, property);
+    };
+  };
+  if (!PublishLayout(*this, attributes, ELayoutProperty::HAlign, static_cast<float>(options.GetHAlign()),
+                     wrap(ELayoutProperty::HAlign)))
+    return false;
+  bool result = PublishLayout(*this, attributes, ELayoutProperty::VAlign, static_cast<float>(options.GetVAlign()),
+                              wrap(ELayoutProperty::VAlign));
+  if (result)
+    result = PublishLayout(*this, attributes, ELayoutProperty::Flex, options.GetFlex(), wrap(ELayoutProperty::Flex));
+  return result;
+}
+
+bool CSkinUIElementsHandler::ReadGroupCellAttributes(Layout::IGroupLayoutCell& cell,
+                                                     const IConstNamedAttributes& attributes) {
+  Align::EHAlign hAlign = Align::kHAlignCenter;
+  Align::EVAlign vAlign = Align::kVAlignCenter;
+  if (Is(attributes, "internal_h_align", "left"))
+    hAlign = Align::kHAlignLeft;
+  else if (Is(attributes, "internal_h_align", "right"))
+    hAlign = Align::kHAlignRight;
+  if (Is(attributes, "internal_v_align", "top"))
+    vAlign = Align::kVAlignTop;
+  else if (Is(attributes, "internal_v_align", "bottom"))
+    vAlign = Align::kVAlignBottom;
+  cell.SetAlign(hAlign, vAlign);
+  cell.SetVisible(!Is(attributes, "display", "false"));
+
+  const char* id = attributes.GetValue("id");
+  if (!id || !*id)
+    return true;
+  const auto wrap = [&cell](ELayoutProperty property) {
+    return [&cell, property](const DataModel::Objects::CParamInfo& info) {
+      return DataModel::CreateGroupCellWrapper(cell, info, property);
+    };
+  };
+  return PublishLayout(*this, attributes, ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()),
+                       wrap(ELayoutProperty::HMargin), RangeAttribute(attributes, "min_h_margin", -100),
+                       RangeAttribute(attributes, "max_h_margin", 100)) &&
+         PublishLayout(*this, attributes, ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()),
+                       wrap(ELayoutProperty::VMargin), RangeAttribute(attributes, "min_v_margin", -100),
+                       RangeAttribute(attributes, "max_v_margin", 100)) &&
+         PublishLayout(*this, attributes, ELayoutProperty::InternalHAlign, static_cast<float>(cell.GetHAlign()),
+                       wrap(ELayoutProperty::InternalHAlign)) &&
+         PublishLayout(*this, attributes, ELayoutProperty::InternalVAlign, static_cast<float>(cell.GetVAlign()),
+                       wrap(ELayoutProperty::InternalVAlign)) &&
+         PublishLayout(*this, attributes, ELayoutProperty::Display, cell.GetVisible() ? 1.0f : 0.0f,
+                       [&cell](const DataModel::Objects::CParamInfo& info) {
+                         return DataModel::CreateCellDisplayWrapper(cell, info);
+                       });
+}
+
+bool CSkinUIElementsHandler::ReadGroupLayoutAttributes(Layout::CGroupLayoutCell& cell,
+                                                       const IConstNamedAttributes& attributes) {
+  bool result = ReadGroupCellAttributes(cell, attributes);
+  const char* id = attributes.GetValue("id");
+  if (!id || !*id || !result)
+    return result;
+  const auto wrap = [&cell](ELayoutProperty property) {
+    return [&cell, property](const DataModel::Objects::CParamInfo& info) {
+      return DataModel::CreateGroupLayoutWrapper(cell, info, property);
+    };
+  };
+  result = PublishLayout(*this, attributes, ELayoutProperty::LayoutType, static_cast<float>(cell.GetLayoutType()),
+                         wrap(ELayoutProperty::LayoutType));
+  if (result)
+    result = PublishLayout(*this, attributes, ELayoutProperty::Spacing, static_cast<float>(cell.GetSpacing()),
+                           wrap(ELayoutProperty::Spacing), RangeAttribute(attributes, "min_spacing", -100),
+                           RangeAttribute(attributes, "max_spacing", 100));
+  return result;
+}
+
+bool CSkinUIElementsHandler::AddLayoutCell(Layout::ILayoutCell& cell, const IConstNamedAttributes& attributes) {
+  bool result = true;
+  Layout::IGroupLayoutCell* parent = GetParentCell();
+  if (parent) {
+    Layout::ILayoutOptions* options = parent->AddChild(&cell, Layout::CLayoutOptions(), true);
+    result = options ? ReadLayoutOptions(*options, attributes) : false;
+    // A top-level cell of this parse: the skin data takes it out of its
+    // parent when the skin goes.
+    if (m_cellStack.empty())
+      m_skinUI.AddLayoutCell(&cell);
+  }
+  PushCell(dynamic_cast<Layout::IGroupLayoutCell*>(&cell));
+  return result;
+}
+
+namespace {
+
+// The steps the two widget cells share.
+template <class Cell>
+Cell* FinishWidgetCell(CSkinUIElementsHandler& handler, Cell* cell, const IConstNamedAttributes& attributes,
+                       const CSkinUIElementsHandler::CFixedSize& size, bool autoWidth, bool autoHeight, bool apply) {
+  cell->SetAutoWidth(autoWidth);
+  cell->SetAutoHeight(autoHeight);
+  if ((!autoWidth || !autoHeight) && apply)
+    cell->SetFixedSize(size.width, size.height);
+  const bool read = handler.ReadGroupLayoutAttributes(*cell, attributes);
+  const bool added = handler.AddLayoutCell(*cell, attributes);
+  if (!read || !added)
+    return nullptr;
+  Core::CCharString name;
+  if (const int flags = handler.GetPublishedName(attributes, nullptr, "visible", name)) {
+    const DataModel::Objects::CParamInfo info =
+        DataModel::MakeWidgetCellVisibleInfo(name.GetString(), cell->GetWidgetVisible());
+    if (!handler.AddPublished(name.GetString(), DataModel::CreateWidgetCellVisibleWrapper(*cell, info), flags))
+      return nullptr;
+  }
+  return cell;
+}
+
+} // namespace
+
+GUI::CWidgetLayoutCell* CSkinUIElementsHandler::CreateWidgetLayoutCell(const IConstNamedAttributes& attributes,
+                                                                       GUI::IWidget& widget, const CFixedSize& size,
+                                                                       bool autoWidth, bool autoHeight, bool apply) {
+  const SGroupMetrics metrics = ReadGroupMetrics(attributes);
+  auto* cell =
+      new GUI::CWidgetLayoutCell(widget, metrics.hMargin, metrics.vMargin, metrics.spacing, ReadCellLayoutType(attributes));
+  // Without a parent nothing owns the cell yet: the caller hands it on.
+  return FinishWidgetCell(*this, cell, attributes, size, autoWidth, autoHeight, apply);
+}
+
+GUI::CLightWidgetLayoutCell* CSkinUIElementsHandler::CreateLightWidgetLayoutCell(
+    const IConstNamedAttributes& attributes, GUI::ILightWidget& widget, const CFixedSize& size, bool autoWidth,
+    bool autoHeight, bool apply) {
+  const SGroupMetrics metrics = ReadGroupMetrics(attributes);
+  auto* cell = new GUI::CLightWidgetLayoutCell(widget, metrics.hMargin, metrics.vMargin, metrics.spacing,
+                                               ReadCellLayoutType(attributes));
+  return FinishWidgetCell(*this, cell, attributes, size, autoWidth, autoHeight, apply);
+}
+
+bool CSkinUIElementsHandler::AddNativeWidget(GUI::ICreatableWidget* widget, const IConstNamedAttributes& attributes,
+                                             const CFixedSize& size, bool autoWidth, bool autoHeight) {
+  if (!widget)
+    return false;
+  GUI::CWidgetLayoutCell* cell = CreateWidgetLayoutCell(attributes, *widget, size, autoWidth, autoHeight, true);
+  QueueOpenWidget(*widget);
+  m_skinUI.AddOwnedObject(MakeOwnedObject(widget));
+  PushWidgetPair(widget, nullptr);
+  return cell != nullptr;
+}
+
+bool CSkinUIElementsHandler::AddLightWidgetAdapter(GUI::CLightWidgetAdapter& adapter,
+                                                   const IConstNamedAttributes& attributes, const CFixedSize& size,
+                                                   bool autoWidth, bool autoHeight, bool apply) {
+  GUI::CWidgetLayoutCell* cell = CreateWidgetLayoutCell(attributes, adapter, size, autoWidth, autoHeight, apply);
+  QueueOpenWidget(adapter);
+  PushWidgetPair(&adapter, adapter.GetLightWidget());
+  return cell != nullptr;
+}
+
+// -- Layout elements --
+
+bool CSkinUIElementsHandler::OnGroupElement(const IConstNamedAttributes& attributes, int layoutType) {
+  PushTextAttributes(attributes);
+  const SGroupMetrics metrics = ReadGroupMetrics(attributes);
+  auto* cell = new Layout::CGroupLayoutCell(0, 0, metrics.hMargin, metrics.vMargin, metrics.spacing,
+                                            static_cast<Layout::ELayoutType>(layoutType));
+  const bool read = ReadGroupLayoutAttributes(*cell, attributes);
+  ApplyElementSize(*cell, attributes);
+  const bool added = AddLayoutCell(*cell, attributes);
+  // A cell that nothing took (no parent) belongs to the skin data.
+  if (!cell->HasParent())
+    m_skinUI.AddLayoutCell(cell);
+  return read && added;
+}
+
+bool CSkinUIElementsHandler::OnTable(const IConstNamedAttributes& attributes) {
+  PushTextAttributes(attributes);
+  const SGroupMetrics metrics = ReadGroupMetrics(attributes);
+  const int hSpacing = GetIntAttribute(attributes, "h_spacing", metrics.spacing);
+  const int vSpacing = GetIntAttribute(attributes, "v_spacing", metrics.spacing);
+  auto* table = new Layout::CTableLayoutCell(metrics.hMargin, metrics.vMargin, hSpacing, vSpacing);
+  PushTable(table);
+  ReadGroupCellAttributes(*table, attributes);
+  ApplyElementSize(*table, attributes);
+  const bool added = AddLayoutCell(*table, attributes);
+  if (!table->HasParent())
+    m_skinUI.AddLayoutCell(table);
+  return added;
+}
+
+bool CSkinUIElementsHandler::OnTableRow(const IConstNamedAttributes& attributes) {
+  PushTextAttributes(attributes);
+  Layout::CTableLayoutCell* table = GetParentTable();
+  if (!table) {
+    Log(IMessageLog::kError, "Cannot TABLE_ROW element outside a TABLE element.");
+    return false;
+  }
+  float fraction = -1.0f;
+  int pixels = -1;
+  const char* height = attributes.GetValue("height");
+  if (!ReadPercentage(height, fraction)) {
+    int value = 0;
+    if (ReadInt(height, &value) > 0)
+      pixels = std::max(value, 0);
+  } else {
+    fraction = std::max(fraction, 0.0f);
+  }
+  table->AddRow(fraction, pixels);
+  return true;
+}
+
+} // namespace Orrin::SkinEngine
