@@ -38,6 +38,14 @@ public:
   void SetXAxisEnabled(bool enabled) { Set(m_xEnabled, enabled); }
   void SetYAxisEnabled(bool enabled) { Set(m_yEnabled, enabled); }
   bool IsXAxisEnabled() const { return m_xEnabled; }
+  const Graphics::CRGBColor& GetColor() const { return m_mainColor; }
+  const Graphics::CRGBColor& GetOriginColor() const { return m_originColor; }
+  const Graphics::CRGBColor& GetSubdivColor() const { return m_subdivColor; }
+  int GetPenStyle() const { return m_mainPenStyle; }
+  int GetOriginPenStyle() const { return m_originPenStyle; }
+  int GetSubdivPenStyle() const { return m_subdivPenStyle; }
+  int GetXSubdivCount() const { return m_xSubdivCount; }
+  int GetYSubdivCount() const { return m_ySubdivCount; }
   bool IsYAxisEnabled() const { return m_yEnabled; }
 
   float GetXExtraPixels() const { return Extra(m_xConfig.GetZoom(), GetSize().width); }

@@ -31,9 +31,11 @@ public:
   int GetOrientation() const { return m_orientation; }
   // Pixels kept free at both ends of the axis.
   void SetMargin(int margin);
+  int GetMargin() const { return m_margin; }
   // Labels centred on their position (otherwise their left edge, or their
   // bottom edge for a vertical ruler, is there).
   void SetCentered(bool centered);
+  bool IsCentered() const { return m_centered; }
   void SetColor(const Graphics::CRGBColor& color);
   void SetFont(const Graphics::IFont& font);
   // The ruler's height becomes the label's (when the label has one).
