@@ -144,9 +144,20 @@ bool PublishLayout(CSkinUIElementsHandler& handler, const IConstNamedAttributes&
   return handler.AddPublished(name.GetString(), create(MakeLayoutPropertyInfo(property, current, min, max)), flags);
 }
 
-// The range attributes of the margins and the spacing.
-float RangeAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue) {
-  return static_cast<float>(GetIntAttribute(attributes, name, defaultValue));
+// The published range of a margin or the spacing: "min_<name>" and
+// "max_<name>", -100 and 100 by default; a range whose minimum is not below
+// its maximum takes the defaults.
+struct SRange {
+  float min;
+  float max;
+};
+
+SRange ReadRange(const IConstNamedAttributes& attributes, const char* minName, const char* maxName) {
+  const int min = GetIntAttribute(attributes, minName, -100);
+  const int max = GetIntAttribute(attributes, maxName, 100);
+  if (min >= max)
+    return {-100.0f, 100.0f};
+  return {static_cast<float>(min), static_cast<float>(max)};
 }
 
 } // namespace
@@ -215,12 +226,12 @@ bool CSkinUIElementsHandler::ReadGroupCellAttributes(Layout::IGroupLayoutCell& c
       return DataModel::CreateGroupCellWrapper(cell, info, property);
     };
   };
+  const SRange hRange = ReadRange(attributes, "min_h_margin", "max_h_margin");
+  const SRange vRange = ReadRange(attributes, "min_v_margin", "max_v_margin");
   return PublishLayout(*this, attributes, ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()),
-                       wrap(ELayoutProperty::HMargin), RangeAttribute(attributes, "min_h_margin", -100),
-                       RangeAttribute(attributes, "max_h_margin", 100)) &&
+                       wrap(ELayoutProperty::HMargin), hRange.min, hRange.max) &&
          PublishLayout(*this, attributes, ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()),
-                       wrap(ELayoutProperty::VMargin), RangeAttribute(attributes, "min_v_margin", -100),
-                       RangeAttribute(attributes, "max_v_margin", 100)) &&
+                       wrap(ELayoutProperty::VMargin), vRange.min, vRange.max) &&
          PublishLayout(*this, attributes, ELayoutProperty::InternalHAlign, static_cast<float>(cell.GetHAlign()),
                        wrap(ELayoutProperty::InternalHAlign)) &&
          PublishLayout(*this, attributes, ELayoutProperty::InternalVAlign, static_cast<float>(cell.GetVAlign()),
@@ -244,10 +255,11 @@ bool CSkinUIElementsHandler::ReadGroupLayoutAttributes(Layout::CGroupLayoutCell&
   };
   result = PublishLayout(*this, attributes, ELayoutProperty::LayoutType, static_cast<float>(cell.GetLayoutType()),
                          wrap(ELayoutProperty::LayoutType));
-  if (result)
+  if (result) {
+    const SRange range = ReadRange(attributes, "min_spacing", "max_spacing");
     result = PublishLayout(*this, attributes, ELayoutProperty::Spacing, static_cast<float>(cell.GetSpacing()),
-                           wrap(ELayoutProperty::Spacing), RangeAttribute(attributes, "min_spacing", -100),
-                           RangeAttribute(attributes, "max_spacing", 100));
+                           wrap(ELayoutProperty::Spacing), range.min, range.max);
+  }
   return result;
 }
 

@@ -211,6 +211,17 @@ TEST_F(GraphElements, PublishedGraphProperties) {
                 *window.GetSkinData().GetModel().GetObjects().Get("g.x_extra_pixels")),
             nullptr);
   EXPECT_EQ(Published("quiet.anti_alias"), nullptr);
+  // Counts written through the model are held to the graph's limits.
+  Runtime::IDynamicObject* count = window.GetSkinData().GetModel().GetObjects().Get("xy.positions_count");
+  auto* writable = Runtime::QueryInterface<Objects::ICaptureParam>(*count);
+  ASSERT_NE(writable, nullptr);
+  const Widgets::CXYCurvesGraphics& xy = Child<Widgets::CXYCurvesViewer>(1)->GetXYGraphics();
+  writable->SetValue(2147483648.0f);
+  EXPECT_EQ(xy.GetPositionsCount(), 1 << 20);
+  writable->SetValue(-7.0f);
+  EXPECT_EQ(xy.GetPositionsCount(), 0);
+  writable->SetValue(512.0f);
+  EXPECT_EQ(xy.GetPositionsCount(), 512);
   EXPECT_EQ(Published("g.positions_count"), nullptr);
 }
 

@@ -252,7 +252,8 @@ TEST_F(LayoutElements, PublishedLayoutProperties) {
   // The skin refers to some of a's properties (a widget's parameter id is
   // enough); b is named nowhere.
   ASSERT_TRUE(Parse(R"(<SKIN>
-    <ROW id="a" h_margin="6" min_h_margin="0" max_h_margin="50" spacing="3"><IMAGE/><IMAGE/></ROW>
+    <ROW id="a" h_margin="6" min_h_margin="0" max_h_margin="50" min_v_margin="5" max_v_margin="5" spacing="3"
+         min_spacing="20" max_spacing="-20"><IMAGE/><IMAGE/></ROW>
     <ROW id="b" margin="2"><IMAGE id="p"/></ROW>
     <PARAM_TEXT param_id="a.h_margin"/><PARAM_TEXT param_id="a.v_margin"/><PARAM_TEXT param_id="a.spacing"/>
     <PARAM_TEXT param_id="a.display"/><PARAM_TEXT param_id="a.layout_type"/><PARAM_TEXT param_id="p.visible"/>
@@ -265,6 +266,7 @@ TEST_F(LayoutElements, PublishedLayoutProperties) {
     int type;
   } cases[] = {
       {"a.h_margin", "H Margin", 0, 50, 6, Objects::kParamTypeInteger},
+      // Empty or reversed ranges take the defaults.
       {"a.v_margin", "V Margin", -100, 100, 0, Objects::kParamTypeInteger},
       {"a.spacing", "Spacing", -100, 100, 3, Objects::kParamTypeInteger},
       {"a.display", "Display", 0, 1, 1, Objects::kParamTypeBoolean},

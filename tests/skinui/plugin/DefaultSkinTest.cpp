@@ -175,6 +175,16 @@ TEST_F(DefaultSkin, ShowsTheMeansSpectraOnTheGrid) {
   // Not even a warning.
   EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
   EXPECT_EQ(window.GetSize(), Graphics::C2DSize(kWidth, kHeight));
+  // The spectra follow the analyser's 50 Hz output: their proxies refresh
+  // every 20 ms.
+  for (int i = 0; i < 12; ++i) {
+    const std::string name = "dsp.output_curve" + std::to_string(i);
+    Runtime::IDynamicObject* curve = window.GetSkinData().GetModel().GetObjects().Get(name.c_str());
+    ASSERT_NE(curve, nullptr) << name;
+    auto* refresh = Runtime::QueryInterface<Core::IRefreshTime>(*curve);
+    ASSERT_NE(refresh, nullptr) << name;
+    EXPECT_EQ(refresh->GetRefreshTime(), 20) << name;
+  }
 
   const OrrinTest::SPicture picture = Picture();
   ASSERT_EQ(picture.width, kWidth);
@@ -220,6 +230,26 @@ TEST_F(DefaultSkin, TheShownSpectraAreSavedWithTheInstance) {
   ASSERT_TRUE(Load());
   EXPECT_EQ(param("show.curve0")->GetValue(), 1.0f);
   EXPECT_EQ(param("curve0.visible")->GetValue(), 1.0f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DefaultSkin, TheGraphTakesTheSizeTheHostGives) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  // The frame's right line lies 14 + 12 pixels inside the window's right
+  // edge, at every size; the level labels keep their column.
+  for (const Graphics::C2DSize size : {Graphics::C2DSize(700, 400), Graphics::C2DSize(960, 560)}) {
+    window.SetSize(size);
+    const OrrinTest::SPicture picture = Picture();
+    ASSERT_EQ(picture.width, size.width);
+    const int frame = size.width - 27;
+    EXPECT_EQ(CountColor(OrrinTest::SPicture(1, 1, picture.At(frame, size.height / 2)), 0x3A4557, 12), 1)
+        << size.width << ": " << std::hex << picture.At(frame, size.height / 2);
+    EXPECT_EQ(CountColor(OrrinTest::SPicture(1, 1, picture.At(frame + 2, size.height / 2)), 0x0F131A, 0), 1)
+        << size.width;
+  }
 }
 
 } // namespace
