@@ -18,6 +18,8 @@ namespace Orrin::DataModel::GUIWidgets {
 class CXYCurvesGraphics : public Graphics::C2DGraphicsBase, public CExtraPixels {
 public:
   static constexpr int kDefaultPositionsCount = 1024;
+  // The most points a skin may ask for.
+  static constexpr int kMaxPositionsCount = 1 << 20;
 
   CXYCurvesGraphics(Controls::ICurveViewer& xBinding, Controls::ICurveViewer& yBinding);
   ~CXYCurvesGraphics() override;

@@ -75,14 +75,14 @@ inline IParamWrapper* CreateGraphStyleWrapper(GUIWidgets::CXYCurvesGraphics& gra
                                                    &Graphics::SetGraphStyle);
 }
 
-// ".positions_count" of an XY graph: kept at 0 or more (the drawing holds
-// the count it draws to its own limit, which grows with its size).
+// ".positions_count" of an XY graph: kept within 0..kMaxPositionsCount (the
+// drawing also holds the count it draws to a limit that grows with its size).
 inline IParamWrapper* CreatePositionsCountWrapper(GUIWidgets::CXYCurvesGraphics& graphics,
                                                   const Objects::IConstParamInfo& description) {
   using Graphics = GUIWidgets::CXYCurvesGraphics;
   return TParamWrapper<Graphics, int, int>::Create(&graphics, description, &Graphics::GetPositionsCount,
                                                    [](Graphics* owner, int count) {
-                                                     owner->SetPositionsCount(ClampedCount(count, std::numeric_limits<int>::max()));
+                                                     owner->SetPositionsCount(ClampedCount(count, Graphics::kMaxPositionsCount));
                                                    });
 }
 

@@ -3,6 +3,7 @@
 // plots; and the registration of the layout and graph element builders.
 
 #include "SkinEngine/ui/ElementSupport.h"
+#include "SkinEngine/ui/PropertyPublisher.h"
 #include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
 
@@ -16,25 +17,18 @@
 #include "widgets/GridGraphics.h"
 #include "widgets/RulerGraphics.h"
 #include "widgets/XYCurvesGraphics.h"
-#include "wrappers/PropertyDescriptions.h"
 
 namespace Orrin::SkinEngine {
 
 using Core::IMessageLog;
-using DataModel::EPropertyText;
-using DataModel::MakePropertyInfo;
 using Graphics::CRGBColor;
 namespace Objects = DataModel::Objects;
 namespace Widgets = DataModel::GUIWidgets;
 
 namespace {
 
-// The largest number of points an XY graph draws.
-constexpr int kMaxXYPositionsCount = 1 << 20;
 // The largest number of subdivisions between two grid lines.
 constexpr int kMaxSubdivCount = 1000;
-// Published pixel counts run up to 2^31.
-constexpr float kMaxPublishedCount = 2147483648.0f;
 
 bool Is(const IConstNamedAttributes& attributes, const char* name, const char* value) {
   return AttributeEquals(attributes, name, value);
@@ -81,43 +75,6 @@ bool Place(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attribu
   return handler.AddLightWidget(attributes, widget, false, size.fixed, size.autoWidth, size.autoHeight, true);
 }
 
-// ".x_extra_pixels" and ".y_extra_pixels" of a zoomable drawing.
-template <class Drawing>
-bool PublishExtraPixels(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, Drawing& drawing) {
-  bool result = true;
-  Core::CCharString name;
-  const auto publish = [&](const char* suffix, float (Drawing::*getter)() const) {
-    const int flags = handler.GetPublishedName(attributes, nullptr, suffix, name);
-    if (!flags)
-      return;
-    const Objects::CParamInfo info = MakePropertyInfo(name.GetString(), Objects::kParamTypeInteger, 0,
-                                                      kMaxPublishedCount, (drawing.*getter)());
-    result = handler.AddPublished(name.GetString(),
-                                  DataModel::TConstParamWrapper<Drawing, float>::Create(
-                                      &drawing, info, getter, &drawing.GetExtraPixelsChangedEventProvider()),
-                                  flags) &&
-             result;
-  };
-  publish("x_extra_pixels", &Drawing::GetXExtraPixels);
-  publish("y_extra_pixels", &Drawing::GetYExtraPixels);
-  return result;
-}
-
-// ".anti_alias" of a curve drawing.
-template <class Drawing>
-bool PublishAntiAlias(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, Drawing& drawing) {
-  Core::CCharString name;
-  const int flags = handler.GetPublishedName(attributes, nullptr, "anti_alias", name);
-  if (!flags)
-    return true;
-  const Objects::CParamInfo info = MakePropertyInfo(name.GetString(), Objects::kParamTypeBoolean, 0, 1,
-                                                    drawing.IsAntiAlias() ? 1.0f : 0.0f, EPropertyText::Labels, "Off;On");
-  return handler.AddPublished(name.GetString(),
-                              DataModel::TParamWrapper<Drawing, bool, bool>::Create(
-                                  &drawing, info, &Drawing::IsAntiAlias, &Drawing::SetAntiAlias),
-                              flags);
-}
-
 // The grid attributes CURVE_GRID and GRID share.
 void ReadGridLook(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
                   Widgets::CGridGraphics& grid) {
@@ -147,7 +104,7 @@ bool OnCurveGraph(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   handler.PushTextAttributes(attributes);
   auto* widget = new Widgets::CGUICurveViewer(handler.GetSkinModel().GetMissingCurve());
   handler.ConnectConstCurve(widget->GetBinding(), attributes);
-  bool result = handler.ReadCurveViewConfig(widget->GetBinding(), attributes, "");
+  bool result = handler.ApplyCurveViewConfig(widget->GetBinding(), attributes, "");
   Widgets::CCurveGraphics& graphics = widget->GetCurveGraphics();
   graphics.SetColor(ReadColor(attributes, "color", FromTextColor(handler.GetCurrentTextColor())));
   graphics.SetPenStyle(ParsePenStyle(attributes.GetValue("pen_style")));
@@ -155,8 +112,8 @@ bool OnCurveGraph(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   graphics.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
   graphics.SetSampleRate(ReadSampleRate(attributes));
   const SGraphSize size = ReadGraphSize(attributes, graphics);
-  result = PublishExtraPixels(handler, attributes, graphics) && result;
-  result = PublishAntiAlias(handler, attributes, graphics) && result;
+  CPropertyPublisher publisher(handler, attributes);
+  result = publisher.PublishCurveGraph(*widget) && result;
   return Place(handler, attributes, widget, size) && result;
 }
 
@@ -166,8 +123,8 @@ bool OnXYCurvesGraph(CSkinUIElementsHandler& handler, const IConstNamedAttribute
   auto* widget = new Widgets::CXYCurvesViewer(missing, missing);
   handler.ConnectConstCurve(widget->GetXBinding(), attributes, "x_");
   handler.ConnectConstCurve(widget->GetYBinding(), attributes, "y_");
-  bool result = handler.ReadCurveViewConfig(widget->GetXBinding(), attributes, "x_curve.");
-  result = handler.ReadCurveViewConfig(widget->GetYBinding(), attributes, "y_curve.") && result;
+  bool result = handler.ApplyCurveViewConfig(widget->GetXBinding(), attributes, "x_curve.");
+  result = handler.ApplyCurveViewConfig(widget->GetYBinding(), attributes, "y_curve.") && result;
   Widgets::CXYCurvesGraphics& graphics = widget->GetXYGraphics();
   graphics.SetColor(ReadColor(attributes, "color", FromTextColor(handler.GetCurrentTextColor())));
   graphics.SetPenStyle(ParsePenStyle(attributes.GetValue("pen_style")));
@@ -175,35 +132,10 @@ bool OnXYCurvesGraph(CSkinUIElementsHandler& handler, const IConstNamedAttribute
   graphics.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
   graphics.SetPositionsCount(ReadCountAttribute(attributes, "positions_count",
                                                 Widgets::CXYCurvesGraphics::kDefaultPositionsCount,
-                                                kMaxXYPositionsCount));
+                                                Widgets::CXYCurvesGraphics::kMaxPositionsCount));
   const SGraphSize size = ReadGraphSize(attributes, graphics);
-  result = PublishExtraPixels(handler, attributes, graphics) && result;
-  result = PublishAntiAlias(handler, attributes, graphics) && result;
-  using Drawing = Widgets::CXYCurvesGraphics;
-  Core::CCharString name;
-  if (const int flags = handler.GetPublishedName(attributes, nullptr, "graph_style", name)) {
-    const Objects::CParamInfo info =
-        MakePropertyInfo(name.GetString(), Objects::kParamTypeInteger, 0, 1,
-                         static_cast<float>(graphics.GetGraphStyle()), EPropertyText::Labels, "Dots;Curve");
-    result = handler.AddPublished(name.GetString(),
-                                  DataModel::TParamWrapper<Drawing, int, int>::Create(
-                                      &graphics, info, &Drawing::GetGraphStyle, &Drawing::SetGraphStyle),
-                                  flags) &&
-             result;
-  }
-  if (const int flags = handler.GetPublishedName(attributes, nullptr, "positions_count", name)) {
-    const Objects::CParamInfo info = MakePropertyInfo(name.GetString(), Objects::kParamTypeInteger, 0,
-                                                      kMaxPublishedCount,
-                                                      static_cast<float>(graphics.GetPositionsCount()));
-    result = handler.AddPublished(name.GetString(),
-                                  DataModel::TParamWrapper<Drawing, int, int>::Create(
-                                      &graphics, info, &Drawing::GetPositionsCount,
-                                      [](Drawing* owner, int count) {
-                                        owner->SetPositionsCount(std::clamp(count, 0, kMaxXYPositionsCount));
-                                      }),
-                                  flags) &&
-             result;
-  }
+  CPropertyPublisher publisher(handler, attributes);
+  result = publisher.PublishXYCurvesGraph(*widget) && result;
   return Place(handler, attributes, widget, size) && result;
 }
 
@@ -211,11 +143,12 @@ bool OnCurveGrid(CSkinUIElementsHandler& handler, const IConstNamedAttributes& a
   handler.PushTextAttributes(attributes);
   auto* widget = new Widgets::CGUICurveGridViewer(handler.GetSkinModel().GetMissingCurve());
   handler.ConnectConstCurve(widget->GetBinding(), attributes);
-  bool result = handler.ReadCurveViewConfig(widget->GetBinding(), attributes, "");
+  bool result = handler.ApplyCurveViewConfig(widget->GetBinding(), attributes, "");
   Widgets::CGridGraphics& graphics = widget->GetGridGraphics();
   ReadGridLook(handler, attributes, graphics);
   const SGraphSize size = ReadGraphSize(attributes, graphics);
-  result = PublishExtraPixels(handler, attributes, graphics) && result;
+  CPropertyPublisher publisher(handler, attributes);
+  result = publisher.PublishCurveGrid(*widget) && result;
   return Place(handler, attributes, widget, size) && result;
 }
 
@@ -250,11 +183,11 @@ bool OnGrid(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attrib
   const bool hasY = attributes.GetValue("y_param_info_id") != nullptr;
   if (hasX) {
     handler.ConnectParamInfo(widget->GetXConfig(), attributes, "x_");
-    result = handler.ReadViewConfig(widget->GetXConfig(), attributes, "x_") && result;
+    result = handler.ApplyViewConfig(widget->GetXConfig(), attributes, "x_") && result;
   }
   if (hasY) {
     handler.ConnectParamInfo(widget->GetYConfig(), attributes, "y_");
-    result = handler.ReadViewConfig(widget->GetYConfig(), attributes, "y_") && result;
+    result = handler.ApplyViewConfig(widget->GetYConfig(), attributes, "y_") && result;
   }
   if (!hasX && !hasY)
     handler.Log(IMessageLog::kWarning, "GRID, not connected to any parameter information (x or y)");
@@ -264,7 +197,8 @@ bool OnGrid(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attrib
   graphics.SetXAxisEnabled(hasX);
   graphics.SetYAxisEnabled(hasY);
   const SGraphSize size = ReadGraphSize(attributes, graphics);
-  result = PublishExtraPixels(handler, attributes, graphics) && result;
+  CPropertyPublisher publisher(handler, attributes);
+  result = publisher.PublishGrid(*widget) && result;
   return Place(handler, attributes, widget, size) && result;
 }
 
@@ -316,14 +250,15 @@ bool OnSurfaceColorMap(CSkinUIElementsHandler& handler, const IConstNamedAttribu
   handler.PushTextAttributes(attributes);
   auto* widget = new Widgets::CGUISurfaceColorMap(handler.GetSkinModel().GetMissingSurface());
   handler.ConnectConstSurface(widget->GetBinding(), attributes);
-  bool result = handler.ReadSurfaceViewConfig(widget->GetBinding(), attributes);
+  bool result = handler.ApplySurfaceViewConfig(widget->GetBinding(), attributes);
   Widgets::CGUISurfaceColorMapDrawer& drawer = widget->GetDrawer();
   drawer.SetLowColor(ReadColor(attributes, "low_color", CRGBColor(0, 0, 0)));
   drawer.SetHighColor(ReadColor(attributes, "high_color", CRGBColor(255, 255, 255)));
   drawer.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
   drawer.SetSampleRate(ReadSampleRate(attributes));
   const SGraphSize size = ReadGraphSize(attributes, drawer);
-  result = PublishExtraPixels(handler, attributes, drawer) && result;
+  CPropertyPublisher publisher(handler, attributes);
+  result = publisher.PublishColorMap(*widget) && result;
   return Place(handler, attributes, widget, size) && result;
 }
 

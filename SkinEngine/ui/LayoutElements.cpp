@@ -15,14 +15,12 @@
 #include "gui/WidgetLayoutCells.h"
 #include "gui/layout/GroupLayout.h"
 #include "gui/layout/TableLayout.h"
+#include "SkinEngine/ui/PropertyPublisher.h"
 #include "wrappers/LayoutWrappers.h"
 
 namespace Orrin::SkinEngine {
 
 using Core::IMessageLog;
-using DataModel::ELayoutProperty;
-using DataModel::LayoutPropertyWord;
-using DataModel::MakeLayoutPropertyInfo;
 namespace Align = Core::Align;
 
 // -- Attribute readers --
@@ -107,64 +105,9 @@ void ApplyElementSize(Layout::IGroupLayoutCell& cell, const IConstNamedAttribute
 
 } // namespace
 
-// -- Publication --
-
-int CSkinUIElementsHandler::GetPublishedName(const IConstNamedAttributes& attributes, const char* prefix,
-                                              const char* suffix, Core::CCharString& name) {
-  const char* id = attributes.GetValue("id");
-  if (!id || !*id)
-    return 0;
-  name.Assign(id);
-  name.Append(".");
-  if (prefix)
-    name.Append(prefix);
-  name.Append(suffix);
-  return GetSkinModel().GetExposure().GetParamExposureFlags(name.GetString());
-}
-
-bool CSkinUIElementsHandler::AddPublished(const char* name, DataModel::IParamWrapper* wrapper, int flags) {
-  return GetSkinModel().AddObject(name, wrapper, flags, kOwnedByModel);
-}
-
-bool CSkinUIElementsHandler::AddPublished(const char* name, DataModel::IConstParamWrapper* wrapper, int flags) {
-  return GetSkinModel().AddObject(name, wrapper, flags, kOwnedByModel);
-}
-
-namespace {
-
-// Publishes one layout property of an element (when its name is in use).
-template <class Create>
-bool PublishLayout(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
-                   ELayoutProperty property, float current, Create create, float min = -100.0f,
-                   float max = 100.0f) {
-  Core::CCharString name;
-  const int flags = handler.GetPublishedName(attributes, nullptr, LayoutPropertyWord(property), name);
-  if (!flags)
-    return true;
-  return handler.AddPublished(name.GetString(), create(MakeLayoutPropertyInfo(property, current, min, max)), flags);
-}
-
-// The published range of a margin or the spacing: "min_<name>" and
-// "max_<name>", -100 and 100 by default; a range whose minimum is not below
-// its maximum takes the defaults.
-struct SRange {
-  float min;
-  float max;
-};
-
-SRange ReadRange(const IConstNamedAttributes& attributes, const char* minName, const char* maxName) {
-  const int min = GetIntAttribute(attributes, minName, -100);
-  const int max = GetIntAttribute(attributes, maxName, 100);
-  if (min >= max)
-    return {-100.0f, 100.0f};
-  return {static_cast<float>(min), static_cast<float>(max)};
-}
-
-} // namespace
-
 // -- Layout steps --
 
-bool CSkinUIElementsHandler::ReadLayoutOptions(Layout::ILayoutOptions& options, const IConstNamedAttributes& attributes) {
+void CSkinUIElementsHandler::ReadLayoutOptions(Layout::ILayoutOptions& options, const IConstNamedAttributes& attributes) {
   if (Is(attributes, "h_align", "left"))
     options.SetHAlign(Align::kHAlignLeft);
   else if (Is(attributes, "h_align", "right"))
@@ -182,28 +125,12 @@ bool CSkinUIElementsHandler::ReadLayoutOptions(Layout::ILayoutOptions& options, 
     options.SetWidth(std::max(fraction, 0.0f));
   if (ReadPercentage(attributes.GetValue("height"), fraction))
     options.SetHeight(std::max(fraction, 0.0f));
-  float flex = ParseFloat(attributes.GetValue("flex"), 0.0f);
+  // The layout shares space out by the flex: held as its published range.
+  const float flex = ParseFloat(attributes.GetValue("flex"), 0.0f);
   options.SetFlex(std::clamp(flex, 0.0f, DataModel::kMaxLayoutFlex));
-
-  const char* id = attributes.GetValue("id");
-  if (!id || !*id)
-    return true;
-  const auto wrap = [&options](ELayoutProperty property) {
-    return [&options, property](const DataModel::Objects::CParamInfo& info) {
-      return DataModel::CreateLayoutOptionsWrapper(options, info, property);
-    };
-  };
-  if (!PublishLayout(*this, attributes, ELayoutProperty::HAlign, static_cast<float>(options.GetHAlign()),
-                     wrap(ELayoutProperty::HAlign)))
-    return false;
-  bool result = PublishLayout(*this, attributes, ELayoutProperty::VAlign, static_cast<float>(options.GetVAlign()),
-                              wrap(ELayoutProperty::VAlign));
-  if (result)
-    result = PublishLayout(*this, attributes, ELayoutProperty::Flex, options.GetFlex(), wrap(ELayoutProperty::Flex));
-  return result;
 }
 
-bool CSkinUIElementsHandler::ReadGroupCellAttributes(Layout::IGroupLayoutCell& cell,
+void CSkinUIElementsHandler::ReadGroupCellAttributes(Layout::IGroupLayoutCell& cell,
                                                      const IConstNamedAttributes& attributes) {
   Align::EHAlign hAlign = Align::kHAlignCenter;
   Align::EVAlign vAlign = Align::kVAlignCenter;
@@ -217,65 +144,22 @@ bool CSkinUIElementsHandler::ReadGroupCellAttributes(Layout::IGroupLayoutCell& c
     vAlign = Align::kVAlignBottom;
   cell.SetAlign(hAlign, vAlign);
   cell.SetVisible(!Is(attributes, "display", "false"));
-
-  const char* id = attributes.GetValue("id");
-  if (!id || !*id)
-    return true;
-  const auto wrap = [&cell](ELayoutProperty property) {
-    return [&cell, property](const DataModel::Objects::CParamInfo& info) {
-      return DataModel::CreateGroupCellWrapper(cell, info, property);
-    };
-  };
-  const SRange hRange = ReadRange(attributes, "min_h_margin", "max_h_margin");
-  const SRange vRange = ReadRange(attributes, "min_v_margin", "max_v_margin");
-  return PublishLayout(*this, attributes, ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()),
-                       wrap(ELayoutProperty::HMargin), hRange.min, hRange.max) &&
-         PublishLayout(*this, attributes, ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()),
-                       wrap(ELayoutProperty::VMargin), vRange.min, vRange.max) &&
-         PublishLayout(*this, attributes, ELayoutProperty::InternalHAlign, static_cast<float>(cell.GetHAlign()),
-                       wrap(ELayoutProperty::InternalHAlign)) &&
-         PublishLayout(*this, attributes, ELayoutProperty::InternalVAlign, static_cast<float>(cell.GetVAlign()),
-                       wrap(ELayoutProperty::InternalVAlign)) &&
-         PublishLayout(*this, attributes, ELayoutProperty::Display, cell.GetVisible() ? 1.0f : 0.0f,
-                       [&cell](const DataModel::Objects::CParamInfo& info) {
-                         return DataModel::CreateCellDisplayWrapper(cell, info);
-                       });
 }
 
-bool CSkinUIElementsHandler::ReadGroupLayoutAttributes(Layout::CGroupLayoutCell& cell,
-                                                       const IConstNamedAttributes& attributes) {
-  bool result = ReadGroupCellAttributes(cell, attributes);
-  const char* id = attributes.GetValue("id");
-  if (!id || !*id || !result)
-    return result;
-  const auto wrap = [&cell](ELayoutProperty property) {
-    return [&cell, property](const DataModel::Objects::CParamInfo& info) {
-      return DataModel::CreateGroupLayoutWrapper(cell, info, property);
-    };
-  };
-  result = PublishLayout(*this, attributes, ELayoutProperty::LayoutType, static_cast<float>(cell.GetLayoutType()),
-                         wrap(ELayoutProperty::LayoutType));
-  if (result) {
-    const SRange range = ReadRange(attributes, "min_spacing", "max_spacing");
-    result = PublishLayout(*this, attributes, ELayoutProperty::Spacing, static_cast<float>(cell.GetSpacing()),
-                           wrap(ELayoutProperty::Spacing), range.min, range.max);
-  }
-  return result;
-}
-
-bool CSkinUIElementsHandler::AddLayoutCell(Layout::ILayoutCell& cell, const IConstNamedAttributes& attributes) {
-  bool result = true;
-  Layout::IGroupLayoutCell* parent = GetParentCell();
-  if (parent) {
-    Layout::ILayoutOptions* options = parent->AddChild(&cell, Layout::CLayoutOptions(), true);
-    result = options ? ReadLayoutOptions(*options, attributes) : false;
+Layout::ILayoutOptions* CSkinUIElementsHandler::AddLayoutCell(Layout::ILayoutCell& cell,
+                                                              const IConstNamedAttributes& attributes) {
+  Layout::ILayoutOptions* options = nullptr;
+  if (Layout::IGroupLayoutCell* parent = GetParentCell()) {
+    options = parent->AddChild(&cell, Layout::CLayoutOptions(), true);
+    if (options)
+      ReadLayoutOptions(*options, attributes);
     // A top-level cell of this parse: the skin data takes it out of its
     // parent when the skin goes.
     if (m_cellStack.empty())
       m_skinUI.AddLayoutCell(&cell);
   }
   PushCell(dynamic_cast<Layout::IGroupLayoutCell*>(&cell));
-  return result;
+  return options;
 }
 
 namespace {
@@ -288,18 +172,10 @@ Cell* FinishWidgetCell(CSkinUIElementsHandler& handler, Cell* cell, const IConst
   cell->SetAutoHeight(autoHeight);
   if ((!autoWidth || !autoHeight) && apply)
     cell->SetFixedSize(size.width, size.height);
-  const bool read = handler.ReadGroupLayoutAttributes(*cell, attributes);
-  const bool added = handler.AddLayoutCell(*cell, attributes);
-  if (!read || !added)
-    return nullptr;
-  Core::CCharString name;
-  if (const int flags = handler.GetPublishedName(attributes, nullptr, "visible", name)) {
-    const DataModel::Objects::CParamInfo info =
-        DataModel::MakeWidgetCellVisibleInfo(name.GetString(), cell->GetWidgetVisible());
-    if (!handler.AddPublished(name.GetString(), DataModel::CreateWidgetCellVisibleWrapper(*cell, info), flags))
-      return nullptr;
-  }
-  return cell;
+  handler.ReadGroupCellAttributes(*cell, attributes);
+  Layout::ILayoutOptions* options = handler.AddLayoutCell(*cell, attributes);
+  CPropertyPublisher publisher(handler, attributes);
+  return publisher.PublishWidgetCell(*cell, options) ? cell : nullptr;
 }
 
 } // namespace
@@ -350,13 +226,14 @@ bool CSkinUIElementsHandler::OnGroupElement(const IConstNamedAttributes& attribu
   const SGroupMetrics metrics = ReadGroupMetrics(attributes);
   auto* cell = new Layout::CGroupLayoutCell(0, 0, metrics.hMargin, metrics.vMargin, metrics.spacing,
                                             static_cast<Layout::ELayoutType>(layoutType));
-  const bool read = ReadGroupLayoutAttributes(*cell, attributes);
+  ReadGroupCellAttributes(*cell, attributes);
   ApplyElementSize(*cell, attributes);
-  const bool added = AddLayoutCell(*cell, attributes);
+  Layout::ILayoutOptions* options = AddLayoutCell(*cell, attributes);
   // A cell that nothing took (no parent) belongs to the skin data.
   if (!cell->HasParent())
     m_skinUI.AddLayoutCell(cell);
-  return read && added;
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishGroupCell(*cell, cell, options);
 }
 
 bool CSkinUIElementsHandler::OnTable(const IConstNamedAttributes& attributes) {
@@ -368,10 +245,11 @@ bool CSkinUIElementsHandler::OnTable(const IConstNamedAttributes& attributes) {
   PushTable(table);
   ReadGroupCellAttributes(*table, attributes);
   ApplyElementSize(*table, attributes);
-  const bool added = AddLayoutCell(*table, attributes);
+  Layout::ILayoutOptions* options = AddLayoutCell(*table, attributes);
   if (!table->HasParent())
     m_skinUI.AddLayoutCell(table);
-  return added;
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishGroupCell(*table, nullptr, options);
 }
 
 bool CSkinUIElementsHandler::OnTableRow(const IConstNamedAttributes& attributes) {

@@ -52,8 +52,13 @@ CPropertyPublisher::EResult CPropertyPublisher::Publish(const char* prefix, cons
   return EResult::Refused;
 }
 
-float CPropertyPublisher::ReadRangeAttribute(const char* name, float fallback) const {
-  return static_cast<float>(GetIntAttribute(m_attributes, name, static_cast<int>(fallback)));
+CPropertyPublisher::SRange CPropertyPublisher::ReadRange(const char* minName, const char* maxName) const {
+  const int min = GetIntAttribute(m_attributes, minName, -100);
+  const int max = GetIntAttribute(m_attributes, maxName, 100);
+  // An empty or reversed range gives no value a place: the defaults.
+  if (min >= max)
+    return {-100.0f, 100.0f};
+  return {static_cast<float>(min), static_cast<float>(max)};
 }
 
 // -- Layout cells and widgets -------------------------------------------------
@@ -67,13 +72,11 @@ bool CPropertyPublisher::PublishCellRun(Layout::IGroupLayoutCell& cell, Layout::
   const auto onCell = [&](const CParamInfo& info, ELayoutProperty property) {
     return CreateGroupCellWrapper(cell, info, property);
   };
-  const float hMin = ReadRangeAttribute("min_h_margin", -100.0f);
-  const float hMax = ReadRangeAttribute("max_h_margin", 100.0f);
-  const float vMin = ReadRangeAttribute("min_v_margin", -100.0f);
-  const float vMax = ReadRangeAttribute("max_v_margin", 100.0f);
-  if (publish(ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()), hMin, hMax, onCell) ==
+  const SRange h = ReadRange("min_h_margin", "max_h_margin");
+  const SRange v = ReadRange("min_v_margin", "max_v_margin");
+  if (publish(ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()), h.min, h.max, onCell) ==
           EResult::Refused ||
-      publish(ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()), vMin, vMax, onCell) ==
+      publish(ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()), v.min, v.max, onCell) ==
           EResult::Refused ||
       publish(ELayoutProperty::InternalHAlign, static_cast<float>(cell.GetHAlign()), 0, 0, onCell) ==
           EResult::Refused ||
@@ -91,8 +94,8 @@ bool CPropertyPublisher::PublishCellRun(Layout::IGroupLayoutCell& cell, Layout::
   if (publish(ELayoutProperty::LayoutType, static_cast<float>(group->GetLayoutType()), 0, 0, onGroup) ==
       EResult::Refused)
     return false;
-  return publish(ELayoutProperty::Spacing, static_cast<float>(group->GetSpacing()),
-                 ReadRangeAttribute("min_spacing", -100.0f), ReadRangeAttribute("max_spacing", 100.0f),
+  const SRange spacing = ReadRange("min_spacing", "max_spacing");
+  return publish(ELayoutProperty::Spacing, static_cast<float>(group->GetSpacing()), spacing.min, spacing.max,
                  onGroup) != EResult::Refused;
 }
 
@@ -181,6 +184,9 @@ bool CPropertyPublisher::PublishViewerConfig(Controls::IParamViewerConfig& confi
                      Core::CCharString attribute(prefix);
                      attribute.Append(kMaxZoomAttributeWord);
                      maxZoom = ParseFloat(m_attributes.GetValue(attribute.GetString()), kDefaultMaxZoom);
+                     // A bound not above the lowest zoom leaves no range.
+                     if (!(maxZoom > 1.0f))
+                       maxZoom = kDefaultMaxZoom;
                    }
                    return MakeConfigPropertyInfo(property, name, config, maxZoom);
                  },

@@ -106,7 +106,8 @@ public:
   // parent keeps for the cell when options is given (a cell without parent
   // has none). The spacing and margin ranges come from the element's
   // "min_spacing"/"max_spacing", "min_h_margin"/"max_h_margin" and
-  // "min_v_margin"/"max_v_margin" attributes (-100 and 100 without them).
+  // "min_v_margin"/"max_v_margin" attributes (-100 and 100 without them, or
+  // when a minimum is not below its maximum).
   bool PublishGroupCell(Layout::IGroupLayoutCell& cell, Layout::CGroupLayoutCell* group,
                         Layout::ILayoutOptions* options);
   // The cell that carries a widget: the group sequence, then "visible" (the
@@ -128,7 +129,7 @@ public:
 
   // "positions_count", "zoom", "offset" of a configuration, after ".",
   // prefix: the zoom ranges up to the number in the element's attribute named
-  // prefix + "max_zoom" (10 without it).
+  // prefix + "max_zoom" (10 without it, or when it is not above 1).
   bool PublishViewerConfig(DataModel::Controls::IParamViewerConfig& config, const char* prefix = "");
   // A control's configuration, then prefix + "value" (its position, written
   // through the control).
@@ -198,7 +199,13 @@ private:
   // The "x_", "y_" and "z_" mappings.
   bool PublishAxes(DataModel::Controls::IParamViewerConfig& x, DataModel::Controls::IParamViewerConfig& y,
                    DataModel::Controls::IParamViewerConfig& z);
-  float ReadRangeAttribute(const char* name, float fallback) const;
+  // The published range of a margin or the spacing: the two attributes,
+  // -100 and 100 without them or when the minimum is not below the maximum.
+  struct SRange {
+    float min;
+    float max;
+  };
+  SRange ReadRange(const char* minName, const char* maxName) const;
 
   ISkinModel& m_model;
   const IConstNamedAttributes& m_attributes;

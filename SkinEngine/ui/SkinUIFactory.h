@@ -29,7 +29,6 @@
 #include "core/Commands.h"
 #include "core/MessageLog.h"
 #include "datamodel/LinkInterfaces.h"
-#include "wrappers/ValueWrappers.h"
 
 namespace Orrin::GUI {
 class IWidget;
@@ -210,23 +209,25 @@ public:
   bool LoadStateImages(const IConstNamedAttributes& attributes, Graphics::CImageCatalog& catalog);
 
   // -- Layout steps (LayoutElements.cpp) --
+  // What an element publishes of its cells, widget and configurations is
+  // published by these steps through a CPropertyPublisher, in the
+  // element's order; the "Apply" steps only read.
   // A cell's size pair: -1 for a dimension not given.
   struct CFixedSize {
     int width = -1;
     int height = -1;
   };
-  // A child's placement options; publishes its alignments and flex.
-  bool ReadLayoutOptions(Layout::ILayoutOptions& options, const IConstNamedAttributes& attributes);
-  // Internal alignment and display of a group; publishes the margins, the
-  // internal alignments and "display".
-  bool ReadGroupCellAttributes(Layout::IGroupLayoutCell& cell, const IConstNamedAttributes& attributes);
-  // The above, then publishes "layout_type" and "spacing".
-  bool ReadGroupLayoutAttributes(Layout::CGroupLayoutCell& cell, const IConstNamedAttributes& attributes);
-  // Inserts the cell into the current parent cell (which owns it) and makes
-  // it the current parent (popped by the element's close).
-  bool AddLayoutCell(Layout::ILayoutCell& cell, const IConstNamedAttributes& attributes);
-  // The cell that carries one widget, added to the tree; null when a step
-  // failed (the cell then stays in the tree).
+  // A child's placement options.
+  void ReadLayoutOptions(Layout::ILayoutOptions& options, const IConstNamedAttributes& attributes);
+  // Internal alignment and display of a group.
+  void ReadGroupCellAttributes(Layout::IGroupLayoutCell& cell, const IConstNamedAttributes& attributes);
+  // Inserts the cell into the current parent cell (which owns it), reads its
+  // placement options there and makes it the current parent (popped by the
+  // element's close). The options the parent keeps, null without a parent.
+  Layout::ILayoutOptions* AddLayoutCell(Layout::ILayoutCell& cell, const IConstNamedAttributes& attributes);
+  // The cell that carries one widget, added to the tree, with its
+  // publications; null when a publication failed (the cell then stays in
+  // the tree).
   GUI::CWidgetLayoutCell* CreateWidgetLayoutCell(const IConstNamedAttributes& attributes, GUI::IWidget& widget,
                                                  const CFixedSize& size, bool autoWidth, bool autoHeight, bool apply);
   GUI::CLightWidgetLayoutCell* CreateLightWidgetLayoutCell(const IConstNamedAttributes& attributes,
@@ -248,31 +249,37 @@ public:
   // The cursor of "cursor" (a system cursor or a file); null, with a
   // warning for a bad one, when there is none. The caller owns it.
   GUI::CCursor* ReadCursor(const IConstNamedAttributes& attributes);
+  // Cursor, visibility, focus, enabled state, opacity, buffering; then the
+  // widget's "mouse_over", "focus" and "opacity".
   bool ReadLightWidgetAttributes(GUI::ILightWidget& widget, const IConstNamedAttributes& attributes);
   bool ReadNativeWidgetAttributes(GUI::IWidget& widget, const IConstNamedAttributes& attributes);
+  // A view configuration's attributes behind the prefix ("positions_count",
+  // "response_curve", "reverse", "zoom", "offset", "zoom_positions",
+  // "scale"); answers the reverse state reader's result.
+  bool ApplyViewConfig(DataModel::Controls::IParamViewerConfig& config, const IConstNamedAttributes& attributes,
+                       const char* prefix);
+  // The axes (prefix + "x_", prefix + "y_") and "orientation" of a curve
+  // view; the axes of a surface view ("x_", "y_", "z_").
+  bool ApplyCurveViewConfig(DataModel::Controls::ICurveViewer& view, const IConstNamedAttributes& attributes,
+                            const char* prefix);
+  bool ApplySurfaceViewConfig(DataModel::Controls::ISurfaceViewer& view, const IConstNamedAttributes& attributes);
+  // The above, then their publications.
   bool ReadViewConfig(DataModel::Controls::IParamViewerConfig& config, const IConstNamedAttributes& attributes,
                       const char* prefix);
-  bool ReadControlConfig(DataModel::Controls::CParamControl& control, const IConstNamedAttributes& attributes,
-                         const char* prefix);
-  bool PublishControlValue(DataModel::Controls::CParamControl& control, const IConstNamedAttributes& attributes,
-                           const char* prefix);
-  bool ReadViewerConfig(DataModel::Controls::IParamViewer& viewer, const IConstNamedAttributes& attributes);
   bool ReadCurveViewConfig(DataModel::Controls::ICurveViewer& view, const IConstNamedAttributes& attributes,
                            const char* prefix);
   bool ReadSurfaceViewConfig(DataModel::Controls::ISurfaceViewer& view, const IConstNamedAttributes& attributes);
+  // A control's configuration, its fine ratio, its published configuration
+  // and value; the skin data counts it as a capture source.
+  bool ReadControlConfig(DataModel::Controls::CParamControl& control, const IConstNamedAttributes& attributes,
+                         const char* prefix);
+  // A meter's configuration and its published value (read only).
+  bool ReadViewerConfig(DataModel::Controls::IParamViewer& viewer, const IConstNamedAttributes& attributes);
   bool PublishPushedState(DataModel::GUIWidgets::CPushableWidgetState& state, const IConstNamedAttributes& attributes);
   // The common placement of a light widget: a child of the current light
   // parent (the skin data owns it), or hosted in a native adapter.
   bool AddLightWidget(const IConstNamedAttributes& attributes, GUI::ILightWidget* widget, bool mouseSensitive,
                       const CFixedSize& size, bool autoWidth, bool autoHeight, bool apply);
-  // The published name: the element's "id", ".", the prefix and the suffix,
-  // when the id is not empty and the skin uses that name; answers the
-  // exposure flags (0: publish nothing).
-  int GetPublishedName(const IConstNamedAttributes& attributes, const char* prefix, const char* suffix,
-                       Core::CCharString& name);
-  // Adds a published property to the skin model, which owns it.
-  bool AddPublished(const char* name, DataModel::IParamWrapper* wrapper, int flags);
-  bool AddPublished(const char* name, DataModel::IConstParamWrapper* wrapper, int flags);
   // Binds a view configuration to the description of the parameter named by
   // prefix + "param_info_id" when the linking pass runs (back to the
   // placeholder's description at disconnection).

@@ -12,20 +12,17 @@
 
 #include "SkinEngine/ConnectCommands.h"
 #include "SkinEngine/ParamAttributes.h"
+#include "SkinEngine/ui/PropertyPublisher.h"
 #include "gui/Cursor.h"
 #include "gui/LightWidgetAdapter.h"
 #include "gui/WidgetLayoutCells.h"
 #include "widgets/WidgetStates.h"
 #include "widgets/controls/FunctionViewers.h"
 #include "widgets/controls/ParamViewer.h"
-#include "wrappers/PropertyDescriptions.h"
-#include "wrappers/WidgetWrappers.h"
 
 namespace Orrin::SkinEngine {
 
 using Core::IMessageLog;
-using DataModel::EPropertyText;
-using DataModel::MakePropertyInfo;
 using DataModel::Controls::IParamViewerConfig;
 namespace Objects = DataModel::Objects;
 
@@ -120,37 +117,6 @@ void ReadOpacity(GUI::IObject& widget, const IConstNamedAttributes& attributes) 
     widget.SetOpacity(ReadOpacityText(text));
 }
 
-// "mouse_over" (the first failure ends the publications), "focus", then
-// "opacity" while everything succeeded.
-bool PublishWidgetStates(CSkinUIElementsHandler& handler, GUI::IWidgetBase& widget,
-                         const IConstNamedAttributes& attributes) {
-  using DataModel::EWidgetProperty;
-  const char* id = attributes.GetValue("id");
-  if (!id || !*id)
-    return true;
-  Core::CCharString name;
-  if (const int flags = handler.GetPublishedName(attributes, nullptr, "mouse_over", name)) {
-    const Objects::CParamInfo info = DataModel::MakeWidgetPropertyInfo(EWidgetProperty::MouseOver, name.GetString());
-    if (!handler.AddPublished(name.GetString(), DataModel::CreateMouseOverWrapper(widget, info), flags))
-      return false;
-  }
-  bool result = true;
-  if (const int flags = handler.GetPublishedName(attributes, nullptr, "focus", name)) {
-    const Objects::CParamInfo info = DataModel::MakeWidgetPropertyInfo(EWidgetProperty::Focus, name.GetString());
-    result = handler.AddPublished(name.GetString(), DataModel::CreateWidgetWrapper(widget, info, EWidgetProperty::Focus),
-                                  flags);
-  }
-  if (!result)
-    return false;
-  if (const int flags = handler.GetPublishedName(attributes, nullptr, "opacity", name)) {
-    const Objects::CParamInfo info =
-        DataModel::MakeWidgetPropertyInfo(EWidgetProperty::Opacity, name.GetString(), widget.GetOpacity());
-    result = handler.AddPublished(name.GetString(),
-                                  DataModel::CreateWidgetWrapper(widget, info, EWidgetProperty::Opacity), flags);
-  }
-  return result;
-}
-
 } // namespace
 
 bool CSkinUIElementsHandler::ReadLightWidgetAttributes(GUI::ILightWidget& widget,
@@ -163,7 +129,8 @@ bool CSkinUIElementsHandler::ReadLightWidgetAttributes(GUI::ILightWidget& widget
     buffered = attributes.GetValue("anti_flicker");
   if (buffered && std::strcmp(buffered, "true") == 0)
     widget.SetBuffered(true);
-  return PublishWidgetStates(*this, widget, attributes) && result;
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishWidget(widget) && result;
 }
 
 bool CSkinUIElementsHandler::ReadNativeWidgetAttributes(GUI::IWidget& widget, const IConstNamedAttributes& attributes) {
@@ -178,159 +145,91 @@ bool CSkinUIElementsHandler::ReadNativeWidgetAttributes(GUI::IWidget& widget, co
   widget.SetOffscreenType(offscreen);
   bool result = m_modelFactory.ReadEnabledState(widget, attributes, "");
   ReadOpacity(widget, attributes);
-  return PublishWidgetStates(*this, widget, attributes) && result;
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishWidget(widget) && result;
 }
 
 // -- View configurations --
 
-bool CSkinUIElementsHandler::ReadViewConfig(IParamViewerConfig& config, const IConstNamedAttributes& attributes,
-                                            const char* prefix) {
+bool CSkinUIElementsHandler::ApplyViewConfig(IParamViewerConfig& config, const IConstNamedAttributes& attributes,
+                                             const char* prefix) {
   Core::CCharString name;
   int count = 0;
   if (ReadInt(attributes.GetValue(Prefixed(name, prefix, "positions_count")), &count) > 0 && count != -1)
     config.SetPositionsCount(std::min(count, kMaxPositionsCount));
   config.SetResponseCurve(ParseResponseCurve(attributes.GetValue(Prefixed(name, prefix, "response_curve"))));
-  bool result = m_modelFactory.ReadReverseState(config, attributes, prefix ? prefix : "");
+  const bool result = m_modelFactory.ReadReverseState(config, attributes, prefix ? prefix : "");
   config.SetZoom(ParseFloat(attributes.GetValue(Prefixed(name, prefix, "zoom")), 1.0f));
   config.SetOffset(ParseFloat(attributes.GetValue(Prefixed(name, prefix, "offset")), 0.0f));
   config.SetZoomPositions(!Is(attributes, Prefixed(name, prefix, "zoom_positions"), "false"));
   config.SetLogScale(Is(attributes, Prefixed(name, prefix, "scale"), "log"));
-
-  const char* id = attributes.GetValue("id");
-  if (!id || !*id)
-    return result;
-  using Config = IParamViewerConfig;
-  Core::CCharString published;
-  if (const int flags = GetPublishedName(attributes, prefix, "positions_count", published)) {
-    const Objects::CParamInfo info =
-        MakePropertyInfo(published.GetString(), Objects::kParamTypeInteger, 0, 1,
-                         static_cast<float>(config.GetPositionsCount()));
-    result = AddPublished(published.GetString(),
-                          DataModel::TParamWrapper<Config, int, int>::Create(
-                              &config, info, &Config::GetPositionsCount,
-                              [](Config* owner, int count) {
-                                owner->SetPositionsCount(std::min(count, kMaxPositionsCount));
-                              }),
-                          flags) &&
-             result;
-  }
-  // A degenerate upper bound (not above the lowest zoom) takes the default.
-  float maxZoom = ParseFloat(attributes.GetValue(Prefixed(name, prefix, "max_zoom")), 10.0f);
-  if (!(maxZoom > 1.0f))
-    maxZoom = 10.0f;
-  if (const int flags = GetPublishedName(attributes, prefix, "zoom", published)) {
-    const Objects::CParamInfo info =
-        MakePropertyInfo(published.GetString(), Objects::kParamTypeContinuous, 1, maxZoom, config.GetZoom());
-    result = AddPublished(published.GetString(),
-                          DataModel::TParamWrapper<Config, float, float>::Create(
-                              &config, info, &Config::GetZoom, &Config::SetZoom, nullptr, nullptr,
-                              &config.GetZoomChangedEventProvider()),
-                          flags) &&
-             result;
-  }
-  if (const int flags = GetPublishedName(attributes, prefix, "offset", published)) {
-    const Objects::CParamInfo info =
-        MakePropertyInfo(published.GetString(), Objects::kParamTypeContinuous, 0, 1, config.GetOffset());
-    result = AddPublished(published.GetString(),
-                          DataModel::TParamWrapper<Config, float, float>::Create(
-                              &config, info, &Config::GetOffset, &Config::SetOffset, nullptr, nullptr,
-                              &config.GetOffsetChangedEventProvider()),
-                          flags) &&
-             result;
-  }
   return result;
 }
 
-bool CSkinUIElementsHandler::PublishControlValue(DataModel::Controls::CParamControl& control,
+bool CSkinUIElementsHandler::ApplyCurveViewConfig(DataModel::Controls::ICurveViewer& view,
+                                                  const IConstNamedAttributes& attributes, const char* prefix) {
+  Core::CCharString axisPrefix;
+  bool result = ApplyViewConfig(view.GetXConfig(), attributes, Prefixed(axisPrefix, prefix, "x_"));
+  result = ApplyViewConfig(view.GetYConfig(), attributes, Prefixed(axisPrefix, prefix, "y_")) && result;
+  view.SetVertical(Is(attributes, "orientation", "vertical"));
+  return result;
+}
+
+bool CSkinUIElementsHandler::ApplySurfaceViewConfig(DataModel::Controls::ISurfaceViewer& view,
+                                                    const IConstNamedAttributes& attributes) {
+  bool result = ApplyViewConfig(view.GetXConfig(), attributes, "x_");
+  result = ApplyViewConfig(view.GetYConfig(), attributes, "y_") && result;
+  result = ApplyViewConfig(view.GetZConfig(), attributes, "z_") && result;
+  return result;
+}
+
+bool CSkinUIElementsHandler::ReadViewConfig(IParamViewerConfig& config, const IConstNamedAttributes& attributes,
+                                            const char* prefix) {
+  const bool result = ApplyViewConfig(config, attributes, prefix);
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishViewerConfig(config, prefix ? prefix : "") && result;
+}
+
+bool CSkinUIElementsHandler::ReadCurveViewConfig(DataModel::Controls::ICurveViewer& view,
                                                  const IConstNamedAttributes& attributes, const char* prefix) {
-  using Control = DataModel::Controls::CParamControl;
-  Core::CCharString name;
-  const int flags = GetPublishedName(attributes, prefix, "value", name);
-  if (!flags)
-    return true;
-  const Objects::CParamInfo info =
-      MakePropertyInfo(name.GetString(), Objects::kParamTypeInteger, 0, 1, control.GetPosition());
-  return AddPublished(name.GetString(),
-                      DataModel::TParamWrapper<Control, float, float>::Create(
-                          &control, info, &Control::GetPosition, &Control::SetPosition,
-                          [](Control* owner) { owner->Capture(); }, [](Control* owner) { owner->Release(); },
-                          &control.GetPositionChangedEventProvider()),
-                      flags);
+  const bool result = ApplyCurveViewConfig(view, attributes, prefix);
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishCurveViewer(view, prefix ? prefix : "") && result;
+}
+
+bool CSkinUIElementsHandler::ReadSurfaceViewConfig(DataModel::Controls::ISurfaceViewer& view,
+                                                   const IConstNamedAttributes& attributes) {
+  const bool result = ApplySurfaceViewConfig(view, attributes);
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishSurfaceViewer(view) && result;
 }
 
 bool CSkinUIElementsHandler::ReadControlConfig(DataModel::Controls::CParamControl& control,
                                                const IConstNamedAttributes& attributes, const char* prefix) {
-  bool result = ReadViewConfig(control, attributes, prefix);
+  const bool result = ApplyViewConfig(control, attributes, prefix);
   Core::CCharString name;
   // A ratio below 1 would divide drags by nothing: it keeps the default.
   int ratio = GetIntAttribute(attributes, Prefixed(name, prefix, "fine_ratio"), 10);
   if (ratio < 1)
     ratio = 10;
   control.SetFineRatio(ratio);
-  result = PublishControlValue(control, attributes, prefix) && result;
+  CPropertyPublisher publisher(*this, attributes);
+  const bool published = publisher.PublishControl(control, prefix ? prefix : "");
   m_skinUI.AddCaptureSource(&control);
-  return result;
+  return result && published;
 }
 
 bool CSkinUIElementsHandler::ReadViewerConfig(DataModel::Controls::IParamViewer& viewer,
                                               const IConstNamedAttributes& attributes) {
-  using Viewer = DataModel::Controls::IParamViewer;
-  bool result = ReadViewConfig(viewer, attributes, "");
-  Core::CCharString name;
-  if (const int flags = GetPublishedName(attributes, nullptr, "value", name)) {
-    const Objects::CParamInfo info =
-        MakePropertyInfo(name.GetString(), Objects::kParamTypeContinuous, 0, 1, viewer.GetPosition());
-    result = AddPublished(name.GetString(),
-                          DataModel::TConstParamWrapper<Viewer, float>::Create(
-                              &viewer, info, &Viewer::GetPosition, &viewer.GetPositionChangedEventProvider()),
-                          flags) &&
-             result;
-  }
-  return result;
-}
-
-bool CSkinUIElementsHandler::ReadCurveViewConfig(DataModel::Controls::ICurveViewer& view,
-                                                 const IConstNamedAttributes& attributes, const char* prefix) {
-  using View = DataModel::Controls::ICurveViewer;
-  Core::CCharString axisPrefix;
-  bool result = ReadViewConfig(view.GetXConfig(), attributes, Prefixed(axisPrefix, prefix, "x_"));
-  result = ReadViewConfig(view.GetYConfig(), attributes, Prefixed(axisPrefix, prefix, "y_")) && result;
-  view.SetVertical(Is(attributes, "orientation", "vertical"));
-  Core::CCharString name;
-  if (const int flags = GetPublishedName(attributes, prefix, "orientation", name)) {
-    const Objects::CParamInfo info = MakePropertyInfo(name.GetString(), Objects::kParamTypeBoolean, 0, 1,
-                                                      view.IsVertical() ? 1.0f : 0.0f, EPropertyText::Labels,
-                                                      "horizontal;vertical");
-    result = AddPublished(name.GetString(),
-                          DataModel::TParamWrapper<View, bool, bool>::Create(&view, info, &View::IsVertical,
-                                                                            &View::SetVertical),
-                          flags) &&
-             result;
-  }
-  return result;
-}
-
-bool CSkinUIElementsHandler::ReadSurfaceViewConfig(DataModel::Controls::ISurfaceViewer& view,
-                                                   const IConstNamedAttributes& attributes) {
-  bool result = ReadViewConfig(view.GetXConfig(), attributes, "x_");
-  result = ReadViewConfig(view.GetYConfig(), attributes, "y_") && result;
-  result = ReadViewConfig(view.GetZConfig(), attributes, "z_") && result;
-  return result;
+  const bool result = ApplyViewConfig(viewer, attributes, "");
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishMeter(viewer) && result;
 }
 
 bool CSkinUIElementsHandler::PublishPushedState(DataModel::GUIWidgets::CPushableWidgetState& state,
                                                 const IConstNamedAttributes& attributes) {
-  using State = DataModel::GUIWidgets::CPushableWidgetState;
-  Core::CCharString name;
-  const int flags = GetPublishedName(attributes, nullptr, "pushed", name);
-  if (!flags)
-    return true;
-  const Objects::CParamInfo info = MakePropertyInfo("Pushed", Objects::kParamTypeBoolean, 0, 2,
-                                                    static_cast<float>(state.GetValue()), EPropertyText::Labels, "up;down");
-  return AddPublished(name.GetString(),
-                      DataModel::TConstParamWrapper<State, bool>::Create(&state, info, &State::IsPushed,
-                                                                         &state.GetValueChangedEventProvider()),
-                      flags);
+  CPropertyPublisher publisher(*this, attributes);
+  return publisher.PublishPushed(state);
 }
 
 // -- Placing a light widget --

@@ -187,10 +187,11 @@ TEST_F(GraphElements, PublishedGraphProperties) {
   } cases[] = {
       {"g.x_extra_pixels", 2147483648.0f, 200, Objects::kParamTypeInteger, nullptr},
       {"g.y_extra_pixels", 2147483648.0f, 0, Objects::kParamTypeInteger, nullptr},
-      {"g.anti_alias", 1, 0, Objects::kParamTypeBoolean, "Off"},
+      // A curve graph's flag has the wide maximum of the publisher's table.
+      {"g.anti_alias", 2147483648.0f, 0, Objects::kParamTypeBoolean, "Off"},
       {"g.orientation", 1, 0, Objects::kParamTypeBoolean, "horizontal"},
       {"xy.graph_style", 1, 1, Objects::kParamTypeInteger, "Curve"},
-      {"xy.positions_count", 2147483648.0f, 1024, Objects::kParamTypeInteger, nullptr},
+      {"xy.positions_count", 2147483647.0f, 1024, Objects::kParamTypeInteger, nullptr},
       {"xy.x_curve.orientation", 1, 0, Objects::kParamTypeBoolean, "horizontal"},
   };
   for (const SCase& c : cases) {

@@ -468,10 +468,13 @@ TEST(PropertyPublisher, AnXYGraphsCountsAreHeldToWhatItCanDraw) {
   ICaptureParam& count = *element.Param("xy.positions_count");
   EXPECT_EQ(count.GetInfo().GetMax(), kCountMax);
   EXPECT_EQ(count.GetInfo().GetDefault(), 1024.0f);
+  // Held to the graph's fixed cap (the drawing also bounds what it draws by
+  // its size).
+  constexpr int kCap = GW::CXYCurvesGraphics::kMaxPositionsCount;
   const struct {
     float written;
     int stored;
-  } cases[] = {{2048.9f, 2048}, {kCountMax, INT_MAX}, {1e12f, INT_MAX}, {-5.0f, 0}, {NAN, 0}, {INFINITY, INT_MAX}};
+  } cases[] = {{2048.9f, 2048}, {kCountMax, kCap}, {1e12f, kCap}, {-5.0f, 0}, {NAN, 0}, {INFINITY, kCap}};
   for (const auto& c : cases) {
     count.SetValue(c.written);
     EXPECT_EQ(graph.GetXYGraphics().GetPositionsCount(), c.stored) << c.written;
