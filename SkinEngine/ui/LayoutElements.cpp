@@ -154,8 +154,9 @@ Layout::ILayoutOptions* CSkinUIElementsHandler::AddLayoutCell(Layout::ILayoutCel
     if (options)
       ReadLayoutOptions(*options, attributes);
     // A top-level cell of this parse: the skin data takes it out of its
-    // parent when the skin goes.
-    if (m_cellStack.empty())
+    // parent when the skin goes. A cell the parent refused (a table without
+    // a row) belongs to the skin data alone.
+    if (m_cellStack.empty() || !options)
       m_skinUI.AddLayoutCell(&cell);
   }
   PushCell(dynamic_cast<Layout::IGroupLayoutCell*>(&cell));

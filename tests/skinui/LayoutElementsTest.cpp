@@ -241,6 +241,11 @@ TEST_F(LayoutElements, Tables) {
   EXPECT_EQ(Position(1).x - Position(0).x, 17);
   EXPECT_EQ(Position(2).y - Position(0).y, (35 + 7) - 10);
 
+  // A widget in a table without a row is not laid out, and not lost.
+  window.GetSkinData().Unload();
+  EXPECT_TRUE(Parse(R"(<SKIN><TABLE><IMAGE/></TABLE></SKIN>)"));
+  EXPECT_EQ(g_probes.back().parentTable->GetRowCount(), 0);
+
   window.GetSkinData().Unload();
   EXPECT_FALSE(Parse(R"(<SKIN><TABLE_ROW/></SKIN>)"));
   EXPECT_EQ(OrrinTest::CountMessages(log, Core::IMessageLog::kError,
