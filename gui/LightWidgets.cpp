@@ -17,10 +17,14 @@ Graphics::I2DGraphics& CGraphicsLightWidget::GetGraphics() {
   return m_empty;
 }
 
-CTextLightWidget::CTextLightWidget(bool transparent) {
-  drawer.SetTransparent(transparent);
+void UseSystemTextColors(Graphics::CTextDrawer& drawer) {
   drawer.SetBackgroundColor(Graphics::FromColorRef(Platform::GetSysColor(Platform::kColorWindow)));
   drawer.SetTextColor(Graphics::FromColorRef(Platform::GetSysColor(Platform::kColorWindowText)));
+}
+
+CTextLightWidget::CTextLightWidget(bool transparent) {
+  drawer.SetTransparent(transparent);
+  UseSystemTextColors(drawer);
   ConnectGraphicsEvents();
 }
 

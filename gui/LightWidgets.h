@@ -29,6 +29,10 @@ private:
   Graphics::C2DEmptyGraphics m_empty;
 };
 
+// Gives a text drawer the system's window colour as its background and the
+// window-text colour as its text.
+void UseSystemTextColors(Graphics::CTextDrawer& drawer);
+
 // A text: builders set the text value and set the drawer up (font, format,
 // colours, automatic size) directly.
 class CTextLightWidget : public CLightWidget {
