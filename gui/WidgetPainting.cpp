@@ -67,12 +67,19 @@ void CWidget::PaintWithParents(IWidget& widget, Graphics::IDrawSurface& surface,
   IWidget* parent = widget.IsTransparent() && IsChildWindow(window) ? widget.GetParent() : nullptr;
   if (parent) {
     const C2DPoint position = widget.GetPositionInParent();
+    // The parent prints its frame too (a dialog's caption and border): its
+    // client area, where the position counts from, starts inside it.
+    const C2DRectangle client = GetWindowClientRectangle(parent->GetHandle());
+    const C2DPoint frame(client.x, client.y);
     surface.SaveState();
-    surface.OffsetOrigin(C2DPoint(-position.x, -position.y));
+    surface.OffsetOrigin(C2DPoint(-position.x - frame.x, -position.y - frame.y));
     std::unique_ptr<Graphics::ISimple2DRegion> parentRegion(region.Clone());
-    parentRegion->Offset(position);
+    parentRegion->Offset(C2DPoint(position.x + frame.x, position.y + frame.y));
     PaintWithParents(*parent, surface, *parentRegion);
-    // The siblings below this widget, from the bottom up.
+    // The siblings below this widget, from the bottom up, in the parent's
+    // client coordinates.
+    surface.OffsetOrigin(frame);
+    parentRegion->Offset(C2DPoint(-frame.x, -frame.y));
     PaintVisibleChildren(*parent, surface, *parentRegion, window);
     surface.RestoreState();
   }

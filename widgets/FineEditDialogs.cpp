@@ -75,6 +75,15 @@ void CFineEditDialogBase::AddToContent(CWidget& widget) {
 
 void CFineEditDialogBase::EndCreation() {
   m_contentCell->SetLayoutEnabled(true);
+  // The window takes the size of what it shows.
+  Layout::CGroupLayoutCell& group = m_contentCell->GetClientGroup();
+  group.ComputeContentSize(true);
+  const C2DSize content = group.GetContentSize();
+  Platform::RECT client{};
+  Platform::GetClientRect(GetHandle(), &client);
+  const C2DSize size = GetSize();
+  SetSize(C2DSize(size.width + content.width - client.right, size.height + content.height - client.bottom));
+  m_contentCell->UpdateLayout();
   m_editBox.SetFocus(true);
   m_editBox.GetFocusChangedEventProvider().AddListener(m_closeCommand);
   m_editBox.GetEnteredEventProvider().AddListener(m_closeCommand);

@@ -1,0 +1,297 @@
+// Fine-edit dialogs opened from a knob and from a text field, in a window:
+// the value with its unit, typed values accepted with Enter, Escape, the
+// focus going elsewhere, a description changed while open, a dialog deleted
+// while its window is open; every capture of the parameter or the string
+// released. The string viewers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "WidgetInputSupport.h"
+#include "pictures/Pictures.h"
+#include "platform/gui/WindowCapture.h"
+#include "gui/LightWidgetTestSupport.h"
+#include "platform/gui/Controls.h"
+#include "widgets/FineEditDialogs.h"
+#include "widgets/ImageKnob.h"
+#include "widgets/StringWidgets.h"
+
+namespace OrrinTest {
+namespace {
+
+using namespace Orrin::DataModel::GUIWidgets;
+using Orrin::DataModel::Objects::CCaptureParam;
+using Orrin::DataModel::Objects::CCaptureString;
+
+std::string TextOf(P::HWND window) {
+  char text[128] = {};
+  P::GetWindowText(window, text, sizeof text);
+  return text;
+}
+
+class FineEditDialogs : public CLightWidgetTest {
+protected:
+  void SetUp() override {
+    CLightWidgetTest::SetUp();
+    RegisterFineEditDialogs();
+    m_param->GetInfo().SetName("Gain");
+    m_param->GetInfo().SetUnit("dB");
+    m_param->SetValue(-6.0f);
+    m_strip.reset(MakeKnobStrip(61, 24, 0xFF304860, 0xFFFFE080));
+    m_knob = new CGUIImageParamKnob(*m_param);
+    for (int look = 0; look < PushableWidget::kStatesCount; ++look)
+      m_knob->GetKnobGraphics().SetImage(look, m_strip.get(), false);
+    m_knob->GetKnobGraphics().SetFrameCount(61);
+    m_knob->GetKnobGraphics().UpdateSize();
+    m_knob->SetPosition(C2DPoint(20, 20));
+    m_root->AddChild(*m_knob, true);
+  }
+  void TearDown() override {
+    SetFineEditDialogFactory(nullptr);
+    CLightWidgetTest::TearDown();
+  }
+  // The dialog the knob's double click opened.
+  CGUISysParamFineEditDialog* OpenByDoubleClick() {
+    m_input.DoubleClick(Window(), P::POINT{30, 33});
+    P::PumpUntilIdle();
+    return dynamic_cast<CGUISysParamFineEditDialog*>(m_knob->GetMouseControl().GetFineEditDialog());
+  }
+  void TypeOver(CGUISysParamFineEditDialog& dialog, const char* text) {
+    P::SendMessage(dialog.GetEditBox().GetHandle(), P::EM_SETSEL, 0, -1);
+    m_input.Type(text);
+  }
+
+  std::unique_ptr<CCaptureParam> m_param = MakeParam(kContinuous, -24.0f, 24.0f);
+  CCaptureLog m_captures{*m_param};
+  std::unique_ptr<G::ISharedImage> m_strip;
+  CGUIImageParamKnob* m_knob = nullptr;
+};
+
+TEST_F(FineEditDialogs, TheKnobsDialogShowsTheValueAndUnitAtThePointer) {
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->IsCreated());
+  EXPECT_TRUE(P::IsWindowVisible(dialog->GetHandle()));
+  EXPECT_EQ(TextOf(dialog->GetHandle()), "Gain");
+  EXPECT_STREQ(dialog->GetEditBox().GetText(), "-6.000000");
+  EXPECT_STREQ(dialog->GetUnitLabel().GetTextViewer().GetValue(), "dB");
+  EXPECT_TRUE(dialog->GetEditBox().HasFocus());
+  EXPECT_TRUE(P::GetWindowLong(dialog->GetHandle(), P::GWL_EXSTYLE) & P::WS_EX_TOOLWINDOW);
+  EXPECT_EQ(P::GetWindow(dialog->GetHandle(), P::GW_OWNER), m_host); // owned by the top-level window
+  P::POINT screen{30, 33};
+  P::ClientToScreen(Window(), &screen);
+  P::RECT rect;
+  P::GetWindowRect(dialog->GetHandle(), &rect);
+  EXPECT_EQ(rect.left, screen.x);
+  EXPECT_EQ(rect.top, screen.y);
+  // The whole text is selected; the unit sits right of the edit box.
+  const P::LRESULT selection = P::SendMessage(dialog->GetEditBox().GetHandle(), P::EM_GETSEL, 0, 0);
+  EXPECT_EQ(selection, P::LRESULT(0 | (9 << 16)));
+  EXPECT_GE(dialog->GetUnitLabel().GetSize().width, 1);
+  EXPECT_TRUE(m_param->IsCaptured());
+}
+
+TEST_F(FineEditDialogs, EnterSetsTheParameterClosesAndReleases) {
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  TypeOver(*dialog, "3.5");
+  EXPECT_EQ(m_param->GetValue(), -6.0f); // nothing until Enter
+  m_input.Key(P::VK_RETURN);
+  P::PumpUntilIdle();
+  EXPECT_EQ(m_param->GetValue(), 3.5f);
+  EXPECT_FALSE(dialog->IsCreated());
+  EXPECT_FALSE(m_param->IsCaptured());
+  // Out of range is limited, text that is not a number changes nothing.
+  dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  TypeOver(*dialog, "99 dB");
+  m_input.Key(P::VK_RETURN);
+  EXPECT_EQ(m_param->GetValue(), 24.0f);
+  dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  TypeOver(*dialog, "nan");
+  m_input.Key(P::VK_RETURN);
+  EXPECT_EQ(m_param->GetValue(), 24.0f);
+  P::PumpUntilIdle();
+  EXPECT_FALSE(m_param->IsCaptured());
+  const std::string log = m_captures.Text();
+  // Captures and releases alternate and end released.
+  for (std::size_t i = 0, n = 0; (i = log.find("capture", i)) != std::string::npos; ++i, ++n)
+    EXPECT_EQ(log.find("release", i) != std::string::npos, true);
+  EXPECT_EQ(log.substr(log.size() - 7), "release");
+}
+
+TEST_F(FineEditDialogs, EscapeClosesTheDialogAndTheEditBoxCommitsItsText) {
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  TypeOver(*dialog, "1");
+  m_input.Key(P::VK_ESCAPE);
+  P::PumpUntilIdle();
+  EXPECT_FALSE(dialog->IsCreated());
+  EXPECT_EQ(m_param->GetValue(), 1.0f); // written when the box lost the focus
+  EXPECT_FALSE(m_param->IsCaptured());
+}
+
+TEST_F(FineEditDialogs, ClickingIntoAnotherWindowClosesTheDialog) {
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  P::HWND other = CreateTop(P::RECT{400, 400, 500, 500});
+  m_input.Click(other, P::POINT{10, 10});
+  P::PumpUntilIdle();
+  EXPECT_FALSE(dialog->IsCreated());
+  EXPECT_FALSE(m_param->IsCaptured());
+}
+
+TEST_F(FineEditDialogs, AnIntegerParameterShowsNoDecimalsAndADescriptionChangeShowsAtOnce) {
+  auto steps = MakeParam(kInteger, 0.0f, 16.0f);
+  steps->GetInfo().SetName("Steps");
+  steps->SetValue(7.0f);
+  auto other = MakeParam(kInteger, 0.0f, 4.0f); // outlives the dialog
+  Orrin::DataModel::Controls::CParamControl control(*steps);
+  CGUISysParamFineEditDialog dialog(control);
+  ASSERT_TRUE(ShowFineEditDialog(dialog, m_host, C2DPoint(50, 50)));
+  EXPECT_STREQ(dialog.GetEditBox().GetText(), "7");
+  EXPECT_STREQ(dialog.GetUnitLabel().GetTextViewer().GetValue(), "");
+  steps->GetInfo().SetUnit("st");
+  EXPECT_STREQ(dialog.GetUnitLabel().GetTextViewer().GetValue(), "st");
+  // Bound to another description: both parts follow it.
+  other->GetInfo().SetUnit("x");
+  other->SetValue(3.0f);
+  control.Connect(*other);
+  EXPECT_STREQ(dialog.GetUnitLabel().GetTextViewer().GetValue(), "x");
+  EXPECT_STREQ(dialog.GetEditBox().GetText(), "3");
+  dialog.Destroy();
+}
+
+TEST_F(FineEditDialogs, ADialogDeletedWhileItsWindowIsOpenReleasesItsCapture) {
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(m_param->IsCaptured());
+  // The knob opens the next dialog: the open one is deleted.
+  m_input.Key(P::VK_ESCAPE);
+  P::PumpUntilIdle();
+  Orrin::DataModel::Controls::CParamControl control(*m_param);
+  {
+    CGUISysParamFineEditDialog open(control);
+    ASSERT_TRUE(ShowFineEditDialog(open, m_host, C2DPoint(50, 50)));
+    EXPECT_TRUE(m_param->IsCaptured());
+  }
+  EXPECT_FALSE(m_param->IsCaptured());
+  m_captures.Clear();
+  // The same through the knob: a second double click replaces the dialog.
+  Advance(1000);
+  ASSERT_NE(OpenByDoubleClick(), nullptr);
+  Advance(1000);
+  ASSERT_NE(OpenByDoubleClick(), nullptr);
+  m_root->RemoveChild(*m_knob);
+  delete m_knob; // the knob goes with its dialog
+  P::PumpUntilIdle();
+  EXPECT_FALSE(m_param->IsCaptured());
+}
+
+SPicture PictureOf(P::HWND window) {
+  P::PumpUntilIdle();
+  P::SWindowImage image;
+  P::CaptureWindow(window, image);
+  SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  return picture;
+}
+
+TEST_F(FineEditDialogs, ThePictureOfTheDialog) {
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  const SPicture picture = PictureOf(dialog->GetHandle());
+  SaveToLook("widgets_fine_edit_dialog", picture);
+  // Text and frames: a tolerance.
+  EXPECT_EQ("", CompareWithPngGolden("widgets/fine_edit_dialog", picture, 48, 40));
+}
+
+class StringWidgets : public CLightWidgetTest {
+protected:
+  void SetUp() override {
+    CLightWidgetTest::SetUp();
+    m_string.GetInfo().SetName("Title");
+    m_string.GetInfo().SetDefaultText("Untitled");
+    m_string.SetValue("Mix");
+    m_field = new CGUIStringEditableViewer(m_string);
+    m_field->SetPosition(C2DPoint(10, 60));
+    m_field->GetTextDrawer().SetAutoSize(false, false);
+    m_field->SetSize(C2DSize(80, 16));
+    m_root->AddChild(*m_field, true);
+  }
+
+  CCaptureString m_string;
+  CCaptureLog m_captures{m_string};
+  CGUIStringEditableViewer* m_field = nullptr;
+};
+
+TEST_F(StringWidgets, AClickOpensTheEditorAtThePointAndASecondOneReplacesIt) {
+  m_input.Click(Window(), P::POINT{60, 65});
+  P::PumpUntilIdle();
+  CGUISysStringFineEditDialog* editor = m_field->GetEditor();
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->IsCreated());
+  EXPECT_EQ(TextOf(editor->GetHandle()), "Title");
+  EXPECT_STREQ(editor->GetEditBox().GetText(), "Mix");
+  P::POINT screen{60, 65};
+  P::ClientToScreen(Window(), &screen);
+  P::RECT rect;
+  P::GetWindowRect(editor->GetHandle(), &rect);
+  EXPECT_EQ(rect.left, screen.x);
+  EXPECT_EQ(rect.top, screen.y);
+  EXPECT_TRUE(m_string.IsCaptured());
+
+  Advance(1000);
+  // Left of the open editor, which covers what lies right of the first click.
+  m_input.Click(Window(), P::POINT{15, 62});
+  P::PumpUntilIdle();
+  ASSERT_NE(m_field->GetEditor(), nullptr);
+  P::GetWindowRect(m_field->GetEditor()->GetHandle(), &rect);
+  P::POINT second{15, 62};
+  P::ClientToScreen(Window(), &second);
+  EXPECT_EQ(rect.left, second.x);
+  EXPECT_TRUE(m_field->GetEditor()->IsCreated());
+}
+
+TEST_F(StringWidgets, TheEditorWritesEveryKeystrokeAndEnterCloses) {
+  m_input.Click(Window(), P::POINT{20, 65});
+  P::PumpUntilIdle();
+  CGUISysStringFineEditDialog* editor = m_field->GetEditor();
+  ASSERT_NE(editor, nullptr);
+  P::SendMessage(editor->GetEditBox().GetHandle(), P::EM_SETSEL, 0, -1);
+  m_input.Type("Bus");
+  EXPECT_STREQ(m_string.GetValue(), "Bus");
+  m_input.Key(P::VK_RETURN);
+  P::PumpUntilIdle();
+  EXPECT_FALSE(editor->IsCreated());
+  EXPECT_STREQ(m_string.GetValue(), "Bus");
+  EXPECT_FALSE(m_string.IsCaptured());
+  const std::string log = m_captures.Text();
+  EXPECT_EQ(log.substr(0, 7), "capture");
+  EXPECT_EQ(log.substr(log.size() - 7), "release");
+}
+
+TEST_F(StringWidgets, ARightPressResetsTheStringWithoutAnEditor) {
+  m_input.Click(Window(), P::POINT{20, 65}, P::EInputButton::kRight);
+  P::PumpUntilIdle();
+  EXPECT_STREQ(m_string.GetValue(), "Untitled");
+  EXPECT_EQ(m_field->GetEditor(), nullptr);
+  EXPECT_EQ(m_captures.Text(), "capture, release");
+}
+
+TEST_F(StringWidgets, AViewerShowsTheStringAndFollowsIt) {
+  CCaptureString empty;
+  CGUIStringViewer viewer(empty);
+  EXPECT_STREQ(viewer.GetViewer().GetValue(), "");
+  EXPECT_TRUE(viewer.GetTextDrawer().IsTransparent());
+  const int width = viewer.GetSize().width;
+  empty.SetValue("Spectrum");
+  EXPECT_STREQ(viewer.GetViewer().GetValue(), "Spectrum");
+  EXPECT_GT(viewer.GetSize().width, width);
+}
+
+} // namespace
+} // namespace OrrinTest

@@ -1,0 +1,71 @@
+#include "widgets/ParamDropDownLists.h"
+
+#include "gui/Menu.h"
+#include "gui/WindowHelpers.h"
+
+namespace Orrin::DataModel::GUIWidgets {
+
+using namespace GUI;
+
+// ---- CDropDownListButtonAction ----
+
+CDropDownListButtonAction::CDropDownListButtonAction(ILightWidget& widget, Objects::ICaptureParam& param)
+    : m_widget(widget), m_control(param) {}
+
+CDropDownListButtonAction::~CDropDownListButtonAction() { m_control.Release(); }
+
+void CDropDownListButtonAction::Execute() {
+  IWidget* host = m_widget.GetHostWidget();
+  if (!host)
+    return;
+  const int count = ListItemsCount(m_control.GetPositionsCount());
+  if (count <= 0)
+    return;
+  CPopupMenu menu;
+  m_texts.SetParamInfo(m_control.GetParamInfo());
+  for (int item = 0; item < count; ++item) {
+    auto* action = new Objects::CAction(nullptr, false);
+    action->GetInfo().SetName(m_texts.GetText(m_control.PositionToValue(ListItemPosition(item, count))));
+    menu.AddAction(action, true);
+  }
+  menu.CheckItem(ListItemOfPosition(m_control.GetPosition(), count), true);
+  m_control.Capture();
+  // The widget's top-right corner.
+  C2DPoint corner = m_widget.GetPositionInWindow();
+  corner.x += m_widget.GetSize().width;
+  const int chosen = menu.Track(host->GetHandle(), WindowClientToScreen(host->GetHandle(), corner));
+  if (chosen >= 0 && chosen < count)
+    m_control.SetPosition(ListItemPosition(chosen, count));
+  m_control.Release();
+}
+
+// ---- CSkinParamDropDownUserControl ----
+
+namespace {
+
+bool IsResetKey(const IKeyEvent& event) { return event.GetCharacter() == 'd' || event.GetCharacter() == 'D'; }
+
+} // namespace
+
+CSkinParamDropDownUserControl::CSkinParamDropDownUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys,
+                                                             Controls::IParamControl& control)
+    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_control(control) {}
+
+void CSkinParamDropDownUserControl::OnRightClick(const IMouseEvent& event) {
+  CMouseTarget::OnRightClick(event);
+  m_control.Capture();
+  m_control.ResetToDefault();
+  m_control.Release();
+}
+
+void CSkinParamDropDownUserControl::OnKeyDown(const IKeyEvent& event) {
+  if (IsResetKey(event))
+    m_control.ResetToDefault();
+  CKeyboardTarget::OnKeyDown(event);
+}
+
+bool CSkinParamDropDownUserControl::WantsKey(const IKeyEvent& event) {
+  return IsResetKey(event) || CKeyboardTarget::WantsKey(event);
+}
+
+} // namespace Orrin::DataModel::GUIWidgets
