@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "WidgetInputSupport.h"
-#include "graphics/GraphicsTestSupport.h"
+#include "WidgetSheet.h"
 #include "widgets/Buttons.h"
 #include "widgets/ImageKnob.h"
 #include "widgets/ImageMeters.h"
@@ -37,21 +37,6 @@ G::ISharedImage* MakeFramedImage(int w, int h, std::uint32_t border, std::uint32
   return MakeImage(w, h, pixels);
 }
 
-// Draws widgets side by side (each at its own place) into one picture.
-class CSheet {
-public:
-  CSheet(int width, int height) : m_bitmap(32, width, height) { m_bitmap.Fill32(kBackground); }
-  void Draw(GUI::ILightWidget& widget, int x, int y) {
-    m_bitmap.Surface().OffsetOrigin(C2DPoint(x, y));
-    widget.GetRecursiveGraphics().Draw(m_bitmap.Surface(), nullptr);
-    m_bitmap.Surface().OffsetOrigin(C2DPoint(-x, -y));
-  }
-  SPicture Picture() { return m_bitmap.Picture32(); }
-
-private:
-  CSurfaceBitmap m_bitmap;
-};
-
 class WidgetPictures : public testing::Test {
 protected:
   void Keep(G::ISharedImage* image) { m_images.emplace_back(image); }
@@ -66,7 +51,7 @@ protected:
 };
 
 TEST_F(WidgetPictures, KnobsInEveryLook) {
-  CSheet sheet(5 * 28, 28);
+  CSheet sheet(kBackground, 5 * 28, 28);
   struct SCase {
     float value;
     std::function<void(CGUIImageParamKnob&, CWidgetDriver&)> look;
@@ -100,7 +85,7 @@ TEST_F(WidgetPictures, KnobsInEveryLook) {
 }
 
 TEST_F(WidgetPictures, ButtonsAndSwitches) {
-  CSheet sheet(4 * 24, 2 * 20);
+  CSheet sheet(kBackground, 4 * 24, 2 * 20);
   // Parameter buttons: a two-frame strip (off, on) per look.
   for (int look = 0; look < kStatesCount; ++look)
     Keep(MakeKnobStrip(2, 16, kGrounds[look], kMark));
@@ -164,7 +149,7 @@ TEST_F(WidgetPictures, ButtonsAndSwitches) {
 
 TEST_F(WidgetPictures, MetersAtTheEndsTheMiddleAndOutOfRange) {
   const float values[] = {0.0f, 0.5f, 1.0f, 7.0f, -3.0f};
-  CSheet sheet(6 * 28, 28 + 5 * 14 + 2);
+  CSheet sheet(kBackground, 6 * 28, 28 + 5 * 14 + 2);
   // Rotary meters: an active and an inactive strip.
   Keep(MakeKnobStrip(9, 24, kGrounds[0], 0xFF808080));
   Keep(MakeKnobStrip(9, 24, kGrounds[1], kMark));
@@ -215,7 +200,7 @@ TEST_F(WidgetPictures, MetersAtTheEndsTheMiddleAndOutOfRange) {
 }
 
 TEST_F(WidgetPictures, SlidersAlongTheirTrack) {
-  CSheet sheet(4 * 16, 68);
+  CSheet sheet(kBackground, 4 * 16, 68);
   Keep(MakeFramedImage(8, 64, 0xFF808080, 0xFF303030));
   G::ISharedImage* base = Last();
   Keep(MakeFramedImage(8, 64, 0xFF808080, 0xFF20A0E0));
