@@ -90,6 +90,23 @@ TEST_F(CWidgetPainting, ATransparentWidgetShowsItsParentAndTheSiblingsBelowIt) {
   EXPECT_EQ(CompareWithPngGolden("gui/widget_transparent_over_siblings", picture, 0, 0), "");
 }
 
+TEST_F(CWidgetPainting, ATransparentChildOfAFramedWindowShowsTheClientAreaNotTheFrame) {
+  // A captioned, bordered top-level window: its print starts with its frame.
+  const P::HWND framed = Create(m_brushed.Name(), P::WS_OVERLAPPED | P::WS_CAPTION | P::WS_BORDER | P::WS_VISIBLE,
+                                P::RECT{300, 100, 420, 200});
+  ASSERT_NE(framed, nullptr);
+  CTestWidget outline;
+  outline.graphics = &m_outline;
+  ASSERT_TRUE(CreateAt(outline, *CWidgetAdapter::GetWidgetFromHandle(framed), C2DRectangle(10, 10, 50, 40)));
+  ASSERT_TRUE(outline.IsTransparent());
+  const P::SWindowImage image = Capture(outline.GetHandle());
+  ASSERT_EQ(image.width, 50);
+  // Inside the outline lies the window's grey client area at every row.
+  for (int y = 2; y < 38; y += 5)
+    EXPECT_EQ(image.At(25, y) & 0xFFFFFF, Argb(kGrey) & 0xFFFFFF) << "row " << y;
+  EXPECT_EQ(image.At(0, 0) & 0xFFFFFF, Argb(kGreen) & 0xFFFFFF);
+}
+
 TEST_F(CWidgetPainting, ATranslucentWidgetShowsWhatLiesBehindItBlended) {
   BuildScene();
   m_b->SetOpacity(0.5f);
