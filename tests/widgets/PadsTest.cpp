@@ -11,6 +11,8 @@
 
 #include "WidgetInputSupport.h"
 #include "gui/LightWidgetTestSupport.h"
+#include "platform/gui/Controls.h"
+#include "widgets/FineEditDialogs.h"
 #include "widgets/ImageJoystick.h"
 #include "widgets/ScratchPad.h"
 
@@ -220,6 +222,66 @@ TEST_F(ScratchPad, ADoubleClickAndEOpenZsDialog) {
   EXPECT_EQ(factory.controls.size(), 2u);
   driver.Wheel(3); // the unconnected axis changes nothing
   EXPECT_FALSE(noZ.GetControlZ().IsEnabled());
+}
+
+// A pad in a window, under the window system's scripted devices.
+class ScratchPadInAWindow : public CLightWidgetTest {
+protected:
+  void SetUp() override {
+    CLightWidgetTest::SetUp();
+    for (auto* param : {m_x.get(), m_y.get(), m_z.get()})
+      param->SetValue(0.5f);
+    m_pad = new CParamScratchPad(m_x.get(), m_y.get(), m_z.get());
+    m_pad->SetPosition(C2DPoint(20, 20));
+    m_pad->SetSize(C2DSize(80, 80));
+    m_root->AddChild(*m_pad, true);
+  }
+  void TearDown() override {
+    SetFineEditDialogFactory(nullptr);
+    CLightWidgetTest::TearDown();
+  }
+
+  std::unique_ptr<CCaptureParam> m_x = MakeParam(kContinuous, 0.0f, 1.0f);
+  std::unique_ptr<CCaptureParam> m_y = MakeParam(kContinuous, 0.0f, 1.0f);
+  std::unique_ptr<CCaptureParam> m_z = MakeParam(kContinuous, 0.0f, 1.0f);
+  CCaptureLog m_cx{*m_x};
+  CCaptureLog m_cy{*m_y};
+  CCaptureLog m_cz{*m_z};
+  CParamScratchPad* m_pad = nullptr;
+};
+
+TEST_F(ScratchPadInAWindow, DragsInXYAndBothThenTheWheelAndZsDialog) {
+  m_input.Drag(Window(), P::POINT{60, 60}, P::POINT{70, 60}, 2); // x
+  EXPECT_NEAR(m_x->GetValue(), 0.75f, 1e-5f);
+  EXPECT_EQ(m_y->GetValue(), 0.5f);
+  Advance(1000);
+  m_input.Drag(Window(), P::POINT{60, 60}, P::POINT{60, 64}, 2); // y, down
+  EXPECT_NEAR(m_y->GetValue(), 0.4f, 1e-5f);
+  Advance(1000);
+  m_input.Drag(Window(), P::POINT{60, 60}, P::POINT{56, 52}, 3); // both
+  EXPECT_NEAR(m_x->GetValue(), 0.65f, 1e-5f);
+  EXPECT_NEAR(m_y->GetValue(), 0.6f, 1e-5f);
+  EXPECT_EQ(m_cx.Text(), "capture, release, capture, release, capture, release");
+  EXPECT_EQ(m_cy.Text(), m_cx.Text());
+  m_input.Wheel(-4);
+  EXPECT_NEAR(m_z->GetValue(), 0.4f, 1e-5f);
+  EXPECT_EQ(m_cz.Text(), "capture, release");
+
+  // "e" opens z's dialog: a typed value goes to z.
+  RegisterFineEditDialogs();
+  m_input.Type("e");
+  auto* dialog = dynamic_cast<CGUISysParamFineEditDialog*>(m_pad->GetKeyboardControl().GetFineEditDialog());
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_TRUE(dialog->IsCreated());
+  P::SendMessage(dialog->GetEditBox().GetHandle(), P::EM_SETSEL, 0, -1);
+  m_input.Type("0.9");
+  m_input.Key(P::VK_RETURN);
+  P::PumpUntilIdle();
+  EXPECT_NEAR(m_z->GetValue(), 0.9f, 1e-5f);
+  EXPECT_FALSE(dialog->IsCreated());
+  EXPECT_FALSE(m_z->IsCaptured());
+  EXPECT_FALSE(m_x->IsCaptured());
+  EXPECT_FALSE(m_y->IsCaptured());
 }
 
 // ---- Joystick ----
