@@ -26,10 +26,13 @@ using Orrin::DataModel::Objects::CCaptureString;
 
 class SysParamWidgets : public CWidgetTest {
 protected:
-  // Logs captures, releases and every set of the parameter.
-  void Watch(CCaptureParam& param) {
-    m_events.WatchCapture(param, "");
-    m_events.Watch(param.GetSetEventProvider(), " set");
+  // Logs captures, releases and every set of the parameter while the
+  // returned log lives (the parameter must outlive it).
+  std::unique_ptr<CEventLog> Watch(CCaptureParam& param) {
+    auto events = std::make_unique<CEventLog>(m_log);
+    events->WatchCapture(param, "");
+    events->Watch(param.GetSetEventProvider(), " set");
+    return events;
   }
   std::string Log() {
     std::string text;
@@ -48,7 +51,6 @@ protected:
   }
 
   CEventLog::Log m_log;
-  CEventLog m_events{m_log};
   P::CScriptedInput m_input;
 };
 
@@ -69,7 +71,7 @@ TEST_F(SysParamWidgets, ACheckBoxFollowsItsParameterWithoutReportingAClick) {
 TEST_F(SysParamWidgets, AClickSnapsTheParameterAndSetsItsEndInOneGesture) {
   auto param = MakeParam(kInteger, 0.0f, 4.0f);
   param->SetValue(1.0f); // position 0.25: unchecked
-  Watch(*param);
+  const auto watch = Watch(*param);
   CGUISysParamCheckBox box(*param);
   box.SetText("Freeze");
   ASSERT_TRUE(CreateAt(box, Host(), C2DRectangle(10, 10, 80, 16)));
@@ -177,7 +179,7 @@ TEST_F(ParamList, SelectsTheNearestItemAndSetsTheChosenItemsPosition) {
   EXPECT_EQ(list.GetSelection(), 2); // int(0.6 x 3 + 0.5)
   param->SetValue(0.5f);
   EXPECT_EQ(list.GetSelection(), 2); // halves round up
-  Watch(*param);
+  const auto watch = Watch(*param);
   Choose(list, 1);
   EXPECT_EQ(param->GetValue(), 1.0f);
   EXPECT_EQ(list.GetSelection(), 3);
@@ -200,7 +202,7 @@ TEST_F(ParamList, SelectsTheNearestItemAndSetsTheChosenItemsPosition) {
 TEST_F(ParamList, ASingleItemStandsForPositionZero) {
   auto param = MakeParam(kContinuous, 10.0f, 20.0f);
   param->SetValue(17.0f);
-  Watch(*param);
+  const auto watch = Watch(*param);
   CGUISysParamDropDownList list(*param);
   ASSERT_TRUE(CreateAt(list, Host(), C2DRectangle(10, 10, 120, 23)));
   list.AddItem("only");
