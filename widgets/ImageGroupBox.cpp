@@ -72,9 +72,13 @@ void CImageGroupBoxGraphics::Draw(Graphics::IDrawSurface& surface, const Graphic
 }
 
 bool CImageGroupBoxGraphics::HitTest(const C2DPoint& point) {
-  for (int slice = 0; slice < kSlicesCount; ++slice)
-    if (m_slices[slice].HitTest(C2DPoint(point.x - m_positions[slice].x, point.y - m_positions[slice].y)))
+  for (int slice = 0; slice < kSlicesCount; ++slice) {
+    const C2DPoint inSlice(point.x - m_positions[slice].x, point.y - m_positions[slice].y);
+    // A tiled image answers for its whole plane: only the slice's area counts.
+    if (C2DRectangle(0, 0, m_sizes[slice].width, m_sizes[slice].height).Contains(inSlice) &&
+        m_slices[slice].HitTest(inSlice))
       return true;
+  }
   return false;
 }
 

@@ -75,6 +75,9 @@ TEST_F(GroupBox, SlicesArePlacedAtTheCornersAndStretchedBetween) {
   EXPECT_EQ(box.GetSliceSize(Slice::kCenter), C2DSize(32, 22));
   EXPECT_FALSE(box.IsTransparent());
   EXPECT_TRUE(box.HitTest(C2DPoint(20, 15)));
+  EXPECT_TRUE(box.HitTest(C2DPoint(39, 29)));
+  EXPECT_FALSE(box.HitTest(C2DPoint(40, 15))); // beyond the box, though the edges tile
+  EXPECT_FALSE(box.HitTest(C2DPoint(20, 30)));
   // Smaller than its corners: nothing is tiled, the corners overlap.
   widget.SetSize(C2DSize(8, 6));
   EXPECT_EQ(box.GetSliceSize(Slice::kTop), C2DSize(0, 4));
