@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <string>
 
+#include "gui/Cursor.h"
 #include "gui/FileDialogs.h"
+#include "gui/NativeTypes.h"
 #include "gui/WidgetLayoutCells.h"
 #include "gui/WindowHelpers.h"
 #include "math/Constants.h"
@@ -260,10 +262,18 @@ void CSettingsPane::AddUseGlobalRow(Layout::CGroupLayoutCell& root, const char* 
   if (!m_useGlobalWrapper)
     return;
   auto* row = new Layout::CGroupLayoutCell(0, 0, 0, 0, 5, Layout::kLayoutHorizontal);
-  m_useGlobalCheckBox = new CSettingsCheckBox(*m_useGlobalWrapper);
+  m_useGlobalCheckBox = new CGUISysParamCheckBox(*m_useGlobalWrapper);
   row->AddChild(AddNative(m_useGlobalCheckBox, 0, 0), Options(Align::kHAlignLeft, Align::kVAlignCenter), true);
   row->AddChild(AddLabel(label, m_regular), Options(Align::kHAlignLeft, Align::kVAlignCenter), true);
   root.AddChild(row, Options(Align::kHAlignLeft, Align::kVAlignTop), true);
+}
+
+CGUISysParamTextEditBox* CSettingsPane::NewNumberBox(DataModel::Objects::ICaptureParam& param) {
+  auto* box = new CGUISysParamTextEditBox(param);
+  auto& converter = box->GetTextControl().GetConverter();
+  converter.SetValueFormat("%.0f");
+  converter.SetContent("{value}");
+  return box;
 }
 
 Layout::CTableLayoutCell* CSettingsPane::AddTable(Layout::CGroupLayoutCell& root) {
@@ -313,7 +323,7 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
     auto* wrapper = OwnParam(DataModel::CreateValueWrapper(
         *m_refreshRateValue, CParamInfo("", 1.0f, kParamTypeContinuous, 500.0f, 20.0f, "", "")));
     rateRow->AddChild(AddLabel("Output data refresh rate:", RegularFont()), left, true);
-    m_refreshRate = new CSettingsEditBox(*wrapper, "%.0f", "{value}");
+    m_refreshRate = NewNumberBox(*wrapper);
     rateRow->AddChild(AddNative(m_refreshRate, 35, 0), left, true);
     rateRow->AddChild(AddLabel("Hz", RegularFont()), left, true);
     root.AddChild(rateRow, left, true);
@@ -426,16 +436,14 @@ void CMIDICCSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   table->AddRow();
   table->AddChild(AddLabel("All Parameters ", BoldItalicFont()), left, true);
   table->AddChild(EmptyCell(), centre, true);
-  m_channelMasterBox = new CSettingsEditBox(*m_channelMaster, "%.0f", "{value}");
+  m_channelMasterBox = NewNumberBox(*m_channelMaster);
   table->AddChild(AddNative(m_channelMasterBox, 30, 20), centre, true);
   table->AddChild(EmptyCell(), centre, true);
-  m_enableMasterBox = new CSettingsCheckBox(*m_enableMaster);
+  m_enableMasterBox = new CGUISysParamCheckBox(*m_enableMaster);
   table->AddChild(AddNative(m_enableMasterBox, 0, 0), centre, true);
   for (int i = 0; i < 3; ++i)
     table->AddChild(EmptyCell(), centre, true);
-  m_responseMasterList = new CSettingsDropDownList(*m_responseMaster, kCurveNames, kCurveCount);
-  m_responseMasterList->SetFont(RegularFont());
-  table->AddChild(AddNative(m_responseMasterList, 72, 22), centre, true);
+  table->AddChild(AddResponseList(*m_responseMaster, m_responseMasterList), centre, true);
   LinkToUseGlobal(*m_channelMasterBox);
   LinkToUseGlobal(*m_enableMasterBox);
   LinkToUseGlobal(*m_responseMasterList);
@@ -456,6 +464,47 @@ void CMIDICCSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   const int count = std::min(m_settings.GetCount(), m_params.GetCount());
   for (int i = 0; i < count; ++i)
     AddRow(*table, i);
+}
+
+Layout::ILayoutCell* CMIDICCSettingsPane::AddResponseList(DataModel::Objects::ICaptureParam& param,
+                                                         CGUISysParamDropDownList*& list) {
+  list = new CGUISysParamDropDownList(param);
+  list->SetFont(RegularFont());
+  Layout::ILayoutCell* cell = AddNative(list, 72, 22);
+  // The response parameters run from 0 to kCurveCount - 1: item i stands for
+  // the value i.
+  int bytes = 0;
+  for (const char* name : kCurveNames)
+    bytes += int(std::char_traits<char>::length(name)) + 1;
+  list->ReserveItems(bytes);
+  for (const char* name : kCurveNames)
+    list->AddItem(name);
+  list->InvalidateAll();
+  return cell;
+}
+
+CGUIParamTextControl* CMIDICCSettingsPane::NewRangeText(DataModel::Objects::ICaptureParam& param) {
+  auto* text = new CGUIParamTextControl(param, true);
+  const char* unit = param.GetInfo().GetUnit();
+  text->GetTextViewer().GetConverter().SetContent(unit && *unit ? "{text_value} {unit}" : "{text_value}");
+  Graphics::CTextDrawer& drawer = text->GetTextDrawer();
+  drawer.SetFont(RegularFont());
+  drawer.SetTextFormat(Graphics::CTextFormat(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kVCenter,
+                                             Graphics::CTextFormat::kRight));
+  // The width is the layout's; the height follows the text.
+  drawer.SetAutoSize(false, true);
+  // Grey while disabled, as the native controls beside it.
+  namespace Looks = DataModel::GUIWidgets::PushableWidget;
+  const Graphics::CRGBColor normal = GetSystemColor(0);
+  for (int look : {Looks::kPushableNormal, Looks::kPushableFocused, Looks::kPushableMouseOver, Looks::kPushablePushed})
+    text->GetTextGraphics().SetTextColor(look, normal);
+  text->GetTextGraphics().SetTextColor(Looks::kPushableDisabled,
+                                       Graphics::FromColorRef(Platform::GetSysColor(Platform::kColorGrayText)));
+  text->SetPixelRange(kRangeTextPixels);
+  const std::unique_ptr<CCursor> cursor(CCursor::Create(kCursorSizeNS));
+  text->SetCursor(cursor.get());
+  text->SetSize(C2DSize(70, 14));
+  return text;
 }
 
 void CMIDICCSettingsPane::AddRow(Layout::CTableLayoutCell& table, int index) {
@@ -494,26 +543,22 @@ void CMIDICCSettingsPane::AddRow(Layout::CTableLayoutCell& table, int index) {
   table.AddRow();
   table.AddChild(AddLabel(param->GetName() ? param->GetName() : "", RegularFont()), left, true);
   table.AddChild(EmptyCell(), centre, true);
-  row.channelBox = new CSettingsEditBox(*row.channel, "%.0f", "{value}");
+  row.channelBox = NewNumberBox(*row.channel);
   table.AddChild(AddNative(row.channelBox, 30, 20), centre, true);
-  row.numberBox = new CSettingsEditBox(*row.number, "%.0f", "{value}");
+  row.numberBox = NewNumberBox(*row.number);
   table.AddChild(AddNative(row.numberBox, 30, 20), centre, true);
-  row.enableBox = new CSettingsCheckBox(*row.enable);
+  row.enableBox = new CGUISysParamCheckBox(*row.enable);
   table.AddChild(AddNative(row.enableBox, 0, 0), centre, true);
-  row.learnButton = new CSettingsCheckBox(*row.learn);
+  row.learnButton = new CGUISysParamCheckBox(*row.learn);
   row.learnButton->SetPushLike(true);
   row.learnButton->SetText("Learn");
   table.AddChild(AddNative(row.learnButton, 60, 25), centre, true);
   table.AddChild(EmptyCell(), centre, true);
   table.AddChild(EmptyCell(), centre, true);
-  row.responseList = new CSettingsDropDownList(*row.response, kCurveNames, kCurveCount);
-  row.responseList->SetFont(RegularFont());
-  table.AddChild(AddNative(row.responseList, 72, 22), centre, true);
-  row.minText = new CSettingsParamText(*row.min, RegularFont());
-  row.minText->SetSize(C2DSize(70, 14));
+  table.AddChild(AddResponseList(*row.response, row.responseList), centre, true);
+  row.minText = NewRangeText(*row.min);
   table.AddChild(AddLight(row.minText), right, true);
-  row.maxText = new CSettingsParamText(*row.max, RegularFont());
-  row.maxText->SetSize(C2DSize(70, 14));
+  row.maxText = NewRangeText(*row.max);
   table.AddChild(AddLight(row.maxText), right, true);
 
   for (Core::IEnable* control : std::initializer_list<Core::IEnable*>{
@@ -570,7 +615,7 @@ void CAutomationSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   table->AddRow();
   table->AddChild(AddLabel("All Parameters ", BoldItalicFont()), left, true);
   table->AddChild(EmptyCell(0, 15), centre, true);
-  m_masterBox = new CSettingsCheckBox(*master);
+  m_masterBox = new CGUISysParamCheckBox(*master);
   table->AddChild(AddNative(m_masterBox, 0, 0), centre, true);
   LinkToUseGlobal(*m_masterBox);
   CMultipleCaptureParamLink* masterLink = NewMultiLink();
@@ -591,7 +636,7 @@ void CAutomationSettingsPane::Build(Layout::CGroupLayoutCell& root) {
     table->AddRow();
     table->AddChild(AddLabel(param->GetName() ? param->GetName() : "", RegularFont()), left, true);
     table->AddChild(EmptyCell(), centre, true);
-    auto* box = new CSettingsCheckBox(*wrapper);
+    auto* box = new CGUISysParamCheckBox(*wrapper);
     table->AddChild(AddNative(box, 0, 0), centre, true);
     LinkToUseGlobal(*box);
     masterLink->AddTarget(wrapper);

@@ -32,13 +32,19 @@
 #include "gui/layout/TableLayout.h"
 #include "plugin/MIDIController.h"
 #include "plugin/gui/MIDISettings.h"
-#include "plugin/gui/SettingsControls.h"
+#include "widgets/ParamTextWidgets.h"
+#include "widgets/SysParamWidgets.h"
 
 namespace Orrin::Audio::Plugin {
 
 using IConstParamsInfo = Containers::IConstVector<DataModel::Objects::IConstParamInfo>;
 using CBoolValue = Core::TValue<bool>;
 using CDoubleValue = Core::TValue<double>;
+// The pages' data-bound controls are the widgets' own.
+using DataModel::GUIWidgets::CGUIParamTextControl;
+using DataModel::GUIWidgets::CGUISysParamCheckBox;
+using DataModel::GUIWidgets::CGUISysParamDropDownList;
+using DataModel::GUIWidgets::CGUISysParamTextEditBox;
 
 // What the pages share: the scrolled content (a light widget adapter whose
 // root fills with the window colour), the fonts, the owned objects, the
@@ -72,7 +78,7 @@ public:
   std::vector<const char*> GetLabelTexts() const;
   // The "Use global ..." check box; null without a use-global value or
   // before the page is built.
-  CSettingsCheckBox* GetUseGlobalCheckBox() const { return m_useGlobalCheckBox; }
+  CGUISysParamCheckBox* GetUseGlobalCheckBox() const { return m_useGlobalCheckBox; }
 
 protected:
   // A null use-global value: no "use global" row.
@@ -103,6 +109,9 @@ protected:
   DataModel::Objects::IConstCaptureParam* OwnConstParam(DataModel::Objects::IConstCaptureParam* param);
   DataModel::Objects::CMultipleCaptureParamLink* NewMultiLink();
   void OwnParamLink(DataModel::Objects::CCaptureParamLink* link);
+  // An edit box of the parameter's whole-number value (to be handed to
+  // AddNative).
+  static CGUISysParamTextEditBox* NewNumberBox(DataModel::Objects::ICaptureParam& param);
   // Exposes an enable state as a boolean parameter owned by the page.
   DataModel::Objects::ICaptureParam* NewEnableWrapper(Core::IEnable& enable);
   // An empty cell of a fixed size.
@@ -126,7 +135,7 @@ private:
 
   CBoolValue* m_useGlobal;
   DataModel::Objects::ICaptureParam* m_useGlobalWrapper = nullptr;
-  CSettingsCheckBox* m_useGlobalCheckBox = nullptr;
+  CGUISysParamCheckBox* m_useGlobalCheckBox = nullptr;
   DataModel::Objects::CMultipleCaptureParamLink* m_useGlobalLink = nullptr;
 
   GUI::LightWidgets::CGraphicsLightWidget m_root;
@@ -167,7 +176,7 @@ public:
   // Null before the page is built.
   GUI::Widgets::CTextEditBoxBase* GetSkinPathEditBox() const { return m_skinPath; }
   GUI::Widgets::CButton* GetBrowseButton() const { return m_browse; }
-  CSettingsEditBox* GetRefreshRateEditBox() const { return m_refreshRate; }
+  CGUISysParamTextEditBox* GetRefreshRateEditBox() const { return m_refreshRate; }
 
 protected:
   void Build(Layout::CGroupLayoutCell& root) override;
@@ -178,7 +187,7 @@ private:
   CDoubleValue* m_refreshRateValue;
   GUI::Widgets::CTextEditBoxBase* m_skinPath = nullptr;
   GUI::Widgets::CButton* m_browse = nullptr;
-  CSettingsEditBox* m_refreshRate = nullptr;
+  CGUISysParamTextEditBox* m_refreshRate = nullptr;
   Core::TCommand<CGeneralSettingsPane> m_browseListener{this, &CGeneralSettingsPane::OnBrowse};
 };
 
@@ -190,6 +199,9 @@ public:
   // The labels of the response curves 0 to 12.
   static constexpr int kCurveCount = 13;
   static const char* const kCurveNames[kCurveCount];
+  // The pixels a drag of a Min or Max text takes over the whole range (and
+  // the arrow keys' steps over it).
+  static constexpr int kRangeTextPixels = 100;
 
   // Everything must outlive the pane; useGlobal may be null.
   CMIDICCSettingsPane(IConstMIDICCMessage& learnMessage, const IConstParamsInfo& params,
@@ -209,13 +221,13 @@ public:
     DataModel::Objects::ICaptureParam* response = nullptr;
     DataModel::Objects::ICaptureParam* min = nullptr;
     DataModel::Objects::ICaptureParam* max = nullptr;
-    CSettingsEditBox* channelBox = nullptr;
-    CSettingsEditBox* numberBox = nullptr;
-    CSettingsCheckBox* enableBox = nullptr;
-    CSettingsCheckBox* learnButton = nullptr;
-    CSettingsDropDownList* responseList = nullptr;
-    CSettingsParamText* minText = nullptr;
-    CSettingsParamText* maxText = nullptr;
+    CGUISysParamTextEditBox* channelBox = nullptr;
+    CGUISysParamTextEditBox* numberBox = nullptr;
+    CGUISysParamCheckBox* enableBox = nullptr;
+    CGUISysParamCheckBox* learnButton = nullptr;
+    CGUISysParamDropDownList* responseList = nullptr;
+    CGUIParamTextControl* minText = nullptr;
+    CGUIParamTextControl* maxText = nullptr;
   };
   int GetRowCount() const { return int(m_rows.size()); }
   const SRow& GetRow(int index) const { return m_rows.at(std::size_t(index)); }
@@ -223,9 +235,9 @@ public:
   DataModel::Objects::ICaptureParam* GetChannelMaster() const { return m_channelMaster; }
   DataModel::Objects::ICaptureParam* GetEnableMaster() const { return m_enableMaster; }
   DataModel::Objects::ICaptureParam* GetResponseMaster() const { return m_responseMaster; }
-  CSettingsEditBox* GetChannelMasterBox() const { return m_channelMasterBox; }
-  CSettingsCheckBox* GetEnableMasterBox() const { return m_enableMasterBox; }
-  CSettingsDropDownList* GetResponseMasterList() const { return m_responseMasterList; }
+  CGUISysParamTextEditBox* GetChannelMasterBox() const { return m_channelMasterBox; }
+  CGUISysParamCheckBox* GetEnableMasterBox() const { return m_enableMasterBox; }
+  CGUISysParamDropDownList* GetResponseMasterList() const { return m_responseMasterList; }
 
 protected:
   void Build(Layout::CGroupLayoutCell& root) override;
@@ -233,6 +245,12 @@ protected:
 
 private:
   void AddRow(Layout::CTableLayoutCell& table, int index);
+  // The response list (one item per curve, item i for value i), created in
+  // the content; list receives it.
+  Layout::ILayoutCell* AddResponseList(DataModel::Objects::ICaptureParam& param, CGUISysParamDropDownList*& list);
+  // A Min or Max text: the value with the parameter's unit, right aligned,
+  // dragged like a knob over kRangeTextPixels.
+  CGUIParamTextControl* NewRangeText(DataModel::Objects::ICaptureParam& param);
   int ChannelMin() const { return m_output ? 1 : 0; }
 
   IConstMIDICCMessage& m_learnMessage;
@@ -249,9 +267,9 @@ private:
   DataModel::Objects::ICaptureParam* m_channelMaster = nullptr;
   DataModel::Objects::ICaptureParam* m_enableMaster = nullptr;
   DataModel::Objects::ICaptureParam* m_responseMaster = nullptr;
-  CSettingsEditBox* m_channelMasterBox = nullptr;
-  CSettingsCheckBox* m_enableMasterBox = nullptr;
-  CSettingsDropDownList* m_responseMasterList = nullptr;
+  CGUISysParamTextEditBox* m_channelMasterBox = nullptr;
+  CGUISysParamCheckBox* m_enableMasterBox = nullptr;
+  CGUISysParamDropDownList* m_responseMasterList = nullptr;
   std::vector<SRow> m_rows;
 };
 
@@ -265,8 +283,8 @@ public:
 
   int GetRowCount() const { return int(m_rows.size()); }
   // The row's check box (valid while the page is built).
-  CSettingsCheckBox* GetRowCheckBox(int index) const { return m_rows.at(std::size_t(index)); }
-  CSettingsCheckBox* GetMasterCheckBox() const { return m_masterBox; }
+  CGUISysParamCheckBox* GetRowCheckBox(int index) const { return m_rows.at(std::size_t(index)); }
+  CGUISysParamCheckBox* GetMasterCheckBox() const { return m_masterBox; }
 
 protected:
   void Build(Layout::CGroupLayoutCell& root) override;
@@ -275,8 +293,8 @@ protected:
 private:
   const IConstParamsInfo& m_params;
   IAutomationSettings& m_settings;
-  CSettingsCheckBox* m_masterBox = nullptr;
-  std::vector<CSettingsCheckBox*> m_rows;
+  CGUISysParamCheckBox* m_masterBox = nullptr;
+  std::vector<CGUISysParamCheckBox*> m_rows;
 };
 
 } // namespace Orrin::Audio::Plugin

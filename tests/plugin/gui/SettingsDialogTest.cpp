@@ -15,6 +15,7 @@
 #include "gui/WindowHelpers.h"
 #include "plugin/gui/MIDIMessageProxy.h"
 #include "plugin/gui/SettingsDialog.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/ScriptedInput.h"
 #include "support/TempDir.h"
 #include "support/pictures/Pictures.h"
@@ -108,6 +109,15 @@ protected:
   void ClickCentre(CWidget& widget) {
     const C2DSize size = widget.GetSize();
     m_input.Click(widget.GetHandle(), P::POINT{size.width / 2, size.height / 2});
+  }
+  // Chooses an item as the user does: opens the list with a click, moves to
+  // the item with the arrow keys and ends with Enter.
+  void Choose(CGUISysParamDropDownList& list, int index) {
+    ClickCentre(list);
+    ASSERT_EQ(P::SendMessage(list.GetHandle(), P::CB_GETDROPPEDSTATE, 0, 0), 1);
+    for (int at = list.GetSelection(); at != index; at += at < index ? 1 : -1)
+      m_input.Key(at < index ? P::VK_DOWN : P::VK_UP);
+    m_input.Key(P::VK_RETURN);
   }
   void Receive(int channel, int number, int value = 64) {
     m_message.SetChannel(channel);
@@ -328,11 +338,11 @@ TEST_F(CMIDIPaneTest, RowsShowTheirMappingAndMinAndMaxWithTheParametersUnit) {
   EXPECT_FALSE(gain.enableBox->IsChecked());
   EXPECT_EQ(gain.responseList->GetSelection(), 6);
   EXPECT_EQ(gain.responseList->GetCount(), 13);
-  EXPECT_STREQ(gain.minText->GetText(), "-24.00 dB");
-  EXPECT_STREQ(gain.maxText->GetText(), "24.00 dB");
+  EXPECT_STREQ(gain.minText->GetTextViewer().GetValue(), "-24.00 dB");
+  EXPECT_STREQ(gain.maxText->GetTextViewer().GetValue(), "24.00 dB");
   EXPECT_EQ(pane.GetRow(1).responseList->GetSelection(), 2);
   // No unit: no trailing blank.
-  EXPECT_STREQ(pane.GetRow(1).maxText->GetText(), "3");
+  EXPECT_STREQ(pane.GetRow(1).maxText->GetTextViewer().GetValue(), "3");
   dialog->OnCancel();
 }
 
@@ -346,8 +356,7 @@ TEST_F(CMIDIPaneTest, ControlsEditTheirRecords) {
   EXPECT_EQ(m_inputCC.GetAt(2)->GetNumber(), 127); // held to the range
   ClickCentre(*row.enableBox);
   EXPECT_TRUE(m_inputCC.GetAt(2)->IsEnabled());
-  row.responseList->SetSelection(8);
-  row.responseList->OnSelectionChanged(8);
+  Choose(*row.responseList, 8);
   EXPECT_EQ(int(m_inputCC.GetAt(2)->GetCurve()), 8);
   // Min dragged up by half its pixel range: half the parameter's range.
   const C2DPoint at = row.minText->GetPositionInWindow();
@@ -377,8 +386,7 @@ TEST_F(CMIDIPaneTest, MastersSetEveryRowOnlyWhenChanged) {
   EXPECT_TRUE(dialog->IsCreated());
   ClickCentre(*pane.GetEnableMasterBox()); // on: every row on
   ClickCentre(*pane.GetEnableMasterBox()); // off: every row off, the one that differed too
-  pane.GetResponseMasterList()->SetSelection(0);
-  pane.GetResponseMasterList()->OnSelectionChanged(0);
+  Choose(*pane.GetResponseMasterList(), 0);
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(m_inputCC.GetAt(i)->GetChannel(), 7);
