@@ -171,14 +171,8 @@ void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, i
 
 template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Transform() {
-  const int size = m_fftSize;
-  const int start = m_historyStart;
-  const Sample* history = m_history.GetData();
-  const double* window = m_window.GetData();
-  double* block = TransformBlock();
-  m_loops->window(history + start, window, block, size - start);
-  m_loops->window(history, window + (size - start), block + (size - start), start);
-  m_fft.Forward(block, m_code);
+  // The window is applied as the transform reads the history.
+  m_fft.Forward(CWindowedRing{m_history.GetData(), m_historyStart, m_window.GetData()}, TransformBlock(), m_code);
 }
 
 template <class Sample, class Value, class Table>

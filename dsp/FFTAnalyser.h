@@ -128,8 +128,7 @@ private:
   void StartFrame(int i, int skip) { m_frames[i].fullAt = m_samplesFed + m_fftSize + skip; }
   // The earliest time at which a frame is full, after the frames changed.
   void FindNextFullFrame();
-  // The last N samples, windowed, into the transform buffer, and their
-  // transform.
+  // The transform of the last N samples, windowed, into the transform buffer.
   void Transform();
   // The N doubles of the transform buffer, from its first address aligned
   // for the widest vectors, which the transform reads and writes fastest.
@@ -179,8 +178,8 @@ private:
   // around.
   Core::TDynamicVector<Sample, Core::CStepGrowthStrategy, Core::TMemoryCopier<Sample>> m_history;
   int m_historyStart = 0;
-  // The windowed samples of a full frame, then their transform (with room
-  // for the alignment of TransformBlock).
+  // The transform of a full frame (with room for the alignment of
+  // TransformBlock).
   Core::TDynamicVector<double, Core::CStepGrowthStrategy, Core::TMemoryCopier<double>> m_transform;
   TFFT<double> m_fft;
   Core::TDynamicVector<double> m_window;

@@ -20,11 +20,6 @@ namespace {
 // the compiler vectorises it for each instruction set.
 #define ORRIN_LOOP [[gnu::always_inline]] inline
 
-ORRIN_LOOP void Window(const float* history, const double* window, double* block, int n) {
-  for (int j = 0; j < n; ++j)
-    block[j] = history[j] * window[j];
-}
-
 // One bin: its power blended into its accumulator value; only a magnitude in
 // the normal range is kept.
 ORRIN_LOOP float Blend(double power, double scale, double attack, double release, float value) {
@@ -146,9 +141,6 @@ ORRIN_LOOP void Curves(const CCurvesPass& pass) {
 
 // The versions: every loop inlined into a function of each instruction set.
 #define ORRIN_ANALYSER_LOOPS(Prefix, Target)                                                                 \
-  Target void Prefix##Window(const float* history, const double* window, double* block, int n) {         \
-    Window(history, window, block, n);                                                                     \
-  }                                                                                                        \
   Target void Prefix##Accumulate(const double* spectrum, int half, int count, double scale, double attack, \
                                  double release, float* accumulator) {                                    \
     Accumulate(spectrum, half, count, scale, attack, release, accumulator);                                \
@@ -160,9 +152,8 @@ ORRIN_LOOP void Curves(const CCurvesPass& pass) {
   Target void Prefix##Curves(const CCurvesPass& pass) { Curves<false>(pass); }                             \
   Target void Prefix##ExactCurves(const CCurvesPass& pass) { Curves<true>(pass); }                         \
   Target void Prefix##Decibels(const float* powers, float* levels, int n) { DecibelsOf(powers, levels, n); } \
-  const CAnalyserLoops k##Prefix##Loops = {Prefix##Window, Prefix##Accumulate, Prefix##Strongest,          \
-                                           Prefix##Tilt,   Prefix##Curves,     Prefix##ExactCurves,        \
-                                           Prefix##Decibels};
+  const CAnalyserLoops k##Prefix##Loops = {Prefix##Accumulate, Prefix##Strongest, Prefix##Tilt,            \
+                                           Prefix##Curves,     Prefix##ExactCurves, Prefix##Decibels};
 
 ORRIN_ANALYSER_LOOPS(Portable, )
 #if defined(__x86_64__)

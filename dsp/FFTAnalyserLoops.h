@@ -1,6 +1,6 @@
 #pragma once
-// The inner loops of the FFT analyser over the samples of a frame and over the
-// bins of its spectrum and curves. Like the transform they are compiled once
+// The inner loops of the FFT analyser over the bins of its spectrum and
+// curves (the window is applied by the transform's first pass). Like the transform they are compiled once
 // for every processor and once for AVX2 with FMA on x86-64, and the analyser
 // runs the best that the processor supports. Every code gives the same bits:
 // the loops are compiled without fused multiply-adds, so that each operation
@@ -33,8 +33,6 @@ struct CCurvesPass {
 };
 
 struct CAnalyserLoops {
-  // block[j] = history[j] * window[j] for j < n.
-  void (*window)(const float* history, const double* window, double* block, int n);
   // Blends the power spectrum of a transform of 2 half samples (its layout:
   // RealFFT.h), scaled, into the first `count` (at most half + 1) accumulator
   // values: the attack coefficient while a power rises above its value, the

@@ -258,6 +258,80 @@ template <class V, bool kFromInterleaved>
   }
 }
 
+// --- The first pass over a windowed ring ---
+
+using CFloats4 = float __attribute__((vector_size(16)));
+
+// A vector of products kept as rounded: never fused into the operation that
+// consumes it, so that it holds what a block written out first would.
+template <class V>
+[[gnu::always_inline]] inline void KeepRounded(V& v) {
+#if defined(__x86_64__) || defined(__aarch64__)
+#if defined(__x86_64__)
+#define ORRIN_VECTOR_REGISTER "+x"
+#else
+#define ORRIN_VECTOR_REGISTER "+w"
+#endif
+  if constexpr (std::is_same_v<V, CWide>)
+    asm("" : ORRIN_VECTOR_REGISTER(v));
+  else
+    asm("" : ORRIN_VECTOR_REGISTER(v.lo), ORRIN_VECTOR_REGISTER(v.hi));
+#undef ORRIN_VECTOR_REGISTER
+#else
+  (void)v;
+#endif
+}
+
+// Samples j to j + 3 of the windowed ring (mask = n - 1), in double.
+template <class V>
+[[gnu::always_inline]] inline V LoadWindowed(const CWindowedRing& source, int j, int mask) {
+  const float* ring = source.ring;
+  const int h = (source.start + j) & mask;
+  CFloats4 x;
+  if (h <= mask - 3)
+    std::memcpy(&x, ring + h, sizeof x);
+  else
+    x = CFloats4{ring[h], ring[(h + 1) & mask], ring[(h + 2) & mask], ring[(h + 3) & mask]};
+  V product;
+  if constexpr (std::is_same_v<V, CWide>)
+    product = __builtin_convertvector(x, CWide) * Load<V>(source.window + j);
+  else
+    product = CHalves{__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), CHalf),
+                      __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), CHalf)} *
+              Load<V>(source.window + j);
+  KeepRounded(product);
+  return product;
+}
+
+// The four interleaved (re, im) pairs of samples j to j + 7.
+template <class V>
+[[gnu::always_inline]] inline TQuad<V> LoadWindowedInterleaved(const CWindowedRing& source, int j, int mask) {
+  const V first = LoadWindowed<V>(source, j, mask), second = LoadWindowed<V>(source, j + 4, mask);
+  return {Evens(first, second), Odds(first, second)};
+}
+
+// The first radix-4 step over all m values (the pass Radix4Pass<V, true>
+// makes over the block of the windowed samples), reading the ring and the
+// window instead of the block.
+template <class V>
+[[gnu::always_inline]] inline void WindowedFirstPass(double* z, int m, const CWindowedRing& source,
+                                                     const double* table) {
+  const int quarter = m / 2; // doubles
+  const int mask = 2 * m - 1;
+  for (int column = 0; column < quarter; column += 8) {
+    const TTwiddles<V> w(table + column);
+    TQuad<V> x0 = LoadWindowedInterleaved<V>(source, column, mask);
+    TQuad<V> x1 = LoadWindowedInterleaved<V>(source, column + quarter, mask);
+    TQuad<V> x2 = LoadWindowedInterleaved<V>(source, column + 2 * quarter, mask);
+    TQuad<V> x3 = LoadWindowedInterleaved<V>(source, column + 3 * quarter, mask);
+    Radix4(x0, x1, x2, x3, w);
+    StoreBlock(z + column, x0);
+    StoreBlock(z + column + quarter, x1);
+    StoreBlock(z + column + 2 * quarter, x2);
+    StoreBlock(z + column + 3 * quarter, x3);
+  }
+}
+
 // The radix-4 steps over the two block columns of a segment of 32 values and
 // then the radix-2 steps over its segments of 8 values: the twiddles W_8^k of
 // the lanes are the squares of the 16-value step's W_16^k.
@@ -606,15 +680,24 @@ template <class V>
   }
 }
 
-template <class V>
-[[gnu::always_inline]] inline void Transform(int n, double* a, const int* ip, const double* w) {
+// The block that a transform reads: the one it transforms in place, or a
+// windowed ring (for blocks of more than kWindowedFirstPass samples).
+struct CInPlace {};
+constexpr int kWindowedFirstPass = 64;
+
+template <class V, class Source>
+[[gnu::always_inline]] inline void Transform(int n, double* a, const int* ip, const double* w,
+                                             const Source& source) {
   const int nw = ip[0], nc = ip[1], m = n / 2;
   if (m < 16) {
     SmallComplexTransform(a, m);
   } else if (m <= 32) {
     TransformInRegisters<V>(a, m, w, nw);
   } else {
-    Radix4Pass<V, true>(a, m, m, StageTable(w, nw, m));
+    if constexpr (std::is_same_v<Source, CWindowedRing>)
+      WindowedFirstPass<V>(a, m, source, StageTable(w, nw, m));
+    else
+      Radix4Pass<V, true>(a, m, m, StageTable(w, nw, m));
     int size = m / 4;
     for (; size > kCachedValues; size /= 4)
       Radix4Pass<V, false>(a, m, size, StageTable(w, nw, size));
@@ -643,22 +726,49 @@ template <class V>
 
 // The sizes of the analyser's usual transforms, each known to the compiler,
 // which then unrolls their loops; any other size as it comes.
-template <class V, int... kSizes>
-[[gnu::always_inline]] inline void TransformOfSize(int n, double* a, const int* ip, const double* w) {
-  const bool known = ((n == kSizes && (Transform<V>(kSizes, a, ip, w), true)) || ...);
+template <class V, class Source, int... kSizes>
+[[gnu::always_inline]] inline void TransformOfSize(int n, double* a, const int* ip, const double* w,
+                                                   const Source& source) {
+  const bool known = ((n == kSizes && (Transform<V>(kSizes, a, ip, w, source), true)) || ...);
   if (!known)
-    Transform<V>(n, a, ip, w);
+    Transform<V>(n, a, ip, w, source);
 }
 
 void TransformPortable(int n, double* a, const int* ip, const double* w) {
-  TransformOfSize<CHalves, 32, 64, 128, 256, 512>(n, a, ip, w);
+  TransformOfSize<CHalves, CInPlace, 32, 64, 128, 256, 512>(n, a, ip, w, CInPlace{});
+}
+
+void TransformPortable(int n, const CWindowedRing& source, double* a, const int* ip, const double* w) {
+  TransformOfSize<CHalves, CWindowedRing, 128, 256, 512>(n, a, ip, w, source);
 }
 
 #if defined(__x86_64__)
 [[gnu::target("avx2,fma")]] void TransformAVX2(int n, double* a, const int* ip, const double* w) {
-  TransformOfSize<CWide, 32, 64, 128, 256, 512>(n, a, ip, w);
+  TransformOfSize<CWide, CInPlace, 32, 64, 128, 256, 512>(n, a, ip, w, CInPlace{});
+}
+
+[[gnu::target("avx2,fma")]] void TransformAVX2(int n, const CWindowedRing& source, double* a, const int* ip,
+                                               const double* w) {
+  TransformOfSize<CWide, CWindowedRing, 128, 256, 512>(n, a, ip, w, source);
 }
 #endif
+
+// The tables for transforms of n samples (n >= 2), built when those in ip and
+// w are too small.
+void PrepareTables(int n, int* ip, double* w) {
+  if (n > 4 * ip[0])
+    MakeTwiddles(n / 4, ip, w);
+  const int nw = ip[0];
+  if (n > 4 * ip[1])
+    MakeSplitTable(n / 4, ip, w + nw);
+}
+
+// Entries 0 and 1 of the layout from the complex transform's value 0.
+void SplitFirstEntry(double* a) {
+  const double x0 = a[0], x1 = a[1];
+  a[0] = x0 + x1;
+  a[1] = x0 - x1;
+}
 
 EFFTCode DetectBestCode() {
 #if defined(__x86_64__)
@@ -684,11 +794,7 @@ void ForwardRealFFT(int n, double* a, int* ip, double* w) { ForwardRealFFT(n, a,
 void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code) {
   if (n < 2)
     return;
-  if (n > 4 * ip[0])
-    MakeTwiddles(n / 4, ip, w);
-  const int nw = ip[0];
-  if (n > 4 * ip[1])
-    MakeSplitTable(n / 4, ip, w + nw);
+  PrepareTables(n, ip, w);
   if (n >= 4) {
 #if defined(__x86_64__)
     if (code == EFFTCode::kAVX2 && IsFFTCodeSupported(code))
@@ -699,9 +805,27 @@ void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code) {
     TransformPortable(n, a, ip, w);
 #endif
   }
-  const double x0 = a[0], x1 = a[1];
-  a[0] = x0 + x1;
-  a[1] = x0 - x1;
+  SplitFirstEntry(a);
+}
+
+void ForwardRealFFT(int n, const CWindowedRing& source, double* a, int* ip, double* w, EFFTCode code) {
+  if (n <= kWindowedFirstPass) {
+    // Small blocks are written out first.
+    for (int j = 0; j < n; ++j)
+      a[j] = static_cast<double>(source.ring[(source.start + j) & (n - 1)]) * source.window[j];
+    ForwardRealFFT(n, a, ip, w, code);
+    return;
+  }
+  PrepareTables(n, ip, w);
+#if defined(__x86_64__)
+  if (code == EFFTCode::kAVX2 && IsFFTCodeSupported(code))
+    TransformAVX2(n, source, a, ip, w);
+  else
+    TransformPortable(n, source, a, ip, w);
+#else
+  TransformPortable(n, source, a, ip, w);
+#endif
+  SplitFirstEntry(a);
 }
 
 void TFFT<double>::SetCount(int size) {

@@ -42,6 +42,20 @@ bool IsFFTCodeSupported(EFFTCode code);
 EFFTCode GetBestFFTCode();
 void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code);
 
+// The n samples of a ring buffer of n floats, oldest first from `start` and
+// wrapping around, multiplied by a window of n doubles (in double precision):
+// sample j of the block is ring[(start + j) mod n] * window[j].
+struct CWindowedRing {
+  const float* ring;
+  int start;
+  const double* window;
+};
+
+// The spectrum of that block into a (n doubles), exactly the one ForwardRealFFT
+// gives for the block written out first: the window is applied as the
+// transform's first pass reads the samples, which spares a pass over the block.
+void ForwardRealFFT(int n, const CWindowedRing& source, double* a, int* ip, double* w, EFFTCode code);
+
 template <class T>
 class TFFT;
 
@@ -65,6 +79,11 @@ public:
   // The same with the given code.
   void Forward(double* block, EFFTCode code) {
     ForwardRealFFT(m_size, block, m_ip.GetData(), m_w.GetData(), code);
+  }
+
+  // The spectrum of a windowed ring buffer of GetCount() samples into block.
+  void Forward(const CWindowedRing& source, double* block, EFFTCode code) {
+    ForwardRealFFT(m_size, source, block, m_ip.GetData(), m_w.GetData(), code);
   }
 
   const int* GetWorkArea() const { return m_ip.GetData(); }

@@ -141,14 +141,7 @@ TEST(FFTAnalyserLoops, EveryCodeGivesThePortableBits) {
     for (int n : {1, 7, 8, 9, 31, 257, 1000}) {
       const std::vector<float> a = MixedValues(n, random), b = MixedValues(n, random), c = MixedValues(n, random);
 
-      std::vector<double> window(static_cast<size_t>(n)), spectrum(static_cast<size_t>(2 * n));
-      for (double& w : window)
-        w = std::uniform_real_distribution<double>(0.0, 1.0)(random);
-      std::vector<double> block1(window.size()), block2(window.size());
-      portable.window(a.data(), window.data(), block1.data(), n);
-      loops.window(a.data(), window.data(), block2.data(), n);
-      EXPECT_TRUE(SameBits(block1, block2)) << name << " window, " << n;
-
+      std::vector<double> spectrum(static_cast<size_t>(2 * n));
       for (size_t i = 0; i < spectrum.size(); ++i)
         spectrum[i] = static_cast<double>(b[i / 2]) * (i % 2 ? 0.5 : 1.0);
       std::vector<float> accumulator1 = c, accumulator2 = c;

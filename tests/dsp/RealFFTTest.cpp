@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -11,6 +12,7 @@
 #include "FFTCodes.h"
 #include "dsp/RealFFT.h"
 
+using Orrin::Audio::DSP::Algorithm::CWindowedRing;
 using Orrin::Audio::DSP::Algorithm::EFFTCode;
 using Orrin::Audio::DSP::Algorithm::ForwardRealFFT;
 using Orrin::Audio::DSP::Algorithm::TFFT;
@@ -278,6 +280,44 @@ TEST(RealFFT, EveryCodeMatchesTheDirectSumsOfLargeSizesAtSampledEntries) {
       for (size_t e = 0; e < entries.size(); ++e)
         EXPECT_NEAR(spectrum[entries[e]], expected[e], tolerance)
             << name << " code, size " << n << " entry " << entries[e];
+    }
+  }
+}
+
+// A windowed ring gives, by every code and at every size, the bits of the
+// transform of the windowed block written out first, wherever the ring starts
+// (the vectors of four samples that the first pass reads may wrap around).
+TEST(RealFFT, WindowedRingGivesTheBitsOfTheWindowedBlock) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
+  for (int n = 2; n <= 32768; n *= 2) {
+    std::vector<float> ring(static_cast<size_t>(n));
+    for (float& x : ring)
+      x = sample(random);
+    // Magnitudes far from 1 and a denormal.
+    ring[0] = 3.0e30f;
+    ring[static_cast<size_t>(n) / 2] = 1.0e-40f;
+    ring[static_cast<size_t>(n) - 1] = -7.5e-20f;
+    std::vector<double> window(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j)
+      window[j] = 0.5 - 0.5 * std::cos(j * 2.0 * kPi / std::max(n - 1, 1));
+    std::vector<int> starts = {0, 1, 3, 4, 5, n / 2 + 3, n - 4, n - 3, n - 1};
+    starts.push_back(std::uniform_int_distribution<int>(0, n - 1)(random));
+    for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
+      std::vector<int> ip(static_cast<size_t>(std::sqrt(n)) + 2);
+      std::vector<double> w(static_cast<size_t>(n));
+      for (int start : starts) {
+        start &= n - 1;
+        std::vector<double> expected(static_cast<size_t>(n));
+        for (int j = 0; j < n; ++j)
+          expected[j] = static_cast<double>(ring[(start + j) & (n - 1)]) * window[j];
+        ForwardRealFFT(n, expected.data(), ip.data(), w.data(), code);
+        std::vector<double> actual(static_cast<size_t>(n), -1.0);
+        ForwardRealFFT(n, CWindowedRing{ring.data(), start, window.data()}, actual.data(), ip.data(), w.data(),
+                       code);
+        ASSERT_EQ(std::memcmp(actual.data(), expected.data(), expected.size() * sizeof(double)), 0)
+            << name << " code, size " << n << ", start " << start;
+      }
     }
   }
 }
