@@ -50,7 +50,7 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
       m_history.SetCount(fftSize, m_freeExtra);
       std::fill_n(m_history.GetData(), fftSize, Sample(0));
       m_historyStart = 0;
-      m_transform.SetCount(fftSize + kTransformAlignment / sizeof(double), m_freeExtra);
+      m_transform.SetCount(fftSize + static_cast<int>(kPageSize / sizeof(double)), m_freeExtra);
     }
     m_fft.SetCount(fftSize);
     if (m_window.GetCount() != fftSize) {

@@ -130,12 +130,19 @@ private:
   void FindNextFullFrame();
   // The transform of the last N samples, windowed, into the transform buffer.
   void Transform();
-  // The N doubles of the transform buffer, from its first address aligned
-  // for the widest vectors, which the transform reads and writes fastest.
-  static constexpr std::size_t kTransformAlignment = 32;
+  // The N doubles of the transform buffer, from an address aligned for the
+  // widest vectors (which the transform reads and writes fastest) half a page
+  // away, within a page, from the window. The transform's passes read the
+  // block, the window and the tables (which large allocations place like the
+  // window) at strides of whole pages: at the same place in the page they
+  // would share cache sets and evict each other.
+  static constexpr std::uintptr_t kTransformAlignment = 32;
+  static constexpr std::uintptr_t kPageSize = 4096;
   double* TransformBlock() {
     const auto address = reinterpret_cast<std::uintptr_t>(m_transform.GetData());
-    return reinterpret_cast<double*>((address + kTransformAlignment - 1) & ~(kTransformAlignment - 1));
+    const auto wanted =
+        (reinterpret_cast<std::uintptr_t>(m_window.GetData()) + kPageSize / 2) & ~(kTransformAlignment - 1);
+    return reinterpret_cast<double*>(address + ((wanted - address) & (kPageSize - 1)));
   }
   // Blends the power spectrum in the transform buffer into the accumulator.
   void Accumulate(const double* spectrum);
@@ -178,7 +185,7 @@ private:
   // around.
   Core::TDynamicVector<Sample, Core::CStepGrowthStrategy, Core::TMemoryCopier<Sample>> m_history;
   int m_historyStart = 0;
-  // The transform of a full frame (with room for the alignment of
+  // The transform of a full frame (with room for the placement of
   // TransformBlock).
   Core::TDynamicVector<double, Core::CStepGrowthStrategy, Core::TMemoryCopier<double>> m_transform;
   TFFT<double> m_fft;

@@ -260,8 +260,6 @@ template <class V, bool kFromInterleaved>
 
 // --- The first pass over a windowed ring ---
 
-using CFloats4 = float __attribute__((vector_size(16)));
-
 // A vector of products kept as rounded: never fused into the operation that
 // consumes it, so that it holds what a block written out first would.
 template <class V>
@@ -282,31 +280,49 @@ template <class V>
 #endif
 }
 
+// Four floats at p in double.
+template <class V>
+[[gnu::always_inline]] inline V Widen(const float* p) {
+  if constexpr (std::is_same_v<V, CWide>) {
+#if defined(__x86_64__)
+    // One conversion from memory (GCC splits __builtin_convertvector into
+    // halves through the stack).
+    V v;
+    asm("vcvtps2pd %1, %0" : "=x"(v) : "m"(*reinterpret_cast<const float(*)[4]>(p)));
+    return v;
+#endif
+  } else {
+    using CFloats2 = float __attribute__((vector_size(8)));
+    CFloats2 lo, hi;
+    std::memcpy(&lo, p, sizeof lo);
+    std::memcpy(&hi, p + 2, sizeof hi);
+    return {__builtin_convertvector(lo, CHalf), __builtin_convertvector(hi, CHalf)};
+  }
+}
+
 // Samples j to j + 3 of the windowed ring (mask = n - 1), in double.
 template <class V>
-[[gnu::always_inline]] inline V LoadWindowed(const CWindowedRing& source, int j, int mask) {
-  const float* ring = source.ring;
-  const int h = (source.start + j) & mask;
-  CFloats4 x;
-  if (h <= mask - 3)
-    std::memcpy(&x, ring + h, sizeof x);
-  else
-    x = CFloats4{ring[h], ring[(h + 1) & mask], ring[(h + 2) & mask], ring[(h + 3) & mask]};
-  V product;
-  if constexpr (std::is_same_v<V, CWide>)
-    product = __builtin_convertvector(x, CWide) * Load<V>(source.window + j);
-  else
-    product = CHalves{__builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), CHalf),
-                      __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), CHalf)} *
-              Load<V>(source.window + j);
+[[gnu::always_inline]] inline V LoadWindowed(const float* ring, const double* window, int start, int j,
+                                             int mask) {
+  const int h = (start + j) & mask;
+  const float* p = ring + h;
+  float wrapped[4];
+  if (h > mask - 3) [[unlikely]] {
+    for (int i = 0; i < 4; ++i)
+      wrapped[i] = ring[(h + i) & mask];
+    p = wrapped;
+  }
+  V product = Widen<V>(p) * Load<V>(window + j);
   KeepRounded(product);
   return product;
 }
 
 // The four interleaved (re, im) pairs of samples j to j + 7.
 template <class V>
-[[gnu::always_inline]] inline TQuad<V> LoadWindowedInterleaved(const CWindowedRing& source, int j, int mask) {
-  const V first = LoadWindowed<V>(source, j, mask), second = LoadWindowed<V>(source, j + 4, mask);
+[[gnu::always_inline]] inline TQuad<V> LoadWindowedInterleaved(const float* ring, const double* window,
+                                                               int start, int j, int mask) {
+  const V first = LoadWindowed<V>(ring, window, start, j, mask);
+  const V second = LoadWindowed<V>(ring, window, start, j + 4, mask);
   return {Evens(first, second), Odds(first, second)};
 }
 
@@ -316,14 +332,17 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline void WindowedFirstPass(double* z, int m, const CWindowedRing& source,
                                                      const double* table) {
+  const float* const ring = source.ring;
+  const double* const window = source.window;
+  const int start = source.start;
   const int quarter = m / 2; // doubles
   const int mask = 2 * m - 1;
   for (int column = 0; column < quarter; column += 8) {
     const TTwiddles<V> w(table + column);
-    TQuad<V> x0 = LoadWindowedInterleaved<V>(source, column, mask);
-    TQuad<V> x1 = LoadWindowedInterleaved<V>(source, column + quarter, mask);
-    TQuad<V> x2 = LoadWindowedInterleaved<V>(source, column + 2 * quarter, mask);
-    TQuad<V> x3 = LoadWindowedInterleaved<V>(source, column + 3 * quarter, mask);
+    TQuad<V> x0 = LoadWindowedInterleaved<V>(ring, window, start, column, mask);
+    TQuad<V> x1 = LoadWindowedInterleaved<V>(ring, window, start, column + quarter, mask);
+    TQuad<V> x2 = LoadWindowedInterleaved<V>(ring, window, start, column + 2 * quarter, mask);
+    TQuad<V> x3 = LoadWindowedInterleaved<V>(ring, window, start, column + 3 * quarter, mask);
     Radix4(x0, x1, x2, x3, w);
     StoreBlock(z + column, x0);
     StoreBlock(z + column + quarter, x1);
