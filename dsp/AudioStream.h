@@ -30,7 +30,7 @@ class CAudioStream : public IAudioStream {
 public:
   CAudioStream() = default;
   CAudioStream(float* buffer, int length, int stride = 1, int offset = 0)
-      : m_buffer(buffer), m_offset(offset), m_length(length), m_stride(stride) {}
+      : m_buffer(buffer), m_offset(offset), m_length(length), m_stride(stride), m_count(CountOf(length, stride)) {}
   CAudioStream(const CAudioStream&) = delete;
   CAudioStream& operator=(const CAudioStream&) = delete;
   virtual ~CAudioStream();
@@ -41,21 +41,29 @@ public:
     m_offset = offset;
     m_length = length;
     m_stride = stride;
+    m_count = CountOf(length, stride);
   }
   void SetOwnsBuffer(bool owns) { m_ownsBuffer = owns; }
 
   // buffer + offset; null while the view has no buffer.
-  float* GetBuffer() override { return m_buffer ? m_buffer + m_offset : nullptr; }
-  const float* GetBuffer() const override { return m_buffer ? m_buffer + m_offset : nullptr; }
+  float* GetBuffer() final { return m_buffer ? m_buffer + m_offset : nullptr; }
+  const float* GetBuffer() const final { return m_buffer ? m_buffer + m_offset : nullptr; }
   // length / stride, or length for a constant (stride 0) stream.
-  int GetSamplesCount() const override { return m_stride != 0 ? m_length / m_stride : m_length; }
-  int GetStride() const override { return m_stride; }
+  int GetSamplesCount() const final { return m_count; }
+  int GetStride() const final { return m_stride; }
 
 private:
+  // Counted when the view is set rather than at every read: the audio
+  // callback reads it for every stream of every block.
+  static int CountOf(int length, int stride) {
+    return stride == 1 || stride == 0 ? length : length / stride;
+  }
+
   float* m_buffer = nullptr;
   int m_offset = 0;
   int m_length = 0;
   int m_stride = 1;
+  int m_count = 0;
   bool m_ownsBuffer = false;
 };
 

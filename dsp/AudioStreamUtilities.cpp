@@ -130,16 +130,17 @@ bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStrea
   return EndRamp(count, samplesCount, gain, step);
 }
 
-bool IsAudioStreamSilent(const IAudioStream& stream, double threshold) {
-  const float* s = stream.GetBuffer();
-  if (!s)
+bool IsAudioBufferSilent(const float* samples, int count, int stride, double threshold) {
+  if (!samples)
     return true;
-  const int stride = stream.GetStride();
-  const int count = stream.GetSamplesCount();
   for (int j = 0; j < count; ++j)
-    if (!(std::fabs(double(s[j * stride])) <= threshold))
+    if (!(std::fabs(double(samples[j * stride])) <= threshold))
       return false;
   return true;
+}
+
+bool IsAudioStreamSilent(const IAudioStream& stream, double threshold) {
+  return IsAudioBufferSilent(stream.GetBuffer(), stream.GetSamplesCount(), stream.GetStride(), threshold);
 }
 
 bool AreAudioStreamsSilent(const IConstAudioStreams& streams, double threshold) {

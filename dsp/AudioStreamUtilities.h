@@ -83,6 +83,8 @@ bool CrossFadeAudioStreams(const IConstAudioStreams& dry, const IConstAudioStrea
 // `threshold` from 0 (compared in double precision). A NaN is never silent; a
 // stream without a buffer is.
 bool IsAudioStreamSilent(const IAudioStream& stream, double threshold = kAudioSilenceThreshold);
+// The same for `count` samples at samples + k * stride (none when null).
+bool IsAudioBufferSilent(const float* samples, int count, int stride, double threshold = kAudioSilenceThreshold);
 // True when every stream is silent (true for no stream); stops at the first
 // stream that is not.
 bool AreAudioStreamsSilent(const IConstAudioStreams& streams, double threshold = kAudioSilenceThreshold);

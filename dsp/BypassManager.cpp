@@ -36,11 +36,8 @@ void CFilterBypassManagerBase::ReserveScratch(const IFilter& filter, int samples
   PrepareScratch(filter, samplesCount);
 }
 
-void CFilterBypassManagerBase::SetBypass(bool bypassed) {
-  const bool active = !bypassed;
-  if (active == m_active)
-    return;
-  m_active = active;
+void CFilterBypassManagerBase::Switch() {
+  m_active = !m_active;
   m_step = -m_step;
   m_fading = m_step != 0.0f;
 }
@@ -53,11 +50,7 @@ CDynamicAudioStreams& CFilterBypassManagerBase::PrepareScratch(const IFilter& fi
   return *m_scratch;
 }
 
-void CFilterBypassManagerBase::Process(const CProcessData& data, IFilter& filter) {
-  if (!m_fading && m_active) {
-    filter.Process(data);
-    return;
-  }
+void CFilterBypassManagerBase::ProcessBypassed(const CProcessData& data, IFilter& filter) {
   // Missing vectors count as empty ones.
   const CEmptyStreams noInputs(0, 0);
   CEmptyStreams noOutputs(0, 0);
@@ -76,9 +69,7 @@ void CFilterBypassManagerBase::Process(const CProcessData& data, IFilter& filter
   }
 }
 
-bool CFilterBypassManagerBase::ProcessSilence(const CProcessData& data, IFilter& filter) {
-  if (!m_fading && m_active)
-    return filter.ProcessSilence(data);
+bool CFilterBypassManagerBase::ProcessSilenceBypassed(const CProcessData& data, IFilter& filter) {
   CEmptyStreams noOutputs(0, 0);
   IAudioStreams& outputs = data.outputs ? *data.outputs : noOutputs;
   const CEmptyStreams silence(OutputsCount(filter), data.samplesCount);

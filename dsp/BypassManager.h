@@ -50,12 +50,25 @@ public:
   // A change starts a fade from the current gain towards the new state (and
   // reverses a running fade where it stands), or switches at once when the
   // step is 0.
-  void SetBypass(bool bypassed);
+  void SetBypass(bool bypassed) {
+    if (bypassed == !m_active)
+      return;
+    Switch();
+  }
   // One block: the filter's output, the input, or a cross-fade of the two.
-  void Process(const CProcessData& data, IFilter& filter);
+  void Process(const CProcessData& data, IFilter& filter) {
+    if (!m_fading && m_active)
+      filter.Process(data);
+    else
+      ProcessBypassed(data, filter);
+  }
   // One silent block; the filter's own ProcessSilence result (whether the
   // filter still rings), also while bypassed.
-  bool ProcessSilence(const CProcessData& data, IFilter& filter);
+  bool ProcessSilence(const CProcessData& data, IFilter& filter) {
+    if (!m_fading && m_active)
+      return filter.ProcessSilence(data);
+    return ProcessSilenceBypassed(data, filter);
+  }
 
   bool IsActive() const { return m_active; }
   bool IsFading() const { return m_fading; }
@@ -68,6 +81,11 @@ protected:
   CFilterBypassManagerBase(CDynamicAudioStreams* scratch, const CFilterBypassManagerBase& other);
 
 private:
+  // The switch changes state.
+  void Switch();
+  // Process and ProcessSilence while bypassed or fading.
+  void ProcessBypassed(const CProcessData& data, IFilter& filter);
+  bool ProcessSilenceBypassed(const CProcessData& data, IFilter& filter);
   // Sizes the scratch streams for the filter's outputs and the block; gives
   // nothing back.
   CDynamicAudioStreams& PrepareScratch(const IFilter& filter, int samplesCount);

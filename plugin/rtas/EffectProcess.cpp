@@ -241,14 +241,17 @@ void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs
 
   const int inputCount = m_inputCount;
   const int outputCount = m_outputCount;
-  const int fedInputs = std::min(GetInputChannels(), inputCount);
+  // The process's own counts, without the virtual getters.
+  const int inputChannels = CEffectProcess::GetInputChannels();
+  const int outputChannels = CEffectProcess::GetOutputChannels();
+  const int fedInputs = std::min(inputChannels, inputCount);
   for (int i = 0; i < inputCount; ++i) {
     if (i < fedInputs)
       m_inputStreams[i].Set(inputs[i], samplesCount, 1);
     else
       m_inputStreams[i].Set(&m_zeroSource, samplesCount, 0);
   }
-  const int takenOutputs = std::min(GetOutputChannels(), outputCount);
+  const int takenOutputs = std::min(outputChannels, outputCount);
   for (int i = 0; i < outputCount; ++i) {
     if (i < takenOutputs)
       m_outputStreams[i].Set(outputs[i], samplesCount, 1);
@@ -260,7 +263,7 @@ void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs
 
   bool silent = true;
   for (int i = 0; i < fedInputs && silent; ++i)
-    silent = DSP::IsAudioStreamSilent(m_inputStreams[i], kSilenceThreshold);
+    silent = DSP::IsAudioBufferSilent(inputs[i], samplesCount, 1, kSilenceThreshold);
 
   const DSP::CProcessData data{&inputStreams, &outputStreams, samplesCount, &m_variations, nullptr};
   if (silent && inputCount > 0)
@@ -270,7 +273,7 @@ void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs
 
   m_internals.AdvanceOutputSync(samplesCount);
   if (outputCount == 0)
-    CopyInputsToOutputs(outputs, inputs, samplesCount);
+    CopyInputsToOutputs(outputs, inputs, samplesCount, inputChannels, outputChannels);
   FinishBlock();
 }
 
@@ -318,10 +321,11 @@ void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
 }
 
 void CRTASEffectProcess::CopyInputsToOutputs(float* const* outputs, float* const* inputs,
-                                             std::int32_t samplesCount) const {
+                                             std::int32_t samplesCount, int inputChannels,
+                                             int outputChannels) {
   const std::size_t count = std::size_t(std::max(samplesCount, 0));
-  for (int i = 0; i < GetOutputChannels(); ++i) {
-    if (i < GetInputChannels()) {
+  for (int i = 0; i < outputChannels; ++i) {
+    if (i < inputChannels) {
       if (outputs[i] != inputs[i])
         std::memmove(outputs[i], inputs[i], count * sizeof(float));
     } else {

@@ -81,7 +81,8 @@ private:
   // Ramps from the values reached at the end of the last block to the host's
   // current values.
   void UpdateVariations(std::int32_t samplesCount);
-  void CopyInputsToOutputs(float* const* outputs, float* const* inputs, std::int32_t samplesCount) const;
+  static void CopyInputsToOutputs(float* const* outputs, float* const* inputs, std::int32_t samplesCount,
+                                  int inputChannels, int outputChannels);
   void FinishBlock();
   // The filter's outputs to the host controls, to MIDI and to the editor.
   void UpdateOutputs();

@@ -39,6 +39,11 @@ TEST_P(AudioStreamStride, ReportsLengthOverStrideAndReadsThroughTheStride) {
   EXPECT_EQ(stream.GetStride(), c.stride);
   for (int k = 0; k < c.expectedSamples; ++k)
     EXPECT_EQ(SampleOf(stream, k), static_cast<float>(1 + k * c.stride)) << "sample " << k;
+
+  // A view pointed elsewhere and back counts again.
+  CAudioStream view(buffer.data(), 3, 1);
+  view.Set(buffer.data(), c.length, c.stride, 1);
+  EXPECT_EQ(view.GetSamplesCount(), c.expectedSamples);
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, AudioStreamStride,
@@ -315,6 +320,20 @@ TEST_P(AudioStreamSilence, SilentWhenNoSampleLiesBeyondTheThreshold) {
   channels[1][9] = c.loudest;
   EXPECT_EQ(IsAudioStreamSilent(*channels.Streams().GetAt(1), c.threshold), c.silent);
   EXPECT_EQ(AreAudioStreamsSilent(channels.Streams(), c.threshold), c.silent);
+  EXPECT_EQ(IsAudioBufferSilent(channels[1].data(), 16, 1, c.threshold), c.silent);
+}
+
+// A buffer is read through its stride and count only; a null one is silent.
+TEST(AudioBufferSilence, ReadsOnlyTheSamplesOfItsStrideAndCount) {
+  std::vector<float> samples(16, 0.0f);
+  samples[9] = 1.0f;
+  EXPECT_FALSE(IsAudioBufferSilent(samples.data(), 16, 1));
+  EXPECT_TRUE(IsAudioBufferSilent(samples.data(), 8, 2));
+  EXPECT_FALSE(IsAudioBufferSilent(samples.data() + 1, 8, 2));
+  EXPECT_TRUE(IsAudioBufferSilent(samples.data(), 9, 1));
+  EXPECT_TRUE(IsAudioBufferSilent(samples.data(), 100, 0));
+  EXPECT_FALSE(IsAudioBufferSilent(samples.data() + 9, 100, 0));
+  EXPECT_TRUE(IsAudioBufferSilent(nullptr, 16, 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(
