@@ -11,7 +11,14 @@
 // The audio thread takes no lock but the instance's output lock (inside the
 // publishing of the outputs) and allocates nothing once the filter has run a
 // block of the current size; control values and the bypass switch are atomics
-// shared with the GUI thread.
+// shared with the GUI thread. One exception: a MIDI controller (or the
+// automation output) that changes a parameter raises the adapter's
+// value-changed event on the audio thread, and that event's listener list has
+// a lock of its own, held while the listeners run, so that the editor can add
+// and remove listeners meanwhile. The editor listens through timer proxies,
+// whose listeners only set a flag for the next tick: the audio thread waits at
+// worst for a listener-list edit or another thread's pass over those flags.
+// Blocks without such a change never take it.
 
 #include <array>
 #include <cstdint>
