@@ -1,5 +1,6 @@
 #include "dsp/RealFFT.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -300,54 +301,66 @@ template <class V>
   }
 }
 
-// Samples j to j + 3 of the windowed ring (mask = n - 1), in double.
+// Four samples times four window values, in double.
 template <class V>
-[[gnu::always_inline]] inline V LoadWindowed(const float* ring, const double* window, int start, int j,
-                                             int mask) {
-  const int h = (start + j) & mask;
-  const float* p = ring + h;
-  float wrapped[4];
-  if (h > mask - 3) [[unlikely]] {
-    for (int i = 0; i < 4; ++i)
-      wrapped[i] = ring[(h + i) & mask];
-    p = wrapped;
-  }
-  V product = Widen<V>(p) * Load<V>(window + j);
+[[gnu::always_inline]] inline V Windowed(const float* samples, const double* window) {
+  V product = Widen<V>(samples) * Load<V>(window);
   KeepRounded(product);
   return product;
 }
 
-// The four interleaved (re, im) pairs of samples j to j + 7.
+// The four interleaved (re, im) pairs of eight windowed samples.
 template <class V>
-[[gnu::always_inline]] inline TQuad<V> LoadWindowedInterleaved(const float* ring, const double* window,
-                                                               int start, int j, int mask) {
-  const V first = LoadWindowed<V>(ring, window, start, j, mask);
-  const V second = LoadWindowed<V>(ring, window, start, j + 4, mask);
+[[gnu::always_inline]] inline TQuad<V> WindowedInterleaved(const float* samples, const double* window) {
+  const V first = Windowed<V>(samples, window), second = Windowed<V>(samples + 4, window + 4);
   return {Evens(first, second), Odds(first, second)};
 }
 
 // The first radix-4 step over all m values (the pass Radix4Pass<V, true>
 // makes over the block of the windowed samples), reading the ring and the
-// window instead of the block.
+// window instead of the block. Each quarter of the block reads its samples
+// straight from the ring, up to the column whose eight samples would run past
+// the ring's end; that column gathers them (once per quarter at most).
 template <class V>
 [[gnu::always_inline]] inline void WindowedFirstPass(double* z, int m, const CWindowedRing& source,
                                                      const double* table) {
   const float* const ring = source.ring;
   const double* const window = source.window;
-  const int start = source.start;
+  const int n = 2 * m, mask = n - 1;
   const int quarter = m / 2; // doubles
-  const int mask = 2 * m - 1;
-  for (int column = 0; column < quarter; column += 8) {
-    const TTwiddles<V> w(table + column);
-    TQuad<V> x0 = LoadWindowedInterleaved<V>(ring, window, start, column, mask);
-    TQuad<V> x1 = LoadWindowedInterleaved<V>(ring, window, start, column + quarter, mask);
-    TQuad<V> x2 = LoadWindowedInterleaved<V>(ring, window, start, column + 2 * quarter, mask);
-    TQuad<V> x3 = LoadWindowedInterleaved<V>(ring, window, start, column + 3 * quarter, mask);
+  // One column: load(k, j) gives the pairs of samples j to j + 7, in quarter k.
+  const auto column = [&](int c, const auto& load) __attribute__((always_inline)) {
+    const TTwiddles<V> w(table + c);
+    TQuad<V> x0 = load(0, c), x1 = load(1, c + quarter), x2 = load(2, c + 2 * quarter);
+    TQuad<V> x3 = load(3, c + 3 * quarter);
     Radix4(x0, x1, x2, x3, w);
-    StoreBlock(z + column, x0);
-    StoreBlock(z + column + quarter, x1);
-    StoreBlock(z + column + 2 * quarter, x2);
-    StoreBlock(z + column + 3 * quarter, x3);
+    StoreBlock(z + c, x0);
+    StoreBlock(z + c + quarter, x1);
+    StoreBlock(z + c + 2 * quarter, x2);
+    StoreBlock(z + c + 3 * quarter, x3);
+  };
+  for (int c = 0; c < quarter;) {
+    // Sample j of quarter k lies at ring[j + shift[k]] until the ring's end.
+    int shift[4];
+    int end = quarter;
+    for (int k = 0; k < 4; ++k) {
+      const int position = static_cast<int>((static_cast<unsigned>(source.start) + c + k * quarter) & mask);
+      shift[k] = position - (c + k * quarter);
+      end = std::min(end, c + ((n - position) & ~7));
+    }
+    for (; c < end; c += 8)
+      column(c, [&](int k, int j) __attribute__((always_inline)) {
+        return WindowedInterleaved<V>(ring + (j + shift[k]), window + j);
+      });
+    if (c < quarter) {
+      column(c, [&](int, int j) __attribute__((always_inline)) {
+        float samples[8];
+        for (int i = 0; i < 8; ++i)
+          samples[i] = ring[(static_cast<unsigned>(source.start) + j + i) & mask];
+        return WindowedInterleaved<V>(samples, window + j);
+      });
+      c += 8;
+    }
   }
 }
 
