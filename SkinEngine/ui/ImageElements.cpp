@@ -1,0 +1,112 @@
+#include "SkinEngine/ui/ImageElements.h"
+
+#include <cstring>
+#include <memory>
+
+#include "SkinEngine/ui/ElementSteps.h"
+#include "core/Ownership.h"
+#include "gui/LightWidgets.h"
+#include "widgets/Buttons.h"
+
+namespace Orrin::SkinEngine {
+
+namespace {
+
+using ElementSteps::CFixedSize;
+using DataModel::Objects::IConstAction;
+
+bool IsTrue(const IConstNamedAttributes& attributes, const char* name) {
+  const char* text = attributes.GetValue(name);
+  return text && std::strcmp(text, "true") == 0;
+}
+
+// A dimension of a widget: the natural one when none was read (-1), none
+// below 0 otherwise.
+int Dimension(int given, int natural) {
+  if (given == -1)
+    return natural;
+  return given < 0 ? 0 : given;
+}
+
+bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  handler.PushTextAttributes(attributes);
+  auto* widget = new GUI::LightWidgets::CBitmapLightWidget();
+  Graphics::CImageGraphics& drawer = widget->GetImageGraphics();
+  std::unique_ptr<Graphics::ISharedImage> image;
+  std::unique_ptr<Graphics::ISharedBitmap> mouseMask;
+  const bool alpha = handler.LoadNamedImage(attributes, "image", image, mouseMask);
+  if (image) {
+    if (alpha)
+      drawer.SetAlphaImage(image.get(), mouseMask.get());
+    else
+      drawer.SetNormalImage(image.get(), mouseMask.get());
+  }
+  const bool repeat = IsTrue(attributes, "repeat");
+  if (repeat)
+    drawer.SetMode(Graphics::CImageGraphics::kRepeat);
+  if (IsTrue(attributes, "stretch"))
+    drawer.SetMode(Graphics::CImageGraphics::kStretch);
+  drawer.FitToImage();
+  const CFixedSize given = ElementSteps::ReadSize(attributes);
+  const Graphics::C2DSize natural = drawer.GetSize();
+  const CFixedSize size{Dimension(given.width, natural.width), Dimension(given.height, natural.height)};
+  widget->SetSize(Graphics::C2DSize(size.width, size.height));
+  const bool autoWidth = repeat && !attributes.GetValue("width");
+  const bool autoHeight = repeat && !attributes.GetValue("height");
+  return ElementSteps::AddLightWidget(handler, attributes, widget, false, size, autoWidth, autoHeight, true);
+}
+
+// Binds an action button's action (the connect command's target).
+class CActionConnector : public Core::TIConnect<IConstAction>, public virtual Core::IDestroy {
+public:
+  explicit CActionConnector(DataModel::GUIWidgets::CActionButtonBase& button) : m_action(button.GetAction()) {}
+  void Connect(IConstAction& action) override { m_action.SetPointer(&action); }
+
+private:
+  DataModel::GUIWidgets::CActionButtonUserControl::TAction& m_action;
+};
+
+// The button over the placeholder action, its connection queued.
+void BindAction(CSkinUIElementsHandler& handler, DataModel::GUIWidgets::CActionButtonBase& button,
+                const IConstNamedAttributes& attributes) {
+  button.GetAction().SetPointer(&handler.GetSkinModel().GetMissingAction());
+  auto* connector = new CActionConnector(button);
+  handler.GetSkinUI().AddOwnedObject(connector);
+  handler.ConnectAction(*connector, attributes);
+}
+
+bool OnImageActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  handler.PushTextAttributes(attributes);
+  auto* button = new DataModel::GUIWidgets::CGUIImageActionButton();
+  BindAction(handler, *button, attributes);
+  DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics = button->GetImageGraphics();
+  bool result = handler.LoadStateImages(attributes, graphics.GetImages().GetCatalog());
+  graphics.UpdateSize();
+  graphics.Update();
+  const Graphics::C2DSize natural = graphics.GetSize();
+  button->SetSize(natural);
+  result = ElementSteps::PublishPushedState(handler, button->GetPushState(), attributes) && result;
+  const CFixedSize size{natural.width, natural.height};
+  return ElementSteps::AddLightWidget(handler, attributes, button, true, size, false, false, true) && result;
+}
+
+bool OnInvisibleActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  handler.PushTextAttributes(attributes);
+  auto* button = new DataModel::GUIWidgets::CGUIInvisibleActionButton();
+  BindAction(handler, *button, attributes);
+  const CFixedSize given = ElementSteps::ReadSize(attributes);
+  const CFixedSize size{given.width < 0 ? 0 : given.width, given.height < 0 ? 0 : given.height};
+  button->SetSize(Graphics::C2DSize(size.width, size.height));
+  return ElementSteps::AddLightWidget(handler, attributes, button, true, size, !attributes.GetValue("width"),
+                                      !attributes.GetValue("height"), true);
+}
+
+} // namespace
+
+void RegisterImageElements() {
+  SetSkinElementBuilder("IMAGE", &OnImage);
+  SetSkinElementBuilder("IMAGE_ACTION_BUTTON", &OnImageActionButton);
+  SetSkinElementBuilder("INVISIBLE_ACTION_BUTTON", &OnInvisibleActionButton);
+}
+
+} // namespace Orrin::SkinEngine
