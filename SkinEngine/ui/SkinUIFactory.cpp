@@ -10,6 +10,7 @@
 
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ConnectCommands.h"
+#include "SkinEngine/TemplateParser.h"
 #include "SkinEngine/SkinWindowProperties.h"
 #include "SkinEngine/ui/ElementSupport.h"
 #include "core/NamedAttributes.h"
@@ -249,6 +250,10 @@ void CSkinUIElementsHandler::RegisterHandlers() {
 bool CSkinUIElementsHandler::CloseCollection(bool forEach) {
   return m_modelFactory.CloseCollection(
       forEach, [this](std::unique_ptr<IParsedTemplate> body, CSkinCollectionBase&) {
+        // An empty body builds nothing: no item factory.
+        const auto* recorded = dynamic_cast<const CTemplateNode*>(body.get());
+        if (recorded && recorded->GetChildrenCount() == 0)
+          return std::unique_ptr<ISkinCollectionItemFactory>();
         CHandlerState state;
         CaptureState(state);
         auto factory = std::make_unique<CSkinUICollectionItemFactory>(
