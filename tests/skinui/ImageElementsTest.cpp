@@ -22,6 +22,7 @@
 #include "pictures/Pictures.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "LightRowSupport.h"
 #include "widgets/Buttons.h"
 
 using namespace Orrin;
@@ -29,29 +30,6 @@ using namespace Orrin::SkinEngine;
 namespace G = Orrin::Graphics;
 
 namespace {
-
-// The row a test skin's elements go into: a light parent and a cell that
-// remembers its children.
-class CRecordingCell : public Layout::CGroupLayoutCell {
-public:
-  CRecordingCell() : Layout::CGroupLayoutCell(G::C2DSize(400, 100)) {}
-  Layout::ILayoutOptions* AddChild(Layout::ILayoutCell* child, const Layout::CLayoutOptions& options,
-                                   bool owned) override {
-    children.push_back(child);
-    return Layout::CGroupLayoutCell::AddChild(child, options, owned);
-  }
-  std::vector<Layout::ILayoutCell*> children;
-};
-
-CRecordingCell* g_row = nullptr;
-GUI::ILightWidget* g_rowWidget = nullptr;
-
-bool BuildRow(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
-  handler.PushTextAttributes(attributes);
-  handler.PushCell(g_row);
-  handler.PushWidgetPair(nullptr, g_rowWidget);
-  return true;
-}
 
 // Counts its runs.
 struct CCount : Core::ICommand {
@@ -65,10 +43,6 @@ class ImageElements : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterImageElements();
-    SetSkinElementBuilder("ROW", &BuildRow);
-    g_row = &row;
-    g_rowWidget = &rowWidget;
-    rowWidget.SetSize(G::C2DSize(400, 100));
     // An 8 x 8 tile of four quadrants.
     OrrinTest::SPicture tile(8, 8);
     for (int y = 0; y < 8; ++y)
@@ -82,7 +56,7 @@ protected:
   }
   void TearDown() override {
     window.GetSkinData().Unload();
-    for (const char* name : {"ROW", "IMAGE", "IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON"})
+    for (const char* name : {"IMAGE", "IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON"})
       SetSkinElementBuilder(name, nullptr);
   }
 
@@ -94,7 +68,7 @@ protected:
   // The i-th element's widget and cell.
   GUI::ILightWidget& Widget(std::size_t i) { return Cell(i).GetWidget(); }
   GUI::CLightWidgetLayoutCell& Cell(std::size_t i) {
-    return dynamic_cast<GUI::CLightWidgetLayoutCell&>(*row.children.at(i));
+    return dynamic_cast<GUI::CLightWidgetLayoutCell&>(*row.added.at(i));
   }
   G::CImageGraphics& Image(std::size_t i) {
     return dynamic_cast<GUI::LightWidgets::CBitmapLightWidget&>(Widget(i)).GetImageGraphics();
@@ -102,8 +76,8 @@ protected:
   std::string Messages() { return testing::PrintToString(OrrinTest::Messages(log)); }
 
   OrrinTest::CTempDir dir;
-  CRecordingCell row;
-  GUI::LightWidgets::CGraphicsLightWidget rowWidget{new G::C2DEmptyGraphics()};
+  OrrinTest::CLightRow lightRow;
+  OrrinTest::CLightRow::CCell& row = lightRow.cell;
   CoreUtilities::CMemMessageLog log;
   CWindowlessSkinWindow window{nullptr, &log};
   CSkinParser parser{&log};
@@ -145,7 +119,7 @@ TEST_F(ImageElements, SizesModesAndAutomaticDimensions) {
   for (const SImageCase& c : cases)
     body += std::string("<IMAGE ") + c.attributes + "/>";
   ASSERT_TRUE(Load(body)) << Messages();
-  ASSERT_EQ(row.children.size(), std::size(cases));
+  ASSERT_EQ(row.added.size(), std::size(cases));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(cases[i].attributes);
     EXPECT_EQ(Widget(i).GetSize(), G::C2DSize(cases[i].width, cases[i].height));

@@ -24,6 +24,7 @@
 #include "pictures/Pictures.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "LightRowSupport.h"
 
 using namespace Orrin;
 using namespace Orrin::SkinEngine;
@@ -31,23 +32,10 @@ namespace G = Orrin::Graphics;
 
 namespace {
 
-Layout::IGroupLayoutCell* g_row = nullptr;
-GUI::ILightWidget* g_rowWidget = nullptr;
-
-bool BuildRow(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
-  handler.PushTextAttributes(attributes);
-  handler.PushCell(g_row);
-  handler.PushWidgetPair(nullptr, g_rowWidget);
-  return true;
-}
-
 class RecordedCollections : public ::testing::Test {
 protected:
   void SetUp() override {
     RegisterImageElements();
-    SetSkinElementBuilder("ROW", &BuildRow);
-    g_row = &row;
-    g_rowWidget = &rowWidget;
     // band1..4.png are 10 to 40 pixels wide; bands[0..3].png 11 to 14.
     for (int i = 1; i <= 4; ++i) {
       ASSERT_TRUE(OrrinTest::SavePng(dir.File("band" + std::to_string(i) + ".png"),
@@ -58,7 +46,7 @@ protected:
   }
   void TearDown() override {
     window.GetSkinData().Unload();
-    for (const char* name : {"ROW", "IMAGE", "IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON"})
+    for (const char* name : {"IMAGE", "IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON"})
       SetSkinElementBuilder(name, nullptr);
   }
   bool Load(const std::string& text) {
@@ -93,8 +81,9 @@ protected:
   std::string Messages() { return testing::PrintToString(OrrinTest::Messages(log)); }
 
   OrrinTest::CTempDir dir;
-  Layout::CGroupLayoutCell row{400, 100, 0, 0, 1, Layout::kLayoutHorizontal};
-  GUI::LightWidgets::CGraphicsLightWidget rowWidget{new G::C2DEmptyGraphics()};
+  OrrinTest::CLightRow lightRow;
+  OrrinTest::CLightRow::CCell& row = lightRow.cell;
+  GUI::ILightWidget& rowWidget = lightRow.widget;
   CoreUtilities::CMemMessageLog log;
   CWindowlessSkinWindow window{nullptr, &log};
   CSkinParser parser{&log};
