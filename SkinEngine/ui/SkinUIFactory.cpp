@@ -48,8 +48,8 @@ using C = ESkinElementClose;
 using D = EDeclare;
 
 // Built on first use; the builders are set by SetSkinElementBuilder.
-std::array<SSkinElement, 45>& GetElementTable() {
-  static std::array<SSkinElement, 45> table{{
+std::array<SSkinElement, 46>& GetElementTable() {
+  static std::array<SSkinElement, 46> table{{
       {"LOAD_FONT", D::None, C::None, nullptr},
       {"COLUMN", D::None, C::Layout, nullptr},
       {"ROW", D::None, C::Layout, nullptr},
@@ -95,6 +95,7 @@ std::array<SSkinElement, 45>& GetElementTable() {
       {"VIEW_3D", D::PersistentViewpoint, C::View3D, nullptr},
       {"XY_CURVES_3D", D::XYCurveIds, C::Object3D, nullptr},
       {"COLOR_SURFACE_3D", D::SurfaceId, C::Object3D, nullptr},
+      {"GRID_3D", D::XYZParamInfoIds, C::Object3D, nullptr},
   }};
   return table;
 }

@@ -60,7 +60,8 @@ bool BuildParamText(CSkinUIElementsHandler& handler, const IConstNamedAttributes
 
 TEST(SkinUIFrame, EveryElementOfTheSectionIsRegistered) {
   const std::vector<const char*> names = GetSkinElementNames();
-  EXPECT_EQ(names.size(), 45u);
+  EXPECT_EQ(names.size(), 46u);
+  EXPECT_STREQ(names.back(), "GRID_3D");
   EXPECT_FALSE(SetSkinElementBuilder("NOT_AN_ELEMENT", nullptr));
   EXPECT_TRUE(SetSkinElementBuilder("IMAGE", nullptr));
 }

@@ -1,0 +1,388 @@
+// 3D views in skins: the view's attributes and defaults, the scene built from
+// the elements nested in it, what the view and its objects publish, the
+// viewpoint saved with the skin's state when asked, the errors of misplaced
+// elements, and the picture a skin's view draws (Mesa's software renderer,
+// compared with a tolerance).
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "LightRowSupport.h"
+#include "SkinEngine/ui/GUISkinWindow.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
+#include "SkinEngine/ui/View3DElements.h"
+#include "SkinEngine/ui/WindowlessSkinWindow.h"
+#include "core/MemDataObject.h"
+#include "core/MessageLog.h"
+#include "datamodel/CaptureObjects.h"
+#include "gui/ResourcesManager.h"
+#include "gui/WidgetLayoutCells.h"
+#include "gui/WidgetTestSupport.h"
+#include "gui/opengl/OpenGLWidget.h"
+#include "pictures/Pictures.h"
+#include "platform/gui/WindowCapture.h"
+#include "platform/opengl/OpenGL.h"
+#include "support/SkinParsing.h"
+#include "support/TempDir.h"
+#include "widgets/opengl/3DGraphs.h"
+
+using namespace Orrin;
+using namespace Orrin::SkinEngine;
+namespace G = Orrin::Graphics;
+namespace P = Orrin::Platform;
+using GUI::OpenGL::CGUI3DObjectViewer;
+using GUI::OpenGL::I3DObject;
+using DataModel::Objects::ICaptureParam;
+using DataModel::Objects::IConstCaptureString;
+
+namespace {
+
+// Pictures are made by Mesa's software renderer in every run.
+const bool kSoftwareRenderer = (setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0), true);
+
+// Finds published objects of a model by id.
+template <class T>
+T* Find(ISkinModel& model, const char* id) {
+  Runtime::IDynamicObject* object = model.GetObjects().Get(id);
+  return object ? Runtime::QueryInterface<T>(*object) : nullptr;
+}
+
+class View3DElements : public ::testing::Test {
+protected:
+  void SetUp() override { Register3DViewElements(); }
+  void TearDown() override {
+    window.GetSkinData().Unload();
+    for (const char* name : {"VIEW_3D", "GRID_3D", "XY_CURVES_3D", "COLOR_SURFACE_3D"})
+      SetSkinElementBuilder(name, nullptr);
+  }
+  bool Load(const std::string& text) {
+    const std::string path = dir.File("skin.xml");
+    std::ofstream(path) << text;
+    return factory.Parse(path.c_str());
+  }
+  CGUI3DObjectViewer& View(std::size_t i = 0) {
+    return dynamic_cast<CGUI3DObjectViewer&>(dynamic_cast<GUI::CWidgetLayoutCell&>(*lightRow.cell.added.at(i)).GetWidget());
+  }
+  GUI::CWidgetLayoutCell& ViewCell(std::size_t i = 0) {
+    return dynamic_cast<GUI::CWidgetLayoutCell&>(*lightRow.cell.added.at(i));
+  }
+  ICaptureParam* Param(const char* id) { return Find<ICaptureParam>(window.GetSkinData().GetModel(), id); }
+  std::string Messages() { return testing::PrintToString(OrrinTest::Messages(log)); }
+
+  OrrinTest::CTempDir dir;
+  OrrinTest::CLightRow lightRow;
+  CoreUtilities::CMemMessageLog log;
+  CWindowlessSkinWindow window{nullptr, &log};
+  CSkinParser parser{&log};
+  GUI::CResourcesManager resources;
+  CSkinUIFactory factory{&log, &parser, window, &resources};
+};
+
+} // namespace
+
+TEST_F(View3DElements, AViewWithoutAttributes) {
+  ASSERT_TRUE(Load("<SKIN><ROW><VIEW_3D/></ROW></SKIN>")) << Messages();
+  CGUI3DObjectViewer& view = View();
+  EXPECT_FLOAT_EQ(view.GetScaleX(), 1);
+  EXPECT_FLOAT_EQ(view.GetScaleY(), 1);
+  EXPECT_FLOAT_EQ(view.GetScaleZ(), 1);
+  EXPECT_FLOAT_EQ(view.GetTranslationX(), 0);
+  EXPECT_FLOAT_EQ(view.GetTranslationY(), 0);
+  EXPECT_FLOAT_EQ(view.GetTranslationZ(), -2);
+  EXPECT_FLOAT_EQ(view.GetRotationX(), 0);
+  EXPECT_FLOAT_EQ(view.GetRotationY(), 0);
+  EXPECT_FLOAT_EQ(view.GetRotationZ(), 0);
+  EXPECT_EQ(view.GetSize(), G::C2DSize(0, 0));
+  EXPECT_TRUE(ViewCell().IsAutoWidth());
+  EXPECT_TRUE(ViewCell().IsAutoHeight());
+}
+
+TEST_F(View3DElements, AttributesSetTheDefaultViewpointRatiosAndSize) {
+  ASSERT_TRUE(Load(R"(<SKIN><ROW>
+    <VIEW_3D id="v" x_ratio="0.5" y_ratio="2" z_ratio="bad" transform.tx="0.25" transform.ty="-1" transform.tz="-5"
+             transform.rx="90" transform.ry="-45" transform.rz="30" width="120" height="-40"/>
+    <VIEW_3D width="-7" height="50"/>
+    </ROW>
+    <MODEL><PARAM id="rx" min="-180" max="180"/><PARAM_LINK from="v.transform.rx" to="rx"/></MODEL></SKIN>)"))
+      << Messages();
+  CGUI3DObjectViewer& view = View(0);
+  EXPECT_FLOAT_EQ(view.GetScaleX(), 0.5f);
+  EXPECT_FLOAT_EQ(view.GetScaleY(), 2);
+  EXPECT_FLOAT_EQ(view.GetScaleZ(), 1);
+  EXPECT_FLOAT_EQ(view.GetTranslationX(), 0.25f);
+  EXPECT_FLOAT_EQ(view.GetTranslationY(), -1);
+  EXPECT_FLOAT_EQ(view.GetTranslationZ(), -5);
+  EXPECT_NEAR(view.GetRotationX(), 90, 1e-4);
+  EXPECT_NEAR(view.GetRotationY(), -45, 1e-4);
+  EXPECT_NEAR(view.GetRotationZ(), 30, 1e-4);
+  // A negative size is no size, and it is still given: not automatic.
+  EXPECT_EQ(view.GetSize(), G::C2DSize(120, 0));
+  EXPECT_FALSE(ViewCell(0).IsAutoWidth());
+  EXPECT_FALSE(ViewCell(0).IsAutoHeight());
+  EXPECT_EQ(View(1).GetSize(), G::C2DSize(0, 50));
+  EXPECT_FALSE(ViewCell(1).IsAutoWidth());
+
+  // The published turn reads in degrees: 90 by default, and it drives the
+  // view; the view's changes reach it.
+  ICaptureParam* rx = Param("v.transform.rx");
+  ASSERT_NE(rx, nullptr);
+  EXPECT_NEAR(rx->GetValue(), 90, 1e-3);
+  EXPECT_NEAR(rx->GetInfo().GetDefault(), 90, 1e-3);
+  EXPECT_FLOAT_EQ(rx->GetInfo().GetMin(), -180);
+  EXPECT_FLOAT_EQ(rx->GetInfo().GetMax(), 180);
+  rx->SetValue(-30);
+  EXPECT_NEAR(view.GetRotationX(), -30, 1e-3);
+  EXPECT_NEAR(Param("rx")->GetValue(), -30, 1e-3);
+  view.ResetView();
+  EXPECT_NEAR(rx->GetValue(), 90, 1e-3);
+  EXPECT_NEAR(Param("rx")->GetValue(), 90, 1e-3);
+}
+
+TEST_F(View3DElements, WhatTheViewPublishes) {
+  ASSERT_TRUE(Load(R"(<SKIN><ROW><VIEW_3D id="v" x_ratio="0.5" transform.tz="-3"/></ROW>
+    <MODEL>
+      <PARAM id="a" max="100"/><PARAM_LINK from="v.x_ratio" to="a"/>
+      <PARAM id="b" min="-50" max="50"/><PARAM_LINK from="v.transform.tz" to="b"/>
+      <PARAM id="c" min="-50" max="50"/><PARAM_LINK from="v.transform.tx" to="c"/>
+      <STRING id="s"/><STRING_LINK from="v.renderer" to="s"/>
+    </MODEL></SKIN>)"))
+      << Messages();
+  ISkinModel& model = window.GetSkinData().GetModel();
+  struct SRow {
+    const char* name;
+    float min, max, value;
+  };
+  for (const SRow& row : {SRow{"v.x_ratio", 0, 1, 0.5f}, SRow{"v.transform.tz", -20, 0, -3},
+                          SRow{"v.transform.tx", -10, 10, 0}}) {
+    SCOPED_TRACE(row.name);
+    ICaptureParam* param = Param(row.name);
+    ASSERT_NE(param, nullptr);
+    EXPECT_STREQ(param->GetInfo().GetName(), row.name);
+    EXPECT_FLOAT_EQ(param->GetInfo().GetMin(), row.min);
+    EXPECT_FLOAT_EQ(param->GetInfo().GetMax(), row.max);
+    EXPECT_FLOAT_EQ(param->GetInfo().GetDefault(), row.value);
+    EXPECT_FLOAT_EQ(param->GetValue(), row.value);
+    EXPECT_EQ(param->GetInfo().GetType(), DataModel::Objects::kParamTypeContinuous);
+  }
+  // Only what the skin uses is published.
+  EXPECT_EQ(Param("v.y_ratio"), nullptr);
+  EXPECT_EQ(Param("v.transform.ry"), nullptr);
+  EXPECT_EQ(model.GetObjects().Get("v.vendor"), nullptr);
+  // Without a window the view has no context yet: the text is empty.
+  IConstCaptureString* renderer = Find<IConstCaptureString>(model, "v.renderer");
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_STREQ(renderer->GetValue(), "");
+  // The published ratio writes the view's own.
+  Param("v.x_ratio")->SetValue(0.75f);
+  EXPECT_FLOAT_EQ(View().GetScaleX(), 0.75f);
+}
+
+TEST_F(View3DElements, APersistentViewpointIsSavedEvenWhenTheSkinUsesNone) {
+  ASSERT_TRUE(Load(R"(<SKIN><ROW><VIEW_3D id="v" persistent_viewpoint="true"/>
+    <VIEW_3D id="w" persistent_viewpoint="True"/></ROW>
+    <MODEL><PARAM id="wx" min="-10" max="10"/><PARAM_LINK from="w.transform.tx" to="wx"/></MODEL></SKIN>)"))
+      << Messages();
+  ISkinModel& model = window.GetSkinData().GetModel();
+  for (const char* name : {"v.transform.tx", "v.transform.ty", "v.transform.tz", "v.transform.rx", "v.transform.ry",
+                           "v.transform.rz"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(Param(name), nullptr);
+    EXPECT_NE(model.GetPersistentObjects().Get(name), nullptr);
+  }
+  // Not "true": published only when used, and not saved.
+  EXPECT_NE(Param("w.transform.tx"), nullptr);
+  EXPECT_EQ(model.GetPersistentObjects().Get("w.transform.tx"), nullptr);
+  EXPECT_EQ(Param("w.transform.ty"), nullptr);
+}
+
+TEST_F(View3DElements, ObjectsMakeATreeAndReadTheirCommonAttributes) {
+  ASSERT_TRUE(Load(R"(<SKIN><ROW><VIEW_3D id="v">
+      <GRID_3D id="g" opacity="2" visible="false" x_position="1" y_position="-2" z_position="0.5"
+               x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info">
+        <XY_CURVES_3D id="c" x_curve_id="x" y_curve_id="y" positions_count="-5"/>
+      </GRID_3D>
+      <COLOR_SURFACE_3D id="s" surface_id="surface" draw_style="points" low_color="#0000FF" high_color="nope"/>
+    </VIEW_3D></ROW>
+    <MODEL>
+      <FORMULA_CURVE id="x" formula="x"/><FORMULA_CURVE id="y" formula="1-x"/>
+      <FORMULA_SURFACE id="surface" formula="x*y"/><PARAM id="axis"/>
+      <PARAM id="go" max="4"/><PARAM_LINK from="g.opacity" to="go"/>
+      <PARAM id="gv"/><PARAM_LINK from="g.visible" to="gv"/>
+      <PARAM id="n" max="4294967296"/><PARAM_LINK from="c.positions_count" to="n"/>
+      <PARAM id="style" min="0" max="2"/><PARAM_LINK from="s.draw_style" to="style"/>
+    </MODEL></SKIN>)"))
+      << Messages();
+  ISkinModel& model = window.GetSkinData().GetModel();
+  // Opacity is stored as given (no clamping); the published one reads it.
+  ICaptureParam* opacity = Param("g.opacity");
+  ASSERT_NE(opacity, nullptr);
+  EXPECT_FLOAT_EQ(opacity->GetValue(), 2);
+  ICaptureParam* visible = Param("g.visible");
+  ASSERT_NE(visible, nullptr);
+  EXPECT_FLOAT_EQ(visible->GetValue(), 0);
+  EXPECT_STREQ(visible->GetInfo().GetName(), "g.visible");
+
+  // A negative count is none; the published count takes whole numbers and
+  // is held to what the curves can draw.
+  ICaptureParam* count = Param("c.positions_count");
+  ASSERT_NE(count, nullptr);
+  EXPECT_FLOAT_EQ(count->GetValue(), 0);
+  EXPECT_FLOAT_EQ(count->GetInfo().GetMax(), 2147483648.0f);
+  count->SetValue(4e9f);
+  EXPECT_FLOAT_EQ(count->GetValue(), float(DataModel::GUIWidgets::kMax3DCurvePositions));
+  count->SetValue(-1e9f);
+  EXPECT_FLOAT_EQ(count->GetValue(), 0);
+
+  // Points are published as they are: 0, below the published range.
+  ICaptureParam* style = Param("s.draw_style");
+  ASSERT_NE(style, nullptr);
+  EXPECT_FLOAT_EQ(style->GetValue(), 0);
+  EXPECT_FLOAT_EQ(style->GetInfo().GetMin(), 1);
+  EXPECT_FLOAT_EQ(style->GetInfo().GetMax(), 2);
+  const auto text = [&] {
+    char* made = nullptr;
+    style->GetInfo().GetValueToText()->ToText(style->GetValue(), made);
+    const std::string result = made ? made : "";
+    delete[] made;
+    return result;
+  };
+  EXPECT_EQ(text(), "Out Of Bounds");
+  style->SetValue(2);
+  EXPECT_EQ(text(), "solid");
+  // Published only when used.
+  EXPECT_EQ(model.GetObjects().Get("s.visible"), nullptr);
+}
+
+TEST_F(View3DElements, MisplacedElementsAreErrors) {
+  EXPECT_FALSE(Load(R"(<SKIN><ROW><GRID_3D/></ROW></SKIN>)"));
+  EXPECT_EQ(OrrinTest::CountMessages(log, 0, "Cannot create 3D Object outside of a 3D Viewer"), 1) << Messages();
+  log.Clear();
+  EXPECT_FALSE(Load(R"(<SKIN><ROW><VIEW_3D><VIEW_3D><XY_CURVES_3D/></VIEW_3D>
+    <GRID_3D x_param_info_id="p.info" y_param_info_id="p.info" z_param_info_id="p.info"/></VIEW_3D></ROW>
+    <MODEL><PARAM id="p"/></MODEL></SKIN>)"));
+  EXPECT_EQ(OrrinTest::CountMessages(log, 0, "Cannot instantiate a 3D viewer within another"), 1) << Messages();
+  // Objects inside the refused view find no view; the grid after it is fine.
+  EXPECT_EQ(OrrinTest::CountMessages(log, 0, "Cannot create 3D Object outside of a 3D Viewer"), 1) << Messages();
+}
+
+// -- In a skin window --
+
+namespace {
+
+class View3DInAWindow : public OrrinTest::CWidgetTest {
+protected:
+  void SetUp() override {
+    CWidgetTest::SetUp();
+    Register3DViewElements();
+    if (!P::IsGLAvailable())
+      GTEST_SKIP() << "no OpenGL";
+  }
+  void TearDown() override {
+    if (window.GetHandle())
+      P::DestroyWindow(window.GetHandle());
+    for (const char* name : {"VIEW_3D", "GRID_3D", "XY_CURVES_3D", "COLOR_SURFACE_3D"})
+      SetSkinElementBuilder(name, nullptr);
+    CWidgetTest::TearDown();
+  }
+  bool Open(const std::string& text) {
+    const std::string path = dir.File("skin.xml");
+    std::ofstream(path) << text;
+    window.SetSize(G::C2DSize(96, 96));
+    return window.OpenSkin(path.c_str(), Host());
+  }
+  CGUI3DObjectViewer* View() {
+    P::HWND child = P::GetWindow(window.GetHandle(), P::GW_CHILD);
+    return child ? dynamic_cast<CGUI3DObjectViewer*>(GUI::CWidget::GetWidgetBaseFromHandle(child)) : nullptr;
+  }
+  ICaptureParam* Param(const char* id) { return Find<ICaptureParam>(window.GetSkinData().GetModel(), id); }
+
+  OrrinTest::CTempDir dir;
+  CGUISkinWindow window;
+};
+
+constexpr char kSurfaceSkin[] = R"(<SKIN>
+  <MODEL>
+    <FORMULA_SURFACE id="surface" formula="x*y" x_type="integer" x_max="8" y_type="integer" y_max="8" z_max="40"/>
+    <PARAM id="axis" type="integer" max="4"/>
+  </MODEL>
+  <VIEW_3D id="view" width="96" height="96" transform.tz="-2.8" persistent_viewpoint="true">
+    <GRID_3D x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info"
+             x_position="-0.5" y_position="-0.5" z_position="-0.5">
+      <COLOR_SURFACE_3D surface_id="surface" low_color="#0000FF" high_color="#FF0000"/>
+    </GRID_3D>
+  </VIEW_3D>
+</SKIN>)";
+
+} // namespace
+
+TEST_F(View3DInAWindow, ASkinsViewDrawsItsSurfaceAndGrid) {
+  ASSERT_TRUE(Open(kSurfaceSkin)) << window.GetLog().GetCount();
+  CGUI3DObjectViewer* view = View();
+  ASSERT_NE(view, nullptr);
+  ASSERT_TRUE(view->HasContext());
+  EXPECT_EQ(view->GetSize(), G::C2DSize(96, 96));
+  Param("view.transform.rx")->SetValue(-25);
+  Param("view.transform.rz")->SetValue(-20);
+  P::PumpUntilIdle();
+  P::SWindowImage image;
+  P::CaptureWindow(view->GetHandle(), image);
+  OrrinTest::SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  OrrinTest::SaveToLook("skin_view_3d", picture);
+  // The surface runs from its low colour to its high one; the grid's lines
+  // are light grey.
+  const auto count = [&](int r, int g, int b) {
+    int n = 0;
+    for (std::uint32_t pixel : picture.pixels)
+      n += std::abs(int((pixel >> 16) & 0xFF) - r) < 40 && std::abs(int((pixel >> 8) & 0xFF) - g) < 40 &&
+           std::abs(int(pixel & 0xFF) - b) < 40;
+    return n;
+  };
+  EXPECT_GT(count(0, 0, 255), 10);
+  EXPECT_GT(count(255, 0, 0), 3);
+  EXPECT_GT(count(225, 225, 225), 200);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_view_3d", picture, 24, 40), "");
+}
+
+TEST_F(View3DInAWindow, DriverTextsArePublishedOnceTheContextExists) {
+  ASSERT_TRUE(Open(R"(<SKIN><VIEW_3D id="v" width="40" height="30"/>
+    <MODEL><STRING id="a"/><STRING_LINK from="v.vendor" to="a"/><STRING id="b"/><STRING_LINK from="v.version" to="b"/>
+    </MODEL></SKIN>)"));
+  CGUI3DObjectViewer* view = View();
+  ASSERT_NE(view, nullptr);
+  IConstCaptureString* vendor = Find<IConstCaptureString>(window.GetSkinData().GetModel(), "v.vendor");
+  IConstCaptureString* version = Find<IConstCaptureString>(window.GetSkinData().GetModel(), "v.version");
+  ASSERT_NE(vendor, nullptr);
+  ASSERT_NE(version, nullptr);
+  EXPECT_STREQ(vendor->GetValue(), view->GetVendor().GetString());
+  EXPECT_GT(std::strlen(vendor->GetValue()), 0u);
+  EXPECT_STREQ(version->GetValue(), view->GetVersion().GetString());
+}
+
+TEST_F(View3DInAWindow, APersistentViewpointRoundTripsThroughTheState) {
+  ASSERT_TRUE(Open(kSurfaceSkin));
+  ASSERT_NE(View(), nullptr);
+  View()->SetRotationX(40);
+  View()->SetTranslationZ(-4);
+  Serialization::CMemDataObject saved;
+  ASSERT_TRUE(window.Serialize(saved));
+
+  // Another load starts from the skin's default viewpoint; the state brings
+  // the user's back.
+  P::DestroyWindow(window.GetHandle());
+  CGUISkinWindow other;
+  const std::string path = dir.File("skin.xml");
+  other.SetSize(G::C2DSize(96, 96));
+  ASSERT_TRUE(other.DeSerialize(saved));
+  ASSERT_TRUE(other.OpenSkin(path.c_str(), Host()));
+  P::HWND child = P::GetWindow(other.GetHandle(), P::GW_CHILD);
+  auto* view = dynamic_cast<CGUI3DObjectViewer*>(GUI::CWidget::GetWidgetBaseFromHandle(child));
+  ASSERT_NE(view, nullptr);
+  EXPECT_NEAR(view->GetRotationX(), 40, 1e-3);
+  EXPECT_NEAR(view->GetTranslationZ(), -4, 1e-4);
+  P::DestroyWindow(other.GetHandle());
+}
