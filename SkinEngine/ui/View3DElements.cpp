@@ -211,6 +211,22 @@ bool Read3DObjectAttributes(CSkinUIElementsHandler& handler, I3DObject& object,
   return result;
 }
 
+// Takes an object of a collection item out of the enclosing skin's scene
+// when the item goes (after the item's model let go of it).
+class CSceneNodeRelease : public IReleasedObject, public virtual Core::IDestroy {
+public:
+  CSceneNodeRelease(I3DObject& parent, I3DObject& node) : m_parent(&parent), m_node(&node) {}
+  void ReleaseObject() override {
+    if (m_parent)
+      m_parent->RemoveChild(m_node);
+    m_parent = nullptr;
+  }
+
+private:
+  I3DObject* m_parent;
+  I3DObject* m_node;
+};
+
 // The common open steps: the parent, the object added to it and made the
 // parent of the objects inside it, its common attributes. Null (an error
 // logged) outside a view.
@@ -226,6 +242,17 @@ Object* Open3DObject(CSkinUIElementsHandler& handler, Object* object, const ICon
     return nullptr;
   }
   parent->AddChild(object);
+  if (!handler.IsRoot()) {
+    // An item's object in a scene the item does not own leaves it with the
+    // item.
+    CSkinUIElementsHandler::CHandlerState inherited;
+    handler.GetState(inherited);
+    if (inherited.parent3DObject == parent) {
+      auto* release = new CSceneNodeRelease(*parent, *object);
+      handler.GetSkinUI().AddOwnedObject(release);
+      handler.GetSkinUI().AddReleasedObject(release);
+    }
+  }
   handler.Push3DObject(static_cast<I3DObject*>(object));
   result = Read3DObjectAttributes(handler, *object, attributes);
   return object;

@@ -1,5 +1,7 @@
 #include "gui/opengl/3DObjects.h"
 
+#include <algorithm>
+
 #include "platform/opengl/OpenGL.h"
 
 namespace Orrin::GUI::OpenGL {
@@ -37,6 +39,16 @@ void C3DObjectBase::AddChild(I3DObject* child) {
   child->GetChangedEventProvider().AddListener(m_childChanged);
   m_children.emplace_back(child);
   m_changed.Notify();
+}
+
+bool C3DObjectBase::RemoveChild(I3DObject* child) {
+  const auto found = std::find_if(m_children.begin(), m_children.end(),
+                                  [child](const std::unique_ptr<I3DObject>& owned) { return owned.get() == child; });
+  if (found == m_children.end()) return false;
+  child->GetChangedEventProvider().RemoveListener(&m_childChanged);
+  m_children.erase(found);
+  m_changed.Notify();
+  return true;
 }
 
 void C3DObjectBase::Draw() {

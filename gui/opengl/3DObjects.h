@@ -33,6 +33,9 @@ public:
   virtual void Draw() = 0;
   // Takes ownership of the child.
   virtual void AddChild(I3DObject* child) = 0;
+  // Takes the child out of the node and deletes it; false (nothing done) when
+  // it is not a child of the node.
+  virtual bool RemoveChild(I3DObject* child) = 0;
   virtual Core::IEventProvider& GetChangedEventProvider() = 0;
   virtual ~I3DObject() = default;
 };
@@ -52,6 +55,7 @@ public:
   void SetPosition(const C3DPosition& position) override;
   void Draw() override;
   void AddChild(I3DObject* child) override;
+  bool RemoveChild(I3DObject* child) override;
   Core::IEventProvider& GetChangedEventProvider() override { return m_changed; }
 
 protected:

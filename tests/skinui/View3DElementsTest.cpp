@@ -386,3 +386,68 @@ TEST_F(View3DInAWindow, APersistentViewpointRoundTripsThroughTheState) {
   EXPECT_NEAR(view->GetTranslationZ(), -4, 1e-4);
   P::DestroyWindow(other.GetHandle());
 }
+
+namespace {
+
+// Curves in the text colour of the view, one pair per item of a collection
+// whose count follows a parameter; red curves inside a hidden grid.
+constexpr char kCurvesSkin[] = R"skin(<SKIN>
+  <VIEW_3D id="view" width="80" height="80" text_color="#20E020" transform.rx="-50" transform.tz="-2.4">
+    <GRID_3D visible="false" x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info">
+      <XY_CURVES_3D x_curve_id="sine" y_curve_id="cosine" color="#FF0000" x_position="-0.5" y_position="-0.5"/>
+    </GRID_3D>
+    <COLLECTION id="traces" count="1">
+      <FORMULA_CURVE id="$item_id$.x" formula="sin(6*x)" x_max="1" y_min="-1" y_max="1"/>
+      <FORMULA_CURVE id="$item_id$.y" formula="cos(6*x)" x_max="1" y_min="-1" y_max="1"/>
+      <XY_CURVES_3D x_curve_id="$item_id$.x" y_curve_id="$item_id$.y" positions_count="200"
+                    x_position="-0.5" y_position="-0.5" z_position="-0.5"/>
+    </COLLECTION>
+  </VIEW_3D>
+  <MODEL>
+    <PARAM id="axis" type="integer" max="4"/>
+    <FORMULA_CURVE id="sine" formula="sin(6*x)" x_max="1" y_min="-1" y_max="1"/>
+    <FORMULA_CURVE id="cosine" formula="cos(6*x)" x_max="1" y_min="-1" y_max="1"/>
+    <PARAM id="traces_count" type="integer" max="3" default="1"/><PARAM_LINK from="traces_count" to="traces.count"/>
+  </MODEL>
+</SKIN>)skin";
+
+// How many pixels lie near the colour.
+int CountNear(const OrrinTest::SPicture& picture, int r, int g, int b) {
+  int n = 0;
+  for (std::uint32_t pixel : picture.pixels)
+    n += std::abs(int((pixel >> 16) & 0xFF) - r) < 60 && std::abs(int((pixel >> 8) & 0xFF) - g) < 60 &&
+         std::abs(int(pixel & 0xFF) - b) < 60;
+  return n;
+}
+
+} // namespace
+
+TEST_F(View3DInAWindow, CurvesOfCollectionItemsComeAndGoWithTheItems) {
+  ASSERT_TRUE(Open(kCurvesSkin));
+  CGUI3DObjectViewer* view = View();
+  ASSERT_NE(view, nullptr);
+  const auto picture = [&] {
+    P::PumpUntilIdle();
+    P::SWindowImage image;
+    P::CaptureWindow(view->GetHandle(), image);
+    OrrinTest::SPicture captured(image.width, image.height);
+    captured.pixels = image.pixels;
+    return captured;
+  };
+  const OrrinTest::SPicture one = picture();
+
+  OrrinTest::SaveToLook("skin_view_3d_curves", one);
+  // The item's curves draw in the view's text colour; the hidden grid hides
+  // the curves inside it.
+  EXPECT_GT(CountNear(one, 0x20, 0xE0, 0x20), 30);
+  EXPECT_EQ(CountNear(one, 0xFF, 0, 0), 0);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_view_3d_curves", one, 24, 40), "");
+
+  // The item goes, its curves with it: nothing is left to draw (and nothing
+  // reads the item's deleted curves).
+  Param("traces_count")->SetValue(0);
+  EXPECT_EQ(CountNear(picture(), 0x20, 0xE0, 0x20), 0);
+  Param("traces_count")->SetValue(2);
+  EXPECT_GT(CountNear(picture(), 0x20, 0xE0, 0x20), 30);
+}
+

@@ -161,5 +161,25 @@ TEST(ThreeDObjectsDrawing, ChildrenAreDrawnInOrderAtTheSumOfTheirAncestorsPositi
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(ThreeDObjects, ARemovedChildIsDeletedAndNoLongerFollowed) {
+  int destroyed = 0;
+  auto* kept = new CProbe("kept", nullptr, &destroyed);
+  auto* removed = new CProbe("removed", nullptr, &destroyed);
+  removed->AddChild(new CProbe("under-removed", nullptr, &destroyed));
+  root.AddChild(kept);
+  root.AddChild(removed);
+  events.count = 0;
+  EXPECT_TRUE(root.RemoveChild(removed));
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_EQ(events.count, 1);
+  // Not a child (any more): nothing happens.
+  CProbe stranger("stranger");
+  EXPECT_FALSE(root.RemoveChild(&stranger));
+  EXPECT_FALSE(root.RemoveChild(nullptr));
+  EXPECT_EQ(events.count, 1);
+  kept->Touch();
+  EXPECT_EQ(events.count, 2);
+}
+
 } // namespace
 } // namespace Orrin::GUI::OpenGL
