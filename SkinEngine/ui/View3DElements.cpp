@@ -120,8 +120,10 @@ bool PublishView(CSkinUIElementsHandler& handler, CGUI3DObjectViewer& view, cons
                                           flags) &&
                result;
     }
-  // The user's drags of the view count as captures of the skin.
-  handler.GetSkinUI().AddCaptureSource(&view.GetInteractionCapture());
+  // The user's drags of a named view count as captures of the skin.
+  const char* id = attributes.GetValue("id");
+  if (id && *id)
+    handler.GetSkinUI().AddCaptureSource(&view.GetInteractionCapture());
   Core::IConstCapture& drags = view.GetInteractionCapture();
   for (const SViewpointCoordinate& coordinate : kViewpoint)
     if (const int flags = ElementSteps::GetPublishedName(handler, attributes, coordinate.suffix, name)) {
@@ -139,7 +141,6 @@ bool PublishView(CSkinUIElementsHandler& handler, CGUI3DObjectViewer& view, cons
     }
   for (const SDriverText& text : kDriverTexts) {
     ElementSteps::GetPublishedName(handler, attributes, text.suffix, name);
-    const char* id = attributes.GetValue("id");
     if (!id || !*id || !handler.GetSkinModel().GetExposure().IsExposedName(name.GetString()))
       continue;
     Objects::CStringInfo description;

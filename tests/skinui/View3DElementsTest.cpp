@@ -24,7 +24,9 @@
 #include "gui/WidgetTestSupport.h"
 #include "gui/opengl/OpenGLWidget.h"
 #include "pictures/Pictures.h"
+#include "platform/gui/ScriptedInput.h"
 #include "platform/gui/WindowCapture.h"
+#include "support/EventCounter.h"
 #include "platform/opengl/OpenGL.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
@@ -451,3 +453,24 @@ TEST_F(View3DInAWindow, CurvesOfCollectionItemsComeAndGoWithTheItems) {
   EXPECT_GT(CountNear(picture(), 0x20, 0xE0, 0x20), 30);
 }
 
+
+TEST_F(View3DInAWindow, DraggingTheViewIsACaptureOfThePublishedTurnsAndOfTheSkin) {
+  ASSERT_TRUE(Open(kSurfaceSkin));
+  CGUI3DObjectViewer* view = View();
+  ASSERT_NE(view, nullptr);
+  ICaptureParam* rx = Param("view.transform.rx");
+  ASSERT_NE(rx, nullptr);
+  OrrinTest::CEventCounter captures(rx->GetCaptureEventProvider()), releases(rx->GetReleaseEventProvider()),
+      changes(rx->GetValueChangedEventProvider()), skinCaptures(window.GetSkinData().GetCaptureEventProvider()),
+      skinReleases(window.GetSkinData().GetReleaseEventProvider());
+  P::PumpUntilIdle();
+  P::CScriptedInput input;
+  input.Drag(view->GetHandle(), P::POINT{48, 48}, P::POINT{48, 20}, 4);
+  EXPECT_EQ(captures.GetCount(), 1);
+  EXPECT_EQ(releases.GetCount(), 1);
+  EXPECT_GE(changes.GetCount(), 1);
+  EXPECT_EQ(skinCaptures.GetCount(), 1);
+  EXPECT_EQ(skinReleases.GetCount(), 1);
+  EXPECT_NEAR(rx->GetValue(), view->GetRotationX(), 1e-4);
+  EXPECT_NE(rx->GetValue(), 0.0f);
+}
