@@ -9,8 +9,6 @@
 #include "gui/LightWidgetAdapter.h"
 #include "gui/WidgetLayoutCells.h"
 #include "gui/layout/GroupLayout.h"
-#include "datamodel/ParamValueToText.h"
-#include "widgets/WidgetStates.h"
 #include "widgets/controls/ParamViewerConfig.h"
 
 namespace Orrin::SkinEngine::ElementSteps {
@@ -96,26 +94,6 @@ bool AddNativeWidget(CSkinUIElementsHandler& handler, GUI::ICreatableWidget* wid
   return true;
 }
 
-int GetPublishedName(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, const char* suffix,
-                     Core::CCharString& name) {
-  const char* id = attributes.GetValue("id");
-  if (!id || !*id)
-    return 0;
-  name.Assign(id);
-  name.Append(".");
-  name.Append(suffix);
-  return handler.GetSkinModel().GetExposure().GetParamExposureFlags(name.GetString());
-}
-
-bool AddPublished(CSkinUIElementsHandler& handler, const char* name, DataModel::IParamWrapper* wrapper, int flags) {
-  return handler.GetSkinModel().AddObject(name, wrapper, flags, kOwnedByModel);
-}
-
-bool AddPublished(CSkinUIElementsHandler& handler, const char* name, DataModel::IConstParamWrapper* wrapper,
-                  int flags) {
-  return handler.GetSkinModel().AddObject(name, wrapper, flags, kOwnedByModel);
-}
-
 namespace {
 
 // Puts a configuration back on a description.
@@ -148,22 +126,3 @@ void ConnectParamInfo(CSkinUIElementsHandler& handler, DataModel::Controls::CPar
 
 } // namespace Orrin::SkinEngine::ElementSteps
 
-namespace Orrin::SkinEngine::ElementSteps {
-
-bool PublishPushedState(CSkinUIElementsHandler& handler, DataModel::GUIWidgets::CPushableWidgetState& state,
-                        const IConstNamedAttributes& attributes) {
-  Core::CCharString name;
-  const int flags = GetPublishedName(handler, attributes, "pushed", name);
-  if (!flags)
-    return true;
-  using State = DataModel::GUIWidgets::CPushableWidgetState;
-  const DataModel::Objects::CParamInfo description(
-      name.GetString(), 0.0f, DataModel::Objects::kParamTypeBoolean, 2.0f, static_cast<float>(state.GetValue()),
-      nullptr, nullptr, new DataModel::Objects::CEnumToText("up;down", 0));
-  return AddPublished(handler, name.GetString(),
-                      DataModel::TConstParamWrapper<State, bool>::Create(&state, description, &State::IsPushed,
-                                                                         &state.GetValueChangedEventProvider()),
-                      flags);
-}
-
-} // namespace Orrin::SkinEngine::ElementSteps

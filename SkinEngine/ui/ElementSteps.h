@@ -1,14 +1,11 @@
 #pragma once
 // The steps that the image, action button and 3D element builders share with
 // every widget element: placing a light or a native widget in the current
-// parents (a layout cell carries it), publishing a property under the
-// element's id, and binding a view configuration to a parameter description
-// named by an id attribute. They take the handler and keep to its stacks:
-// what a placement pushes, the element's close pops.
+// parents (a layout cell carries it), and binding a view configuration to a
+// parameter description named by an id attribute. They take the handler and
+// keep to its stacks: what a placement pushes, the element's close pops.
 
 #include "SkinEngine/ui/SkinUIFactory.h"
-#include "core/CharString.h"
-#include "wrappers/ValueWrappers.h"
 
 namespace Orrin::GUI {
 class ICreatableWidget;
@@ -44,16 +41,6 @@ bool AddLightWidget(CSkinUIElementsHandler& handler, const IConstNamedAttributes
 bool AddNativeWidget(CSkinUIElementsHandler& handler, GUI::ICreatableWidget* widget,
                      const IConstNamedAttributes& attributes, const CFixedSize& size, bool autoWidth, bool autoHeight);
 
-// The published name of a property: the element's "id", a dot and the
-// suffix, when the id is not empty and the skin uses that name. Answers the
-// exposure flags (0: publish nothing).
-int GetPublishedName(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, const char* suffix,
-                     Core::CCharString& name);
-// Adds a published parameter to the skin model, which owns it.
-bool AddPublished(CSkinUIElementsHandler& handler, const char* name, DataModel::IParamWrapper* wrapper, int flags);
-bool AddPublished(CSkinUIElementsHandler& handler, const char* name, DataModel::IConstParamWrapper* wrapper,
-                  int flags);
-
 // Binds the configuration to the description named by prefix +
 // "param_info_id" at the linking pass (back to the placeholder parameter's
 // description when the skin is disconnected).
@@ -62,15 +49,3 @@ void ConnectParamInfo(CSkinUIElementsHandler& handler, DataModel::Controls::CPar
 
 } // namespace Orrin::SkinEngine::ElementSteps
 
-namespace Orrin::DataModel::GUIWidgets {
-class CPushableWidgetState;
-} // namespace Orrin::DataModel::GUIWidgets
-
-namespace Orrin::SkinEngine::ElementSteps {
-
-// Publishes id + ".pushed" (read only, 0 to 2, "up;down"): the pushed flag of
-// the state, following the state's changes.
-bool PublishPushedState(CSkinUIElementsHandler& handler, DataModel::GUIWidgets::CPushableWidgetState& state,
-                        const IConstNamedAttributes& attributes);
-
-} // namespace Orrin::SkinEngine::ElementSteps

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "SkinEngine/ui/ElementSteps.h"
+#include "SkinEngine/ui/PropertyPublisher.h"
 #include "core/Ownership.h"
 #include "gui/LightWidgets.h"
 #include "widgets/Buttons.h"
@@ -85,7 +86,7 @@ bool OnImageActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttri
   graphics.Update();
   const Graphics::C2DSize natural = graphics.GetSize();
   button->SetSize(natural);
-  result = ElementSteps::PublishPushedState(handler, button->GetPushState(), attributes) && result;
+  result = CPropertyPublisher(handler, attributes).PublishPushed(button->GetPushState()) && result;
   const CFixedSize size{natural.width, natural.height};
   return ElementSteps::AddLightWidget(handler, attributes, button, true, size, false, false, true) && result;
 }

@@ -6,19 +6,16 @@
 
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ui/ElementSteps.h"
+#include "SkinEngine/ui/PropertyPublisher.h"
 #include "core/NumberText.h"
-#include "datamodel/ParamValueToText.h"
 #include "gui/opengl/OpenGLWidget.h"
 #include "widgets/opengl/3DGraphs.h"
-#include "wrappers/PropertyDescriptions.h"
-#include "wrappers/SceneWrappers.h"
 
 namespace Orrin::SkinEngine {
 
 namespace {
 
 using Core::IMessageLog;
-using DataModel::MakePropertyInfo;
 using GUI::OpenGL::CGUI3DObjectViewer;
 using GUI::OpenGL::COpenGLWidget;
 using GUI::OpenGL::I3DObject;
@@ -27,8 +24,6 @@ namespace Objects = DataModel::Objects;
 
 constexpr char kViewInView[] = "Cannot instantiate a 3D viewer within another";
 constexpr char kObjectOutsideView[] = "Cannot create 3D Object outside of a 3D Viewer";
-// The exposure flags of the published strings.
-constexpr int kFixedStringFlags = 7;
 
 float ReadFloat(const IConstNamedAttributes& attributes, const char* name, float value) {
   const char* text = attributes.GetValue(name);
@@ -48,110 +43,6 @@ bool IsText(const IConstNamedAttributes& attributes, const char* name, const cha
 }
 
 // -- VIEW_3D --
-
-using FGet = float (COpenGLWidget::*)() const;
-using FSet = void (COpenGLWidget::*)(float);
-using FEvent = Core::IEventProvider& (COpenGLWidget::*)();
-
-// One coordinate of the viewpoint as the view publishes it.
-struct SViewpointCoordinate {
-  const char* suffix;
-  float min, max;
-  FGet get;
-  FSet set;
-  FEvent changed;
-};
-
-// In the order of publication.
-constexpr SViewpointCoordinate kViewpoint[] = {
-    {"transform.rx", -180, 180, &COpenGLWidget::GetRotationX, &COpenGLWidget::SetRotationX,
-     &COpenGLWidget::GetRotationXChangedEventProvider},
-    {"transform.ry", -180, 180, &COpenGLWidget::GetRotationY, &COpenGLWidget::SetRotationY,
-     &COpenGLWidget::GetRotationYChangedEventProvider},
-    {"transform.rz", -180, 180, &COpenGLWidget::GetRotationZ, &COpenGLWidget::SetRotationZ,
-     &COpenGLWidget::GetRotationZChangedEventProvider},
-    {"transform.tx", -10, 10, &COpenGLWidget::GetTranslationX, &COpenGLWidget::SetTranslationX,
-     &COpenGLWidget::GetTranslationXChangedEventProvider},
-    {"transform.ty", -10, 10, &COpenGLWidget::GetTranslationY, &COpenGLWidget::SetTranslationY,
-     &COpenGLWidget::GetTranslationYChangedEventProvider},
-    {"transform.tz", -20, 0, &COpenGLWidget::GetTranslationZ, &COpenGLWidget::SetTranslationZ,
-     &COpenGLWidget::GetTranslationZChangedEventProvider},
-};
-
-struct SRatio {
-  const char* suffix;
-  FGet get;
-  FSet set;
-};
-
-constexpr SRatio kRatios[] = {
-    {"x_ratio", &COpenGLWidget::GetScaleX, &COpenGLWidget::SetScaleX},
-    {"y_ratio", &COpenGLWidget::GetScaleY, &COpenGLWidget::SetScaleY},
-    {"z_ratio", &COpenGLWidget::GetScaleZ, &COpenGLWidget::SetScaleZ},
-};
-
-using FText = const Core::CCharString& (GUI::OpenGL::COpenGLWidgetBase::*)() const;
-
-struct SDriverText {
-  const char* suffix;
-  FText get;
-};
-
-constexpr SDriverText kDriverTexts[] = {
-    {"vendor", &GUI::OpenGL::COpenGLWidgetBase::GetVendor},
-    {"renderer", &GUI::OpenGL::COpenGLWidgetBase::GetRenderer},
-    {"version", &GUI::OpenGL::COpenGLWidgetBase::GetVersion},
-};
-
-using CViewParamWrapper = DataModel::TParamWrapper<COpenGLWidget, float, float>;
-using CViewTextWrapper =
-    DataModel::TConstCaptureValueWrapper<COpenGLWidget, Objects::IConstStringInfo, Objects::CStringInfo, const char*>;
-
-bool PublishView(CSkinUIElementsHandler& handler, CGUI3DObjectViewer& view, const IConstNamedAttributes& attributes,
-                 bool persistentViewpoint) {
-  bool result = true;
-  Core::CCharString name;
-  for (const SRatio& ratio : kRatios)
-    if (const int flags = ElementSteps::GetPublishedName(handler, attributes, ratio.suffix, name)) {
-      const Objects::CParamInfo description =
-          MakePropertyInfo(name.GetString(), Objects::kParamTypeContinuous, 0, 1, (view.*ratio.get)());
-      result = ElementSteps::AddPublished(handler, name.GetString(),
-                                          CViewParamWrapper::Create(&view, description, ratio.get, ratio.set),
-                                          flags) &&
-               result;
-    }
-  // The user's drags of a named view count as captures of the skin.
-  const char* id = attributes.GetValue("id");
-  if (id && *id)
-    handler.GetSkinUI().AddCaptureSource(&view.GetInteractionCapture());
-  Core::IConstCapture& drags = view.GetInteractionCapture();
-  for (const SViewpointCoordinate& coordinate : kViewpoint)
-    if (const int flags = ElementSteps::GetPublishedName(handler, attributes, coordinate.suffix, name)) {
-      const Objects::CParamInfo description = MakePropertyInfo(name.GetString(), Objects::kParamTypeContinuous,
-                                                               coordinate.min, coordinate.max, (view.*coordinate.get)());
-      result = ElementSteps::AddPublished(
-                   handler, name.GetString(),
-                   CViewParamWrapper::Create(&view, description, coordinate.get, coordinate.set, nullptr, nullptr,
-                                             &(view.*coordinate.changed)(), &drags.GetCaptureEventProvider(),
-                                             &drags.GetReleaseEventProvider()),
-                   flags) &&
-               result;
-      if (persistentViewpoint)
-        handler.GetModelFactory().AddPersistentObject(name.GetString());
-    }
-  for (const SDriverText& text : kDriverTexts) {
-    ElementSteps::GetPublishedName(handler, attributes, text.suffix, name);
-    if (!id || !*id || !handler.GetSkinModel().GetExposure().IsExposedName(name.GetString()))
-      continue;
-    Objects::CStringInfo description;
-    description.SetName(name.GetString());
-    const FText get = text.get;
-    auto* wrapper = CViewTextWrapper::Create(&view, description,
-                                             [get](COpenGLWidget* owner) { return (owner->*get)().GetString(); });
-    result = handler.GetSkinModel().AddObject(name.GetString(), wrapper, kFixedStringFlags, kOwnedByModel) && result;
-  }
-  return result;
-}
 
 bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
@@ -180,8 +71,12 @@ bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
   const ElementSteps::CFixedSize given = ElementSteps::ReadSize(attributes);
   const ElementSteps::CFixedSize size{std::max(given.width, 0), std::max(given.height, 0)};
   view->SetSize(Graphics::C2DSize(size.width, size.height));
-  const bool persistent = IsText(attributes, "persistent_viewpoint", "true");
-  bool result = PublishView(handler, *view, attributes, persistent);
+  // The user's drags of a named view count as captures of the skin.
+  const char* id = attributes.GetValue("id");
+  if (id && *id)
+    handler.GetSkinUI().AddCaptureSource(&view->GetInteractionCapture());
+  CPropertyPublisher publisher(handler, attributes);
+  bool result = publisher.PublishView3D(*view);
   result = ElementSteps::AddNativeWidget(handler, view, attributes, size, !attributes.GetValue("width"),
                                          !attributes.GetValue("height")) &&
            result;
@@ -197,19 +92,7 @@ bool Read3DObjectAttributes(CSkinUIElementsHandler& handler, I3DObject& object,
   object.SetVisible(!IsText(attributes, "visible", "false"));
   object.SetPosition({ReadFloat(attributes, "x_position", 0), ReadFloat(attributes, "y_position", 0),
                       ReadFloat(attributes, "z_position", 0)});
-  bool result = true;
-  Core::CCharString name;
-  for (const DataModel::ESceneProperty property : {DataModel::ESceneProperty::Opacity, DataModel::ESceneProperty::Visible})
-    if (const int flags =
-            ElementSteps::GetPublishedName(handler, attributes, DataModel::ScenePropertyWord(property), name)) {
-      const float current = property == DataModel::ESceneProperty::Opacity ? object.GetOpacity()
-                                                                           : (object.IsVisible() ? 1.0f : 0.0f);
-      const Objects::CParamInfo description = DataModel::MakeScenePropertyInfo(property, name.GetString(), current);
-      result = ElementSteps::AddPublished(handler, name.GetString(),
-                                          DataModel::CreateSceneWrapper(object, description, property), flags) &&
-               result;
-    }
-  return result;
+  return CPropertyPublisher(handler, attributes).Publish3DNode(object);
 }
 
 // Takes an object of a collection item out of the enclosing skin's scene
@@ -269,7 +152,7 @@ bool OnGrid3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
   ElementSteps::ConnectParamInfo(handler, dynamic_cast<Config&>(grid->GetXConfig()), attributes, "x_");
   ElementSteps::ConnectParamInfo(handler, dynamic_cast<Config&>(grid->GetYConfig()), attributes, "y_");
   ElementSteps::ConnectParamInfo(handler, dynamic_cast<Config&>(grid->GetZConfig()), attributes, "z_");
-  return result;
+  return CPropertyPublisher(handler, attributes).PublishGrid3D(*grid) && result;
 }
 
 Graphics::CRGBColor FromTextColor(std::uint32_t color) {
@@ -289,21 +172,7 @@ bool OnXYCurves3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   curves->SetColor(FromTextColor(ReadTextColor(attributes.GetValue("color"), handler.GetCurrentTextColor())));
   // Held to what the curves can draw: none below 0.
   curves->SetPositionsCount(std::max(ReadInt(attributes, "positions_count", 1024), 0));
-  Core::CCharString name;
-  if (const int flags = ElementSteps::GetPublishedName(handler, attributes, "positions_count", name)) {
-    const Objects::CParamInfo description = MakePropertyInfo(
-        name.GetString(), Objects::kParamTypeInteger, 0, 2147483648.0f, float(curves->GetPositionsCount()));
-    using Wrapper = DataModel::TParamWrapper<Widgets::C3DXYZCurves, int, int>;
-    result = ElementSteps::AddPublished(
-                 handler, name.GetString(),
-                 Wrapper::Create(curves, description, &Widgets::C3DXYZCurves::GetPositionsCount,
-                                 [](Widgets::C3DXYZCurves* owner, int count) {
-                                   owner->SetPositionsCount(std::max(count, 0));
-                                 }),
-                 flags) &&
-             result;
-  }
-  return result;
+  return CPropertyPublisher(handler, attributes).PublishXYCurves3D(*curves) && result;
 }
 
 bool OnColorSurface3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
@@ -321,19 +190,7 @@ bool OnColorSurface3D(CSkinUIElementsHandler& handler, const IConstNamedAttribut
   const int style = ParseDrawStyle(attributes);
   if (style != surface->GetDrawStyle())
     surface->SetDrawStyle(style);
-  Core::CCharString name;
-  if (const int flags = ElementSteps::GetPublishedName(handler, attributes, "draw_style", name)) {
-    Objects::CParamInfo description = MakePropertyInfo(name.GetString(), Objects::kParamTypeInteger, 1, 2,
-                                                       float(surface->GetDrawStyle()));
-    description.SetValueToText(new Objects::CEnumToText("wireframe;solid", 1), true);
-    using Wrapper = DataModel::TParamWrapper<Widgets::C3DColorSurface, int, int>;
-    result = ElementSteps::AddPublished(handler, name.GetString(),
-                                        Wrapper::Create(surface, description, &Widgets::C3DColorSurface::GetDrawStyle,
-                                                        &Widgets::C3DColorSurface::SetDrawStyle),
-                                        flags) &&
-             result;
-  }
-  return result;
+  return CPropertyPublisher(handler, attributes).PublishColorSurface3D(*surface) && result;
 }
 
 } // namespace

@@ -194,7 +194,7 @@ TEST_F(ImageElements, PushedStateIsPublishedWhenTheSkinUsesIt) {
   auto* pushed = Runtime::QueryInterface<DataModel::Objects::IConstCaptureParam>(*published);
   ASSERT_NE(pushed, nullptr);
   EXPECT_EQ(model.GetObjects().Get("quiet.pushed"), nullptr);
-  EXPECT_STREQ(pushed->GetInfo().GetName(), "menu.pushed");
+  EXPECT_STREQ(pushed->GetInfo().GetName(), "Pushed");
   EXPECT_FLOAT_EQ(pushed->GetInfo().GetMax(), 2.0f);
   auto& button = dynamic_cast<DataModel::GUIWidgets::CGUIImageActionButton&>(Widget(0));
   button.GetUserControl().Press(true, false);
