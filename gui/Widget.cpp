@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "gui/CallCommand.h"
+#include "gui/LightWidget.h"
 #include "gui/NativeEvents.h"
 #include "gui/WidgetAdapter.h"
 #include "gui/Window.h"
@@ -578,9 +579,17 @@ bool CWidget::CreateInWindow(IWindow& window) {
   return created;
 }
 
-bool CWidget::CreateInLightParent(ILightWidget&) {
-  // Light widgets host native children through their own host widget.
-  return false;
+bool CWidget::CreateInLightParent(ILightWidget& parent) {
+  // A light widget has no window of its own: the child goes into its host's
+  // window, offset by the light widget's place there. Without a host (the
+  // light widget is not shown anywhere yet) nothing is created.
+  IWidget* host = parent.GetHostWidget();
+  if (!host)
+    return false;
+  const C2DPoint origin = parent.GetPositionInWindow();
+  const C2DPoint position = GetPosition();
+  SetPosition(C2DPoint(position.x + origin.x, position.y + origin.y));
+  return DoCreate(*host);
 }
 
 bool CWidget::HitTestClient(const C2DPoint& clientPoint) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "LightWidgetTestSupport.h"
+#include "gui/ContainerWidgets.h"
 #include "gui/WindowHelpers.h"
 #include "pictures/Pictures.h"
 
@@ -309,6 +310,23 @@ TEST_F(LightWidgetTree, ARootDestroyedBeforeItsAdapterIsForgotten) {
   m_input.Click(adapter.GetHandle(), P::POINT{6, 6});
   m_input.Wheel(1);
   m_input.Key(P::VK_SPACE);
+}
+
+TEST_F(LightWidgetTree, ANativeChildOfALightWidgetGoesIntoItsHostAtItsPlace) {
+  CTestLight* child = Add(*m_root, "child", kRed, C2DRectangle(20, 15, 60, 40));
+  CCustomWidget native;
+  native.SetPosition(C2DPoint(3, 4));
+  native.SetSize(C2DSize(10, 10));
+  ASSERT_TRUE(native.Create(static_cast<ILightWidget&>(*child)));
+  EXPECT_EQ(P::GetParent(native.GetHandle()), Window());
+  EXPECT_EQ(native.GetPosition(), C2DPoint(23, 19));
+  // A light widget shown nowhere has no window to give.
+  Strings log;
+  CTestLight loose("loose", log, kRed, C2DRectangle(0, 0, 10, 10));
+  CCustomWidget other;
+  EXPECT_FALSE(other.Create(static_cast<ILightWidget&>(loose)));
+  EXPECT_EQ(other.GetHandle(), nullptr);
+  P::DestroyWindow(native.GetHandle());
 }
 
 // ---- Kinds ----
