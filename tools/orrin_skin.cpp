@@ -441,6 +441,8 @@ int main(int argc, char** argv) {
                                                                     : FirstElementName(arguments.file) == "MODEL"));
   Orrin::SkinEngine::RegisterLayoutElementBuilders();
   Orrin::SkinEngine::RegisterGraphElementBuilders();
+  Orrin::SkinEngine::RegisterImageElementBuilders();
+  Orrin::SkinEngine::Register3DViewElementBuilders();
   if (arguments.render) {
     const bool rendered = RenderSkin(arguments);
     std::fputs(rendered ? "render succeeded: " : "render failed: ", stdout);

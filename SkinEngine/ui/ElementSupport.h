@@ -3,6 +3,7 @@
 // percentages from attributes, and holding an object of any type in the skin
 // data.
 
+#include <cstdint>
 #include <memory>
 #include <utility>
 
@@ -25,6 +26,19 @@ private:
 template <class T>
 Core::IDestroy* MakeOwnedObject(T* object) {
   return new TOwnedObject<T>(object);
+}
+
+// A text colour (0x00BBGGRR, red in the low byte) as a colour.
+inline Graphics::CRGBColor FromTextColor(std::uint32_t color) {
+  return Graphics::CRGBColor(static_cast<std::uint8_t>(color & 0xFF), static_cast<std::uint8_t>((color >> 8) & 0xFF),
+                             static_cast<std::uint8_t>((color >> 16) & 0xFF));
+}
+
+// A colour attribute ("#RRGGBB") over a default.
+inline Graphics::CRGBColor ReadColor(const IConstNamedAttributes& attributes, const char* name,
+                                     const Graphics::CRGBColor& defaultColor) {
+  Graphics::CRGBColor color = defaultColor;
+  return ParseColor(attributes.GetValue(name), color);
 }
 
 // A size attribute in pixels: -1 when absent or not a number; a negative

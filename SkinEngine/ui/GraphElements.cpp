@@ -34,17 +34,6 @@ bool Is(const IConstNamedAttributes& attributes, const char* name, const char* v
   return AttributeEquals(attributes, name, value);
 }
 
-CRGBColor FromTextColor(std::uint32_t color) {
-  return CRGBColor(static_cast<std::uint8_t>(color & 0xFF), static_cast<std::uint8_t>((color >> 8) & 0xFF),
-                   static_cast<std::uint8_t>((color >> 16) & 0xFF));
-}
-
-// A colour attribute over a default.
-CRGBColor ReadColor(const IConstNamedAttributes& attributes, const char* name, const CRGBColor& defaultColor) {
-  CRGBColor color = defaultColor;
-  return ParseColor(attributes.GetValue(name), color);
-}
-
 // Samples per pixel: a rate that is not a positive finite number takes the
 // default (1).
 float ReadSampleRate(const IConstNamedAttributes& attributes) {

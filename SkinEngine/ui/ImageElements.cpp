@@ -1,10 +1,19 @@
-#include "SkinEngine/ui/ImageElements.h"
+// The skin elements of plain images and action buttons:
+//   IMAGE                    an image at its own size, tiled ("repeat") or
+//                            stretched ("stretch") over the given size;
+//   IMAGE_ACTION_BUTTON      a button drawn from "image" and its state
+//                            variants that runs a model action when clicked;
+//   INVISIBLE_ACTION_BUTTON  the same without images, sized by "width" and
+//                            "height".
+// The buttons bind "action" (else "action_id") to a model action when the
+// model is linked.
 
-#include <cstring>
 #include <memory>
 
-#include "SkinEngine/ui/ElementSteps.h"
+#include "SkinEngine/ui/ElementSupport.h"
 #include "SkinEngine/ui/PropertyPublisher.h"
+#include "SkinEngine/ui/SkinElements.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
 #include "core/Ownership.h"
 #include "gui/LightWidgets.h"
 #include "widgets/Buttons.h"
@@ -13,21 +22,20 @@ namespace Orrin::SkinEngine {
 
 namespace {
 
-using ElementSteps::CFixedSize;
+using CFixedSize = CSkinUIElementsHandler::CFixedSize;
 using DataModel::Objects::IConstAction;
 
 bool IsTrue(const IConstNamedAttributes& attributes, const char* name) {
-  const char* text = attributes.GetValue(name);
-  return text && std::strcmp(text, "true") == 0;
+  return AttributeEquals(attributes, name, "true");
 }
 
-// A dimension of a widget: the natural one when none was read (-1), none
-// below 0 otherwise.
-int Dimension(int given, int natural) {
-  if (given == -1)
-    return natural;
-  return given < 0 ? 0 : given;
+// "width" and "height": -1 when absent or not a number, none below 0.
+CFixedSize ReadSize(const IConstNamedAttributes& attributes) {
+  return {ReadSizeAttribute(attributes, "width"), ReadSizeAttribute(attributes, "height")};
 }
+
+// A dimension of a widget: the natural one when none was read.
+int Dimension(int given, int natural) { return given == -1 ? natural : given; }
 
 bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
@@ -48,13 +56,13 @@ bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attri
   if (IsTrue(attributes, "stretch"))
     drawer.SetMode(Graphics::CImageGraphics::kStretch);
   drawer.FitToImage();
-  const CFixedSize given = ElementSteps::ReadSize(attributes);
+  const CFixedSize given = ReadSize(attributes);
   const Graphics::C2DSize natural = drawer.GetSize();
   const CFixedSize size{Dimension(given.width, natural.width), Dimension(given.height, natural.height)};
   widget->SetSize(Graphics::C2DSize(size.width, size.height));
   const bool autoWidth = repeat && !attributes.GetValue("width");
   const bool autoHeight = repeat && !attributes.GetValue("height");
-  return ElementSteps::AddLightWidget(handler, attributes, widget, false, size, autoWidth, autoHeight, true);
+  return handler.AddLightWidget(attributes, widget, false, size, autoWidth, autoHeight, true);
 }
 
 // Binds an action button's action (the connect command's target).
@@ -88,23 +96,23 @@ bool OnImageActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttri
   button->SetSize(natural);
   result = CPropertyPublisher(handler, attributes).PublishPushed(button->GetPushState()) && result;
   const CFixedSize size{natural.width, natural.height};
-  return ElementSteps::AddLightWidget(handler, attributes, button, true, size, false, false, true) && result;
+  return handler.AddLightWidget(attributes, button, true, size, false, false, true) && result;
 }
 
 bool OnInvisibleActionButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   auto* button = new DataModel::GUIWidgets::CGUIInvisibleActionButton();
   BindAction(handler, *button, attributes);
-  const CFixedSize given = ElementSteps::ReadSize(attributes);
+  const CFixedSize given = ReadSize(attributes);
   const CFixedSize size{given.width < 0 ? 0 : given.width, given.height < 0 ? 0 : given.height};
   button->SetSize(Graphics::C2DSize(size.width, size.height));
-  return ElementSteps::AddLightWidget(handler, attributes, button, true, size, !attributes.GetValue("width"),
+  return handler.AddLightWidget(attributes, button, true, size, !attributes.GetValue("width"),
                                       !attributes.GetValue("height"), true);
 }
 
 } // namespace
 
-void RegisterImageElements() {
+void RegisterImageElementBuilders() {
   SetSkinElementBuilder("IMAGE", &OnImage);
   SetSkinElementBuilder("IMAGE_ACTION_BUTTON", &OnImageActionButton);
   SetSkinElementBuilder("INVISIBLE_ACTION_BUTTON", &OnInvisibleActionButton);

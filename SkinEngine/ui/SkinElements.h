@@ -9,5 +9,9 @@ void RegisterLayoutElementBuilders();
 // CURVE_GRAPH, XY_CURVES_GRAPH, CURVE_GRID, CURVE_XSCALE, CURVE_YSCALE, GRID,
 // RULER, COLOR_SCALE and SURFACE_COLORMAP_2DPLOT.
 void RegisterGraphElementBuilders();
+// IMAGE, IMAGE_ACTION_BUTTON and INVISIBLE_ACTION_BUTTON.
+void RegisterImageElementBuilders();
+// VIEW_3D, GRID_3D, XY_CURVES_3D and COLOR_SURFACE_3D.
+void Register3DViewElementBuilders();
 
 } // namespace Orrin::SkinEngine

@@ -1,13 +1,21 @@
-#include "SkinEngine/ui/View3DElements.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
+// The skin elements of 3D views:
+//   VIEW_3D           an OpenGL view of a scene with a trackball: axis scale
+//                     ratios, a default viewpoint ("transform.tx" ... in
+//                     degrees for the turns), a size;
+//   GRID_3D           three grid planes over parameter descriptions;
+//   XY_CURVES_3D      two curves drawn against each other;
+//   COLOR_SURFACE_3D  a surface as a coloured height field.
+// The objects go inside a VIEW_3D (or inside one another, moving and hiding
+// with their parent); each reads "opacity", "visible" and "x_position",
+// "y_position", "z_position". Publication goes through the property
+// publisher. Objects that a collection item adds to an enclosing skin's
+// scene leave it with the item.
 
 #include "SkinEngine/AttributeReaders.h"
-#include "SkinEngine/ui/ElementSteps.h"
+#include "SkinEngine/ui/ElementSupport.h"
 #include "SkinEngine/ui/PropertyPublisher.h"
-#include "core/NumberText.h"
+#include "SkinEngine/ui/SkinElements.h"
+#include "SkinEngine/ui/SkinUIFactory.h"
 #include "gui/opengl/OpenGLWidget.h"
 #include "widgets/opengl/3DGraphs.h"
 
@@ -24,22 +32,15 @@ namespace Objects = DataModel::Objects;
 
 constexpr char kViewInView[] = "Cannot instantiate a 3D viewer within another";
 constexpr char kObjectOutsideView[] = "Cannot create 3D Object outside of a 3D Viewer";
+// The curves' positions when a skin gives none.
+constexpr int kDefaultCurvePositions = 1024;
 
 float ReadFloat(const IConstNamedAttributes& attributes, const char* name, float value) {
-  const char* text = attributes.GetValue(name);
-  float read = value;
-  return text && Core::ParseNumber(text, read) && std::isfinite(read) ? read : value;
-}
-
-int ReadInt(const IConstNamedAttributes& attributes, const char* name, int value) {
-  const char* text = attributes.GetValue(name);
-  int read = value;
-  return text && Core::ParseNumber(text, read) ? read : value;
+  return ParseFloat(attributes.GetValue(name), value);
 }
 
 bool IsText(const IConstNamedAttributes& attributes, const char* name, const char* value) {
-  const char* text = attributes.GetValue(name);
-  return text && std::strcmp(text, value) == 0;
+  return AttributeEquals(attributes, name, value);
 }
 
 // -- VIEW_3D --
@@ -68,8 +69,9 @@ bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
   view->SetDefaultRotationZ(ReadFloat(attributes, "transform.rz", 0));
   view->ResetView();
   // A size below 0 is no size.
-  const ElementSteps::CFixedSize given = ElementSteps::ReadSize(attributes);
-  const ElementSteps::CFixedSize size{std::max(given.width, 0), std::max(given.height, 0)};
+  const int width = ReadSizeAttribute(attributes, "width");
+  const int height = ReadSizeAttribute(attributes, "height");
+  const CSkinUIElementsHandler::CFixedSize size{width < 0 ? 0 : width, height < 0 ? 0 : height};
   view->SetSize(Graphics::C2DSize(size.width, size.height));
   // The user's drags of a named view count as captures of the skin.
   const char* id = attributes.GetValue("id");
@@ -77,8 +79,9 @@ bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
     handler.GetSkinUI().AddCaptureSource(&view->GetInteractionCapture());
   CPropertyPublisher publisher(handler, attributes);
   bool result = publisher.PublishView3D(*view);
-  result = ElementSteps::AddNativeWidget(handler, view, attributes, size, !attributes.GetValue("width"),
-                                         !attributes.GetValue("height")) &&
+  result = handler.ReadNativeWidgetAttributes(*view, attributes) && result;
+  result = handler.AddNativeWidget(view, attributes, size, !attributes.GetValue("width"),
+                                   !attributes.GetValue("height")) &&
            result;
   return result;
 }
@@ -149,15 +152,15 @@ bool OnGrid3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
   if (!grid)
     return false;
   using Config = DataModel::Controls::CParamViewerConfig;
-  ElementSteps::ConnectParamInfo(handler, dynamic_cast<Config&>(grid->GetXConfig()), attributes, "x_");
-  ElementSteps::ConnectParamInfo(handler, dynamic_cast<Config&>(grid->GetYConfig()), attributes, "y_");
-  ElementSteps::ConnectParamInfo(handler, dynamic_cast<Config&>(grid->GetZConfig()), attributes, "z_");
+  const struct {
+    DataModel::Controls::IParamViewerConfig& config;
+    const char* prefix;
+  } axes[] = {{grid->GetXConfig(), "x_"}, {grid->GetYConfig(), "y_"}, {grid->GetZConfig(), "z_"}};
+  for (const auto& axis : axes) {
+    result = handler.ApplyViewConfig(axis.config, attributes, axis.prefix) && result;
+    handler.ConnectParamInfo(dynamic_cast<Config&>(axis.config), attributes, axis.prefix);
+  }
   return CPropertyPublisher(handler, attributes).PublishGrid3D(*grid) && result;
-}
-
-Graphics::CRGBColor FromTextColor(std::uint32_t color) {
-  return Graphics::CRGBColor(std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF),
-                             std::uint8_t((color >> 16) & 0xFF));
 }
 
 bool OnXYCurves3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
@@ -169,9 +172,12 @@ bool OnXYCurves3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   using Connect = Core::TIConnect<Objects::IConstCaptureCurve>;
   handler.ConnectConstCurve(dynamic_cast<Connect&>(curves->GetXViewer()), attributes, "x_");
   handler.ConnectConstCurve(dynamic_cast<Connect&>(curves->GetYViewer()), attributes, "y_");
-  curves->SetColor(FromTextColor(ReadTextColor(attributes.GetValue("color"), handler.GetCurrentTextColor())));
-  // Held to what the curves can draw: none below 0.
-  curves->SetPositionsCount(std::max(ReadInt(attributes, "positions_count", 1024), 0));
+  result = handler.ApplyCurveViewConfig(curves->GetXViewer(), attributes, "x_curve.") && result;
+  result = handler.ApplyCurveViewConfig(curves->GetYViewer(), attributes, "y_curve.") && result;
+  curves->SetColor(ReadColor(attributes, "color", FromTextColor(handler.GetCurrentTextColor())));
+  // Held to what the curves can draw.
+  curves->SetPositionsCount(
+      ReadCountAttribute(attributes, "positions_count", kDefaultCurvePositions, Widgets::kMax3DCurvePositions));
   return CPropertyPublisher(handler, attributes).PublishXYCurves3D(*curves) && result;
 }
 
@@ -184,9 +190,9 @@ bool OnColorSurface3D(CSkinUIElementsHandler& handler, const IConstNamedAttribut
     return false;
   handler.ConnectConstSurface(dynamic_cast<Core::TIConnect<Objects::IConstCaptureSurface>&>(surface->GetViewer()),
                               attributes);
-  Graphics::CRGBColor low(0, 0, 0), high(255, 255, 255);
-  surface->SetLowColor(ParseColor(attributes.GetValue("low_color"), low));
-  surface->SetHighColor(ParseColor(attributes.GetValue("high_color"), high));
+  result = handler.ApplySurfaceViewConfig(surface->GetViewer(), attributes) && result;
+  surface->SetLowColor(ReadColor(attributes, "low_color", Graphics::CRGBColor(0, 0, 0)));
+  surface->SetHighColor(ReadColor(attributes, "high_color", Graphics::CRGBColor(255, 255, 255)));
   const int style = ParseDrawStyle(attributes);
   if (style != surface->GetDrawStyle())
     surface->SetDrawStyle(style);
@@ -195,7 +201,7 @@ bool OnColorSurface3D(CSkinUIElementsHandler& handler, const IConstNamedAttribut
 
 } // namespace
 
-void Register3DViewElements() {
+void Register3DViewElementBuilders() {
   SetSkinElementBuilder("VIEW_3D", &OnView3D);
   SetSkinElementBuilder("GRID_3D", &OnGrid3D);
   SetSkinElementBuilder("XY_CURVES_3D", &OnXYCurves3D);

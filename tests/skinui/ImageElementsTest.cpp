@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SkinEngine/ui/ImageElements.h"
+#include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/MessageLog.h"
@@ -42,7 +42,7 @@ constexpr std::uint32_t kRed = 0xFFE02020, kGreen = 0xFF20C040, kBlue = 0xFF2040
 class ImageElements : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterImageElements();
+    RegisterImageElementBuilders();
     // An 8 x 8 tile of four quadrants.
     OrrinTest::SPicture tile(8, 8);
     for (int y = 0; y < 8; ++y)

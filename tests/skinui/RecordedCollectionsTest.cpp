@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "SkinEngine/SkinCollections.h"
-#include "SkinEngine/ui/ImageElements.h"
+#include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/MessageLog.h"
@@ -35,7 +35,7 @@ namespace {
 class RecordedCollections : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterImageElements();
+    RegisterImageElementBuilders();
     // band1..4.png are 10 to 40 pixels wide; bands[0..3].png 11 to 14.
     for (int i = 1; i <= 4; ++i) {
       ASSERT_TRUE(OrrinTest::SavePng(dir.File("band" + std::to_string(i) + ".png"),

@@ -14,7 +14,7 @@
 #include "LightRowSupport.h"
 #include "SkinEngine/ui/GUISkinWindow.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
-#include "SkinEngine/ui/View3DElements.h"
+#include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/MemDataObject.h"
 #include "core/MessageLog.h"
@@ -55,7 +55,7 @@ T* Find(ISkinModel& model, const char* id) {
 
 class View3DElements : public ::testing::Test {
 protected:
-  void SetUp() override { Register3DViewElements(); }
+  void SetUp() override { Register3DViewElementBuilders(); }
   void TearDown() override {
     window.GetSkinData().Unload();
     for (const char* name : {"VIEW_3D", "GRID_3D", "XY_CURVES_3D", "COLOR_SURFACE_3D"})
@@ -279,7 +279,7 @@ class View3DInAWindow : public OrrinTest::CWidgetTest {
 protected:
   void SetUp() override {
     CWidgetTest::SetUp();
-    Register3DViewElements();
+    Register3DViewElementBuilders();
     if (!P::IsGLAvailable())
       GTEST_SKIP() << "no OpenGL";
   }
@@ -296,9 +296,16 @@ protected:
     window.SetSize(G::C2DSize(96, 96));
     return window.OpenSkin(path.c_str(), Host());
   }
-  CGUI3DObjectViewer* View() {
-    P::HWND child = P::GetWindow(window.GetHandle(), P::GW_CHILD);
-    return child ? dynamic_cast<CGUI3DObjectViewer*>(GUI::CWidget::GetWidgetBaseFromHandle(child)) : nullptr;
+  CGUI3DObjectViewer* View() { return FindView(window.GetHandle()); }
+  // The first 3D view among the window's descendants.
+  static CGUI3DObjectViewer* FindView(P::HWND parent) {
+    for (P::HWND child = P::GetWindow(parent, P::GW_CHILD); child; child = P::GetWindow(child, P::GW_HWNDNEXT)) {
+      if (auto* view = dynamic_cast<CGUI3DObjectViewer*>(GUI::CWidget::GetWidgetBaseFromHandle(child)))
+        return view;
+      if (CGUI3DObjectViewer* view = FindView(child))
+        return view;
+    }
+    return nullptr;
   }
   ICaptureParam* Param(const char* id) { return Find<ICaptureParam>(window.GetSkinData().GetModel(), id); }
 
@@ -381,8 +388,7 @@ TEST_F(View3DInAWindow, APersistentViewpointRoundTripsThroughTheState) {
   other.SetSize(G::C2DSize(96, 96));
   ASSERT_TRUE(other.DeSerialize(saved));
   ASSERT_TRUE(other.OpenSkin(path.c_str(), Host()));
-  P::HWND child = P::GetWindow(other.GetHandle(), P::GW_CHILD);
-  auto* view = dynamic_cast<CGUI3DObjectViewer*>(GUI::CWidget::GetWidgetBaseFromHandle(child));
+  CGUI3DObjectViewer* view = FindView(other.GetHandle());
   ASSERT_NE(view, nullptr);
   EXPECT_NEAR(view->GetRotationX(), 40, 1e-3);
   EXPECT_NEAR(view->GetTranslationZ(), -4, 1e-4);
