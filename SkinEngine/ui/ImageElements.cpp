@@ -1,6 +1,9 @@
-// The skin elements of plain images and action buttons:
+// The skin elements of plain images, group boxes and action buttons:
 //   IMAGE                    an image at its own size, tiled ("repeat") or
 //                            stretched ("stretch") over the given size;
+//   IMAGE_GROUP_BOX          a frame of nine images ("image" + "_top_left",
+//                            "_top", ... "_center"), sized by "width" and
+//                            "height" or by its layout cell;
 //   IMAGE_ACTION_BUTTON      a button drawn from "image" and its state
 //                            variants that runs a model action when clicked;
 //   INVISIBLE_ACTION_BUTTON  the same without images, sized by "width" and
@@ -17,6 +20,7 @@
 #include "core/Ownership.h"
 #include "gui/LightWidgets.h"
 #include "widgets/Buttons.h"
+#include "widgets/ImageGroupBox.h"
 
 namespace Orrin::SkinEngine {
 
@@ -63,6 +67,42 @@ bool OnImage(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attri
   const bool autoWidth = repeat && !attributes.GetValue("width");
   const bool autoHeight = repeat && !attributes.GetValue("height");
   return handler.AddLightWidget(attributes, widget, false, size, autoWidth, autoHeight, true);
+}
+
+// The nine images of a group box's frame: the suffix behind "image" and the
+// slot it fills, in loading order.
+struct SFrameSlice {
+  const char* suffix;
+  int slot;
+};
+
+using Box = DataModel::GUIWidgets::CImageGroupBoxGraphics;
+constexpr SFrameSlice kFrameSlices[] = {
+    {"_top_left", Box::kTopLeft},       {"_top", Box::kTop},       {"_top_right", Box::kTopRight},
+    {"_left", Box::kLeft},              {"_center", Box::kCenter}, {"_right", Box::kRight},
+    {"_bottom_left", Box::kBottomLeft}, {"_bottom", Box::kBottom}, {"_bottom_right", Box::kBottomRight},
+};
+
+bool OnImageGroupBox(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  handler.PushTextAttributes(attributes);
+  auto* box = new DataModel::GUIWidgets::CGUIImageGroupBox();
+  for (const SFrameSlice& slice : kFrameSlices) {
+    CNameParts parts;
+    parts.Add("image");
+    parts.Add(slice.suffix);
+    std::unique_ptr<Graphics::ISharedImage> image;
+    std::unique_ptr<Graphics::ISharedBitmap> mouseMask;
+    const bool alpha = handler.LoadImage(attributes, parts, image, mouseMask);
+    if (image)
+      box->GetGroupBoxGraphics().SetSliceImage(slice.slot, image.get(), alpha, mouseMask.get());
+  }
+  const CFixedSize given = ReadSize(attributes);
+  const CFixedSize size{given.width < 0 ? 0 : given.width, given.height < 0 ? 0 : given.height};
+  const bool hasWidth = attributes.GetValue("width"), hasHeight = attributes.GetValue("height");
+  const bool result = handler.AddLightWidget(attributes, box, false, size, !hasWidth, !hasHeight, true);
+  if (hasWidth && hasHeight)
+    box->SetSize(Graphics::C2DSize(size.width, size.height));
+  return result;
 }
 
 // Binds an action button's action (the connect command's target).
@@ -114,6 +154,7 @@ bool OnInvisibleActionButton(CSkinUIElementsHandler& handler, const IConstNamedA
 
 void RegisterImageElementBuilders() {
   SetSkinElementBuilder("IMAGE", &OnImage);
+  SetSkinElementBuilder("IMAGE_GROUP_BOX", &OnImageGroupBox);
   SetSkinElementBuilder("IMAGE_ACTION_BUTTON", &OnImageActionButton);
   SetSkinElementBuilder("INVISIBLE_ACTION_BUTTON", &OnInvisibleActionButton);
 }

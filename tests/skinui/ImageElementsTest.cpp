@@ -24,6 +24,7 @@
 #include "support/TempDir.h"
 #include "LightRowSupport.h"
 #include "widgets/Buttons.h"
+#include "widgets/ImageGroupBox.h"
 
 using namespace Orrin;
 using namespace Orrin::SkinEngine;
@@ -56,7 +57,7 @@ protected:
   }
   void TearDown() override {
     window.GetSkinData().Unload();
-    for (const char* name : {"IMAGE", "IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON"})
+    for (const char* name : {"IMAGE", "IMAGE_GROUP_BOX", "IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON"})
       SetSkinElementBuilder(name, nullptr);
   }
 
@@ -232,4 +233,75 @@ TEST_F(ImageElements, AnUnknownActionIsAnErrorAndTheButtonStaysOnThePlaceholder)
   button.GetUserControl().Press(true, false);
   button.GetUserControl().Press(false, true);
   EXPECT_EQ(runs.n, 0);
+}
+
+namespace {
+
+using Box = DataModel::GUIWidgets::CImageGroupBoxGraphics;
+
+// A frame's slices: corners of four sizes, edges and a centre of 2 x 2.
+struct SSliceFile {
+  const char* suffix;
+  int slot;
+  int size;
+  std::uint32_t color;
+};
+constexpr SSliceFile kSliceFiles[] = {
+    {"_top_left", Box::kTopLeft, 3, kRed},      {"_top_right", Box::kTopRight, 4, kGreen},
+    {"_bottom_left", Box::kBottomLeft, 5, kBlue}, {"_bottom_right", Box::kBottomRight, 6, kWhite},
+    {"_top", Box::kTop, 2, 0xFF806020},         {"_left", Box::kLeft, 2, 0xFF208060},
+    {"_right", Box::kRight, 2, 0xFF602080},     {"_bottom", Box::kBottom, 2, 0xFF808080},
+    {"_center", Box::kCenter, 2, 0xFF303030},
+};
+
+} // namespace
+
+TEST_F(ImageElements, GroupBoxesTakeTheirNineSlicesAndTheirSizes) {
+  for (const SSliceFile& file : kSliceFiles)
+    ASSERT_TRUE(OrrinTest::SavePng(dir.File(std::string("frame") + file.suffix + ".png"),
+                                   OrrinTest::SPicture(file.size, file.size, file.color)));
+  ASSERT_TRUE(Load(R"(<IMAGE_GROUP_BOX image="frame.png" width="40" height="30"/>
+    <IMAGE_GROUP_BOX image="frame.png" width="40"/>
+    <IMAGE_GROUP_BOX image="frame.png" width="-40" height="-1"/>
+    <IMAGE_GROUP_BOX/>)"))
+      << Messages();
+  auto& box = dynamic_cast<DataModel::GUIWidgets::CGUIImageGroupBox&>(Widget(0));
+  EXPECT_EQ(box.GetSize(), G::C2DSize(40, 30));
+  EXPECT_FALSE(Cell(0).IsAutoWidth());
+  EXPECT_FALSE(Cell(0).IsAutoHeight());
+  EXPECT_EQ(Cell(0).GetFixedSize(), G::C2DSize(40, 30));
+  EXPECT_FALSE(box.IsMouseSensitive());
+  for (const SSliceFile& file : kSliceFiles) {
+    SCOPED_TRACE(file.suffix);
+    if (file.slot < Box::kTop)
+      EXPECT_EQ(box.GetGroupBoxGraphics().GetSliceSize(file.slot), G::C2DSize(file.size, file.size));
+  }
+  // The edges fill what the corners leave.
+  EXPECT_EQ(box.GetGroupBoxGraphics().GetSliceSize(Box::kTop).width, 40 - 3 - 4);
+  EXPECT_EQ(box.GetGroupBoxGraphics().GetSliceSize(Box::kBottom).width, 40 - 5 - 6);
+
+  // Only a width: placed that wide and automatic in height, its own size
+  // left as it was.
+  EXPECT_FALSE(Cell(1).IsAutoWidth());
+  EXPECT_TRUE(Cell(1).IsAutoHeight());
+  EXPECT_EQ(Cell(1).GetFixedSize().width, 40);
+  EXPECT_EQ(Widget(1).GetSize(), G::C2DSize(0, 0));
+  // Negative sizes are 0, and given.
+  EXPECT_FALSE(Cell(2).IsAutoWidth());
+  EXPECT_FALSE(Cell(2).IsAutoHeight());
+  EXPECT_EQ(Cell(2).GetFixedSize(), G::C2DSize(0, 0));
+  EXPECT_EQ(Widget(2).GetSize(), G::C2DSize(0, 0));
+  EXPECT_TRUE(Cell(3).IsAutoWidth());
+  EXPECT_TRUE(Cell(3).IsAutoHeight());
+
+  OrrinTest::CSurfaceBitmap sheet(32, 44, 34);
+  sheet.Surface().OffsetOrigin(G::C2DPoint(2, 2));
+  box.GetRecursiveGraphics().Draw(sheet.Surface(), nullptr);
+  const OrrinTest::SPicture picture = sheet.Picture32();
+  OrrinTest::SaveToLook("skin_group_box", picture);
+  EXPECT_EQ(picture.At(2, 2) & 0xFFFFFF, kRed & 0xFFFFFF);
+  EXPECT_EQ(picture.At(2 + 39, 2) & 0xFFFFFF, kGreen & 0xFFFFFF);
+  EXPECT_EQ(picture.At(2, 2 + 29) & 0xFFFFFF, kBlue & 0xFFFFFF);
+  EXPECT_EQ(picture.At(2 + 39, 2 + 29) & 0xFFFFFF, kWhite & 0xFFFFFF);
+  EXPECT_EQ(picture.At(2 + 20, 2 + 15) & 0xFFFFFF, 0x303030u);
 }
