@@ -56,11 +56,12 @@ void CMultiBitmapLinearDrawer::SetMarginAfter(int margin) {
 
 C2DSize CMultiBitmapLinearDrawer::GetImagesSize() const {
   C2DSize largest;
-  for (int i = 0; i < m_baseImages.GetCount(); ++i) {
-    const C2DSize size = m_baseImages.GetImageSize(i);
-    largest.width = std::max(largest.width, size.width);
-    largest.height = std::max(largest.height, size.height);
-  }
+  for (const Graphics::CImageCatalog* catalog : {&m_baseImages, &m_litImages})
+    for (int i = 0; i < catalog->GetCount(); ++i) {
+      const C2DSize size = catalog->GetImageSize(i);
+      largest.width = std::max(largest.width, size.width);
+      largest.height = std::max(largest.height, size.height);
+    }
   return largest;
 }
 

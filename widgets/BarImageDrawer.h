@@ -44,7 +44,8 @@ public:
 
   Graphics::CDynamicImageCatalog& GetBaseImages() { return m_baseImages; }
   Graphics::CDynamicImageCatalog& GetLitImages() { return m_litImages; }
-  // The largest width and height over the base images.
+  // The largest width and, apart, the largest height over the base and the
+  // lit images.
   C2DSize GetImagesSize() const;
   void UpdateSize();
 

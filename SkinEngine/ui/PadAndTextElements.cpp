@@ -1,0 +1,150 @@
+// The pads that edit two parameters, or a view's zoom and offset, with one
+// mouse gesture, and the static texts.
+
+#include <algorithm>
+#include <string_view>
+
+#include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/ui/ParamWidgetElements.h"
+#include "SkinEngine/ui/WidgetElementSteps.h"
+#include "graphics/SurfaceText.h"
+#include "graphics/Drawers.h"
+#include "gui/LightWidgets.h"
+#include "widgets/ZoomSelector.h"
+
+namespace Orrin::SkinEngine {
+
+using namespace DataModel::GUIWidgets;
+using Graphics::C2DSize;
+
+namespace {
+
+bool HasAttribute(const IConstNamedAttributes& attributes, const char* name) {
+  return attributes.GetValue(name) != nullptr;
+}
+
+bool BuildXYParamPad(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  handler.PushTextAttributes(attributes);
+  DataModel::Objects::ICaptureParam& placeholder = handler.GetSkinModel().GetMissingParam();
+  auto* pad = new CGUIParamMouseCoordinates(placeholder, placeholder);
+  const bool x = HasAttribute(attributes, "x_param_id");
+  const bool y = HasAttribute(attributes, "y_param_id");
+  if (x)
+    handler.ConnectParam(pad->GetXControl(), attributes, "x_");
+  if (y)
+    handler.ConnectParam(pad->GetYControl(), attributes, "y_");
+  if (!x && !y)
+    LogElementMessage(handler, Core::IMessageLog::kWarning, ", not connected to any parameter (x or y)");
+  bool result = ReadSkinControlConfig(handler, pad->GetXControl(), attributes, "x_");
+  result = ReadSkinControlConfig(handler, pad->GetYControl(), attributes, "y_") && result;
+  return PlaceSkinSizedLightWidget(handler, attributes, pad, result);
+}
+
+bool BuildXYZoomSelectPad(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  handler.PushTextAttributes(attributes);
+  DataModel::Objects::ICaptureParam& placeholder = handler.GetSkinModel().GetMissingParam();
+  auto* pad = new CGUIXYZoomSelector(placeholder, placeholder, placeholder, placeholder, placeholder, placeholder);
+  const struct {
+    const char* prefix;
+    const char* id;
+    DataModel::Controls::CParamControl& control;
+  } axes[] = {
+      {"x_", "x_param_id", pad->GetXControl()},
+      {"y_", "y_param_id", pad->GetYControl()},
+      {"x_zoom_", "x_zoom_param_id", pad->GetXZoomControl()},
+      {"y_zoom_", "y_zoom_param_id", pad->GetYZoomControl()},
+      {"x_offset_", "x_offset_param_id", pad->GetXOffsetControl()},
+      {"y_offset_", "y_offset_param_id", pad->GetYOffsetControl()},
+  };
+  for (const auto& axis : axes)
+    if (HasAttribute(attributes, axis.id))
+      handler.ConnectParam(axis.control, attributes, axis.prefix);
+  Graphics::CRGBColor color(255, 255, 255);
+  pad->GetSelectorGraphics().GetRectangleDrawer().SetColor(ParseColor(attributes.GetValue("color"), color));
+  bool result = true;
+  for (const auto& axis : axes)
+    result = ReadSkinControlConfig(handler, axis.control, attributes, axis.prefix) && result;
+  return PlaceSkinSizedLightWidget(handler, attributes, pad, result);
+}
+
+// -- Static text --
+
+Graphics::CRGBColor FromColorRef(std::uint32_t color) {
+  return Graphics::CRGBColor(std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF),
+                             std::uint8_t((color >> 16) & 0xFF));
+}
+
+int ReadHAlign(const char* text) {
+  if (text && std::string_view(text) == "left")
+    return Graphics::CTextFormat::kLeft;
+  if (text && std::string_view(text) == "right")
+    return Graphics::CTextFormat::kRight;
+  return Graphics::CTextFormat::kCenter;
+}
+
+int ReadVAlign(const char* text) {
+  if (text && std::string_view(text) == "top")
+    return Graphics::CTextFormat::kTop;
+  if (text && std::string_view(text) == "bottom")
+    return Graphics::CTextFormat::kBottom;
+  return Graphics::CTextFormat::kVCenter;
+}
+
+} // namespace
+
+bool ReadSkinTextAttributes(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
+                            Graphics::CTextDrawer& drawer) {
+  drawer.SetFont(handler.GetCurrentFont());
+  drawer.SetTextColor(FromColorRef(handler.GetCurrentTextColor()));
+  std::uint8_t flags = AttributeEquals(attributes, "multiline", "true") ? 0 : Graphics::CTextFormat::kSingleLine;
+  if (AttributeEquals(attributes, "word_break", "true"))
+    flags |= Graphics::CTextFormat::kWordWrap;
+  drawer.SetTextFormat(Graphics::CTextFormat(flags, ReadVAlign(attributes.GetValue("text_v_align")),
+                                             ReadHAlign(attributes.GetValue("text_h_align"))));
+  drawer.SetTransparent(true);
+  return true;
+}
+
+namespace {
+
+bool BuildText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  handler.PushTextAttributes(attributes);
+  if (HasAttribute(attributes, "string_id"))
+    LogElementMessage(handler, Core::IMessageLog::kWarning,
+                      ": texts of string objects are not shown by this engine yet; the \"value\" is shown.");
+  auto* text = new GUI::LightWidgets::CTextLightWidget(true);
+  const char* value = attributes.GetValue("value");
+  text->text.SetValue(value ? value : "");
+  Graphics::CTextDrawer& drawer = text->drawer;
+  ReadSkinTextAttributes(handler, attributes, drawer);
+  const SSkinSize given = ReadSkinSize(attributes);
+  Graphics::CTextFormat format = drawer.GetTextFormat();
+  if (!given.HasWidth()) {
+    format.flags = std::uint8_t(format.flags & ~Graphics::CTextFormat::kWordWrap);
+    drawer.SetTextFormat(format);
+  }
+  drawer.SetAutoSize(!given.HasWidth(), !given.HasHeight());
+  C2DSize size = Graphics::MeasureText(text->text.GetValue(), format, given.HasWidth() ? given.width : 0,
+                                       &drawer.GetFont());
+  if (given.HasWidth())
+    size.width = given.width;
+  if (given.HasHeight())
+    size.height = given.height;
+  text->SetSize(size);
+  return PlaceSkinLightWidget(handler, attributes, text, false, size, false, false, true);
+}
+
+} // namespace
+
+void RegisterPadAndTextElements() {
+  SetSkinElementBuilder("XY_PARAM_PAD", &BuildXYParamPad);
+  SetSkinElementBuilder("XY_ZOOM_SELECT_PAD", &BuildXYZoomSelectPad);
+  SetSkinElementBuilder("TEXT", &BuildText);
+}
+
+void RegisterParamWidgetElements() {
+  RegisterParamImageElements();
+  RegisterPadAndTextElements();
+}
+
+} // namespace Orrin::SkinEngine
