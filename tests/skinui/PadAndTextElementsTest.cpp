@@ -1,0 +1,185 @@
+// The XY pad, the zoom-selection pad and static texts of a skin: bindings
+// and warnings, sizes, colours and text formats, and the pads moved with
+// scripted input.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "SkinWidgetsFixture.h"
+#include "graphics/Drawers.h"
+#include "graphics/SurfaceText.h"
+#include "gui/LightWidgets.h"
+#include "widgets/ZoomSelector.h"
+
+namespace OrrinTest {
+namespace {
+
+using namespace Orrin::DataModel::GUIWidgets;
+using Orrin::GUI::LightWidgets::CTextLightWidget;
+using Orrin::Graphics::C2DSize;
+using Orrin::Graphics::CTextFormat;
+namespace P = Orrin::Platform;
+
+constexpr char kXY[] = R"(<PARAM id="x" min="0" max="1" default="0"/><PARAM id="y" min="0" max="10" default="0"/>)";
+
+using PadElements = CSkinWidgetsTest;
+
+TEST_F(PadElements, XYPadBindsTheAxesItNames) {
+  const struct {
+    const char* attributes;
+    bool x;
+    bool y;
+    int warnings;
+  } cases[] = {
+      {R"(x_param_id="x" y_param_id="y")", true, true, 0},
+      // Only the vertical axis: bound, no warning, x on the placeholder.
+      {R"(y_param_id="y")", false, true, 0},
+      {R"(x_param_id="x")", true, false, 0},
+      {"", false, false, 1},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Parse(kXY, std::string("<XY_PARAM_PAD width=\"50\" height=\"40\" ") + c.attributes + "/>"))
+        << Messages();
+    auto* pad = Widget<CGUIParamMouseCoordinates>();
+    ASSERT_NE(pad, nullptr);
+    Orrin::DataModel::Objects::ICaptureParam& missing = m_window.GetSkinData().GetSkinModel().GetMissingParam();
+    EXPECT_EQ(&pad->GetXControl().GetEditableParam() != &missing, c.x) << c.attributes;
+    EXPECT_EQ(&pad->GetYControl().GetEditableParam() != &missing, c.y) << c.attributes;
+    EXPECT_EQ(CountMessages(m_log, 1, "XY_PARAM_PAD, not connected to any parameter (x or y)"), c.warnings)
+        << c.attributes;
+    EXPECT_EQ(pad->GetSize(), C2DSize(50, 40));
+    EXPECT_TRUE(pad->IsMouseSensitive());
+  }
+}
+
+TEST_F(PadElements, MovingOverAnXYPadSetsBothParameters) {
+  ASSERT_TRUE(Parse(kXY, R"(<XY_PARAM_PAD x_param_id="x" y_param_id="y" width="51" height="41"
+                                          y_fine_ratio="3" x_positions_count="6"/>)"))
+      << Messages();
+  auto* pad = Widget<CGUIParamMouseCoordinates>();
+  ASSERT_NE(pad, nullptr);
+  EXPECT_EQ(pad->GetYControl().GetFineRatio(), 3);
+  EXPECT_EQ(pad->GetXControl().GetFineRatio(), 10);
+  const Orrin::Core::C2DPoint origin = pad->GetPosition();
+  m_input.MoveTo(Window(), P::POINT{origin.x + 30, origin.y + 10});
+  // x: 30 of 50 pixels on six positions; y: 30 of 40 pixels up of 0..10.
+  EXPECT_FLOAT_EQ(pad->GetXControl().GetEditableParam().GetValue(), 0.6f);
+  EXPECT_FLOAT_EQ(pad->GetYControl().GetEditableParam().GetValue(), 7.5f);
+}
+
+TEST_F(PadElements, ZoomSelectPadBindsItsAxesAndDrawsItsSelection) {
+  const std::string model = std::string(kXY) +
+                            R"(<PARAM id="zx" min="1" max="10" default="1"/><PARAM id="ox" min="0" max="1" default="0"/>)";
+  const struct {
+    const char* attributes;
+    Orrin::Graphics::CRGBColor color;
+  } cases[] = {
+      {"", {255, 255, 255}},
+      {R"(color="#FF8000")", {255, 128, 0}},
+      // Not a colour: white.
+      {R"(color="red")", {255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Parse(model, std::string(R"(<XY_ZOOM_SELECT_PAD x_param_id="x" x_zoom_param_id="zx"
+        x_offset_param_id="ox" width="101" height="60" )") + c.attributes + "/>"))
+        << Messages();
+    EXPECT_EQ(CountMessages(m_log, 1, "not connected"), 0);
+    auto* pad = Widget<CGUIXYZoomSelector>();
+    ASSERT_NE(pad, nullptr);
+    EXPECT_EQ(pad->GetSelectorGraphics().GetRectangleDrawer().GetColor(), c.color) << c.attributes;
+    Orrin::DataModel::Objects::ICaptureParam& missing = m_window.GetSkinData().GetSkinModel().GetMissingParam();
+    EXPECT_NE(&pad->GetXZoomControl().GetEditableParam(), &missing);
+    EXPECT_NE(&pad->GetXOffsetControl().GetEditableParam(), &missing);
+    EXPECT_EQ(&pad->GetYZoomControl().GetEditableParam(), &missing);
+  }
+}
+
+TEST_F(PadElements, DrawingASelectionZooms) {
+  const std::string model = std::string(kXY) +
+                            R"(<PARAM id="zx" min="1" max="10" default="1"/><PARAM id="ox" min="0" max="1" default="0"/>)";
+  ASSERT_TRUE(Parse(model, R"(<XY_ZOOM_SELECT_PAD x_param_id="x" x_zoom_param_id="zx" x_offset_param_id="ox" width="101" height="60"/>)"));
+  // Drawing the left half of the pad zooms the horizontal axis twice onto it.
+  auto* pad = Widget<CGUIXYZoomSelector>();
+  const Orrin::Core::C2DPoint origin = pad->GetPosition();
+  Advance(1000);
+  m_input.MoveTo(Window(), P::POINT{origin.x + 20, origin.y + 5});
+  EXPECT_NEAR(pad->GetXControl().GetEditableParam().GetValue(), 0.2f, 0.01f);
+  // The gesture goes to the pad's own targets, in its coordinates.
+  Orrin::GUI::IMouseTarget& mouse = pad->GetMouseTarget();
+  mouse.OnLeftButtonDown(CTestMouseEvent(0, 5));
+  for (int x : {10, 30, 49})
+    mouse.OnMouseDrag(CTestMouseEvent(x, 50));
+  mouse.OnLeftButtonUp(CTestMouseEvent(49, 50));
+  EXPECT_NEAR(pad->GetXZoomControl().GetEditableParam().GetValue(), 2.02f, 0.05f);
+  EXPECT_NEAR(pad->GetXOffsetControl().GetEditableParam().GetValue(), 0.0f, 0.01f);
+}
+
+// -- Static text --
+
+using TextElements = CSkinWidgetsTest;
+
+TEST_F(TextElements, FormatAndSize) {
+  const int single = CTextFormat::kSingleLine;
+  const int wrap = CTextFormat::kWordWrap;
+  const struct {
+    const char* attributes;
+    int flags;
+    int vAlign;
+    int hAlign;
+    int width;  // -1: measured
+    int height; // -1: measured
+  } cases[] = {
+      {"", single, 1, 1, -1, -1},
+      {R"(multiline="true")", 0, 1, 1, -1, -1},
+      // No wrapping without a width.
+      {R"(word_break="true")", single, 1, 1, -1, -1},
+      {R"(word_break="true" multiline="true" width="30")", wrap, 1, 1, 30, -1},
+      {R"(text_h_align="left" text_v_align="top")", single, 0, 0, -1, -1},
+      {R"(text_h_align="right" text_v_align="bottom")", single, 2, 2, -1, -1},
+      // Keywords are exact: anything else centres.
+      {R"(text_h_align="Left" text_v_align="Top")", single, 1, 1, -1, -1},
+      {R"(height="25")", single, 1, 1, -1, 25},
+      {R"(width="-20" height="-3")", single, 1, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Parse("", std::string(R"(<TEXT value="Peak hold level" )") + c.attributes + "/>")) << Messages();
+    auto* text = Widget<CTextLightWidget>();
+    ASSERT_NE(text, nullptr) << c.attributes;
+    const CTextFormat& format = text->drawer.GetTextFormat();
+    EXPECT_EQ(format.flags, c.flags) << c.attributes;
+    EXPECT_EQ(format.verticalAlignment, c.vAlign) << c.attributes;
+    EXPECT_EQ(format.horizontalAlignment, c.hAlign) << c.attributes;
+    const C2DSize measured = Orrin::Graphics::MeasureText("Peak hold level", format, c.width > 0 ? c.width : 0,
+                                                          &text->drawer.GetFont());
+    EXPECT_GT(measured.width, 0);
+    EXPECT_EQ(text->GetSize(), C2DSize(c.width >= 0 ? c.width : measured.width,
+                                       c.height >= 0 ? c.height : measured.height))
+        << c.attributes;
+    EXPECT_TRUE(text->drawer.IsTransparent());
+    EXPECT_FALSE(text->IsMouseSensitive());
+  }
+}
+
+TEST_F(TextElements, InheritedColourAndFontAndAnEmptyText) {
+  ASSERT_TRUE(Parse("", R"(<TEXT value="A" text_color="#FF8000" font_size="30"/><TEXT mouse_sensitive="true"/>)"))
+      << Messages();
+  auto* big = Widget<CTextLightWidget>(0);
+  auto* empty = Widget<CTextLightWidget>(1);
+  ASSERT_NE(big, nullptr);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(big->drawer.GetTextColor(), Orrin::Graphics::CRGBColor(255, 128, 0));
+  EXPECT_GE(big->GetSize().height, 30);
+  EXPECT_STREQ(empty->text.GetValue(), "");
+  EXPECT_TRUE(empty->IsMouseSensitive());
+  // The letter is drawn in its colour.
+  const SPicture picture = Picture();
+  SaveToLook("skinui_text", picture);
+  int orange = 0;
+  for (std::uint32_t pixel : picture.pixels)
+    orange += (pixel & 0xFFFFFF) == 0xFF8000;
+  EXPECT_GT(orange, 20);
+}
+
+} // namespace
+} // namespace OrrinTest
