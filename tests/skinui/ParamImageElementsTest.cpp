@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "SkinWidgetsFixture.h"
+#include "support/TestData.h"
 #include "gui/layout/LayoutCell.h"
 #include "widgets/Buttons.h"
 #include "widgets/ImageKnob.h"
@@ -323,6 +325,39 @@ TEST_F(ParamImageElements, TheWheelOnASliderStepsItsParameter) {
   EXPECT_EQ(PixelAt(P::POINT{origin.x + 5, origin.y + 99}), 0xFF20A020u);
   EXPECT_EQ(PixelAt(P::POINT{origin.x + 5, origin.y + 30}), 0xFF20A020u);
   EXPECT_EQ(PixelAt(P::POINT{origin.x + 5, origin.y + 20}), 0xFF202020u);
+}
+
+// The controls of the factory skin, drawn from its own images: knobs in the
+// middle and at the maximum, switch lamps off and on, and the momentary
+// button at rest and held.
+TEST_F(ParamImageElements, TheFactorySkinsControlsAsDrawn) {
+  // The images beside the skin, as the factory skin has them.
+  const std::string images = "images/";
+  std::filesystem::copy(GetTestDataFolder() + "/../../data/Skins/images", m_dir.File("images"));
+  const std::string model = R"(<PARAM id="b" min="0" max="1" default="0.5"/>
+      <PARAM id="c" min="0" max="1" default="1"/><PARAM id="off" type="boolean" min="0" max="1" default="0"/>
+      <PARAM id="on" type="boolean" min="0" max="1" default="1"/><PARAM id="push" type="boolean" min="0" max="1"/>)";
+  const std::string knob = R"(<IMAGE_PARAM_KNOB image=")" + images + R"(knob.png" images_count="65" )";
+  const std::string led = R"(<IMAGE_PARAM_BUTTON image=")" + images + R"(led.png" )";
+  ASSERT_TRUE(Parse(model, knob + R"(param_id="b"/>)" + knob + R"(param_id="c"/>)" + led + R"(param_id="off"/>)" + led +
+                               R"(param_id="on"/><IMAGE_PARAM_TOGGLE_SWITCH param_id="push" image=")" + images +
+                               R"(push.png"/>)"))
+      << Messages();
+  const std::vector<Orrin::GUI::ILightWidget*> widgets = Widgets();
+  ASSERT_EQ(widgets.size(), 5u);
+  for (Orrin::GUI::ILightWidget* widget : widgets)
+    EXPECT_GT(widget->GetSize().width, 0);
+  auto* push = Widget<CGUIImageParamToggleSwitch>(4);
+  ASSERT_NE(push, nullptr);
+  SPicture picture = Picture();
+  SaveToLook("skinui_factory_controls", picture);
+  EXPECT_EQ("", CompareWithPngGolden("skinui/factory_controls", picture, 0, 0));
+  m_input.MoveTo(Window(), Center(*push));
+  m_input.Press();
+  picture = Picture();
+  SaveToLook("skinui_factory_controls_pushed", picture);
+  m_input.Release();
+  EXPECT_EQ("", CompareWithPngGolden("skinui/factory_controls_pushed", picture, 0, 0));
 }
 
 } // namespace
