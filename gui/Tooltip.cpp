@@ -80,6 +80,7 @@ bool CTooltipBase::CreateControl(IWidget& widget) {
   SendMessage(GetHandle(), TTM_ADDTOOL, 0, LPARAM(&info));
   UpdateText();
   SendMessage(GetHandle(), TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+  ApplySettings();
   return true;
 }
 
@@ -184,25 +185,39 @@ const Graphics::IFont& CTooltipBase::GetFont() {
 }
 
 void CTooltipBase::SetTextColor(COLORREF color) {
-  if (GetHandle())
-    SendMessage(GetHandle(), TTM_SETTIPTEXTCOLOR, WPARAM(color), 0);
+  m_textColor = {true, color};
+  ApplySettings();
 }
 
 void CTooltipBase::SetBackgroundColor(COLORREF color) {
-  if (GetHandle())
-    SendMessage(GetHandle(), TTM_SETTIPBKCOLOR, WPARAM(color), 0);
+  m_backgroundColor = {true, color};
+  ApplySettings();
 }
 
 void CTooltipBase::SetDelay(int milliseconds) {
-  if (!GetHandle())
-    return;
-  SendMessage(GetHandle(), TTM_SETDELAYTIME, TTDT_INITIAL, LPARAM(milliseconds & 0xFFFF));
-  SendMessage(GetHandle(), TTM_SETDELAYTIME, TTDT_RESHOW, LPARAM(milliseconds & 0xFFFF));
+  m_delay = {true, milliseconds};
+  ApplySettings();
 }
 
 void CTooltipBase::SetAutoPopDelay(int milliseconds) {
-  if (GetHandle())
-    SendMessage(GetHandle(), TTM_SETDELAYTIME, TTDT_AUTOPOP, LPARAM(milliseconds & 0xFFFF));
+  m_autoPopDelay = {true, milliseconds};
+  ApplySettings();
+}
+
+void CTooltipBase::ApplySettings() {
+  HWND control = GetHandle();
+  if (!control)
+    return;
+  if (m_textColor.set)
+    SendMessage(control, TTM_SETTIPTEXTCOLOR, WPARAM(m_textColor.value), 0);
+  if (m_backgroundColor.set)
+    SendMessage(control, TTM_SETTIPBKCOLOR, WPARAM(m_backgroundColor.value), 0);
+  if (m_delay.set) {
+    SendMessage(control, TTM_SETDELAYTIME, TTDT_INITIAL, LPARAM(m_delay.value & 0xFFFF));
+    SendMessage(control, TTM_SETDELAYTIME, TTDT_RESHOW, LPARAM(m_delay.value & 0xFFFF));
+  }
+  if (m_autoPopDelay.set)
+    SendMessage(control, TTM_SETDELAYTIME, TTDT_AUTOPOP, LPARAM(m_autoPopDelay.value & 0xFFFF));
 }
 
 IWidget* CTooltipBase::GetTargetWidget() {

@@ -42,9 +42,11 @@ public:
   // The control's font (wrapped, not owned), or the held one when the
   // control has none.
   const Graphics::IFont& GetFont();
+  // Colours and delays are kept and given to the control now, when it
+  // exists, and whenever it is created.
   void SetTextColor(Platform::COLORREF color);
   void SetBackgroundColor(Platform::COLORREF color);
-  // The initial and reshow delays.
+  // The initial and reshow delays; -1 is the system's.
   void SetDelay(int milliseconds);
   void SetAutoPopDelay(int milliseconds);
   // A press shows the tip instead of hiding it.
@@ -80,6 +82,15 @@ private:
   // Removes the commands from a live target (when asked) and deletes them.
   void Disconnect(bool fromTarget);
   void Activate(bool active);
+  // Gives the control the colours and delays set so far.
+  void ApplySettings();
+
+  // A setting given by the owner, if any.
+  template <class T>
+  struct SSetting {
+    bool set = false;
+    T value{};
+  };
 
   using TRelayCommand = Core::TArgCommand<CTooltipBase, const IEvent&>;
   TRelayCommand* m_relay = nullptr;
@@ -88,6 +99,10 @@ private:
   ITextSource& m_source;
   int m_balloon;
   bool m_showOnClick = false;
+  SSetting<Platform::COLORREF> m_textColor;
+  SSetting<Platform::COLORREF> m_backgroundColor;
+  SSetting<int> m_delay;
+  SSetting<int> m_autoPopDelay;
   std::unique_ptr<Graphics::IFont> m_font;
   bool m_fontSet = false;
   IWidgetBase* m_targetBase = nullptr;

@@ -1,5 +1,5 @@
 // The pads that edit two parameters, or a view's zoom and offset, with one
-// mouse gesture, and the static texts.
+// mouse gesture, the static texts and the tooltips.
 
 #include <algorithm>
 #include <string_view>
@@ -10,6 +10,8 @@
 #include "graphics/SurfaceText.h"
 #include "graphics/Drawers.h"
 #include "gui/LightWidgets.h"
+#include "gui/Tooltip.h"
+#include "platform/graphics/Gdi.h"
 #include "widgets/ZoomSelector.h"
 
 namespace Orrin::SkinEngine {
@@ -134,12 +136,50 @@ bool BuildText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& att
   return PlaceSkinLightWidget(handler, attributes, text, false, size, false, false, true);
 }
 
+// -- Tooltips --
+
+// A tooltip the skin data owns.
+class CSkinTooltip : public GUI::Widgets::CTooltip, public virtual Core::IDestroy {
+public:
+  explicit CSkinTooltip(int balloon) : CTooltip(balloon) {}
+};
+
+bool BuildTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  if (HasAttribute(attributes, "string_id"))
+    LogElementMessage(handler, Core::IMessageLog::kWarning,
+                      ": tips of string objects are not shown by this engine yet; the \"text\" is shown.");
+  auto* tip = new CSkinTooltip(AttributeEquals(attributes, "tip_style", "balloon") ? 1 : 0);
+  handler.GetSkinUI().AddOwnedObject(tip);
+  const char* text = attributes.GetValue("text");
+  tip->GetText().SetValue(text ? text : "");
+  ReadSkinTooltipAttributes(handler, attributes, *tip);
+  handler.QueueOpenWindow(*tip);
+  return true;
+}
+
 } // namespace
+
+bool ReadSkinTooltipAttributes(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
+                               GUI::Widgets::CTooltipBase& tip) {
+  (void)handler;
+  tip.SetBackgroundColor(
+      ReadTextColor(attributes.GetValue("background_color"), Platform::GetSysColor(Platform::kColorInfoBk)));
+  tip.SetTextColor(ReadTextColor(attributes.GetValue("text_color"), Platform::GetSysColor(Platform::kColorInfoText)));
+  // Absent or not a number: -1, the system's delay.
+  tip.SetDelay(GetIntAttribute(attributes, "delay_ms", -1));
+  tip.SetAutoPopDelay(GetIntAttribute(attributes, "show_time_ms", -1));
+  tip.SetShowOnClick(AttributeEquals(attributes, "show_on_click", "true"));
+  Graphics::CFont font(static_cast<const Graphics::IFontDescription&>(tip.GetFont()));
+  ApplyFontAttributes(font, attributes);
+  tip.SetFont(font);
+  return true;
+}
 
 void RegisterPadAndTextElements() {
   SetSkinElementBuilder("XY_PARAM_PAD", &BuildXYParamPad);
   SetSkinElementBuilder("XY_ZOOM_SELECT_PAD", &BuildXYZoomSelectPad);
   SetSkinElementBuilder("TEXT", &BuildText);
+  SetSkinElementBuilder("TOOLTIP", &BuildTooltip);
 }
 
 void RegisterParamWidgetElements() {

@@ -69,6 +69,30 @@ TEST_F(CTooltipTest, TheTipShowsTheSourcesTextAfterTheDelayAndFollowsIt) {
   EXPECT_TRUE(Shown(tip));
 }
 
+TEST_F(CTooltipTest, ColoursAndDelaysSetBeforeTheWindowReachItWhenItIsCreated) {
+  CTooltip tip;
+  tip.SetTextColor(P::RGB(250, 240, 10));
+  tip.SetBackgroundColor(P::RGB(20, 30, 40));
+  tip.SetDelay(250);
+  tip.SetAutoPopDelay(4000);
+  ASSERT_TRUE(tip.Create(static_cast<IWidget&>(m_target)));
+  const auto get = [&](P::UINT message, P::WPARAM which = 0) {
+    return P::SendMessage(tip.GetHandle(), message, which, 0);
+  };
+  EXPECT_EQ(get(P::TTM_GETTIPTEXTCOLOR), P::LRESULT(P::RGB(250, 240, 10)));
+  EXPECT_EQ(get(P::TTM_GETTIPBKCOLOR), P::LRESULT(P::RGB(20, 30, 40)));
+  EXPECT_EQ(get(P::TTM_GETDELAYTIME, P::TTDT_INITIAL), 250);
+  EXPECT_EQ(get(P::TTM_GETDELAYTIME, P::TTDT_RESHOW), 250);
+  EXPECT_EQ(get(P::TTM_GETDELAYTIME, P::TTDT_AUTOPOP), 4000);
+  // A window made again gets them again; -1 is the system's delay.
+  tip.SetDelay(-1);
+  tip.Destroy();
+  ASSERT_TRUE(tip.Create(static_cast<IWidget&>(m_target)));
+  EXPECT_EQ(get(P::TTM_GETTIPBKCOLOR), P::LRESULT(P::RGB(20, 30, 40)));
+  EXPECT_EQ(get(P::TTM_GETDELAYTIME, P::TTDT_INITIAL), P::LRESULT(P::GetDoubleClickTime()));
+  EXPECT_EQ(get(P::TTM_GETDELAYTIME, P::TTDT_AUTOPOP), 4000);
+}
+
 TEST_F(CTooltipTest, APressHidesTheTipUntilReleaseUnlessShowOnClick) {
   CTooltip tip;
   tip.GetText().SetValue("Gain");

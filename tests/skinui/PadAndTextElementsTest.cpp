@@ -11,6 +11,8 @@
 #include "graphics/SurfaceText.h"
 #include "gui/LightWidgets.h"
 #include "widgets/ZoomSelector.h"
+#include "platform/graphics/Gdi.h"
+#include "platform/gui/Controls.h"
 
 namespace OrrinTest {
 namespace {
@@ -179,6 +181,60 @@ TEST_F(TextElements, InheritedColourAndFontAndAnEmptyText) {
   for (std::uint32_t pixel : picture.pixels)
     orange += (pixel & 0xFFFFFF) == 0xFF8000;
   EXPECT_GT(orange, 20);
+}
+
+// -- Tooltips --
+
+class TooltipElements : public CSkinWidgetsTest {
+protected:
+  // The tooltip windows, top first.
+  static std::vector<P::HWND> Tooltips() {
+    std::vector<P::HWND> tips;
+    for (P::HWND w = P::GetWindow(P::GetDesktopWindow(), P::GW_CHILD); w; w = P::GetWindow(w, P::GW_HWNDNEXT)) {
+      char name[64] = {};
+      P::GetClassName(w, name, sizeof name);
+      if (std::string(name) == P::TOOLTIPS_CLASS)
+        tips.push_back(w);
+    }
+    return tips;
+  }
+  static P::LRESULT Get(P::HWND tip, P::UINT message, P::WPARAM which = 0) {
+    return P::SendMessage(tip, message, which, 0);
+  }
+};
+
+TEST_F(TooltipElements, ColoursAndDelaysReachTheTipsWindowMadeAfterTheSkin) {
+  ASSERT_TRUE(Parse(kXY, R"(<XY_PARAM_PAD x_param_id="x" width="40" height="30">
+      <TOOLTIP text="Drag to pan" background_color="#102030" text_color="#F0E000" delay_ms="250" show_time_ms="4000"
+               font_size="17"/></XY_PARAM_PAD>)"))
+      << Messages();
+  const std::vector<P::HWND> tips = Tooltips();
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(Get(tips[0], P::TTM_GETTIPBKCOLOR), P::LRESULT(P::RGB(0x10, 0x20, 0x30)));
+  EXPECT_EQ(Get(tips[0], P::TTM_GETTIPTEXTCOLOR), P::LRESULT(P::RGB(0xF0, 0xE0, 0x00)));
+  EXPECT_EQ(Get(tips[0], P::TTM_GETDELAYTIME, P::TTDT_INITIAL), 250);
+  EXPECT_EQ(Get(tips[0], P::TTM_GETDELAYTIME, P::TTDT_RESHOW), 250);
+  EXPECT_EQ(Get(tips[0], P::TTM_GETDELAYTIME, P::TTDT_AUTOPOP), 4000);
+  EXPECT_EQ(P::GetWindowLong(tips[0], P::GWL_STYLE) & P::TTS_BALLOON, 0);
+  // It covers the pad it is written in: over the pad, after the delay, it shows.
+  auto* pad = Widget<CGUIParamMouseCoordinates>();
+  ASSERT_NE(pad, nullptr);
+  m_input.MoveTo(Window(), Center(*pad));
+  Advance(260);
+  P::PumpUntilIdle();
+  EXPECT_TRUE(P::IsWindowVisible(tips[0]));
+}
+
+TEST_F(TooltipElements, DefaultsAreTheSystemsAndABalloonIsAsked) {
+  ASSERT_TRUE(Parse(kXY, R"(<XY_PARAM_PAD x_param_id="x" width="40" height="30">
+      <TOOLTIP text="Pan" delay_ms="soon" tip_style="balloon"/></XY_PARAM_PAD>)"))
+      << Messages();
+  const std::vector<P::HWND> tips = Tooltips();
+  ASSERT_EQ(tips.size(), 1u);
+  EXPECT_EQ(Get(tips[0], P::TTM_GETTIPBKCOLOR), P::LRESULT(P::GetSysColor(P::kColorInfoBk)));
+  EXPECT_EQ(Get(tips[0], P::TTM_GETTIPTEXTCOLOR), P::LRESULT(P::GetSysColor(P::kColorInfoText)));
+  EXPECT_EQ(Get(tips[0], P::TTM_GETDELAYTIME, P::TTDT_INITIAL), P::LRESULT(P::GetDoubleClickTime()));
+  EXPECT_NE(P::GetWindowLong(tips[0], P::GWL_STYLE) & P::TTS_BALLOON, 0);
 }
 
 } // namespace
