@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/MessageLog.h"
+#include "core/ThreadInvoker.h"
 #include "gui/LightWidgetTestSupport.h"
 #include "widgets/WidgetInputSupport.h"
 #include "gui/ResourcesManager.h"
@@ -41,6 +44,30 @@ inline SPicture MakeStrip(int w, int h, int frames, bool horizontal = false, std
         strip.At(horizontal ? f * w + x : x, horizontal ? y : f * h + y) = FrameColor(f, base);
   return strip;
 }
+
+// The skin model's refresh ticks, fired by the test.
+class CTestTimers : public Orrin::System::ITimerProvider {
+public:
+  void AddTimer(int, Orrin::Core::ICommand* command) override {
+    if (std::find(m_commands.begin(), m_commands.end(), command) == m_commands.end())
+      m_commands.push_back(command);
+  }
+  void RemoveTimer(Orrin::Core::ICommand*& command, bool destroy) override {
+    std::erase(m_commands, command);
+    if (destroy) {
+      delete command;
+      command = nullptr;
+    }
+  }
+  void Fire() {
+    const std::vector<Orrin::Core::ICommand*> commands = m_commands;
+    for (Orrin::Core::ICommand* command : commands)
+      command->Execute();
+  }
+
+private:
+  std::vector<Orrin::Core::ICommand*> m_commands;
+};
 
 class CSkinWidgetsTest : public CLightWidgetTest {
 protected:
@@ -74,7 +101,10 @@ protected:
                                                                       Orrin::Layout::kLayoutHorizontal);
     const std::string path = m_dir.File("skin.xml");
     std::ofstream(path) << "<SKIN><MODEL>" << model << "</MODEL><LAYER_STACK>" << body << "</LAYER_STACK></SKIN>";
-    const bool parsed = m_factory.Parse(path.c_str());
+    bool parsed = m_factory.PreParse(path.c_str());
+    if (parsed && m_betweenPasses)
+      m_betweenPasses();
+    parsed = parsed && m_factory.Parse(path.c_str());
     m_rootCell->SetLayoutEnabled(true);
     m_rootCell->LayoutAt(Orrin::Core::C2DPoint(0, 0));
     Orrin::Platform::PumpUntilIdle();
@@ -118,8 +148,12 @@ protected:
   }
   std::string Messages() const { return testing::PrintToString(OrrinTest::Messages(m_log)); }
 
+  // Run after the pre-pass (the names the skin uses are known), before the
+  // main pass: where a model's owner publishes its objects.
+  std::function<void()> m_betweenPasses;
   Orrin::CoreUtilities::CMemMessageLog m_log;
-  SE::CWindowlessSkinWindow m_window{nullptr, &m_log};
+  CTestTimers m_timer;
+  SE::CWindowlessSkinWindow m_window{&m_timer, &m_log};
   SE::CSkinParser m_parser{&m_log};
   Orrin::GUI::CResourcesManager m_resources;
   SE::CSkinUIFactory m_factory{&m_log, &m_parser, m_window, &m_resources};
