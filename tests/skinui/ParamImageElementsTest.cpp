@@ -65,6 +65,8 @@ TEST_F(ParamImageElements, KnobAttributes) {
       // A frames count below 1 is one frame.
       {R"(image="strip3.png" images_count="0")", {16, 48}, 1, 1, 60, false},
       {R"(image="strip3.png" images_count="-3")", {16, 48}, 1, 1, 60, false},
+      // More frames than pixels: frames of no height, nothing out of range.
+      {R"(image="strip3.png" images_count="2147483647")", {16, 0}, 2147483647, 2147483647, 60, false},
       // "positions_count" of the configuration, read afterwards, wins.
       {R"(image="knob11.png" images_count="11" positions_count="5")", {20, 20}, 11, 5, 60, false},
       // No image: 0 x 0.
