@@ -78,6 +78,7 @@ bool BuildImageParamKnob(CSkinUIElementsHandler& handler, const IConstNamedAttri
   knob->SetHorizontal(AttributeEquals(attributes, "orientation", "horizontal"));
   graphics.SetImagesHorizontal(AttributeEquals(attributes, "image_orientation", "horizontal"));
   LoadPushableStrips(handler, attributes, graphics);
+  result = PublishSkinPushedState(handler, attributes, knob->GetPushState()) && result;
   result = PlaceSkinLightWidget(handler, attributes, knob, true, knob->GetSize(), false, false, true) && result;
   return result;
 }
@@ -94,6 +95,7 @@ bool BuildImageParamButton(CSkinUIElementsHandler& handler, const IConstNamedAtt
   button->SetWrap(!AttributeEquals(attributes, "loop", "false"));
   graphics.SetImagesHorizontal(AttributeEquals(attributes, "image_orientation", "horizontal"));
   LoadPushableStrips(handler, attributes, graphics);
+  result = PublishSkinPushedState(handler, attributes, button->GetPushState()) && result;
   result = PlaceSkinLightWidget(handler, attributes, button, true, button->GetSize(), false, false, true) && result;
   return result;
 }
@@ -118,6 +120,7 @@ bool BuildImageParamToggleSwitch(CSkinUIElementsHandler& handler, const IConstNa
   handler.LoadStateImages(attributes, graphics.GetImages().GetCatalog());
   graphics.Update();
   graphics.UpdateSize();
+  result = PublishSkinPushedState(handler, attributes, toggle->GetPushState()) && result;
   result = PlaceSkinLightWidget(handler, attributes, toggle, true, toggle->GetSize(), false, false, true) && result;
   return result;
 }

@@ -4,6 +4,7 @@
 
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ParamAttributes.h"
+#include "SkinEngine/ui/PropertyPublisher.h"
 #include "core/NumberText.h"
 #include "gui/LightWidget.h"
 #include "gui/WidgetLayoutCells.h"
@@ -67,15 +68,23 @@ bool ReadSkinViewConfig(CSkinUIElementsHandler& handler, DataModel::Controls::IP
 
 bool ReadSkinControlConfig(CSkinUIElementsHandler& handler, DataModel::Controls::CParamControl& control,
                            const IConstNamedAttributes& attributes, const char* prefix) {
-  const bool result = ReadSkinViewConfig(handler, control, attributes, prefix);
+  bool result = ReadSkinViewConfig(handler, control, attributes, prefix);
   control.SetFineRatio(ReadFineRatio(attributes, prefix));
+  // Its mapping's "positions_count", "zoom", "offset" and its "value".
+  result = CPropertyPublisher(handler, attributes).PublishControl(control, prefix) && result;
   handler.GetSkinUI().AddCaptureSource(&control);
   return result;
 }
 
 bool ReadSkinViewerConfig(CSkinUIElementsHandler& handler, DataModel::Controls::CParamViewer& viewer,
                           const IConstNamedAttributes& attributes) {
-  return ReadSkinViewConfig(handler, viewer, attributes, "");
+  const bool result = ReadSkinViewConfig(handler, viewer, attributes, "");
+  return CPropertyPublisher(handler, attributes).PublishMeter(viewer) && result;
+}
+
+bool PublishSkinPushedState(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
+                            DataModel::GUIWidgets::CPushableWidgetState& state) {
+  return CPropertyPublisher(handler, attributes).PublishPushed(state);
 }
 
 bool PlaceSkinLightWidget(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
@@ -94,6 +103,8 @@ bool PlaceSkinLightWidget(CSkinUIElementsHandler& handler, const IConstNamedAttr
     handler.PushWidgetPair(nullptr, widget);
     return false;
   }
+  // "mouse_over", "focus" and "opacity".
+  const bool published = CPropertyPublisher(handler, attributes).PublishWidget(*widget);
   auto* cell = new GUI::CLightWidgetLayoutCell(*widget, 0, 0, 0, Layout::kLayoutStack);
   skin.AddLayoutCell(cell);
   cell->SetAutoWidth(autoWidth);
@@ -105,7 +116,7 @@ bool PlaceSkinLightWidget(CSkinUIElementsHandler& handler, const IConstNamedAttr
   parent->AddChild(*widget, false);
   handler.PushCell(cell);
   handler.PushWidgetPair(nullptr, widget);
-  return true;
+  return published;
 }
 
 bool PlaceSkinSizedLightWidget(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,

@@ -13,6 +13,10 @@ class CParamControl;
 class CParamViewer;
 } // namespace Orrin::DataModel::Controls
 
+namespace Orrin::DataModel::GUIWidgets {
+class CPushableWidgetState;
+}
+
 namespace Orrin::GUI {
 class CLightWidget;
 }
@@ -45,16 +49,22 @@ int ReadFineRatio(const IConstNamedAttributes& attributes, const char* prefix);
 // "offset", "zoom_positions" and "scale".
 bool ReadSkinViewConfig(CSkinUIElementsHandler& handler, DataModel::Controls::IParamViewerConfig& config,
                         const IConstNamedAttributes& attributes, const char* prefix);
-// The view configuration, the fine ratio, and the control handed to the skin
-// as a capture source (the skin reports a capture while any control is
-// dragged).
+// The view configuration, the fine ratio, the published "positions_count",
+// "zoom", "offset" and "value" (behind the prefix), and the control handed to
+// the skin as a capture source (the skin reports a capture while any control
+// is dragged).
 bool ReadSkinControlConfig(CSkinUIElementsHandler& handler, DataModel::Controls::CParamControl& control,
                            const IConstNamedAttributes& attributes, const char* prefix);
-// The view configuration of a read-only viewer.
+// The view configuration of a read-only viewer and its published mapping and
+// "value".
 bool ReadSkinViewerConfig(CSkinUIElementsHandler& handler, DataModel::Controls::CParamViewer& viewer,
                           const IConstNamedAttributes& attributes);
+// "pushed": the pushed state of an image control, read only.
+bool PublishSkinPushedState(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
+                            DataModel::GUIWidgets::CPushableWidgetState& state);
 
-// Places a light widget: in the current light parent (the skin data owns the
+// Places a light widget (publishing its "mouse_over", "focus" and
+// "opacity"): in the current light parent (the skin data owns the
 // widget and its layout cell, a group in which nested elements are laid
 // out), with the size and automatic dimensions given (applySize: a fixed
 // dimension takes the given size in the layout); mouse sensitivity from

@@ -140,6 +140,59 @@ TEST_F(ParamImageElements, DraggingAKnobTurnsItsParameterAndItsFrame) {
   EXPECT_EQ(PixelAt(center), FrameColor(10));
 }
 
+// What the elements publish, when the skin uses the names: the controls'
+// mapping and value, the meters' value (read only), the pushed state of the
+// image controls (read only) and the widgets' mouse-over, focus and opacity.
+TEST_F(ParamImageElements, PublishedProperties) {
+  ASSERT_TRUE(Parse(kGain, R"(<IMAGE_PARAM_KNOB id="k" param_id="gain" image="knob11.png" images_count="11"/>
+      <IMAGE_PARAM_METER id="m" param_id="gain" image="knob11.png" images_count="11"/>
+      <IMAGE_PARAM_BUTTON id="b" param_id="gain" image="strip3.png"/>
+      <IMAGE_PARAM_METER param_id="k.value"/><IMAGE_PARAM_METER param_id="k.pushed"/>
+      <IMAGE_PARAM_METER param_id="k.positions_count"/><IMAGE_PARAM_METER param_id="k.opacity"/>
+      <IMAGE_PARAM_METER param_id="m.value"/><IMAGE_PARAM_METER param_id="b.pushed"/>
+      <IMAGE_PARAM_METER param_id="b.mouse_over"/>)"))
+      << Messages();
+  EXPECT_EQ(CountMessages(m_log, 0, ""), 0) << Messages();
+  SE::ISkinModel& model = m_window.GetSkinData().GetSkinModel();
+  const auto param = [&](const char* name) -> Orrin::DataModel::Objects::IConstCaptureParam* {
+    Orrin::Runtime::IDynamicObject* object = model.GetObjects().Get(name);
+    return object ? Orrin::Runtime::QueryInterface<Orrin::DataModel::Objects::IConstCaptureParam>(*object) : nullptr;
+  };
+  const auto writable = [&](const char* name) {
+    Orrin::Runtime::IDynamicObject* object = model.GetObjects().Get(name);
+    return object && Orrin::Runtime::QueryInterface<Orrin::DataModel::Objects::ICaptureParam>(*object) != nullptr;
+  };
+  for (const char* name : {"k.value", "k.pushed", "k.positions_count", "k.opacity", "m.value", "b.pushed",
+                           "b.mouse_over"})
+    EXPECT_NE(param(name), nullptr) << name;
+  // Names the skin does not use are not made.
+  for (const char* name : {"k.zoom", "k.offset", "k.focus", "m.pushed", "b.value"})
+    EXPECT_EQ(model.GetObjects().Get(name), nullptr) << name;
+  EXPECT_TRUE(writable("k.value"));
+  EXPECT_TRUE(writable("k.opacity"));
+  EXPECT_FALSE(writable("m.value"));
+  EXPECT_FALSE(writable("k.pushed"));
+  EXPECT_FALSE(writable("b.mouse_over"));
+  // The knob's value follows its parameter; writing it turns the knob.
+  auto* knob = Widget<CGUIImageParamKnob>(0);
+  ASSERT_NE(knob, nullptr);
+  knob->GetControl().GetEditableParam().SetValue(0.3f);
+  EXPECT_NEAR(param("k.value")->GetValue(), 0.3f, 1e-6f);
+  EXPECT_NEAR(param("m.value")->GetValue(), 0.3f, 1e-6f);
+  Orrin::Runtime::QueryInterface<Orrin::DataModel::Objects::ICaptureParam>(*model.GetObjects().Get("k.value"))
+      ->SetValue(0.8f);
+  EXPECT_NEAR(knob->GetControl().GetEditableParam().GetValue(), 0.8f, 1e-6f);
+  EXPECT_EQ(knob->GetKnobGraphics().GetStrip().GetCurrentFrame(), 8);
+  // Pressed, the knob reads pushed.
+  const float rest = param("k.pushed")->GetValue();
+  Advance(1000);
+  m_input.MoveTo(Window(), Center(*knob));
+  m_input.Press();
+  EXPECT_NE(param("k.pushed")->GetValue(), rest);
+  m_input.Release();
+  EXPECT_EQ(param("k.pushed")->GetValue(), param("b.pushed")->GetValue());
+}
+
 // -- Buttons --
 
 TEST_F(ParamImageElements, ButtonLoopsUnlessToldNot) {
