@@ -37,9 +37,9 @@ bool BuildXYParamPad(CSkinUIElementsHandler& handler, const IConstNamedAttribute
     handler.ConnectParam(pad->GetYControl(), attributes, "y_");
   if (!x && !y)
     LogElementMessage(handler, Core::IMessageLog::kWarning, ", not connected to any parameter (x or y)");
-  bool result = ReadSkinControlConfig(handler, pad->GetXControl(), attributes, "x_");
-  result = ReadSkinControlConfig(handler, pad->GetYControl(), attributes, "y_") && result;
-  return PlaceSkinSizedLightWidget(handler, attributes, pad, result);
+  bool result = handler.ReadControlConfig(pad->GetXControl(), attributes, "x_");
+  result = handler.ReadControlConfig(pad->GetYControl(), attributes, "y_") && result;
+  return PlaceSkinSizedWidget(handler, attributes, pad, result);
 }
 
 bool BuildXYZoomSelectPad(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
@@ -65,8 +65,8 @@ bool BuildXYZoomSelectPad(CSkinUIElementsHandler& handler, const IConstNamedAttr
   pad->GetSelectorGraphics().GetRectangleDrawer().SetColor(ParseColor(attributes.GetValue("color"), color));
   bool result = true;
   for (const auto& axis : axes)
-    result = ReadSkinControlConfig(handler, axis.control, attributes, axis.prefix) && result;
-  return PlaceSkinSizedLightWidget(handler, attributes, pad, result);
+    result = handler.ReadControlConfig(axis.control, attributes, axis.prefix) && result;
+  return PlaceSkinSizedWidget(handler, attributes, pad, result);
 }
 
 // -- Static text --
@@ -133,7 +133,7 @@ bool BuildText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& att
   if (given.HasHeight())
     size.height = given.height;
   text->SetSize(size);
-  return PlaceSkinLightWidget(handler, attributes, text, false, size, false, false, true);
+  return PlaceSkinWidget(handler, attributes, text, false, size);
 }
 
 // -- Tooltips --

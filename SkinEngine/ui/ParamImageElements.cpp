@@ -72,14 +72,14 @@ bool BuildImageParamKnob(CSkinUIElementsHandler& handler, const IConstNamedAttri
   handler.ConnectParam(knob->GetControl(), attributes);
   CParamKnobGraphics& graphics = knob->GetKnobGraphics();
   graphics.SetFrameCount(ReadImagesCount(attributes), handler.GetLog());
-  bool result = ReadSkinControlConfig(handler, knob->GetControl(), attributes, "");
+  bool result = handler.ReadControlConfig(knob->GetControl(), attributes, "");
   knob->SetPixelRange(ReadPixelRange(attributes, "pixel_range", int(knob->GetMouseControl().GetPixelRange()),
                                      kDefaultPixelRange));
   knob->SetHorizontal(AttributeEquals(attributes, "orientation", "horizontal"));
   graphics.SetImagesHorizontal(AttributeEquals(attributes, "image_orientation", "horizontal"));
   LoadPushableStrips(handler, attributes, graphics);
-  result = PublishSkinPushedState(handler, attributes, knob->GetPushState()) && result;
-  result = PlaceSkinLightWidget(handler, attributes, knob, true, knob->GetSize(), false, false, true) && result;
+  result = handler.PublishPushedState(knob->GetPushState(), attributes) && result;
+  result = PlaceSkinWidget(handler, attributes, knob, true, knob->GetSize()) && result;
   return result;
 }
 
@@ -91,12 +91,12 @@ bool BuildImageParamButton(CSkinUIElementsHandler& handler, const IConstNamedAtt
   handler.ConnectParam(button->GetControl(), attributes);
   CParamKnobGraphics& graphics = button->GetKnobGraphics();
   graphics.SetFrameCount(ReadImagesCount(attributes), handler.GetLog());
-  bool result = ReadSkinControlConfig(handler, button->GetControl(), attributes, "");
+  bool result = handler.ReadControlConfig(button->GetControl(), attributes, "");
   button->SetWrap(!AttributeEquals(attributes, "loop", "false"));
   graphics.SetImagesHorizontal(AttributeEquals(attributes, "image_orientation", "horizontal"));
   LoadPushableStrips(handler, attributes, graphics);
-  result = PublishSkinPushedState(handler, attributes, button->GetPushState()) && result;
-  result = PlaceSkinLightWidget(handler, attributes, button, true, button->GetSize(), false, false, true) && result;
+  result = handler.PublishPushedState(button->GetPushState(), attributes) && result;
+  result = PlaceSkinWidget(handler, attributes, button, true, button->GetSize()) && result;
   return result;
 }
 
@@ -104,9 +104,9 @@ bool BuildInvisibleParamButton(CSkinUIElementsHandler& handler, const IConstName
   handler.PushTextAttributes(attributes);
   auto* button = new CGUIInvisibleParamButton(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(button->GetControl(), attributes);
-  const bool result = ReadSkinControlConfig(handler, button->GetControl(), attributes, "");
+  const bool result = handler.ReadControlConfig(button->GetControl(), attributes, "");
   button->SetWrap(!AttributeEquals(attributes, "loop", "false"));
-  return PlaceSkinSizedLightWidget(handler, attributes, button, result);
+  return PlaceSkinSizedWidget(handler, attributes, button, result);
 }
 
 // -- Toggle switches --
@@ -115,13 +115,13 @@ bool BuildImageParamToggleSwitch(CSkinUIElementsHandler& handler, const IConstNa
   handler.PushTextAttributes(attributes);
   auto* toggle = new CGUIImageParamToggleSwitch(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(toggle->GetControl(), attributes);
-  bool result = ReadSkinControlConfig(handler, toggle->GetControl(), attributes, "");
+  bool result = handler.ReadControlConfig(toggle->GetControl(), attributes, "");
   CPushableImageWidgetGraphics& graphics = toggle->GetImageGraphics();
   handler.LoadStateImages(attributes, graphics.GetImages().GetCatalog());
   graphics.Update();
   graphics.UpdateSize();
-  result = PublishSkinPushedState(handler, attributes, toggle->GetPushState()) && result;
-  result = PlaceSkinLightWidget(handler, attributes, toggle, true, toggle->GetSize(), false, false, true) && result;
+  result = handler.PublishPushedState(toggle->GetPushState(), attributes) && result;
+  result = PlaceSkinWidget(handler, attributes, toggle, true, toggle->GetSize()) && result;
   return result;
 }
 
@@ -129,8 +129,8 @@ bool BuildInvisibleParamToggleSwitch(CSkinUIElementsHandler& handler, const ICon
   handler.PushTextAttributes(attributes);
   auto* toggle = new CGUIInvisibleParamToggleSwitch(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(toggle->GetControl(), attributes);
-  const bool result = ReadSkinControlConfig(handler, toggle->GetControl(), attributes, "");
-  return PlaceSkinSizedLightWidget(handler, attributes, toggle, result);
+  const bool result = handler.ReadControlConfig(toggle->GetControl(), attributes, "");
+  return PlaceSkinSizedWidget(handler, attributes, toggle, result);
 }
 
 // -- Meters --
@@ -141,12 +141,12 @@ bool BuildImageParamMeter(CSkinUIElementsHandler& handler, const IConstNamedAttr
   handler.ConnectConstParam(meter->GetViewer(), attributes);
   CGUIImageParamMeterGraphics& graphics = meter->GetMeterGraphics();
   graphics.SetFrameCount(ReadImagesCount(attributes), handler.GetLog());
-  bool result = ReadSkinViewerConfig(handler, meter->GetViewer(), attributes);
+  bool result = handler.ReadViewerConfig(meter->GetViewer(), attributes);
   graphics.SetImagesHorizontal(AttributeEquals(attributes, "image_orientation", "horizontal"));
   LoadImages(handler, attributes, "image", nullptr, {{nullptr, 1}, {"_disabled", 0}}, graphics.GetStrip().GetCatalog());
   graphics.Update();
   graphics.UpdateSize();
-  result = PlaceSkinLightWidget(handler, attributes, meter, false, meter->GetSize(), false, false, true) && result;
+  result = PlaceSkinWidget(handler, attributes, meter, false, meter->GetSize()) && result;
   return result;
 }
 
@@ -185,7 +185,7 @@ bool BuildImageParamLinearMeter(CSkinUIElementsHandler& handler, const IConstNam
   handler.ConnectConstParam(meter->GetViewer(), attributes);
   CGUIImageParamLinearMeterGraphics& graphics = meter->GetMeterGraphics();
   ReadTrackDirectionAndMargins(attributes, graphics);
-  bool result = ReadSkinViewerConfig(handler, meter->GetViewer(), attributes);
+  bool result = handler.ReadViewerConfig(meter->GetViewer(), attributes);
   CMultiBitmapLinearDrawer& track = graphics.GetTrack();
   LoadImages(handler, attributes, "image", nullptr, {{nullptr, 1}, {"_disabled", 0}}, track.GetBaseImages());
   LoadImages(handler, attributes, "image", "_selected", {{nullptr, 1}, {"_disabled", 0}}, track.GetLitImages());
@@ -196,7 +196,7 @@ bool BuildImageParamLinearMeter(CSkinUIElementsHandler& handler, const IConstNam
     size = ReplaceGivenDimensions(size, attributes);
     meter->SetSize(size);
   }
-  result = PlaceSkinLightWidget(handler, attributes, meter, false, meter->GetSize(), false, false, true) && result;
+  result = PlaceSkinWidget(handler, attributes, meter, false, meter->GetSize()) && result;
   return result;
 }
 
@@ -208,7 +208,7 @@ bool BuildImageParamSlider(CSkinUIElementsHandler& handler, const IConstNamedAtt
   handler.ConnectParam(slider->GetControl(), attributes);
   slider->GetControl().SetPositionsCount(GetIntAttribute(attributes, "positions_count", -1));
   slider->SetHorizontal(AttributeEquals(attributes, "orientation", "horizontal"));
-  bool result = ReadSkinControlConfig(handler, slider->GetControl(), attributes, "");
+  bool result = handler.ReadControlConfig(slider->GetControl(), attributes, "");
   slider->SetMargins(GetIntAttribute(attributes, "margin_before", 0), GetIntAttribute(attributes, "margin_after", 0));
   CSkinParamLinearSliderGraphics& graphics = slider->GetSliderGraphics();
   graphics.SetTrackCenter(GetIntAttribute(attributes, "h_center", -1), GetIntAttribute(attributes, "v_center", -1));
@@ -227,7 +227,7 @@ bool BuildImageParamSlider(CSkinUIElementsHandler& handler, const IConstNamedAtt
   const int range = ReadPixelRange(attributes, "pixel_range", -1, kDefaultPixelRange);
   if (range != -1)
     slider->SetPixelRange(range);
-  result = PlaceSkinLightWidget(handler, attributes, slider, true, slider->GetSize(), false, false, true) && result;
+  result = PlaceSkinWidget(handler, attributes, slider, true, slider->GetSize()) && result;
   return result;
 }
 
