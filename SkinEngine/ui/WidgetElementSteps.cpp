@@ -3,21 +3,15 @@
 #include <algorithm>
 
 #include "SkinEngine/AttributeReaders.h"
-#include "core/NumberText.h"
+#include "SkinEngine/ui/ElementSupport.h"
 #include "gui/LightWidget.h"
 
 namespace Orrin::SkinEngine {
 
 SSkinSize ReadSkinSize(const IConstNamedAttributes& attributes) {
-  // A given dimension is never negative; an absent one (or one that is not a
-  // number) stays -1.
-  const auto read = [&](const char* name) {
-    int value = 0;
-    return Core::ReadNumber(attributes.GetValue(name), value) > 0 ? std::max(0, value) : -1;
-  };
   SSkinSize size;
-  size.width = read("width");
-  size.height = read("height");
+  size.width = ReadSizeAttribute(attributes, "width");
+  size.height = ReadSizeAttribute(attributes, "height");
   return size;
 }
 
