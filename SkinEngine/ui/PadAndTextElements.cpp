@@ -110,28 +110,14 @@ bool ReadSkinTextAttributes(CSkinUIElementsHandler& handler, const IConstNamedAt
 namespace {
 
 bool BuildText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
-  handler.PushTextAttributes(attributes);
   if (HasAttribute(attributes, "string_id"))
-    LogElementMessage(handler, Core::IMessageLog::kWarning,
-                      ": texts of string objects are not shown by this engine yet; the \"value\" is shown.");
+    return BuildTextOfString(handler, attributes);
+  handler.PushTextAttributes(attributes);
   auto* text = new GUI::LightWidgets::CTextLightWidget(true);
   const char* value = attributes.GetValue("value");
   text->text.SetValue(value ? value : "");
-  Graphics::CTextDrawer& drawer = text->drawer;
-  ReadSkinTextAttributes(handler, attributes, drawer);
-  const SSkinSize given = ReadSkinSize(attributes);
-  Graphics::CTextFormat format = drawer.GetTextFormat();
-  if (!given.HasWidth()) {
-    format.flags = std::uint8_t(format.flags & ~Graphics::CTextFormat::kWordWrap);
-    drawer.SetTextFormat(format);
-  }
-  drawer.SetAutoSize(!given.HasWidth(), !given.HasHeight());
-  C2DSize size = Graphics::MeasureText(text->text.GetValue(), format, given.HasWidth() ? given.width : 0,
-                                       &drawer.GetFont());
-  if (given.HasWidth())
-    size.width = given.width;
-  if (given.HasHeight())
-    size.height = given.height;
+  ReadSkinTextAttributes(handler, attributes, text->drawer);
+  const C2DSize size = MeasureSkinText(attributes, text->drawer, text->text.GetValue());
   text->SetSize(size);
   return PlaceSkinWidget(handler, attributes, text, false, size);
 }
@@ -146,8 +132,7 @@ public:
 
 bool BuildTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   if (HasAttribute(attributes, "string_id"))
-    LogElementMessage(handler, Core::IMessageLog::kWarning,
-                      ": tips of string objects are not shown by this engine yet; the \"text\" is shown.");
+    return BuildTooltipOfString(handler, attributes);
   auto* tip = new CSkinTooltip(AttributeEquals(attributes, "tip_style", "balloon") ? 1 : 0);
   handler.GetSkinUI().AddOwnedObject(tip);
   const char* text = attributes.GetValue("text");
@@ -158,6 +143,23 @@ bool BuildTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
 }
 
 } // namespace
+
+C2DSize MeasureSkinText(const IConstNamedAttributes& attributes, Graphics::CTextDrawer& drawer, const char* text) {
+  const SSkinSize given = ReadSkinSize(attributes);
+  Graphics::CTextFormat format = drawer.GetTextFormat();
+  if (!given.HasWidth()) {
+    format.flags = std::uint8_t(format.flags & ~Graphics::CTextFormat::kWordWrap);
+    drawer.SetTextFormat(format);
+  }
+  drawer.SetAutoSize(!given.HasWidth(), !given.HasHeight());
+  C2DSize size =
+      Graphics::MeasureText(text ? text : "", format, given.HasWidth() ? given.width : 0, &drawer.GetFont());
+  if (given.HasWidth())
+    size.width = given.width;
+  if (given.HasHeight())
+    size.height = given.height;
+  return size;
+}
 
 bool ReadSkinTooltipAttributes(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
                                GUI::Widgets::CTooltipBase& tip) {
@@ -185,6 +187,8 @@ void RegisterPadAndTextElements() {
 void RegisterParamWidgetElements() {
   RegisterParamImageElements();
   RegisterPadAndTextElements();
+  RegisterDataTextElements();
+  RegisterThreeAxisElements();
 }
 
 } // namespace Orrin::SkinEngine

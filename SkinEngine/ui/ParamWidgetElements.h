@@ -4,6 +4,7 @@
 // and switches, the XY and zoom-selection pads, static texts and tooltips.
 
 #include "SkinEngine/ui/SkinUIFactory.h"
+#include "graphics/Graphics2D.h"
 
 namespace Orrin::Graphics {
 class CTextDrawer;
@@ -16,9 +17,15 @@ namespace Orrin::SkinEngine {
 
 // Sets the builders of these elements on the SKIN frame (once, at start-up).
 void RegisterParamWidgetElements();
-// The two halves of it.
+// Its parts.
 void RegisterParamImageElements();
 void RegisterPadAndTextElements();
+void RegisterDataTextElements();
+void RegisterThreeAxisElements();
+
+// TEXT and TOOLTIP with a "string_id": the text of a string object.
+bool BuildTextOfString(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes);
+bool BuildTooltipOfString(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes);
 
 // The text format of a windowless text: the current font and text colour,
 // "multiline", "word_break", "text_h_align" and "text_v_align" (anything
@@ -28,6 +35,13 @@ bool ReadSkinTextAttributes(CSkinUIElementsHandler& handler, const IConstNamedAt
 
 // Frame counts below 1 from a skin count as 1.
 int ClampImagesCount(int count);
+
+// The size of a windowless text: without "width" no word wrap; the drawer
+// follows its text in the dimensions the skin does not give; the text
+// measured in the drawer's font and format (wrapped at "width" when given),
+// the given dimensions in place of the measured ones.
+Graphics::C2DSize MeasureSkinText(const IConstNamedAttributes& attributes, Graphics::CTextDrawer& drawer,
+                                  const char* text);
 
 // The attributes of a tooltip: "background_color" and "text_color" (the
 // system's tooltip colours without them), "delay_ms" and "show_time_ms" (-1,

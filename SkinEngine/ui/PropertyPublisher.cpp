@@ -159,6 +159,13 @@ bool CPropertyPublisher::PublishPushed(GUIWidgets::CPushableWidgetState& state) 
                  }) != EResult::Refused;
 }
 
+bool CPropertyPublisher::PublishProperty(
+    const char* prefix, const char* word, int type, float min, float max, float current,
+    const std::function<IParamWrapper*(const CParamInfo&)>& create) {
+  return Publish(prefix, word, [&](const char* name) { return MakePropertyInfo(name, type, min, max, current); },
+                 [&](const CParamInfo& info) { return create(info); }) != EResult::Refused;
+}
+
 bool CPropertyPublisher::Publish3DNode(GUI::OpenGL::I3DObject& node) {
   bool ok = true;
   for (ESceneProperty property : {ESceneProperty::Opacity, ESceneProperty::Visible}) {

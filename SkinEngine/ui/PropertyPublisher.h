@@ -29,6 +29,8 @@
 // skin data clears its model before it destroys widgets and cells). Used on
 // the thread that builds the skin; takes no lock.
 
+#include <functional>
+
 #include "SkinEngine/SkinModel.h"
 #include "core/CharString.h"
 #include "core/NamedAttributes.h"
@@ -121,6 +123,11 @@ public:
   bool PublishWidget(GUI::IWidgetBase& widget);
   // "pushed" of an image widget's pushable state, read only.
   bool PublishPushed(DataModel::GUIWidgets::CPushableWidgetState& state);
+  // A property that the element's builder wraps itself: prefix + word, a
+  // description of the type over min..max with the current value as its
+  // default, the read-write wrapper made by create.
+  bool PublishProperty(const char* prefix, const char* word, int type, float min, float max, float current,
+                       const std::function<DataModel::IParamWrapper*(const DataModel::Objects::CParamInfo&)>& create);
   // A 3D node ("GRID_3D", "XY_CURVES_3D", "COLOR_SURFACE_3D"): "opacity",
   // then "visible" whatever became of the first.
   bool Publish3DNode(GUI::OpenGL::I3DObject& node);

@@ -187,17 +187,6 @@ TEST_F(TextElements, InheritedColourAndFontAndAnEmptyText) {
 
 class TooltipElements : public CSkinWidgetsTest {
 protected:
-  // The tooltip windows, top first.
-  static std::vector<P::HWND> Tooltips() {
-    std::vector<P::HWND> tips;
-    for (P::HWND w = P::GetWindow(P::GetDesktopWindow(), P::GW_CHILD); w; w = P::GetWindow(w, P::GW_HWNDNEXT)) {
-      char name[64] = {};
-      P::GetClassName(w, name, sizeof name);
-      if (std::string(name) == P::TOOLTIPS_CLASS)
-        tips.push_back(w);
-    }
-    return tips;
-  }
   static P::LRESULT Get(P::HWND tip, P::UINT message, P::WPARAM which = 0) {
     return P::SendMessage(tip, message, which, 0);
   }

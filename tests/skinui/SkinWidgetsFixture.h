@@ -24,6 +24,7 @@
 #include "gui/ResourcesManager.h"
 #include "gui/WidgetLayoutCells.h"
 #include "pictures/Pictures.h"
+#include "platform/gui/Controls.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
 
@@ -146,11 +147,26 @@ protected:
     picture.pixels = image.pixels;
     return picture;
   }
+  // The tooltip windows, top first.
+  static std::vector<Orrin::Platform::HWND> Tooltips() {
+    namespace P = Orrin::Platform;
+    std::vector<P::HWND> tips;
+    for (P::HWND w = P::GetWindow(P::GetDesktopWindow(), P::GW_CHILD); w; w = P::GetWindow(w, P::GW_HWNDNEXT)) {
+      char name[64] = {};
+      P::GetClassName(w, name, sizeof name);
+      if (std::string(name) == P::TOOLTIPS_CLASS)
+        tips.push_back(w);
+    }
+    return tips;
+  }
   std::string Messages() const { return testing::PrintToString(OrrinTest::Messages(m_log)); }
 
   // Run after the pre-pass (the names the skin uses are known), before the
   // main pass: where a model's owner publishes its objects.
   std::function<void()> m_betweenPasses;
+  // The root's parent for native widgets: the adapter's window itself
+  // instead of its light root (native controls open in a native parent).
+  bool m_nativeRoot = false;
   Orrin::CoreUtilities::CMemMessageLog m_log;
   CTestTimers m_timer;
   SE::CWindowlessSkinWindow m_window{&m_timer, &m_log};
@@ -165,7 +181,10 @@ private:
   static bool BuildRoot(SE::CSkinUIElementsHandler& handler, const SE::IConstNamedAttributes& attributes) {
     handler.PushTextAttributes(attributes);
     handler.PushCell(s_current->m_rootCell.get());
-    handler.PushWidgetPair(nullptr, s_current->m_root);
+    if (s_current->m_nativeRoot)
+      handler.PushWidgetPair(s_current->m_adapter.get(), nullptr);
+    else
+      handler.PushWidgetPair(nullptr, s_current->m_root);
     return true;
   }
 };

@@ -22,6 +22,7 @@
 #include "gui/WidgetTestSupport.h"
 #include "pictures/Pictures.h"
 #include "platform/gui/ScriptedInput.h"
+#include "platform/gui/ScriptedModalProvider.h"
 #include "plugin/PluginInternals.h"
 #include "plugin/PluginTestSupport.h"
 #include "plugin/gui/PluginModelObjects.h"
@@ -260,16 +261,19 @@ TEST_F(DefaultSkin, TheGraphTakesTheSizeTheHostGives) {
 namespace {
 
 // The controls under the graph, operated with the mouse: a knob for each of
-// the analyser's settings, a lamp for each spectrum, bypass and the resets.
+// the analyser's settings, a lamp for each spectrum, menus, bypass and the
+// resets; and the read-out of the pointer's place over the graph.
 TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
+  P::CScriptedModalProvider menus;
+  P::CModalProviderScope scope(menus);
   ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
   EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
   P::CScriptedInput input;
   const P::HWND handle = window.GetHandle();
-  // The knobs are 70 pixels apart from the first one's centre at (44, 512):
+  // The knobs are 64 pixels apart from the first one's centre at (45, 501):
   // Speed, Attack, Release, Peak Reset, Abs Thresh, Rel Thresh, Slope, Offset
   // ("dsp.input2" to "dsp.input9").
-  const auto knob = [](int k) { return P::POINT{44 + 70 * k, 512}; };
+  const auto knob = [](int k) { return P::POINT{45 + 64 * k, 501}; };
   DataModel::Objects::ICaptureParam& slope = instance.inputs.Param(8);
   ASSERT_STREQ(slope.GetInfo().GetName(), "Slope");
   EXPECT_EQ(slope.GetValue(), 0.0f);
@@ -285,23 +289,43 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
 
   // The lamps of the matrix: Left's instant spectrum is shown by its lamp.
   CSkinModel& model = window.GetSkinData().GetModel();
-  auto* shown = Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*model.GetObjects().Get("show.curve0"));
-  ASSERT_NE(shown, nullptr);
-  EXPECT_EQ(shown->GetValue(), 0.0f);
+  const auto param = [&](const char* name) {
+    Runtime::IDynamicObject* object = model.GetObjects().Get(name);
+    return object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
+  };
+  ASSERT_NE(param("show.curve0"), nullptr);
+  EXPECT_EQ(param("show.curve0")->GetValue(), 0.0f);
   Advance(1000);
-  input.Click(handle, P::POINT{665, 490});
-  EXPECT_EQ(shown->GetValue(), 1.0f);
+  input.Click(handle, P::POINT{599, 487});
+  EXPECT_EQ(param("show.curve0")->GetValue(), 1.0f);
+  EXPECT_EQ(param("curve0.visible")->GetValue(), 1.0f);
+
+  // The precision menu lists ten values; the seventh is chosen.
+  EXPECT_STREQ(instance.inputs.Param(1).GetInfo().GetName(), "Precision");
+  menus.ChooseMenuPosition({6});
+  Advance(1000);
+  input.Click(handle, P::POINT{774, 492});
+  ASSERT_FALSE(menus.Menus().empty());
+  EXPECT_EQ(menus.Menus().back().items.size(), 10u);
+  EXPECT_EQ(instance.inputs.Param(1).GetValue(), 7.0f);
 
   // Bypass, and Reset Peak held down.
   Advance(1000);
-  input.Click(handle, P::POINT{831, 485});
+  input.Click(handle, P::POINT{843, 482});
   EXPECT_EQ(instance.inputs.Param(0).GetValue(), 1.0f);
   Advance(1000);
-  input.MoveTo(handle, P::POINT{832, 507});
+  input.MoveTo(handle, P::POINT{843, 504});
   input.Press();
   EXPECT_EQ(instance.inputs.Param(10).GetValue(), 1.0f);
   input.Release();
   EXPECT_EQ(instance.inputs.Param(10).GetValue(), 0.0f);
+
+  // Over the graph at 1 kHz and -20 dB the read-out follows the pointer.
+  // (The pointer comes over the graph, then moves on it.)
+  input.MoveTo(handle, P::POINT{560, 120});
+  input.MoveTo(handle, P::POINT{584, 93});
+  EXPECT_NEAR(param("cursor.frequency")->GetValue(), 1000.0f, 25.0f);
+  EXPECT_NEAR(param("cursor.level")->GetValue(), -20.0f, 0.5f);
   const OrrinTest::SPicture picture = Picture();
   OrrinTest::SaveToLook("default-skin-controls", picture);
 }

@@ -1,0 +1,186 @@
+// The elements that show model objects as text: texts of strings, text
+// fields, parameter texts and text controls with their state colours,
+// tooltips of strings and parameters, and menu buttons listing a parameter's
+// values; operated with scripted input.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "SkinWidgetsFixture.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/ScriptedModalProvider.h"
+#include "widgets/ParamDropDownLists.h"
+#include "widgets/ParamTextWidgets.h"
+#include "widgets/StringWidgets.h"
+#include "widgets/SysParamWidgets.h"
+#include "gui/WidgetAdapter.h"
+
+namespace OrrinTest {
+namespace {
+
+using namespace Orrin::DataModel::GUIWidgets;
+using Orrin::Graphics::C2DSize;
+using Orrin::Graphics::CRGBColor;
+namespace P = Orrin::Platform;
+
+constexpr char kModel[] = R"(<PARAM id="gain" min="-24" max="24" default="0" unit="dB"/>
+    <PARAM id="mode" type="integer" min="0" max="2" default="0" enum_values="Stereo;Mono;Mid-Side"/>
+    <STRING id="title" default="Spectrum"/>)";
+
+class DataTextElements : public CSkinWidgetsTest {
+protected:
+  void SetUp() override {
+    CSkinWidgetsTest::SetUp();
+    m_scope = std::make_unique<P::CModalProviderScope>(m_provider);
+  }
+  void TearDown() override {
+    m_scope.reset();
+    CSkinWidgetsTest::TearDown();
+  }
+  P::CScriptedModalProvider m_provider;
+  std::unique_ptr<P::CModalProviderScope> m_scope;
+};
+
+TEST_F(DataTextElements, ParamTextShowsTheValueInTheSkinsFormat) {
+  ASSERT_TRUE(Parse(kModel, R"(<PARAM_TEXT param_id="gain" value_format=".1" content="{value} dB"/>
+      <PARAM_TEXT param_id="gain" width="80"/>)"))
+      << Messages();
+  auto* text = Widget<CGUIParamTextWidget>(0);
+  auto* wide = Widget<CGUIParamTextWidget>(1);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_STREQ(text->GetTextViewer().GetValue(), "0.0 dB");
+  text->GetTextViewer().GetParam();
+  auto& gain = dynamic_cast<Orrin::DataModel::Objects::ICaptureParam&>(text->GetTextViewer().GetParam());
+  gain.SetValue(-18.75f);
+  EXPECT_STREQ(text->GetTextViewer().GetValue(), "-18.8 dB");
+  EXPECT_FALSE(text->IsMouseSensitive());
+  EXPECT_EQ(wide->GetSize().width, 80);
+}
+
+TEST_F(DataTextElements, ATextControlIsDraggedAndColouredByState) {
+  ASSERT_TRUE(Parse(kModel, R"(<PARAM_TEXT_CONTROL param_id="gain" width="70" height="20" text_color="#C0C0C0"
+      text_color_hover="#FFFF00" value_format=".0" content="{value} dB" pixel_range="48"/>)"))
+      << Messages();
+  auto* control = Widget<CGUIParamTextControl>();
+  ASSERT_NE(control, nullptr);
+  CTextControlGraphics& graphics = control->GetTextGraphics();
+  // Only the hover colour given: focus and pushed take it too.
+  EXPECT_EQ(graphics.GetTextColor(1), CRGBColor(0xC0, 0xC0, 0xC0));
+  EXPECT_EQ(graphics.GetTextColor(0), CRGBColor(0xC0, 0xC0, 0xC0));
+  for (int state : {2, 3, 4})
+    EXPECT_EQ(graphics.GetTextColor(state), CRGBColor(0xFF, 0xFF, 0x00)) << state;
+  EXPECT_EQ(control->GetMouseControl().GetPixelRange(), 48.0f);
+  EXPECT_TRUE(control->IsMouseSensitive());
+  // Dragged like a knob: 12 of 48 pixels up is a quarter of -24..24.
+  auto& gain = control->GetControl().GetEditableParam();
+  CCaptureLog touches(gain);
+  const P::POINT center = Center(*control);
+  Advance(1000);
+  m_input.Drag(Window(), center, P::POINT{center.x, center.y - 12}, 3);
+  EXPECT_EQ(gain.GetValue(), 12.0f);
+  EXPECT_STREQ(control->GetTextViewer().GetValue(), "12 dB");
+  EXPECT_EQ(touches.Text(), "capture, release");
+}
+
+TEST_F(DataTextElements, StringTextsAndFields) {
+  ASSERT_TRUE(Parse(kModel, R"(<TEXT string_id="title"/><TEXT_FIELD string_id="title" width="90"/>)"))
+      << Messages();
+  auto* text = Widget<CGUIStringViewer>(0);
+  auto* field = Widget<CGUIStringEditableViewer>(1);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(field, nullptr);
+  EXPECT_STREQ(text->GetViewer().GetValue(), "Spectrum");
+  EXPECT_FALSE(text->IsMouseSensitive());
+  EXPECT_TRUE(field->IsMouseSensitive());
+  EXPECT_EQ(field->GetSize().width, 90);
+  // An edit through the field reaches the string and the text.
+  field->GetControl().SetValue("Peaks");
+  EXPECT_STREQ(text->GetViewer().GetValue(), "Peaks");
+}
+
+TEST_F(DataTextElements, AMenuButtonListsTheValuesAndSetsTheChoice) {
+  Png("menu.png", SPicture(60, 18, 0xFF303A48));
+  ASSERT_TRUE(Parse(kModel, R"(<IMAGE_PARAM_MENU_BUTTON param_id="mode" image="menu.png"/>
+      <INVISIBLE_PARAM_MENU_BUTTON param_id="mode" width="40" height="-5"/>)"))
+      << Messages();
+  auto* menu = Widget<CGUIImageParamDropDownList>(0);
+  auto* invisible = Widget<CGUIInvisibleParamDropDownList>(1);
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(invisible, nullptr);
+  EXPECT_EQ(menu->GetSize(), C2DSize(60, 18));
+  EXPECT_EQ(invisible->GetSize().width, 40);
+  auto& mode = menu->GetControl().GetEditableParam();
+  CCaptureLog touches(mode);
+  m_provider.ChooseMenuPosition({2});
+  Click(Center(*menu));
+  EXPECT_EQ(mode.GetValue(), 2.0f);
+  EXPECT_EQ(touches.Text(), "capture, release");
+  ASSERT_FALSE(m_provider.Menus().empty());
+  EXPECT_EQ(m_provider.Menus().back().items.size(), 3u);
+}
+
+// The native edit boxes: 100 x 20 without a size, the background colour at
+// rest and while editing, and a value typed into a parameter's box.
+TEST_F(DataTextElements, EditBoxesTakeTypedValues) {
+  m_nativeRoot = true;
+  ASSERT_TRUE(Parse(kModel, R"(<TEXT_EDIT_BOX string_id="title" background_color="#204060"/>
+      <PARAM_TEXT_EDIT_BOX param_id="gain" width="90" height="-4" value_format=".1" content="{value} dB"/>)"))
+      << Messages();
+  std::vector<Orrin::GUI::IWidget*> boxes;
+  for (P::HWND w = P::GetWindow(Window(), P::GW_CHILD); w; w = P::GetWindow(w, P::GW_HWNDNEXT))
+    boxes.push_back(Orrin::GUI::CWidgetAdapter::GetWidgetFromHandle(w));
+  ASSERT_EQ(boxes.size(), 2u);
+  auto* text = dynamic_cast<CGUISysStringEditBox*>(boxes[0]) ? dynamic_cast<CGUISysStringEditBox*>(boxes[0])
+                                                             : dynamic_cast<CGUISysStringEditBox*>(boxes[1]);
+  auto* param = dynamic_cast<CGUISysParamTextEditBox*>(boxes[0]) ? dynamic_cast<CGUISysParamTextEditBox*>(boxes[0])
+                                                                 : dynamic_cast<CGUISysParamTextEditBox*>(boxes[1]);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(param, nullptr);
+  EXPECT_EQ(text->GetSize(), C2DSize(100, 20));
+  EXPECT_EQ(param->GetSize(), C2DSize(90, 0));
+  EXPECT_STREQ(text->GetText(), "Spectrum");
+  EXPECT_STREQ(param->GetText(), "0.0 dB");
+  const Orrin::Core::C2DPoint at = text->GetPosition();
+  EXPECT_EQ(PixelAt(P::POINT{at.x + 90, at.y + 10}), 0xFF204060u);
+  // Typing into the parameter's box: the value follows at Enter; when the
+  // focus leaves, nothing stays captured.
+  ASSERT_TRUE(Parse(kModel, R"(<PARAM_TEXT_EDIT_BOX param_id="gain" width="90" value_format=".1" content="{value} dB"/>)"));
+  auto* box = dynamic_cast<CGUISysParamTextEditBox*>(
+      Orrin::GUI::CWidgetAdapter::GetWidgetFromHandle(P::GetWindow(Window(), P::GW_CHILD)));
+  ASSERT_NE(box, nullptr);
+  auto& gain = box->GetTextControl().GetEditableParam();
+  CCaptureLog touches(gain);
+  P::SetFocus(box->GetHandle());
+  P::SendMessage(box->GetHandle(), P::EM_SETSEL, 0, -1);
+  m_input.Type("-6 dB");
+  EXPECT_EQ(gain.GetValue(), 0.0f);
+  m_input.Key(P::VK_RETURN);
+  EXPECT_EQ(gain.GetValue(), -6.0f);
+  EXPECT_STREQ(box->GetText(), "-6.0 dB");
+  P::SetFocus(nullptr);
+  P::PumpUntilIdle();
+  EXPECT_FALSE(gain.IsCaptured()) << touches.Text();
+}
+
+TEST_F(DataTextElements, TooltipsOfStringsAndParameters) {
+  ASSERT_TRUE(Parse(kModel, R"(<XY_PARAM_PAD x_param_id="gain" width="40" height="30">
+        <PARAM_TOOLTIP param_id="gain" value_format=".1" content="Gain {value} dB" tip_style="balloon"/>
+      </XY_PARAM_PAD>
+      <XY_PARAM_PAD x_param_id="gain" width="40" height="30">
+        <TOOLTIP string_id="title" tip_style="balloon" background_color="#203040"/>
+      </XY_PARAM_PAD>)"))
+      << Messages();
+  const std::vector<P::HWND> tips = Tooltips();
+  ASSERT_EQ(tips.size(), 2u);
+  int balloons = 0;
+  for (P::HWND tip : tips)
+    balloons += (P::GetWindowLong(tip, P::GWL_STYLE) & P::TTS_BALLOON) != 0;
+  // A tip of a string is always the standard shape.
+  EXPECT_EQ(balloons, 1);
+}
+
+} // namespace
+} // namespace OrrinTest
