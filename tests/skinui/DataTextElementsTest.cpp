@@ -125,7 +125,6 @@ TEST_F(DataTextElements, AMenuButtonListsTheValuesAndSetsTheChoice) {
 // The native edit boxes: 100 x 20 without a size, the background colour at
 // rest and while editing, and a value typed into a parameter's box.
 TEST_F(DataTextElements, EditBoxesTakeTypedValues) {
-  m_nativeRoot = true;
   ASSERT_TRUE(Parse(kModel, R"(<TEXT_EDIT_BOX string_id="title" background_color="#204060"/>
       <PARAM_TEXT_EDIT_BOX param_id="gain" width="90" height="-4" value_format=".1" content="{value} dB"/>)"))
       << Messages();

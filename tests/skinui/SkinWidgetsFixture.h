@@ -164,9 +164,6 @@ protected:
   // Run after the pre-pass (the names the skin uses are known), before the
   // main pass: where a model's owner publishes its objects.
   std::function<void()> m_betweenPasses;
-  // The root's parent for native widgets: the adapter's window itself
-  // instead of its light root (native controls open in a native parent).
-  bool m_nativeRoot = false;
   Orrin::CoreUtilities::CMemMessageLog m_log;
   CTestTimers m_timer;
   SE::CWindowlessSkinWindow m_window{&m_timer, &m_log};
@@ -181,10 +178,7 @@ private:
   static bool BuildRoot(SE::CSkinUIElementsHandler& handler, const SE::IConstNamedAttributes& attributes) {
     handler.PushTextAttributes(attributes);
     handler.PushCell(s_current->m_rootCell.get());
-    if (s_current->m_nativeRoot)
-      handler.PushWidgetPair(s_current->m_adapter.get(), nullptr);
-    else
-      handler.PushWidgetPair(nullptr, s_current->m_root);
+    handler.PushWidgetPair(nullptr, s_current->m_root);
     return true;
   }
 };
