@@ -57,22 +57,18 @@ template <class V>
 [[gnu::always_inline]] inline void Store(double* p, const V& v) {
   std::memcpy(p, &v, sizeof v);
 }
-// The pairs at p and p - 2 (two doubles each) as one vector, from one load
-// with its halves exchanged, and the converse.
-template <class V>
-[[gnu::always_inline]] inline V LoadReversed(const double* p) {
-  const V v = Load<V>(p - 2);
-  if constexpr (std::is_same_v<V, CWide>)
-    return __builtin_shufflevector(v, v, 2, 3, 0, 1);
-  else
-    return {v.hi, v.lo};
-}
+// The pairs at p and p - 2 (two doubles each) as one vector (LoadReversed,
+// below) and the converse, by halves: a load into the upper half of a wide
+// vector and a store of it need no shuffle unit, which the real split, their
+// user, keeps busy otherwise.
 template <class V>
 [[gnu::always_inline]] inline void StoreReversed(double* p, const V& v) {
-  if constexpr (std::is_same_v<V, CWide>)
-    Store(p - 2, CWide(__builtin_shufflevector(v, v, 2, 3, 0, 1)));
-  else
+  if constexpr (std::is_same_v<V, CWide>) {
+    Store(p, CHalf(__builtin_shufflevector(v, v, 0, 1)));
+    Store(p - 2, CHalf(__builtin_shufflevector(v, v, 2, 3)));
+  } else {
     Store(p - 2, CHalves{v.hi, v.lo});
+  }
 }
 // Two doubles at first and two at second as one vector.
 template <class V>
@@ -82,6 +78,10 @@ template <class V>
     return __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
   else
     return {lo, hi};
+}
+template <class V>
+[[gnu::always_inline]] inline V LoadReversed(const double* p) {
+  return Join<V>(p, p - 2);
 }
 template <class V>
 [[gnu::always_inline]] inline V Splat(double x) {
