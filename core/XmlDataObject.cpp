@@ -15,6 +15,7 @@
 #include "core/Base64.h"
 #include "core/NumberText.h"
 #include "core/TextEncoding.h"
+#include "platform/Shell.h"
 
 // The packaged library is built with its standard-library interface; objects
 // compiled without it would disagree with the library on the classes' layout.
@@ -949,11 +950,7 @@ bool CXmlDataObject::SaveFile(const char* path) const {
   CPrinter printer(true);
   printer.PrintDocument(*m_document);
   const std::string& written = printer.GetText();
-  std::FILE* file = std::fopen(path, "wb");
-  if (!file)
-    return false;
-  const bool ok = std::fwrite(written.data(), 1, written.size(), file) == written.size();
-  return std::fclose(file) == 0 && ok;
+  return Platform::ReplaceFileContent(path, written.data(), written.size());
 }
 
 } // namespace Orrin::Serialization

@@ -165,9 +165,11 @@ public:
   bool WriteToString(char*& text) const;
   // Writes the document with one element per line, indented by four spaces per
   // level; an element holding text is written on one line with all its
-  // content, so that reading the file gives that text back unchanged. False
-  // when the file cannot be written or the document has no element (after a
-  // failed load).
+  // content, so that reading the file gives that text back unchanged. The
+  // file is replaced as a whole: it holds either its old content or the new
+  // document, never a part (Platform::ReplaceFileContent). False when the file
+  // cannot be written or the document has no element (after a failed load);
+  // the old file then stays as it was.
   bool SaveFile(const char* path) const;
 
 private:

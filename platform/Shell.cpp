@@ -1,13 +1,16 @@
 #include "platform/Shell.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <link.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -53,6 +56,54 @@ CChildren& Children() {
   return children;
 }
 
+// Writes everything, across partial writes and interruptions.
+bool WriteAll(int descriptor, const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written = write(descriptor, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    bytes += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// A new, empty file beside target, named after it and hidden ("." first),
+// created with mode (less the file mask); -1 when none could be made.
+int CreateFileBeside(const std::string& target, mode_t mode, std::string& created) {
+  static std::atomic<unsigned> s_counter{0};
+  const std::size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+  // Short enough that the name stays within the file system's limit.
+  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
+                  s_counter.fetch_add(1, std::memory_order_relaxed));
+    created = folder + "." + name + suffix;
+    const int descriptor = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (descriptor >= 0 || errno != EEXIST)
+      return descriptor;
+  }
+  return -1;
+}
+
+// Flushes a folder's entries (the rename) to the disk, as far as the system
+// allows; nothing depends on it.
+void FlushFolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0)
+    return;
+  fsync(descriptor);
+  close(descriptor);
+}
+
 } // namespace
 
 bool FindModule(const void* address, const void*& base, std::string& path) {
@@ -94,6 +145,42 @@ bool PathExists(const char* path) {
 }
 
 std::string GetCanonicalPath(const char* path) { return path && *path ? RealPath(path) : std::string(); }
+
+bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
+  if (!path || !*path || (size > 0 && !data))
+    return false;
+  std::string target(path);
+  struct stat status;
+  if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
+    std::string resolved = RealPath(path);
+    if (!resolved.empty())
+      target = std::move(resolved);
+  }
+  const bool exists = stat(target.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode))
+    return false;
+
+  std::string created;
+  const int descriptor = CreateFileBeside(target, 0666, created);
+  if (descriptor < 0)
+    return false;
+  bool ok = WriteAll(descriptor, data, size);
+  if (ok && exists) {
+    // Only a privileged process can keep another user's ownership; the mode
+    // is always kept.
+    [[maybe_unused]] const int owner = fchown(descriptor, status.st_uid, status.st_gid);
+    ok = fchmod(descriptor, status.st_mode & 07777) == 0;
+  }
+  ok = ok && fsync(descriptor) == 0;
+  ok = close(descriptor) == 0 && ok;
+  ok = ok && rename(created.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(created.c_str());
+    return false;
+  }
+  FlushFolderOf(target);
+  return true;
+}
 
 std::string GetUserConfigFolder() {
   const char* config = std::getenv("XDG_CONFIG_HOME");

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +14,7 @@
 #include "plugin/DefaultSettings.h"
 #include "plugin/PluginConfig.h"
 #include "plugin/gui/PluginFolders.h"
+#include "support/FailingDisk.h"
 #include "support/TempDir.h"
 
 using namespace Orrin::Audio::Plugin;
@@ -321,6 +325,39 @@ TEST_F(GlobalSettings, WithoutASettingsFilePathNothingIsReadOrWritten) {
   EXPECT_FALSE(orphan.Load(&log));
   EXPECT_FALSE(orphan.Save());
   EXPECT_EQ(log.GetMessagesCount(IMessageLog::kWarning), 1);
+}
+
+// Saving replaces the file as a whole: a disk that fills up part-way or a
+// user folder that became read-only keeps the settings saved last, and Save
+// says it failed.
+TEST_F(GlobalSettings, AFailingDiskKeepsTheSettingsSavedLast) {
+  settings.SetOutputRefreshRate(25.0);
+  ASSERT_TRUE(settings.Save());
+  const std::string saved = ReadFile(SettingsFile());
+  settings.SetOutputRefreshRate(40.0);
+  {
+    OrrinTest::CFileSizeLimit limit(64);
+    EXPECT_FALSE(settings.Save());
+  }
+  EXPECT_EQ(saved, ReadFile(SettingsFile()));
+
+  const std::string userFolder = temp.File("user");
+  const CAudioPluginDllFilePaths userPaths(dataFolder.c_str(), userFolder.c_str());
+  CAudioPluginDefaultSettings user(userPaths, dataFolder.c_str());
+  user.SetParamInfos(inputs, outputs);
+  std::filesystem::create_directories(userFolder);
+  ASSERT_TRUE(user.Save());
+  const std::string userSaved = ReadFile(userPaths.GetGlobalSettingsFile());
+  user.SetOutputRefreshRate(40.0);
+  // The file itself may be written: only the folder refuses.
+  chmod(userPaths.GetGlobalSettingsFile(), 0666);
+  OrrinTest::MakeReadOnlyFolder(userFolder);
+  const OrrinTest::EUnprivileged result = OrrinTest::RunUnprivileged([&] { return user.Save(); });
+  std::filesystem::permissions(userFolder, std::filesystem::perms::owner_all);
+  if (result == OrrinTest::EUnprivileged::kNotPossible)
+    GTEST_SKIP() << "no user without privileges to run as";
+  EXPECT_EQ(OrrinTest::EUnprivileged::kFalse, result);
+  EXPECT_EQ(userSaved, ReadFile(userPaths.GetGlobalSettingsFile()));
 }
 
 TEST_F(GlobalSettings, EventsFollowTheSetters) {
