@@ -4,7 +4,7 @@ namespace Orrin::DataModel::Objects {
 
 IConstProductInfo& GetPluginProductInfo() {
   static CProductInfo info("Halvard's Spectrel Vivez", "1.91",
-                           "Copyright (c) Halvard Audio. All rights reserved.", "https://www.halvard-audio.example/");
+                           "Copyright (c) Halvard Audio. All rights reserved.", kPluginMakerWebAddress);
   return info;
 }
 

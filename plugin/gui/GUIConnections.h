@@ -114,6 +114,7 @@ public:
   // Every link from the source's getters, each called once; null clears them all.
   void Assign(const IPluginGUIConnections* source);
   void Set(const CLinks& links) { m_links = links; }
+  const CLinks& GetLinks() const { return m_links; }
 
   const IConstProductInfo* GetProductInfo() const override { return m_links.productInfo; }
   const DSP::IProcessInfo* GetProcessInfo() const override { return m_links.processInfo; }

@@ -5,42 +5,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 
 #include "core/ModuleFolders.h"
+#include "support/FakeOpener.h"
 #include "support/TempDir.h"
 
 using namespace Orrin::System;
 using Orrin::Core::CCharString;
+using OrrinTest::CScopedEnvironment;
 using OrrinTest::CTempDir;
 
 namespace {
-
-// Sets or clears an environment variable for the life of the object.
-class CScopedEnvironment {
-public:
-  CScopedEnvironment(const char* name, const char* value) : m_name(name) {
-    if (const char* old = std::getenv(name))
-      m_old = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~CScopedEnvironment() {
-    if (m_old)
-      setenv(m_name, m_old->c_str(), 1);
-    else
-      unsetenv(m_name);
-  }
-  CScopedEnvironment(const CScopedEnvironment&) = delete;
-  CScopedEnvironment& operator=(const CScopedEnvironment&) = delete;
-
-private:
-  const char* m_name;
-  std::optional<std::string> m_old;
-};
 
 } // namespace
 
@@ -106,35 +82,14 @@ TEST(GetUserAppDataFolder, FollowsTheConfigurationVariablesAndCreatesTheFolder) 
   EXPECT_FALSE(std::filesystem::exists("relative"));
 }
 
-// The opener is replaced by a script that reports its arguments through a
-// named pipe, so the test reads them as soon as they are written.
 class OpeningWithDefaultApplication : public testing::Test {
 protected:
-  void SetUp() override {
-    const std::string script = temp.File("xdg-open");
-    std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << fifo << "'\n";
-    ASSERT_EQ(0, chmod(script.c_str(), 0755));
-  }
-
-  // Opens the target and returns what the opener received: its argument count
-  // and first argument. Each call has a pipe of its own, so that an earlier
-  // opener that has not yet closed its end cannot end the reading early.
   std::string OpenAndReadReport(const std::string& target) {
-    std::filesystem::remove(fifo);
-    if (mkfifo(fifo.c_str(), 0600) != 0)
-      return "no pipe";
-    if (!OpenWithDefaultApplication(target.c_str()))
-      return "not opened";
-    std::ifstream report(fifo);
-    std::string count, argument;
-    std::getline(report, count);
-    std::getline(report, argument);
-    return count + ":" + argument;
+    return opener.Report([&] { return OpenWithDefaultApplication(target.c_str()); });
   }
 
-  CTempDir temp;
-  const std::string fifo = temp.File("report");
-  CScopedEnvironment path{"PATH", temp.Path().c_str()};
+  OrrinTest::CFakeOpener opener;
+  const CTempDir& temp = opener.Folder();
 };
 
 TEST_F(OpeningWithDefaultApplication, PassesAddressesAndFilesAsOneArgumentWithoutAShell) {
@@ -167,6 +122,6 @@ TEST_F(OpeningWithDefaultApplication, RefusesEverythingElse) {
 }
 
 TEST_F(OpeningWithDefaultApplication, FailsWithoutAnOpener) {
-  std::filesystem::remove(temp.File("xdg-open"));
+  opener.Remove();
   EXPECT_FALSE(OpenWithDefaultApplication("https://example.com/"));
 }

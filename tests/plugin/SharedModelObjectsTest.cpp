@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -14,6 +13,7 @@
 #include "core/MessageLog.h"
 #include "core/ThreadTestSupport.h"
 #include "plugin/gui/SharedModelObjects.h"
+#include "support/QueueInvoker.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
 
@@ -24,35 +24,7 @@ using Orrin::Audio::Plugin::ExposeSharedModelProxies;
 using Orrin::Runtime::QueryInterface;
 using Orrin::SkinEngine::CSkinModel;
 namespace Objects = Orrin::DataModel::Objects;
-
-// Runs synchronous work at once and queued work when the test says so, all
-// on the test's thread.
-class CQueueInvoker : public Orrin::System::IThreadInvoker {
-public:
-  ~CQueueInvoker() override { Run(); }
-  bool Invoke(Orrin::Core::ICommand* command, bool owned) override {
-    command->Execute();
-    if (owned)
-      delete command;
-    return true;
-  }
-  bool AsyncInvoke(Orrin::Core::ICommand* command, bool owned) override {
-    m_queue.emplace_back(command, owned);
-    return true;
-  }
-  void Run() {
-    while (!m_queue.empty()) {
-      auto [command, owned] = m_queue.front();
-      m_queue.pop_front();
-      command->Execute();
-      if (owned)
-        delete command;
-    }
-  }
-
-private:
-  std::deque<std::pair<Orrin::Core::ICommand*, bool>> m_queue;
-};
+using OrrinTest::CQueueInvoker;
 
 class SharedModelObjects : public testing::Test {
 protected:

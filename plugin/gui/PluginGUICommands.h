@@ -1,0 +1,117 @@
+#pragma once
+// What the editor's commands do with the plug-in: preset files, bank presets,
+// resetting the preset's MIDI mappings, undo and redo, the about box, and
+// opening the manual, the legal documents and the maker's web pages. The
+// editor object binds them to its named actions and menu items; each takes
+// what it needs of the plug-in from the connections record, where a missing
+// link leaves the command without effect.
+//
+// GUI thread only. Dialogs and message boxes are owned by the window given.
+
+#include <memory>
+
+#include "core/CharString.h"
+#include "core/HistoryManager.h"
+#include "core/ThreadInvoker.h"
+#include "datamodel/Action.h"
+#include "gui/NativeTypes.h"
+#include "plugin/gui/GUIConnections.h"
+
+namespace Orrin::Audio::Plugin {
+
+// The texts of the editor's messages about preset files.
+inline constexpr char kSavePresetErrorText[] = "Could not save preset file.";
+inline constexpr char kSavePresetErrorCaption[] = "Save Preset Error";
+inline constexpr char kLoadPresetErrorText[] = "Could not load preset file. Invalid preset file.";
+inline constexpr char kLoadPresetErrorCaption[] = "Load Preset Error";
+// The file dialogs of preset files.
+inline constexpr char kSavePresetTitle[] = "Save Preset As";
+inline constexpr char kLoadPresetTitle[] = "Load Preset";
+inline constexpr char kPresetFilesFilter[] = "Presets Files (*.preset)";
+inline constexpr char kPresetFileExtension[] = "preset";
+
+// The maker's web pages.
+inline constexpr char kWebsiteQuery[] = "?plugin";
+inline constexpr char kMoreSkinsPage[] = "Skins/";
+
+// --- Preset files -----------------------------------------------------------
+
+// Writes the plug-in state into a preset file (root "Preset"), replacing the
+// file as a whole. False when the state could not be written or the file not
+// saved; an existing file then keeps its old content.
+bool WritePresetFile(const Serialization::ISerialize& state, const char* path);
+// Reads a preset file into the plug-in state. False when the file cannot be
+// read or is no XML document (then nothing is applied), or when the state
+// reader refuses it (what it applied before stays applied). The document's
+// first element is read, whatever its name.
+bool ReadPresetFile(Serialization::IDeSerialize& state, const char* path);
+
+// Asks for a file with the save dialog ("preset" as the default extension)
+// and writes the state into it; a failure is reported with a message box.
+// Nothing without a state serializer; nothing more when the dialog is
+// cancelled. No history point.
+void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner);
+// Asks for a file with the load dialog and reads it into the state; a
+// failure is reported with a message box. Then, loaded or not, a history
+// point. Nothing without a state serializer; nothing when cancelled.
+void LoadPresetFile(const IPluginGUIConnections& connections, GUI::HWND owner);
+
+// Applies preset `index` of the preset bank and records a history point.
+// Nothing without a bank or for an index outside it.
+void LoadPresetFromBank(const IPluginGUIConnections& connections, int index);
+
+// The instance's MIDI input and output mappings become copies of the global
+// ones and follow them again (both use-global values true); then a history
+// point. The automation switches stay. Nothing unless the record holds both
+// the MIDI controller and the global settings.
+void ResetPresetMIDISettings(const IPluginGUIConnections& connections);
+
+// --- Undo and redo ----------------------------------------------------------
+
+// Actions over the history, posted to the invoker's thread when run, enabled
+// while the history can go back (undo) or forward (redo), and announcing
+// each change of that; labelled "Undo" and "Redo". The history and the
+// invoker must outlive them.
+using CHistoryAction = DataModel::Objects::TConstAsyncActionWrapper<Core::IHistoryManager>;
+std::unique_ptr<CHistoryAction> CreateUndoAction(System::IThreadInvoker& invoker, Core::IHistoryManager& history);
+std::unique_ptr<CHistoryAction> CreateRedoAction(System::IThreadInvoker& invoker, Core::IHistoryManager& history);
+
+// --- About box ----------------------------------------------------------------
+
+// What the shown skin says of itself; null texts count as empty.
+struct SSkinAbout {
+  const char* name = nullptr;
+  const char* author = nullptr;
+  const char* comment = nullptr;
+  const char* engineVersion = nullptr;
+};
+
+// The about box's title and text: the product (or "This Plug-in") with its
+// version, the maker, the skin's name, author and comment when it has them,
+// the skin engine's version, and the product's legal notice. The texts are
+// taken as they are, never as formats.
+void ComposeAbout(const IConstProductInfo* product, const SSkinAbout& skin, Core::CCharString& title,
+                  Core::CCharString& body);
+// Shows the about box (information icon).
+void DisplayAbout(const IConstProductInfo* product, const SSkinAbout& skin, GUI::HWND owner);
+
+// --- Documents and web pages --------------------------------------------------
+
+// The manual and the legal documents of the data folder; "" without data
+// paths.
+const char* GetManualFile(const IPluginGUIConnections& connections);
+const char* GetLegalFolder(const IPluginGUIConnections& connections);
+// The maker's web site with the query "?plugin", and its skins page.
+Core::CCharString GetWebsiteAddress();
+Core::CCharString GetMoreSkinsAddress();
+
+// Each opens its document or page with the user's default application
+// (xdg-open with the path or address as its one argument, no shell); true
+// when the opener was started. The editor ignores failures (no such file, no
+// opener).
+bool OpenManual(const IPluginGUIConnections& connections);
+bool OpenLegalInformation(const IPluginGUIConnections& connections);
+bool OpenWebsite();
+bool OpenMoreSkinsPage();
+
+} // namespace Orrin::Audio::Plugin
