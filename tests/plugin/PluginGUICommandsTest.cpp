@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "PluginGUITestSupport.h"
@@ -13,6 +15,7 @@
 #include "plugin/gui/PluginGUICommands.h"
 #include "support/FakeOpener.h"
 #include "support/QueueInvoker.h"
+#include "support/TestData.h"
 
 using namespace Orrin::Audio::Plugin;
 namespace P = Orrin::Platform;
@@ -224,6 +227,27 @@ TEST_F(PluginGUICommands, DocumentsAndPagesOpenAsOneArgumentOfTheOpener) {
   opener.Remove();
   EXPECT_FALSE(OpenWebsite());
   EXPECT_TRUE(provider.Shown().empty());
+}
+
+// The factory data folder's legal documents: every file the index names is
+// there and holds copyright notices.
+TEST(LegalInformation, TheIndexNamesALicenceFileForEveryLibrary) {
+  const std::string legal = OrrinTest::GetTestDataFolder() + "/../../data/Legal";
+  std::ifstream index(legal + "/README.txt");
+  ASSERT_TRUE(index.good());
+  int files = 0;
+  for (std::string line; std::getline(index, line);) {
+    std::istringstream words(line);
+    for (std::string word; words >> word;)
+      if (word.size() > 4 && word.compare(word.size() - 4, 4, ".txt") == 0) {
+        SCOPED_TRACE(word);
+        ++files;
+        std::ifstream file(legal + "/" + word);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("opyright"), std::string::npos);
+      }
+  }
+  EXPECT_EQ(files, 15);
 }
 
 } // namespace
