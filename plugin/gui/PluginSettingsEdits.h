@@ -29,7 +29,20 @@ public:
   IConstMIDICCMessage& Get() { return m_proxy ? static_cast<IConstMIDICCMessage&>(*m_proxy) : m_none; }
 
 private:
-  CMIDICCMessage m_none;
+  // Nothing received, ever.
+  class CNoMessage : public virtual IConstMIDICCMessage {
+  public:
+    int GetChannel() const override { return 0; }
+    int GetNumber() const override { return 0; }
+    int GetValue() const override { return 0; }
+    Core::IEventProvider& GetEventProvider() override { return m_changed; }
+    unsigned GetChangeCount() const override { return 0; }
+
+  private:
+    Core::CEventProvider m_changed;
+  };
+
+  CNoMessage m_none;
   std::unique_ptr<CConstMIDICCMessageTimerProxy> m_proxy;
 };
 
