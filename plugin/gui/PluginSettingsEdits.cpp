@@ -1,5 +1,8 @@
 #include "plugin/gui/PluginSettingsEdits.h"
 
+#include "gui/Window.h"
+#include "plugin/gui/SettingsDialog.h"
+
 namespace Orrin::Audio::Plugin {
 
 namespace {
@@ -9,6 +12,15 @@ bool ValueOr(const Core::TIValue<bool>* value, bool otherwise) { return value ? 
 void Store(Core::TIValue<bool>* value, bool stored) {
   if (value)
     value->SetValue(stored);
+}
+
+template <class Params>
+CParamInfos CopyInfos(const Params* params) {
+  const int count = params ? params->GetCount() : 0;
+  CParamInfos infos(count);
+  for (int i = 0; i < count; ++i)
+    infos.GetVector()[i].Copy(params->GetAt(i)->GetInfo());
+  return infos;
 }
 
 } // namespace
@@ -67,6 +79,31 @@ void CPresetSettingsEdit::Apply(IMIDIController& controller, const IPluginGUICon
   Store(connections.GetUseGlobalMIDIInputSettings(), useGlobalMIDIInput.GetValue());
   Store(connections.GetUseGlobalMIDIOutputSettings(), useGlobalMIDIOutput.GetValue());
   Store(connections.GetUseGlobalAutomationSettings(), useGlobalAutomation.GetValue());
+}
+
+CParamInfos CopyParamInfos(const IInputParams* params) { return CopyInfos(params); }
+
+CParamInfos CopyParamInfos(const IOutputParams* params) { return CopyInfos(params); }
+
+bool ShowSettingsDialog(CPluginSettingsDialog& dialog, GUI::HWND owner, const IConstProductInfo* product,
+                        const char* title, Serialization::CMemDataObject& keptState) {
+  Core::CCharString caption;
+  if (product && product->GetName() && *product->GetName()) {
+    caption = product->GetName();
+    caption.Append(" ");
+  }
+  caption.Append(title);
+  dialog.SetVisible(false);
+  if (!dialog.Create(owner))
+    return false;
+  dialog.SetTitle(caption.GetString());
+  GUI::CenterWindowOnScreen(dialog);
+  dialog.DeSerialize(keptState);
+  dialog.SetVisible(true);
+  const bool accepted = dialog.ShowModal();
+  keptState.Clear();
+  dialog.Serialize(keptState);
+  return accepted;
 }
 
 } // namespace Orrin::Audio::Plugin

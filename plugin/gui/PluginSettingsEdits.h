@@ -6,7 +6,11 @@
 
 #include <memory>
 
+#include "core/Collections.h"
+#include "core/MemDataObject.h"
 #include "core/ThreadInvoker.h"
+#include "datamodel/ParamInfo.h"
+#include "gui/NativeTypes.h"
 #include "core/Values.h"
 #include "datamodel/CaptureObjects.h"
 #include "plugin/DefaultSettings.h"
@@ -92,5 +96,21 @@ public:
   Core::TValue<bool> useGlobalSkin{true};
   DataModel::CCaptureText skinFile;
 };
+
+class CPluginSettingsDialog;
+
+// Copies of the descriptions of the parameters (none for null).
+using CParamInfos = CoreUtilities::TDynamicCollection<DataModel::Objects::CParamInfo, IConstParamInfo>;
+CParamInfos CopyParamInfos(const IInputParams* params);
+CParamInfos CopyParamInfos(const IOutputParams* params);
+
+// Shows a settings dialog as the editor does: hidden, created for the owner
+// window, titled with the product's name, a blank and the title (the title
+// alone without a product), centred on the screen, on the tab kept from its
+// last showing, then shown and run modally. Afterwards, accepted or not, the
+// kept state is the dialog's. Whether it was accepted with "Ok"; false when
+// its window could not be made.
+bool ShowSettingsDialog(CPluginSettingsDialog& dialog, GUI::HWND owner, const IConstProductInfo* product,
+                        const char* title, Serialization::CMemDataObject& keptState);
 
 } // namespace Orrin::Audio::Plugin

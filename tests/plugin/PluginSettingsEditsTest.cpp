@@ -9,7 +9,9 @@
 
 #include "PluginGUITestSupport.h"
 #include "core/ThreadTestSupport.h"
+#include "gui/Window.h"
 #include "plugin/gui/PluginSettingsEdits.h"
+#include "plugin/gui/SettingsDialog.h"
 #include "support/FailingDisk.h"
 
 using namespace Orrin::Audio::Plugin;
@@ -154,6 +156,65 @@ TEST_F(SettingsEdits, LearnFollowsTheLastReceivedMessageOnTheTimersTicks) {
   timer.Fire();
   EXPECT_EQ(none.Get().GetChangeCount(), seen);
   EXPECT_EQ(none.Get().GetChannel(), 0);
+}
+
+TEST_F(SettingsEdits, TheDescriptionsOfTheParametersAreCopied) {
+  const CParamInfos inputs = CopyParamInfos(connections.GetInputParams());
+  const CParamInfos outputs = CopyParamInfos(connections.GetOutputParams());
+  ASSERT_EQ(inputs.GetCount(), Inputs());
+  ASSERT_EQ(outputs.GetCount(), Outputs());
+  EXPECT_STREQ(inputs.GetAt(0)->GetName(), "Bypass");
+  EXPECT_STREQ(inputs.GetAt(3)->GetName(), "Level");
+  EXPECT_EQ(inputs.GetAt(3)->GetMin(), -60.0f);
+  EXPECT_STREQ(outputs.GetAt(1)->GetName(), "Rms");
+  EXPECT_EQ(CopyParamInfos(static_cast<const IInputParams*>(nullptr)).GetCount(), 0);
+}
+
+// The dialog as the editor shows it: titled after the product, over the
+// owner, on the tab kept from its last showing; the kept tab is updated
+// whether or not it was accepted.
+TEST_F(SettingsEdits, TheDialogIsShownWithItsTitleAndKeptTab) {
+  const CParamInfos inputs = CopyParamInfos(connections.GetInputParams());
+  const CParamInfos outputs = CopyParamInfos(connections.GetOutputParams());
+  CGlobalSettingsEdit edit(Global(), Inputs(), Outputs());
+  CManualTimerProvider timer;
+  CMIDILearnSource learn(nullptr, timer);
+  Orrin::Serialization::CMemDataObject kept;
+  const Orrin::DataModel::Objects::CProductInfo product("Spectrel", "1.91", nullptr, nullptr);
+  const struct {
+    const Orrin::DataModel::Objects::IConstProductInfo* product;
+    bool accept;
+    const char* title;
+    int tabAtStart;
+  } cases[] = {
+      {&product, true, "Spectrel Global Settings", 0},
+      {nullptr, false, "Global Settings", 2},
+      {&product, false, "Spectrel Global Settings", 1},
+  };
+  int nextTab = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    provider.Clear();
+    CPluginSettingsDialog dialog(learn.Get(), edit.skinFile, inputs, outputs, edit.inputCCSettings,
+                                 edit.outputCCSettings, edit.automationSettings, &edit.refreshRate, nullptr, nullptr,
+                                 nullptr, nullptr);
+    int tab = -1;
+    provider.InModalLoop([&](Orrin::Platform::HWND) {
+      tab = dialog.GetTabWidget().GetCurrentTab();
+      dialog.GetTabWidget().SetCurrentTab(nextTab);
+      if (c.accept)
+        dialog.OnOk();
+      else
+        dialog.OnCancel();
+    });
+    EXPECT_EQ(ShowSettingsDialog(dialog, owner, c.product, "Global Settings", kept), c.accept);
+    EXPECT_EQ(tab, c.tabAtStart);
+    const auto loops = provider.ModalLoops();
+    ASSERT_EQ(loops.size(), 1u);
+    EXPECT_EQ(loops[0].title, c.title);
+    EXPECT_EQ(loops[0].owner, owner);
+    nextTab = nextTab == 2 ? 1 : 2;
+  }
 }
 
 } // namespace
