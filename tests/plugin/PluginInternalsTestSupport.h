@@ -29,7 +29,14 @@ public:
   void Show(bool) override {}
   void SetWindowRect(std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
   void GetSize(std::int32_t& width, std::int32_t& height) override { width = height = 0; }
+  void Invalidate() override {}
+  const char* GetTitle() const override { return ""; }
+  NativeWindow GetWindowHandle() const override { return nullptr; }
   Orrin::Core::IEventProvider& GetSizeChangedEventProvider() override { return m_sizeChanged; }
+  Orrin::Core::IEventProvider& GetChangedEventProvider() override { return m_changed; }
+  float GetOpacity() const override { return 1.0f; }
+  Orrin::Core::IEventProvider& GetOpacityChangedEventProvider() override { return m_opacityChanged; }
+  void OnIdle() override {}
   bool Serialize(Orrin::Serialization::IWriteDataStream& stream) const override {
     return stream.WriteString("skin", skin.c_str());
   }
@@ -46,6 +53,8 @@ public:
 private:
   int* m_disconnects;
   Orrin::Core::CEventProvider m_sizeChanged;
+  Orrin::Core::CEventProvider m_changed;
+  Orrin::Core::CEventProvider m_opacityChanged;
 };
 
 inline std::string ToXml(const Orrin::Serialization::CXmlDataObject& data) {

@@ -1,0 +1,545 @@
+#include "plugin/gui/AudioPluginSkinGUI.h"
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/HistoryManager.h"
+#include "gui/FileDialogs.h"
+#include "gui/Window.h"
+#include "gui/WidgetAdapter.h"
+#include "platform/Shell.h"
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/WindowSystem.h"
+#include "plugin/AudioPluginModel.h"
+#include "plugin/DefaultSettings.h"
+#include "plugin/gui/PluginFolders.h"
+#include "plugin/gui/PluginModelObjects.h"
+#include "plugin/gui/SharedModelObjects.h"
+
+namespace Orrin::Audio::Plugin {
+
+using namespace SkinGUITexts;
+using DataModel::Objects::IConstAction;
+using DataModel::Objects::TActionWrapper;
+using DataModel::Objects::TConstAsyncActionWrapper;
+
+namespace {
+
+// The path with '\' read as '/', made absolute against base when relative,
+// and with its "." and ".." components resolved (lexically: the file may not
+// exist).
+Core::CCharString NormalizedSkinPath(const char* path, const char* base) {
+  Core::CCharString absolute(path ? path : "");
+  absolute.NormalizePath();
+  if (absolute.GetLength() == 0)
+    return absolute;
+  absolute.MakeAbsolutePath(base);
+  const std::string normal = std::filesystem::path(absolute.GetString()).lexically_normal().string();
+  Core::CCharString result(normal.c_str());
+  // A folder path keeps no trailing separator.
+  if (result.GetLength() > 1 && result.GetString()[result.GetLength() - 1] == '/')
+    result.AssignSubString(result, 0, result.GetLength() - 2);
+  return result;
+}
+
+} // namespace
+
+// Writes or reads the record on the editor's thread.
+class CAudioPluginSkinGUI::CStateCommand : public Core::ICommand {
+public:
+  CStateCommand(const CAudioPluginSkinGUI& gui, Serialization::IWriteDataStream& stream)
+      : m_gui(const_cast<CAudioPluginSkinGUI&>(gui)), m_writer(&stream) {}
+  CStateCommand(CAudioPluginSkinGUI& gui, const Serialization::IReadDataStream& stream)
+      : m_gui(gui), m_reader(&stream) {}
+  void Execute() override {
+    ran = true;
+    result = m_writer ? m_gui.SerializeState(*m_writer) : m_gui.DeSerializeState(*m_reader);
+  }
+  bool ran = false;
+  bool result = false;
+
+private:
+  CAudioPluginSkinGUI& m_gui;
+  Serialization::IWriteDataStream* m_writer = nullptr;
+  const Serialization::IReadDataStream* m_reader = nullptr;
+};
+
+CAudioPluginSkinGUI::CAudioPluginSkinGUI() : CAudioPluginSkinGUI(GetDataFolderPath().GetString()) {}
+
+CAudioPluginSkinGUI::CAudioPluginSkinGUI(const char* dataFolder)
+    : m_openMenuAction(m_skinWindow.GetThreadInvoker(), this, &CAudioPluginSkinGUI::OpenMenu, nullptr,
+                       nullptr),
+      m_loadPresetAction(m_skinWindow.GetThreadInvoker(), this, &CAudioPluginSkinGUI::LoadPreset, nullptr,
+                         nullptr),
+      m_savePresetAction(this, &CAudioPluginSkinGUI::SavePreset, nullptr, nullptr, nullptr),
+      m_aboutAction(this, &CAudioPluginSkinGUI::DisplayAbout, nullptr, nullptr, nullptr),
+      m_manualAction(this, &CAudioPluginSkinGUI::OpenManual, nullptr, nullptr, nullptr),
+      m_websiteAction(this, &CAudioPluginSkinGUI::OpenWebsite, nullptr, nullptr, nullptr),
+      m_resetMIDIAction(this, &CAudioPluginSkinGUI::ResetPresetMIDISettings, nullptr, nullptr, nullptr),
+      m_legalAction(this, &CAudioPluginSkinGUI::OpenLegalInformation, nullptr, nullptr, nullptr) {
+  m_dataFolder.Assign(dataFolder ? dataFolder : "");
+  m_dataFolder.NormalizePath();
+  m_skinWindow.SetContextCommand(&m_openMenuAction);
+  m_skinWindow.GetSkinData().GetReleaseEventProvider().AddListener(m_editEndListener);
+  m_loadPresetAction.GetInfo().SetName("Load Preset...");
+  m_savePresetAction.GetInfo().SetName("Save Preset...");
+  m_manualAction.GetInfo().SetName("User Manual");
+  m_websiteAction.GetInfo().SetName("Check for Updates");
+  m_legalAction.GetInfo().SetName("Legal Information");
+  m_aboutAction.GetInfo().SetName("About");
+}
+
+CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
+  m_skinWindow.GetSkinData().GetReleaseEventProvider().RemoveListener(&m_editEndListener);
+  SetConnections(nullptr);
+  m_skinWindow.GetSizeChangedEventProvider().RemoveListener(&m_skinSizeListener);
+  m_skinWindow.SetContextCommand(nullptr);
+}
+
+// -- IPluginGUI --
+
+void CAudioPluginSkinGUI::SetConnections(const IPluginGUIConnections* connections) {
+  Core::CAutoLock guard(m_lock);
+  RemoveModelListeners();
+  DestroyWindows();
+  DeleteUndoRedo();
+  m_connections.Assign(connections);
+  if (connections) {
+    AddModelListeners();
+    CreateUndoRedo();
+    GetGlobalSkinFile(m_skinFile);
+  }
+}
+
+void CAudioPluginSkinGUI::AddModelListeners() {
+  if (IAudioPluginModel* model = m_connections.GetModel()) {
+    model->GetModelEventsA().AddListener(m_changeRelay);
+    model->GetModelEventsB().AddListener(m_modificationCommand);
+  }
+}
+
+void CAudioPluginSkinGUI::RemoveModelListeners() {
+  if (IAudioPluginModel* model = m_connections.GetModel()) {
+    model->GetModelEventsA().RemoveListener(&m_changeRelay);
+    model->GetModelEventsB().RemoveListener(&m_modificationCommand);
+  }
+}
+
+void CAudioPluginSkinGUI::DestroyWindows() {
+  m_isolation.Destroy();
+  m_skinWindow.Destroy();
+}
+
+void CAudioPluginSkinGUI::CreateUndoRedo() {
+  Core::IHistoryManager* history = m_connections.GetHistoryManager();
+  if (!history)
+    return;
+  using CHistoryAction = TConstAsyncActionWrapper<Core::IHistoryManager>;
+  m_undoAction = std::make_unique<CHistoryAction>(
+      m_skinWindow.GetThreadInvoker(), history, &Core::IHistoryManager::Undo, &Core::IHistoryManager::CanUndo,
+      &Core::IHistoryManager::GetUndoEventProvider);
+  m_undoAction->GetInfo().SetName("Undo");
+  m_redoAction = std::make_unique<CHistoryAction>(
+      m_skinWindow.GetThreadInvoker(), history, &Core::IHistoryManager::Redo, &Core::IHistoryManager::CanRedo,
+      &Core::IHistoryManager::GetRedoEventProvider);
+  m_redoAction->GetInfo().SetName("Redo");
+}
+
+void CAudioPluginSkinGUI::DeleteUndoRedo() {
+  m_redoAction.reset();
+  m_undoAction.reset();
+}
+
+bool CAudioPluginSkinGUI::Open(NativeWindow parent) {
+  Core::CAutoLock guard(m_lock);
+  if (!parent)
+    return false;
+  const auto parentWindow = static_cast<Platform::HWND>(parent);
+  if (m_isolation.IsCreated() && m_skinWindow.IsCreated()) {
+    // Already open: the same windows move to the new parent.
+    GUI::SetParentWindow(m_isolation.GetHandle(), parentWindow);
+    m_isolation.SetSize(m_skinWindow.GetSize());
+    m_skinWindow.ApplyOpacity();
+    return true;
+  }
+  if (m_isolation.IsCreated()) {
+    // A window left from an earlier opening whose skin did not load: it moves
+    // to the new parent rather than being made a second time.
+    GUI::SetParentWindow(m_isolation.GetHandle(), parentWindow);
+  } else {
+    m_isolation.SetPosition(Graphics::C2DPoint(0, 0));
+    m_isolation.SetVisible(false);
+    GUI::IWidget* parentWidget = GUI::CWidgetAdapter::GetWidgetFromHandle(parentWindow);
+    if (!parentWidget || !m_isolation.Create(*parentWidget))
+      return true;
+  }
+  // Registered once, however often the editor is opened.
+  m_skinWindow.GetSizeChangedEventProvider().RemoveListener(&m_skinSizeListener);
+  m_skinWindow.GetSizeChangedEventProvider().AddListener(m_skinSizeListener);
+  LoadSkin();
+  m_isolation.SetSize(m_skinWindow.GetSize());
+  m_isolation.BringToFront();
+  if (Core::IHistoryManager* history = m_connections.GetHistoryManager())
+    history->UpdateSnapshot();
+  return true;
+}
+
+void CAudioPluginSkinGUI::Close() {
+  Core::CAutoLock guard(m_lock);
+  m_skinWindow.GetSizeChangedEventProvider().RemoveListener(&m_skinSizeListener);
+  m_isolation.Destroy();
+  // The skin window goes with its parent; one left without it goes too.
+  m_skinWindow.Destroy();
+}
+
+void CAudioPluginSkinGUI::Show(bool visible) {
+  if (m_skinWindow.IsVisible() != visible)
+    m_isolation.SetVisible(visible);
+}
+
+void CAudioPluginSkinGUI::SetWindowRect(std::int32_t left, std::int32_t top, std::int32_t right,
+                                        std::int32_t bottom) {
+  const Graphics::C2DSize size(int(std::int64_t(right) - left), int(std::int64_t(bottom) - top));
+  m_isolation.SetPosition(Graphics::C2DPoint(left, top));
+  m_isolation.SetSize(size);
+  m_skinWindow.SetSize(size);
+}
+
+void CAudioPluginSkinGUI::Invalidate() {
+  if (m_isolation.IsCreated())
+    m_isolation.InvalidateRectangle(m_isolation.GetClientRectangle(), true);
+}
+
+void CAudioPluginSkinGUI::GetSize(std::int32_t& width, std::int32_t& height) {
+  const Graphics::C2DSize size = m_skinWindow.GetSize();
+  width = size.width;
+  height = size.height;
+}
+
+IPluginGUI::NativeWindow CAudioPluginSkinGUI::GetWindowHandle() const {
+  return const_cast<GUI::CIsolationWidget&>(m_isolation).GetHandle();
+}
+
+void CAudioPluginSkinGUI::OnSkinSized() {
+  if (!m_skinWindow.IsCreated())
+    return;
+  m_isolation.SetSize(m_skinWindow.GetSize());
+  m_skinWindow.GetThreadInvoker().AsyncInvoke(
+      new Core::TConstCommand<Core::INotify>(&m_sizeChanged, &Core::INotify::Notify), true);
+}
+
+// -- The record "GUI" --
+
+bool CAudioPluginSkinGUI::RunState(Core::ICommand& command) const {
+  auto& self = const_cast<CAudioPluginSkinGUI&>(*this);
+  const Platform::HWND window = self.m_skinWindow.GetHandle();
+  if (!window) {
+    command.Execute();
+    return true;
+  }
+  if (self.GetEditorInvoker().Invoke(&command, false))
+    return true;
+  // The editor's thread did not take the record: the calling thread handles
+  // it when it is the editor's own, else the caller learns that it failed.
+  if (Platform::GetWindowThreadId(window) == Platform::GetCurrentThreadId()) {
+    command.Execute();
+    return true;
+  }
+  return false;
+}
+
+bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) const {
+  Core::CAutoLock guard(m_lock);
+  CStateCommand command(*this, stream);
+  return RunState(command) && command.ran && command.result;
+}
+
+bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream) {
+  Core::CAutoLock guard(m_lock);
+  CStateCommand command(*this, stream);
+  return RunState(command) && command.ran && command.result;
+}
+
+bool CAudioPluginSkinGUI::SerializeState(Serialization::IWriteDataStream& stream) const {
+  bool result = stream.WriteBool("useDefault", m_useGlobalSkin);
+  if (!m_useGlobalSkin) {
+    Core::CCharString path(m_skinFile);
+    path.MakeRelativePath(m_dataFolder.GetString());
+    result = stream.WriteString("skinFile", path.GetString()) && result;
+  }
+  return m_skinWindow.Serialize(stream) && result;
+}
+
+bool CAudioPluginSkinGUI::DeSerializeState(const Serialization::IReadDataStream& stream) {
+  const Core::CCharString previousFile(m_skinFile);
+  const bool previousFlag = m_useGlobalSkin;
+  bool flag = m_useGlobalSkin;
+  if (stream.ReadBool("useDefault", flag)) {
+    m_useGlobalSkin = flag;
+    char* path = nullptr;
+    if (!flag && stream.ReadString("skinFile", path)) {
+      const std::unique_ptr<char[]> held(path);
+      m_skinFile = NormalizedSkinPath(path, m_dataFolder.GetString());
+    }
+  }
+  if (m_useGlobalSkin)
+    GetGlobalSkinFile(m_skinFile);
+  if (m_skinWindow.IsCreated() && (m_useGlobalSkin != previousFlag || !(m_skinFile == previousFile))) {
+    // A restore never asks the user for a file: a skin that does not load
+    // falls back to the global and the factory skins with their messages.
+    if (!LoadSkinFile())
+      RunFallBackChain(false);
+  }
+  m_skinWindow.DeSerialize(stream);
+  return true;
+}
+
+// -- Skin choice --
+
+void CAudioPluginSkinGUI::GetGlobalSkinFile(Core::CCharString& path) const {
+  if (IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings())
+    path = settings->GetSkinFile();
+}
+
+void CAudioPluginSkinGUI::GetFactoryDefaultSkinFile(Core::CCharString& path) const {
+  if (IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings())
+    path = settings->GetDefaultSkinFile();
+}
+
+void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
+  IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
+  if (!settings)
+    return;
+  settings->SetSkinFile(path);
+  if (!settings->Save())
+    ShowMessage(kCouldNotSaveGlobalSettings, kErrorCaption, true);
+}
+
+void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, bool error) {
+  Platform::MessageBox(m_isolation.GetHandle(), text, caption,
+                       Platform::MB_OK | (error ? Platform::MB_ICONERROR : Platform::MB_ICONINFORMATION));
+}
+
+bool CAudioPluginSkinGUI::LoadSkinFile() {
+  m_skinWindow.Destroy();
+  SetPluginDefines(m_skinWindow.GetVariables(), m_connections);
+  const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString());
+  if (!exposure)
+    return false;
+  SkinEngine::ISkinModel& model = m_skinWindow.GetSkinData().GetSkinModel();
+  ExposePluginObjects(m_connections, model, exposure, &m_changeRelay, &m_modificationCommand,
+                      &m_midiInputEditCommand, &m_midiOutputEditCommand);
+  PublishNamedActions(model, *exposure);
+  if (IAudioPluginModel* pluginModel = m_connections.GetModel()) {
+    for (SkinEngine::ISkinModel* offering : {pluginModel->GetModel(), pluginModel->GetSharedModel()})
+      if (offering)
+        ExposeSharedModelProxies(model, *offering, exposure);
+  }
+  return m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation);
+}
+
+void CAudioPluginSkinGUI::PublishNamedActions(SkinEngine::ISkinModel& model,
+                                              const SkinEngine::ISkinModelExposure& exposure) {
+  const bool presets = m_connections.GetStateSerializer() != nullptr;
+  const struct {
+    const char* name;
+    IConstAction* action;
+    bool available;
+  } actions[] = {
+      {"OpenMenu", &m_openMenuAction, true},
+      {"DisplayAbout", &m_aboutAction, true},
+      {"OpenManual", &m_manualAction, true},
+      {"OpenWebsite", &m_websiteAction, true},
+      {"Undo", m_undoAction.get(), m_undoAction != nullptr},
+      {"Redo", m_redoAction.get(), m_redoAction != nullptr},
+      {"LoadPreset", &m_loadPresetAction, presets},
+      {"SavePreset", &m_savePresetAction, presets},
+      {"ResetPresetMIDISettings", &m_resetMIDIAction, true},
+  };
+  for (const auto& entry : actions)
+    if (entry.available && exposure.IsExposed(entry.name))
+      model.AddObject(entry.name, entry.action, 0);
+}
+
+bool CAudioPluginSkinGUI::LoadSkin() {
+  if (m_skinFile.GetLength() == 0 || m_useGlobalSkin) {
+    GetGlobalSkinFile(m_skinFile);
+    m_useGlobalSkin = true;
+  }
+  return RunFallBackChain(true);
+}
+
+bool CAudioPluginSkinGUI::RunFallBackChain(bool withDialog) {
+  bool loaded = LoadSkinFile();
+  if (!loaded && withDialog) {
+    ShowMessage(kCouldNotLoadSkin, kErrorCaption, true);
+    loaded = ChooseSkinFile();
+  }
+  if (!loaded)
+    loaded = FallBack(withDialog);
+  if (loaded && m_useGlobalSkin)
+    SetGlobalSkinFile(m_skinFile.GetString());
+  return loaded;
+}
+
+bool CAudioPluginSkinGUI::FallBack(bool globalAlreadyReported) {
+  if (!m_useGlobalSkin) {
+    m_useGlobalSkin = true;
+    ShowMessage(kLoadingGlobalSkin, kInformationCaption, false);
+    GetGlobalSkinFile(m_skinFile);
+    if (LoadSkinFile())
+      return true;
+    ShowMessage(kCouldNotLoadGlobalSkin, kErrorCaption, true);
+  } else if (!globalAlreadyReported) {
+    // A restore whose global skin failed: nothing has told the user yet.
+    ShowMessage(kCouldNotLoadGlobalSkin, kErrorCaption, true);
+  }
+  Core::CCharString global;
+  GetGlobalSkinFile(global);
+  GetFactoryDefaultSkinFile(m_skinFile);
+  m_useGlobalSkin = !(global == m_skinFile);
+  if (LoadSkinFile())
+    return true;
+  ShowMessage(kCouldNotLoadFactorySkin, kErrorCaption, true);
+  return false;
+}
+
+bool CAudioPluginSkinGUI::ChooseSkinFile() {
+  const Core::CCharString start(m_skinFile);
+  for (;;) {
+    GUI::Dialogs::CFileOpenDialog dialog;
+    dialog.SetTitle(m_useGlobalSkin ? kChooseGlobalSkin : kChoosePresetSkin);
+    dialog.AddFilter(kSkinFilesFilter, kSkinFilesExtension);
+    if (start.GetLength() > 0 && Platform::PathExists(start.GetString()))
+      dialog.SetInitialFile(start.GetString());
+    char* chosen = nullptr;
+    if (!dialog.Show(m_isolation.GetHandle(), chosen))
+      return false;
+    const std::unique_ptr<char[]> held(chosen);
+    m_skinFile = NormalizedSkinPath(chosen, m_dataFolder.GetString());
+    if (LoadSkinFile())
+      return true;
+    ShowMessage(kCouldNotLoadSkin, kErrorCaption, true);
+  }
+}
+
+void CAudioPluginSkinGUI::UseGlobalSkin() {
+  if (m_useGlobalSkin)
+    return;
+  m_useGlobalSkin = true;
+  const Core::CCharString previous(m_skinFile);
+  GetGlobalSkinFile(m_skinFile);
+  if (m_skinFile == previous)
+    return;
+  LoadSkinFile();
+  TakeHistorySnapshot();
+}
+
+void CAudioPluginSkinGUI::SetPresetSkin() {
+  const Core::CCharString previousFile(m_skinFile);
+  const bool previousFlag = m_useGlobalSkin;
+  const Graphics::C2DPoint position = m_skinWindow.GetPositionInParent();
+  m_useGlobalSkin = false;
+  bool shown = ChooseSkinFile();
+  if (!shown) {
+    // Cancelled: the choice is as it was; a file that failed before the
+    // cancel is replaced by the previous skin again.
+    const bool reload = !(m_skinFile == previousFile);
+    m_skinFile = previousFile;
+    m_useGlobalSkin = previousFlag;
+    if (!reload)
+      return;
+    shown = LoadSkinFile();
+  }
+  if (!shown)
+    return;
+  m_skinWindow.SetPosition(position);
+  TakeHistorySnapshot();
+}
+
+void CAudioPluginSkinGUI::TakeHistorySnapshot() {
+  if (Core::IHistoryManager* history = m_connections.GetHistoryManager())
+    history->TakeSnapshot();
+}
+
+// -- Edits in the skin --
+
+void CAudioPluginSkinGUI::OnChangeRelayed() {
+  if (m_skinWindow.GetHandle())
+    m_skinWindow.GetThreadInvoker().AsyncInvoke(
+        new Core::TConstCommand<Core::INotify>(&m_changed, &Core::INotify::Notify), true);
+}
+
+void CAudioPluginSkinGUI::OnModification() {
+  // Only an edit made in the skin (its controls captured) is recorded, once,
+  // when it ends; values that follow the host or the model are not edits.
+  if (m_skinWindow.GetSkinData().IsCaptured())
+    m_modified = true;
+}
+
+void CAudioPluginSkinGUI::OnEditEnded() {
+  if (!m_modified)
+    return;
+  m_modified = false;
+  TakeHistorySnapshot();
+}
+
+void CAudioPluginSkinGUI::OnMIDIInputEdited() {
+  if (Core::TIValue<bool>* useGlobal = m_connections.GetUseGlobalMIDIInputSettings();
+      useGlobal && m_skinWindow.GetSkinData().IsCaptured())
+    useGlobal->SetValue(false);
+}
+
+void CAudioPluginSkinGUI::OnMIDIOutputEdited() {
+  if (Core::TIValue<bool>* useGlobal = m_connections.GetUseGlobalMIDIOutputSettings();
+      useGlobal && m_skinWindow.GetSkinData().IsCaptured())
+    useGlobal->SetValue(false);
+}
+
+// -- Named actions --
+
+DataModel::Objects::IConstAction* CAudioPluginSkinGUI::GetNamedAction(const char* name) {
+  if (!name)
+    return nullptr;
+  const struct {
+    const char* name;
+    IConstAction* action;
+  } actions[] = {
+      {"OpenMenu", &m_openMenuAction},
+      {"LoadPreset", &m_loadPresetAction},
+      {"SavePreset", &m_savePresetAction},
+      {"DisplayAbout", &m_aboutAction},
+      {"OpenManual", &m_manualAction},
+      {"OpenWebsite", &m_websiteAction},
+      {"ResetPresetMIDISettings", &m_resetMIDIAction},
+      {"Undo", m_undoAction.get()},
+      {"Redo", m_redoAction.get()},
+  };
+  for (const auto& entry : actions)
+    if (std::strcmp(entry.name, name) == 0)
+      return entry.action;
+  return nullptr;
+}
+
+void CAudioPluginSkinGUI::LogRequest(const char* operation) {
+  Core::CCharString text(operation);
+  text.Append(": requested");
+  m_messages.Log(Core::IMessageLog::kInformation, text.GetString(), 0);
+}
+
+void CAudioPluginSkinGUI::OpenMenu() { LogRequest("OpenMenu"); }
+void CAudioPluginSkinGUI::LoadPreset() { LogRequest("LoadPreset"); }
+void CAudioPluginSkinGUI::SavePreset() { LogRequest("SavePreset"); }
+void CAudioPluginSkinGUI::LoadPresetFromBank(int) { LogRequest("LoadPresetFromBank"); }
+void CAudioPluginSkinGUI::ResetPresetMIDISettings() { LogRequest("ResetPresetMIDISettings"); }
+void CAudioPluginSkinGUI::DisplayAbout() { LogRequest("DisplayAbout"); }
+void CAudioPluginSkinGUI::OpenManual() { LogRequest("OpenManual"); }
+void CAudioPluginSkinGUI::OpenLegalInformation() { LogRequest("OpenLegalInformation"); }
+void CAudioPluginSkinGUI::OpenWebsite() { LogRequest("OpenWebsite"); }
+void CAudioPluginSkinGUI::OpenMoreSkinsPage() { LogRequest("OpenMoreSkinsPage"); }
+void CAudioPluginSkinGUI::OpenPresetSettings() { LogRequest("OpenPresetSettings"); }
+void CAudioPluginSkinGUI::OpenGlobalSettings() { LogRequest("OpenGlobalSettings"); }
+
+} // namespace Orrin::Audio::Plugin
