@@ -23,6 +23,58 @@ TErr Guarded(Operation&& operation) {
 
 CEffectProcess::~CEffectProcess() = default;
 
+// Editor ----------------------------------------------------------------------
+
+CPlugInView* CEffectProcess::GetView() {
+  if (!m_viewMade) {
+    m_viewMade = true;
+    m_view.reset(CreateCustomView());
+  }
+  return m_view.get();
+}
+
+TErr CEffectProcess::GetViewRect(SViewRect& rect) {
+  CPlugInView* view = GetView();
+  if (!view)
+    return kErrNoView;
+  rect = view->GetRect();
+  return kNoErr;
+}
+
+TErr CEffectProcess::SetViewPort(const SViewPort& port) {
+  m_port = port;
+  return GetView() ? kNoErr : kErrNoView;
+}
+
+TErr CEffectProcess::CaptureViewPixels(std::uint32_t*, std::int32_t, std::int32_t) { return kErrNoView; }
+
+void CEffectProcess::NotifyViewResized() {
+  if (m_host)
+    m_host->ViewResized(*this);
+}
+
+TErr CEffectProcess::QueryViewRect(SViewRect& rect) {
+  rect = SViewRect();
+  return Guarded([&] { return GetViewRect(rect); });
+}
+
+TErr CEffectProcess::AttachViewPort(const SViewPort& port) {
+  return Guarded([&] { return SetViewPort(port); });
+}
+
+void CEffectProcess::IdleView() {
+  Guarded([this] {
+    Idle();
+    return kNoErr;
+  });
+}
+
+TErr CEffectProcess::CaptureView(std::uint32_t* pixels, std::int32_t width, std::int32_t height) {
+  if (!pixels || width <= 0 || height <= 0)
+    return kErrBadArgument;
+  return Guarded([&] { return CaptureViewPixels(pixels, width, height); });
+}
+
 void CEffectProcess::Connect(IPlugInHost& host, std::int32_t inputChannels, std::int32_t outputChannels,
                              std::int32_t sampleRate) {
   m_host = &host;

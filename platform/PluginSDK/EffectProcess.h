@@ -23,6 +23,25 @@
 
 namespace Orrin::Platform::SDK {
 
+// The host's view of an editor: the rectangle the host shows. A plug-in's
+// view derives from it; the process owns the view it made.
+class CPlugInView {
+public:
+  CPlugInView() = default;
+  CPlugInView(const CPlugInView&) = delete;
+  CPlugInView& operator=(const CPlugInView&) = delete;
+  virtual ~CPlugInView() = default;
+
+  const SViewRect& GetRect() const { return m_rect; }
+  virtual void SetRect(const SViewRect& rect) { m_rect = rect; }
+
+private:
+  SViewRect m_rect;
+};
+
+// The base of a plug-in's own view.
+class CCustomView : public CPlugInView {};
+
 class CEffectProcess : public virtual IPlugInProcess {
 public:
   CEffectProcess() = default;
@@ -52,6 +71,16 @@ public:
   virtual TErr GetChunk(TFourCC id, CChunkRecord& chunk);
   virtual TErr SetChunk(TFourCC id, const CConstChunkRecord& chunk);
   virtual TErr CompareChunk(const CConstChunkRecord& chunk, bool* equal);
+  // The editor. CreateCustomView makes the view when the host first asks
+  // for it (null: no editor; the base makes none). GetViewRect: the base
+  // answers the view's rectangle (kErrNoView without a view). SetViewPort:
+  // the base records the port (GetPortWindow, GetPortOrigin). IdleView and
+  // CaptureViewPixels: the base has nothing to run and nothing to show.
+  virtual CCustomView* CreateCustomView() { return nullptr; }
+  virtual TErr GetViewRect(SViewRect& rect);
+  virtual TErr SetViewPort(const SViewPort& port);
+  virtual void Idle() {}
+  virtual TErr CaptureViewPixels(std::uint32_t* pixels, std::int32_t width, std::int32_t height);
 
   // IPlugInProcess
   std::int32_t GetInputChannels() const override { return m_inputChannels; }
@@ -69,11 +98,26 @@ public:
   TErr ReadChunk(TFourCC id, void* buffer, std::int32_t capacity) final;
   TErr WriteChunk(TFourCC id, const void* chunk, std::int32_t length) final;
   TErr MatchChunk(const void* chunk, std::int32_t length, bool& equal) final;
+  TErr QueryViewRect(SViewRect& rect) final;
+  TErr AttachViewPort(const SViewPort& port) final;
+  void IdleView() final;
+  TErr CaptureView(std::uint32_t* pixels, std::int32_t width, std::int32_t height) final;
   void* GetExtension(TFourCC) override { return nullptr; }
 
   // Creation step of the effect type: CreateControls then Initialize, with
   // exceptions turned into error codes.
   TErr Prepare();
+
+  // The view (made on first use through CreateCustomView; null without one).
+  CPlugInView* GetView();
+  // The host's port as last attached: its window (0: none) and its origin.
+  std::uint64_t GetPortWindow() const { return m_port.window; }
+  void GetPortOrigin(std::int16_t& vertical, std::int16_t& horizontal) const {
+    vertical = m_port.originV;
+    horizontal = m_port.originH;
+  }
+  // Tells the host that the view's rectangle changed.
+  void NotifyViewResized();
 
 protected:
   IPlugInHost* GetHost() const { return m_host; }
@@ -108,6 +152,9 @@ private:
   std::vector<std::unique_ptr<CPluginControl>> m_controls;
   std::int32_t m_masterBypassControl = 0;
   std::vector<CChunkDefinition> m_chunks;
+  std::unique_ptr<CPlugInView> m_view;
+  bool m_viewMade = false;
+  SViewPort m_port;
 };
 
 class CEffectProcessRTAS : public virtual CEffectProcess {

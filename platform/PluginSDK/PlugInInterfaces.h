@@ -84,6 +84,9 @@ public:
   virtual void CloseMIDINode(IPlugInProcess& process, IPlugInMIDINode& node) = 0;
   // Whether the host offers MIDI at all.
   virtual bool HasMIDI() const = 0;
+  // The instance's editor changed its size while attached: the host reads
+  // the new rectangle (IPlugInProcess::QueryViewRect) and resizes its view.
+  virtual void ViewResized(IPlugInProcess& process) = 0;
 
 protected:
   ~IPlugInHost() = default;
@@ -125,6 +128,22 @@ public:
   virtual TErr WriteChunk(TFourCC id, const void* chunk, std::int32_t length) = 0;
   // Whether the chunk equals the instance's current state.
   virtual TErr MatchChunk(const void* chunk, std::int32_t length, bool& equal) = 0;
+
+  // The editor (GUI thread). Its rectangle: an editor not attached yet is
+  // opened offscreen first, so that its skin, and with it its size, is known;
+  // kErrNoView without an editor.
+  virtual TErr QueryViewRect(SViewRect& rect) = 0;
+  // Attaches the editor to the host's port; a port without a window detaches
+  // it (its windows close, the editor keeps its state).
+  virtual TErr AttachViewPort(const SViewPort& port) = 0;
+  // Runs the editor's pending work on the calling thread (its timers, posted
+  // work and painting); hosts call it in their idle time while the editor is
+  // attached.
+  virtual void IdleView() = 0;
+  // The attached editor's pixels as 0xAARRGGBB, top row first, into a buffer
+  // of width x height (the size QueryViewRect gives); kErrBadArgument for
+  // another size, kErrNoView when no editor is attached.
+  virtual TErr CaptureView(std::uint32_t* pixels, std::int32_t width, std::int32_t height) = 0;
 
   // A plug-in specific extension named by a code, or null. The result's type
   // is a matter between the plug-in and hosts that know the code.

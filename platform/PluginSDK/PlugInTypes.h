@@ -36,7 +36,31 @@ enum : TErr {
   kErrCreateFailed = -8,    // the creation procedure gave no instance
   kErrMIDIUnavailable = -9, // the host offers no MIDI
   kErrNotInitialized = -10,
+  kErrNoView = -11, // the plug-in has no editor
 };
+
+// The editor's rectangle in the host's view, in pixels, as 16-bit values
+// (what hosts keep of a view).
+struct SViewRect {
+  std::int16_t top = 0;
+  std::int16_t left = 0;
+  std::int16_t bottom = 0;
+  std::int16_t right = 0;
+};
+
+// Where the host shows the editor: its window for the editor (0: none) and
+// the origin of the host's view within that window (vertical, horizontal;
+// negative values scroll the view).
+struct SViewPort {
+  std::uint64_t window = 0;
+  std::int16_t originV = 0;
+  std::int16_t originH = 0;
+};
+
+// The window of a port whose host shows no window system's window for the
+// editor: the editor runs offscreen and the host reads its pixels
+// (IPlugInProcess::CaptureView).
+inline constexpr std::uint64_t kOffscreenViewWindow = ~std::uint64_t(0);
 
 // The signature of the exported entry and its name.
 class IPlugInGroup;

@@ -132,4 +132,22 @@ void CHostedInstance::CloseMIDINode(SDK::IPlugInProcess&, SDK::IPlugInMIDINode& 
   }
 }
 
+void CHostedInstance::ViewResized(SDK::IPlugInProcess& process) {
+  if (&process == m_process)
+    ++m_viewResizes;
+}
+
+SDK::TErr CHostedInstance::CaptureView(std::vector<std::uint32_t>& pixels, int& width, int& height) {
+  SDK::SViewRect rect;
+  SDK::TErr result = m_process->QueryViewRect(rect);
+  if (result != SDK::kNoErr)
+    return result;
+  width = rect.right - rect.left;
+  height = rect.bottom - rect.top;
+  if (width <= 0 || height <= 0)
+    return SDK::kErrNoView;
+  pixels.assign(std::size_t(width) * std::size_t(height), 0);
+  return m_process->CaptureView(pixels.data(), width, height);
+}
+
 } // namespace Orrin::Platform::Host

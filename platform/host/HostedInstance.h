@@ -72,6 +72,18 @@ public:
   SDK::TErr LoadChunk(SDK::TFourCC id, const std::vector<std::uint8_t>& chunk);
   SDK::TErr CompareChunk(const std::vector<std::uint8_t>& chunk, bool& equal);
 
+  // The editor: its size (opened offscreen first when not attached), an
+  // offscreen port (the host reads the pixels), idle time and the pixels.
+  SDK::TErr GetViewRect(SDK::SViewRect& rect) { return m_process->QueryViewRect(rect); }
+  SDK::TErr AttachView(const SDK::SViewPort& port) { return m_process->AttachViewPort(port); }
+  SDK::TErr AttachOffscreenView() { return AttachView(SDK::SViewPort{SDK::kOffscreenViewWindow, 0, 0}); }
+  SDK::TErr DetachView() { return AttachView(SDK::SViewPort{}); }
+  void IdleView() { m_process->IdleView(); }
+  // The view's pixels (0xAARRGGBB, top row first) at its present size.
+  SDK::TErr CaptureView(std::vector<std::uint32_t>& pixels, int& width, int& height);
+  // How often the instance said its view was resized.
+  int GetViewResizes() const { return m_viewResizes.load(); }
+
   // MIDI (null without the node): the instance's input and output nodes.
   SDK::IPlugInMIDINode* GetMIDIInput() const { return m_midiInput.load(); }
   SDK::IPlugInMIDINode* GetMIDIOutput() const { return m_midiOutput.load(); }
@@ -84,6 +96,7 @@ public:
   bool OpenMIDINode(SDK::IPlugInProcess& process, SDK::IPlugInMIDINode& node) override;
   void CloseMIDINode(SDK::IPlugInProcess& process, SDK::IPlugInMIDINode& node) override;
   bool HasMIDI() const override { return m_withMIDI; }
+  void ViewResized(SDK::IPlugInProcess& process) override;
 
 private:
   explicit CHostedInstance(bool withMIDI) : m_withMIDI(withMIDI) {}
@@ -96,6 +109,7 @@ private:
   std::array<CControlRecord, kMaxCountedControls + 1> m_records;
   std::atomic<SDK::IPlugInMIDINode*> m_midiInput{nullptr};
   std::atomic<SDK::IPlugInMIDINode*> m_midiOutput{nullptr};
+  std::atomic<int> m_viewResizes{0};
 };
 
 } // namespace Orrin::Platform::Host

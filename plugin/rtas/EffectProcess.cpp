@@ -52,6 +52,8 @@ CRTASEffectProcess::CRTASEffectProcess(Plugin::IPluginGUI* gui, const IConstProd
   BindInputAdapters(m_inputAdapters, *this, inputParams);
   BindOutputAdapters(m_outputAdapters, *this, m_internals.GetOutputParamsInfo(), inputParams.GetCount() + 1);
   m_internals.BindHostParams(m_inputAdapters, m_outputAdapters);
+  if (Plugin::IPluginGUI* editor = m_internals.GetGUI())
+    m_viewHelper = std::make_unique<CRTASPluginViewHelper>(*editor, *this);
 }
 
 CRTASEffectProcess::~CRTASEffectProcess() {
@@ -60,6 +62,7 @@ CRTASEffectProcess::~CRTASEffectProcess() {
     m_midiOutput.reset();
   }
   m_internals.UnbindHostParams();
+  m_viewHelper.reset();
 }
 
 SDK::TErr CRTASEffectProcess::CreateControls() {
@@ -156,6 +159,43 @@ void* CRTASEffectProcess::GetExtension(SDK::TFourCC id) {
   if (id == kConnectionsExtension)
     return const_cast<Plugin::IPluginGUIConnections*>(&m_internals.GetConnections());
   return nullptr;
+}
+
+// Editor ----------------------------------------------------------------------
+
+SDK::CCustomView* CRTASEffectProcess::CreateCustomView() {
+  Plugin::IPluginGUI* editor = m_internals.GetGUI();
+  return editor ? new CRTASPluginView(editor) : nullptr;
+}
+
+SDK::TErr CRTASEffectProcess::GetViewRect(SDK::SViewRect& rect) {
+  if (!m_viewHelper)
+    return CEffectProcess::GetViewRect(rect);
+  m_viewHelper->GetSize(rect);
+  return SDK::kNoErr;
+}
+
+SDK::TErr CRTASEffectProcess::SetViewPort(const SDK::SViewPort& port) {
+  const SDK::TErr result = CEffectProcess::SetViewPort(port);
+  if (m_viewHelper)
+    m_viewHelper->Attach(port);
+  return result;
+}
+
+void CRTASEffectProcess::Idle() {
+  if (Plugin::IPluginGUI* editor = m_internals.GetGUI())
+    editor->OnIdle();
+  SDK::CPortWindow::RunPendingWork();
+}
+
+SDK::TErr CRTASEffectProcess::CaptureViewPixels(std::uint32_t* pixels, std::int32_t width,
+                                                std::int32_t height) {
+  Plugin::IPluginGUI* editor = m_internals.GetGUI();
+  if (!editor || !m_viewHelper || !m_viewHelper->IsAttached() || !editor->GetWindowHandle())
+    return SDK::kErrNoView;
+  SDK::CPortWindow::RunPendingWork();
+  const auto window = static_cast<Orrin::Platform::HWND>(editor->GetWindowHandle());
+  return SDK::CPortWindow::CopyPixels(window, pixels, width, height) ? SDK::kNoErr : SDK::kErrBadArgument;
 }
 
 // State chunk ----------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "plugin/PluginInternals.h"
 #include "plugin/rtas/ParamAdapter.h"
 #include "plugin/rtas/PluginCodes.h"
+#include "plugin/rtas/PluginView.h"
 #include "platform/PluginSDK/EffectProcess.h"
 #include "platform/PluginSDK/MIDINodes.h"
 
@@ -68,6 +69,14 @@ public:
   SDK::TErr SetChunk(SDK::TFourCC id, const SDK::CConstChunkRecord& chunk) override;
   SDK::TErr CompareChunk(const SDK::CConstChunkRecord& chunk, bool* equal) override;
   void* GetExtension(SDK::TFourCC id) override;
+  // The editor: a view holding the GUI; the size query and the attaching go
+  // through the view helper (the base's answers without a GUI).
+  SDK::CCustomView* CreateCustomView() override;
+  SDK::TErr GetViewRect(SDK::SViewRect& rect) override;
+  SDK::TErr SetViewPort(const SDK::SViewPort& port) override;
+  // Runs the editor's pending window work and tells the GUI of the idle time.
+  void Idle() override;
+  SDK::TErr CaptureViewPixels(std::uint32_t* pixels, std::int32_t width, std::int32_t height) override;
 
   // CEffectProcessRTAS
   void RenderAudio(float* const* inputs, float* const* outputs, std::int32_t samplesCount) override;
@@ -80,6 +89,8 @@ public:
   Orrin::Audio::Plugin::CAudioPluginInternals& GetInternals() { return m_internals; }
   CRTASParamsAdapter& GetInputAdapters() { return m_inputAdapters; }
   CConstRTASParamsAdapter& GetOutputAdapters() { return m_outputAdapters; }
+  // Null without a GUI.
+  CRTASPluginViewHelper* GetViewHelper() { return m_viewHelper.get(); }
 
 private:
   // The plug-in state as XML text; false when it cannot be written.
@@ -114,6 +125,8 @@ private:
   std::unique_ptr<SDK::CMIDIOutputNode> m_midiOutput;
   bool m_nodesCreated = false;
   std::array<std::uint8_t, kMaxMIDIPackets * SDK::kMIDIInputPacketSize> m_midiPackets{};
+  // Exists while the instance has a GUI; goes before the internals.
+  std::unique_ptr<CRTASPluginViewHelper> m_viewHelper;
 };
 
 } // namespace OrrinExt::RTASPlugin

@@ -10,6 +10,7 @@
 #include "dsp/ResponseRegistration.h"
 #include "dsp/analyser/SpectrelMulti.h"
 #include "math/StartupRegistration.h"
+#include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/MIDISettings.h"
 #include "plugin/rtas/EffectProcess.h"
 
@@ -58,9 +59,18 @@ CRTASProcessGroup* NewRTASProcessGroup(SDK::TFourCC plugInID,
   return group;
 }
 
+Orrin::Audio::Plugin::IPluginGUI* NewPluginGUI() {
+  try {
+    return new Orrin::Audio::Plugin::CAudioPluginSkinGUI;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
 SDK::CEffectProcess* CreateEffectProcess() {
-  return NewRTASEffectProcess(nullptr, Orrin::DataModel::Objects::GetPluginProductInfo(),
-                              kDefaultOutputRefreshRate, PluginsFilters::CreateSpectrelMulti());
+  Orrin::Audio::DSP::IFilter* analyser = PluginsFilters::CreateSpectrelMulti();
+  return NewRTASEffectProcess(NewPluginGUI(), Orrin::DataModel::Objects::GetPluginProductInfo(),
+                              kDefaultOutputRefreshRate, analyser);
 }
 
 SDK::CEffectProcess* NewRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,

@@ -35,8 +35,10 @@ const Orrin::Audio::DSP::IProcessInfo& GetPluginProcessInfo();
 CRTASProcessGroup* NewRTASProcessGroup(SDK::TFourCC plugInID,
                                        const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
                                        bool monoVariant);
-// The creation procedure of every effect type: a new analyser in a new
-// instance (without an editor: the skinned editor is not part of this build).
+// The instance's editor: a new skinned GUI; null when it cannot be made.
+Orrin::Audio::Plugin::IPluginGUI* NewPluginGUI();
+// The creation procedure of every effect type: a new analyser and a new GUI
+// in a new instance.
 SDK::CEffectProcess* CreateEffectProcess();
 // Sets the analyser up at 44100 Hz and makes the instance, which owns the
 // analyser and the editor; null when that fails.

@@ -77,6 +77,7 @@ TEST(ProcessGroup, TypeWithoutCreationProcedureMakesNoInstance) {
     bool OpenMIDINode(SDK::IPlugInProcess&, SDK::IPlugInMIDINode&) override { return false; }
     void CloseMIDINode(SDK::IPlugInProcess&, SDK::IPlugInMIDINode&) override {}
     bool HasMIDI() const override { return false; }
+    void ViewResized(SDK::IPlugInProcess&) override {}
   } host;
   EXPECT_EQ(type.CreateProcess(host, 44100, process), SDK::kErrCreateFailed);
   EXPECT_EQ(process, nullptr);

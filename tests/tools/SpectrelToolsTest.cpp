@@ -196,20 +196,28 @@ TEST_F(SpectrelTools, AnEscapedAmpersandStaysOneFromSaveToSave) {
   EXPECT_EQ(ChunkText(File("2.chunk")), ChunkText(File("3.chunk")));
 }
 
-// A copy of the plug-in without its data folder has no model: the editor's
-// and the model's records are kept as read.
-TEST_F(SpectrelTools, TheKeptEditorAndModelRecordsAreWrittenBackVerbatim) {
+// A copy of the plug-in without its data folder has no model: the model's
+// record is kept as read. The editor reads the record "GUI" by its keys and
+// writes its own, which then goes from instance to instance unchanged.
+TEST_F(SpectrelTools, TheKeptModelRecordIsWrittenBackVerbatimAndTheEditorWritesItsOwn) {
   const std::string plugin = File("libspectrel.so");
   std::filesystem::copy_file(ORRIN_SPECTREL_PLUGIN, plugin);
   const std::string fixture = Fixture("state-kept-records.xml");
-  const std::string records = fixture.substr(fixture.find("<GUI"), fixture.find("<Automation") - fixture.find("<GUI"));
+  const std::string model = fixture.substr(fixture.find("<model"), fixture.find("<Automation") - fixture.find("<model"));
   WriteFile(File("kept.chunk"), Chunk(fixture));
   ASSERT_EQ(Host({"--plugin", plugin, "--seconds", "0.05", "--load-chunk", File("kept.chunk"), "--save-chunk",
                   File("saved.chunk")})
                 .status,
             0);
   const std::string saved = ChunkText(File("saved.chunk"));
-  EXPECT_NE(saved.find(records), std::string::npos) << saved;
+  EXPECT_NE(saved.find(model), std::string::npos) << saved;
+  EXPECT_NE(saved.find("<GUI><useDefault>1</useDefault><version>2</version><state>"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("look=\"dark\""), std::string::npos) << saved;
+  ASSERT_EQ(Host({"--plugin", plugin, "--seconds", "0.05", "--load-chunk", File("saved.chunk"), "--save-chunk",
+                  File("again.chunk")})
+                .status,
+            0);
+  EXPECT_EQ(ReadFile(File("again.chunk")), ReadFile(File("saved.chunk")));
 }
 
 // With its factory model the plug-in writes the model's state in place of a

@@ -1,0 +1,153 @@
+// The editor in the host: the size query before any window (the GUI opened in
+// the helper's hidden window), attaching to a port at its origin, following
+// the GUI's size while attached, detaching, idle time and the pixels.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "platform/gui/WindowSystem.h"
+#include "plugin/PluginConfig.h"
+#include "plugin/gui/AudioPluginSkinGUI.h"
+#include "rtas/RtasTestSupport.h"
+
+using namespace OrrinTest;
+namespace P = Orrin::Platform;
+using Orrin::Audio::Plugin::CAudioPluginSkinGUI;
+
+namespace {
+
+CTempDir& DataFolder() {
+  static CTempDir folder;
+  return folder;
+}
+
+SDK::CEffectProcess* CreateProcessWithEditor() {
+  auto* filter = new CRecordingFilter;
+  bool reset = true;
+  filter->Setup(44100.0, reset);
+  static const Orrin::DataModel::Objects::CProductInfo product("Halvard's Spectrel Vivez", "1.91", "", "");
+  return new CRTASEffectProcess(new CAudioPluginSkinGUI(DataFolder().Path().c_str()), &product, 50.0, filter);
+}
+
+class EditorView : public ::testing::Test {
+protected:
+  void SetUp() override {
+    UseTemporaryUserFolder();
+    std::ofstream(skin) << R"(<SKIN name="View"><MODEL><PARAM id="gain" min="0" max="1"/></MODEL></SKIN>)";
+    static const CRecordingFilter probe;
+    group = std::make_unique<OrrinExt::RTASPlugin::CRTASProcessGroup>(
+        &CreateProcessWithEditor, SDK::MakeFourCC("2fo5"),
+        Orrin::DataModel::Objects::CProductInfo("V", "1", "", ""), probe.GetProcessInfo());
+    ASSERT_EQ(group->Initialize(), SDK::kNoErr);
+    SDK::TErr error = SDK::kNoErr;
+    host = Orrin::Platform::Host::CHostedInstance::Create(*group->GetEffectType(0), 44100, false, error);
+    ASSERT_NE(host, nullptr) << error;
+    process = dynamic_cast<CRTASEffectProcess*>(&host->GetProcess());
+    gui = dynamic_cast<CAudioPluginSkinGUI*>(process->GetInternals().GetGUI());
+    ASSERT_NE(gui, nullptr);
+    gui->GetSkinWindow().SetShowParseReport(false);
+    Orrin::Audio::Plugin::GetPluginConfig().GetDefaultSettings().SetSkinFile(skin.c_str());
+  }
+  void TearDown() override {
+    host.reset();
+    group.reset();
+    P::PumpUntilIdle();
+  }
+  P::HWND EditorWindow() const { return static_cast<P::HWND>(gui->GetWindowHandle()); }
+
+  std::string skin = DataFolder().File("view.xml");
+  std::unique_ptr<OrrinExt::RTASPlugin::CRTASProcessGroup> group;
+  std::unique_ptr<Orrin::Platform::Host::CHostedInstance> host;
+  CRTASEffectProcess* process = nullptr;
+  CAudioPluginSkinGUI* gui = nullptr;
+};
+
+} // namespace
+
+TEST_F(EditorView, ASizeQueryBeforeAttachingOpensTheEditorInTheHiddenWindow) {
+  SDK::SViewRect rect;
+  ASSERT_EQ(host->GetViewRect(rect), SDK::kNoErr);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.bottom, 20);
+  EXPECT_EQ(rect.right, 20);
+  OrrinExt::RTASPlugin::CRTASPluginViewHelper* helper = process->GetViewHelper();
+  ASSERT_NE(helper, nullptr);
+  EXPECT_EQ(P::GetParent(EditorWindow()), helper->GetHiddenWindow());
+  char title[16] = {};
+  P::GetWindowText(helper->GetHiddenWindow(), title, sizeof title);
+  EXPECT_STREQ(title, "Dummy");
+
+  // A later attach opens it in the port's window.
+  ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+  EXPECT_TRUE(helper->IsAttached());
+  EXPECT_EQ(P::GetParent(EditorWindow()), helper->GetPortWindow());
+  EXPECT_STREQ(gui->GetSkinWindow().GetName(), "View");
+}
+
+TEST_F(EditorView, ThePortsOriginPlacesTheEditor) {
+  const struct {
+    std::int16_t v, h;
+    int x, y;
+  } cases[] = {{-20, -30, 30, 20}, {-20, 5, 0, 0}, {0, 0, 0, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(host->AttachView(SDK::SViewPort{SDK::kOffscreenViewWindow, c.v, c.h}), SDK::kNoErr);
+    P::PumpUntilIdle();
+    P::RECT editor{}, port{};
+    P::GetWindowRect(EditorWindow(), &editor);
+    P::GetWindowRect(process->GetViewHelper()->GetPortWindow(), &port);
+    EXPECT_EQ(editor.left - port.left, c.x) << c.v << ", " << c.h;
+    EXPECT_EQ(editor.top - port.top, c.y) << c.v << ", " << c.h;
+    EXPECT_TRUE(P::IsWindowVisible(EditorWindow()));
+  }
+}
+
+TEST_F(EditorView, TheHostViewFollowsTheEditorsSizeOnlyWhileAttached) {
+  SDK::SViewRect rect;
+  host->GetViewRect(rect);
+  gui->GetSkinWindow().SetSize(Orrin::Graphics::C2DSize(200, 120));
+  host->IdleView();
+  EXPECT_EQ(host->GetViewResizes(), 0) << "not attached";
+
+  ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+  gui->GetSkinWindow().SetSize(Orrin::Graphics::C2DSize(300, 150));
+  EXPECT_EQ(host->GetViewResizes(), 0) << "after the message that changed it";
+  host->IdleView();
+  EXPECT_EQ(host->GetViewResizes(), 1);
+  ASSERT_EQ(host->GetViewRect(rect), SDK::kNoErr);
+  EXPECT_EQ(rect.right, 300);
+  EXPECT_EQ(rect.bottom, 150);
+  ASSERT_NE(process->GetView(), nullptr);
+  EXPECT_EQ(process->GetView()->GetRect().right, 300);
+
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_EQ(host->CaptureView(pixels, width, height), SDK::kNoErr);
+  EXPECT_EQ(width, 300);
+  EXPECT_EQ(height, 150);
+  std::vector<std::uint32_t> small(4);
+  EXPECT_EQ(host->GetProcess().CaptureView(small.data(), 2, 2), SDK::kErrBadArgument);
+
+  // Detached: the editor closes, keeps its state and hears no more of it.
+  ASSERT_EQ(host->DetachView(), SDK::kNoErr);
+  EXPECT_EQ(gui->GetWindowHandle(), nullptr);
+  EXPECT_FALSE(process->GetViewHelper()->IsAttached());
+  EXPECT_EQ(host->GetProcess().CaptureView(small.data(), 2, 2), SDK::kErrNoView);
+  gui->GetSkinWindow().SetSize(Orrin::Graphics::C2DSize(100, 100));
+  host->IdleView();
+  EXPECT_EQ(host->GetViewResizes(), 1);
+}
+
+TEST_F(EditorView, AnInstanceWithoutAnEditorHasNoView) {
+  const auto plain = MakeRecordingGroup();
+  CHostedRecording hosted = HostRecording(*plain);
+  SDK::SViewRect rect;
+  EXPECT_EQ(hosted.host->GetViewRect(rect), SDK::kErrNoView);
+  EXPECT_EQ(hosted.host->AttachOffscreenView(), SDK::kErrNoView);
+  hosted.host->IdleView();
+  std::uint32_t pixel = 0;
+  EXPECT_EQ(hosted.host->GetProcess().CaptureView(&pixel, 1, 1), SDK::kErrNoView);
+}
