@@ -5,12 +5,15 @@
 // control changes by name, reads the analyser's spectra through the editor's
 // connection record, prints each curve's strongest peak, and saves, loads and
 // compares state chunks. It also lists the names that skins can give the
-// instance's objects.
+// instance's objects, and draws the instance's editor into a PNG file after
+// streaming (offscreen: the editor's pixels are read through the plug-in
+// interface).
 //
 //   spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE]
 //                 [--rate HZ] [--block N] [--seconds S] [--tone HZ]
 //                 [--set NAME=VALUE]... [--csv FILE|-] [--save-chunk FILE]
-//                 [--load-chunk FILE] [--compare-chunk FILE] [--list] [--model]
+//                 [--load-chunk FILE] [--compare-chunk FILE] [--editor-png FILE]
+//                 [--list] [--model]
 //
 // Exit status: 0 on success, 1 when the plug-in fails (or on an unexpected
 // error), 2 for bad arguments and unreadable or unwritable files, 3 when the
@@ -23,6 +26,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -42,6 +46,7 @@
 #include "dsp/AnalysisBins.h"
 #include "math/Function.h"
 #include "platform/Shell.h"
+#include "platform/gui/WindowCapture.h"
 #include "platform/host/HostedInstance.h"
 #include "platform/host/PlugInLibrary.h"
 #include "plugin/AudioPluginModel.h"
@@ -55,7 +60,6 @@ namespace {
 using OrrinTools::CsvField;
 using OrrinTools::Number;
 
-
 namespace SDK = Orrin::Platform::SDK;
 using Orrin::Platform::Host::CHostedInstance;
 using Orrin::Platform::Host::CPlugInLibrary;
@@ -63,6 +67,8 @@ using Orrin::Platform::Host::CPlugInLibrary;
 constexpr int kExitPluginFailed = 1;
 constexpr int kExitBadArguments = 2;
 constexpr int kExitChunkRefused = 3;
+// How long the editor refreshes before its picture is taken.
+constexpr int kEditorRefreshMilliseconds = 300;
 
 // A failure that ends the program with a one-line message and a status.
 struct CFailure {
@@ -83,6 +89,7 @@ struct COptions {
   std::string saveChunk;
   std::string loadChunk;
   std::string compareChunk;
+  std::string editorPng;
   bool list = false;
   bool model = false;
 };
@@ -104,45 +111,46 @@ double PositiveNumber(const std::string& option, const std::string& text, double
 }
 
 void PrintHelp() {
-  std::printf(
-      "usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
-      "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
-      "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
-      "                     [--compare-chunk FILE] [--list] [--model]\n"
-      "\n"
-      "Loads the plug-in as a host does, streams audio through an instance and prints\n"
-      "each spectrum curve's strongest peak.\n"
-      "\n"
-      "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
-      "  --type stereo|mono    the effect type (default stereo)\n"
-      "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input),\n"
-      "                        read block by block; its last channel feeds the further channels;\n"
-      "                        without it, the built-in signal: a tone and pink noise\n"
-      "  --tone HZ             the tone of the built-in signal (default 1000)\n"
-      "  --rate HZ             the sample rate, rounded to whole hertz (default: the file's, else\n"
-      "                        44100); a rate at which the analyser would need more than 2^20\n"
-      "                        bins for its Precision is refused\n"
-      "  --block N             samples per render call (default 512)\n"
-      "  --seconds S           how much to stream (default: the whole file, or 2 s of the signal)\n"
-      "  --set NAME=VALUE      sets a control by its name, as typed into a host (--set Precision=8,\n"
-      "                        --set \"Stereo Mode=2\"); repeatable. Settings reach the analyser\n"
-      "                        before the first block: one silent sample is rendered first\n"
-      "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
-      "                        one row per analysis bin; \"-\" for standard output (the summary\n"
-      "                        then goes to standard error)\n"
-      "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
-      "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set)\n"
-      "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
-      "                        instance's state after streaming\n"
-      "  --list                prints the instance's controls and their values, and stops\n"
-      "  --model               prints the names skins and model files can use: the instance's\n"
-      "                        objects, its model's objects and the shared model's exposed\n"
-      "                        objects (id, kind, value, persistence, exposure), and stops\n"
-      "  --help                prints this text\n"
-      "\n"
-      "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
-      "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
-      "that cannot be read or written; 3 when the plug-in refuses the chunk of --load-chunk.\n");
+  std::printf("usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
+              "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
+              "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
+              "                     [--compare-chunk FILE] [--editor-png FILE] [--list] [--model]\n"
+              "\n"
+              "Loads the plug-in as a host does, streams audio through an instance and prints\n"
+              "each spectrum curve's strongest peak.\n"
+              "\n"
+              "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
+              "  --type stereo|mono    the effect type (default stereo)\n"
+              "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input),\n"
+              "                        read block by block; its last channel feeds the further channels;\n"
+              "                        without it, the built-in signal: a tone and pink noise\n"
+              "  --tone HZ             the tone of the built-in signal (default 1000)\n"
+              "  --rate HZ             the sample rate, rounded to whole hertz (default: the file's, else\n"
+              "                        44100); a rate at which the analyser would need more than 2^20\n"
+              "                        bins for its Precision is refused\n"
+              "  --block N             samples per render call (default 512)\n"
+              "  --seconds S           how much to stream (default: the whole file, or 2 s of the signal)\n"
+              "  --set NAME=VALUE      sets a control by its name, as typed into a host (--set Precision=8,\n"
+              "                        --set \"Stereo Mode=2\"); repeatable. Settings reach the analyser\n"
+              "                        before the first block: one silent sample is rendered first\n"
+              "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
+              "                        one row per analysis bin; \"-\" for standard output (the summary\n"
+              "                        then goes to standard error)\n"
+              "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
+              "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set)\n"
+              "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
+              "                        instance's state after streaming\n"
+              "  --editor-png FILE     opens the instance's editor after streaming (offscreen), lets it\n"
+              "                        refresh and writes its picture as a PNG file\n"
+              "  --list                prints the instance's controls and their values, and stops\n"
+              "  --model               prints the names skins and model files can use: the instance's\n"
+              "                        objects, its model's objects and the shared model's exposed\n"
+              "                        objects (id, kind, value, persistence, exposure), and stops\n"
+              "  --help                prints this text\n"
+              "\n"
+              "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
+              "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
+              "that cannot be read or written; 3 when the plug-in refuses the chunk of --load-chunk.\n");
 }
 
 std::string DefaultPluginPath() {
@@ -183,8 +191,7 @@ COptions ParseOptions(int argc, char** argv) {
       options.rate = int(std::lround(PositiveNumber(option, value, 768000.0)));
       if (*options.rate < 1)
         throw CFailure{"--rate needs at least 1 Hz once rounded to whole hertz, not \"" + value + "\""};
-    }
-    else if (option == "--block")
+    } else if (option == "--block")
       options.block = int(PositiveNumber(option, value, 65536.0));
     else if (option == "--seconds")
       options.seconds = PositiveNumber(option, value, 3600.0);
@@ -203,6 +210,8 @@ COptions ParseOptions(int argc, char** argv) {
       options.loadChunk = value;
     else if (option == "--compare-chunk")
       options.compareChunk = value;
+    else if (option == "--editor-png")
+      options.editorPng = value;
     else
       throw CFailure{"unknown option: " + option};
   }
@@ -266,7 +275,8 @@ private:
 class CFileSource : public ISource {
 public:
   CFileSource(const std::string& path, std::optional<double> seconds) {
-    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0) : sf_open(path.c_str(), SFM_READ, &m_info);
+    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0)
+                         : sf_open(path.c_str(), SFM_READ, &m_info);
     if (!m_file)
       throw CFailure{"cannot read " + path + ": " + sf_strerror(nullptr)};
     if (m_info.channels < 1 || m_info.samplerate < 1) {
@@ -413,7 +423,8 @@ void PrintModels(CHostedInstance& instance) {
     CIdleTimerProvider timer;
     Orrin::SkinEngine::CSkinModel skin(&timer, nullptr, nullptr);
     const CEveryNameExposure exposure;
-    Orrin::Audio::Plugin::ExposePluginObjects(*connections, skin, &exposure, nullptr, nullptr, nullptr, nullptr);
+    Orrin::Audio::Plugin::ExposePluginObjects(*connections, skin, &exposure, nullptr, nullptr, nullptr,
+                                              nullptr);
     OrrinTools::PrintObjects(stdout, skin, skin.GetObjects());
   }
   Orrin::Audio::Plugin::IAudioPluginModel* models = connections->GetModel();
@@ -444,7 +455,8 @@ CBins GetBins(CHostedInstance& instance, int rate) {
   const std::optional<double> precision =
       ParseNumber(instance.GetControlText(instance.FindControl("Precision")));
   const int fftSize = 16 << std::clamp(int(precision.value_or(5.0)), 1, 10);
-  return CBins{double(rate) / fftSize, Orrin::Audio::DSP::Algorithm::GetAnalysisBinsCount(fftSize, rate), fftSize};
+  return CBins{double(rate) / fftSize, Orrin::Audio::DSP::Algorithm::GetAnalysisBinsCount(fftSize, rate),
+               fftSize};
 }
 
 // Each curve's strongest bin from bin 1 up to the last bin below 22 kHz. A bin
@@ -506,6 +518,29 @@ void WriteCsv(CHostedInstance& instance, const CBins& bins, const std::string& p
     throw CFailure{"cannot write " + path};
 }
 
+// Opens the editor offscreen, gives it the time of a few refreshes of its
+// 50 ms timers (the spectra reach the skin on those ticks), then writes its
+// pixels.
+void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
+  SDK::SViewRect rect;
+  if (instance.GetViewRect(rect) != SDK::kNoErr)
+    throw CFailure{"the plug-in has no editor", kExitPluginFailed};
+  if (instance.AttachOffscreenView() != SDK::kNoErr)
+    throw CFailure{"the plug-in's editor cannot be opened", kExitPluginFailed};
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEditorRefreshMilliseconds);
+  do {
+    instance.IdleView();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  } while (std::chrono::steady_clock::now() < end);
+  instance.IdleView();
+  Orrin::Platform::SWindowImage image;
+  if (instance.CaptureView(image.pixels, image.width, image.height) != SDK::kNoErr)
+    throw CFailure{"the plug-in's editor shows nothing (no skin could be loaded)", kExitPluginFailed};
+  instance.DetachView();
+  if (!Orrin::Platform::SavePNG(image, path.c_str()))
+    throw CFailure{"cannot write " + path};
+}
+
 int Run(const COptions& options) {
   std::unique_ptr<CFileSource> file;
   if (!options.input.empty())
@@ -532,8 +567,7 @@ int Run(const COptions& options) {
   if (!type)
     throw CFailure{std::string("the plug-in has no ") + (options.mono ? "mono" : "stereo") + " type"};
   SDK::TErr result = SDK::kNoErr;
-  const std::unique_ptr<CHostedInstance> instance =
-      CHostedInstance::Create(*type, rate, true, result);
+  const std::unique_ptr<CHostedInstance> instance = CHostedInstance::Create(*type, rate, true, result);
   if (!instance)
     throw CFailure{"the plug-in cannot create an instance (error " + std::to_string(result) + ")",
                    kExitPluginFailed};
@@ -560,9 +594,10 @@ int Run(const COptions& options) {
   }
   const CBins bins = GetBins(*instance, rate);
   if (bins.count == 0)
-    throw CFailure{std::string(options.rate ? "--rate" : "the file's rate") + " of " + std::to_string(rate) +
-                   " Hz is too low for the analyser's " + std::to_string(bins.fftSize) +
-                   "-point transforms: they would need more than 2^20 bins (raise the rate or lower Precision)"};
+    throw CFailure{
+        std::string(options.rate ? "--rate" : "the file's rate") + " of " + std::to_string(rate) +
+        " Hz is too low for the analyser's " + std::to_string(bins.fftSize) +
+        "-point transforms: they would need more than 2^20 bins (raise the rate or lower Precision)"};
 
   const int channels = instance->GetProcess().GetInputChannels();
   std::unique_ptr<ISource> signal;
@@ -593,6 +628,8 @@ int Run(const COptions& options) {
       throw CFailure{"the plug-in gives no state chunk", kExitPluginFailed};
     WriteFile(options.saveChunk, chunk);
   }
+  if (!options.editorPng.empty())
+    WriteEditorPicture(*instance, options.editorPng);
   if (!options.compareChunk.empty()) {
     bool equal = false;
     instance->CompareChunk(compareChunk, equal);
