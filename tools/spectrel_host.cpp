@@ -60,6 +60,7 @@ namespace {
 using OrrinTools::CsvField;
 using OrrinTools::Number;
 
+
 namespace SDK = Orrin::Platform::SDK;
 using Orrin::Platform::Host::CHostedInstance;
 using Orrin::Platform::Host::CPlugInLibrary;
@@ -111,46 +112,47 @@ double PositiveNumber(const std::string& option, const std::string& text, double
 }
 
 void PrintHelp() {
-  std::printf("usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
-              "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
-              "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
-              "                     [--compare-chunk FILE] [--editor-png FILE] [--list] [--model]\n"
-              "\n"
-              "Loads the plug-in as a host does, streams audio through an instance and prints\n"
-              "each spectrum curve's strongest peak.\n"
-              "\n"
-              "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
-              "  --type stereo|mono    the effect type (default stereo)\n"
-              "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input),\n"
-              "                        read block by block; its last channel feeds the further channels;\n"
-              "                        without it, the built-in signal: a tone and pink noise\n"
-              "  --tone HZ             the tone of the built-in signal (default 1000)\n"
-              "  --rate HZ             the sample rate, rounded to whole hertz (default: the file's, else\n"
-              "                        44100); a rate at which the analyser would need more than 2^20\n"
-              "                        bins for its Precision is refused\n"
-              "  --block N             samples per render call (default 512)\n"
-              "  --seconds S           how much to stream (default: the whole file, or 2 s of the signal)\n"
-              "  --set NAME=VALUE      sets a control by its name, as typed into a host (--set Precision=8,\n"
-              "                        --set \"Stereo Mode=2\"); repeatable. Settings reach the analyser\n"
-              "                        before the first block: one silent sample is rendered first\n"
-              "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
-              "                        one row per analysis bin; \"-\" for standard output (the summary\n"
-              "                        then goes to standard error)\n"
-              "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
-              "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set)\n"
-              "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
-              "                        instance's state after streaming\n"
-              "  --editor-png FILE     opens the instance's editor after streaming (offscreen), lets it\n"
-              "                        refresh and writes its picture as a PNG file\n"
-              "  --list                prints the instance's controls and their values, and stops\n"
-              "  --model               prints the names skins and model files can use: the instance's\n"
-              "                        objects, its model's objects and the shared model's exposed\n"
-              "                        objects (id, kind, value, persistence, exposure), and stops\n"
-              "  --help                prints this text\n"
-              "\n"
-              "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
-              "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
-              "that cannot be read or written; 3 when the plug-in refuses the chunk of --load-chunk.\n");
+  std::printf(
+      "usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
+      "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
+      "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
+      "                     [--compare-chunk FILE] [--editor-png FILE] [--list] [--model]\n"
+      "\n"
+      "Loads the plug-in as a host does, streams audio through an instance and prints\n"
+      "each spectrum curve's strongest peak.\n"
+      "\n"
+      "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
+      "  --type stereo|mono    the effect type (default stereo)\n"
+      "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input),\n"
+      "                        read block by block; its last channel feeds the further channels;\n"
+      "                        without it, the built-in signal: a tone and pink noise\n"
+      "  --tone HZ             the tone of the built-in signal (default 1000)\n"
+      "  --rate HZ             the sample rate, rounded to whole hertz (default: the file's, else\n"
+      "                        44100); a rate at which the analyser would need more than 2^20\n"
+      "                        bins for its Precision is refused\n"
+      "  --block N             samples per render call (default 512)\n"
+      "  --seconds S           how much to stream (default: the whole file, or 2 s of the signal)\n"
+      "  --set NAME=VALUE      sets a control by its name, as typed into a host (--set Precision=8,\n"
+      "                        --set \"Stereo Mode=2\"); repeatable. Settings reach the analyser\n"
+      "                        before the first block: one silent sample is rendered first\n"
+      "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
+      "                        one row per analysis bin; \"-\" for standard output (the summary\n"
+      "                        then goes to standard error)\n"
+      "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
+      "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set)\n"
+      "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
+      "                        instance's state after streaming\n"
+      "  --editor-png FILE     opens the instance's editor after streaming (offscreen), lets it\n"
+      "                        refresh and writes its picture as a PNG file\n"
+      "  --list                prints the instance's controls and their values, and stops\n"
+      "  --model               prints the names skins and model files can use: the instance's\n"
+      "                        objects, its model's objects and the shared model's exposed\n"
+      "                        objects (id, kind, value, persistence, exposure), and stops\n"
+      "  --help                prints this text\n"
+      "\n"
+      "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
+      "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
+      "that cannot be read or written; 3 when the plug-in refuses the chunk of --load-chunk.\n");
 }
 
 std::string DefaultPluginPath() {
@@ -191,7 +193,8 @@ COptions ParseOptions(int argc, char** argv) {
       options.rate = int(std::lround(PositiveNumber(option, value, 768000.0)));
       if (*options.rate < 1)
         throw CFailure{"--rate needs at least 1 Hz once rounded to whole hertz, not \"" + value + "\""};
-    } else if (option == "--block")
+    }
+    else if (option == "--block")
       options.block = int(PositiveNumber(option, value, 65536.0));
     else if (option == "--seconds")
       options.seconds = PositiveNumber(option, value, 3600.0);
@@ -275,8 +278,7 @@ private:
 class CFileSource : public ISource {
 public:
   CFileSource(const std::string& path, std::optional<double> seconds) {
-    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0)
-                         : sf_open(path.c_str(), SFM_READ, &m_info);
+    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0) : sf_open(path.c_str(), SFM_READ, &m_info);
     if (!m_file)
       throw CFailure{"cannot read " + path + ": " + sf_strerror(nullptr)};
     if (m_info.channels < 1 || m_info.samplerate < 1) {
@@ -423,8 +425,7 @@ void PrintModels(CHostedInstance& instance) {
     CIdleTimerProvider timer;
     Orrin::SkinEngine::CSkinModel skin(&timer, nullptr, nullptr);
     const CEveryNameExposure exposure;
-    Orrin::Audio::Plugin::ExposePluginObjects(*connections, skin, &exposure, nullptr, nullptr, nullptr,
-                                              nullptr);
+    Orrin::Audio::Plugin::ExposePluginObjects(*connections, skin, &exposure, nullptr, nullptr, nullptr, nullptr);
     OrrinTools::PrintObjects(stdout, skin, skin.GetObjects());
   }
   Orrin::Audio::Plugin::IAudioPluginModel* models = connections->GetModel();
@@ -455,8 +456,7 @@ CBins GetBins(CHostedInstance& instance, int rate) {
   const std::optional<double> precision =
       ParseNumber(instance.GetControlText(instance.FindControl("Precision")));
   const int fftSize = 16 << std::clamp(int(precision.value_or(5.0)), 1, 10);
-  return CBins{double(rate) / fftSize, Orrin::Audio::DSP::Algorithm::GetAnalysisBinsCount(fftSize, rate),
-               fftSize};
+  return CBins{double(rate) / fftSize, Orrin::Audio::DSP::Algorithm::GetAnalysisBinsCount(fftSize, rate), fftSize};
 }
 
 // Each curve's strongest bin from bin 1 up to the last bin below 22 kHz. A bin
@@ -567,7 +567,8 @@ int Run(const COptions& options) {
   if (!type)
     throw CFailure{std::string("the plug-in has no ") + (options.mono ? "mono" : "stereo") + " type"};
   SDK::TErr result = SDK::kNoErr;
-  const std::unique_ptr<CHostedInstance> instance = CHostedInstance::Create(*type, rate, true, result);
+  const std::unique_ptr<CHostedInstance> instance =
+      CHostedInstance::Create(*type, rate, true, result);
   if (!instance)
     throw CFailure{"the plug-in cannot create an instance (error " + std::to_string(result) + ")",
                    kExitPluginFailed};
@@ -594,10 +595,9 @@ int Run(const COptions& options) {
   }
   const CBins bins = GetBins(*instance, rate);
   if (bins.count == 0)
-    throw CFailure{
-        std::string(options.rate ? "--rate" : "the file's rate") + " of " + std::to_string(rate) +
-        " Hz is too low for the analyser's " + std::to_string(bins.fftSize) +
-        "-point transforms: they would need more than 2^20 bins (raise the rate or lower Precision)"};
+    throw CFailure{std::string(options.rate ? "--rate" : "the file's rate") + " of " + std::to_string(rate) +
+                   " Hz is too low for the analyser's " + std::to_string(bins.fftSize) +
+                   "-point transforms: they would need more than 2^20 bins (raise the rate or lower Precision)"};
 
   const int channels = instance->GetProcess().GetInputChannels();
   std::unique_ptr<ISource> signal;

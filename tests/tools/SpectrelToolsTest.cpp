@@ -64,9 +64,7 @@ std::string ChunkText(const std::string& path) {
   return std::string(chunk.c_str() + SDK::kChunkHeaderSize);
 }
 
-std::string Fixture(const std::string& name) {
-  return ReadFile(OrrinTest::GetTestDataFolder() + "/tools/" + name);
-}
+std::string Fixture(const std::string& name) { return ReadFile(OrrinTest::GetTestDataFolder() + "/tools/" + name); }
 
 // A 16-bit WAV file of a 1 kHz tone; with `streaming`, both sizes in its header
 // are 0xFFFFFFFF, as programs writing to a pipe leave them.
@@ -82,12 +80,12 @@ std::string Wav(int rate, int channels, int frames, bool streaming) {
   const std::uint32_t dataSize = streaming ? 0xFFFFFFFFu : std::uint32_t(data.size());
   const std::uint32_t riffSize = streaming ? 0xFFFFFFFFu : std::uint32_t(36 + data.size());
   return "RIFF" + u32(riffSize) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(std::uint16_t(channels)) +
-         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate * channels * 2)) +
-         u16(std::uint16_t(channels * 2)) + u16(16) + "data" + u32(dataSize) + data;
+         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate * channels * 2)) + u16(std::uint16_t(channels * 2)) +
+         u16(16) + "data" + u32(dataSize) + data;
 }
 
 struct CRun {
-  int status = -1; // the exit status; -1 when the program did not exit (a crash)
+  int status = -1;     // the exit status; -1 when the program did not exit (a crash)
   std::string out;
   std::string err;
 };
@@ -141,8 +139,7 @@ protected:
     return run;
   }
 
-  CRun Host(const std::vector<std::string>& arguments, const std::string& input = "",
-            rlim_t memoryLimit = 0) {
+  CRun Host(const std::vector<std::string>& arguments, const std::string& input = "", rlim_t memoryLimit = 0) {
     return Run(ORRIN_SPECTREL_HOST, arguments, input, memoryLimit);
   }
 
@@ -179,8 +176,8 @@ TEST_F(SpectrelTools, ALatin1StateSavesAChunkThatLoadsAgain) {
   EXPECT_NE(saved.find("<param0>8</param0>"), std::string::npos) << saved;
 
   // The saved chunk loads, keeps every parameter, and saves identically.
-  const CRun again = Host({"--seconds", "0.05", "--load-chunk", File("a.chunk"), "--save-chunk",
-                           File("b.chunk"), "--compare-chunk", File("a.chunk")});
+  const CRun again = Host({"--seconds", "0.05", "--load-chunk", File("a.chunk"), "--save-chunk", File("b.chunk"),
+                           "--compare-chunk", File("a.chunk")});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("Precision 8"), std::string::npos);
   EXPECT_NE(again.out.find("equal\n"), std::string::npos);
@@ -206,8 +203,7 @@ TEST_F(SpectrelTools, TheKeptModelRecordIsWrittenBackVerbatimAndTheEditorWritesI
   const std::string plugin = File("libspectrel.so");
   std::filesystem::copy_file(ORRIN_SPECTREL_PLUGIN, plugin);
   const std::string fixture = Fixture("state-kept-records.xml");
-  const std::string model =
-      fixture.substr(fixture.find("<model"), fixture.find("<Automation") - fixture.find("<model"));
+  const std::string model = fixture.substr(fixture.find("<model"), fixture.find("<Automation") - fixture.find("<model"));
   WriteFile(File("kept.chunk"), Chunk(fixture));
   ASSERT_EQ(Host({"--plugin", plugin, "--seconds", "0.05", "--load-chunk", File("kept.chunk"), "--save-chunk",
                   File("saved.chunk")})
@@ -215,11 +211,10 @@ TEST_F(SpectrelTools, TheKeptModelRecordIsWrittenBackVerbatimAndTheEditorWritesI
             0);
   const std::string saved = ChunkText(File("saved.chunk"));
   EXPECT_NE(saved.find(model), std::string::npos) << saved;
-  EXPECT_NE(saved.find("<GUI><useDefault>1</useDefault><version>2</version><state>"), std::string::npos)
-      << saved;
+  EXPECT_NE(saved.find("<GUI><useDefault>1</useDefault><version>2</version><state>"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("look=\"dark\""), std::string::npos) << saved;
-  ASSERT_EQ(Host({"--plugin", plugin, "--seconds", "0.05", "--load-chunk", File("saved.chunk"),
-                  "--save-chunk", File("again.chunk")})
+  ASSERT_EQ(Host({"--plugin", plugin, "--seconds", "0.05", "--load-chunk", File("saved.chunk"), "--save-chunk",
+                  File("again.chunk")})
                 .status,
             0);
   EXPECT_EQ(ReadFile(File("again.chunk")), ReadFile(File("saved.chunk")));
@@ -233,8 +228,8 @@ TEST_F(SpectrelTools, TheModelRecordIsTheModelsStateAndRoundTrips) {
   const std::string saved = ChunkText(File("a.chunk"));
   EXPECT_EQ(saved.find("<![CDATA[<raw>]]>"), std::string::npos) << saved;
   EXPECT_NE(saved.find("<model><model><state><version>2</version>"), std::string::npos) << saved;
-  const CRun again = Host({"--seconds", "0.05", "--load-chunk", File("a.chunk"), "--save-chunk",
-                           File("b.chunk"), "--compare-chunk", File("a.chunk")});
+  const CRun again = Host({"--seconds", "0.05", "--load-chunk", File("a.chunk"), "--save-chunk", File("b.chunk"),
+                           "--compare-chunk", File("a.chunk")});
   ASSERT_EQ(again.status, 0) << again.err;
   EXPECT_NE(again.out.find("equal\n"), std::string::npos);
   EXPECT_EQ(ReadFile(File("b.chunk")), ReadFile(File("a.chunk")));
@@ -244,11 +239,10 @@ TEST_F(SpectrelTools, TheModelListingShowsWhatSkinsCanName) {
   const CRun run = Host({"--model"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("id\tkind\tvalue\tpersistence\texposure\n", 0), 0u) << run.out;
-  for (const char* line :
-       {"\ndsp.input1\tparam\t5\t", "\ndsp.input1.paused\tparam\t0\t",
-        "\ndsp.output_curve11\tread-only curve\t", "\nmidi.last_message\trefresh time\t50 ms\t",
-        "\nmidi.last_message.channel\tread-only param\t", "\nmidi.input12.enabled\tparam\t0\t",
-        "\n# the instance's model\n", "\n# the shared model's exposed objects\n"})
+  for (const char* line : {"\ndsp.input1\tparam\t5\t", "\ndsp.input1.paused\tparam\t0\t",
+                           "\ndsp.output_curve11\tread-only curve\t", "\nmidi.last_message\trefresh time\t50 ms\t",
+                           "\nmidi.last_message.channel\tread-only param\t", "\nmidi.input12.enabled\tparam\t0\t",
+                           "\n# the instance's model\n", "\n# the shared model's exposed objects\n"})
     EXPECT_NE(run.out.find(line), std::string::npos) << line;
   EXPECT_EQ(run.out.find("\ndsp.input13"), std::string::npos);
   const std::string objects = run.out.substr(0, run.out.find("\n# the instance's model"));
@@ -305,9 +299,8 @@ TEST_F(SpectrelTools, TheCsvRowsAreTheAnalysersBinsAtTheRateUsed) {
 TEST_F(SpectrelTools, HelpExplainsEveryOptionAndTheExitStatuses) {
   const CRun help = Host({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* option :
-       {"--plugin", "--type", "--input", "--tone", "--rate", "--block", "--seconds", "--set", "--csv",
-        "--save-chunk", "--load-chunk", "--compare-chunk", "--list", "--help"}) {
+  for (const char* option : {"--plugin", "--type", "--input", "--tone", "--rate", "--block", "--seconds", "--set",
+                             "--csv", "--save-chunk", "--load-chunk", "--compare-chunk", "--list", "--help"}) {
     const std::size_t explained = help.out.find("\n  " + std::string(option));
     EXPECT_NE(explained, std::string::npos) << option;
   }
