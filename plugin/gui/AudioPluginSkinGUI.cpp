@@ -79,6 +79,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI(const char* dataFolder)
       m_websiteAction(this, &CAudioPluginSkinGUI::OpenWebsite, nullptr, nullptr, nullptr),
       m_resetMIDIAction(this, &CAudioPluginSkinGUI::ResetPresetMIDISettings, nullptr, nullptr, nullptr),
       m_legalAction(this, &CAudioPluginSkinGUI::OpenLegalInformation, nullptr, nullptr, nullptr) {
+  m_guiThread = Platform::GetCurrentThreadId();
   m_dataFolder.Assign(dataFolder ? dataFolder : "");
   m_dataFolder.NormalizePath();
   m_skinWindow.SetContextCommand(&m_openMenuAction);
@@ -467,12 +468,22 @@ void CAudioPluginSkinGUI::TakeHistorySnapshot() {
 // -- Edits in the skin --
 
 void CAudioPluginSkinGUI::OnChangeRelayed() {
-  if (m_skinWindow.GetHandle())
-    m_skinWindow.GetThreadInvoker().AsyncInvoke(
-        new Core::TConstCommand<Core::INotify>(&m_changed, &Core::INotify::Notify), true);
+  // From the editor's thread or the plug-in model's: the event is raised on
+  // the editor's thread, while its window exists (the invoker has a target
+  // only then).
+  m_skinWindow.GetThreadInvoker().AsyncInvoke(
+      new Core::TConstCommand<Core::INotify>(&m_changed, &Core::INotify::Notify), true);
 }
 
 void CAudioPluginSkinGUI::OnModification() {
+  if (Platform::GetCurrentThreadId() == m_guiThread)
+    MarkModified();
+  else
+    m_skinWindow.GetThreadInvoker().AsyncInvoke(
+        new Core::TCommand<CAudioPluginSkinGUI>(this, &CAudioPluginSkinGUI::MarkModified), true);
+}
+
+void CAudioPluginSkinGUI::MarkModified() {
   // Only an edit made in the skin (its controls captured) is recorded, once,
   // when it ends; values that follow the host or the model are not edits.
   if (m_skinWindow.GetSkinData().IsCaptured())

@@ -179,6 +179,7 @@ private:
   void NotifySizeChanged() { m_sizeChanged.Notify(); }
   void OnChangeRelayed();
   void OnModification();
+  void MarkModified();
   void OnEditEnded();
   void OnMIDIInputEdited();
   void OnMIDIOutputEdited();
@@ -198,6 +199,8 @@ private:
   Core::TCommand<CAudioPluginSkinGUI> m_modificationCommand{this, &CAudioPluginSkinGUI::OnModification};
   Core::TCommand<CAudioPluginSkinGUI> m_editEndListener{this, &CAudioPluginSkinGUI::OnEditEnded};
   bool m_modified = false;
+  // The thread that made the editor: the host's GUI thread.
+  std::uint32_t m_guiThread = 0;
   SkinEngine::CGUISkinWindow m_skinWindow;
   GUI::CIsolationWidget m_isolation;
   CGUIConnections m_connections;

@@ -77,8 +77,9 @@ protected:
     CModalWidgetTest::TearDown();
   }
 
-  void Connect(CAudioPluginSkinGUI& target) {
+  void Connect(CAudioPluginSkinGUI& target, IInputParams* inputs = nullptr) {
     CGUIConnections::CLinks links;
+    links.inputParams = inputs;
     links.defaultSettings = &Settings();
     links.dataPaths = &folders.config.GetDataPath();
     links.history = &history;
@@ -634,4 +635,48 @@ TEST_F(SkinGUI, APresetSkinOutsideTheDataFolderIsLoadedFromItsNormalisedPath) {
   Read(*gui, Record(false, hostile));
   EXPECT_TRUE(m_provider.FileDialogs().empty());
   EXPECT_EQ(Shown(), "Global");
+}
+
+TEST_F(SkinGUI, AnEditInTheSkinRecordsOneHistoryPointAndEveryChangeIsRelayed) {
+  OrrinTest::CPluginTestFilter filter;
+  OrrinTest::CHostInputParams inputs(filter.GetInputParamsInfo());
+  const std::string skin = folders.dataFolder + "/Skins/edit.xml";
+  Write(skin, R"(<SKIN name="Edit"><MODEL/><IMAGE_PARAM_KNOB param_id="dsp.input0"/></SKIN>)");
+  Settings().SetSkinFile(skin.c_str());
+  Connect(*gui, &inputs);
+  ASSERT_TRUE(gui->Open(m_host));
+  ASSERT_EQ(Shown(), "Edit");
+  Runtime::IDynamicObject* object =
+      gui->GetSkinWindow().GetSkinData().GetModel().GetObjects().Get("dsp.input0");
+  ASSERT_NE(object, nullptr);
+  auto* proxy = Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object);
+  ASSERT_NE(proxy, nullptr);
+  // The knob's control, as a widget would record it.
+  gui->GetSkinWindow().GetSkinData().AddCaptureSource(proxy);
+  OrrinTest::CCountingCommand changed;
+  gui->GetChangedEventProvider().AddListener(changed);
+
+  proxy->Capture();
+  proxy->SetValue(1.5f);
+  proxy->SetValue(1.75f);
+  EXPECT_EQ(history.snapshots, 0) << "the edit goes on";
+  proxy->Release();
+  EXPECT_EQ(history.snapshots, 1);
+  EXPECT_FLOAT_EQ(inputs.Param(0).GetValue(), 1.75f);
+  EXPECT_EQ(changed.count, 0) << "raised after the message";
+  P::PumpUntilIdle();
+  EXPECT_GE(changed.count, 1);
+
+  // The host changes the parameter: relayed at the next refresh, no history.
+  changed.count = 0;
+  inputs.Param(0).SetValue(0.5f);
+  Advance(60);
+  P::PumpUntilIdle();
+  P::PumpUntilIdle();
+  EXPECT_FLOAT_EQ(proxy->GetValue(), 0.5f);
+  EXPECT_GE(changed.count, 1);
+  EXPECT_EQ(history.snapshots, 1);
+  gui->GetChangedEventProvider().RemoveListener(&changed);
+  // The editor lets go of the parameters before they go, as an instance does.
+  gui->SetConnections(nullptr);
 }
