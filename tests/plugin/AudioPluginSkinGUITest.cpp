@@ -680,3 +680,22 @@ TEST_F(SkinGUI, AnEditInTheSkinRecordsOneHistoryPointAndEveryChangeIsRelayed) {
   // The editor lets go of the parameters before they go, as an instance does.
   gui->SetConnections(nullptr);
 }
+
+// The factory presets' editor records are complete: reading them leaves no
+// message for the next skin's parse report.
+TEST_F(SkinGUI, TheFactoryPresetsEditorRecordsReadWithoutAMessage) {
+  std::ifstream file(OrrinTest::GetTestDataFolder() + "/../../data/Presets/factory.presets");
+  const std::string bank((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  int records = 0;
+  for (std::size_t at = bank.find("<GUI>"); at != std::string::npos; at = bank.find("<GUI>", at + 1)) {
+    const std::size_t end = bank.find("</GUI>", at);
+    ASSERT_NE(end, std::string::npos);
+    Choose(false, Preset());
+    gui->GetSkinWindow().GetLog().Clear();
+    Read(*gui, bank.substr(at, end + 6 - at));
+    EXPECT_TRUE(gui->GetUseGlobalSkin());
+    EXPECT_EQ(gui->GetSkinWindow().GetLog().GetCount(), 0) << records;
+    ++records;
+  }
+  EXPECT_EQ(records, 5);
+}
