@@ -352,3 +352,14 @@ TEST_F(PluginInternals, TheAudioThreadAndTheEditorThreadShareTheInstance) {
 }
 
 } // namespace
+
+// A state whose editor record could not be written is not a written state.
+TEST_F(PluginInternals, AStateWithoutTheEditorsRecordIsNotReportedWritten) {
+  auto* gui = new CTestGUI;
+  CTestInstance instance(folders.config, gui);
+  Orrin::Serialization::CXmlDataObject data("Preset");
+  EXPECT_TRUE(instance.internals.Serialize(data));
+  gui->refuseWrite = true;
+  Orrin::Serialization::CXmlDataObject refused("Preset");
+  EXPECT_FALSE(instance.internals.Serialize(refused));
+}

@@ -38,7 +38,7 @@ public:
   Orrin::Core::IEventProvider& GetOpacityChangedEventProvider() override { return m_opacityChanged; }
   void OnIdle() override {}
   bool Serialize(Orrin::Serialization::IWriteDataStream& stream) const override {
-    return stream.WriteString("skin", skin.c_str());
+    return !refuseWrite && stream.WriteString("skin", skin.c_str());
   }
   bool DeSerialize(const Orrin::Serialization::IReadDataStream& stream) override {
     char* text = nullptr;
@@ -49,6 +49,8 @@ public:
 
   const Orrin::Audio::Plugin::IPluginGUIConnections* connections = nullptr;
   std::string skin = "default";
+  // An editor that cannot write its record.
+  bool refuseWrite = false;
 
 private:
   int* m_disconnects;
