@@ -10,6 +10,7 @@
 #include "dsp/ResponseRegistration.h"
 #include "dsp/analyser/SpectrelMulti.h"
 #include "math/StartupRegistration.h"
+#include "SkinEngine/ui/SkinElements.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/MIDISettings.h"
 #include "plugin/rtas/EffectProcess.h"
@@ -24,6 +25,9 @@ void InitializePluginLibrary() {
     Orrin::Runtime::RegisterFrameworkClasses(registry);
     Orrin::Audio::DSP::RegisterFilterResponseClasses(registry);
     Orrin::Audio::Plugin::RegisterPluginSettingsClasses(registry);
+    // The skin elements the editor's skins are built from.
+    Orrin::SkinEngine::RegisterLayoutElementBuilders();
+    Orrin::SkinEngine::RegisterGraphElementBuilders();
   });
 }
 

@@ -5,6 +5,7 @@
 
 #include "support/TempDir.h"
 #include "support/TestData.h"
+#include "pictures/Pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -384,4 +386,43 @@ TEST_F(SpectrelTools, TheEditorIsDrawnIntoAPNGAfterStreaming) {
   EXPECT_EQ(png.substr(16, 8), std::string("\0\0\0\x14\0\0\0\x14", 8));
   // The global settings now name the skin shown.
   EXPECT_TRUE(std::filesystem::exists(File("config/Halvard Audio/libspectrel/global.pref")));
+}
+
+// The built plug-in's factory skin shows the spectra of what was streamed:
+// the topmost point of the three spectra it shows (the mean's) is the tone's
+// peak, 1 kHz at about -19 dB.
+TEST_F(SpectrelTools, TheFactorySkinShowsTheSpectraOfTheStreamedSignal) {
+  setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+  const CRun run = Host({"--seconds", "1", "--editor-png", File("editor.png")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  OrrinTest::SPicture picture;
+  ASSERT_TRUE(OrrinTest::LoadPng(File("editor.png"), picture));
+  ASSERT_EQ(picture.width, 960);
+  ASSERT_EQ(picture.height, 560);
+  // The mean's instant, peak-hold and average spectra.
+  const std::uint32_t colours[] = {0x58c4f5, 0xf0b44c, 0x6fd08c};
+  const auto isCurve = [&](std::uint32_t pixel) {
+    for (std::uint32_t colour : colours) {
+      int distance = 0;
+      for (int shift : {0, 8, 16})
+        distance = std::max(distance, std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)));
+      if (distance <= 40)
+        return true;
+    }
+    return false;
+  };
+  int topX = -1, topY = picture.height;
+  for (int y = 0; y < picture.height && topX < 0; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (isCurve(picture.At(x, y))) {
+        topX = x;
+        topY = y;
+        break;
+      }
+  ASSERT_GE(topX, 0) << "no spectrum drawn";
+  // The graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 25 to 517.
+  const double frequency = 10.0 * std::pow(2200.0, (topX - 64) / 869.0);
+  const double level = -120.0 * (topY - 25) / 492.0;
+  EXPECT_NEAR(frequency, 1000.0, 100.0) << topX;
+  EXPECT_NEAR(level, -19.0, 5.0) << topY;
 }
