@@ -28,6 +28,8 @@ void InitializePluginLibrary() {
     // The skin elements the editor's skins are built from.
     Orrin::SkinEngine::RegisterLayoutElementBuilders();
     Orrin::SkinEngine::RegisterGraphElementBuilders();
+    Orrin::SkinEngine::RegisterImageElementBuilders();
+    Orrin::SkinEngine::Register3DViewElementBuilders();
   });
 }
 

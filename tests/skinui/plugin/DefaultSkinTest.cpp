@@ -129,6 +129,7 @@ protected:
     RegisterLayoutElementBuilders();
     RegisterGraphElementBuilders();
     RegisterParamWidgetElements();
+    RegisterImageElementBuilders();
   }
   void SetUp() override {
     CWidgetTest::SetUp();
@@ -152,6 +153,9 @@ protected:
       return false;
     Plugin::ExposePluginObjects(instance.internals.GetConnections(), window.GetSkinData().GetModel(), exposure,
                                 nullptr, nullptr, nullptr, nullptr);
+    // The editor's menu action, which the skin's menu button runs.
+    if (exposure->IsExposed("OpenMenu"))
+      window.GetSkinData().GetModel().AddObject("OpenMenu", &openMenu, 0);
     return window.OpenSkin(path.c_str(), *GUI::CWidgetAdapter::GetWidgetFromHandle(m_top));
   }
   OrrinTest::SPicture Picture() {
@@ -170,6 +174,8 @@ protected:
   P::HWND m_top = nullptr;
   CAnalyserInstance instance;
   CRecordingSink sink;
+  OrrinTest::CCountingCommand menuRequests;
+  DataModel::Objects::CAction openMenu{&menuRequests, false};
   CGUISkinWindow window;
 };
 
@@ -331,3 +337,14 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
 }
 
 } // namespace
+
+// The menu button left of the frequency labels runs the editor's "OpenMenu".
+TEST_F(DefaultSkin, TheMenuButtonRunsTheEditorsMenu) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::PumpUntilIdle();
+  P::CScriptedInput input;
+  input.Click(window.GetHandle(), P::POINT{31, 451});
+  EXPECT_EQ(menuRequests.count, 1);
+  input.Click(window.GetHandle(), P::POINT{300, 300});
+  EXPECT_EQ(menuRequests.count, 1) << "the graph is no button";
+}
