@@ -420,9 +420,9 @@ TEST_F(SpectrelTools, TheFactorySkinShowsTheSpectraOfTheStreamedSignal) {
         break;
       }
   ASSERT_GE(topX, 0) << "no spectrum drawn";
-  // The graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 25 to 517.
+  // The graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 25 to 432.
   const double frequency = 10.0 * std::pow(2200.0, (topX - 64) / 869.0);
-  const double level = -120.0 * (topY - 25) / 492.0;
+  const double level = -120.0 * (topY - 25) / 407.0;
   EXPECT_NEAR(frequency, 1000.0, 100.0) << topX;
   EXPECT_NEAR(level, -19.0, 5.0) << topY;
 }
