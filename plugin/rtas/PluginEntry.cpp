@@ -10,6 +10,7 @@
 #include "dsp/ResponseRegistration.h"
 #include "dsp/analyser/SpectrelMulti.h"
 #include "math/StartupRegistration.h"
+#include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/SkinElements.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/MIDISettings.h"
@@ -30,6 +31,7 @@ void InitializePluginLibrary() {
     Orrin::SkinEngine::RegisterGraphElementBuilders();
     Orrin::SkinEngine::RegisterImageElementBuilders();
     Orrin::SkinEngine::Register3DViewElementBuilders();
+    Orrin::SkinEngine::RegisterParamWidgetElements();
   });
 }
 
