@@ -7,6 +7,7 @@
 
 #include "core/HistoryManager.h"
 #include "gui/FileDialogs.h"
+#include "gui/WindowHelpers.h"
 #include "gui/Window.h"
 #include "gui/WidgetAdapter.h"
 #include "platform/Shell.h"
@@ -137,15 +138,8 @@ void CAudioPluginSkinGUI::CreateUndoRedo() {
   Core::IHistoryManager* history = m_connections.GetHistoryManager();
   if (!history)
     return;
-  using CHistoryAction = TConstAsyncActionWrapper<Core::IHistoryManager>;
-  m_undoAction = std::make_unique<CHistoryAction>(
-      m_skinWindow.GetThreadInvoker(), history, &Core::IHistoryManager::Undo, &Core::IHistoryManager::CanUndo,
-      &Core::IHistoryManager::GetUndoEventProvider);
-  m_undoAction->GetInfo().SetName("Undo");
-  m_redoAction = std::make_unique<CHistoryAction>(
-      m_skinWindow.GetThreadInvoker(), history, &Core::IHistoryManager::Redo, &Core::IHistoryManager::CanRedo,
-      &Core::IHistoryManager::GetRedoEventProvider);
-  m_redoAction->GetInfo().SetName("Redo");
+  m_undoAction = CreateUndoAction(m_skinWindow.GetThreadInvoker(), *history);
+  m_redoAction = CreateRedoAction(m_skinWindow.GetThreadInvoker(), *history);
 }
 
 void CAudioPluginSkinGUI::DeleteUndoRedo() {
@@ -540,16 +534,47 @@ void CAudioPluginSkinGUI::LogRequest(const char* operation) {
   m_messages.Log(Core::IMessageLog::kInformation, text.GetString(), 0);
 }
 
-void CAudioPluginSkinGUI::OpenMenu() { LogRequest("OpenMenu"); }
-void CAudioPluginSkinGUI::LoadPreset() { LogRequest("LoadPreset"); }
-void CAudioPluginSkinGUI::SavePreset() { LogRequest("SavePreset"); }
-void CAudioPluginSkinGUI::LoadPresetFromBank(int) { LogRequest("LoadPresetFromBank"); }
-void CAudioPluginSkinGUI::ResetPresetMIDISettings() { LogRequest("ResetPresetMIDISettings"); }
-void CAudioPluginSkinGUI::DisplayAbout() { LogRequest("DisplayAbout"); }
-void CAudioPluginSkinGUI::OpenManual() { LogRequest("OpenManual"); }
-void CAudioPluginSkinGUI::OpenLegalInformation() { LogRequest("OpenLegalInformation"); }
-void CAudioPluginSkinGUI::OpenWebsite() { LogRequest("OpenWebsite"); }
-void CAudioPluginSkinGUI::OpenMoreSkinsPage() { LogRequest("OpenMoreSkinsPage"); }
+void CAudioPluginSkinGUI::OpenMenu() {
+  SPluginMenuActions actions;
+  actions.undo = m_undoAction.get();
+  actions.redo = m_redoAction.get();
+  actions.loadPreset = &m_loadPresetAction;
+  actions.savePreset = &m_savePresetAction;
+  actions.manual = &m_manualAction;
+  actions.website = &m_websiteAction;
+  actions.legal = &m_legalAction;
+  actions.about = &m_aboutAction;
+  // The chosen item may reload the skin: nothing of the skin window is used
+  // once the menu has run it.
+  ShowPluginMenu(*this, m_connections, actions, m_useGlobalSkin, m_skinWindow.GetHandle(),
+                 GUI::GetCursorPosition());
+}
+
+void CAudioPluginSkinGUI::LoadPreset() { LoadPresetFile(m_connections, m_skinWindow.GetHandle()); }
+
+void CAudioPluginSkinGUI::SavePreset() { SavePresetFile(m_connections, m_skinWindow.GetHandle()); }
+
+void CAudioPluginSkinGUI::LoadPresetFromBank(int index) { Plugin::LoadPresetFromBank(m_connections, index); }
+
+void CAudioPluginSkinGUI::ResetPresetMIDISettings() { Plugin::ResetPresetMIDISettings(m_connections); }
+
+void CAudioPluginSkinGUI::DisplayAbout() {
+  SSkinAbout skin;
+  skin.name = m_skinWindow.GetName();
+  skin.author = m_skinWindow.GetAuthor();
+  skin.comment = m_skinWindow.GetComment();
+  skin.engineVersion = m_skinWindow.GetEngineVersion();
+  Plugin::DisplayAbout(m_connections.GetProductInfo(), skin, m_skinWindow.GetHandle());
+}
+
+void CAudioPluginSkinGUI::OpenManual() { Plugin::OpenManual(m_connections); }
+
+void CAudioPluginSkinGUI::OpenLegalInformation() { Plugin::OpenLegalInformation(m_connections); }
+
+void CAudioPluginSkinGUI::OpenWebsite() { Plugin::OpenWebsite(); }
+
+void CAudioPluginSkinGUI::OpenMoreSkinsPage() { Plugin::OpenMoreSkinsPage(); }
+
 void CAudioPluginSkinGUI::OpenPresetSettings() { LogRequest("OpenPresetSettings"); }
 void CAudioPluginSkinGUI::OpenGlobalSettings() { LogRequest("OpenGlobalSettings"); }
 

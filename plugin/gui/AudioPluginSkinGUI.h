@@ -42,6 +42,8 @@
 #include "gui/ContainerWidgets.h"
 #include "plugin/gui/GUIConnections.h"
 #include "plugin/gui/PluginGUI.h"
+#include "plugin/gui/PluginGUICommands.h"
+#include "plugin/gui/PluginMenu.h"
 
 namespace Orrin::Core {
 class IHistoryManager;
@@ -66,7 +68,7 @@ inline constexpr char kSkinFilesFilter[] = "Skin Files (*.xml)";
 inline constexpr char kSkinFilesExtension[] = "xml";
 } // namespace SkinGUITexts
 
-class CAudioPluginSkinGUI : public virtual IPluginGUI {
+class CAudioPluginSkinGUI : public virtual IPluginGUI, public virtual IPluginMenuHandlers {
 public:
   // The data folder (base of relative skin paths) is the plug-in's.
   CAudioPluginSkinGUI();
@@ -113,8 +115,8 @@ public:
   // The skin file dialog until a chosen skin loads; false when cancelled.
   bool ChooseSkinFile();
   // "Use Global Skin" and "Set Preset Skin...".
-  void UseGlobalSkin();
-  void SetPresetSkin();
+  void UseGlobalSkin() override;
+  void SetPresetSkin() override;
   // The global settings' skin file and the factory default skin file ("" is
   // left unchanged without global settings); setting the global skin file
   // saves the global settings (a failed save shows a message).
@@ -122,20 +124,24 @@ public:
   void GetFactoryDefaultSkinFile(Core::CCharString& path) const;
   void SetGlobalSkinFile(const char* path);
 
-  // The user operations behind the named actions and the menu. Until they are
-  // built out, each writes what was asked into the message log.
+  // The user operations behind the named actions and the menu
+  // (PluginGUICommands.h, PluginMenu.h): the popup menu at the mouse
+  // cursor, owned by the skin window, which also owns the file dialogs and
+  // message boxes.
   void OpenMenu();
   void LoadPreset();
   void SavePreset();
-  void LoadPresetFromBank(int index);
+  void LoadPresetFromBank(int index) override;
   void ResetPresetMIDISettings();
   void DisplayAbout();
   void OpenManual();
   void OpenLegalInformation();
   void OpenWebsite();
   void OpenMoreSkinsPage();
-  void OpenPresetSettings();
-  void OpenGlobalSettings();
+  // The settings windows; until they are built out, each writes what was
+  // asked into the message log.
+  void OpenPresetSettings() override;
+  void OpenGlobalSettings() override;
 
   // State of the choice.
   bool GetUseGlobalSkin() const { return m_useGlobalSkin; }
@@ -214,8 +220,8 @@ private:
   DataModel::Objects::TActionWrapper<CAudioPluginSkinGUI> m_legalAction;
   Core::TCommand<CAudioPluginSkinGUI> m_midiInputEditCommand{this, &CAudioPluginSkinGUI::OnMIDIInputEdited};
   Core::TCommand<CAudioPluginSkinGUI> m_midiOutputEditCommand{this, &CAudioPluginSkinGUI::OnMIDIOutputEdited};
-  std::unique_ptr<DataModel::Objects::TConstAsyncActionWrapper<Core::IHistoryManager>> m_undoAction;
-  std::unique_ptr<DataModel::Objects::TConstAsyncActionWrapper<Core::IHistoryManager>> m_redoAction;
+  std::unique_ptr<CHistoryAction> m_undoAction;
+  std::unique_ptr<CHistoryAction> m_redoAction;
   mutable System::CCriticalSection m_lock;
   Serialization::CMemDataObject m_presetSettingsDialogState;
   Serialization::CMemDataObject m_globalSettingsDialogState;

@@ -488,14 +488,14 @@ TEST_F(SkinGUI, NamedActionsArePublishedWhenTheSkinNamesThem) {
   // "OpenMenu" runs after the message that asked for it; so does "Undo".
   gui->GetNamedAction("OpenMenu")->Execute();
   gui->GetNamedAction("Undo")->Execute();
-  EXPECT_EQ(gui->GetMessageLog().GetCount(), 0);
+  EXPECT_TRUE(m_provider.Menus().empty());
   EXPECT_EQ(history.undos, 0);
   P::PumpUntilIdle();
-  ASSERT_EQ(gui->GetMessageLog().GetCount(), 1);
-  EXPECT_STREQ(gui->GetMessageLog().GetMessage(0).text.GetString(), "OpenMenu: requested");
+  EXPECT_EQ(m_provider.Menus().size(), 1u);
   EXPECT_EQ(history.undos, 1);
+  // The others run at once.
   gui->GetNamedAction("DisplayAbout")->Execute();
-  EXPECT_EQ(gui->GetMessageLog().GetCount(), 2);
+  EXPECT_EQ(m_provider.MessageBoxes().size(), 1u);
 
   // Without connections no undo and redo.
   gui->SetConnections(nullptr);
