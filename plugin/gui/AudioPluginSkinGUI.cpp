@@ -17,6 +17,8 @@
 #include "plugin/DefaultSettings.h"
 #include "plugin/gui/PluginFolders.h"
 #include "plugin/gui/PluginModelObjects.h"
+#include "plugin/gui/PluginSettingsEdits.h"
+#include "plugin/gui/SettingsDialog.h"
 #include "plugin/gui/SharedModelObjects.h"
 
 namespace Orrin::Audio::Plugin {
@@ -528,12 +530,6 @@ DataModel::Objects::IConstAction* CAudioPluginSkinGUI::GetNamedAction(const char
   return nullptr;
 }
 
-void CAudioPluginSkinGUI::LogRequest(const char* operation) {
-  Core::CCharString text(operation);
-  text.Append(": requested");
-  m_messages.Log(Core::IMessageLog::kInformation, text.GetString(), 0);
-}
-
 void CAudioPluginSkinGUI::OpenMenu() {
   SPluginMenuActions actions;
   actions.undo = m_undoAction.get();
@@ -575,7 +571,55 @@ void CAudioPluginSkinGUI::OpenWebsite() { Plugin::OpenWebsite(); }
 
 void CAudioPluginSkinGUI::OpenMoreSkinsPage() { Plugin::OpenMoreSkinsPage(); }
 
-void CAudioPluginSkinGUI::OpenPresetSettings() { LogRequest("OpenPresetSettings"); }
-void CAudioPluginSkinGUI::OpenGlobalSettings() { LogRequest("OpenGlobalSettings"); }
+void CAudioPluginSkinGUI::OpenGlobalSettings() {
+  IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();
+  if (!settings)
+    return;
+  const CParamInfos inputs = CopyParamInfos(m_connections.GetInputParams());
+  const CParamInfos outputs = CopyParamInfos(m_connections.GetOutputParams());
+  CGlobalSettingsEdit edit(*settings, inputs.GetCount(), outputs.GetCount());
+  CMIDILearnSource learn(m_connections.GetMIDIController(), m_skinWindow.GetTimerProvider());
+  CPluginSettingsDialog dialog(learn.Get(), edit.skinFile, inputs, outputs, edit.inputCCSettings,
+                               edit.outputCCSettings, edit.automationSettings, &edit.refreshRate, nullptr, nullptr,
+                               nullptr, nullptr);
+  if (!ShowSettingsDialog(dialog, m_skinWindow.GetTopLevelWindowHandle(), m_connections.GetProductInfo(),
+                          kGlobalSettingsTitle, m_globalSettingsDialogState))
+    return;
+  if (!edit.Apply(*settings))
+    ShowMessage(kCouldNotSaveGlobalSettings, kErrorCaption, true);
+  // A new global skin shows at once where the preset uses the global skin.
+  if (m_useGlobalSkin && !(m_skinFile == edit.skinFile.GetValue()) && m_skinWindow.IsCreated()) {
+    m_skinFile = edit.skinFile.GetValue();
+    LoadSkin();
+    TakeHistorySnapshot();
+  }
+}
+
+void CAudioPluginSkinGUI::OpenPresetSettings() {
+  IMIDIController* controller = m_connections.GetMIDIController();
+  if (!controller)
+    return;
+  const CParamInfos inputs = CopyParamInfos(m_connections.GetInputParams());
+  const CParamInfos outputs = CopyParamInfos(m_connections.GetOutputParams());
+  CPresetSettingsEdit edit(*controller, m_connections, m_useGlobalSkin, m_skinFile.GetString());
+  CMIDILearnSource learn(controller, m_skinWindow.GetTimerProvider());
+  CPluginSettingsDialog dialog(learn.Get(), edit.skinFile, inputs, outputs, edit.inputCCSettings,
+                               edit.outputCCSettings, edit.automationSettings, nullptr, &edit.useGlobalSkin,
+                               &edit.useGlobalMIDIInput, &edit.useGlobalMIDIOutput, &edit.useGlobalAutomation);
+  if (!ShowSettingsDialog(dialog, m_skinWindow.GetHandle(), m_connections.GetProductInfo(), kPresetSettingsTitle,
+                          m_presetSettingsDialogState))
+    return;
+  edit.Apply(*controller, m_connections);
+  m_useGlobalSkin = edit.useGlobalSkin.GetValue();
+  Core::CCharString path(edit.skinFile.GetValue());
+  if (m_useGlobalSkin)
+    GetGlobalSkinFile(path);
+  if (!(path == m_skinFile) && m_skinWindow.IsCreated()) {
+    m_skinFile = path;
+    LoadSkin();
+  }
+  TakeHistorySnapshot();
+  m_changed.Notify();
+}
 
 } // namespace Orrin::Audio::Plugin

@@ -66,6 +66,8 @@ inline constexpr char kChooseGlobalSkin[] = "Choose global skin";
 inline constexpr char kChoosePresetSkin[] = "Choose skin for current preset";
 inline constexpr char kSkinFilesFilter[] = "Skin Files (*.xml)";
 inline constexpr char kSkinFilesExtension[] = "xml";
+inline constexpr char kGlobalSettingsTitle[] = "Global Settings";
+inline constexpr char kPresetSettingsTitle[] = "Current Preset Settings";
 } // namespace SkinGUITexts
 
 class CAudioPluginSkinGUI : public virtual IPluginGUI, public virtual IPluginMenuHandlers {
@@ -138,8 +140,9 @@ public:
   void OpenLegalInformation();
   void OpenWebsite();
   void OpenMoreSkinsPage();
-  // The settings windows; until they are built out, each writes what was
-  // asked into the message log.
+  // The settings windows: copies of the global or the preset's settings in
+  // the settings dialog, applied when it is accepted with "Ok" (with a
+  // history point, and the skin reloaded when its choice changed).
   void OpenPresetSettings() override;
   void OpenGlobalSettings() override;
 
@@ -154,8 +157,6 @@ public:
   DataModel::Objects::IConstAction& GetLegalInformationAction() { return m_legalAction; }
   SkinEngine::CGUISkinWindow& GetSkinWindow() { return m_skinWindow; }
   GUI::CIsolationWidget& GetIsolationWidget() { return m_isolation; }
-  // What the operations that are not built out yet were asked.
-  CoreUtilities::CMemMessageLog& GetMessageLog() { return m_messages; }
 
 protected:
   // The invoker that carries the record to the editor's thread.
@@ -179,7 +180,6 @@ private:
   void CreateUndoRedo();
   void DeleteUndoRedo();
   void PublishNamedActions(SkinEngine::ISkinModel& model, const SkinEngine::ISkinModelExposure& exposure);
-  void LogRequest(const char* operation);
 
   void OnSkinSized();
   void NotifySizeChanged() { m_sizeChanged.Notify(); }
@@ -225,7 +225,6 @@ private:
   mutable System::CCriticalSection m_lock;
   Serialization::CMemDataObject m_presetSettingsDialogState;
   Serialization::CMemDataObject m_globalSettingsDialogState;
-  CoreUtilities::CMemMessageLog m_messages;
 };
 
 } // namespace Orrin::Audio::Plugin

@@ -12,8 +12,13 @@
 
 #include "PluginInternalsTestSupport.h"
 #include "gui/WidgetTestSupport.h"
+#include "gui/Window.h"
 #include "platform/gui/CommonDialogs.h"
+#include "platform/gui/ScriptedInput.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
+#include "plugin/gui/SettingsDialog.h"
+#include "support/EventCounter.h"
+#include "support/FailingDisk.h"
 
 using namespace Orrin;
 using namespace Orrin::Audio::Plugin;
@@ -78,6 +83,26 @@ protected:
     m_provider.ChooseFile(Own());
     ClickMenuButton();
     ASSERT_EQ(Shown(), "Own");
+  }
+
+  // The settings dialog of the modal loop's window.
+  static CPluginSettingsDialog& Dialog(P::HWND window) {
+    auto* dialog = dynamic_cast<CPluginSettingsDialog*>(GUI::CWindowBase::GetWindowFromHandle(window));
+    EXPECT_NE(dialog, nullptr);
+    return *dialog;
+  }
+  // In the dialog's loop: "Browse..." on the General page, answered with the
+  // path, then "Ok".
+  void BrowseAndAccept(const std::string& path) {
+    m_provider.ChooseFile(path);
+    m_provider.InModalLoop([](P::HWND window) {
+      CPluginSettingsDialog& dialog = Dialog(window);
+      dialog.GetGeneralPane().OnBrowse();
+      dialog.OnOk();
+    });
+  }
+  int HistoryCount() {
+    return static_cast<Core::CIncrementalHistoryManager&>(instance->GetHistory()).GetCount();
   }
 
   OrrinTest::CTestPluginFolders folders;
@@ -162,6 +187,126 @@ TEST_F(SkinGUICommands, TheAboutBoxNamesTheShownSkin) {
   EXPECT_EQ(boxes[0].owner, gui->GetSkinWindow().GetHandle());
   EXPECT_NE(boxes[0].text.find("\nSkin: Global\nSkin design: Ann %s\nSkinning engine version: "),
             std::string::npos);
+}
+
+// --- Settings windows ---
+
+// "Global Settings...": the dialog over the editor's top-level window; "Learn"
+// follows the instance's last MIDI message on the skin window's timer; "Ok"
+// stores the mappings into the global settings and saves them.
+TEST_F(SkinGUICommands, TheGlobalSettingsWindowLearnsAndAppliesToTheGlobalSettings) {
+  P::CScriptedInput input;
+  m_provider.ChooseMenuItem({"Global Settings..."});
+  m_provider.InModalLoop([&](P::HWND window) {
+    CPluginSettingsDialog& dialog = Dialog(window);
+    dialog.GetTabWidget().SetCurrentTab(1);
+    P::PumpUntilIdle();
+    auto& learn = *dialog.GetMIDIInputPane().GetRow(2).learnButton;
+    const auto size = learn.GetSize();
+    input.Click(learn.GetHandle(), P::POINT{size.width / 2, size.height / 2});
+    instance->GetMIDIController().GetLastMessageToSet().Set(CMIDICCMessage(3, 21, 100), false);
+    Advance(60);
+    P::PumpUntilIdle();
+    dialog.OnOk();
+  });
+  ClickMenuButton();
+  ASSERT_EQ(m_provider.ModalLoops().size(), 1u);
+  EXPECT_EQ(m_provider.ModalLoops()[0].title, "Test filter Global Settings");
+  EXPECT_EQ(m_provider.ModalLoops()[0].owner, m_host);
+  CMIDICCSettings global(inputs->GetCount());
+  folders.config.GetDefaultSettings().GetInputCCSettings(global);
+  EXPECT_EQ(global.GetVector()[2].GetChannel(), 3);
+  EXPECT_EQ(global.GetVector()[2].GetNumber(), 21);
+  // Saved: a second process reads the mapping.
+  CAudioPluginDefaultSettings fresh(folders.config.GetDataPath(), folders.dataFolder.c_str());
+  fresh.SetParamInfos(instance->GetInputParamsInfo(), instance->GetOutputParamsInfo());
+  fresh.Load(nullptr);
+  fresh.GetInputCCSettings(global);
+  EXPECT_EQ(global.GetVector()[2].GetNumber(), 21);
+  EXPECT_TRUE(m_provider.MessageBoxes().empty());
+
+  // The next showing opens on the page last seen; "Cancel" changes nothing.
+  int tab = -1;
+  m_provider.ChooseMenuItem({"Global Settings..."});
+  m_provider.InModalLoop([&](P::HWND window) {
+    CPluginSettingsDialog& dialog = Dialog(window);
+    tab = dialog.GetTabWidget().GetCurrentTab();
+    dialog.GetTabWidget().SetCurrentTab(1);
+    P::PumpUntilIdle();
+    dialog.GetMIDIInputPane().GetRow(2).number->SetValue(99.0f);
+    dialog.OnCancel();
+  });
+  ClickMenuButton();
+  EXPECT_EQ(tab, 1);
+  folders.config.GetDefaultSettings().GetInputCCSettings(global);
+  EXPECT_EQ(global.GetVector()[2].GetNumber(), 21);
+}
+
+// Accepted global settings that cannot be saved are reported.
+TEST_F(SkinGUICommands, AcceptedGlobalSettingsThatCannotBeSavedAreReported) {
+  m_provider.ChooseMenuItem({"Global Settings..."});
+  m_provider.InModalLoop([](P::HWND window) { Dialog(window).OnOk(); });
+  {
+    OrrinTest::CFileSizeLimit limit(16);
+    ClickMenuButton();
+  }
+  const auto boxes = m_provider.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, "Could not save the global settings.");
+  EXPECT_EQ(boxes[0].caption, "Error");
+  EXPECT_EQ(boxes[0].type & P::MB_ICONMASK, P::MB_ICONHAND);
+}
+
+// A new global skin shows at once where the preset uses the global skin; a
+// preset with its own skin keeps it.
+TEST_F(SkinGUICommands, ANewGlobalSkinShowsOnlyWhereThePresetUsesIt) {
+  m_provider.ChooseMenuItem({"Global Settings..."});
+  BrowseAndAccept(Own());
+  ClickMenuButton();
+  EXPECT_EQ(Shown(), "Own");
+  EXPECT_TRUE(gui->GetUseGlobalSkin());
+  EXPECT_STREQ(folders.config.GetDefaultSettings().GetSkinFile().GetString(), Own().c_str());
+
+  // The preset's own skin stays when the global skin changes.
+  m_provider.ChooseMenuItem({"Set Preset Skin..."});
+  m_provider.ChooseFile(Global());
+  ClickMenuButton();
+  ASSERT_EQ(Shown(), "Global");
+  ASSERT_FALSE(gui->GetUseGlobalSkin());
+  Write(folders.temp.File("third.xml"), Skin("Third"));
+  m_provider.ChooseMenuItem({"Global Settings..."});
+  BrowseAndAccept(folders.temp.File("third.xml"));
+  ClickMenuButton();
+  EXPECT_EQ(Shown(), "Global");
+  EXPECT_STREQ(folders.config.GetDefaultSettings().GetSkinFile().GetString(), folders.temp.File("third.xml").c_str());
+}
+
+// "Preset Settings...": the dialog over the skin window; "Ok" applies to the
+// preset with a history point and the changed event, and a new preset skin
+// shows at once.
+TEST_F(SkinGUICommands, ThePresetSettingsWindowAppliesToThePreset) {
+  ChooseOwnSkin();
+  const int points = HistoryCount();
+  OrrinTest::CEventCounter changed(gui->GetChangedEventProvider());
+  m_provider.ChooseMenuItem({"Preset Settings..."});
+  BrowseAndAccept(Global());
+  ClickMenuButton();
+  ASSERT_EQ(m_provider.ModalLoops().size(), 1u);
+  EXPECT_EQ(m_provider.ModalLoops()[0].title, "Test filter Current Preset Settings");
+  // Created for the skin window: owned, as every dialog, by its top-level
+  // window.
+  EXPECT_EQ(m_provider.ModalLoops()[0].owner, m_host);
+  EXPECT_EQ(Shown(), "Global");
+  EXPECT_FALSE(gui->GetUseGlobalSkin());
+  EXPECT_EQ(HistoryCount(), points + 1);
+  EXPECT_EQ(changed.GetCount(), 1);
+
+  // Cancelled: nothing changes, no history point.
+  m_provider.ChooseMenuItem({"Preset Settings..."});
+  m_provider.InModalLoop([](P::HWND window) { Dialog(window).OnCancel(); });
+  ClickMenuButton();
+  EXPECT_EQ(HistoryCount(), points + 1);
+  EXPECT_EQ(changed.GetCount(), 1);
 }
 
 } // namespace
