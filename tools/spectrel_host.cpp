@@ -5,19 +5,20 @@
 // control changes by name, reads the analyser's spectra through the editor's
 // connection record, prints each curve's strongest peak, and saves, loads and
 // compares state chunks. It also lists the names that skins can give the
-// instance's objects, and draws the instance's editor into a PNG file after
+// instance's objects, draws the instance's editor into a PNG file after
 // streaming (offscreen: the editor's pixels are read through the plug-in
-// interface).
+// interface), and shows the editor live in an X window (or inside a given X
+// window) while streaming in real time.
 //
 //   spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE]
 //                 [--rate HZ] [--block N] [--seconds S] [--tone HZ]
 //                 [--set NAME=VALUE]... [--csv FILE|-] [--save-chunk FILE]
 //                 [--load-chunk FILE] [--compare-chunk FILE] [--editor-png FILE]
-//                 [--list] [--model]
+//                 [--editor] [--parent XID] [--list] [--model]
 //
 // Exit status: 0 on success, 1 when the plug-in fails (or on an unexpected
-// error), 2 for bad arguments and unreadable or unwritable files, 3 when the
-// plug-in refuses a chunk.
+// error), 2 for bad arguments, unreadable or unwritable files and a live editor
+// without a display, 3 when the plug-in refuses a chunk.
 
 #include <sndfile.h>
 
@@ -25,7 +26,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <csignal>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -47,6 +50,7 @@
 #include "math/Function.h"
 #include "platform/Shell.h"
 #include "platform/gui/WindowCapture.h"
+#include "platform/gui/WindowSystem.h"
 #include "platform/host/HostedInstance.h"
 #include "platform/host/PlugInLibrary.h"
 #include "plugin/AudioPluginModel.h"
@@ -54,6 +58,7 @@
 #include "plugin/gui/PluginModelObjects.h"
 #include "tools/ModelListing.h"
 #include "plugin/rtas/PluginCodes.h"
+#include "platform/presenter/X11Presenter.h"
 
 namespace {
 
@@ -70,6 +75,9 @@ constexpr int kExitBadArguments = 2;
 constexpr int kExitChunkRefused = 3;
 // How long the editor refreshes before its picture is taken.
 constexpr int kEditorRefreshMilliseconds = 300;
+// How long the live editor's loop waits for X input before it lets the
+// editor run its timers and painting again.
+constexpr int kEditorPumpMilliseconds = 10;
 
 // A failure that ends the program with a one-line message and a status.
 struct CFailure {
@@ -91,6 +99,8 @@ struct COptions {
   std::string loadChunk;
   std::string compareChunk;
   std::string editorPng;
+  bool editor = false;
+  std::uint64_t parent = 0;
   bool list = false;
   bool model = false;
 };
@@ -116,7 +126,8 @@ void PrintHelp() {
       "usage: spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE] [--rate HZ]\n"
       "                     [--block N] [--seconds S] [--tone HZ] [--set NAME=VALUE]...\n"
       "                     [--csv FILE|-] [--save-chunk FILE] [--load-chunk FILE]\n"
-      "                     [--compare-chunk FILE] [--editor-png FILE] [--list] [--model]\n"
+      "                     [--compare-chunk FILE] [--editor-png FILE] [--editor] [--parent XID]\n"
+      "                     [--list] [--model]\n"
       "\n"
       "Loads the plug-in as a host does, streams audio through an instance and prints\n"
       "each spectrum curve's strongest peak.\n"
@@ -144,6 +155,12 @@ void PrintHelp() {
       "                        instance's state after streaming\n"
       "  --editor-png FILE     opens the instance's editor after streaming (offscreen), lets it\n"
       "                        refresh and writes its picture as a PNG file\n"
+      "  --editor              shows the instance's editor live in an X window while streaming in\n"
+      "                        real time, looping the file or the built-in signal, until the window\n"
+      "                        is closed, Ctrl+C, or --seconds of real time have passed\n"
+      "  --parent XID          like --editor, with the editor inside the X window of that id\n"
+      "                        (decimal or 0x...) rather than a window of its own; it runs until\n"
+      "                        Ctrl+C or --seconds\n"
       "  --list                prints the instance's controls and their values, and stops\n"
       "  --model               prints the names skins and model files can use: the instance's\n"
       "                        objects, its model's objects and the shared model's exposed\n"
@@ -152,7 +169,8 @@ void PrintHelp() {
       "\n"
       "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
       "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
-      "that cannot be read or written; 3 when the plug-in refuses the chunk of --load-chunk.\n");
+      "that cannot be read or written, and for --editor or --parent without an X display; 3 when\n"
+      "the plug-in refuses the chunk of --load-chunk.\n");
 }
 
 std::string DefaultPluginPath() {
@@ -176,6 +194,10 @@ COptions ParseOptions(int argc, char** argv) {
     }
     if (option == "--model") {
       options.model = true;
+      continue;
+    }
+    if (option == "--editor") {
+      options.editor = true;
       continue;
     }
     if (i + 1 >= argc)
@@ -215,6 +237,17 @@ COptions ParseOptions(int argc, char** argv) {
       options.compareChunk = value;
     else if (option == "--editor-png")
       options.editorPng = value;
+    else if (option == "--parent") {
+      std::uint64_t id = 0;
+      const bool hex = value.rfind("0x", 0) == 0 || value.rfind("0X", 0) == 0;
+      const char* first = value.data() + (hex ? 2 : 0);
+      const char* last = value.data() + value.size();
+      const auto [end, error] = std::from_chars(first, last, id, hex ? 16 : 10);
+      if (first == last || error != std::errc() || end != last || id == 0 || id > 0xFFFFFFFFu)
+        throw CFailure{"--parent needs an X window id (decimal or 0x...), not \"" + value + "\""};
+      options.parent = id;
+      options.editor = true;
+    }
     else
       throw CFailure{"unknown option: " + option};
   }
@@ -229,6 +262,8 @@ public:
   // Fills up to `count` samples of every channel; returns how many it filled
   // (0 at the end).
   virtual int Fill(std::vector<std::vector<float>>& channels, int count) = 0;
+  // Starts again from the beginning; false when it cannot (a pipe).
+  virtual bool Rewind() = 0;
   virtual ~ISource() = default;
 };
 
@@ -237,8 +272,13 @@ public:
 class CTestSignal : public ISource {
 public:
   CTestSignal(double tone, double rate, double seconds, int channels)
-      : m_step(2.0 * std::numbers::pi * tone / rate), m_remaining(long(seconds * rate)),
+      : m_step(2.0 * std::numbers::pi * tone / rate), m_length(long(seconds * rate)), m_remaining(m_length),
         m_pink(std::size_t(channels)) {}
+
+  bool Rewind() override {
+    m_remaining = m_length;
+    return true;
+  }
 
   int Fill(std::vector<std::vector<float>>& channels, int count) override {
     const int n = int(std::min<long>(count, m_remaining));
@@ -267,6 +307,7 @@ private:
 
   double m_step;
   double m_phase = 0.0;
+  long m_length;
   long m_remaining;
   std::minstd_rand m_random{1};
   std::vector<CPink> m_pink;
@@ -286,13 +327,20 @@ public:
       throw CFailure{path + " holds no audio"};
     }
     if (seconds)
-      m_remaining = std::llround(*seconds * m_info.samplerate);
+      m_remaining = m_length = std::llround(*seconds * m_info.samplerate);
   }
   ~CFileSource() override { sf_close(m_file); }
   CFileSource(const CFileSource&) = delete;
   CFileSource& operator=(const CFileSource&) = delete;
 
   int GetRate() const { return m_info.samplerate; }
+
+  bool Rewind() override {
+    if (!m_info.seekable || sf_seek(m_file, 0, SEEK_SET) < 0)
+      return false;
+    m_remaining = m_length;
+    return true;
+  }
 
   int Fill(std::vector<std::vector<float>>& channels, int count) override {
     const int channelsInFile = m_info.channels;
@@ -313,6 +361,7 @@ public:
 private:
   SF_INFO m_info{};
   SNDFILE* m_file = nullptr;
+  std::optional<long long> m_length;
   std::optional<long long> m_remaining;
   std::vector<float> m_frames;
 };
@@ -339,23 +388,36 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 // plug-in applies a setting changed between blocks from the block after the
 // next one on (it ramps to it over the next), so one silent sample goes first:
 // what was set before streaming then holds from the first sample streamed.
+// The host's buffers of one block: a channel of samples per input and output
+// of the instance. Rendering them first renders one silent sample (below).
+struct CBlockBuffers {
+  CBlockBuffers(CHostedInstance& host, int block)
+      : instance(host),
+        in(std::size_t(host.GetProcess().GetInputChannels()), std::vector<float>(std::size_t(block), 0.0f)),
+        out(in) {
+    for (std::size_t c = 0; c < in.size(); ++c) {
+      inPointers.push_back(in[c].data());
+      outPointers.push_back(out[c].data());
+    }
+    Render(1);
+  }
+  void Render(int samples) { instance.Render(inPointers.data(), outPointers.data(), samples); }
+
+  CHostedInstance& instance;
+  std::vector<std::vector<float>> in;
+  std::vector<std::vector<float>> out;
+  std::vector<float*> inPointers;
+  std::vector<float*> outPointers;
+};
+
 long Stream(CHostedInstance& instance, ISource& source, int block) {
-  const int channels = instance.GetProcess().GetInputChannels();
   long rendered = 0;
   std::exception_ptr failure;
   std::thread audio([&] {
     try {
-      std::vector<std::vector<float>> in(std::size_t(channels), std::vector<float>(std::size_t(block), 0.0f));
-      std::vector<std::vector<float>> out = in;
-      std::vector<float*> inPointers;
-      std::vector<float*> outPointers;
-      for (int c = 0; c < channels; ++c) {
-        inPointers.push_back(in[std::size_t(c)].data());
-        outPointers.push_back(out[std::size_t(c)].data());
-      }
-      instance.Render(inPointers.data(), outPointers.data(), 1);
-      for (int n; (n = source.Fill(in, block)) > 0; rendered += n)
-        instance.Render(inPointers.data(), outPointers.data(), n);
+      CBlockBuffers buffers(instance, block);
+      for (int n; (n = source.Fill(buffers.in, block)) > 0; rendered += n)
+        buffers.Render(n);
     } catch (...) {
       failure = std::current_exception();
     }
@@ -365,6 +427,66 @@ long Stream(CHostedInstance& instance, ISource& source, int block) {
     std::rethrow_exception(failure);
   return rendered;
 }
+
+// Streams a source in real time on an audio thread of its own, as a host's
+// audio engine does while its editor is open: block after block at the
+// sample rate's pace, looping the source (silence once a source that cannot
+// start again has ended), until stopped.
+class CLiveStream {
+public:
+  CLiveStream(CHostedInstance& instance, ISource& source, int block, int rate)
+      : m_thread([this, &instance, &source, block, rate] { Run(instance, source, block, rate); }) {}
+  ~CLiveStream() { Join(); }
+  CLiveStream(const CLiveStream&) = delete;
+  CLiveStream& operator=(const CLiveStream&) = delete;
+
+  // Stops the stream; the samples rendered.
+  long Stop() {
+    Join();
+    if (m_failure)
+      std::rethrow_exception(m_failure);
+    return m_rendered;
+  }
+
+private:
+  void Join() {
+    m_stop = true;
+    if (m_thread.joinable())
+      m_thread.join();
+  }
+
+  void Run(CHostedInstance& instance, ISource& source, int block, int rate) {
+    try {
+      CBlockBuffers buffers(instance, block);
+      const auto start = std::chrono::steady_clock::now();
+      long rendered = 0;
+      bool ended = false;
+      while (!m_stop) {
+        int n = ended ? 0 : source.Fill(buffers.in, block);
+        if (n == 0 && !ended) {
+          ended = !source.Rewind() || (n = source.Fill(buffers.in, block)) == 0;
+        }
+        if (n == 0) {
+          for (auto& channel : buffers.in)
+            std::fill(channel.begin(), channel.end(), 0.0f);
+          n = block;
+        }
+        buffers.Render(n);
+        rendered += n;
+        m_rendered = rendered;
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(double(rendered) / rate)));
+      }
+    } catch (...) {
+      m_failure = std::current_exception();
+    }
+  }
+
+  std::atomic<bool> m_stop{false};
+  std::atomic<long> m_rendered{0};
+  std::exception_ptr m_failure;
+  std::thread m_thread;
+};
 
 const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstance& instance) {
   const auto* connections = static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
@@ -541,10 +663,96 @@ void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
     throw CFailure{"cannot write " + path};
 }
 
+namespace P = Orrin::Platform;
+
+std::atomic<bool> g_interrupted{false};
+
+extern "C" void OnInterrupt(int) { g_interrupted = true; }
+
+// The host's window for the editor: captioned, of a fixed size, which the
+// editor fills.
+constexpr std::uint32_t kEditorWindowStyle =
+    P::WS_OVERLAPPED | P::WS_CAPTION | P::WS_SYSMENU | P::WS_MINIMIZEBOX | P::WS_CLIPCHILDREN;
+
+P::SIZE EditorWindowSize(const SDK::SViewRect& view) {
+  P::RECT rect{0, 0, std::max(view.right - view.left, 1), std::max(view.bottom - view.top, 1)};
+  P::AdjustWindowRectEx(&rect, kEditorWindowStyle, false, 0);
+  return P::SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+P::HWND MakeEditorWindow(const std::string& title, const SDK::SViewRect& view) {
+  static const char kClass[] = "SpectrelHostEditorWindow";
+  P::WNDCLASS windowClass;
+  windowClass.lpfnWndProc = &P::DefWindowProc;
+  windowClass.lpszClassName = kClass;
+  P::RegisterClass(&windowClass);
+  const P::SIZE size = EditorWindowSize(view);
+  return P::CreateWindowEx(0, kClass, title.c_str(), kEditorWindowStyle, 0, 0, size.cx, size.cy, nullptr, nullptr,
+                           nullptr, nullptr);
+}
+
+// Shows the editor live while the source streams in real time: in a window of
+// the host's own (titled, of the editor's size and following its size
+// changes) or inside the X window of --parent. Runs until the window is
+// closed, Ctrl+C or --seconds of real time; returns the samples streamed.
+long RunLiveEditor(CHostedInstance& instance, P::CX11Presenter& presenter, ISource& source,
+                   const COptions& options, int rate, const std::string& title) {
+  SDK::SViewRect view;
+  if (instance.GetViewRect(view) != SDK::kNoErr)
+    throw CFailure{"the plug-in has no editor", kExitPluginFailed};
+  P::HWND window = nullptr;
+  std::uint64_t port = options.parent;
+  if (!port) {
+    window = MakeEditorWindow(title, view);
+    P::ShowWindow(window, P::SW_SHOW);
+    presenter.PumpOnce(0);
+    port = presenter.GetXWindow(window);
+    if (!port)
+      throw CFailure{"the editor's window cannot be shown", kExitPluginFailed};
+  }
+  CLiveStream stream(instance, source, options.block, rate);
+  if (instance.AttachView(SDK::SViewPort{port, 0, 0}) != SDK::kNoErr)
+    throw CFailure{"the plug-in's editor cannot be opened", kExitPluginFailed};
+  g_interrupted = false;
+  const auto previous = std::signal(SIGINT, OnInterrupt);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end =
+      options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(*options.seconds))
+                      : Clock::time_point::max();
+  int resizes = instance.GetViewResizes();
+  while (!g_interrupted && Clock::now() < end && (!window || P::IsWindow(window))) {
+    presenter.PumpOnce(kEditorPumpMilliseconds);
+    instance.IdleView();
+    if (window && P::IsWindow(window) && instance.GetViewResizes() != resizes) {
+      resizes = instance.GetViewResizes();
+      if (instance.GetViewRect(view) == SDK::kNoErr) {
+        const P::SIZE size = EditorWindowSize(view);
+        P::SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, P::SWP_NOMOVE | P::SWP_NOZORDER);
+      }
+    }
+  }
+  std::signal(SIGINT, previous);
+  instance.DetachView();
+  if (window && P::IsWindow(window))
+    P::DestroyWindow(window);
+  presenter.PumpOnce(0);
+  return stream.Stop();
+}
+
 int Run(const COptions& options) {
+  // The live editor needs a display: said at once, before anything streams.
+  P::CX11Presenter presenter;
+  if (options.editor) {
+    P::SPresenterOptions presenterOptions;
+    presenterOptions.instanceName = "spectrel-host";
+    presenterOptions.className = "Spectrel";
+    if (!presenter.Open(presenterOptions))
+      throw CFailure{"cannot show the editor: " + presenter.GetError()};
+  }
   std::unique_ptr<CFileSource> file;
   if (!options.input.empty())
-    file = std::make_unique<CFileSource>(options.input, options.seconds);
+    file = std::make_unique<CFileSource>(options.input, options.editor ? std::nullopt : options.seconds);
   const int rate = options.rate ? *options.rate : file ? file->GetRate() : 44100;
   std::vector<std::uint8_t> loadChunk;
   if (!options.loadChunk.empty())
@@ -603,17 +811,18 @@ int Run(const COptions& options) {
   std::unique_ptr<ISource> signal;
   if (!file)
     signal = std::make_unique<CTestSignal>(options.tone, rate, options.seconds.value_or(2.0), channels);
-  const long samples = Stream(*instance, file ? static_cast<ISource&>(*file) : *signal, options.block);
+  std::string names = type->GetNames();
+  names = names.substr(0, names.find('\n'));
+  const std::string input = file ? options.input : "a " + Number(options.tone) + " Hz tone and pink noise";
+  ISource& source = file ? static_cast<ISource&>(*file) : *signal;
+  const long samples = options.editor
+                           ? RunLiveEditor(*instance, presenter, source, options, rate, names + " - " + input)
+                           : Stream(*instance, source, options.block);
 
   // With the CSV on standard output the summary goes to standard error.
   std::FILE* report = options.csv == "-" ? stderr : stdout;
-  std::string names = type->GetNames();
-  names = names.substr(0, names.find('\n'));
   std::fprintf(report, "%s (%s) at %d Hz: %ld samples of %s in blocks of %d\n", names.c_str(),
-               options.mono ? "mono" : "stereo", rate, samples,
-               file ? options.input.c_str()
-                    : ("a " + Number(options.tone) + " Hz tone and pink noise").c_str(),
-               options.block);
+               options.mono ? "mono" : "stereo", rate, samples, input.c_str(), options.block);
   std::string controls;
   for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
     controls += (c > 1 ? ", " : "") + instance->GetControlName(c) + " " + instance->GetControlText(c);
