@@ -9,13 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/presenter/XWindowGrab.h"
+#include "tests/platform/presenter/XvfbServer.h"
+#include <X11/Xatom.h>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <thread>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
@@ -100,12 +108,23 @@ protected:
   // through a pipe; `memoryLimit` bounds its address space (bytes, 0: none).
   CRun Run(const char* program, const std::vector<std::string>& arguments, const std::string& input = "",
            rlim_t memoryLimit = 0) {
+    return Wait(Start(program, arguments, input, memoryLimit));
+  }
+
+  // Starts the program as Run does (`display`: its DISPLAY variable, unset
+  // when empty); -1 when it cannot be started.
+  pid_t Start(const char* program, const std::vector<std::string>& arguments, const std::string& input = "",
+              rlim_t memoryLimit = 0, const std::string* display = nullptr) {
     const std::string outPath = m_dir.File("stdout"), errPath = m_dir.File("stderr");
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0)
-      return CRun();
+      return -1;
     const pid_t child = fork();
     if (child == 0) {
+      if (display && display->empty())
+        unsetenv("DISPLAY");
+      else if (display)
+        setenv("DISPLAY", display->c_str(), 1);
       dup2(pipeEnds[0], STDIN_FILENO);
       close(pipeEnds[0]);
       close(pipeEnds[1]);
@@ -132,8 +151,29 @@ protected:
       written += std::size_t(n);
     }
     close(pipeEnds[1]);
+    return child;
+  }
+
+  // Waits for a program that Start started; its status and output. With
+  // `seconds`, a program still running then is killed (status -1).
+  CRun Wait(pid_t child, int seconds = 0) {
+    if (child < 0)
+      return CRun();
     int status = 0;
-    waitpid(child, &status, 0);
+    if (seconds > 0) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      while (waitpid(child, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > end) {
+          kill(child, SIGKILL);
+          waitpid(child, &status, 0);
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    } else {
+      waitpid(child, &status, 0);
+    }
+    const std::string outPath = m_dir.File("stdout"), errPath = m_dir.File("stderr");
     CRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = ReadFile(outPath);
@@ -364,6 +404,35 @@ TEST_F(SpectrelTools, TheAnalyserToolReportsRatesItCannotUse) {
   EXPECT_EQ(Run(ORRIN_SPECTREL_ANALYSE, {"--input", File("absent.wav")}).status, 2);
 }
 
+// The topmost point of the factory skin's three spectra of the mean (instant,
+// peak-hold and average) in its picture, as a frequency and a level: the
+// graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 25 to
+// 517.
+struct SPoint {
+  bool found = false;
+  double frequency = 0.0;
+  double level = 0.0;
+};
+
+SPoint TopmostSpectrumPoint(const OrrinTest::SPicture& picture) {
+  const std::uint32_t colours[] = {0x58c4f5, 0xf0b44c, 0x6fd08c};
+  const auto isCurve = [&](std::uint32_t pixel) {
+    for (std::uint32_t colour : colours) {
+      int distance = 0;
+      for (int shift : {0, 8, 16})
+        distance = std::max(distance, std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)));
+      if (distance <= 40)
+        return true;
+    }
+    return false;
+  };
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x)
+      if (isCurve(picture.At(x, y)))
+        return SPoint{true, 10.0 * std::pow(2200.0, (x - 64) / 869.0), -120.0 * (y - 25) / 407.0};
+  return SPoint();
+}
+
 // The editor drawn after streaming: a copy of the plug-in whose factory skin
 // is a skin of the test's; a copy without skins has nothing to show.
 TEST_F(SpectrelTools, TheEditorIsDrawnIntoAPNGAfterStreaming) {
@@ -399,30 +468,255 @@ TEST_F(SpectrelTools, TheFactorySkinShowsTheSpectraOfTheStreamedSignal) {
   ASSERT_TRUE(OrrinTest::LoadPng(File("editor.png"), picture));
   ASSERT_EQ(picture.width, 960);
   ASSERT_EQ(picture.height, 560);
-  // The mean's instant, peak-hold and average spectra.
-  const std::uint32_t colours[] = {0x58c4f5, 0xf0b44c, 0x6fd08c};
-  const auto isCurve = [&](std::uint32_t pixel) {
-    for (std::uint32_t colour : colours) {
-      int distance = 0;
-      for (int shift : {0, 8, 16})
-        distance = std::max(distance, std::abs(int((pixel >> shift) & 0xFF) - int((colour >> shift) & 0xFF)));
-      if (distance <= 40)
-        return true;
-    }
-    return false;
+  const SPoint top = TopmostSpectrumPoint(picture);
+  ASSERT_TRUE(top.found) << "no spectrum drawn";
+  EXPECT_NEAR(top.frequency, 1000.0, 100.0);
+  EXPECT_NEAR(top.level, -19.0, 5.0);
+}
+
+// --- The live editor ---------------------------------------------------------
+
+// Without a display the live editor says so in one line, before anything
+// streams; a window id that is no number is a bad argument too.
+TEST_F(SpectrelTools, TheLiveEditorWithoutADisplayIsOneLineAndStatus2) {
+  const std::string noDisplay;
+  const struct {
+    std::vector<std::string> arguments;
+    const char* error;
+  } cases[] = {
+      {{"--editor"}, "spectrel-host: cannot show the editor: no X display (DISPLAY is not set)\n"},
+      {{"--parent", "0x400002"}, "spectrel-host: cannot show the editor: no X display (DISPLAY is not set)\n"},
+      {{"--parent", "0"}, "spectrel-host: --parent needs an X window id (decimal or 0x...), not \"0\"\n"},
+      {{"--parent", "window"}, "spectrel-host: --parent needs an X window id (decimal or 0x...), not \"window\"\n"},
   };
-  int topX = -1, topY = picture.height;
-  for (int y = 0; y < picture.height && topX < 0; ++y)
-    for (int x = 0; x < picture.width; ++x)
-      if (isCurve(picture.At(x, y))) {
-        topX = x;
-        topY = y;
+  for (const auto& c : cases) {
+    const CRun run = Wait(Start(ORRIN_SPECTREL_HOST, c.arguments, "", 0, &noDisplay), 60);
+    EXPECT_EQ(run.status, 2) << c.arguments.back();
+    EXPECT_EQ(run.err, c.error);
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// The pixels where a channel differs by more than the tolerance (all of them
+// for pictures of different sizes).
+int DifferingPixels(const OrrinTest::SPicture& a, const OrrinTest::SPicture& b, int tolerance) {
+  if (a.width != b.width || a.height != b.height)
+    return std::max(a.width * a.height, b.width * b.height);
+  int differing = 0;
+  for (std::size_t i = 0; i < a.pixels.size(); ++i)
+    for (int shift : {0, 8, 16})
+      if (std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF)) > tolerance) {
+        ++differing;
         break;
       }
-  ASSERT_GE(topX, 0) << "no spectrum drawn";
-  // The graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 25 to 432.
-  const double frequency = 10.0 * std::pow(2200.0, (topX - 64) / 869.0);
-  const double level = -120.0 * (topY - 25) / 407.0;
-  EXPECT_NEAR(frequency, 1000.0, 100.0) << topX;
-  EXPECT_NEAR(level, -19.0, 5.0) << topY;
+  return differing;
+}
+
+// What the live editor shows matches the editor's offscreen picture but for
+// where the spectra of the two runs part (the live run's noise and timing are
+// its own): the grid, the labels and the tone's peak are the same.
+constexpr int kChannelTolerance = 48;
+constexpr double kDifferingShare = 0.03;
+
+using Orrin::Platform::Testing::CXvfbServer;
+using Orrin::Platform::Testing::GrabXWindow;
+
+// The host on an X server of the test's own, and a connection to the server
+// for looking at what it shows.
+class SpectrelLiveEditor : public SpectrelTools {
+protected:
+  void SetUp() override {
+    if (!CXvfbServer::IsInstalled())
+      GTEST_SKIP() << "Xvfb is not installed";
+    m_server = std::make_unique<CXvfbServer>();
+    ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
+    m_display = XOpenDisplay(m_server->Display().c_str());
+    ASSERT_NE(m_display, nullptr);
+    setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+  }
+
+  void TearDown() override {
+    if (m_display)
+      XCloseDisplay(m_display);
+  }
+
+  pid_t StartHost(const std::vector<std::string>& arguments) {
+    const std::string display = m_server->Display();
+    return Start(ORRIN_SPECTREL_HOST, arguments, "", 0, &display);
+  }
+
+  // Waits until the condition holds (60 s at most: the host under the
+  // sanitizers loads slowly).
+  static bool WaitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+  }
+
+  std::vector<Window> Children(Window window) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(m_display, window, &root, &parent, &children, &count)) {
+      found.assign(children, children + count);
+      XFree(children);
+    }
+    return found;
+  }
+
+  // The viewable child of `parent` whose WM_CLASS instance name is
+  // `instance`; 0 when none.
+  Window FindShown(Window parent, const std::string& instance) {
+    for (Window window : Children(parent)) {
+      XClassHint hint{};
+      if (!XGetClassHint(m_display, window, &hint))
+        continue;
+      const bool named = hint.res_name && instance == hint.res_name;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      XWindowAttributes attributes;
+      if (named && XGetWindowAttributes(m_display, window, &attributes) && attributes.map_state == IsViewable)
+        return window;
+    }
+    return 0;
+  }
+
+  std::string Utf8Property(Window window, const char* name) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string text;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1024, False,
+                           XInternAtom(m_display, "UTF8_STRING", False), &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      text.assign(reinterpret_cast<const char*>(data), count);
+      XFree(data);
+    }
+    return text;
+  }
+
+  // What the editor's X window shows once the spectra have had a second of
+  // streaming: the tone's peak on top, and the picture within the tolerance
+  // of the offscreen one (test failures when it never gets there).
+  OrrinTest::SPicture WaitForTheSpectra(Window editor, const OrrinTest::SPicture& expected) {
+    const auto shownAt = std::chrono::steady_clock::now();
+    const int allowed = int(kDifferingShare * expected.width * expected.height);
+    OrrinTest::SPicture shown;
+    const bool settled = WaitFor([&] {
+      if (std::chrono::steady_clock::now() - shownAt < std::chrono::seconds(1))
+        return false;
+      shown = Grab(editor);
+      const SPoint top = TopmostSpectrumPoint(shown);
+      return top.found && std::abs(top.frequency - 1000.0) <= 100.0 && std::abs(top.level + 19.0) <= 5.0 &&
+             DifferingPixels(shown, expected, kChannelTolerance) <= allowed;
+    });
+    const SPoint top = TopmostSpectrumPoint(shown);
+    EXPECT_TRUE(settled) << DifferingPixels(shown, expected, kChannelTolerance) << " pixels differ, " << allowed
+                         << " may; top of the spectra " << top.frequency << " Hz, " << top.level << " dB";
+    return shown;
+  }
+
+  // The X window's pixels as a picture (opaque).
+  OrrinTest::SPicture Grab(Window window) {
+    OrrinTest::SPicture picture;
+    picture.pixels = GrabXWindow(m_display, window, picture.width, picture.height);
+    for (std::uint32_t& pixel : picture.pixels)
+      pixel |= 0xFF000000u;
+    return picture;
+  }
+
+  std::unique_ptr<CXvfbServer> m_server;
+  Display* m_display = nullptr;
+};
+
+
+// The host's window: titled with the product's name and the input, of the
+// skin's size and fixed, showing the skin's pixels; the window manager's close
+// request ends the run, which then prints its summary.
+TEST_F(SpectrelLiveEditor, TheEditorIsShownInAWindowOfTheSkinsSizeUntilTheWindowIsClosed) {
+  const CRun offscreen = Host({"--seconds", "1", "--editor-png", File("offscreen.png")});
+  ASSERT_EQ(offscreen.status, 0) << offscreen.err;
+  OrrinTest::SPicture expected;
+  ASSERT_TRUE(OrrinTest::LoadPng(File("offscreen.png"), expected));
+
+  const pid_t host = StartHost({"--editor"});
+  ASSERT_GT(host, 0);
+  const Window root = DefaultRootWindow(m_display);
+  Window window = 0;
+  ASSERT_TRUE(WaitFor([&] { return (window = FindShown(root, "spectrel-host")) != 0; })) << Wait(host, 1).err;
+
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(m_display, window, &attributes));
+  EXPECT_EQ(attributes.width, expected.width);
+  EXPECT_EQ(attributes.height, expected.height);
+  XSizeHints hints{};
+  long supplied = 0;
+  ASSERT_TRUE(XGetWMNormalHints(m_display, window, &hints, &supplied));
+  EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PMaxSize));
+  EXPECT_EQ(hints.min_width, expected.width);
+  EXPECT_EQ(hints.max_width, expected.width);
+  EXPECT_EQ(hints.min_height, expected.height);
+  EXPECT_EQ(hints.max_height, expected.height);
+  const std::string product = offscreen.out.substr(0, offscreen.out.find(" (stereo)"));
+  EXPECT_EQ(Utf8Property(window, "_NET_WM_NAME"), product + " - a 1000 Hz tone and pink noise");
+
+  // The editor is the plug-in's window inside the host's.
+  Window editor = 0;
+  ASSERT_TRUE(WaitFor([&] { return (editor = FindShown(window, "orrin-plugin")) != 0; }));
+  const OrrinTest::SPicture shown = WaitForTheSpectra(editor, expected);
+  // Kept for people and CI: what the live editor showed.
+  EXPECT_TRUE(OrrinTest::SavePng("live-editor.png", shown));
+  OrrinTest::SaveToLook("live-editor", shown);
+
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = window;
+  close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(m_display, window, False, NoEventMask, &close);
+  XFlush(m_display);
+  const CRun run = Wait(host, 60);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(product + " (stereo) at 44100 Hz: "), std::string::npos) << run.out;
+  EXPECT_EQ(PeakFrequencies(run.out).size(), PeakFrequencies(offscreen.out).size());
+  EXPECT_TRUE(WaitFor([&] { return FindShown(root, "spectrel-host") == 0; }));
+}
+
+// --parent: the editor inside a window of another program, shown there until
+// Ctrl+C; it leaves the window as it was.
+TEST_F(SpectrelLiveEditor, TheEditorIsShownInsideTheParentWindowUntilCtrlC) {
+  const CRun offscreen = Host({"--seconds", "1", "--editor-png", File("offscreen.png")});
+  ASSERT_EQ(offscreen.status, 0) << offscreen.err;
+  OrrinTest::SPicture expected;
+  ASSERT_TRUE(OrrinTest::LoadPng(File("offscreen.png"), expected));
+
+  const Window parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1000, 600, 0, 0,
+                                            0x203040);
+  XMapWindow(m_display, parent);
+  XSync(m_display, False);
+  const pid_t host = StartHost({"--parent", std::to_string(parent), "--seconds", "120"});
+  ASSERT_GT(host, 0);
+  Window editor = 0;
+  ASSERT_TRUE(WaitFor([&] { return (editor = FindShown(parent, "orrin-plugin")) != 0; })) << Wait(host, 1).err;
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(m_display, editor, &attributes));
+  EXPECT_EQ(attributes.x, 0);
+  EXPECT_EQ(attributes.y, 0);
+  const OrrinTest::SPicture shown = WaitForTheSpectra(editor, expected);
+
+  kill(host, SIGINT);
+  const CRun run = Wait(host, 60);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(PeakFrequencies(run.out).size(), PeakFrequencies(offscreen.out).size());
+  EXPECT_TRUE(WaitFor([&] { return Children(parent).empty(); }));
+  XDestroyWindow(m_display, parent);
 }

@@ -11,6 +11,7 @@
 #include "platform/gui/WindowCapture.h"
 #include "platform/presenter/X11Presenter.h"
 #include "tests/platform/gui/ControlTestSupport.h"
+#include "tests/platform/presenter/XWindowGrab.h"
 #include "tests/platform/presenter/XvfbServer.h"
 
 // Xlib's macros (None, Bool, Status, ...) come after the test framework's
@@ -82,30 +83,7 @@ protected:
 
   // The X window's pixels as 0x00RRGGBB.
   std::vector<std::uint32_t> Grab(Window window, int& width, int& height) {
-    XWindowAttributes attributes;
-    XGetWindowAttributes(m_display, window, &attributes);
-    width = attributes.width;
-    height = attributes.height;
-    std::vector<std::uint32_t> pixels;
-    XImage* image = XGetImage(m_display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!image)
-      return pixels;
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) {
-        const unsigned long pixel = XGetPixel(image, x, y);
-        auto channel = [&](unsigned long mask) {
-          int shift = 0;
-          while (mask && !(mask & 1)) {
-            mask >>= 1;
-            ++shift;
-          }
-          return std::uint32_t((pixel >> shift) & 0xFF);
-        };
-        pixels.push_back((channel(image->red_mask) << 16) | (channel(image->green_mask) << 8) |
-                         channel(image->blue_mask));
-      }
-    XDestroyImage(image);
-    return pixels;
+    return GrabXWindow(m_display, window, width, height);
   }
 
   // The number of pixels where the X window and the window's capture differ.

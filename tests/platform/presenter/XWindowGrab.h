@@ -1,0 +1,44 @@
+#pragma once
+// The pixels an X server shows in a window, read with XGetImage.
+
+#include <cstdint>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace Orrin::Platform::Testing {
+
+// The X window's pixels as 0x00RRGGBB, top row first (empty when the window
+// cannot be read); width and height are the window's.
+inline std::vector<std::uint32_t> GrabXWindow(Display* display, Window window, int& width, int& height) {
+  XWindowAttributes attributes;
+  std::vector<std::uint32_t> pixels;
+  width = height = 0;
+  if (!XGetWindowAttributes(display, window, &attributes))
+    return pixels;
+  width = attributes.width;
+  height = attributes.height;
+  XImage* image = XGetImage(display, window, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!image)
+    return pixels;
+  const auto channel = [](unsigned long pixel, unsigned long mask) {
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+      mask >>= 1;
+      ++shift;
+    }
+    return std::uint32_t((pixel >> shift) & 0xFF);
+  };
+  pixels.reserve(std::size_t(width) * std::size_t(height));
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned long pixel = XGetPixel(image, x, y);
+      pixels.push_back((channel(pixel, image->red_mask) << 16) | (channel(pixel, image->green_mask) << 8) |
+                       channel(pixel, image->blue_mask));
+    }
+  XDestroyImage(image);
+  return pixels;
+}
+
+} // namespace Orrin::Platform::Testing
