@@ -520,6 +520,7 @@ constexpr double kDifferingShare = 0.03;
 
 using Orrin::Platform::Testing::CXvfbServer;
 using Orrin::Platform::Testing::GrabXWindow;
+using Orrin::Platform::Testing::ReadXProperty;
 
 // The host on an X server of the test's own, and a connection to the server
 // for looking at what it shows.
@@ -586,22 +587,6 @@ protected:
     return 0;
   }
 
-  std::string Utf8Property(Window window, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1024, False,
-                           XInternAtom(m_display, "UTF8_STRING", False), &type, &format, &count, &after,
-                           &data) == Success &&
-        data) {
-      text.assign(reinterpret_cast<const char*>(data), count);
-      XFree(data);
-    }
-    return text;
-  }
-
   // What the editor's X window shows once the spectra have had a second of
   // streaming: the tone's peak on top, and the picture within the tolerance
   // of the offscreen one (test failures when it never gets there).
@@ -665,7 +650,7 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInAWindowOfTheSkinsSizeUntilTheWindow
   EXPECT_EQ(hints.min_height, expected.height);
   EXPECT_EQ(hints.max_height, expected.height);
   const std::string product = offscreen.out.substr(0, offscreen.out.find(" (stereo)"));
-  EXPECT_EQ(Utf8Property(window, "_NET_WM_NAME"), product + " - a 1000 Hz tone and pink noise");
+  EXPECT_EQ(ReadXProperty(m_display, window, "_NET_WM_NAME"), product + " - a 1000 Hz tone and pink noise");
 
   // The editor is the plug-in's window inside the host's.
   Window editor = 0;

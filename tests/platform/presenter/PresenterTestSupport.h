@@ -110,20 +110,7 @@ protected:
     XSync(m_display, False);
   }
 
-  std::string Property(Window window, const char* name) {
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 1024, False,
-                           AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
-        data) {
-      text.assign(reinterpret_cast<const char*>(data), count);
-      XFree(data);
-    }
-    return text;
-  }
+  std::string Property(Window window, const char* name) { return ReadXProperty(m_display, window, name); }
 
   std::unique_ptr<CXvfbServer> m_server;
   CX11Presenter m_presenter;

@@ -1,7 +1,9 @@
 #pragma once
-// The pixels an X server shows in a window, read with XGetImage.
+// What an X server holds of a window: its pixels (XGetImage) and its
+// properties.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -39,6 +41,23 @@ inline std::vector<std::uint32_t> GrabXWindow(Display* display, Window window, i
     }
   XDestroyImage(image);
   return pixels;
+}
+
+// A property of 8-bit items (a text: WM_NAME, _NET_WM_NAME, ...) as bytes;
+// empty when the window has none.
+inline std::string ReadXProperty(Display* display, Window window, const char* name) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1024, False, AnyPropertyType,
+                         &type, &format, &count, &after, &data) == Success &&
+      data) {
+    text.assign(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+  }
+  return text;
 }
 
 } // namespace Orrin::Platform::Testing
