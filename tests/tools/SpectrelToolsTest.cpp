@@ -657,7 +657,9 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInAWindowOfTheSkinsSizeUntilTheWindow
   ASSERT_TRUE(WaitFor([&] { return (editor = FindShown(window, "orrin-plugin")) != 0; }));
   const OrrinTest::SPicture shown = WaitForTheSpectra(editor, expected);
   // Kept for people and CI: what the live editor showed.
-  EXPECT_TRUE(OrrinTest::SavePng("live-editor.png", shown));
+  const std::filesystem::path artefact = std::filesystem::path(ORRIN_TEST_ARTEFACTS) / "live-editor.png";
+  std::filesystem::create_directories(artefact.parent_path());
+  EXPECT_TRUE(OrrinTest::SavePng(artefact.string(), shown));
   OrrinTest::SaveToLook("live-editor", shown);
 
   XEvent close{};
