@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/gui/WindowSystem.h"
 #include "plugin/PluginConfig.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "rtas/RtasTestSupport.h"
+#include "tests/platform/presenter/XWindowGrab.h"
+#include "tests/platform/presenter/XvfbServer.h"
 
 using namespace OrrinTest;
 namespace P = Orrin::Platform;
@@ -150,4 +156,95 @@ TEST_F(EditorView, AnInstanceWithoutAnEditorHasNoView) {
   hosted.host->IdleView();
   std::uint32_t pixel = 0;
   EXPECT_EQ(hosted.host->GetProcess().CaptureView(&pixel, 1, 1), SDK::kErrNoView);
+}
+
+// A port of an X window id: the port window is shown inside that X window on
+// the DISPLAY variable's display, and the host's idle calls put the editor's
+// pixels there; detaching takes it away. A window id that does not exist, or
+// no display, leaves the editor unseen but working, with one line saying why.
+TEST_F(EditorView, APortOfAnXWindowShowsTheEditorInsideIt) {
+  if (!Orrin::Platform::Testing::CXvfbServer::IsInstalled())
+    GTEST_SKIP() << "Xvfb is not installed";
+  Orrin::Platform::Testing::CXvfbServer server;
+  ASSERT_FALSE(server.Display().empty());
+  const char* previous = std::getenv("DISPLAY");
+  const std::string kept = previous ? previous : "";
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  Display* display = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(display, nullptr);
+  const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 100, 100, 0, 0, 0x102030);
+  XMapWindow(display, parent);
+  XSync(display, False);
+
+  const auto children = [&] {
+    Window root = 0, up = 0;
+    Window* list = nullptr;
+    unsigned count = 0;
+    std::vector<Window> found;
+    if (XQueryTree(display, parent, &root, &up, &list, &count)) {
+      found.assign(list, list + count);
+      XFree(list);
+    }
+    return found;
+  };
+  // Idle calls until the condition holds (10 s at most).
+  const auto idleUntil = [&](const auto& condition) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition() && std::chrono::steady_clock::now() < end) {
+      host->IdleView();
+      XSync(display, False);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+  };
+
+  ASSERT_EQ(host->AttachView(SDK::SViewPort{parent, 0, 0}), SDK::kNoErr);
+  std::vector<std::uint32_t> expected;
+  int width = 0, height = 0;
+  ASSERT_EQ(host->CaptureView(expected, width, height), SDK::kNoErr);
+  ASSERT_EQ(width, 20);
+  std::vector<std::uint32_t> shown;
+  EXPECT_TRUE(idleUntil([&] {
+    const std::vector<Window> inside = children();
+    if (inside.size() != 1)
+      return false;
+    int w = 0, h = 0;
+    shown = Orrin::Platform::Testing::GrabXWindow(display, inside[0], w, h);
+    if (w != width || h != height)
+      return false;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+      if (shown[i] != (expected[i] & 0xFFFFFF))
+        return false;
+    return true;
+  })) << children().size() << " windows inside";
+
+  ASSERT_EQ(host->DetachView(), SDK::kNoErr);
+  EXPECT_TRUE(idleUntil([&] { return children().empty(); }));
+
+  const struct {
+    bool display;
+    std::uint64_t window;
+    const char* line;
+  } unseen[] = {
+      {true, 0x7FFFFFF0, "plug-in editor: not shown: the host's X window 2147483632 cannot be used\n"},
+      {false, parent, "plug-in editor: not shown: no X display (DISPLAY is not set)\n"},
+  };
+  for (const auto& c : unseen) {
+    if (!c.display)
+      unsetenv("DISPLAY");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(host->AttachView(SDK::SViewPort{c.window, 0, 0}), SDK::kNoErr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+    host->IdleView();
+    EXPECT_EQ(host->CaptureView(expected, width, height), SDK::kNoErr) << "the editor works unseen";
+    EXPECT_TRUE(children().empty());
+    ASSERT_EQ(host->DetachView(), SDK::kNoErr);
+  }
+
+  XDestroyWindow(display, parent);
+  XCloseDisplay(display);
+  if (previous)
+    setenv("DISPLAY", kept.c_str(), 1);
+  else
+    unsetenv("DISPLAY");
 }
