@@ -176,17 +176,7 @@ TEST_F(EditorView, APortOfAnXWindowShowsTheEditorInsideIt) {
   XMapWindow(display, parent);
   XSync(display, False);
 
-  const auto children = [&] {
-    Window root = 0, up = 0;
-    Window* list = nullptr;
-    unsigned count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(display, parent, &root, &up, &list, &count)) {
-      found.assign(list, list + count);
-      XFree(list);
-    }
-    return found;
-  };
+  const auto children = [&] { return Orrin::Platform::Testing::GetXChildren(display, parent); };
   // Idle calls until the condition holds (10 s at most).
   const auto idleUntil = [&](const auto& condition) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);

@@ -520,6 +520,7 @@ constexpr double kDifferingShare = 0.03;
 
 using Orrin::Platform::Testing::CXvfbServer;
 using Orrin::Platform::Testing::GrabXWindow;
+using Orrin::Platform::Testing::GetXChildren;
 using Orrin::Platform::Testing::ReadXProperty;
 
 // The host on an X server of the test's own, and a connection to the server
@@ -558,17 +559,7 @@ protected:
     return true;
   }
 
-  std::vector<Window> Children(Window window) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> found;
-    if (XQueryTree(m_display, window, &root, &parent, &children, &count)) {
-      found.assign(children, children + count);
-      XFree(children);
-    }
-    return found;
-  }
+  std::vector<Window> Children(Window window) { return GetXChildren(m_display, window); }
 
   // The viewable child of `parent` whose WM_CLASS instance name is
   // `instance`; 0 when none.

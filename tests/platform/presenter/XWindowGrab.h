@@ -1,6 +1,6 @@
 #pragma once
-// What an X server holds of a window: its pixels (XGetImage) and its
-// properties.
+// What an X server holds of a window: its pixels (XGetImage), its children
+// and its properties.
 
 #include <cstdint>
 #include <string>
@@ -41,6 +41,19 @@ inline std::vector<std::uint32_t> GrabXWindow(Display* display, Window window, i
     }
   XDestroyImage(image);
   return pixels;
+}
+
+// The window's children, bottom first (empty when it has none or is gone).
+inline std::vector<Window> GetXChildren(Display* display, Window window) {
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> found;
+  if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+    found.assign(children, children + count);
+    XFree(children);
+  }
+  return found;
 }
 
 // A property of 8-bit items (a text: WM_NAME, _NET_WM_NAME, ...) as bytes;
