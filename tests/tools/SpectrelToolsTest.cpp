@@ -670,7 +670,8 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInAWindowOfTheSkinsSizeUntilTheWindow
 }
 
 // --parent: the editor inside a window of another program, shown there until
-// Ctrl+C; it leaves the window as it was.
+// Ctrl+C, after which the run ends as any run does (summary, --save-chunk); it
+// leaves the window as it was.
 TEST_F(SpectrelLiveEditor, TheEditorIsShownInsideTheParentWindowUntilCtrlC) {
   const CRun offscreen = Host({"--seconds", "1", "--editor-png", File("offscreen.png")});
   ASSERT_EQ(offscreen.status, 0) << offscreen.err;
@@ -681,7 +682,8 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInsideTheParentWindowUntilCtrlC) {
                                             0x203040);
   XMapWindow(m_display, parent);
   XSync(m_display, False);
-  const pid_t host = StartHost({"--parent", std::to_string(parent), "--seconds", "120"});
+  const pid_t host =
+      StartHost({"--parent", std::to_string(parent), "--seconds", "120", "--save-chunk", File("state.chunk")});
   ASSERT_GT(host, 0);
   Window editor = 0;
   ASSERT_TRUE(WaitFor([&] { return (editor = FindShown(parent, "orrin-plugin")) != 0; })) << Wait(host, 1).err;
@@ -695,6 +697,8 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInsideTheParentWindowUntilCtrlC) {
   const CRun run = Wait(host, 60);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(PeakFrequencies(run.out).size(), PeakFrequencies(offscreen.out).size());
+  // The state is saved at the end as after any run.
+  EXPECT_NE(ChunkText(File("state.chunk")).find("<GUI>"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return Children(parent).empty(); }));
   XDestroyWindow(m_display, parent);
 }
