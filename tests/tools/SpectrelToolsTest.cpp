@@ -407,7 +407,7 @@ TEST_F(SpectrelTools, TheAnalyserToolReportsRatesItCannotUse) {
 // The topmost point of the factory skin's three spectra of the mean (instant,
 // peak-hold and average) in its picture, as a frequency and a level: the
 // graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 25 to
-// 517.
+// 432.
 struct SPoint {
   bool found = false;
   double frequency = 0.0;
