@@ -12,6 +12,7 @@
 #include "math/StartupRegistration.h"
 #include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/SkinElements.h"
+#include "widgets/FineEditDialogs.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/MIDISettings.h"
 #include "plugin/rtas/EffectProcess.h"
@@ -32,6 +33,8 @@ void InitializePluginLibrary() {
     Orrin::SkinEngine::RegisterImageElementBuilders();
     Orrin::SkinEngine::Register3DViewElementBuilders();
     Orrin::SkinEngine::RegisterParamWidgetElements();
+    // Knobs, text controls and pads open their fine-edit dialog on a double click or "E".
+    Orrin::DataModel::GUIWidgets::RegisterFineEditDialogs();
   });
 }
 

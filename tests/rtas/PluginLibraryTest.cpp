@@ -21,6 +21,7 @@
 #include "plugin/gui/PluginModelObjects.h"
 #include "plugin/rtas/PluginCodes.h"
 #include "plugin/rtas/PluginEntry.h"
+#include "widgets/FineEditHook.h"
 
 using namespace OrrinTest;
 using Orrin::Platform::Host::CHostedInstance;
@@ -145,6 +146,14 @@ TEST(PluginEntry, ProbeRunsOncePerProcess) {
   EXPECT_STREQ(first.GetInputsInfo().GetAt(0)->GetName(), "Left");
   EXPECT_STREQ(first.GetInputsInfo().GetAt(1)->GetName(), "Right");
   EXPECT_EQ(first.GetOutputsInfo().GetCount(), 0);
+}
+
+// The editor's knobs, text controls and pads open their fine-edit dialogs:
+// the library's start-up installs the dialogs' factory.
+TEST(PluginEntry, InstallsTheFineEditDialogs) {
+  UseTemporaryUserFolder();
+  OrrinExt::RTASPlugin::InitializePluginLibrary();
+  EXPECT_NE(Orrin::DataModel::GUIWidgets::GetFineEditDialogFactory(), nullptr);
 }
 
 TEST(PluginLibrary, ReportsAMissingLibrary) {
