@@ -12,6 +12,28 @@ void SetFineEditDialogFactory(IFineEditDialogFactory* factory) { g_factory = fac
 
 IFineEditDialogFactory* GetFineEditDialogFactory() { return g_factory; }
 
+bool IsParamStepOrEditKey(const GUI::IKeyEvent& event) {
+  switch (event.GetKey()) {
+  case GUI::kKeyUp:
+  case GUI::kKeyDown:
+  case GUI::kKeyLeft:
+  case GUI::kKeyRight:
+  case GUI::kKeyPageUp:
+  case GUI::kKeyPageDown: return true;
+  case GUI::kKeyNone:
+    switch (event.GetCharacter()) {
+    case '+':
+    case '-':
+    case 'D':
+    case 'd':
+    case 'E':
+    case 'e': return true;
+    default: return false;
+    }
+  default: return false;
+  }
+}
+
 void CFineEditDialogHolder::Open(Controls::IParamControl& control, GUI::ILightWidget& widget,
                                  const Core::C2DPoint& point) {
   m_dialog.reset();

@@ -31,6 +31,11 @@ public:
 void SetFineEditDialogFactory(IFineEditDialogFactory* factory);
 IFineEditDialogFactory* GetFineEditDialogFactory();
 
+// The keys a parameter's keyboard control takes: the arrows and page keys
+// step, '+' and '-' step, 'D' sets the default and 'E' opens the fine-edit
+// dialog (either case).
+bool IsParamStepOrEditKey(const GUI::IKeyEvent& event);
+
 // The dialog one input handler opened last: opening the next one closes it,
 // and so does the holder's end.
 class CFineEditDialogHolder {

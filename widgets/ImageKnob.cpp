@@ -131,26 +131,8 @@ void CParamKnobKeyboardControl::Step(float steps) {
 }
 
 bool CParamKnobKeyboardControl::IsOwnKey(const IKeyEvent& event) const {
-  switch (event.GetKey()) {
-  case kKeyShift:
-  case kKeyUp:
-  case kKeyDown:
-  case kKeyLeft:
-  case kKeyRight:
-  case kKeyPageUp:
-  case kKeyPageDown: return true;
-  case kKeyNone:
-    switch (event.GetCharacter()) {
-    case '+':
-    case '-':
-    case 'D':
-    case 'd':
-    case 'E':
-    case 'e': return true;
-    default: return false;
-    }
-  default: return false;
-  }
+  // Shift switches the fine mode.
+  return event.GetKey() == kKeyShift || IsParamStepOrEditKey(event);
 }
 
 void CParamKnobKeyboardControl::EndKeyGesture() {

@@ -156,27 +156,7 @@ void CScratchPadKeyboardControl::UpdateFineMode(const IKeyEvent& event) {
     control->SetFineMode(shift);
 }
 
-bool CScratchPadKeyboardControl::IsOwnKey(const IKeyEvent& event) const {
-  switch (event.GetKey()) {
-  case kKeyUp:
-  case kKeyDown:
-  case kKeyLeft:
-  case kKeyRight:
-  case kKeyPageUp:
-  case kKeyPageDown: return true;
-  case kKeyNone:
-    switch (event.GetCharacter()) {
-    case '+':
-    case '-':
-    case 'D':
-    case 'd':
-    case 'E':
-    case 'e': return true;
-    default: return false;
-    }
-  default: return false;
-  }
-}
+bool CScratchPadKeyboardControl::IsOwnKey(const IKeyEvent& event) const { return IsParamStepOrEditKey(event); }
 
 void CScratchPadKeyboardControl::EndKeyGesture() {
   Controls::IParamControl* controls[3] = {&m_x, &m_y, &m_z};
