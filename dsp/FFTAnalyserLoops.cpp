@@ -49,10 +49,13 @@ ORRIN_LOOP void Accumulate(const double* spectrum, int half, int count, double s
     accumulator[half] = Blend(spectrum[1] * spectrum[1], scale, attack, release, accumulator[half]);
 }
 
+using CFloats8 = float __attribute__((vector_size(32)));
+using CFloats16 = float __attribute__((vector_size(64)));
+
+// CVector: the vectors of running maxima.
+template <class CVector>
 ORRIN_LOOP float Strongest(const float* values, int n) {
-  // Eight running maxima in one vector.
-  using CVector = float __attribute__((vector_size(32)));
-  constexpr int kLanes = 8;
+  constexpr int kLanes = sizeof(CVector) / sizeof(float);
   CVector lanes = {};
   int k = 0;
   for (; k + kLanes <= n; k += kLanes) {
@@ -139,13 +142,14 @@ ORRIN_LOOP void Curves(const CCurvesPass& pass) {
 
 #undef ORRIN_LOOP
 
-// The versions: every loop inlined into a function of each instruction set.
-#define ORRIN_ANALYSER_LOOPS(Prefix, Target)                                                                 \
+// The versions: every loop inlined into a function of each instruction set,
+// with vectors of the type Maxima for the running maxima.
+#define ORRIN_ANALYSER_LOOPS(Prefix, Target, Maxima)                                                         \
   Target void Prefix##Accumulate(const double* spectrum, int half, int count, double scale, double attack, \
                                  double release, float* accumulator) {                                    \
     Accumulate(spectrum, half, count, scale, attack, release, accumulator);                                \
   }                                                                                                        \
-  Target float Prefix##Strongest(const float* values, int n) { return Strongest(values, n); }              \
+  Target float Prefix##Strongest(const float* values, int n) { return Strongest<Maxima>(values, n); }      \
   Target void Prefix##Tilt(const float* powers, const float* gains, float gain, float* tilted, int n) {    \
     Tilt(powers, gains, gain, tilted, n);                                                                  \
   }                                                                                                        \
@@ -155,9 +159,13 @@ ORRIN_LOOP void Curves(const CCurvesPass& pass) {
   const CAnalyserLoops k##Prefix##Loops = {Prefix##Accumulate, Prefix##Strongest, Prefix##Tilt,            \
                                            Prefix##Curves,     Prefix##ExactCurves, Prefix##Decibels};
 
-ORRIN_ANALYSER_LOOPS(Portable, )
+ORRIN_ANALYSER_LOOPS(Portable, , CFloats8)
 #if defined(__x86_64__)
-ORRIN_ANALYSER_LOOPS(AVX2, [[gnu::target("avx2,fma")]])
+ORRIN_ANALYSER_LOOPS(AVX2, [[gnu::target("avx2,fma")]], CFloats8)
+// With vectors of 16 floats, and masks in place of the blends that bound the
+// AVX2 code of the curves.
+ORRIN_ANALYSER_LOOPS(AVX512,
+                     [[gnu::target("avx2,fma,avx512f,avx512dq,avx512bw,avx512vl,prefer-vector-width=512")]], CFloats16)
 #endif
 
 #undef ORRIN_ANALYSER_LOOPS
@@ -166,8 +174,12 @@ ORRIN_ANALYSER_LOOPS(AVX2, [[gnu::target("avx2,fma")]])
 
 const CAnalyserLoops& GetAnalyserLoops(EFFTCode code) {
 #if defined(__x86_64__)
-  if (code == EFFTCode::kAVX2 && IsFFTCodeSupported(code))
-    return kAVX2Loops;
+  if (IsFFTCodeSupported(code)) {
+    if (code == EFFTCode::kAVX512)
+      return kAVX512Loops;
+    if (code == EFFTCode::kAVX2)
+      return kAVX2Loops;
+  }
 #endif
   (void)code;
   return kPortableLoops;

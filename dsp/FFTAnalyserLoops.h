@@ -1,10 +1,10 @@
 #pragma once
 // The inner loops of the FFT analyser over the bins of its spectrum and
-// curves (the window is applied by the transform's first pass). Like the transform they are compiled once
-// for every processor and once for AVX2 with FMA on x86-64, and the analyser
-// runs the best that the processor supports. Every code gives the same bits:
-// the loops are compiled without fused multiply-adds, so that each operation
-// rounds as written.
+// curves (the window is applied by the transform's first pass). Like the
+// transform they are compiled once for every processor, once for AVX2 with FMA
+// and once for AVX-512 on x86-64, and the analyser runs the best that the
+// processor supports. Every code gives the same bits: the loops are compiled
+// without fused multiply-adds, so that each operation rounds as written.
 
 #include "dsp/RealFFT.h"
 

@@ -805,8 +805,12 @@ void SplitFirstEntry(double* a) {
 EFFTCode DetectBestCode() {
 #if defined(__x86_64__)
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) {
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
+      return EFFTCode::kAVX512;
     return EFFTCode::kAVX2;
+  }
 #endif
   return EFFTCode::kPortable;
 }
@@ -815,9 +819,18 @@ EFFTCode DetectBestCode() {
 // (zero) the portable code.
 const EFFTCode kBestCode = DetectBestCode();
 
+// Whether the transform runs its AVX2 code for a code (the processor having
+// it).
+bool RunsAVX2(EFFTCode code) {
+  return (code == EFFTCode::kAVX2 || code == EFFTCode::kAVX512) && IsFFTCodeSupported(code);
+}
+
 } // namespace
 
-bool IsFFTCodeSupported(EFFTCode code) { return code == EFFTCode::kPortable || code == kBestCode; }
+// Each code needs the instructions of the ones before it.
+bool IsFFTCodeSupported(EFFTCode code) {
+  return static_cast<int>(code) <= static_cast<int>(kBestCode) && static_cast<int>(code) >= 0;
+}
 
 EFFTCode GetBestFFTCode() { return kBestCode; }
 
@@ -829,7 +842,7 @@ void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code) {
   PrepareTables(n, ip, w);
   if (n >= 4) {
 #if defined(__x86_64__)
-    if (code == EFFTCode::kAVX2 && IsFFTCodeSupported(code))
+    if (RunsAVX2(code))
       TransformAVX2(n, a, ip, w);
     else
       TransformPortable(n, a, ip, w);
@@ -850,7 +863,7 @@ void ForwardRealFFT(int n, const CWindowedRing& source, double* a, int* ip, doub
   }
   PrepareTables(n, ip, w);
 #if defined(__x86_64__)
-  if (code == EFFTCode::kAVX2 && IsFFTCodeSupported(code))
+  if (RunsAVX2(code))
     TransformAVX2(n, source, a, ip, w);
   else
     TransformPortable(n, source, a, ip, w);

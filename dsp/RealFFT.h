@@ -31,11 +31,13 @@ namespace Orrin::Audio::DSP::Algorithm {
 // nothing.
 void ForwardRealFFT(int n, double* a, int* ip, double* w);
 
-// The instruction sets that the transform has code for: the portable code, and
-// AVX2 with FMA on x86-64. ForwardRealFFT runs the best that the processor
-// supports; the overload with a code runs that one (the portable code when the
-// processor lacks it), so that each can be tested.
-enum class EFFTCode { kPortable, kAVX2 };
+// The instruction sets that the transform has code for: the portable code,
+// AVX2 with FMA on x86-64, and AVX-512 (F, DQ, BW and VL) with AVX2 and FMA,
+// where the transform runs its AVX2 code and the analyser's loops (see
+// FFTAnalyserLoops.h) their own. ForwardRealFFT runs the best that the
+// processor supports; the overload with a code runs that one (the portable
+// code when the processor lacks it), so that each can be tested.
+enum class EFFTCode { kPortable, kAVX2, kAVX512 };
 
 bool IsFFTCodeSupported(EFFTCode code);
 // The code that ForwardRealFFT runs on this processor.

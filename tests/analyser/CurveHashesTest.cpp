@@ -25,6 +25,7 @@
 #include "dsp/AudioStream.h"
 #include "dsp/ParamsValues.h"
 #include "dsp/analyser/SpectrelMulti.h"
+#include "tests/dsp/FFTCodes.h"
 
 using namespace Orrin::Audio::DSP;
 using Orrin::Audio::DSP::Algorithm::CFFTAnalyzer;
@@ -152,11 +153,13 @@ double Difference(float a, float b) {
 
 // Runs a program in a stereo mode with blocks of one size, twice side by side:
 // with levels from the scalar logarithm, whose refreshes the hash takes, and
-// from the vector logarithm, whose levels are compared with them.
-std::uint64_t RunProgram(const CProgram& program, int mode, int block, CLevelErrors& errors) {
+// from the vector logarithm, whose levels are compared with them; both in the
+// given code.
+std::uint64_t RunProgram(const CProgram& program, int mode, int block, CLevelErrors& errors,
+                         EFFTCode code = EFFTCode::kPortable) {
   CSpectrelMulti exact, fast;
-  exact.SetAnalyzerCode(EFFTCode::kPortable, true);
-  fast.SetAnalyzerCode(EFFTCode::kPortable, false);
+  exact.SetAnalyzerCode(code, true);
+  fast.SetAnalyzerCode(code, false);
   for (CSpectrelMulti* filter : {&exact, &fast}) {
     bool reset = true;
     filter->Setup(kRate, reset);
@@ -290,6 +293,25 @@ TEST(CurveHashes, EveryRefreshMatchesTheRecordedCurves) {
   EXPECT_LE(errors.combined, 1e-4);
   std::printf("largest differences, dB: instant %.3g, peak %.3g, average %.3g, combined %.3g\n",
               errors.instant, errors.peak, errors.average, errors.combined);
+}
+
+// The other codes that this processor runs give the same curves bit for bit.
+TEST(CurveHashes, EveryCodeGivesTheRecordedCurves) {
+  for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
+    if (code == EFFTCode::kPortable)
+      continue;
+    CLevelErrors errors;
+    for (const CExpected& expected : kExpected) {
+      for (const CProgram& program : Programs())
+        if (std::strcmp(program.name, expected.program) == 0)
+          EXPECT_EQ(RunProgram(program, expected.mode, expected.block, errors, code), expected.hash)
+              << name << ": " << expected.program << ", mode " << expected.mode << ", block " << expected.block;
+    }
+    EXPECT_LE(errors.instant, 1e-4) << name;
+    EXPECT_LE(errors.peak, 1e-4) << name;
+    EXPECT_LE(errors.average, 1e-4) << name;
+    EXPECT_LE(errors.combined, 1e-4) << name;
+  }
 }
 
 // Every program in every stereo mode with every block size has its recorded

@@ -138,7 +138,7 @@ TEST(FFTAnalyserLoops, EveryCodeGivesThePortableBits) {
   const CAnalyserLoops& portable = GetAnalyserLoops(EFFTCode::kPortable);
   for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
     const CAnalyserLoops& loops = GetAnalyserLoops(code);
-    for (int n : {1, 7, 8, 9, 31, 257, 1000}) {
+    for (int n : {1, 7, 8, 9, 15, 16, 17, 31, 63, 257, 1000}) {
       const std::vector<float> a = MixedValues(n, random), b = MixedValues(n, random), c = MixedValues(n, random);
 
       std::vector<double> spectrum(static_cast<size_t>(2 * n));
