@@ -188,6 +188,8 @@ void TFFTAnalyzer<Sample, Value, Table>::UpdateTiltGains() {
   if (m_tiltExponent == 0 || m_tiltGainsExponent == m_tiltExponent)
     return;
   Value* gains = m_tiltGains.GetData();
+  // Bin 0 is never tilted (a product with 1 is exact).
+  gains[0] = 1;
   for (int k = 1; k < GetBinsCount(); ++k)
     gains[k] = static_cast<Value>(std::pow(static_cast<double>(k), static_cast<double>(m_tiltExponent)));
   m_tiltGainsExponent = m_tiltExponent;
@@ -217,17 +219,15 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
     threshold = std::max(threshold, relative);
   }
 
-  // The linear levels: the accumulator times the offset, and the tilt.
+  // The linear levels: the accumulator times the offset, and the tilt; one
+  // pass over the bins writes the three curves.
   CCurvesPass pass;
   pass.powers = m_accumulator.GetData();
   pass.gain = m_offsetGain;
   if (m_tiltExponent != 0) {
     UpdateTiltGains();
-    m_loops->tilt(pass.powers, m_tiltGains.GetData(), pass.gain, m_scratch.GetData(), bins);
-    pass.powers = m_scratch.GetData();
-    pass.gain = 1;
+    pass.gains = m_tiltGains.GetData();
   }
-  // One pass over the bins writes the three curves.
   pass.threshold = threshold;
   pass.floor = floor;
   pass.fall = m_peakDecay * static_cast<Value>(m_samplesSinceOutput);

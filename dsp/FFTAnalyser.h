@@ -191,9 +191,9 @@ private:
   TFFT<double> m_fft;
   Core::TDynamicVector<double> m_window;
   double m_windowSampleCount = 0;
-  // One value per bin: the tilted linear levels while the curves are rebuilt,
-  // and the floor while they are cleared.
+  // One value per bin: the floor while the curves are cleared.
   Core::TDynamicVector<Value> m_scratch;
+  // (float) pow(k, tilt exponent) for bin k > 0, and 1 for bin 0.
   Core::TDynamicVector<Value> m_tiltGains;
   // The exponent m_tiltGains was built for (NaN: none).
   Value m_tiltGainsExponent = std::numeric_limits<Value>::quiet_NaN();

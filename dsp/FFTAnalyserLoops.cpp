@@ -71,14 +71,6 @@ ORRIN_LOOP float Strongest(const float* values, int n) {
   return strongest;
 }
 
-ORRIN_LOOP void Tilt(const float* powers, const float* gains, float gain, float* tilted, int n) {
-  if (n <= 0)
-    return;
-  tilted[0] = powers[0] * gain;
-  for (int k = 1; k < n; ++k)
-    tilted[k] = powers[k] * gain * gains[k];
-}
-
 // 10 log10(x) in dB: x = 2^e m with m from sqrt(1/2) to sqrt(2) gives
 // 10 log10(2) e + (10 / ln 10) ln(m), and ln(1 + t) = t - t^2/2 + t^3 P(t)
 // with P of degree 5 interpolating (ln(1 + t) - t + t^2/2) / t^3 at the
@@ -118,16 +110,19 @@ ORRIN_LOOP void DecibelsOf(const float* powers, float* levels, int n) {
     levels[k] = Decibels(powers[k]);
 }
 
-template <bool kExact>
-ORRIN_LOOP void Curves(const CCurvesPass& pass) {
+template <bool kExact, bool kGains>
+ORRIN_LOOP void CurvesOf(const CCurvesPass& pass) {
   const float* powers = pass.powers;
+  const float* gains = pass.gains;
   const float gain = pass.gain, threshold = pass.threshold, floor = pass.floor, fall = pass.fall;
   const float count = pass.count, inverse = pass.inverse;
   float* const instant = pass.instant;
   float* const peak = pass.peak;
   float* const average = pass.average;
   for (int k = 0; k < pass.n; ++k) {
-    const float v = powers[k] * gain;
+    float v = powers[k] * gain;
+    if constexpr (kGains)
+      v *= gains[k];
     float level;
     if constexpr (kExact)
       level = v >= threshold ? 10 * std::log10(v) : floor;
@@ -140,6 +135,14 @@ ORRIN_LOOP void Curves(const CCurvesPass& pass) {
   }
 }
 
+template <bool kExact>
+ORRIN_LOOP void Curves(const CCurvesPass& pass) {
+  if (pass.gains)
+    CurvesOf<kExact, true>(pass);
+  else
+    CurvesOf<kExact, false>(pass);
+}
+
 #undef ORRIN_LOOP
 
 // The versions: every loop inlined into a function of each instruction set,
@@ -150,14 +153,11 @@ ORRIN_LOOP void Curves(const CCurvesPass& pass) {
     Accumulate(spectrum, half, count, scale, attack, release, accumulator);                                \
   }                                                                                                        \
   Target float Prefix##Strongest(const float* values, int n) { return Strongest<Maxima>(values, n); }      \
-  Target void Prefix##Tilt(const float* powers, const float* gains, float gain, float* tilted, int n) {    \
-    Tilt(powers, gains, gain, tilted, n);                                                                  \
-  }                                                                                                        \
   Target void Prefix##Curves(const CCurvesPass& pass) { Curves<false>(pass); }                             \
   Target void Prefix##ExactCurves(const CCurvesPass& pass) { Curves<true>(pass); }                         \
   Target void Prefix##Decibels(const float* powers, float* levels, int n) { DecibelsOf(powers, levels, n); } \
-  const CAnalyserLoops k##Prefix##Loops = {Prefix##Accumulate, Prefix##Strongest, Prefix##Tilt,            \
-                                           Prefix##Curves,     Prefix##ExactCurves, Prefix##Decibels};
+  const CAnalyserLoops k##Prefix##Loops = {Prefix##Accumulate, Prefix##Strongest, Prefix##Curves,          \
+                                           Prefix##ExactCurves, Prefix##Decibels};
 
 ORRIN_ANALYSER_LOOPS(Portable, , CFloats8)
 #if defined(__x86_64__)

@@ -12,9 +12,9 @@ namespace Orrin::Audio::DSP::Algorithm {
 
 // One rebuild of the curves from the linear powers of the bins.
 struct CCurvesPass {
-  // n powers; each is multiplied by gain, and the products at or above the
-  // threshold become 10 log10 of themselves in dB, the others (and NaN) the
-  // floor.
+  // n powers; each is multiplied by gain, then (unless gains is null) by its
+  // own gain, and the products at or above the threshold become 10 log10 of
+  // themselves in dB, the others (and NaN) the floor.
   const float* powers;
   float gain;
   float threshold;
@@ -30,6 +30,7 @@ struct CCurvesPass {
   float* peak;
   float* average;
   int n;
+  const float* gains = nullptr;
 };
 
 struct CAnalyserLoops {
@@ -42,8 +43,6 @@ struct CAnalyserLoops {
                      double release, float* accumulator);
   // The largest of 0 and the n values (none of them NaN).
   float (*strongest)(const float* values, int n);
-  // tilted[0] = powers[0] * gain and tilted[k] = powers[k] * gain * gains[k].
-  void (*tilt)(const float* powers, const float* gains, float gain, float* tilted, int n);
   // The curves with levels from the vector logarithm, within 1e-4 dB of the
   // scalar one.
   void (*curves)(const CCurvesPass& pass);

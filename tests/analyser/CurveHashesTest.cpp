@@ -302,10 +302,12 @@ TEST(CurveHashes, EveryCodeGivesTheRecordedCurves) {
       continue;
     CLevelErrors errors;
     for (const CExpected& expected : kExpected) {
-      for (const CProgram& program : Programs())
-        if (std::strcmp(program.name, expected.program) == 0)
+      for (const CProgram& program : Programs()) {
+        if (std::strcmp(program.name, expected.program) == 0) {
           EXPECT_EQ(RunProgram(program, expected.mode, expected.block, errors, code), expected.hash)
               << name << ": " << expected.program << ", mode " << expected.mode << ", block " << expected.block;
+        }
+      }
     }
     EXPECT_LE(errors.instant, 1e-4) << name;
     EXPECT_LE(errors.peak, 1e-4) << name;

@@ -157,44 +157,53 @@ TEST(FFTAnalyserLoops, EveryCodeGivesThePortableBits) {
       EXPECT_TRUE(SameBits(portable.strongest(accumulator1.data(), n), loops.strongest(accumulator1.data(), n)))
           << name << " strongest, " << n;
 
-      std::vector<float> tilted1(a.size()), tilted2(a.size());
-      portable.tilt(a.data(), b.data(), 1.5f, tilted1.data(), n);
-      loops.tilt(a.data(), b.data(), 1.5f, tilted2.data(), n);
-      EXPECT_TRUE(SameBits(tilted1, tilted2)) << name << " tilt, " << n;
-
-      for (auto curves : {&CAnalyserLoops::curves, &CAnalyserLoops::exactCurves}) {
-        std::vector<float> instant1(a.size()), peak1 = b, average1 = c;
-        std::vector<float> instant2(a.size()), peak2 = b, average2 = c;
-        CCurvesPass pass{a.data(), 2.0f, 1e-3f, -200.0f, 0.5f, 3.0f, 0.25f,
-                         instant1.data(), peak1.data(), average1.data(), n};
-        (portable.*curves)(pass);
-        pass.instant = instant2.data();
-        pass.peak = peak2.data();
-        pass.average = average2.data();
-        (loops.*curves)(pass);
-        EXPECT_TRUE(SameBits(instant1, instant2) && SameBits(peak1, peak2) && SameBits(average1, average2))
-            << name << " curves, " << n;
+      // Without and with the gains of every bin.
+      for (const float* gains : {static_cast<const float*>(nullptr), c.data()}) {
+        for (auto curves : {&CAnalyserLoops::curves, &CAnalyserLoops::exactCurves}) {
+          std::vector<float> instant1(a.size()), peak1 = b, average1 = c;
+          std::vector<float> instant2(a.size()), peak2 = b, average2 = c;
+          CCurvesPass pass{a.data(),        2.0f,        1e-3f,           -200.0f, 0.5f, 3.0f, 0.25f,
+                           instant1.data(), peak1.data(), average1.data(), n,       gains};
+          (portable.*curves)(pass);
+          pass.instant = instant2.data();
+          pass.peak = peak2.data();
+          pass.average = average2.data();
+          (loops.*curves)(pass);
+          EXPECT_TRUE(SameBits(instant1, instant2) && SameBits(peak1, peak2) && SameBits(average1, average2))
+              << name << " curves, " << n << (gains ? ", with gains" : "");
+        }
       }
     }
   }
 }
 
-// The rebuild of the curves, as the loops document it.
+// The rebuild of the curves, as the loops document it, without and with the
+// gains of every bin.
 TEST(FFTAnalyserLoops, CurvesTakeTheLevelsThePeaksAndTheAverages) {
   const float powers[6] = {0.5f, 1e-3f, 1e-5f, 0.0f, std::nanf(""), 1000.0f};
+  const float binGains[6] = {1.0f, 0.1f, 100.0f, 5.0f, 1.0f, 0.5f};
   for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
-    for (auto curves : {&CAnalyserLoops::curves, &CAnalyserLoops::exactCurves}) {
-      float instant[6], peak[6] = {-10.0f, -10.0f, -10.0f, -10.0f, -10.0f, 40.0f};
-      float average[6] = {-20.0f, -20.0f, -20.0f, -20.0f, -20.0f, -20.0f};
-      // Gain 2, threshold 1e-4, floor -100, fall 5 dB, one level averaged.
-      const CCurvesPass pass{powers, 2.0f, 1e-4f, -100.0f, 5.0f, 1.0f, 0.5f, instant, peak, average, 6};
-      (GetAnalyserLoops(code).*curves)(pass);
-      const float expected[6] = {0.0f, 10 * std::log10(2e-3f), -100.0f, -100.0f, -100.0f, 10 * std::log10(2000.0f)};
-      for (int k = 0; k < 6; ++k) {
-        EXPECT_NEAR(instant[k], expected[k], 1e-4) << name << " bin " << k;
-        const float fallen = k == 5 ? 35.0f : -15.0f;
-        EXPECT_NEAR(peak[k], std::max(expected[k], fallen), 1e-4) << name << " bin " << k;
-        EXPECT_NEAR(average[k], (-20.0f + expected[k]) * 0.5f, 1e-4) << name << " bin " << k;
+    for (const float* gains : {static_cast<const float*>(nullptr), binGains}) {
+      for (auto curves : {&CAnalyserLoops::curves, &CAnalyserLoops::exactCurves}) {
+        float instant[6], peak[6] = {-10.0f, -10.0f, -10.0f, -10.0f, -10.0f, 40.0f};
+        float average[6] = {-20.0f, -20.0f, -20.0f, -20.0f, -20.0f, -20.0f};
+        // Gain 2, threshold 1e-4, floor -100, fall 5 dB, one level averaged.
+        const CCurvesPass pass{powers, 2.0f, 1e-4f, -100.0f, 5.0f, 1.0f, 0.5f, instant, peak, average, 6, gains};
+        (GetAnalyserLoops(code).*curves)(pass);
+        // Without gains: 1, 2e-3, 2e-5 (below the threshold), 0, NaN and 2000;
+        // with them: 1, 2e-4, 2e-3, 0, NaN and 1000.
+        const float expected[6] = {0.0f,
+                                   10 * std::log10(gains ? 2e-4f : 2e-3f),
+                                   gains ? 10 * std::log10(2e-3f) : -100.0f,
+                                   -100.0f,
+                                   -100.0f,
+                                   10 * std::log10(gains ? 1000.0f : 2000.0f)};
+        for (int k = 0; k < 6; ++k) {
+          EXPECT_NEAR(instant[k], expected[k], 1e-4) << name << " bin " << k;
+          const float fallen = k == 5 ? 35.0f : -15.0f;
+          EXPECT_NEAR(peak[k], std::max(expected[k], fallen), 1e-4) << name << " bin " << k;
+          EXPECT_NEAR(average[k], (-20.0f + expected[k]) * 0.5f, 1e-4) << name << " bin " << k;
+        }
       }
     }
   }
