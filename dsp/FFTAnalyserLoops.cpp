@@ -77,17 +77,19 @@ ORRIN_LOOP float Strongest(const float* values, int n) {
 // Chebyshev nodes of the range of t: within 3e-7 of ln(1 + t), 1.3e-6 dB,
 // and about one rounding of the result in all.
 // Denormal numbers are scaled into the normal range first.
-ORRIN_LOOP float Decibels(float x) {
+//
+// The dB of a positive normal number from its bits, whose exponent field is
+// the exponent plus `bias` (127, or 127 + 24 for a denormal number scaled by
+// 2^24).
+ORRIN_LOOP float DecibelsOfBits(std::uint32_t bits, int bias) {
   // 10 log10(2) in two parts, the first exact in products with exponents.
   constexpr float kDecibelsPerOctave = 3.01025390625f;
   constexpr float kDecibelsPerOctaveRest = 4.605038981195e-05f;
   constexpr float kDecibelsPerNeper = 4.34294481903f;
   constexpr float kSqrt2 = 1.41421356237f;
-  const bool denormal = x < std::numeric_limits<float>::min();
-  const std::uint32_t bits = std::bit_cast<std::uint32_t>(denormal ? x * 16777216.0f : x);
   const float mantissa = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u);
   const bool high = mantissa > kSqrt2;
-  const int exponent = static_cast<int>(bits >> 23) - 127 - (denormal ? 24 : 0) + (high ? 1 : 0);
+  const int exponent = static_cast<int>(bits >> 23) - bias + (high ? 1 : 0);
   const float t = (high ? mantissa * 0.5f : mantissa) - 1.0f;
   float p = -0.10490526258945465f;
   p = p * t + 0.15819388628005981f;
@@ -98,11 +100,24 @@ ORRIN_LOOP float Decibels(float x) {
   const float t2 = t * t;
   const float ln = (t2 * t * p - 0.5f * t2) + t;
   const float octaves = static_cast<float>(exponent);
-  const float decibels = octaves * kDecibelsPerOctave + (octaves * kDecibelsPerOctaveRest + ln * kDecibelsPerNeper);
+  return octaves * kDecibelsPerOctave + (octaves * kDecibelsPerOctaveRest + ln * kDecibelsPerNeper);
+}
+
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+ORRIN_LOOP float Decibels(float x) {
+  const bool denormal = x < std::numeric_limits<float>::min();
+  const float decibels =
+      DecibelsOfBits(std::bit_cast<std::uint32_t>(denormal ? x * 16777216.0f : x), denormal ? 127 + 24 : 127);
   // The exact results of the scalar logarithm at its special arguments.
-  constexpr float kInfinity = std::numeric_limits<float>::infinity();
   const float special = x == 0.0f ? -kInfinity : std::numeric_limits<float>::quiet_NaN();
   return x > 0.0f && x < kInfinity ? decibels : x == kInfinity ? kInfinity : special;
+}
+
+// Decibels(x) for x from the smallest normal number up to +inf.
+ORRIN_LOOP float NormalDecibels(float x) {
+  const float decibels = DecibelsOfBits(std::bit_cast<std::uint32_t>(x), 127);
+  return x == kInfinity ? kInfinity : decibels;
 }
 
 ORRIN_LOOP void DecibelsOf(const float* powers, float* levels, int n) {
@@ -110,7 +125,12 @@ ORRIN_LOOP void DecibelsOf(const float* powers, float* levels, int n) {
     levels[k] = Decibels(powers[k]);
 }
 
-template <bool kExact, bool kGains>
+// The dB of the products at or above the threshold: by the scalar
+// logarithm, by the vector one for those that are normal numbers or +inf, or
+// by the vector one.
+enum class ELevels { kExact, kNormal, kAny };
+
+template <bool kGains, ELevels kLevels>
 ORRIN_LOOP void CurvesOf(const CCurvesPass& pass) {
   const float* powers = pass.powers;
   const float* gains = pass.gains;
@@ -124,8 +144,10 @@ ORRIN_LOOP void CurvesOf(const CCurvesPass& pass) {
     if constexpr (kGains)
       v *= gains[k];
     float level;
-    if constexpr (kExact)
+    if constexpr (kLevels == ELevels::kExact)
       level = v >= threshold ? 10 * std::log10(v) : floor;
+    else if constexpr (kLevels == ELevels::kNormal)
+      level = v >= threshold ? NormalDecibels(v) : floor;
     else
       level = v >= threshold ? Decibels(v) : floor;
     instant[k] = level;
@@ -135,12 +157,22 @@ ORRIN_LOOP void CurvesOf(const CCurvesPass& pass) {
   }
 }
 
+template <ELevels kLevels>
+ORRIN_LOOP void CurvesWith(const CCurvesPass& pass) {
+  if (pass.gains)
+    CurvesOf<true, kLevels>(pass);
+  else
+    CurvesOf<false, kLevels>(pass);
+}
+
 template <bool kExact>
 ORRIN_LOOP void Curves(const CCurvesPass& pass) {
-  if (pass.gains)
-    CurvesOf<kExact, true>(pass);
+  if constexpr (kExact)
+    CurvesWith<ELevels::kExact>(pass);
+  else if (pass.threshold >= std::numeric_limits<float>::min())
+    CurvesWith<ELevels::kNormal>(pass);
   else
-    CurvesOf<kExact, false>(pass);
+    CurvesWith<ELevels::kAny>(pass);
 }
 
 #undef ORRIN_LOOP

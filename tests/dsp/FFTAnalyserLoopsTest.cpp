@@ -54,14 +54,10 @@ float ReferenceBlend(double power, double scale, double attack, double release, 
   return std::isnormal(blended) ? blended : 0.0f;
 }
 
-} // namespace
-
-// 10 log10 by the vector code against the scalar logarithm, at every 65537th
-// bit pattern of the 2^32 (so at every exponent, both signs, denormal numbers
-// and NaNs included), at both ends of every exponent and at the special
-// values: within 1e-4 dB, and exactly -inf at the zeros, +inf at +inf and NaN
-// where the scalar logarithm gives NaN.
-TEST(FFTAnalyserLoops, DecibelsMatchTheScalarLogarithmOverTheWholeFloatRange) {
+// Every 65537th bit pattern of the 2^32 (so every exponent, both signs,
+// denormal numbers and NaNs), both ends of every exponent and the special
+// values; the last 11 are 1 and what follows it below.
+std::vector<float> FloatRange() {
   std::vector<float> inputs;
   for (std::uint64_t bits = 0; bits < (std::uint64_t(1) << 32); bits += 65537)
     inputs.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
@@ -73,6 +69,18 @@ TEST(FFTAnalyserLoops, DecibelsMatchTheScalarLogarithmOverTheWholeFloatRange) {
                   std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
                   std::numeric_limits<float>::quiet_NaN(), 1e-20f, 1e20f})
     inputs.push_back(x);
+  return inputs;
+}
+
+} // namespace
+
+// 10 log10 by the vector code against the scalar logarithm, at every 65537th
+// bit pattern of the 2^32 (so at every exponent, both signs, denormal numbers
+// and NaNs included), at both ends of every exponent and at the special
+// values: within 1e-4 dB, and exactly -inf at the zeros, +inf at +inf and NaN
+// where the scalar logarithm gives NaN.
+TEST(FFTAnalyserLoops, DecibelsMatchTheScalarLogarithmOverTheWholeFloatRange) {
+  const std::vector<float> inputs = FloatRange();
 
   for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
     std::vector<float> levels(inputs.size());
@@ -94,6 +102,32 @@ TEST(FFTAnalyserLoops, DecibelsMatchTheScalarLogarithmOverTheWholeFloatRange) {
     }
     EXPECT_EQ(levels[inputs.size() - 11], 0.0f) << name << ": 0 dB at 1";
     std::printf("%s: largest difference %.3g dB over %zu values\n", name, worst, inputs.size());
+  }
+}
+
+// The curves take for the powers at or above the threshold the levels of the
+// decibels loop, bit for bit, whatever the threshold: a normal number (where
+// the levels need no care for zeros, denormal numbers and NaN), a denormal
+// one or 0.
+TEST(FFTAnalyserLoops, CurvesTakeTheLevelsOfTheDecibelsLoopAtEveryThreshold) {
+  const std::vector<float> inputs = FloatRange();
+  const int n = static_cast<int>(inputs.size());
+  for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
+    const CAnalyserLoops& loops = GetAnalyserLoops(code);
+    std::vector<float> levels(inputs.size());
+    loops.decibels(inputs.data(), levels.data(), n);
+    for (float threshold : {1e-30f, std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
+                            0.0f}) {
+      std::vector<float> instant(inputs.size()), peak(inputs.size()), average(inputs.size());
+      const CCurvesPass pass{inputs.data(), 1.0f, threshold, -1000.0f, 0.0f, 0.0f, 1.0f,
+                             instant.data(), peak.data(), average.data(), n};
+      loops.curves(pass);
+      for (int i = 0; i < n; ++i) {
+        const float expected = inputs[i] >= threshold ? levels[i] : -1000.0f;
+        ASSERT_TRUE(SameBits(instant[i], expected))
+            << name << ", threshold " << threshold << ", power " << inputs[i] << ": " << instant[i];
+      }
+    }
   }
 }
 
