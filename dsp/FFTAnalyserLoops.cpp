@@ -52,22 +52,33 @@ ORRIN_LOOP void Accumulate(const double* spectrum, int half, int count, double s
 using CFloats8 = float __attribute__((vector_size(32)));
 using CFloats16 = float __attribute__((vector_size(64)));
 
-// CVector: the vectors of running maxima.
+// CVector: the vectors of running maxima, four of them, so that the
+// comparisons do not wait for each other. The largest of a set of numbers
+// does not depend on the order in which they are compared.
 template <class CVector>
 ORRIN_LOOP float Strongest(const float* values, int n) {
   constexpr int kLanes = sizeof(CVector) / sizeof(float);
-  CVector lanes = {};
+  constexpr int kVectors = 4;
+  CVector lanes[kVectors] = {};
   int k = 0;
+  for (; k + kVectors * kLanes <= n; k += kVectors * kLanes) {
+    for (int i = 0; i < kVectors; ++i) {
+      CVector v;
+      std::memcpy(&v, values + k + i * kLanes, sizeof v);
+      lanes[i] = lanes[i] < v ? v : lanes[i];
+    }
+  }
   for (; k + kLanes <= n; k += kLanes) {
     CVector v;
     std::memcpy(&v, values + k, sizeof v);
-    lanes = lanes < v ? v : lanes;
+    lanes[0] = lanes[0] < v ? v : lanes[0];
   }
   float strongest = 0.0f;
   for (; k < n; ++k)
     strongest = std::max(strongest, values[k]);
-  for (int l = 0; l < kLanes; ++l)
-    strongest = std::max(strongest, lanes[l]);
+  for (const CVector& vector : lanes)
+    for (int l = 0; l < kLanes; ++l)
+      strongest = std::max(strongest, vector[l]);
   return strongest;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -189,6 +190,9 @@ TEST(FFTAnalyserLoops, EveryCodeGivesThePortableBits) {
       EXPECT_TRUE(SameBits(accumulator1, accumulator2)) << name << " accumulate, " << n;
 
       EXPECT_TRUE(SameBits(portable.strongest(accumulator1.data(), n), loops.strongest(accumulator1.data(), n)))
+          << name << " strongest, " << n;
+      EXPECT_EQ(loops.strongest(accumulator1.data(), n),
+                std::max(0.0f, *std::max_element(accumulator1.begin(), accumulator1.end())))
           << name << " strongest, " << n;
 
       // Without and with the gains of every bin.
