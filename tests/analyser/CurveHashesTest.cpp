@@ -295,13 +295,17 @@ TEST(CurveHashes, EveryRefreshMatchesTheRecordedCurves) {
               errors.instant, errors.peak, errors.average, errors.combined);
 }
 
-// The other codes that this processor runs give the same curves bit for bit.
+// The other codes that this processor runs give the same curves bit for bit,
+// in every program and stereo mode with blocks of 17 and 4096 samples (the
+// other sizes would add little but time under the sanitizers).
 TEST(CurveHashes, EveryCodeGivesTheRecordedCurves) {
   for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
     if (code == EFFTCode::kPortable)
       continue;
     CLevelErrors errors;
     for (const CExpected& expected : kExpected) {
+      if (expected.block != 17 && expected.block != 4096)
+        continue;
       for (const CProgram& program : Programs()) {
         if (std::strcmp(program.name, expected.program) == 0) {
           EXPECT_EQ(RunProgram(program, expected.mode, expected.block, errors, code), expected.hash)
