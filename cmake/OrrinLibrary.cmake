@@ -23,6 +23,25 @@ function(orrin_add_library name dir)
   endif()
 endfunction()
 
+# orrin_test_compile_settings(TARGET)
+# What every test program compiles with: the precompiled standard and
+# GoogleTest headers of orrin_testpch (tests/CMakeLists.txt), and in optimised
+# builds -O1. The code under test is compiled as its own library is; only the
+# test sources (and the inline code they instantiate) are optimised less,
+# which halves the time to compile them.
+function(orrin_test_compile_settings name)
+  if(TARGET orrin_testpch AND NOT name STREQUAL "orrin_testpch")
+    target_precompile_headers(${name} REUSE_FROM orrin_testpch)
+  endif()
+  target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O1>)
+  # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
+  # inside the standard library's string and vector code that tests inline
+  # (GCC bugs 105329 and 105562).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
+  endif()
+endfunction()
+
 # orrin_add_test_suite(DIR DEPS ...)
 # One GoogleTest executable per test source under tests/DIR, named
 # test_<DIR>_<file name>, so that suites build and fail independently. Test files
@@ -37,12 +56,7 @@ function(orrin_add_test_suite dir)
     set(name test_${prefix}_${stem})
     add_executable(${name} ${source})
     target_link_libraries(${name} PRIVATE ${ARG_DEPS} orrin_testsupport GTest::gtest GTest::gmock)
-    # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
-    # inside the standard library's string and vector code that tests inline
-    # (GCC bugs 105329 and 105562).
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-      target_compile_options(${name} PRIVATE -Wno-restrict -Wno-maybe-uninitialized)
-    endif()
+    orrin_test_compile_settings(${name})
     if(stem MATCHES "RealTime|Allocation")
       target_link_libraries(${name} PRIVATE orrin_alloccounter)
     endif()
