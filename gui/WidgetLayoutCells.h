@@ -52,8 +52,10 @@ public:
   virtual void SetWidgetVisible(bool visible);
   virtual bool GetWidgetVisible() const { return m_widgetVisible; }
   // When set, the widget is placed offset by that widget's position in its
-  // window.
-  void SetReferenceWidget(IWidget* reference) { m_reference = reference; }
+  // window: a native widget whose layout parent is a light widget lives in
+  // the light widget's host window, and its cell's coordinates are the light
+  // widget's own, so the light widget is its reference.
+  void SetReferenceWidget(IWidgetBase* reference) { m_reference = reference; }
 
   // These act on the client group.
   Layout::ILayoutOptions* AddChild(Layout::ILayoutCell* child, const Layout::CLayoutOptions& options,
@@ -72,7 +74,7 @@ public:
 
 private:
   IWidget& m_widget;
-  IWidget* m_reference = nullptr;
+  IWidgetBase* m_reference = nullptr;
   Layout::CGroupLayoutCell m_client;
   bool m_explicitSize = false;
   bool m_widgetVisible;

@@ -179,6 +179,16 @@ Cell* FinishWidgetCell(CSkinUIElementsHandler& handler, Cell* cell, const IConst
   return publisher.PublishWidgetCell(*cell, options) ? cell : nullptr;
 }
 
+// A native widget opened under a light parent goes into the light parent's
+// host window at the light parent's place there (see QueueOpenWidget), while
+// its cell is laid out in the light parent's coordinates: every layout adds
+// the light parent's place again, so that the widget stays where it was
+// opened and follows the light parent when that moves.
+void FollowLightParent(CSkinUIElementsHandler& handler, GUI::CWidgetLayoutCell* cell) {
+  if (cell)
+    cell->SetReferenceWidget(handler.GetParentLightWidget());
+}
+
 } // namespace
 
 GUI::CWidgetLayoutCell* CSkinUIElementsHandler::CreateWidgetLayoutCell(const IConstNamedAttributes& attributes,
@@ -205,6 +215,7 @@ bool CSkinUIElementsHandler::AddNativeWidget(GUI::ICreatableWidget* widget, cons
   if (!widget)
     return false;
   GUI::CWidgetLayoutCell* cell = CreateWidgetLayoutCell(attributes, *widget, size, autoWidth, autoHeight, true);
+  FollowLightParent(*this, cell);
   QueueOpenWidget(*widget);
   m_skinUI.AddOwnedObject(MakeOwnedObject(widget));
   PushWidgetPair(widget, nullptr);
@@ -215,6 +226,7 @@ bool CSkinUIElementsHandler::AddLightWidgetAdapter(GUI::CLightWidgetAdapter& ada
                                                    const IConstNamedAttributes& attributes, const CFixedSize& size,
                                                    bool autoWidth, bool autoHeight, bool apply) {
   GUI::CWidgetLayoutCell* cell = CreateWidgetLayoutCell(attributes, adapter, size, autoWidth, autoHeight, apply);
+  FollowLightParent(*this, cell);
   QueueOpenWidget(adapter);
   PushWidgetPair(&adapter, adapter.GetLightWidget());
   return cell != nullptr;

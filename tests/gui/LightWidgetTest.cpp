@@ -9,6 +9,7 @@
 
 #include "LightWidgetTestSupport.h"
 #include "gui/ContainerWidgets.h"
+#include "gui/WidgetLayoutCells.h"
 #include "gui/WindowHelpers.h"
 #include "pictures/Pictures.h"
 
@@ -326,6 +327,49 @@ TEST_F(LightWidgetTree, ANativeChildOfALightWidgetGoesIntoItsHostAtItsPlace) {
   CCustomWidget other;
   EXPECT_FALSE(other.Create(static_cast<ILightWidget&>(loose)));
   EXPECT_EQ(other.GetHandle(), nullptr);
+  P::DestroyWindow(native.GetHandle());
+}
+
+// The native child's cell places it in the light widget's coordinates while
+// the child lives in the light widget's host window: every layout puts it at
+// the light widget's place in the host plus the cell's position, as its
+// creation did, and it follows the light widget when that moves.
+TEST_F(LightWidgetTree, ANativeChildOfALightWidgetKeepsItsPlaceInItsHostWhenLaidOutAgain) {
+  CTestLight* light = Add(*m_root, "light", kRed, C2DRectangle(0, 0, 60, 40));
+  CCustomWidget native;
+  native.SetSize(C2DSize(10, 10));
+  Orrin::Layout::CGroupLayoutCell outer(0, 0, 0, 0, 0, Orrin::Layout::kLayoutStack);
+  auto* lightCell = new CLightWidgetLayoutCell(*light, 3, 4, 0, Orrin::Layout::kLayoutVertical);
+  auto* nativeCell = new CWidgetLayoutCell(native, 0, 0, 0, Orrin::Layout::kLayoutVertical);
+  nativeCell->SetReferenceWidget(light);
+  Orrin::Layout::CLayoutOptions topLeft;
+  topLeft.SetHAlign(Orrin::Core::Align::kHAlignLeft);
+  topLeft.SetVAlign(Orrin::Core::Align::kVAlignTop);
+  lightCell->AddChild(nativeCell, topLeft, true);
+  Orrin::Layout::ILayoutOptions* place = outer.AddChild(lightCell, topLeft, true);
+  place->SetHPosition(20);
+  place->SetVPosition(15);
+  outer.SetLayoutEnabled(true);
+  ASSERT_EQ(light->GetPositionInWindow(), C2DPoint(20, 15));
+  EXPECT_EQ(native.GetPosition(), C2DPoint(3, 4)); // no window yet: the cell's coordinates
+
+  ASSERT_TRUE(native.Create(static_cast<ILightWidget&>(*light)));
+  ASSERT_EQ(P::GetParent(native.GetHandle()), Window());
+  const auto inHost = [&] {
+    P::RECT r{};
+    P::GetWindowRect(native.GetHandle(), &r);
+    P::POINT corner{r.left, r.top};
+    P::ScreenToClient(Window(), &corner);
+    return C2DRectangle(corner.x, corner.y, r.right - r.left, r.bottom - r.top);
+  };
+  EXPECT_EQ(inHost(), C2DRectangle(23, 19, 10, 10));
+  outer.UpdateLayout(); // the same layout again
+  EXPECT_EQ(inHost(), C2DRectangle(23, 19, 10, 10));
+  place->SetHPosition(50); // the light widget moves: the child follows
+  EXPECT_EQ(light->GetPositionInWindow(), C2DPoint(50, 15));
+  EXPECT_EQ(inHost(), C2DRectangle(53, 19, 10, 10));
+  lightCell->SetVMargin(9); // its cell moves inside the light widget
+  EXPECT_EQ(inHost(), C2DRectangle(53, 24, 10, 10));
   P::DestroyWindow(native.GetHandle());
 }
 
