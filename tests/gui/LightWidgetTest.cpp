@@ -355,13 +355,7 @@ TEST_F(LightWidgetTree, ANativeChildOfALightWidgetKeepsItsPlaceInItsHostWhenLaid
 
   ASSERT_TRUE(native.Create(static_cast<ILightWidget&>(*light)));
   ASSERT_EQ(P::GetParent(native.GetHandle()), Window());
-  const auto inHost = [&] {
-    P::RECT r{};
-    P::GetWindowRect(native.GetHandle(), &r);
-    P::POINT corner{r.left, r.top};
-    P::ScreenToClient(Window(), &corner);
-    return C2DRectangle(corner.x, corner.y, r.right - r.left, r.bottom - r.top);
-  };
+  const auto inHost = [&] { return RectangleIn(Window(), native.GetHandle()); };
   EXPECT_EQ(inHost(), C2DRectangle(23, 19, 10, 10));
   outer.UpdateLayout(); // the same layout again
   EXPECT_EQ(inHost(), C2DRectangle(23, 19, 10, 10));

@@ -111,6 +111,16 @@ inline SPicture PictureOf(P::HWND window) {
   return picture;
 }
 
+// A native window's rectangle in the client coordinates of another window
+// (its parent or an ancestor).
+inline C2DRectangle RectangleIn(P::HWND ancestor, P::HWND window) {
+  P::RECT r{};
+  P::GetWindowRect(window, &r);
+  P::POINT corner{r.left, r.top};
+  P::ScreenToClient(ancestor, &corner);
+  return C2DRectangle(corner.x, corner.y, r.right - r.left, r.bottom - r.top);
+}
+
 // A command that counts its runs and may do something each time.
 class CCountingCommand : public Orrin::Core::ICommand {
 public:

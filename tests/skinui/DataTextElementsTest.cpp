@@ -16,12 +16,16 @@
 #include "widgets/StringWidgets.h"
 #include "widgets/SysParamWidgets.h"
 #include "gui/WidgetAdapter.h"
+#include "SkinEngine/ui/SkinElements.h"
+#include "gui/LightWidgetAdapter.h"
 
 namespace OrrinTest {
 namespace {
 
 using namespace Orrin::DataModel::GUIWidgets;
 using Orrin::Graphics::C2DSize;
+using Orrin::Core::C2DPoint;
+using Orrin::Core::C2DRectangle;
 using Orrin::Graphics::CRGBColor;
 namespace P = Orrin::Platform;
 
@@ -162,6 +166,53 @@ TEST_F(DataTextElements, EditBoxesTakeTypedValues) {
   P::SetFocus(nullptr);
   P::PumpUntilIdle();
   EXPECT_FALSE(gain.IsCaptured()) << touches.Text();
+}
+
+// Native widgets inside a light widget that is not at the window's origin (a
+// group box, centred in the root's row after its margin): the edit box and a
+// text field placed as a native widget live in the window at the box's place
+// plus their cells' positions, stay there when the layout runs again, and
+// follow the box when it moves.
+TEST_F(DataTextElements, NativeWidgetsInsideALightWidgetKeepTheirPlaceInTheWindow) {
+  SE::RegisterImageElementBuilders();
+  const bool parsed = Parse(kModel, R"(<IMAGE_GROUP_BOX width="120" height="70" margin="6" spacing="2">
+        <TEXT_EDIT_BOX string_id="title" width="60" height="20"/>
+        <TEXT_FIELD string_id="title" system_widget="true" width="50" height="14"/>
+      </IMAGE_GROUP_BOX>)");
+  for (const char* name : {"IMAGE", "IMAGE_GROUP_BOX", "IMAGE_ACTION_BUTTON", "INVISIBLE_ACTION_BUTTON"})
+    SE::SetSkinElementBuilder(name, nullptr);
+  ASSERT_TRUE(parsed) << Messages();
+  ASSERT_EQ(Widgets().size(), 1u);
+  Orrin::GUI::ILightWidget& box = *Widgets()[0];
+  Orrin::GUI::IWidget* edit = nullptr;
+  Orrin::GUI::IWidget* field = nullptr;
+  for (P::HWND w = P::GetWindow(Window(), P::GW_CHILD); w; w = P::GetWindow(w, P::GW_HWNDNEXT)) {
+    Orrin::GUI::IWidget* widget = Orrin::GUI::CWidgetAdapter::GetWidgetFromHandle(w);
+    if (dynamic_cast<CGUISysStringEditBox*>(widget))
+      edit = widget;
+    if (dynamic_cast<Orrin::GUI::CLightWidgetAdapter*>(widget))
+      field = widget;
+  }
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(field, nullptr);
+  const auto inWindow = [this](Orrin::GUI::IWidget& widget) { return RectangleIn(Window(), widget.GetHandle()); };
+  const auto expect = [&](C2DPoint boxPlace, const char* when) {
+    SCOPED_TRACE(when);
+    EXPECT_EQ(box.GetPositionInWindow(), boxPlace);
+    // Centred in the box's column, (120 - 60) / 2 and (120 - 50) / 2 across;
+    // the column's content (6 + 20 + 2 + 14 + 6) centred in the box's 70
+    // pixels: the edit box 11 + 6 down, the field 20 + 2 below it.
+    EXPECT_EQ(inWindow(*edit), C2DRectangle(boxPlace.x + 30, boxPlace.y + 17, 60, 20));
+    EXPECT_EQ(inWindow(*field), C2DRectangle(boxPlace.x + 35, boxPlace.y + 39, 50, 14));
+  };
+  expect(C2DPoint(4, 25), "first placement");
+  m_rootCell->UpdateLayout();
+  expect(C2DPoint(4, 25), "the same layout again");
+  m_rootCell->SetHMargin(20);
+  expect(C2DPoint(20, 25), "the box moves right");
+  m_rootCell->SetFixedSize(160, 150); // a taller root: the box stays centred
+  expect(C2DPoint(20, 40), "the root grows");
+  SaveToLook("skinui_nested_native_widgets", Picture());
 }
 
 TEST_F(DataTextElements, TooltipsOfStringsAndParameters) {
