@@ -26,47 +26,97 @@ void AppendCodePoint(std::uint32_t c, std::string& out) {
   }
 }
 
+// The length of the well-formed UTF-8 sequence at c (1 to 4), 0 when none
+// starts there: no stray continuation byte, no truncated or overlong sequence,
+// no surrogate and nothing above U+10FFFF.
+int SequenceLength(const unsigned char* c, const unsigned char* end) {
+  const unsigned char lead = *c;
+  if (lead < 0x80)
+    return 1;
+  int length;
+  // The range the second byte must lie in, which rules out overlong forms,
+  // surrogates and code points above U+10FFFF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0)
+      low = 0xA0;
+    else if (lead == 0xED)
+      high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0)
+      low = 0x90;
+    else if (lead == 0xF4)
+      high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (end - c < length || c[1] < low || c[1] > high)
+    return 0;
+  for (int i = 2; i < length; ++i) {
+    if ((c[i] & 0xC0) != 0x80)
+      return 0;
+  }
+  return length;
+}
+
+// The code point of a well-formed sequence of the length.
+std::uint32_t CodePointOf(const unsigned char* c, int length) {
+  if (length == 1)
+    return c[0];
+  std::uint32_t point = c[0] & (0x7F >> length);
+  for (int i = 1; i < length; ++i)
+    point = (point << 6) | (c[i] & 0x3F);
+  return point;
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view text) {
   const auto* c = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = c + text.size();
   while (c < end) {
-    const unsigned char lead = *c;
-    if (lead < 0x80) {
-      ++c;
-      continue;
-    }
-    int length;
-    // The range the second byte must lie in, which rules out overlong forms,
-    // surrogates and code points above U+10FFFF.
-    unsigned char low = 0x80, high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      if (lead == 0xE0)
-        low = 0xA0;
-      else if (lead == 0xED)
-        high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      if (lead == 0xF0)
-        low = 0x90;
-      else if (lead == 0xF4)
-        high = 0x8F;
-    } else {
+    const int length = SequenceLength(c, end);
+    if (length == 0)
       return false;
-    }
-    if (end - c < length || c[1] < low || c[1] > high)
-      return false;
-    for (int i = 2; i < length; ++i) {
-      if ((c[i] & 0xC0) != 0x80)
-        return false;
-    }
     c += length;
   }
   return true;
+}
+
+std::string ReplaceInvalidUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = c + text.size();
+  while (c < end) {
+    const int length = SequenceLength(c, end);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++c;
+    } else {
+      out.append(reinterpret_cast<const char*>(c), std::size_t(length));
+      c += length;
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToLatin1(std::string_view text, char missing) {
+  std::string out;
+  out.reserve(text.size());
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = c + text.size();
+  while (c < end) {
+    const int length = SequenceLength(c, end);
+    const std::uint32_t point = length ? CodePointOf(c, length) : 0x100;
+    out.push_back(point < 0x100 ? static_cast<char>(point) : missing);
+    c += length ? length : 1;
+  }
+  return out;
 }
 
 void AppendAsUtf8(std::string_view text, ESingleByteEncoding encoding, std::string& out) {

@@ -20,6 +20,14 @@ enum class ESingleByteEncoding {
 // truncated or overlong sequence, no surrogate and nothing above U+10FFFF.
 bool IsValidUtf8(std::string_view text);
 
+// The text with each byte that starts no well-formed sequence replaced by
+// U+FFFD (the replacement character); valid text comes back unchanged.
+std::string ReplaceInvalidUtf8(std::string_view text);
+
+// The ISO-8859-1 form of UTF-8 text: each character above U+00FF, and each
+// byte that starts no well-formed sequence, becomes missing.
+std::string Utf8ToLatin1(std::string_view text, char missing = '?');
+
 // Appends the UTF-8 form of text read in the encoding.
 void AppendAsUtf8(std::string_view text, ESingleByteEncoding encoding, std::string& out);
 

@@ -266,7 +266,8 @@ inline char* const LPSTR_TEXTCALLBACK = reinterpret_cast<char*>(std::intptr_t(-1
 inline constexpr int kTooltipMaxText = 65536;
 
 // ---------------------------------------------------------------------------
-// Clipboard (within the process; text)
+// Clipboard (text; within the process, or the display's while a presenter
+// joins it to the display: see ClipboardProvider.h)
 
 // Replaces the clipboard's text (a copy); null empties it.
 void SetClipboardText(const char* text);

@@ -400,10 +400,9 @@ private:
   }
 
   void Paste() {
-    const int length = GetClipboardTextLength();
-    std::string text(std::size_t(std::max(length, 0)) + 1, '\0');
-    text.resize(std::size_t(GetClipboardText(text.data(), length + 1)));
-    Replace(text, false);
+    // One look at the clipboard: asking another program twice could give
+    // two texts.
+    Replace(Detail::ClipboardText(), false);
   }
 
   std::size_t WordStart(std::size_t index) const {

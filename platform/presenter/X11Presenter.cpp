@@ -31,57 +31,14 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/presenter/detail/Keys.h"
 #include "platform/presenter/detail/PresenterModal.h"
+#include "platform/presenter/detail/X11Clipboard.h"
+#include "platform/presenter/detail/XErrors.h"
 
 namespace Orrin::Platform {
 
 using namespace Detail;
 
 namespace {
-
-// X errors are reported through one process-wide handler; the presenter
-// traps them around the calls that may fail (foreign windows, shared memory)
-// and logs the others instead of ending the process.
-std::mutex g_errorLock;
-int g_lastError = 0;
-int g_trapDepth = 0;
-
-int OnXError(Display* display, XErrorEvent* error) {
-  std::lock_guard<std::mutex> guard(g_errorLock);
-  g_lastError = error->error_code;
-  if (g_trapDepth == 0) {
-    char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
-    std::fprintf(stderr, "presenter: X error %d (%s), request %d\n", int(error->error_code), text,
-                 int(error->request_code));
-  }
-  return 0;
-}
-
-class CErrorTrap {
-public:
-  explicit CErrorTrap(Display* display) : m_display(display) {
-    XSync(m_display, False);
-    std::lock_guard<std::mutex> guard(g_errorLock);
-    ++g_trapDepth;
-    g_lastError = 0;
-  }
-  // Waits for the server's answers; the error of the trapped calls, 0 for none.
-  int End() {
-    XSync(m_display, False);
-    std::lock_guard<std::mutex> guard(g_errorLock);
-    --g_trapDepth;
-    m_ended = true;
-    return g_lastError;
-  }
-  ~CErrorTrap() {
-    if (!m_ended)
-      End();
-  }
-
-private:
-  Display* m_display;
-  bool m_ended = false;
-};
 
 RECT OffsetRect(const RECT& rect, int dx, int dy) {
   return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
@@ -157,6 +114,7 @@ public:
   bool m_shm = false;
   SPresenterStatistics m_statistics;
   CPresenterModalProvider m_modal;
+  std::unique_ptr<CX11Clipboard> m_clipboard;
 
 private:
   struct SPresented {
@@ -279,6 +237,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
   });
+  m_clipboard = std::make_unique<CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
   m_error.clear();
   return true;
 }
@@ -330,6 +289,7 @@ void CX11Presenter::CImpl::Close() {
   if (!m_display)
     return;
   SetThreadWakeHandler(nullptr);
+  m_clipboard.reset();
   Ungrab();
   ReleaseKeys();
   for (auto& [hwnd, presented] : m_windows)
@@ -950,6 +910,8 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
     XRefreshKeyboardMapping(&event.xmapping);
     return;
   }
+  if (m_clipboard->HandleEvent(event))
+    return;
   SPresented* presented = FindX(event.xany.window);
   if (!presented)
     return;
@@ -1076,11 +1038,13 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
   if (!m_display)
     return false;
   HandleEvents();
+  m_clipboard->Pump();
   PumpUntilIdle();
   Sync();
   if (timeoutMilliseconds > 0) {
     Wait(timeoutMilliseconds);
     HandleEvents();
+    m_clipboard->Pump();
     PumpUntilIdle();
     Sync();
   }

@@ -17,7 +17,9 @@
 //
 // The presenter belongs to one thread: the thread of the windows it shows,
 // which runs it with RunUntilClosed, RunFor or PumpOnce (each runs the
-// window system's messages too). Its modal provider (ModalProvider()) shows
+// window system's messages too). While open it joins the window system's
+// clipboard to the server's CLIPBOARD selection (copy and paste with other X
+// programs). Its modal provider (ModalProvider()) shows
 // menus, message boxes and file dialogs as windows and waits for the user.
 
 #include <cstdint>
@@ -40,6 +42,9 @@ struct SPresenterOptions {
   // Show every window with a 32-bit visual (with alpha) when the screen has
   // one; layered windows use one whenever there is one.
   bool preferArgbVisual = false;
+  // How long reading the clipboard waits for another X program that holds it
+  // to hand over its text (then the clipboard reads as empty).
+  int clipboardWaitMilliseconds = 1000;
 };
 
 enum class EPresenterStop {

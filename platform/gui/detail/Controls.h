@@ -120,6 +120,9 @@ LRESULT ScrollBarProcedure(HWND, UINT, WPARAM, LPARAM);
 // copied (0, and nothing written, when the buffer is null or size is not
 // positive).
 int CopyTextTo(const std::string& text, char* buffer, long long size);
+// The clipboard's text: another program's while it holds the display's
+// clipboard (through the clipboard provider), else the window system's own.
+std::string ClipboardText();
 // The length of a caller's text of at most size bytes (up to its zero, or size
 // when none comes first).
 std::size_t BoundedLength(const char* text, std::size_t size);

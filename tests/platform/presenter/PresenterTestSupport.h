@@ -36,6 +36,7 @@ protected:
     SPresenterOptions options;
     options.display = m_server->Display();
     options.preferArgbVisual = PreferArgb();
+    Configure(options);
     ASSERT_TRUE(m_presenter.Open(options)) << m_presenter.GetError();
     m_display = XOpenDisplay(m_server->Display().c_str());
     ASSERT_NE(m_display, nullptr);
@@ -53,6 +54,7 @@ protected:
 
   virtual int Depth() const { return 24; }
   virtual bool PreferArgb() const { return false; }
+  virtual void Configure(SPresenterOptions&) const {}
 
   // Runs the presenter until the condition holds (at most 5 s of real time).
   bool PumpUntil(const std::function<bool()>& condition) {
