@@ -17,13 +17,6 @@
 
 namespace Orrin::SkinEngine {
 
-using Core::CCharString;
-using Core::IMessageLog;
-using DataModel::Objects::CEnumToText;
-using DataModel::Objects::CParamInfo;
-using namespace ModelFactoryDetail;
-namespace Objects = DataModel::Objects;
-
 namespace {
 
 // Sets a collection's count in the linking pass.
