@@ -219,6 +219,29 @@ bool CSkinModelFactory::PublishPaused(const IConstNamedAttributes& attributes, R
       Wrapper::Create(&recorder, description, &Recorder::IsPaused, &Recorder::SetPaused), flags, kOwnedByModel);
 }
 
+template <class Wrapper, class Source, class Recorder, class Connect>
+bool CSkinModelFactory::AddRecorder(const IConstNamedAttributes& attributes, const char* id, int flags,
+                                    std::unique_ptr<Recorder> recorder, Connect connect, const char* sourceAttribute) {
+  int duration = 5000;
+  ReadIntAttribute(attributes, "duration_ms", duration);
+  recorder->SetDuration(duration);
+  bool result = ReadRefreshTime(*recorder, attributes);
+  const char* comment = attributes.GetValue("comment");
+  recorder->GetInfo().SetComment(comment ? comment : "");
+  const char* name = attributes.GetValue("name");
+  recorder->GetInfo().SetName(name ? name : "");
+  recorder->SetPaused(AttributeEquals(attributes, "paused", "true"));
+  Recorder* raw = recorder.get();
+  if (!m_targetModel->AddObject(id, static_cast<Wrapper*>(recorder.release()), flags, kOwnedByModel))
+    return false;
+  RecordPersistence(attributes, id);
+  const char* sourceId = attributes.GetValue(sourceAttribute);
+  Queue<TConnectCommand, Source>(m_linkCommands, raw, connect, sourceId ? sourceId : "", raw);
+  if (result)
+    result = PublishPaused(attributes, *raw);
+  return result;
+}
+
 bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& attributes) {
   const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
   if (!id)
@@ -231,26 +254,10 @@ bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& at
     Logf(IMessageLog::kError, "%s: cannot record a parameter without a timer.", id);
     return false;
   }
-  auto recorder = std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer);
-  int duration = 5000;
-  ReadIntAttribute(attributes, "duration_ms", duration);
-  recorder->SetDuration(duration);
-  bool result = ReadRefreshTime(*recorder, attributes);
-  const char* comment = attributes.GetValue("comment");
-  recorder->GetInfo().SetComment(comment ? comment : "");
-  const char* name = attributes.GetValue("name");
-  recorder->GetInfo().SetName(name ? name : "");
-  recorder->SetPaused(AttributeEquals(attributes, "paused", "true"));
-  Objects::CCurveFromParamOverTime* raw = recorder.get();
-  if (!m_targetModel->AddObject(id, static_cast<IConstCurveWrapper*>(recorder.release()), flags, kOwnedByModel))
-    return false;
-  RecordPersistence(attributes, id);
-  const char* paramId = attributes.GetValue("param_id");
-  Queue<TConnectCommand, Objects::IConstCaptureParam>(m_linkCommands, raw, &Objects::CCurveFromParamOverTime::SetParam,
-                                                      paramId ? paramId : "", raw);
-  if (result)
-    result = PublishPaused(attributes, *raw);
-  return result;
+  return AddRecorder<IConstCurveWrapper, Objects::IConstCaptureParam>(
+      attributes, id, flags,
+      std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer),
+      &Objects::CCurveFromParamOverTime::SetParam, "param_id");
 }
 
 bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& attributes) {
@@ -265,27 +272,10 @@ bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& 
     Logf(IMessageLog::kError, "%s: cannot record a curve without a timer.", id);
     return false;
   }
-  auto recorder =
-      std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer);
-  int duration = 5000;
-  ReadIntAttribute(attributes, "duration_ms", duration);
-  recorder->SetDuration(duration);
-  bool result = ReadRefreshTime(*recorder, attributes);
-  const char* comment = attributes.GetValue("comment");
-  recorder->GetInfo().SetComment(comment ? comment : "");
-  const char* name = attributes.GetValue("name");
-  recorder->GetInfo().SetName(name ? name : "");
-  recorder->SetPaused(AttributeEquals(attributes, "paused", "true"));
-  Objects::CCaptureSurfaceFromCurveOverTime* raw = recorder.get();
-  if (!m_targetModel->AddObject(id, static_cast<IConstSurfaceWrapper*>(recorder.release()), flags, kOwnedByModel))
-    return false;
-  RecordPersistence(attributes, id);
-  const char* curveId = attributes.GetValue("curve_id");
-  Queue<TConnectCommand, Objects::IConstCaptureCurve>(
-      m_linkCommands, raw, &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, curveId ? curveId : "", raw);
-  if (result)
-    result = PublishPaused(attributes, *raw);
-  return result;
+  return AddRecorder<IConstSurfaceWrapper, Objects::IConstCaptureCurve>(
+      attributes, id, flags,
+      std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer),
+      &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, "curve_id");
 }
 
 bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& attributes) {
