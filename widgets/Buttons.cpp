@@ -234,18 +234,6 @@ bool CActionButtonUserControl::WantsKey(const IKeyEvent& event) {
 
 // ---- Parameter buttons ----
 
-CParamButtonBase::CParamButtonBase(Objects::ICaptureParam& param)
-    : m_control(param),
-      m_pushState(*this),
-      m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_control, m_pushState) {
-  SetAutoFocus(true);
-}
-
-CParamButtonBase::~CParamButtonBase() {
-  // A click cut short by the widget's end still ends for the host.
-  m_control.Release();
-}
-
 CGUIImageParamButton::CGUIImageParamButton(Objects::ICaptureParam& param)
     : CParamButtonBase(param), m_graphics(GetControl(), GetPushState()) {
   ConnectGraphicsEvents();

@@ -122,27 +122,44 @@ private:
   CPushableWidgetState& m_state;
 };
 
-// What both parameter buttons share: the binding, the look and the input.
-class CParamButtonBase : public GUI::CLightWidget {
+// What the pushed parameter widgets (buttons, toggle switches) share: the
+// binding, the look and the input, which UserControl handles. They take the
+// focus on a click; a press cut short by the widget's end still ends for the
+// host.
+template <class UserControl>
+class TParamPushWidgetBase : public GUI::CLightWidget {
 public:
-  ~CParamButtonBase() override;
+  ~TParamPushWidgetBase() override { m_control.Release(); }
 
   GUI::IKeyboardTarget& GetKeyboardTargetForwarder() override { return m_userControl; }
   GUI::IMouseTarget& GetMouseTargetForwarder() override { return m_userControl; }
 
-  // Stepping past the last position goes back to the first (the default).
-  void SetWrap(bool wrap) { m_userControl.SetWrap(wrap); }
   Controls::CParamControl& GetControl() { return m_control; }
   CPushableWidgetState& GetPushState() { return m_pushState; }
-  CButtonUserControl& GetUserControl() { return m_userControl; }
+  UserControl& GetUserControl() { return m_userControl; }
 
 protected:
-  explicit CParamButtonBase(Objects::ICaptureParam& param);
+  explicit TParamPushWidgetBase(Objects::ICaptureParam& param)
+      : m_control(param),
+        m_pushState(*this),
+        m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_control, m_pushState) {
+    SetAutoFocus(true);
+  }
 
 private:
   Controls::CParamControl m_control;
   CPushableWidgetState m_pushState;
-  CButtonUserControl m_userControl;
+  UserControl m_userControl;
+};
+
+// What both parameter buttons share.
+class CParamButtonBase : public TParamPushWidgetBase<CButtonUserControl> {
+public:
+  // Stepping past the last position goes back to the first (the default).
+  void SetWrap(bool wrap) { GetUserControl().SetWrap(wrap); }
+
+protected:
+  explicit CParamButtonBase(Objects::ICaptureParam& param) : TParamPushWidgetBase(param) {}
 };
 
 // Drawn from a film strip per look (the knob's graphics): the frame of the

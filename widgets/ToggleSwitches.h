@@ -44,24 +44,9 @@ private:
 
 // What both switches share: the binding (two positions), the look and the
 // input.
-class CToggleSwitchBase : public GUI::CLightWidget {
-public:
-  ~CToggleSwitchBase() override;
-
-  GUI::IKeyboardTarget& GetKeyboardTargetForwarder() override { return m_userControl; }
-  GUI::IMouseTarget& GetMouseTargetForwarder() override { return m_userControl; }
-
-  Controls::CParamControl& GetControl() { return m_control; }
-  CPushableWidgetState& GetPushState() { return m_pushState; }
-  CToggleSwitchUserControl& GetUserControl() { return m_userControl; }
-
+class CToggleSwitchBase : public TParamPushWidgetBase<CToggleSwitchUserControl> {
 protected:
   explicit CToggleSwitchBase(Objects::ICaptureParam& param);
-
-private:
-  Controls::CParamControl m_control;
-  CPushableWidgetState m_pushState;
-  CToggleSwitchUserControl m_userControl;
 };
 
 class CGUIImageParamToggleSwitch : public CToggleSwitchBase {
