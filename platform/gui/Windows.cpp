@@ -1012,7 +1012,11 @@ bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_
   return true;
 }
 
-bool ClientToScreen(HWND handle, POINT* point) {
+namespace {
+
+// Moves the point by the window's client origin, forward (client to screen)
+// or back (screen to client).
+bool MoveByClientOrigin(HWND handle, POINT* point, bool forward) {
   if (!point)
     return false;
   TLock lock(Desktop().lock);
@@ -1020,23 +1024,16 @@ bool ClientToScreen(HWND handle, POINT* point) {
   if (!window)
     return false;
   const POINT origin = ClientOrigin(window);
-  point->x += origin.x;
-  point->y += origin.y;
+  point->x += forward ? origin.x : -origin.x;
+  point->y += forward ? origin.y : -origin.y;
   return true;
 }
 
-bool ScreenToClient(HWND handle, POINT* point) {
-  if (!point)
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, true);
-  if (!window)
-    return false;
-  const POINT origin = ClientOrigin(window);
-  point->x -= origin.x;
-  point->y -= origin.y;
-  return true;
-}
+} // namespace
+
+bool ClientToScreen(HWND handle, POINT* point) { return MoveByClientOrigin(handle, point, true); }
+
+bool ScreenToClient(HWND handle, POINT* point) { return MoveByClientOrigin(handle, point, false); }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   TLock lock(Desktop().lock);
