@@ -64,6 +64,7 @@ namespace {
 
 using OrrinTools::CsvField;
 using OrrinTools::Number;
+using OrrinTools::ParseNumber;
 
 
 namespace SDK = Orrin::Platform::SDK;
@@ -104,14 +105,6 @@ struct COptions {
   bool list = false;
   bool model = false;
 };
-
-std::optional<double> ParseNumber(std::string_view text) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
 
 double PositiveNumber(const std::string& option, const std::string& text, double max) {
   const std::optional<double> value = ParseNumber(text);
