@@ -62,6 +62,7 @@
 
 namespace {
 
+using OrrinTools::CIdleTimerProvider;
 using OrrinTools::CsvField;
 using OrrinTools::Number;
 using OrrinTools::ParseNumber;
@@ -489,18 +490,6 @@ const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstanc
     throw CFailure{"the plug-in offers no spectra to read", kExitPluginFailed};
   return *connections;
 }
-
-// A timer provider that never ticks: the listing only looks at the objects.
-class CIdleTimerProvider : public Orrin::System::ITimerProvider {
-public:
-  void AddTimer(int, Orrin::Core::ICommand*) override {}
-  void RemoveTimer(Orrin::Core::ICommand*& command, bool destroy) override {
-    if (destroy) {
-      delete command;
-      command = nullptr;
-    }
-  }
-};
 
 // Every name in use, without its companions (".info", ".default", ...).
 class CEveryNameExposure : public Orrin::SkinEngine::ISkinModelExposure {
