@@ -214,6 +214,9 @@ private:
   // The element's "id" when present and not empty; else logs the error and
   // answers null.
   const char* RequireId(const IConstNamedAttributes& attributes, const char* error);
+  // The target model's timer provider; when it has none, logs that the
+  // element id cannot do what without one, and answers null.
+  System::ITimerProvider* RequireTimer(const char* id, const char* what);
   template <class Formula>
   void QueueFormulaVariables(Formula& object);
   // Adds a formula object to the model under its wrapper interface, records

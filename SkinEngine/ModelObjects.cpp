@@ -41,6 +41,13 @@ const char* CSkinModelFactory::RequireId(const IConstNamedAttributes& attributes
   return nullptr;
 }
 
+System::ITimerProvider* CSkinModelFactory::RequireTimer(const char* id, const char* what) {
+  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
+  if (!timer)
+    Logf(IMessageLog::kError, "%s: cannot %s without a timer.", id, what);
+  return timer;
+}
+
 template <class Formula>
 void CSkinModelFactory::QueueFormulaVariables(Formula& object) {
   const auto* formula = object.GetFormula();
@@ -119,11 +126,9 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes)
   const int flags = m_exposure ? m_exposure->GetParamExposureFlags(id) : 0;
   if (!flags)
     return true;
-  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
-  if (!timer) {
-    Logf(IMessageLog::kError, "%s: cannot create parameter animator without a timer.", id);
+  System::ITimerProvider* timer = RequireTimer(id, "create parameter animator");
+  if (!timer)
     return false;
-  }
   auto animator = std::make_unique<Objects::CCaptureParamAnimation>(*timer);
   Objects::CCaptureParamAnimation* raw = animator.get();
   if (!m_targetModel->AddObject(id, static_cast<IParamWrapper*>(animator.release()), flags, kOwnedByModel))
@@ -249,11 +254,9 @@ bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& at
   const int flags = m_exposure ? m_exposure->GetCurveExposureFlags(id) : 0;
   if (!flags)
     return true;
-  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
-  if (!timer) {
-    Logf(IMessageLog::kError, "%s: cannot record a parameter without a timer.", id);
+  System::ITimerProvider* timer = RequireTimer(id, "record a parameter");
+  if (!timer)
     return false;
-  }
   return AddRecorder<IConstCurveWrapper, Objects::IConstCaptureParam>(
       attributes, id, flags,
       std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer),
@@ -267,11 +270,9 @@ bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& 
   const int flags = m_exposure ? m_exposure->GetSurfaceExposureFlags(id) : 0;
   if (!flags)
     return true;
-  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
-  if (!timer) {
-    Logf(IMessageLog::kError, "%s: cannot record a curve without a timer.", id);
+  System::ITimerProvider* timer = RequireTimer(id, "record a curve");
+  if (!timer)
     return false;
-  }
   return AddRecorder<IConstSurfaceWrapper, Objects::IConstCaptureCurve>(
       attributes, id, flags,
       std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer),
