@@ -551,6 +551,12 @@ bool SamePropertyName(const std::string& a, const char* b) {
   return true;
 }
 
+// The window's property of that name; the end of its list when there is none.
+auto FindProperty(SWindowRecord& window, const char* name) {
+  return std::find_if(window.properties.begin(), window.properties.end(),
+                      [name](const auto& property) { return SamePropertyName(property.first, name); });
+}
+
 } // namespace
 
 bool SetProp(HWND handle, const char* name, HANDLE value) {
@@ -560,12 +566,11 @@ bool SetProp(HWND handle, const char* name, HANDLE value) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
-  for (auto& [key, stored] : window->properties)
-    if (SamePropertyName(key, name)) {
-      stored = value;
-      return true;
-    }
-  window->properties.emplace_back(name, value);
+  const auto property = FindProperty(*window, name);
+  if (property != window->properties.end())
+    property->second = value;
+  else
+    window->properties.emplace_back(name, value);
   return true;
 }
 
@@ -576,10 +581,8 @@ HANDLE GetProp(HWND handle, const char* name) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
-  for (auto& [key, stored] : window->properties)
-    if (SamePropertyName(key, name))
-      return stored;
-  return nullptr;
+  const auto property = FindProperty(*window, name);
+  return property != window->properties.end() ? property->second : nullptr;
 }
 
 HANDLE RemoveProp(HWND handle, const char* name) {
@@ -589,14 +592,12 @@ HANDLE RemoveProp(HWND handle, const char* name) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
-  auto& properties = window->properties;
-  for (auto it = properties.begin(); it != properties.end(); ++it)
-    if (SamePropertyName(it->first, name)) {
-      HANDLE value = it->second;
-      properties.erase(it);
-      return value;
-    }
-  return nullptr;
+  const auto property = FindProperty(*window, name);
+  if (property == window->properties.end())
+    return nullptr;
+  HANDLE value = property->second;
+  window->properties.erase(property);
+  return value;
 }
 
 // ---------------------------------------------------------------------------
