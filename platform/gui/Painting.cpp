@@ -380,6 +380,22 @@ bool ValidateRect(HWND handle, const RECT* rect) {
   return true;
 }
 
+namespace {
+
+// With erase, the window's pending erase of its update region is done first
+// (on its own thread, the lock let go meanwhile); the window found again
+// afterwards, null when it went.
+SWindowRecord* EraseBeforeReading(TLock& lock, HWND handle, SWindowRecord* window, bool erase) {
+  if (!erase || !window->erase || window->update.IsEmpty() || !IsCurrentThread(*window))
+    return window;
+  lock.unlock();
+  EraseNow(handle);
+  lock.lock();
+  return FindWindow(handle);
+}
+
+} // namespace
+
 bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
@@ -388,14 +404,9 @@ bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
       *rect = RECT{};
     return false;
   }
-  if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
-    lock.unlock();
-    EraseNow(handle);
-    lock.lock();
-    window = FindWindow(handle);
-    if (!window)
-      return false;
-  }
+  window = EraseBeforeReading(lock, handle, window, erase);
+  if (!window)
+    return false;
   const RECT bounds = window->update.GetBounds();
   if (rect)
     *rect = bounds;
@@ -407,14 +418,9 @@ int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return kRegionError;
-  if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
-    lock.unlock();
-    EraseNow(handle);
-    lock.lock();
-    window = FindWindow(handle);
-    if (!window)
-      return kRegionError;
-  }
+  window = EraseBeforeReading(lock, handle, window, erase);
+  if (!window)
+    return kRegionError;
   const CPixelRegion update = window->update;
   lock.unlock();
   if (!WriteRegion(region, update))
