@@ -228,10 +228,7 @@ bool GetMessage(MSG* message, HWND filter, UINT first, UINT last) {
     return false;
   TLock lock(Desktop().lock);
   std::shared_ptr<SThreadQueue> queue = CurrentQueue();
-  SRetrieval retrieval;
-  retrieval.filter = filter;
-  retrieval.first = first;
-  retrieval.last = last;
+  const SRetrieval retrieval{.filter = filter, .first = first, .last = last};
   for (;;) {
     if (Retrieve(lock, *queue, message, retrieval))
       return message->message != WM_QUIT;
@@ -244,11 +241,7 @@ bool PeekMessage(MSG* message, HWND filter, UINT first, UINT last, UINT flags) {
     return false;
   TLock lock(Desktop().lock);
   std::shared_ptr<SThreadQueue> queue = CurrentQueue();
-  SRetrieval retrieval;
-  retrieval.filter = filter;
-  retrieval.first = first;
-  retrieval.last = last;
-  retrieval.remove = (flags & PM_REMOVE) != 0;
+  const SRetrieval retrieval{.filter = filter, .first = first, .last = last, .remove = (flags & PM_REMOVE) != 0};
   return Retrieve(lock, *queue, message, retrieval);
 }
 
