@@ -241,11 +241,6 @@ CGUIImageParamButton::CGUIImageParamButton(Objects::ICaptureParam& param)
 
 CGUIImageParamButton::~CGUIImageParamButton() { DisconnectGraphicsEvents(); }
 
-CGUIInvisibleParamButton::CGUIInvisibleParamButton(Objects::ICaptureParam& param) : CParamButtonBase(param) {
-  ConnectGraphicsEvents();
-}
-
-CGUIInvisibleParamButton::~CGUIInvisibleParamButton() { DisconnectGraphicsEvents(); }
 
 // ---- Action buttons ----
 
@@ -284,9 +279,5 @@ void CActionButtonBase::DisconnectAction() {
 CGUIImageActionButton::CGUIImageActionButton() : m_graphics(GetPushState()) { ConnectGraphicsEvents(); }
 
 CGUIImageActionButton::~CGUIImageActionButton() { DisconnectGraphicsEvents(); }
-
-CGUIInvisibleActionButton::CGUIInvisibleActionButton() { ConnectGraphicsEvents(); }
-
-CGUIInvisibleActionButton::~CGUIInvisibleActionButton() { DisconnectGraphicsEvents(); }
 
 } // namespace Orrin::DataModel::GUIWidgets

@@ -12,6 +12,8 @@
 // and so does "d"; Return, the arrows and the page keys push a focused
 // button and their release clicks it. GUI thread only.
 
+#include <utility>
+
 #include "datamodel/Action.h"
 #include "graphics/Drawers.h"
 #include "graphics/ImageDrawers.h"
@@ -122,6 +124,24 @@ private:
   CPushableWidgetState& m_state;
 };
 
+// A Base that draws nothing: its whole rectangle answers the mouse. Base
+// takes the arguments of the constructor.
+template <class Base>
+class TInvisibleWidget : public Base {
+public:
+  template <class... Args>
+  explicit TInvisibleWidget(Args&&... args) : Base(std::forward<Args>(args)...) {
+    this->ConnectGraphicsEvents();
+  }
+  ~TInvisibleWidget() override { this->DisconnectGraphicsEvents(); }
+
+  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
+  using GUI::CLightWidget::GetGraphics;
+
+private:
+  Graphics::C2DEmptyGraphics m_graphics;
+};
+
 // What the pushed parameter widgets (buttons, toggle switches) share: the
 // binding, the look and the input, which UserControl handles. They take the
 // focus on a click; a press cut short by the widget's end still ends for the
@@ -177,16 +197,9 @@ private:
   CParamKnobGraphics m_graphics;
 };
 
-class CGUIInvisibleParamButton : public CParamButtonBase {
+class CGUIInvisibleParamButton : public TInvisibleWidget<CParamButtonBase> {
 public:
-  explicit CGUIInvisibleParamButton(Objects::ICaptureParam& param);
-  ~CGUIInvisibleParamButton() override;
-
-  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
-  using GUI::CLightWidget::GetGraphics;
-
-private:
-  Graphics::C2DEmptyGraphics m_graphics;
+  explicit CGUIInvisibleParamButton(Objects::ICaptureParam& param) : TInvisibleWidget(param) {}
 };
 
 // What both action buttons share: the action, the look, the input, and the
@@ -232,17 +245,7 @@ private:
   CPushableImageWidgetGraphics m_graphics;
 };
 
-class CGUIInvisibleActionButton : public CActionButtonBase {
-public:
-  CGUIInvisibleActionButton();
-  ~CGUIInvisibleActionButton() override;
-
-  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
-  using GUI::CLightWidget::GetGraphics;
-
-private:
-  Graphics::C2DEmptyGraphics m_graphics;
-};
+class CGUIInvisibleActionButton : public TInvisibleWidget<CActionButtonBase> {};
 
 // Whether a key event is one of the keys that push a button: Return, the
 // arrows and the page keys.

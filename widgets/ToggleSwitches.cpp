@@ -89,11 +89,4 @@ CGUIImageParamToggleSwitch::CGUIImageParamToggleSwitch(Objects::ICaptureParam& p
 
 CGUIImageParamToggleSwitch::~CGUIImageParamToggleSwitch() { DisconnectGraphicsEvents(); }
 
-CGUIInvisibleParamToggleSwitch::CGUIInvisibleParamToggleSwitch(Objects::ICaptureParam& param)
-    : CToggleSwitchBase(param) {
-  ConnectGraphicsEvents();
-}
-
-CGUIInvisibleParamToggleSwitch::~CGUIInvisibleParamToggleSwitch() { DisconnectGraphicsEvents(); }
-
 } // namespace Orrin::DataModel::GUIWidgets

@@ -62,16 +62,9 @@ private:
   CPushableImageWidgetGraphics m_graphics;
 };
 
-class CGUIInvisibleParamToggleSwitch : public CToggleSwitchBase {
+class CGUIInvisibleParamToggleSwitch : public TInvisibleWidget<CToggleSwitchBase> {
 public:
-  explicit CGUIInvisibleParamToggleSwitch(Objects::ICaptureParam& param);
-  ~CGUIInvisibleParamToggleSwitch() override;
-
-  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
-  using GUI::CLightWidget::GetGraphics;
-
-private:
-  Graphics::C2DEmptyGraphics m_graphics;
+  explicit CGUIInvisibleParamToggleSwitch(Objects::ICaptureParam& param) : TInvisibleWidget(param) {}
 };
 
 } // namespace Orrin::DataModel::GUIWidgets
