@@ -980,26 +980,31 @@ bool MoveWindow(HWND handle, int x, int y, int width, int height, bool repaint) 
 
 bool BringWindowToTop(HWND handle) { return SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-bool GetWindowRect(HWND handle, RECT* rect) {
-  if (!rect)
+namespace {
+
+// What the geometry calls with an out parameter share: under the desktop
+// lock, use(window, *out) for the window (hidden ones too); false, out
+// untouched, for no out or no such window.
+template <class Out, class Use>
+bool WithWindow(HWND handle, Out* out, Use use) {
+  if (!out)
     return false;
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle, true);
   if (!window)
     return false;
-  *rect = WindowScreenRect(window);
+  use(window, *out);
   return true;
 }
 
+} // namespace
+
+bool GetWindowRect(HWND handle, RECT* rect) {
+  return WithWindow(handle, rect, [](SWindowRecord* window, RECT& out) { out = WindowScreenRect(window); });
+}
+
 bool GetClientRect(HWND handle, RECT* rect) {
-  if (!rect)
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, true);
-  if (!window)
-    return false;
-  *rect = ClientRect(window);
-  return true;
+  return WithWindow(handle, rect, [](SWindowRecord* window, RECT& out) { out = ClientRect(window); });
 }
 
 bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_t exStyle) {
@@ -1018,16 +1023,11 @@ namespace {
 // Moves the point by the window's client origin, forward (client to screen)
 // or back (screen to client).
 bool MoveByClientOrigin(HWND handle, POINT* point, bool forward) {
-  if (!point)
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, true);
-  if (!window)
-    return false;
-  const POINT origin = ClientOrigin(window);
-  point->x += forward ? origin.x : -origin.x;
-  point->y += forward ? origin.y : -origin.y;
-  return true;
+  return WithWindow(handle, point, [forward](SWindowRecord* window, POINT& out) {
+    const POINT origin = ClientOrigin(window);
+    out.x += forward ? origin.x : -origin.x;
+    out.y += forward ? origin.y : -origin.y;
+  });
 }
 
 } // namespace
