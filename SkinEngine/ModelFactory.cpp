@@ -13,11 +13,6 @@
 
 namespace Orrin::SkinEngine {
 
-using Core::CCharString;
-using Core::IMessageLog;
-using DataModel::Objects::CEnumToText;
-using DataModel::Objects::CParamInfo;
-
 namespace ModelFactoryDetail {
 
 void ForEachToken(const char* list, const std::function<void(const char*)>& use) {

@@ -214,6 +214,9 @@ private:
   // The element's "id" when present and not empty; else logs the error and
   // answers null.
   const char* RequireId(const IConstNamedAttributes& attributes, const char* error);
+  // The target model's timer provider; when it has none, logs that the
+  // element id cannot do what without one, and answers null.
+  System::ITimerProvider* RequireTimer(const char* id, const char* what);
   template <class Formula>
   void QueueFormulaVariables(Formula& object);
   // Adds a formula object to the model under its wrapper interface, records
@@ -225,6 +228,14 @@ private:
   // Publishes the paused switch of a recorder as id ".paused".
   template <class Recorder>
   bool PublishPaused(const IConstNamedAttributes& attributes, Recorder& recorder);
+  // Reads a recorder's attributes (duration, refresh time, comment, name,
+  // paused), adds it to the model under its wrapper interface, records its
+  // persistence, queues the link to the object named by sourceAttribute and
+  // publishes its paused switch; false when the model refuses it or an
+  // attribute is bad.
+  template <class Wrapper, class Source, class Recorder, class Connect>
+  bool AddRecorder(const IConstNamedAttributes& attributes, const char* id, int flags,
+                   std::unique_ptr<Recorder> recorder, Connect connect, const char* sourceAttribute);
 
   // -- Links (ModelLinks.cpp) --
   bool OnParamLink(const IConstNamedAttributes& attributes);

@@ -1,7 +1,7 @@
 #pragma once
 // What the model factory's source files share: the command that records who
-// follows an object of a collection item, the queueing of connect commands
-// and small attribute helpers.
+// follows an object of a collection item, the queueing of connect commands,
+// small attribute helpers and the names they use unqualified.
 
 #include <functional>
 #include <memory>
@@ -45,6 +45,14 @@ bool IsQuotedLiteral(const char* value);
 bool ReadIntAttribute(const IConstNamedAttributes& attributes, const char* name, int& value);
 
 } // namespace ModelFactoryDetail
+
+// The names the factory's source files use unqualified.
+using Core::CCharString;
+using Core::IMessageLog;
+using DataModel::Objects::CEnumToText;
+using DataModel::Objects::CParamInfo;
+using namespace ModelFactoryDetail;
+namespace Objects = DataModel::Objects;
 
 // -- Commands --
 

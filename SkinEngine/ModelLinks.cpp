@@ -16,13 +16,6 @@
 
 namespace Orrin::SkinEngine {
 
-using Core::CCharString;
-using Core::IMessageLog;
-using DataModel::Objects::CEnumToText;
-using DataModel::Objects::CParamInfo;
-using namespace ModelFactoryDetail;
-namespace Objects = DataModel::Objects;
-
 namespace {
 
 // The source and target kinds of a link class.

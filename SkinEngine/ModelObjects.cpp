@@ -17,13 +17,6 @@
 
 namespace Orrin::SkinEngine {
 
-using Core::CCharString;
-using Core::IMessageLog;
-using DataModel::Objects::CEnumToText;
-using DataModel::Objects::CParamInfo;
-using namespace ModelFactoryDetail;
-namespace Objects = DataModel::Objects;
-
 namespace {
 
 // Sets a collection's count in the linking pass.
@@ -46,6 +39,13 @@ const char* CSkinModelFactory::RequireId(const IConstNamedAttributes& attributes
   if (error)
     Log(IMessageLog::kError, error);
   return nullptr;
+}
+
+System::ITimerProvider* CSkinModelFactory::RequireTimer(const char* id, const char* what) {
+  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
+  if (!timer)
+    Logf(IMessageLog::kError, "%s: cannot %s without a timer.", id, what);
+  return timer;
 }
 
 template <class Formula>
@@ -126,11 +126,9 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes)
   const int flags = m_exposure ? m_exposure->GetParamExposureFlags(id) : 0;
   if (!flags)
     return true;
-  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
-  if (!timer) {
-    Logf(IMessageLog::kError, "%s: cannot create parameter animator without a timer.", id);
+  System::ITimerProvider* timer = RequireTimer(id, "create parameter animator");
+  if (!timer)
     return false;
-  }
   auto animator = std::make_unique<Objects::CCaptureParamAnimation>(*timer);
   Objects::CCaptureParamAnimation* raw = animator.get();
   if (!m_targetModel->AddObject(id, static_cast<IParamWrapper*>(animator.release()), flags, kOwnedByModel))
@@ -226,19 +224,9 @@ bool CSkinModelFactory::PublishPaused(const IConstNamedAttributes& attributes, R
       Wrapper::Create(&recorder, description, &Recorder::IsPaused, &Recorder::SetPaused), flags, kOwnedByModel);
 }
 
-bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& attributes) {
-  const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
-  if (!id)
-    return false;
-  const int flags = m_exposure ? m_exposure->GetCurveExposureFlags(id) : 0;
-  if (!flags)
-    return true;
-  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
-  if (!timer) {
-    Logf(IMessageLog::kError, "%s: cannot record a parameter without a timer.", id);
-    return false;
-  }
-  auto recorder = std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer);
+template <class Wrapper, class Source, class Recorder, class Connect>
+bool CSkinModelFactory::AddRecorder(const IConstNamedAttributes& attributes, const char* id, int flags,
+                                    std::unique_ptr<Recorder> recorder, Connect connect, const char* sourceAttribute) {
   int duration = 5000;
   ReadIntAttribute(attributes, "duration_ms", duration);
   recorder->SetDuration(duration);
@@ -248,16 +236,31 @@ bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& at
   const char* name = attributes.GetValue("name");
   recorder->GetInfo().SetName(name ? name : "");
   recorder->SetPaused(AttributeEquals(attributes, "paused", "true"));
-  Objects::CCurveFromParamOverTime* raw = recorder.get();
-  if (!m_targetModel->AddObject(id, static_cast<IConstCurveWrapper*>(recorder.release()), flags, kOwnedByModel))
+  Recorder* raw = recorder.get();
+  if (!m_targetModel->AddObject(id, static_cast<Wrapper*>(recorder.release()), flags, kOwnedByModel))
     return false;
   RecordPersistence(attributes, id);
-  const char* paramId = attributes.GetValue("param_id");
-  Queue<TConnectCommand, Objects::IConstCaptureParam>(m_linkCommands, raw, &Objects::CCurveFromParamOverTime::SetParam,
-                                                      paramId ? paramId : "", raw);
+  const char* sourceId = attributes.GetValue(sourceAttribute);
+  Queue<TConnectCommand, Source>(m_linkCommands, raw, connect, sourceId ? sourceId : "", raw);
   if (result)
     result = PublishPaused(attributes, *raw);
   return result;
+}
+
+bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& attributes) {
+  const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
+  if (!id)
+    return false;
+  const int flags = m_exposure ? m_exposure->GetCurveExposureFlags(id) : 0;
+  if (!flags)
+    return true;
+  System::ITimerProvider* timer = RequireTimer(id, "record a parameter");
+  if (!timer)
+    return false;
+  return AddRecorder<IConstCurveWrapper, Objects::IConstCaptureParam>(
+      attributes, id, flags,
+      std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer),
+      &Objects::CCurveFromParamOverTime::SetParam, "param_id");
 }
 
 bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& attributes) {
@@ -267,32 +270,13 @@ bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& 
   const int flags = m_exposure ? m_exposure->GetSurfaceExposureFlags(id) : 0;
   if (!flags)
     return true;
-  System::ITimerProvider* timer = m_targetModel->GetTimerProvider();
-  if (!timer) {
-    Logf(IMessageLog::kError, "%s: cannot record a curve without a timer.", id);
+  System::ITimerProvider* timer = RequireTimer(id, "record a curve");
+  if (!timer)
     return false;
-  }
-  auto recorder =
-      std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer);
-  int duration = 5000;
-  ReadIntAttribute(attributes, "duration_ms", duration);
-  recorder->SetDuration(duration);
-  bool result = ReadRefreshTime(*recorder, attributes);
-  const char* comment = attributes.GetValue("comment");
-  recorder->GetInfo().SetComment(comment ? comment : "");
-  const char* name = attributes.GetValue("name");
-  recorder->GetInfo().SetName(name ? name : "");
-  recorder->SetPaused(AttributeEquals(attributes, "paused", "true"));
-  Objects::CCaptureSurfaceFromCurveOverTime* raw = recorder.get();
-  if (!m_targetModel->AddObject(id, static_cast<IConstSurfaceWrapper*>(recorder.release()), flags, kOwnedByModel))
-    return false;
-  RecordPersistence(attributes, id);
-  const char* curveId = attributes.GetValue("curve_id");
-  Queue<TConnectCommand, Objects::IConstCaptureCurve>(
-      m_linkCommands, raw, &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, curveId ? curveId : "", raw);
-  if (result)
-    result = PublishPaused(attributes, *raw);
-  return result;
+  return AddRecorder<IConstSurfaceWrapper, Objects::IConstCaptureCurve>(
+      attributes, id, flags,
+      std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer),
+      &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, "curve_id");
 }
 
 bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& attributes) {

@@ -1,7 +1,8 @@
 #pragma once
 // The listing of a skin model's objects that the command-line tools print: one
 // line per object, sorted by name, with its kind, its value, and whether the
-// model saves it (persistent) and offers it to other models (exposed).
+// model saves it (persistent) and offers it to other models (exposed); and the
+// timer provider of the models the tools load to look at.
 
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "SkinEngine/SkinModel.h"
 #include "core/DynamicObject.h"
+#include "core/ThreadInvoker.h"
 #include "datamodel/Action.h"
 #include "datamodel/CaptureObjectKinds.h"
 #include "datamodel/Collection.h"
@@ -83,5 +85,18 @@ inline void PrintObjects(std::FILE* stream, Orrin::SkinEngine::ISkinModel& model
 
 // The header of the listing's columns.
 inline void PrintObjectsHeader(std::FILE* stream) { std::fputs("id\tkind\tvalue\tpersistence\texposure\n", stream); }
+
+// A timer provider that never ticks: the tools load models to look at them,
+// they do not run them.
+class CIdleTimerProvider : public Orrin::System::ITimerProvider {
+public:
+  void AddTimer(int, Orrin::Core::ICommand*) override {}
+  void RemoveTimer(Orrin::Core::ICommand*& command, bool destroy) override {
+    if (destroy) {
+      delete command;
+      command = nullptr;
+    }
+  }
+};
 
 } // namespace OrrinTools

@@ -57,6 +57,7 @@ using Orrin::Containers::INamedAttributes;
 using Orrin::Core::CCharString;
 using Orrin::Core::IMessageLog;
 using Orrin::SkinEngine::CSkinParser;
+using OrrinTools::CIdleTimerProvider;
 using OrrinTools::WriteText;
 
 namespace {
@@ -327,19 +328,6 @@ std::string FirstElementName(const char* path) {
   }
   return std::string();
 }
-
-// A timer provider that never ticks: the tool loads models, it does not run
-// them.
-class CIdleTimerProvider : public Orrin::System::ITimerProvider {
-public:
-  void AddTimer(int, Orrin::Core::ICommand*) override {}
-  void RemoveTimer(Orrin::Core::ICommand*& command, bool destroy) override {
-    if (destroy) {
-      delete command;
-      command = nullptr;
-    }
-  }
-};
 
 
 // Prints the model's objects, one a line, sorted by id.

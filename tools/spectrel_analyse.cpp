@@ -54,6 +54,7 @@ namespace {
 
 using OrrinTools::CsvField;
 using OrrinTools::Number;
+using OrrinTools::ParseNumber;
 
 
 constexpr int kUnexpectedError = 1;
@@ -77,14 +78,6 @@ struct COptions {
   double refreshRate = 50.0;
   std::string csv = "-";
 };
-
-std::optional<double> ParseNumber(std::string_view text) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
 
 double NumberArgument(const char* option, std::string_view text, double min, double max, bool whole = false) {
   const std::optional<double> value = ParseNumber(text);

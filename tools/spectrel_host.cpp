@@ -62,8 +62,10 @@
 
 namespace {
 
+using OrrinTools::CIdleTimerProvider;
 using OrrinTools::CsvField;
 using OrrinTools::Number;
+using OrrinTools::ParseNumber;
 
 
 namespace SDK = Orrin::Platform::SDK;
@@ -104,14 +106,6 @@ struct COptions {
   bool list = false;
   bool model = false;
 };
-
-std::optional<double> ParseNumber(std::string_view text) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
 
 double PositiveNumber(const std::string& option, const std::string& text, double max) {
   const std::optional<double> value = ParseNumber(text);
@@ -496,18 +490,6 @@ const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstanc
     throw CFailure{"the plug-in offers no spectra to read", kExitPluginFailed};
   return *connections;
 }
-
-// A timer provider that never ticks: the listing only looks at the objects.
-class CIdleTimerProvider : public Orrin::System::ITimerProvider {
-public:
-  void AddTimer(int, Orrin::Core::ICommand*) override {}
-  void RemoveTimer(Orrin::Core::ICommand*& command, bool destroy) override {
-    if (destroy) {
-      delete command;
-      command = nullptr;
-    }
-  }
-};
 
 // Every name in use, without its companions (".info", ".default", ...).
 class CEveryNameExposure : public Orrin::SkinEngine::ISkinModelExposure {

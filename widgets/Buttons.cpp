@@ -234,18 +234,6 @@ bool CActionButtonUserControl::WantsKey(const IKeyEvent& event) {
 
 // ---- Parameter buttons ----
 
-CParamButtonBase::CParamButtonBase(Objects::ICaptureParam& param)
-    : m_control(param),
-      m_pushState(*this),
-      m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_control, m_pushState) {
-  SetAutoFocus(true);
-}
-
-CParamButtonBase::~CParamButtonBase() {
-  // A click cut short by the widget's end still ends for the host.
-  m_control.Release();
-}
-
 CGUIImageParamButton::CGUIImageParamButton(Objects::ICaptureParam& param)
     : CParamButtonBase(param), m_graphics(GetControl(), GetPushState()) {
   ConnectGraphicsEvents();
@@ -253,11 +241,6 @@ CGUIImageParamButton::CGUIImageParamButton(Objects::ICaptureParam& param)
 
 CGUIImageParamButton::~CGUIImageParamButton() { DisconnectGraphicsEvents(); }
 
-CGUIInvisibleParamButton::CGUIInvisibleParamButton(Objects::ICaptureParam& param) : CParamButtonBase(param) {
-  ConnectGraphicsEvents();
-}
-
-CGUIInvisibleParamButton::~CGUIInvisibleParamButton() { DisconnectGraphicsEvents(); }
 
 // ---- Action buttons ----
 
@@ -296,9 +279,5 @@ void CActionButtonBase::DisconnectAction() {
 CGUIImageActionButton::CGUIImageActionButton() : m_graphics(GetPushState()) { ConnectGraphicsEvents(); }
 
 CGUIImageActionButton::~CGUIImageActionButton() { DisconnectGraphicsEvents(); }
-
-CGUIInvisibleActionButton::CGUIInvisibleActionButton() { ConnectGraphicsEvents(); }
-
-CGUIInvisibleActionButton::~CGUIInvisibleActionButton() { DisconnectGraphicsEvents(); }
 
 } // namespace Orrin::DataModel::GUIWidgets

@@ -12,6 +12,8 @@
 // and so does "d"; Return, the arrows and the page keys push a focused
 // button and their release clicks it. GUI thread only.
 
+#include <utility>
+
 #include "datamodel/Action.h"
 #include "graphics/Drawers.h"
 #include "graphics/ImageDrawers.h"
@@ -122,27 +124,62 @@ private:
   CPushableWidgetState& m_state;
 };
 
-// What both parameter buttons share: the binding, the look and the input.
-class CParamButtonBase : public GUI::CLightWidget {
+// A Base that draws nothing: its whole rectangle answers the mouse. Base
+// takes the arguments of the constructor.
+template <class Base>
+class TInvisibleWidget : public Base {
 public:
-  ~CParamButtonBase() override;
+  template <class... Args>
+  explicit TInvisibleWidget(Args&&... args) : Base(std::forward<Args>(args)...) {
+    this->ConnectGraphicsEvents();
+  }
+  ~TInvisibleWidget() override { this->DisconnectGraphicsEvents(); }
+
+  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
+  using GUI::CLightWidget::GetGraphics;
+
+private:
+  Graphics::C2DEmptyGraphics m_graphics;
+};
+
+// What the pushed parameter widgets (buttons, toggle switches) share: the
+// binding, the look and the input, which UserControl handles. They take the
+// focus on a click; a press cut short by the widget's end still ends for the
+// host.
+template <class UserControl>
+class TParamPushWidgetBase : public GUI::CLightWidget {
+public:
+  ~TParamPushWidgetBase() override { m_control.Release(); }
 
   GUI::IKeyboardTarget& GetKeyboardTargetForwarder() override { return m_userControl; }
   GUI::IMouseTarget& GetMouseTargetForwarder() override { return m_userControl; }
 
-  // Stepping past the last position goes back to the first (the default).
-  void SetWrap(bool wrap) { m_userControl.SetWrap(wrap); }
   Controls::CParamControl& GetControl() { return m_control; }
   CPushableWidgetState& GetPushState() { return m_pushState; }
-  CButtonUserControl& GetUserControl() { return m_userControl; }
+  UserControl& GetUserControl() { return m_userControl; }
 
 protected:
-  explicit CParamButtonBase(Objects::ICaptureParam& param);
+  explicit TParamPushWidgetBase(Objects::ICaptureParam& param)
+      : m_control(param),
+        m_pushState(*this),
+        m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_control, m_pushState) {
+    SetAutoFocus(true);
+  }
 
 private:
   Controls::CParamControl m_control;
   CPushableWidgetState m_pushState;
-  CButtonUserControl m_userControl;
+  UserControl m_userControl;
+};
+
+// What both parameter buttons share.
+class CParamButtonBase : public TParamPushWidgetBase<CButtonUserControl> {
+public:
+  // Stepping past the last position goes back to the first (the default).
+  void SetWrap(bool wrap) { GetUserControl().SetWrap(wrap); }
+
+protected:
+  explicit CParamButtonBase(Objects::ICaptureParam& param) : TParamPushWidgetBase(param) {}
 };
 
 // Drawn from a film strip per look (the knob's graphics): the frame of the
@@ -160,16 +197,9 @@ private:
   CParamKnobGraphics m_graphics;
 };
 
-class CGUIInvisibleParamButton : public CParamButtonBase {
+class CGUIInvisibleParamButton : public TInvisibleWidget<CParamButtonBase> {
 public:
-  explicit CGUIInvisibleParamButton(Objects::ICaptureParam& param);
-  ~CGUIInvisibleParamButton() override;
-
-  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
-  using GUI::CLightWidget::GetGraphics;
-
-private:
-  Graphics::C2DEmptyGraphics m_graphics;
+  explicit CGUIInvisibleParamButton(Objects::ICaptureParam& param) : TInvisibleWidget(param) {}
 };
 
 // What both action buttons share: the action, the look, the input, and the
@@ -215,17 +245,7 @@ private:
   CPushableImageWidgetGraphics m_graphics;
 };
 
-class CGUIInvisibleActionButton : public CActionButtonBase {
-public:
-  CGUIInvisibleActionButton();
-  ~CGUIInvisibleActionButton() override;
-
-  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
-  using GUI::CLightWidget::GetGraphics;
-
-private:
-  Graphics::C2DEmptyGraphics m_graphics;
-};
+class CGUIInvisibleActionButton : public TInvisibleWidget<CActionButtonBase> {};
 
 // Whether a key event is one of the keys that push a button: Return, the
 // arrows and the page keys.

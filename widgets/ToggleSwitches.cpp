@@ -78,17 +78,8 @@ bool CToggleSwitchUserControl::WantsKey(const IKeyEvent& event) {
   return IsPushKey(event) || CKeyboardTarget::WantsKey(event);
 }
 
-CToggleSwitchBase::CToggleSwitchBase(Objects::ICaptureParam& param)
-    : m_control(param),
-      m_pushState(*this),
-      m_userControl(&GetMouseForwarderMember(), &GetKeyboardForwarderMember(), *this, m_control, m_pushState) {
-  SetAutoFocus(true);
-  m_control.SetPositionsCount(2);
-}
-
-CToggleSwitchBase::~CToggleSwitchBase() {
-  // A press cut short by the widget's end still ends for the host.
-  m_control.Release();
+CToggleSwitchBase::CToggleSwitchBase(Objects::ICaptureParam& param) : TParamPushWidgetBase(param) {
+  GetControl().SetPositionsCount(2);
 }
 
 CGUIImageParamToggleSwitch::CGUIImageParamToggleSwitch(Objects::ICaptureParam& param)
@@ -97,12 +88,5 @@ CGUIImageParamToggleSwitch::CGUIImageParamToggleSwitch(Objects::ICaptureParam& p
 }
 
 CGUIImageParamToggleSwitch::~CGUIImageParamToggleSwitch() { DisconnectGraphicsEvents(); }
-
-CGUIInvisibleParamToggleSwitch::CGUIInvisibleParamToggleSwitch(Objects::ICaptureParam& param)
-    : CToggleSwitchBase(param) {
-  ConnectGraphicsEvents();
-}
-
-CGUIInvisibleParamToggleSwitch::~CGUIInvisibleParamToggleSwitch() { DisconnectGraphicsEvents(); }
 
 } // namespace Orrin::DataModel::GUIWidgets

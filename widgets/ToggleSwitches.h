@@ -44,24 +44,9 @@ private:
 
 // What both switches share: the binding (two positions), the look and the
 // input.
-class CToggleSwitchBase : public GUI::CLightWidget {
-public:
-  ~CToggleSwitchBase() override;
-
-  GUI::IKeyboardTarget& GetKeyboardTargetForwarder() override { return m_userControl; }
-  GUI::IMouseTarget& GetMouseTargetForwarder() override { return m_userControl; }
-
-  Controls::CParamControl& GetControl() { return m_control; }
-  CPushableWidgetState& GetPushState() { return m_pushState; }
-  CToggleSwitchUserControl& GetUserControl() { return m_userControl; }
-
+class CToggleSwitchBase : public TParamPushWidgetBase<CToggleSwitchUserControl> {
 protected:
   explicit CToggleSwitchBase(Objects::ICaptureParam& param);
-
-private:
-  Controls::CParamControl m_control;
-  CPushableWidgetState m_pushState;
-  CToggleSwitchUserControl m_userControl;
 };
 
 class CGUIImageParamToggleSwitch : public CToggleSwitchBase {
@@ -77,16 +62,9 @@ private:
   CPushableImageWidgetGraphics m_graphics;
 };
 
-class CGUIInvisibleParamToggleSwitch : public CToggleSwitchBase {
+class CGUIInvisibleParamToggleSwitch : public TInvisibleWidget<CToggleSwitchBase> {
 public:
-  explicit CGUIInvisibleParamToggleSwitch(Objects::ICaptureParam& param);
-  ~CGUIInvisibleParamToggleSwitch() override;
-
-  Graphics::I2DGraphics& GetGraphics() override { return m_graphics; }
-  using GUI::CLightWidget::GetGraphics;
-
-private:
-  Graphics::C2DEmptyGraphics m_graphics;
+  explicit CGUIInvisibleParamToggleSwitch(Objects::ICaptureParam& param) : TInvisibleWidget(param) {}
 };
 
 } // namespace Orrin::DataModel::GUIWidgets

@@ -64,6 +64,18 @@ bool Place(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attribu
   return handler.AddLightWidget(attributes, widget, false, size.fixed, size.autoWidth, size.autoHeight, true);
 }
 
+// The end of a graph element that publishes its properties: its size read
+// (its drawing gets it), its properties published and the widget placed;
+// false when any of it fails or result already is.
+template <class Widget>
+bool PublishAndPlace(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, Widget* widget,
+                     Graphics::I2DSize& drawing, bool (CPropertyPublisher::*publish)(Widget&), bool result) {
+  const SGraphSize size = ReadGraphSize(attributes, drawing);
+  CPropertyPublisher publisher(handler, attributes);
+  result = (publisher.*publish)(*widget) && result;
+  return Place(handler, attributes, widget, size) && result;
+}
+
 // The grid attributes CURVE_GRID and GRID share.
 void ReadGridLook(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
                   Widgets::CGridGraphics& grid) {
@@ -100,10 +112,8 @@ bool OnCurveGraph(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   graphics.SetGraphStyle(Is(attributes, "graph_style", "bargraph") ? 1 : 0);
   graphics.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
   graphics.SetSampleRate(ReadSampleRate(attributes));
-  const SGraphSize size = ReadGraphSize(attributes, graphics);
-  CPropertyPublisher publisher(handler, attributes);
-  result = publisher.PublishCurveGraph(*widget) && result;
-  return Place(handler, attributes, widget, size) && result;
+  return PublishAndPlace(handler, attributes, widget, graphics, &CPropertyPublisher::PublishCurveGraph,
+                         result);
 }
 
 bool OnXYCurvesGraph(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
@@ -122,10 +132,8 @@ bool OnXYCurvesGraph(CSkinUIElementsHandler& handler, const IConstNamedAttribute
   graphics.SetPositionsCount(ReadCountAttribute(attributes, "positions_count",
                                                 Widgets::CXYCurvesGraphics::kDefaultPositionsCount,
                                                 Widgets::CXYCurvesGraphics::kMaxPositionsCount));
-  const SGraphSize size = ReadGraphSize(attributes, graphics);
-  CPropertyPublisher publisher(handler, attributes);
-  result = publisher.PublishXYCurvesGraph(*widget) && result;
-  return Place(handler, attributes, widget, size) && result;
+  return PublishAndPlace(handler, attributes, widget, graphics, &CPropertyPublisher::PublishXYCurvesGraph,
+                         result);
 }
 
 bool OnCurveGrid(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
@@ -135,10 +143,8 @@ bool OnCurveGrid(CSkinUIElementsHandler& handler, const IConstNamedAttributes& a
   bool result = handler.ApplyCurveViewConfig(widget->GetBinding(), attributes, "");
   Widgets::CGridGraphics& graphics = widget->GetGridGraphics();
   ReadGridLook(handler, attributes, graphics);
-  const SGraphSize size = ReadGraphSize(attributes, graphics);
-  CPropertyPublisher publisher(handler, attributes);
-  result = publisher.PublishCurveGrid(*widget) && result;
-  return Place(handler, attributes, widget, size) && result;
+  return PublishAndPlace(handler, attributes, widget, graphics, &CPropertyPublisher::PublishCurveGrid,
+                         result);
 }
 
 template <class Ruler>
@@ -185,10 +191,7 @@ bool OnGrid(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attrib
   // An axis without a description draws no lines.
   graphics.SetXAxisEnabled(hasX);
   graphics.SetYAxisEnabled(hasY);
-  const SGraphSize size = ReadGraphSize(attributes, graphics);
-  CPropertyPublisher publisher(handler, attributes);
-  result = publisher.PublishGrid(*widget) && result;
-  return Place(handler, attributes, widget, size) && result;
+  return PublishAndPlace(handler, attributes, widget, graphics, &CPropertyPublisher::PublishGrid, result);
 }
 
 bool OnRuler(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
@@ -245,10 +248,7 @@ bool OnSurfaceColorMap(CSkinUIElementsHandler& handler, const IConstNamedAttribu
   drawer.SetHighColor(ReadColor(attributes, "high_color", CRGBColor(255, 255, 255)));
   drawer.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
   drawer.SetSampleRate(ReadSampleRate(attributes));
-  const SGraphSize size = ReadGraphSize(attributes, drawer);
-  CPropertyPublisher publisher(handler, attributes);
-  result = publisher.PublishColorMap(*widget) && result;
-  return Place(handler, attributes, widget, size) && result;
+  return PublishAndPlace(handler, attributes, widget, drawer, &CPropertyPublisher::PublishColorMap, result);
 }
 
 // -- Layout elements --

@@ -220,55 +220,50 @@ void CGroupLayoutCell::SetSpacing(int spacing) {
   UpdateLayout();
 }
 
+namespace {
+
+// The room a child takes across a group: from its set position to the far
+// margin, else its size between the two margins.
+int RoomAcross(bool positionSet, int position, int size, int margin) {
+  return positionSet ? position + size + margin : size + 2 * margin;
+}
+
+} // namespace
+
 void CGroupLayoutCell::ComputeContentSize(bool natural) {
   const int h = GetHMargin();
   const int v = GetVMargin();
   const int s = m_spacing;
+  const bool horizontal = m_type == kLayoutHorizontal;
+  const bool vertical = m_type == kLayoutVertical;
+  // Along the group's direction the children follow one another, spaced, a
+  // set position moving the run on from there; across it (both ways when the
+  // group has no direction) the group is as large as its largest child.
+  int run = horizontal ? h : v;
   int width = 0;
   int height = 0;
   bool any = false;
-  switch (m_type) {
-  case kLayoutHorizontal:
-    width = h;
-    for (auto& entry : m_entries) {
-      if (!entry->child || !entry->child->GetVisible())
-        continue;
-      any = true;
-      const C2DSize size = GetChildSize(*entry, natural);
-      const CLayoutOptions& o = entry->options;
-      width = (o.IsHPositionSet() ? o.GetHPosition() : width) + size.width + s;
-      height = std::max(height, o.IsVPositionSet() ? o.GetVPosition() + size.height + v : size.height + 2 * v);
-    }
-    if (any)
-      width -= s;
-    width += h;
-    break;
-  case kLayoutVertical:
-    height = v;
-    for (auto& entry : m_entries) {
-      if (!entry->child || !entry->child->GetVisible())
-        continue;
-      any = true;
-      const C2DSize size = GetChildSize(*entry, natural);
-      const CLayoutOptions& o = entry->options;
-      height = (o.IsVPositionSet() ? o.GetVPosition() : height) + size.height + s;
-      width = std::max(width, o.IsHPositionSet() ? o.GetHPosition() + size.width + h : size.width + 2 * h);
-    }
-    if (any)
-      height -= s;
-    height += v;
-    break;
-  default:
-    for (auto& entry : m_entries) {
-      if (!entry->child || !entry->child->GetVisible())
-        continue;
-      const C2DSize size = GetChildSize(*entry, natural);
-      const CLayoutOptions& o = entry->options;
-      width = std::max(width, o.IsHPositionSet() ? o.GetHPosition() + size.width + h : size.width + 2 * h);
-      height = std::max(height, o.IsVPositionSet() ? o.GetVPosition() + size.height + v : size.height + 2 * v);
-    }
-    break;
+  for (auto& entry : m_entries) {
+    if (!entry->child || !entry->child->GetVisible())
+      continue;
+    any = true;
+    const C2DSize size = GetChildSize(*entry, natural);
+    const CLayoutOptions& o = entry->options;
+    if (horizontal)
+      run = (o.IsHPositionSet() ? o.GetHPosition() : run) + size.width + s;
+    else
+      width = std::max(width, RoomAcross(o.IsHPositionSet(), o.GetHPosition(), size.width, h));
+    if (vertical)
+      run = (o.IsVPositionSet() ? o.GetVPosition() : run) + size.height + s;
+    else
+      height = std::max(height, RoomAcross(o.IsVPositionSet(), o.GetVPosition(), size.height, v));
   }
+  if (any)
+    run -= s;
+  if (horizontal)
+    width = run + h;
+  if (vertical)
+    height = run + v;
   SetContentSize(width, height);
 }
 

@@ -165,6 +165,15 @@ void WaitForWork(TLock& lock, SThreadQueue& queue, std::chrono::steady_clock::ti
   queue.wake.wait_until(lock, std::min(until, deadline));
 }
 
+// The window's queue (null when there is no such window), or for no window
+// the calling thread's. Under the desktop lock.
+SThreadQueue* QueueOf(HWND handle) {
+  if (!handle)
+    return CurrentQueue().get();
+  SWindowRecord* window = FindWindow(handle);
+  return window ? window->queue.get() : nullptr;
+}
+
 bool HasWork(TLock& lock, SThreadQueue& queue) {
   MSG message;
   SRetrieval peek;
@@ -181,15 +190,9 @@ LRESULT SendMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
 
 bool PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   TLock lock(Desktop().lock);
-  SThreadQueue* queue = nullptr;
-  if (handle) {
-    SWindowRecord* window = FindWindow(handle);
-    if (!window)
-      return false;
-    queue = window->queue.get();
-  } else {
-    queue = CurrentQueue().get();
-  }
+  SThreadQueue* queue = QueueOf(handle);
+  if (!queue)
+    return false;
   if (!queue->alive)
     return false;
   SQueuedMessage item;
@@ -225,10 +228,7 @@ bool GetMessage(MSG* message, HWND filter, UINT first, UINT last) {
     return false;
   TLock lock(Desktop().lock);
   std::shared_ptr<SThreadQueue> queue = CurrentQueue();
-  SRetrieval retrieval;
-  retrieval.filter = filter;
-  retrieval.first = first;
-  retrieval.last = last;
+  const SRetrieval retrieval{.filter = filter, .first = first, .last = last};
   for (;;) {
     if (Retrieve(lock, *queue, message, retrieval))
       return message->message != WM_QUIT;
@@ -241,11 +241,7 @@ bool PeekMessage(MSG* message, HWND filter, UINT first, UINT last, UINT flags) {
     return false;
   TLock lock(Desktop().lock);
   std::shared_ptr<SThreadQueue> queue = CurrentQueue();
-  SRetrieval retrieval;
-  retrieval.filter = filter;
-  retrieval.first = first;
-  retrieval.last = last;
-  retrieval.remove = (flags & PM_REMOVE) != 0;
+  const SRetrieval retrieval{.filter = filter, .first = first, .last = last, .remove = (flags & PM_REMOVE) != 0};
   return Retrieve(lock, *queue, message, retrieval);
 }
 
@@ -389,14 +385,10 @@ namespace {
 
 UINT_PTR AddTimer(HWND handle, UINT_PTR id, UINT milliseconds, TIMERPROC procedure, bool oneShot) {
   TLock lock(Desktop().lock);
-  SThreadQueue* queue = nullptr;
-  if (handle) {
-    SWindowRecord* window = FindWindow(handle);
-    if (!window)
-      return 0;
-    queue = window->queue.get();
-  } else {
-    queue = CurrentQueue().get();
+  SThreadQueue* queue = QueueOf(handle);
+  if (!queue)
+    return 0;
+  if (!handle) {
     const bool taken = [&] {
       for (const STimer& timer : queue->timers)
         if (!timer.hwnd && timer.id == id)
@@ -446,15 +438,9 @@ UINT_PTR SetOneShotTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC 
 
 bool KillTimer(HWND handle, UINT_PTR id) {
   TLock lock(Desktop().lock);
-  SThreadQueue* queue = nullptr;
-  if (handle) {
-    SWindowRecord* window = FindWindow(handle);
-    if (!window)
-      return false;
-    queue = window->queue.get();
-  } else {
-    queue = CurrentQueue().get();
-  }
+  SThreadQueue* queue = QueueOf(handle);
+  if (!queue)
+    return false;
   auto& timers = queue->timers;
   const auto before = timers.size();
   timers.erase(std::remove_if(timers.begin(), timers.end(),

@@ -380,6 +380,22 @@ bool ValidateRect(HWND handle, const RECT* rect) {
   return true;
 }
 
+namespace {
+
+// With erase, the window's pending erase of its update region is done first
+// (on its own thread, the lock let go meanwhile); the window found again
+// afterwards, null when it went.
+SWindowRecord* EraseBeforeReading(TLock& lock, HWND handle, SWindowRecord* window, bool erase) {
+  if (!erase || !window->erase || window->update.IsEmpty() || !IsCurrentThread(*window))
+    return window;
+  lock.unlock();
+  EraseNow(handle);
+  lock.lock();
+  return FindWindow(handle);
+}
+
+} // namespace
+
 bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
@@ -388,14 +404,9 @@ bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
       *rect = RECT{};
     return false;
   }
-  if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
-    lock.unlock();
-    EraseNow(handle);
-    lock.lock();
-    window = FindWindow(handle);
-    if (!window)
-      return false;
-  }
+  window = EraseBeforeReading(lock, handle, window, erase);
+  if (!window)
+    return false;
   const RECT bounds = window->update.GetBounds();
   if (rect)
     *rect = bounds;
@@ -407,14 +418,9 @@ int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return kRegionError;
-  if (erase && window->erase && !window->update.IsEmpty() && IsCurrentThread(*window)) {
-    lock.unlock();
-    EraseNow(handle);
-    lock.lock();
-    window = FindWindow(handle);
-    if (!window)
-      return kRegionError;
-  }
+  window = EraseBeforeReading(lock, handle, window, erase);
+  if (!window)
+    return kRegionError;
   const CPixelRegion update = window->update;
   lock.unlock();
   if (!WriteRegion(region, update))
@@ -423,7 +429,14 @@ int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
   return count == 0 ? kNullRegion : count == 1 ? kSimpleRegion : kComplexRegion;
 }
 
-bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
+namespace {
+
+// What the region calls share: the area that region names (when null, rect;
+// when that is null too, the whole client area); from another thread than the
+// window's, the change goes to that thread as a RedrawWindowRegion with
+// queuedFlags; on it, change(lock, window, area) makes it.
+template <class Change>
+bool ChangeArea(HWND handle, HRGN region, const RECT* rect, UINT queuedFlags, Change change) {
   CPixelRegion area;
   if (region && !ReadRegion(region, area))
     return false;
@@ -432,33 +445,30 @@ bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
   if (!window)
     return false;
   if (!region)
-    area = CPixelRegion(ClientRect(window));
+    area = AreaOf(window, rect);
   if (!IsCurrentThread(*window)) {
-    QueueCall(*window->queue, [handle, area, erase] {
-      RedrawWindowRegion(handle, area, RDW_INVALIDATE | (erase ? RDW_ERASE : 0));
-    });
+    QueueCall(*window->queue, [handle, area, queuedFlags] { RedrawWindowRegion(handle, area, queuedFlags); });
     return true;
   }
-  Invalidate(window, area, erase, 0);
-  return true;
+  return change(lock, window, area);
+}
+
+} // namespace
+
+bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
+  return ChangeArea(handle, region, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0),
+                    [erase](TLock&, SWindowRecord* window, const CPixelRegion& area) {
+                      Invalidate(window, area, erase, 0);
+                      return true;
+                    });
 }
 
 bool ValidateRgn(HWND handle, HRGN region) {
-  CPixelRegion area;
-  if (region && !ReadRegion(region, area))
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window)
-    return false;
-  if (!region)
-    area = CPixelRegion(ClientRect(window));
-  if (!IsCurrentThread(*window)) {
-    QueueCall(*window->queue, [handle, area] { RedrawWindowRegion(handle, area, RDW_VALIDATE); });
-    return true;
-  }
-  Validate(window, &area, false);
-  return true;
+  return ChangeArea(handle, region, nullptr, RDW_VALIDATE,
+                    [](TLock&, SWindowRecord* window, const CPixelRegion& area) {
+                      Validate(window, &area, false);
+                      return true;
+                    });
 }
 
 bool UpdateWindow(HWND handle) {
@@ -475,21 +485,11 @@ bool UpdateWindow(HWND handle) {
 }
 
 bool RedrawWindow(HWND handle, const RECT* rect, HRGN regionHandle, UINT flags) {
-  CPixelRegion area;
-  if (regionHandle && !ReadRegion(regionHandle, area))
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window)
-    return false;
-  if (!regionHandle)
-    area = AreaOf(window, rect);
-  if (!IsCurrentThread(*window)) {
-    QueueCall(*window->queue, [handle, area, flags] { RedrawWindowRegion(handle, area, flags); });
-    return true;
-  }
-  lock.unlock();
-  return RedrawWindowRegion(handle, area, flags);
+  return ChangeArea(handle, regionHandle, rect, flags,
+                    [handle, flags](TLock& lock, SWindowRecord*, const CPixelRegion& area) {
+                      lock.unlock();
+                      return RedrawWindowRegion(handle, area, flags);
+                    });
 }
 
 namespace Detail {

@@ -551,6 +551,12 @@ bool SamePropertyName(const std::string& a, const char* b) {
   return true;
 }
 
+// The window's property of that name; the end of its list when there is none.
+auto FindProperty(SWindowRecord& window, const char* name) {
+  return std::find_if(window.properties.begin(), window.properties.end(),
+                      [name](const auto& property) { return SamePropertyName(property.first, name); });
+}
+
 } // namespace
 
 bool SetProp(HWND handle, const char* name, HANDLE value) {
@@ -560,12 +566,11 @@ bool SetProp(HWND handle, const char* name, HANDLE value) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
-  for (auto& [key, stored] : window->properties)
-    if (SamePropertyName(key, name)) {
-      stored = value;
-      return true;
-    }
-  window->properties.emplace_back(name, value);
+  const auto property = FindProperty(*window, name);
+  if (property != window->properties.end())
+    property->second = value;
+  else
+    window->properties.emplace_back(name, value);
   return true;
 }
 
@@ -576,10 +581,8 @@ HANDLE GetProp(HWND handle, const char* name) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
-  for (auto& [key, stored] : window->properties)
-    if (SamePropertyName(key, name))
-      return stored;
-  return nullptr;
+  const auto property = FindProperty(*window, name);
+  return property != window->properties.end() ? property->second : nullptr;
 }
 
 HANDLE RemoveProp(HWND handle, const char* name) {
@@ -589,14 +592,12 @@ HANDLE RemoveProp(HWND handle, const char* name) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return nullptr;
-  auto& properties = window->properties;
-  for (auto it = properties.begin(); it != properties.end(); ++it)
-    if (SamePropertyName(it->first, name)) {
-      HANDLE value = it->second;
-      properties.erase(it);
-      return value;
-    }
-  return nullptr;
+  const auto property = FindProperty(*window, name);
+  if (property == window->properties.end())
+    return nullptr;
+  HANDLE value = property->second;
+  window->properties.erase(property);
+  return value;
 }
 
 // ---------------------------------------------------------------------------
@@ -979,26 +980,31 @@ bool MoveWindow(HWND handle, int x, int y, int width, int height, bool repaint) 
 
 bool BringWindowToTop(HWND handle) { return SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
-bool GetWindowRect(HWND handle, RECT* rect) {
-  if (!rect)
+namespace {
+
+// What the geometry calls with an out parameter share: under the desktop
+// lock, use(window, *out) for the window (hidden ones too); false, out
+// untouched, for no out or no such window.
+template <class Out, class Use>
+bool WithWindow(HWND handle, Out* out, Use use) {
+  if (!out)
     return false;
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle, true);
   if (!window)
     return false;
-  *rect = WindowScreenRect(window);
+  use(window, *out);
   return true;
 }
 
+} // namespace
+
+bool GetWindowRect(HWND handle, RECT* rect) {
+  return WithWindow(handle, rect, [](SWindowRecord* window, RECT& out) { out = WindowScreenRect(window); });
+}
+
 bool GetClientRect(HWND handle, RECT* rect) {
-  if (!rect)
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, true);
-  if (!window)
-    return false;
-  *rect = ClientRect(window);
-  return true;
+  return WithWindow(handle, rect, [](SWindowRecord* window, RECT& out) { out = ClientRect(window); });
 }
 
 bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_t exStyle) {
@@ -1012,31 +1018,23 @@ bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_
   return true;
 }
 
-bool ClientToScreen(HWND handle, POINT* point) {
-  if (!point)
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, true);
-  if (!window)
-    return false;
-  const POINT origin = ClientOrigin(window);
-  point->x += origin.x;
-  point->y += origin.y;
-  return true;
+namespace {
+
+// Moves the point by the window's client origin, forward (client to screen)
+// or back (screen to client).
+bool MoveByClientOrigin(HWND handle, POINT* point, bool forward) {
+  return WithWindow(handle, point, [forward](SWindowRecord* window, POINT& out) {
+    const POINT origin = ClientOrigin(window);
+    out.x += forward ? origin.x : -origin.x;
+    out.y += forward ? origin.y : -origin.y;
+  });
 }
 
-bool ScreenToClient(HWND handle, POINT* point) {
-  if (!point)
-    return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, true);
-  if (!window)
-    return false;
-  const POINT origin = ClientOrigin(window);
-  point->x -= origin.x;
-  point->y -= origin.y;
-  return true;
-}
+} // namespace
+
+bool ClientToScreen(HWND handle, POINT* point) { return MoveByClientOrigin(handle, point, true); }
+
+bool ScreenToClient(HWND handle, POINT* point) { return MoveByClientOrigin(handle, point, false); }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
   TLock lock(Desktop().lock);

@@ -231,6 +231,33 @@ TEST_F(ModelFactory, ElementErrors) {
   }
 }
 
+// Animators and recorders run on the model's timer: in a model without one
+// each says so and is not made.
+TEST_F(ModelFactory, TimedObjectsWantATimer) {
+  CSkinModel untimed{nullptr, nullptr, &log};
+  struct SCase {
+    const char* element;
+    const char* id;
+    const char* message;
+  };
+  const SCase cases[] = {
+      {R"(<PARAM_ANIMATOR id="a" param_id="p"/><PARAM id="p"/>)", "a",
+       "a: cannot create parameter animator without a timer."},
+      {R"(<CURVE_FROM_PARAM_OVER_TIME id="r" param_id="p"/><PARAM id="p"/>)", "r",
+       "r: cannot record a parameter without a timer."},
+      {R"(<SURFACE_FROM_CURVE_OVER_TIME id="s" curve_id="c"/><CURVE id="c"/>)", "s",
+       "s: cannot record a curve without a timer."},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.element);
+    log.Clear();
+    untimed.Clear();
+    EXPECT_FALSE(LoadModelFile(untimed, Write(ModelText(c.element)).c_str(), &log));
+    EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError, c.message));
+    EXPECT_EQ(nullptr, untimed.GetObjects().Get(c.id));
+  }
+}
+
 TEST_F(ModelFactory, LinksConnectInTheLinkingPass) {
   ASSERT_TRUE(Load(ModelText(R"(
     <PARAM_LINK from="source" to="target"/>
