@@ -338,6 +338,66 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
 
 } // namespace
 
+namespace {
+
+// The part of the picture from (x, y), width x height.
+OrrinTest::SPicture Crop(const OrrinTest::SPicture& picture, int x, int y, int width, int height) {
+  OrrinTest::SPicture part(width, height);
+  for (int row = 0; row < height; ++row)
+    for (int column = 0; column < width; ++column)
+      part.At(column, row) = picture.At(x + column, y + row);
+  return part;
+}
+
+// The read-out of the pointer's place shows only while the pointer is over
+// the graph: the defaults of its parameters are no measurement.
+TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
+  instance.Feed(0.3);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
+  // The read-out's row lies in the graph's top-right corner (the frame's
+  // right line at x 933, its top at y 25).
+  constexpr int kX = 770, kY = 27, kW = 160, kH = 26;
+  constexpr std::uint32_t kText = 0xD5DBE4;
+  const auto readOut = [&] { return Crop(Picture(), kX, kY, kW, kH); };
+  const OrrinTest::SPicture away = readOut();
+  EXPECT_EQ(CountColor(away, kText, 40), 0) << "nothing is shown before the pointer comes";
+
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  // Over the graph at 2 kHz and -40 dB: the frequency and level under the
+  // pointer.
+  input.MoveTo(handle, P::POINT{560, 120});
+  input.MoveTo(handle, P::POINT{662, 160});
+  CSkinModel& model = window.GetSkinData().GetModel();
+  const auto value = [&](const char* name) {
+    Runtime::IDynamicObject* object = model.GetObjects().Get(name);
+    auto* param = object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
+    return param ? param->GetValue() : std::nanf("");
+  };
+  EXPECT_NEAR(value("cursor.frequency"), 2000.0f, 40.0f);
+  EXPECT_NEAR(value("cursor.level"), -40.0f, 0.5f);
+  const OrrinTest::SPicture over = readOut();
+  OrrinTest::SaveToLook("default-skin-readout", over);
+  EXPECT_GT(CountColor(over, kText, 40), 40);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-readout", over, 48, 60), "");
+
+  // Over the read-out itself the pointer is still over the graph.
+  input.MoveTo(handle, P::POINT{850, 40});
+  EXPECT_GT(CountColor(readOut(), kText, 40), 40);
+
+  // Off the graph, onto the frequency labels and then the knobs: gone, the
+  // graph as it was before.
+  for (const P::POINT off : {P::POINT{400, 451}, P::POINT{45, 501}}) {
+    input.MoveTo(handle, off);
+    const OrrinTest::SPicture gone = readOut();
+    EXPECT_EQ(CountColor(gone, kText, 40), 0) << off.x << ", " << off.y;
+    EXPECT_EQ(gone.pixels, away.pixels) << off.x << ", " << off.y;
+  }
+}
+
+} // namespace
+
 // The menu button left of the frequency labels runs the editor's "OpenMenu".
 TEST_F(DefaultSkin, TheMenuButtonRunsTheEditorsMenu) {
   ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
