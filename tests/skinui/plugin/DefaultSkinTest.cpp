@@ -394,6 +394,11 @@ TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
     EXPECT_EQ(CountColor(gone, kText, 40), 0) << off.x << ", " << off.y;
     EXPECT_EQ(gone.pixels, away.pixels) << off.x << ", " << off.y;
   }
+  // Out of the window straight from the graph: gone too.
+  input.MoveTo(handle, P::POINT{850, 40});
+  ASSERT_GT(CountColor(readOut(), kText, 40), 40);
+  input.MoveTo(handle, P::POINT{kWidth + 200, 40});
+  EXPECT_EQ(readOut().pixels, away.pixels);
 }
 
 } // namespace
