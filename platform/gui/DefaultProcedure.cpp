@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Controls.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
 #include "platform/gui/detail/ScrollBars.h"
@@ -36,10 +37,7 @@ LRESULT CopyText(HWND handle, WPARAM size, char* buffer) {
     buffer[0] = 0;
     return 0;
   }
-  const std::size_t count = std::min(window->text.size(), std::size_t(size - 1));
-  std::memcpy(buffer, window->text.data(), count);
-  buffer[count] = 0;
-  return LRESULT(count);
+  return LRESULT(CopyTextTo(window->text, buffer, static_cast<long long>(size)));
 }
 
 LRESULT HitTest(HWND handle, POINT screen) {

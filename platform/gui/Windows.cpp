@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/Controls.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
 #include "platform/gui/detail/WindowSurfaces.h"
@@ -1126,10 +1127,7 @@ int GetWindowText(HWND handle, char* buffer, int bufferSize) {
   }
   if (IsCurrentThread(*window))
     return int(SendLocked(lock, handle, WM_GETTEXT, WPARAM(bufferSize), reinterpret_cast<LPARAM>(buffer)));
-  const std::size_t count = std::min(window->text.size(), std::size_t(bufferSize - 1));
-  std::memcpy(buffer, window->text.data(), count);
-  buffer[count] = 0;
-  return int(count);
+  return CopyTextTo(window->text, buffer, bufferSize);
 }
 
 int GetWindowTextLength(HWND handle) {

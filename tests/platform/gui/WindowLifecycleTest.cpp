@@ -1,6 +1,8 @@
 // Window classes, creation and destruction with their messages, checked
 // handles, window data, properties and subclassing chains.
 
+#include <thread>
+
 #include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
@@ -313,6 +315,27 @@ TEST_F(WindowLifecycleTest, WindowTextIsCopiedWithItsTerminator) {
   EXPECT_EQ(none[0], 0);
   SetWindowText(window, nullptr);
   EXPECT_EQ(GetWindowTextLength(window), 0);
+}
+
+TEST_F(WindowLifecycleTest, ACutWindowTextKeepsWholeCharacters) {
+  // "Pegel 3 dB ±" ends in a two-byte character: a buffer one byte short of
+  // it leaves it out, on the window's thread and on another.
+  HWND window = CreateTop(RECT{0, 0, 20, 20});
+  const char* title = "Pegel 3 dB \xc2\xb1";
+  ASSERT_TRUE(SetWindowText(window, title));
+  for (bool otherThread : {false, true}) {
+    char text[13];
+    int copied = 0;
+    if (otherThread)
+      std::thread([&] { copied = GetWindowText(window, text, sizeof text); }).join();
+    else
+      copied = GetWindowText(window, text, sizeof text);
+    EXPECT_EQ(copied, 11) << otherThread;
+    EXPECT_STREQ(text, "Pegel 3 dB ") << otherThread;
+    char whole[14];
+    EXPECT_EQ(GetWindowText(window, whole, sizeof whole), 13);
+    EXPECT_STREQ(whole, title);
+  }
 }
 
 TEST_F(WindowLifecycleTest, ReparentingMovesAChildUnderAnotherParent) {
