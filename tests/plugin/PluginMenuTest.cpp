@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PluginGUITestSupport.h"
+#include "plugin/gui/PluginFolders.h"
 #include "plugin/gui/PluginGUICommands.h"
 #include "plugin/gui/PluginMenu.h"
 #include "support/FakeOpener.h"
@@ -189,6 +190,26 @@ TEST_F(PluginMenu, ItemsFollowTheStateAndTheLinks) {
   }
 }
 
+// The data folder the build puts beside the plug-in library, as the plug-in
+// finds it: it holds the manual, so the menu offers "User Manual", and
+// choosing it opens that PDF file.
+TEST_F(PluginMenu, TheShippedDataFolderOffersTheUserManual) {
+  const CAudioPluginDllFilePaths shipped(ORRIN_SPECTREL_DATA_FOLDER, folders.userFolder.c_str());
+  const std::string manualFile = shipped.GetManualFile();
+  ASSERT_TRUE(std::filesystem::is_regular_file(manualFile)) << manualFile;
+  char header[8] = {};
+  std::ifstream(manualFile, std::ios::binary).read(header, sizeof(header));
+  EXPECT_EQ(std::string(header, sizeof(header)), "%PDF-1.4");
+
+  const auto record = With([&](CLinks& links) { links.dataPaths = &shipped; });
+  EXPECT_EQ(Show(record),
+            "Factory Presets|-|Set Preset Skin...|Use Global Skin [x] (grey)|-|Undo (grey)|Redo (grey)|-|"
+            "Load Preset...|Save Preset...|Preset Settings...|Global Settings...|-|"
+            "User Manual|Check for Updates|Get More Skins|-|Legal Information|About");
+  OrrinTest::CFakeOpener opener;
+  EXPECT_EQ(opener.Report([&] { return OpenManual(record); }), "1:" + manualFile);
+}
+
 TEST_F(PluginMenu, UndoAndRedoAreGreyedWhileTheHistoryCannotMove) {
   instance->internals.GetHistory().TakeSnapshot();
   instance->inputs.Param(1).SetValue(2.0f);
@@ -234,8 +255,9 @@ TEST_F(PluginMenu, TheChosenItemRunsAfterTheMenuHasClosed) {
     Show(connections, c.useGlobalSkin);
     EXPECT_EQ(handlers.ran, c.handler.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.handler});
     EXPECT_EQ(ran, c.action.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.action});
-    if (!c.handler.empty())
+    if (!c.handler.empty()) {
       EXPECT_EQ(menusWhenRun, 1u);
+    }
   }
   // "Get More Skins" opens the skins page itself.
   provider.ChooseMenuItem({"Get More Skins"});
