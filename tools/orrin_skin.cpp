@@ -27,6 +27,14 @@
 // unless given; "" for none); --size and --out are render's (the size is
 // 1 to 8192 pixels each way).
 //
+// --plugin (check and render) reads a skin as the plug-in's editor does: the
+// plug-in library beside this program (--library PATH names another) is
+// loaded, an instance of it created, and the skin gets the plug-in's
+// defines, its objects ("dsp.input0", "dsp.output_curve0", ...), the
+// editor's named actions and the parameter widgets' elements; render first
+// streams the built-in test signal (a 1 kHz tone and pink noise) through the
+// instance, so that the picture shows its spectra.
+//
 // Exit status: 0 when the parse succeeded, 1 when it failed, 2 on bad
 // arguments.
 
@@ -48,10 +56,16 @@
 #include "platform/gui/WindowCapture.h"
 #include "platform/gui/WindowSystem.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
+#include "SkinEngine/ui/ParamWidgetElements.h"
 #include "core/CharString.h"
+#include "core/Clock.h"
 #include "core/CoreLibrary.h"
 #include "core/MessageLog.h"
+#include "plugin/gui/AudioPluginSkinGUI.h"
+#include "plugin/gui/PluginModelObjects.h"
 #include "tools/ModelListing.h"
+#include "tools/PluginInstance.h"
+#include "tools/TestSignal.h"
 
 using Orrin::Containers::INamedAttributes;
 using Orrin::Core::CCharString;
@@ -67,7 +81,9 @@ constexpr int kFailed = 1;
 constexpr int kBadArguments = 2;
 
 const char kUsage[] = "usage: orrin-skin check|expand|model [--define NAME=VALUE]... [--root NAME] FILE\n"
-                      "       orrin-skin render [--define NAME=VALUE]... --size WxH --out PNG FILE\n";
+                      "       orrin-skin check --plugin [--library PATH] [--define NAME=VALUE]... FILE\n"
+                      "       orrin-skin render [--plugin [--library PATH]] [--define NAME=VALUE]... --size WxH\n"
+                      "                         --out PNG FILE\n";
 
 // The largest picture render draws, each way.
 constexpr int kMaxRenderSize = 8192;
@@ -228,6 +244,9 @@ struct CArguments {
   const char* file = nullptr;
   const char* root = "SKIN";
   std::vector<std::pair<std::string, std::string>> defines;
+  // Read as the plug-in's editor reads it, over an instance of the library.
+  bool plugin = false;
+  std::string library;
 };
 
 // False, with the reason printed, when the arguments are not understood.
@@ -267,6 +286,15 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
       }
       arguments.width = static_cast<int>(width);
       arguments.height = static_cast<int>(height);
+    } else if (argument == "--plugin") {
+      arguments.plugin = true;
+    } else if (argument == "--library") {
+      if (i + 1 >= argc) {
+        std::fputs("orrin-skin: --library needs a value\n", stderr);
+        return false;
+      }
+      arguments.library = argv[++i];
+      arguments.plugin = true;
     } else if (argument == "--define" || argument == "--root") {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "orrin-skin: %s needs a value\n", argument.c_str());
@@ -304,6 +332,12 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
     std::fputs("orrin-skin: render needs --size and --out\n", stderr);
     return false;
   }
+  if (arguments.plugin && (arguments.expand || arguments.model || arguments.rootGiven)) {
+    std::fputs("orrin-skin: --plugin reads skins with check and render\n", stderr);
+    return false;
+  }
+  if (arguments.plugin && arguments.library.empty())
+    arguments.library = OrrinTools::PluginBesideProgram();
   return true;
 }
 
@@ -347,10 +381,87 @@ public:
   }
 };
 
+// The plug-in as its editor sees it: an instance of the library, fed the
+// built-in test signal, and an editor object of this program over the
+// instance's connections record, which gives skins what the plug-in's own
+// editor gives them.
+class CPluginSession {
+public:
+  static constexpr int kRate = 44100;
+  static constexpr int kBlock = 441;
+
+  // False, with the reason printed, when the library cannot be loaded or
+  // gives no instance; status tells which (bad arguments or failed).
+  bool Open(const std::string& library, int& status) {
+    std::string error;
+    if (!m_plugin.Open(library, false, kRate, error) || !m_plugin.GetConnections()) {
+      if (error.empty())
+        error = "the plug-in offers no objects to skins";
+      std::fputs("orrin-skin: ", stderr);
+      WriteText(stderr, error.c_str());
+      std::fputc('\n', stderr);
+      status = m_plugin.GetFailure() == OrrinTools::CPluginInstance::EFailure::kFile ? kBadArguments : kFailed;
+      return false;
+    }
+    const auto& connections = *m_plugin.GetConnections();
+    m_editor = std::make_unique<Orrin::Audio::Plugin::CAudioPluginSkinGUI>(
+        Orrin::Audio::Plugin::GetPluginDataFolder(connections).GetString());
+    m_editor->SetConnections(&connections);
+    return true;
+  }
+
+  ~CPluginSession() {
+    if (m_editor)
+      m_editor->SetConnections(nullptr);
+  }
+
+  // What the editor does before a skin's main pass: the plug-in's defines,
+  // then the objects the pre-pass found in use.
+  void SetDefines(Orrin::Containers::INamedAttributes& variables) {
+    Orrin::Audio::Plugin::SetPluginDefines(variables, *m_plugin.GetConnections());
+  }
+  void Publish(Orrin::SkinEngine::ISkinModel& model, const Orrin::SkinEngine::ISkinModelExposure& exposure) {
+    m_editor->PublishToSkinModel(model, exposure);
+  }
+
+  // Renders the next samples of the signal through the instance.
+  void Stream(int samples) {
+    while (samples > 0) {
+      const int n = m_signal.Fill(m_in, std::min(samples, kBlock));
+      if (n == 0) {
+        m_signal.Rewind();
+        continue;
+      }
+      m_plugin.GetInstance().Render(m_inPointers, m_outPointers, n);
+      samples -= n;
+    }
+  }
+
+private:
+  OrrinTools::CPluginInstance m_plugin;
+  std::unique_ptr<Orrin::Audio::Plugin::CAudioPluginSkinGUI> m_editor;
+  OrrinTools::CTestSignal m_signal{1000.0, kRate, 10.0, 2};
+  std::vector<std::vector<float>> m_in{2, std::vector<float>(kBlock)};
+  std::vector<std::vector<float>> m_out{2, std::vector<float>(kBlock)};
+  float* m_inPointers[2] = {m_in[0].data(), m_in[1].data()};
+  float* m_outPointers[2] = {m_out[0].data(), m_out[1].data()};
+};
+
+// How render lets a plug-in skin refresh before its picture is taken: the
+// window system's timers run on a clock of ours, which moves a refresh
+// period for each period of the signal streamed.
+constexpr int kRenderPeriodMilliseconds = 20;
+constexpr int kRenderPeriods = 60;
+
 // Opens the skin in a skin window inside a top-level window of the size and
 // writes the skin window's pixels. The messages of the load go to the log.
-bool RenderSkin(const CArguments& arguments) {
+// With a plug-in session, the skin is read as the editor reads it and shows
+// the instance's spectra.
+bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
   namespace P = Orrin::Platform;
+  Orrin::System::CManualClock clock;
+  if (session)
+    P::SetWindowSystemClock(&clock);
   P::WNDCLASS windowClass{};
   windowClass.lpfnWndProc = P::DefWindowProc;
   windowClass.lpszClassName = "OrrinSkinRenderHost";
@@ -367,13 +478,26 @@ bool RenderSkin(const CArguments& arguments) {
     Orrin::SkinEngine::CGUISkinWindow window;
     CPrintedReport report;
     window.SetParseReportSink(&report);
+    if (session)
+      session->SetDefines(window.GetVariables());
     for (const auto& [name, value] : arguments.defines)
       window.GetVariables().SetValue(name.c_str(), value.c_str());
-    const bool opened = window.OpenSkin(arguments.file, *hostWidget);
+    bool opened = false;
+    if (!session) {
+      opened = window.OpenSkin(arguments.file, *hostWidget);
+    } else if (const Orrin::SkinEngine::ISkinModelExposure* exposure = window.PreParseSkin(arguments.file)) {
+      session->Publish(window.GetSkinData().GetSkinModel(), *exposure);
+      opened = window.OpenSkin(arguments.file, *hostWidget);
+    }
     if (opened) {
       window.SetPosition(Orrin::Graphics::C2DPoint(0, 0));
       window.SetSize(Orrin::Graphics::C2DSize(arguments.width, arguments.height));
       P::PumpUntilIdle();
+      for (int period = 0; session && period < kRenderPeriods; ++period) {
+        session->Stream(CPluginSession::kRate * kRenderPeriodMilliseconds / 1000);
+        clock.AdvanceMilliseconds(kRenderPeriodMilliseconds);
+        P::PumpUntilIdle();
+      }
       P::SWindowImage image;
       succeeded = P::CaptureWindow(window.GetHandle(), image);
       // The picture is opaque: what a 32-bit drawing left transparent shows
@@ -392,6 +516,8 @@ bool RenderSkin(const CArguments& arguments) {
   P::DestroyWindow(host);
   P::PumpUntilIdle();
   Orrin::GUI::DestroyWidgetAdapters();
+  if (session)
+    P::SetWindowSystemClock(nullptr);
   return succeeded;
 }
 
@@ -431,8 +557,22 @@ int main(int argc, char** argv) {
   Orrin::SkinEngine::RegisterGraphElementBuilders();
   Orrin::SkinEngine::RegisterImageElementBuilders();
   Orrin::SkinEngine::Register3DViewElementBuilders();
+  std::unique_ptr<CPluginSession> session;
+  if (arguments.plugin) {
+    if (modelFile) {
+      std::fputs("orrin-skin: --plugin reads skins, not model files\n", stderr);
+      return kBadArguments;
+    }
+    // The parameter widgets' elements need the plug-in's objects: they are
+    // built only over an instance.
+    Orrin::SkinEngine::RegisterParamWidgetElements();
+    session = std::make_unique<CPluginSession>();
+    int status = kFailed;
+    if (!session->Open(arguments.library, status))
+      return status;
+  }
   if (arguments.render) {
-    const bool rendered = RenderSkin(arguments);
+    const bool rendered = RenderSkin(arguments, session.get());
     std::fputs(rendered ? "render succeeded: " : "render failed: ", stdout);
     WriteText(stdout, arguments.file);
     std::fputc('\n', stdout);
@@ -451,9 +591,22 @@ int main(int argc, char** argv) {
     Orrin::SkinEngine::CSkinUIFactory factory(&log, &parser, window, nullptr);
     // The parser forgets its variables after each pass: both passes get them
     // from the factory.
+    auto& variables = factory.GetHandler().GetModelFactory().GetVariables();
+    if (session)
+      session->SetDefines(variables);
     for (const auto& [name, value] : arguments.defines)
-      factory.GetHandler().GetModelFactory().GetVariables().SetValue(name.c_str(), value.c_str());
-    succeeded = factory.Parse(arguments.file);
+      variables.SetValue(name.c_str(), value.c_str());
+    if (!session) {
+      succeeded = factory.Parse(arguments.file);
+    } else if (factory.PreParse(arguments.file)) {
+      // As the editor does: the plug-in's objects under the names the
+      // pre-pass found in use, then the main pass.
+      auto& model = window.GetSkinData().GetSkinModel();
+      session->Publish(model, model.GetExposure());
+      succeeded = factory.Parse(arguments.file);
+    } else {
+      log.Log(IMessageLog::kError, Orrin::SkinEngine::CSkinUIFactory::kParsingFailed, 0);
+    }
   } else {
     succeeded = parser.Parse(arguments.file);
   }

@@ -57,12 +57,16 @@
 #include "plugin/gui/GUIConnections.h"
 #include "plugin/gui/PluginModelObjects.h"
 #include "tools/ModelListing.h"
+#include "tools/PluginInstance.h"
+#include "tools/TestSignal.h"
 #include "plugin/rtas/PluginCodes.h"
 #include "platform/presenter/X11Presenter.h"
 
 namespace {
 
 using OrrinTools::CIdleTimerProvider;
+using OrrinTools::CTestSignal;
+using OrrinTools::ISource;
 using OrrinTools::CsvField;
 using OrrinTools::Number;
 using OrrinTools::ParseNumber;
@@ -70,7 +74,6 @@ using OrrinTools::ParseNumber;
 
 namespace SDK = Orrin::Platform::SDK;
 using Orrin::Platform::Host::CHostedInstance;
-using Orrin::Platform::Host::CPlugInLibrary;
 
 constexpr int kExitPluginFailed = 1;
 constexpr int kExitBadArguments = 2;
@@ -168,15 +171,9 @@ void PrintHelp() {
       "the plug-in refuses the chunk of --load-chunk.\n");
 }
 
-std::string DefaultPluginPath() {
-  std::string path = Orrin::Platform::GetExecutablePath();
-  const std::size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libspectrel.so";
-}
-
 COptions ParseOptions(int argc, char** argv) {
   COptions options;
-  options.plugin = DefaultPluginPath();
+  options.plugin = OrrinTools::PluginBesideProgram();
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     if (option == "--help" || option == "-h") {
@@ -250,63 +247,6 @@ COptions ParseOptions(int argc, char** argv) {
     throw CFailure{"--block needs at least 1 sample"};
   return options;
 }
-
-// What the instance is fed: channels of float samples, block after block.
-class ISource {
-public:
-  // Fills up to `count` samples of every channel; returns how many it filled
-  // (0 at the end).
-  virtual int Fill(std::vector<std::vector<float>>& channels, int count) = 0;
-  // Starts again from the beginning; false when it cannot (a pipe).
-  virtual bool Rewind() = 0;
-  virtual ~ISource() = default;
-};
-
-// A sine at -12 dBFS in every channel plus pink noise at about -30 dBFS, a
-// different noise per channel.
-class CTestSignal : public ISource {
-public:
-  CTestSignal(double tone, double rate, double seconds, int channels)
-      : m_step(2.0 * std::numbers::pi * tone / rate), m_length(long(seconds * rate)), m_remaining(m_length),
-        m_pink(std::size_t(channels)) {}
-
-  bool Rewind() override {
-    m_remaining = m_length;
-    return true;
-  }
-
-  int Fill(std::vector<std::vector<float>>& channels, int count) override {
-    const int n = int(std::min<long>(count, m_remaining));
-    for (int i = 0; i < n; ++i) {
-      const float tone = float(0.25 * std::sin(m_phase));
-      m_phase = std::fmod(m_phase + m_step, 2.0 * std::numbers::pi);
-      for (std::size_t c = 0; c < channels.size(); ++c)
-        channels[c][std::size_t(i)] = tone + 0.05f * m_pink[c].Next(m_random);
-    }
-    m_remaining -= n;
-    return n;
-  }
-
-private:
-  // Pink noise from white noise through three first-order filters.
-  struct CPink {
-    float Next(std::minstd_rand& random) {
-      const float white = std::uniform_real_distribution<float>(-1.0f, 1.0f)(random);
-      b0 = 0.99765f * b0 + white * 0.0990460f;
-      b1 = 0.96300f * b1 + white * 0.2965164f;
-      b2 = 0.57000f * b2 + white * 1.0526913f;
-      return (b0 + b1 + b2 + white * 0.1848f) * 0.25f;
-    }
-    float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
-  };
-
-  double m_step;
-  double m_phase = 0.0;
-  long m_length;
-  long m_remaining;
-  std::minstd_rand m_random{1};
-  std::vector<CPink> m_pink;
-};
 
 // An audio file read block by block (it may be a pipe, whose header cannot
 // tell its length): its channel c feeds host channel c, and its last channel
@@ -744,25 +684,13 @@ int Run(const COptions& options) {
   if (!options.compareChunk.empty())
     compareChunk = ReadFile(options.compareChunk);
 
-  CPlugInLibrary library;
+  OrrinTools::CPluginInstance plugin;
   std::string error;
-  if (!library.Load(options.plugin, error))
-    throw CFailure{"cannot load the plug-in: " + error};
-  const std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
-  if (!group)
-    throw CFailure{"the plug-in " + options.plugin + " gives no process group", kExitPluginFailed};
-  SDK::IPlugInEffectType* type = nullptr;
-  for (std::int32_t i = 0; i < group->GetEffectTypeCount(); ++i)
-    if (group->GetEffectType(i)->GetInputChannels() == (options.mono ? 1 : 2))
-      type = group->GetEffectType(i);
-  if (!type)
-    throw CFailure{std::string("the plug-in has no ") + (options.mono ? "mono" : "stereo") + " type"};
-  SDK::TErr result = SDK::kNoErr;
-  const std::unique_ptr<CHostedInstance> instance =
-      CHostedInstance::Create(*type, rate, true, result);
-  if (!instance)
-    throw CFailure{"the plug-in cannot create an instance (error " + std::to_string(result) + ")",
-                   kExitPluginFailed};
+  if (!plugin.Open(options.plugin, options.mono, rate, error))
+    throw CFailure{error, plugin.GetFailure() == OrrinTools::CPluginInstance::EFailure::kPlugin ? kExitPluginFailed
+                                                                                                 : kExitBadArguments};
+  SDK::IPlugInEffectType* type = &plugin.GetType();
+  CHostedInstance* instance = &plugin.GetInstance();
 
   if (options.list) {
     for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)

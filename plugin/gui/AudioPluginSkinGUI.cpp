@@ -325,16 +325,20 @@ bool CAudioPluginSkinGUI::LoadSkinFile() {
   const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString());
   if (!exposure)
     return false;
-  SkinEngine::ISkinModel& model = m_skinWindow.GetSkinData().GetSkinModel();
-  ExposePluginObjects(m_connections, model, exposure, &m_changeRelay, &m_modificationCommand,
+  PublishToSkinModel(m_skinWindow.GetSkinData().GetSkinModel(), *exposure);
+  return m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation);
+}
+
+void CAudioPluginSkinGUI::PublishToSkinModel(SkinEngine::ISkinModel& model,
+                                             const SkinEngine::ISkinModelExposure& exposure) {
+  ExposePluginObjects(m_connections, model, &exposure, &m_changeRelay, &m_modificationCommand,
                       &m_midiInputEditCommand, &m_midiOutputEditCommand);
-  PublishNamedActions(model, *exposure);
+  PublishNamedActions(model, exposure);
   if (IAudioPluginModel* pluginModel = m_connections.GetModel()) {
     for (SkinEngine::ISkinModel* offering : {pluginModel->GetModel(), pluginModel->GetSharedModel()})
       if (offering)
-        ExposeSharedModelProxies(model, *offering, exposure);
+        ExposeSharedModelProxies(model, *offering, &exposure);
   }
-  return m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation);
 }
 
 void CAudioPluginSkinGUI::PublishNamedActions(SkinEngine::ISkinModel& model,

@@ -110,6 +110,11 @@ public:
   // Skin choice (editor's thread).
   // One attempt to show the current skin file.
   bool LoadSkinFile();
+  // What the editor gives a skin's model before the skin's main pass, under
+  // the names the skin uses (its pre-pass's exposure): the plug-in's objects,
+  // the named actions and the proxies of the plug-in's models. The skin's
+  // variables get the plug-in's defines from SetPluginDefines.
+  void PublishToSkinModel(SkinEngine::ISkinModel& model, const SkinEngine::ISkinModelExposure& exposure);
   // Chooses the file by the use-global flag and runs the fall-back chain:
   // the file, the skin file dialog, the global skin, the factory default
   // skin, with their messages. False when nothing could be shown.
