@@ -57,6 +57,17 @@ inline int BoundedSampleCount(float count, int length) {
   return static_cast<int>(count < limit ? count : limit);
 }
 
+// The visible positions of an axis whose lines or labels stand one step
+// apart: the count as it is, fraction kept (a zoomed axis shows a
+// fractional number of steps, and the step is 1 / (count - 1)), held to the
+// same bound; NaN or below 0 gives 0.
+inline double BoundedPositionsCount(float count, int length) {
+  if (!(count > 0))
+    return 0.0;
+  const float limit = kMaxSamplesPerPixel * static_cast<float>(length < 1 ? 1 : length);
+  return static_cast<double>(count < limit ? count : limit);
+}
+
 // Where a graph draws: on the given surface when its bitmap's pixels are
 // addressable, otherwise into an offscreen 32-bit bitmap of the graph's size
 // (resized when it differs), clipped to the area being drawn, which Present

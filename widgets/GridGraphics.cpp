@@ -14,10 +14,11 @@ using Graphics::IDrawSurface;
 namespace {
 
 // The visible positions of an axis of a given length: its configuration's
-// count, or one a pixel for a continuous axis, bounded for the length.
-int AxisCount(const Controls::IParamViewerConfig& config, int length) {
+// count (fractional when zoomed), or one a pixel for a continuous axis,
+// bounded for the length.
+double AxisCount(const Controls::IParamViewerConfig& config, int length) {
   const float count = config.GetVisiblePositionsCount();
-  return BoundedSampleCount(count == -1.0f ? static_cast<float>(length) : count, length);
+  return BoundedPositionsCount(count == -1.0f ? static_cast<float>(length) : count, length);
 }
 
 // int(p x length + 0.5) in double, held to the pixel band.
@@ -70,14 +71,14 @@ void CGridGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion*
     return;
   surface.SaveState();
   surface.SetTransparentBackground(true);
-  const int xCount = m_xEnabled ? AxisCount(m_xConfig, size.width) : 0;
-  const int yCount = m_yEnabled ? AxisCount(m_yConfig, size.height) : 0;
+  const double xCount = m_xEnabled ? AxisCount(m_xConfig, size.width) : 0.0;
+  const double yCount = m_yEnabled ? AxisCount(m_yConfig, size.height) : 0.0;
   DrawAxis(surface, true, xCount);
   DrawAxis(surface, false, yCount);
   const float xOrigin = m_xConfig.GetDefaultPosition(false);
-  if (xCount > 0 && std::isfinite(xOrigin)) {
+  const int x = std::isfinite(xOrigin) ? AxisPixel(xOrigin, size.width - 1) : -1;
+  if (xCount > 0 && x >= 0 && x < size.width) {
     TakePen(surface, EPen::kOrigin);
-    const int x = AxisPixel(xOrigin, size.width - 1);
     surface.DrawLine(C2DPoint(x, 0), C2DPoint(x, size.height));
   }
   surface.RestoreState();
@@ -88,17 +89,17 @@ void CGridGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion*
 // the widget. Walking toward larger positions, the subdivisions of an
 // interval lie before its main line (u - offset); walking toward smaller
 // ones, after it (u + offset).
-void CGridGraphics::DrawAxis(IDrawSurface& surface, bool vertical, int count) {
+void CGridGraphics::DrawAxis(IDrawSurface& surface, bool vertical, double count) {
   const Graphics::C2DSize size = GetSize();
   const int length = vertical ? size.width : size.height;
   // On an axis of one pixel every position is that pixel: no walk.
-  if (count < 2 || length < 2)
+  if (!(count > 1.0) || length < 2)
     return;
   const Controls::IParamViewerConfig& config = vertical ? m_xConfig : m_yConfig;
   const double origin = config.GetDefaultPosition(false);
   if (!std::isfinite(origin))
     return;
-  const double step = 1.0 / double(count - 1);
+  const double step = 1.0 / (count - 1.0);
   const double scale = double(length - 1);
   const int intervalPixels = static_cast<int>(step * scale);
   const int subdivisions = std::clamp(vertical ? m_xSubdivCount : m_ySubdivCount, 0, std::max(0, intervalPixels - 1));
@@ -113,22 +114,25 @@ void CGridGraphics::DrawAxis(IDrawSurface& surface, bool vertical, int count) {
   const auto offset = [&](int k) {
     return AxisPixel(double(k) * step / double(subdivisions + 1), scale);
   };
-  const auto subdivide = [&](int u, int direction, bool tail) {
+  const auto subdivide = [&](int u, int direction) {
     TakePen(surface, EPen::kSubdiv);
     for (int k = 1; k <= subdivisions; ++k) {
       const int at = u + direction * offset(k);
-      if (!tail || (at >= 0 && at <= last))
+      if (at >= 0 && at <= last)
         line(at);
     }
   };
 
-  if (!vertical) {
+  // Lines outside the widget are left out (the surface would clip them): a
+  // zoomed axis may put its origin and its first line far away.
+  const auto inside = [last](int u) { return u >= 0 && u <= last; };
+  if (!vertical && inside(AxisPixel(origin, scale))) {
     TakePen(surface, EPen::kOrigin);
     line(AxisPixel(origin, scale));
   }
   // Both walks start where the view begins (positions before -step show
   // nothing) and take at most the visible positions and the two tails.
-  const double limit = double(count) + 4.0;
+  const double limit = std::ceil(count) + 4.0;
   for (int direction : {1, -1}) {
     // First k with origin + direction x k x step near the view's start.
     const double before = direction > 0 ? std::floor(-origin / step) - 1.0 : std::floor((origin - 1.0) / step) - 1.0;
@@ -141,12 +145,14 @@ void CGridGraphics::DrawAxis(IDrawSurface& surface, bool vertical, int count) {
       u = AxisPixel(origin + double(direction) * double(k) * step, scale);
       if (direction > 0 ? u > last : u < 0)
         break;
-      subdivide(u, -direction, false);
+      if (!inside(u))
+        continue;
+      subdivide(u, -direction);
       TakePen(surface, EPen::kMain);
       line(u);
     }
     // The last, partly visible interval.
-    subdivide(u, -direction, true);
+    subdivide(u, -direction);
   }
 }
 

@@ -64,7 +64,7 @@ private:
   void TakePen(Graphics::IDrawSurface& surface, EPen pen);
   // The main and subdivision lines of one axis, walking away from the origin
   // both ways; bounded by the visible positions.
-  void DrawAxis(Graphics::IDrawSurface& surface, bool vertical, int count);
+  void DrawAxis(Graphics::IDrawSurface& surface, bool vertical, double count);
 
   Controls::IParamViewerConfig& m_xConfig;
   Controls::IParamViewerConfig& m_yConfig;

@@ -63,15 +63,16 @@ void CGUIRulerGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DReg
   const Graphics::C2DSize size = GetSize();
   const bool vertical = m_orientation == 1;
   const float visible = m_config.GetVisiblePositionsCount();
-  // One label a pixel at most, however many positions the axis has.
+  // One label a pixel at most, however many positions the axis has; a
+  // zoomed axis shows a fractional count of steps.
   const int length = vertical ? size.height : size.width;
-  const int count =
-      BoundedSampleCount(visible == -1.0f ? static_cast<float>(size.width) : visible, length < 1 ? 1 : length);
-  if (count < 2)
+  const double count =
+      BoundedPositionsCount(visible == -1.0f ? static_cast<float>(size.width) : visible, length < 1 ? 1 : length);
+  if (!(count > 1.0))
     return;
   surface.SetTransparentBackground(true);
   m_labelParam.GetInfo().Copy(m_config.GetParamInfo());
-  const double step = 1.0 / double(count - 1);
+  const double step = 1.0 / (count - 1.0);
   const double origin = m_config.GetDefaultPosition(false);
   if (!std::isfinite(origin))
     return;
@@ -108,7 +109,7 @@ void CGUIRulerGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DReg
   for (int direction : {1, -1}) {
     const double start = direction > 0 ? std::ceil((low - origin) / step) : std::ceil((origin - high) / step);
     const double first = start < 1.0 ? 1.0 : start;
-    for (double k = first; k < first + double(count) + 2.0; k += 1.0) {
+    for (double k = first; k < first + std::ceil(count) + 2.0; k += 1.0) {
       const double position = origin + double(direction) * k * step;
       if (position > high || position < low)
         break;

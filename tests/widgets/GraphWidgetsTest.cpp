@@ -343,6 +343,21 @@ TEST(Grid, ALogarithmicAxisPutsItsDecadesEvenly) {
   EXPECT_NEAR(200.0f, grid.GetXConfig().PositionToValue(1.0f / 3.0f), 0.05f);
 }
 
+// Zoomed by 1.25, an axis of five positions shows 4.2 of them: its lines
+// stay on the values 1, 2 and 3, a fractional step apart (3.2 steps over
+// the width), not on a whole number of steps.
+TEST(Grid, AZoomedAxisKeepsItsLinesOnTheirValues) {
+  CParamInfo x("", 0, kContinuous, 4, 0, nullptr, nullptr);
+  CParamInfo y("", 0, kContinuous, 1, 0, nullptr, nullptr);
+  CGUIGrid grid(x, y);
+  grid.GetXConfig().SetPositionsCount(5);
+  grid.GetXConfig().SetZoom(1.25f);
+  grid.GetYConfig().SetPositionsCount(2);
+  EXPECT_EQ((TCalls{"x31 R", "x63 R", "x94 R", "y9 B", "y0 R", "x0 B"}), GridLines(grid.GetGridGraphics(), 101, 10));
+  for (const float value : {1.0f, 2.0f, 3.0f})
+    EXPECT_NEAR(value * 31.25f, grid.GetXConfig().ValueToPosition(value, false) * 100.0f, 0.01f) << value;
+}
+
 // A one-pixel axis, a continuous axis and an origin far outside the view all
 // end, with only the lines that can show.
 TEST(Grid, WalksEndOnOnePixelAxesAndFarOrigins) {
@@ -469,6 +484,11 @@ TEST(Ruler, ZoomShowsTheLabelsOfTheVisibleWindowAndHugeCountsAreBounded) {
       inside.push_back(label);
   }
   EXPECT_EQ((TCalls{"0,0 2.0", "50,0 3.0", "100,0 4.0"}), inside);
+  // Zoomed by 1.25 from the start, 4.2 positions show: the labels stand on
+  // their values' pixels, a fractional step apart, as the grid's lines do.
+  ruler.GetConfig().SetZoom(1.25f);
+  ruler.GetConfig().SetOffset(0.0f);
+  EXPECT_EQ((TCalls{"0,0 0.0", "31,0 1.0", "63,0 2.0", "94,0 3.0"}), Labels(graphics, 101, 16));
   // A positions count far beyond the width: one label a pixel at most.
   CParamInfo wide("", 0, kContinuous, 1e9f, 0, nullptr, nullptr);
   CGUIRuler many(wide);
