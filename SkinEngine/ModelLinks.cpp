@@ -111,7 +111,7 @@ bool CSkinModelFactory::OnParamAnimatedLink(const IConstNamedAttributes& attribu
     return false;
   }
   Objects::CCaptureParamTimeLink* link =
-      CreateSingleLink(attributes, std::make_unique<Objects::CCaptureParamTimeLink>(*timer));
+      CreateSingleLink(attributes, std::make_unique<Objects::CCaptureParamTimeLink>(*timer, m_targetModel->GetClock()));
   if (!link)
     return false;
   bool result = ReadRefreshTime(*link, attributes);

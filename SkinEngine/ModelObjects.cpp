@@ -129,7 +129,7 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes)
   System::ITimerProvider* timer = RequireTimer(id, "create parameter animator");
   if (!timer)
     return false;
-  auto animator = std::make_unique<Objects::CCaptureParamAnimation>(*timer);
+  auto animator = std::make_unique<Objects::CCaptureParamAnimation>(*timer, m_targetModel->GetClock());
   Objects::CCaptureParamAnimation* raw = animator.get();
   if (!m_targetModel->AddObject(id, static_cast<IParamWrapper*>(animator.release()), flags, kOwnedByModel))
     return false;
@@ -259,7 +259,8 @@ bool CSkinModelFactory::OnCurveFromParamOverTime(const IConstNamedAttributes& at
     return false;
   return AddRecorder<IConstCurveWrapper, Objects::IConstCaptureParam>(
       attributes, id, flags,
-      std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer),
+      std::make_unique<Objects::CCurveFromParamOverTime>(&m_targetModel->GetMissingParam(), *timer,
+                                                         m_targetModel->GetClock()),
       &Objects::CCurveFromParamOverTime::SetParam, "param_id");
 }
 
@@ -275,7 +276,8 @@ bool CSkinModelFactory::OnSurfaceFromCurveOverTime(const IConstNamedAttributes& 
     return false;
   return AddRecorder<IConstSurfaceWrapper, Objects::IConstCaptureCurve>(
       attributes, id, flags,
-      std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer),
+      std::make_unique<Objects::CCaptureSurfaceFromCurveOverTime>(&m_targetModel->GetMissingCurve(), *timer,
+                                                                 m_targetModel->GetClock()),
       &Objects::CCaptureSurfaceFromCurveOverTime::SetCurve, "curve_id");
 }
 

@@ -273,7 +273,9 @@ void CForEachSkinCollection::Recount() {
 
 CSkinModelCollectionItem::CSkinModelCollectionItem(ISkinModel& parent, std::shared_ptr<CCollectionItemsContext> context)
     : m_parent(parent), m_context(std::move(context)),
-      m_model(parent.GetTimerProvider(), parent.GetThreadInvoker(), nullptr) {}
+      m_model(parent.GetTimerProvider(), parent.GetThreadInvoker(), nullptr) {
+  m_model.SetClock(&parent.GetClock());
+}
 
 CSkinModelCollectionItem::~CSkinModelCollectionItem() {
   CSkinModelCollectionItem::Disconnect();

@@ -39,6 +39,7 @@
 #include "SkinEngine/DynamicObjectsDictionary.h"
 #include "SkinEngine/SkinModelExposure.h"
 #include "core/CharString.h"
+#include "core/Clock.h"
 #include "core/Commands.h"
 #include "core/DataStream.h"
 #include "core/Events.h"
@@ -120,6 +121,9 @@ public:
   // May be null.
   virtual System::ITimerProvider* GetTimerProvider() const = 0;
   virtual System::IThreadInvoker* GetThreadInvoker() const = 0;
+  // The clock the timer provider's ticks follow: recorders and animations
+  // of the model measure their time on it.
+  virtual const System::IClock& GetClock() const = 0;
 
   // Registers a parameter, curve, surface or string under id with the given
   // exposure flags and ownership; false when a name it publishes is taken
@@ -259,6 +263,10 @@ public:
   DataModel::Objects::IConstAction& GetMissingAction() override { return m_missingAction; }
   System::ITimerProvider* GetTimerProvider() const override { return m_timerProvider; }
   System::IThreadInvoker* GetThreadInvoker() const override { return m_threadInvoker; }
+  // The process's steady clock unless set (null sets it back); the clock
+  // must outlive the model's objects.
+  const System::IClock& GetClock() const override { return m_clock ? *m_clock : System::GetSteadyClock(); }
+  void SetClock(const System::IClock* clock) { m_clock = clock; }
 
   bool AddObject(const char* id, DataModel::Objects::CCaptureParam* object, int flags, int ownership) override;
   bool AddObject(const char* id, IParamWrapper* object, int flags, int ownership) override;
@@ -366,6 +374,7 @@ private:
   DataModel::Objects::CCaptureString m_missingString;
   DataModel::Objects::CAction m_missingAction{nullptr, false};
   System::ITimerProvider* m_timerProvider;
+  const System::IClock* m_clock = nullptr;
   System::IThreadInvoker* m_threadInvoker;
   CDynamicObjectsDictionary m_persistent;
   CDynamicObjectsDictionary m_exposed;

@@ -30,6 +30,20 @@ private:
   Platform::HWND m_owner;
 };
 
+// The window system's clock as it is at each reading (tests and benchmarks
+// drive it by hand): the clock of the window's timers, on which the skin's
+// model runs unless its refresh priority moves it to a threaded timer.
+class CWindowSystemClock final : public System::IClock {
+public:
+  std::int64_t GetCount() const override { return Platform::GetWindowSystemClock().GetCount(); }
+  std::int64_t GetFrequency() const override { return Platform::GetWindowSystemClock().GetFrequency(); }
+};
+
+const System::IClock& WindowTimersClock() {
+  static const CWindowSystemClock clock;
+  return clock;
+}
+
 // Notifies an event provider (posted to the window's thread).
 class CNotifyCommand : public Core::ICommand {
 public:
@@ -46,6 +60,7 @@ CGUISkinWindow::CGUISkinWindow()
     : m_threadedTimer(GetThreadInvoker()), m_timerSerializer(CCustomWidget::GetTimerProvider()),
       m_invocations(GetThreadInvoker(), m_timerSerializer), m_data(&m_timerSerializer, &m_invocations, &m_log),
       m_parser(&m_log), m_factory(&m_log, &m_parser, *this, &GUI::CResourcesManager::GetInstance()) {
+  m_data.GetModel().SetClock(&WindowTimersClock());
   m_data.GetCaptureEventProvider().AddListener(m_captureListener);
   m_data.GetReleaseEventProvider().AddListener(m_releaseListener);
 }
@@ -175,10 +190,15 @@ void CGUISkinWindow::SetRefreshPriority(int priority) {
   if (priority == m_data.GetRefreshPriority())
     return;
   m_data.SetRefreshPriority(priority);
-  if (priority == 1 || priority == 2)
+  // The model's time is that of the timers it runs on: the threaded timer's
+  // is the steady clock.
+  if (priority == 1 || priority == 2) {
     m_timerSerializer.SetTimerProvider(m_threadedTimer);
-  else
+    m_data.GetModel().SetClock(nullptr);
+  } else {
     m_timerSerializer.SetTimerProvider(CCustomWidget::GetTimerProvider());
+    m_data.GetModel().SetClock(&WindowTimersClock());
+  }
 }
 
 void CGUISkinWindow::SetRootCell(Layout::ILayoutCell* cell) {

@@ -9,6 +9,7 @@ namespace Orrin::SkinEngine {
 CSkinUICollectionItem::CSkinUICollectionItem(ISkinUI& owner)
     : m_owner(owner),
       m_data(owner.GetSkinModel().GetTimerProvider(), owner.GetSkinModel().GetThreadInvoker(), nullptr) {
+  m_data.GetModel().SetClock(&owner.GetSkinModel().GetClock());
   m_owner.AddCaptureSource(&m_data);
 }
 

@@ -150,6 +150,35 @@ TEST_F(SkinWindow, RefreshPriorityRetargetsTheTimerOnce) {
   EXPECT_EQ(window.GetSkinData().GetRefreshPriority(), 1);
 }
 
+// The skin's model runs on the window's timers, and its recorders stamp their
+// points on the same clock: points recorded every 100 ms of that clock lie
+// 0.1 s apart in the history, however fast the ticks came.
+TEST_F(SkinWindow, RecordersMeasureTimeOnTheClockOfTheWindowsTimers) {
+  ASSERT_TRUE(window.OpenSkin(Write(R"(<SKIN><MODEL>
+    <PARAM id="level" min="0" max="10"/>
+    <CURVE_FROM_PARAM_OVER_TIME id="history" param_id="level" duration_ms="1000" refresh_time_ms="100"
+                                persistent="true"/>
+  </MODEL></SKIN>)").c_str(),
+                              Host()))
+      << testing::PrintToString(sink.reports);
+  CSkinModel& model = window.GetSkinData().GetModel();
+  auto* level = Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*model.GetObjects().Get("level"));
+  auto* history = Runtime::QueryInterface<DataModel::Objects::IConstCaptureCurve>(*model.GetObjects().Get("history"));
+  ASSERT_TRUE(level && history);
+  for (const float value : {2.0f, 2.0f, 7.0f}) {
+    level->SetValue(value);
+    for (int step = 0; step < 10; ++step) {
+      Advance(10);
+      P::PumpUntilIdle();
+    }
+  }
+  const Math::IFunction& recorded = history->GetValue();
+  EXPECT_FLOAT_EQ(recorded.GetValue(0.0f), 7.0f);
+  EXPECT_NEAR(recorded.GetValue(-0.05f), 4.5f, 0.01f);
+  EXPECT_FLOAT_EQ(recorded.GetValue(-0.1f), 2.0f);
+  EXPECT_FLOAT_EQ(recorded.GetValue(-0.15f), 2.0f);
+}
+
 TEST_F(SkinWindow, TheContextCommandRunsOnRightClickAndCtrlLeftClick) {
   CCount context;
   window.SetContextCommand(&context);
