@@ -449,9 +449,10 @@ private:
 
 // How render lets a plug-in skin refresh before its picture is taken: the
 // window system's timers run on a clock of ours, which moves a refresh
-// period for each period of the signal streamed.
+// period for each period of the signal streamed; eleven seconds, so that
+// what a skin records over time (a sonogram's ten seconds) is full too.
 constexpr int kRenderPeriodMilliseconds = 20;
-constexpr int kRenderPeriods = 60;
+constexpr int kRenderPeriods = 550;
 
 // Opens the skin in a skin window inside a top-level window of the size and
 // writes the skin window's pixels. The messages of the load go to the log.

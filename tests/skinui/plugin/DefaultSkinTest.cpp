@@ -2,7 +2,8 @@
 // defines set and the objects of an instance published first, the instance
 // fed a tone and noise through the analyser. It loads without a message,
 // opens at its size, shows the mean's three spectra on the grid in their own
-// colours and hides the others; what it shows is compared with a golden
+// colours and hides the others; freezes them, zooms into a dragged rectangle
+// and shows the sonogram. What each view shows is compared with a golden
 // picture and written beside the build for people to look at.
 
 #include <gtest/gtest.h>
@@ -21,6 +22,8 @@
 #include "dsp/analyser/SpectrelMulti.h"
 #include "gui/WidgetTestSupport.h"
 #include "pictures/Pictures.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/Presentation.h"
 #include "platform/gui/ScriptedInput.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "plugin/PluginInternals.h"
@@ -66,29 +69,30 @@ public:
   }
   ~CAnalyserInstance() { internals.UnbindHostParams(); }
 
-  // A 1 kHz tone at -12 dBFS in both channels, the right one with white
-  // noise at about -50 dBFS (the same noise every run), through the analyser
-  // in blocks of 512, the outputs published at the refresh rate.
-  void Feed(double seconds) {
+  // A tone (1 kHz unless told) at -12 dBFS in both channels (silence with an
+  // amplitude of 0), the right one with white noise at about -50 dBFS (the
+  // same noise every run), through the analyser in blocks of up to 512, the outputs
+  // published at the refresh rate.
+  void Feed(double seconds, double tone = 1000.0, double amplitude = 0.25) {
     constexpr int kBlock = 512;
     std::vector<float> left(kBlock), right(kBlock);
     DSP::CAudioStream views[2];
     DSP::CAudioStreams streams(views, 2);
-    const auto blocks = static_cast<int>(seconds * kSampleRate / kBlock);
-    for (int b = 0; b < blocks; ++b) {
-      for (int i = 0; i < kBlock; ++i) {
+    for (long long remaining = std::llround(seconds * kSampleRate); remaining > 0; remaining -= kBlock) {
+      const int count = static_cast<int>(std::min<long long>(remaining, kBlock));
+      for (int i = 0; i < count; ++i) {
         const double t = static_cast<double>(m_sample++) / kSampleRate;
-        const float tone = static_cast<float>(0.25 * std::sin(2.0 * 3.14159265358979 * 1000.0 * t));
+        const float sine = static_cast<float>(amplitude * std::sin(2.0 * 3.14159265358979 * tone * t));
         m_noise = m_noise * 1664525u + 1013904223u;
         const float noise = (static_cast<float>(m_noise >> 8) / 16777216.0f - 0.5f) * 0.011f;
-        left[static_cast<std::size_t>(i)] = tone;
-        right[static_cast<std::size_t>(i)] = tone + noise;
+        left[static_cast<std::size_t>(i)] = sine;
+        right[static_cast<std::size_t>(i)] = sine + noise;
       }
-      views[0].Set(left.data(), kBlock);
-      views[1].Set(right.data(), kBlock);
-      const DSP::CProcessData data{&streams, &streams, kBlock, nullptr, nullptr};
+      views[0].Set(left.data(), count);
+      views[1].Set(right.data(), count);
+      const DSP::CProcessData data{&streams, &streams, count, nullptr, nullptr};
       internals.GetFilter().Process(data);
-      internals.AdvanceOutputSync(kBlock);
+      internals.AdvanceOutputSync(count);
       DSP::IOutputDataSync& sync = internals.GetOutputDataSync();
       if (sync.IsUpdateDue()) {
         sync.ResetCounter();
@@ -109,6 +113,19 @@ private:
 };
 
 std::string DefaultSkinPath() { return std::string(ORRIN_DATA_FOLDER) + "/Skins/default.xml"; }
+
+// Where things are at 960 x 560. The graph's frame: pixels 64 to 933 across
+// and 50 to 429 down; at the whole range a frequency lies at its logarithm's
+// share of 10 Hz to 22 kHz, a level at its share of 0 to -120 dB.
+constexpr int kGraphLeft = 64, kGraphRight = 933, kGraphTop = 50, kGraphBottom = 429;
+int FrequencyX(double hertz) {
+  return int(std::lround(kGraphLeft + std::log10(hertz / 10.0) / std::log10(2200.0) * (kGraphRight - kGraphLeft)));
+}
+int LevelY(double decibels) { return int(std::lround(kGraphTop - decibels / 120.0 * (kGraphBottom - kGraphTop))); }
+// The tool bar's buttons, at their centres.
+constexpr P::POINT kSpectrumTab{106, 25}, kSonogramTab{192, 25};
+constexpr P::POINT kRange120{645, 25}, kRange90{680, 25}, kRange60{715, 25};
+constexpr P::POINT kFullRange{806, 25}, kFreeze{892, 25};
 
 // How many pixels of the picture are within the tolerance of the colour in
 // every channel.
@@ -171,6 +188,26 @@ protected:
     return picture;
   }
 
+  // A parameter of the skin's model, null when there is none.
+  DataModel::Objects::ICaptureParam* Param(const char* name) {
+    Runtime::IDynamicObject* object = window.GetSkinData().GetModel().GetObjects().Get(name);
+    return object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
+  }
+  float Value(const char* name) {
+    Runtime::IDynamicObject* object = window.GetSkinData().GetModel().GetObjects().Get(name);
+    auto* param = object ? Runtime::QueryInterface<DataModel::Objects::IConstCaptureParam>(*object) : nullptr;
+    return param ? param->GetValue() : std::nanf("");
+  }
+  // Audio and time together, as while a host plays: the analyser fed one
+  // refresh period (20 ms) at a time, the editor's timers run after each.
+  void Stream(double seconds, double tone = 1000.0, double amplitude = 0.25) {
+    for (int period = 0, periods = int(std::lround(seconds / 0.02)); period < periods; ++period) {
+      instance.Feed(0.02, tone, amplitude);
+      Advance(20);
+      P::PumpUntilIdle();
+    }
+  }
+
   P::HWND m_top = nullptr;
   CAnalyserInstance instance;
   CRecordingSink sink;
@@ -219,27 +256,22 @@ TEST_F(DefaultSkin, ShowsTheMeansSpectraOnTheGrid) {
 
 TEST_F(DefaultSkin, TheShownSpectraAreSavedWithTheInstance) {
   ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
-  CSkinModel& model = window.GetSkinData().GetModel();
-  const auto param = [&](const char* name) {
-    Runtime::IDynamicObject* object = model.GetObjects().Get(name);
-    return object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
-  };
   for (int i = 0; i < 12; ++i) {
     const std::string show = "show.curve" + std::to_string(i);
     const std::string visible = "curve" + std::to_string(i) + ".visible";
-    ASSERT_NE(param(show.c_str()), nullptr) << show;
-    ASSERT_NE(param(visible.c_str()), nullptr) << visible;
-    EXPECT_EQ(param(visible.c_str())->GetValue(), i >= 6 && i <= 8 ? 1.0f : 0.0f) << visible;
+    ASSERT_NE(Param(show.c_str()), nullptr) << show;
+    ASSERT_NE(Param(visible.c_str()), nullptr) << visible;
+    EXPECT_EQ(Param(visible.c_str())->GetValue(), i >= 6 && i <= 8 ? 1.0f : 0.0f) << visible;
   }
   // Showing channel 1's instant spectrum shows its graph.
-  param("show.curve0")->SetValue(1.0f);
-  EXPECT_EQ(param("curve0.visible")->GetValue(), 1.0f);
+  Param("show.curve0")->SetValue(1.0f);
+  EXPECT_EQ(Param("curve0.visible")->GetValue(), 1.0f);
   CSkinModel::CState state;
-  model.GetState(state);
+  window.GetSkinData().GetModel().GetState(state);
   P::DestroyWindow(window.GetHandle());
   ASSERT_TRUE(Load());
-  EXPECT_EQ(param("show.curve0")->GetValue(), 1.0f);
-  EXPECT_EQ(param("curve0.visible")->GetValue(), 1.0f);
+  EXPECT_EQ(Param("show.curve0")->GetValue(), 1.0f);
+  EXPECT_EQ(Param("curve0.visible")->GetValue(), 1.0f);
 }
 
 } // namespace
@@ -294,17 +326,12 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
   EXPECT_STREQ(instance.inputs.Param(2).GetInfo().GetName(), "Speed");
 
   // The lamps of the matrix: Left's instant spectrum is shown by its lamp.
-  CSkinModel& model = window.GetSkinData().GetModel();
-  const auto param = [&](const char* name) {
-    Runtime::IDynamicObject* object = model.GetObjects().Get(name);
-    return object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
-  };
-  ASSERT_NE(param("show.curve0"), nullptr);
-  EXPECT_EQ(param("show.curve0")->GetValue(), 0.0f);
+  ASSERT_NE(Param("show.curve0"), nullptr);
+  EXPECT_EQ(Param("show.curve0")->GetValue(), 0.0f);
   Advance(1000);
   input.Click(handle, P::POINT{599, 487});
-  EXPECT_EQ(param("show.curve0")->GetValue(), 1.0f);
-  EXPECT_EQ(param("curve0.visible")->GetValue(), 1.0f);
+  EXPECT_EQ(Param("show.curve0")->GetValue(), 1.0f);
+  EXPECT_EQ(Param("curve0.visible")->GetValue(), 1.0f);
 
   // The precision menu lists ten values; the seventh is chosen.
   EXPECT_STREQ(instance.inputs.Param(1).GetInfo().GetName(), "Precision");
@@ -328,10 +355,10 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
 
   // Over the graph at 1 kHz and -20 dB the read-out follows the pointer.
   // (The pointer comes over the graph, then moves on it.)
-  input.MoveTo(handle, P::POINT{560, 120});
-  input.MoveTo(handle, P::POINT{584, 93});
-  EXPECT_NEAR(param("cursor.frequency")->GetValue(), 1000.0f, 25.0f);
-  EXPECT_NEAR(param("cursor.level")->GetValue(), -20.0f, 0.5f);
+  input.MoveTo(handle, P::POINT{560, 140});
+  input.MoveTo(handle, P::POINT{FrequencyX(1000.0), LevelY(-20.0)});
+  EXPECT_NEAR(Param("cursor.frequency")->GetValue(), 1000.0f, 25.0f);
+  EXPECT_NEAR(Param("cursor.level")->GetValue(), -20.0f, 0.5f);
   const OrrinTest::SPicture picture = Picture();
   OrrinTest::SaveToLook("default-skin-controls", picture);
 }
@@ -355,9 +382,8 @@ TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
   instance.Feed(0.3);
   ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
   EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
-  // The read-out's row lies in the graph's top-right corner (the frame's
-  // right line at x 933, its top at y 25).
-  constexpr int kX = 770, kY = 27, kW = 160, kH = 26;
+  // The read-out's row lies in the graph's top-right corner.
+  constexpr int kX = 770, kY = kGraphTop + 2, kW = 160, kH = 26;
   constexpr std::uint32_t kText = 0xD5DBE4;
   const auto readOut = [&] { return Crop(Picture(), kX, kY, kW, kH); };
   const OrrinTest::SPicture away = readOut();
@@ -367,23 +393,17 @@ TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
   const P::HWND handle = window.GetHandle();
   // Over the graph at 2 kHz and -40 dB: the frequency and level under the
   // pointer.
-  input.MoveTo(handle, P::POINT{560, 120});
-  input.MoveTo(handle, P::POINT{662, 160});
-  CSkinModel& model = window.GetSkinData().GetModel();
-  const auto value = [&](const char* name) {
-    Runtime::IDynamicObject* object = model.GetObjects().Get(name);
-    auto* param = object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
-    return param ? param->GetValue() : std::nanf("");
-  };
-  EXPECT_NEAR(value("cursor.frequency"), 2000.0f, 40.0f);
-  EXPECT_NEAR(value("cursor.level"), -40.0f, 0.5f);
+  input.MoveTo(handle, P::POINT{560, 140});
+  input.MoveTo(handle, P::POINT{FrequencyX(2000.0), LevelY(-40.0)});
+  EXPECT_NEAR(Value("cursor.frequency"), 2000.0f, 40.0f);
+  EXPECT_NEAR(Value("cursor.level"), -40.0f, 0.5f);
   const OrrinTest::SPicture over = readOut();
   OrrinTest::SaveToLook("default-skin-readout", over);
   EXPECT_GT(CountColor(over, kText, 40), 40);
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-readout", over, 48, 60), "");
 
   // Over the read-out itself the pointer is still over the graph.
-  input.MoveTo(handle, P::POINT{850, 40});
+  input.MoveTo(handle, P::POINT{850, kGraphTop + 15});
   EXPECT_GT(CountColor(readOut(), kText, 40), 40);
 
   // Off the graph, onto the frequency labels and then the knobs: gone, the
@@ -395,9 +415,9 @@ TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
     EXPECT_EQ(gone.pixels, away.pixels) << off.x << ", " << off.y;
   }
   // Out of the window straight from the graph: gone too.
-  input.MoveTo(handle, P::POINT{850, 40});
+  input.MoveTo(handle, P::POINT{850, kGraphTop + 15});
   ASSERT_GT(CountColor(readOut(), kText, 40), 40);
-  input.MoveTo(handle, P::POINT{kWidth + 200, 40});
+  input.MoveTo(handle, P::POINT{kWidth + 200, kGraphTop + 15});
   EXPECT_EQ(readOut().pixels, away.pixels);
 }
 
@@ -412,4 +432,259 @@ TEST_F(DefaultSkin, TheMenuButtonRunsTheEditorsMenu) {
   EXPECT_EQ(menuRequests.count, 1);
   input.Click(window.GetHandle(), P::POINT{300, 300});
   EXPECT_EQ(menuRequests.count, 1) << "the graph is no button";
+}
+
+namespace {
+
+// The graph's inside (the frame left out).
+OrrinTest::SPicture GraphOf(const OrrinTest::SPicture& picture) {
+  return Crop(picture, kGraphLeft + 1, kGraphTop + 1, kGraphRight - kGraphLeft - 1, kGraphBottom - kGraphTop - 1);
+}
+
+// The frequency labels under the graph.
+OrrinTest::SPicture FrequencyLabelsOf(const OrrinTest::SPicture& picture) {
+  return Crop(picture, kGraphLeft - 20, kGraphBottom + 12, kGraphRight - kGraphLeft + 40, 17);
+}
+
+// The level labels left of the graph.
+OrrinTest::SPicture LevelLabelsOf(const OrrinTest::SPicture& picture) {
+  return Crop(picture, 14, kGraphTop - 10, 34, kGraphBottom - kGraphTop + 21);
+}
+
+// The names of the dsp.output_curveN.paused switches and the sonogram's.
+std::vector<std::string> PausedSwitches() {
+  std::vector<std::string> names;
+  for (int i = 0; i < 12; ++i)
+    names.push_back("dsp.output_curve" + std::to_string(i) + ".paused");
+  names.push_back("sono.surface.paused");
+  return names;
+}
+
+} // namespace
+
+// Freeze holds every spectrum where it is, however the audio goes on, with
+// "Frozen" on the graph; a second click lets them follow the audio again.
+TEST_F(DefaultSkin, FreezeHoldsTheSpectraAndReleasesThem) {
+  instance.Feed(0.6);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
+  Stream(0.2);
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  constexpr std::uint32_t kBadgeText = 0xDFF4FF;
+  const auto badge = [&](const OrrinTest::SPicture& picture) {
+    return CountColor(Crop(picture, kGraphLeft + 8, kGraphTop + 6, 64, 18), kBadgeText, 40);
+  };
+  EXPECT_EQ(badge(Picture()), 0);
+
+  input.Click(handle, kFreeze);
+  EXPECT_EQ(Value("view.freeze"), 1.0f);
+  for (const std::string& name : PausedSwitches())
+    EXPECT_EQ(Value(name.c_str()), 1.0f) << name;
+  const OrrinTest::SPicture frozen = Picture();
+  EXPECT_GT(badge(frozen), 20);
+  OrrinTest::SaveToLook("default-skin-frozen", frozen);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-frozen", frozen, 48, 2000), "");
+  // Another tone comes: the graph stays as it was.
+  Stream(0.5, 3000.0);
+  EXPECT_EQ(GraphOf(Picture()).pixels, GraphOf(frozen).pixels);
+
+  input.Click(handle, kFreeze);
+  EXPECT_EQ(Value("view.freeze"), 0.0f);
+  for (const std::string& name : PausedSwitches())
+    EXPECT_EQ(Value(name.c_str()), 0.0f) << name;
+  Stream(0.2, 3000.0);
+  const OrrinTest::SPicture running = Picture();
+  EXPECT_EQ(badge(running), 0);
+  EXPECT_NE(GraphOf(running).pixels, GraphOf(frozen).pixels);
+  // The new tone's peak: the instant spectrum's colour at 3 kHz near -20 dB.
+  EXPECT_GT(CountColor(Crop(running, FrequencyX(3000.0) - 4, LevelY(-16.0), 9, LevelY(-26.0) - LevelY(-16.0)), 0x58C4F5,
+                       40),
+            0);
+}
+
+// A rectangle dragged over the graph becomes the view: the frequency and
+// level ranges, the grid, the labels and the read-out follow it. A right
+// click, "Full range" and the level presets change it back.
+TEST_F(DefaultSkin, AZoomDragChangesTheRangesAndTheLabels) {
+  instance.Feed(0.6);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  Stream(0.1);
+  const OrrinTest::SPicture whole = Picture();
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  // The level presets: the whole 120 dB at first.
+  EXPECT_EQ(Value("view.is_level120"), 1.0f);
+  EXPECT_EQ(Value("view.is_level60"), 0.0f);
+
+  // From 500 Hz and -10 dB to 2 kHz and -50 dB.
+  const P::POINT from{FrequencyX(500.0), LevelY(-10.0)}, to{FrequencyX(2000.0), LevelY(-50.0)};
+  input.Drag(handle, from, to, 6);
+  EXPECT_NEAR(Value("view.f_zoom"), 870.0f / float(to.x - from.x + 1), 0.01f);
+  EXPECT_NEAR(Value("view.l_zoom"), 380.0f / float(to.y - from.y + 1), 0.01f);
+  EXPECT_EQ(Value("view.is_level120"), 0.0f);
+  Stream(0.1);
+  const OrrinTest::SPicture zoomed = Picture();
+  OrrinTest::SaveToLook("default-skin-zoomed", zoomed);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-zoomed", zoomed, 48, 2000), "");
+  EXPECT_NE(FrequencyLabelsOf(zoomed).pixels, FrequencyLabelsOf(whole).pixels);
+  EXPECT_NE(LevelLabelsOf(zoomed).pixels, LevelLabelsOf(whole).pixels);
+
+  // The read-out over the zoomed graph: its corners are the dragged ones
+  // (the pad's first column and row are inside the frame's lines).
+  const auto readAt = [&](int x, int y) {
+    input.MoveTo(handle, P::POINT{(kGraphLeft + kGraphRight) / 2, (kGraphTop + kGraphBottom) / 2});
+    input.MoveTo(handle, P::POINT{x, y});
+    return std::pair(Value("cursor.frequency"), Value("cursor.level"));
+  };
+  const auto [low, top] = readAt(kGraphLeft + 1, kGraphTop + 1);
+  EXPECT_NEAR(low, 500.0f, 5.0f);
+  EXPECT_NEAR(top, -10.0f, 0.5f);
+  const auto [high, bottom] = readAt(kGraphRight, kGraphBottom);
+  EXPECT_NEAR(high, 2000.0f, 20.0f);
+  EXPECT_NEAR(bottom, -50.0f, 0.5f);
+  // The tone's peak (near -19 dB) stands at 1 kHz of the zoomed axis:
+  // halfway across, about a quarter down.
+  const int middle = (kGraphLeft + kGraphRight) / 2;
+  const int peakRow = kGraphTop + (kGraphBottom - kGraphTop) * 9 / 40;
+  EXPECT_GT(CountColor(Crop(zoomed, middle - 3, peakRow - 12, 7, 24), 0x58C4F5, 90), 0);
+  EXPECT_EQ(CountColor(Crop(zoomed, kGraphLeft + 20, peakRow - 12, 7, 24), 0x58C4F5, 90), 0);
+
+  // A right click shows the whole range again.
+  input.Click(handle, P::POINT{middle, 200}, P::EInputButton::kRight);
+  EXPECT_EQ(Value("view.f_zoom"), 1.0f);
+  EXPECT_EQ(Value("view.l_zoom"), 1.0f);
+  Stream(0.1);
+  EXPECT_EQ(FrequencyLabelsOf(Picture()).pixels, FrequencyLabelsOf(whole).pixels);
+
+  // The level presets: the top 60 dB, lit while in force; then "Full range".
+  input.Click(handle, kRange60);
+  EXPECT_EQ(Value("view.l_zoom"), 2.0f);
+  EXPECT_EQ(Value("view.l_offset"), 1.0f);
+  EXPECT_EQ(Value("view.is_level60"), 1.0f);
+  EXPECT_EQ(Value("view.is_level120"), 0.0f);
+  EXPECT_NEAR(readAt(middle, kGraphBottom).second, -60.0f, 0.3f);
+  input.Click(handle, kRange90);
+  EXPECT_NEAR(Value("view.l_zoom"), 4.0f / 3.0f, 1e-5f);
+  EXPECT_EQ(Value("view.is_level90"), 1.0f);
+  input.Drag(handle, from, to, 6);
+  ASSERT_GT(Value("view.f_zoom"), 1.0f);
+  input.Click(handle, kFullRange);
+  EXPECT_EQ(Value("view.f_zoom"), 1.0f);
+  EXPECT_EQ(Value("view.f_offset"), 0.0f);
+  EXPECT_EQ(Value("view.l_zoom"), 1.0f);
+  EXPECT_EQ(Value("view.is_level120"), 1.0f);
+  Stream(0.1);
+  EXPECT_EQ(LevelLabelsOf(Picture()).pixels, LevelLabelsOf(whole).pixels);
+}
+
+// The sonogram tab shows the chosen spectrum (the mean's instant one) over
+// the last ten seconds, the newest at the right: what arrives scrolls in
+// from the right.
+TEST_F(DefaultSkin, TheSonogramShowsTheSpectrumOverTimeAndScrolls) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  input.Click(handle, kSonogramTab);
+  EXPECT_EQ(Value("view.mode"), 1.0f);
+  EXPECT_EQ(Value("view.is_sonogram"), 1.0f);
+  EXPECT_EQ(Value("sono.source"), 6.0f);
+  // Two seconds of silence, then four of the tone.
+  Stream(2.0, 1000.0, 0.0);
+  Stream(4.0);
+  const OrrinTest::SPicture sonogram = Picture();
+  OrrinTest::SaveToLook("default-skin-sonogram", sonogram);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-sonogram", sonogram, 48, 2000), "");
+  // No spectrum is drawn: their colours are gone from where the graph was.
+  EXPECT_EQ(CountColor(GraphOf(sonogram), 0xF0B44C, 8), 0);
+
+  // Along the 1 kHz row (the sonogram's frequency axis is the graph's
+  // level axis turned upright: 1 kHz lies as high as the spectra's 1 kHz
+  // lies across), the tone is bright from where it began to now.
+  const int row = kGraphBottom - int(std::lround(std::log10(100.0) / std::log10(2200.0) * (kGraphBottom - kGraphTop)));
+  // The map's right edge is now; 4 s of its 10 s show the tone.
+  const int mapLeft = kGraphLeft, mapRight = kWidth - 14 - 30 - 4 - 12 - 4 - 12 - 1;
+  const auto toneStart = [&](const OrrinTest::SPicture& picture) {
+    int x = mapRight;
+    for (int column = mapRight - 1; column > mapLeft; --column) {
+      const std::uint32_t pixel = picture.At(column, row);
+      const int brightness = int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
+      if (brightness < 400)
+        break;
+      x = column;
+    }
+    return x;
+  };
+  const int before = toneStart(sonogram);
+  EXPECT_NEAR(before, mapRight - 0.4 * (mapRight - mapLeft), 12);
+  Stream(1.0);
+  const int after = toneStart(Picture());
+  EXPECT_NEAR(before - after, 0.1 * (mapRight - mapLeft), 12);
+
+  // Back to the spectra.
+  input.Click(handle, kSpectrumTab);
+  EXPECT_EQ(Value("view.mode"), 0.0f);
+  EXPECT_GT(CountColor(Picture(), 0xF0B44C, 24), 5);
+}
+
+namespace {
+
+// The text of the tooltip control of the thread that is shown, "" when none
+// is. Its tool is the window under the pointer, which hosts the widget it
+// was made for.
+std::string ShownTooltip(P::HWND window, P::POINT pointer) {
+  P::ClientToScreen(window, &pointer);
+  const P::HWND tool = P::WindowFromPoint(pointer);
+  std::vector<P::STopLevelView> windows;
+  P::GetThreadTopLevelWindows(windows);
+  for (const P::STopLevelView& view : windows) {
+    char name[64] = {};
+    P::GetClassName(view.window, name, sizeof name);
+
+    if (!view.visible || std::string(name) != P::TOOLTIPS_CLASS)
+      continue;
+    std::vector<char> buffer(256, '\0');
+    P::TOOLINFO info;
+    info.hwnd = tool;
+    info.uId = reinterpret_cast<P::UINT_PTR>(tool);
+    info.lpszText = buffer.data();
+    P::SendMessage(view.window, P::TTM_GETTEXT, 255, P::LPARAM(&info));
+    return buffer.data();
+  }
+  return {};
+}
+
+} // namespace
+
+// Every control says what it is when the pointer rests on it: a parameter's
+// name and its value as text, the tool bar's buttons what they do.
+TEST_F(DefaultSkin, TheControlsHaveTooltips) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  const struct {
+    P::POINT at;
+    const char* text;
+  } cases[] = {
+      {{45, 501}, "Speed: 100 %"},
+      {{45 + 64 * 6, 501}, "Slope: 0 dB/oct"},
+      {{599, 487}, "Left Instant Spectrum: Hidden"},
+      {{645, 519}, "Mean Peak Spectrum: Shown"},
+      {{774, 492}, "Precision: 5 "},
+      {{843, 482}, "Bypass: Off "},
+      {{843, 526}, "Reset Average: the averaged spectra start again"},
+      {kFreeze, "Freeze: Off (holds every spectrum and the sonogram)"},
+      {kSonogramTab, "Sonogram: one spectrum over the last ten seconds, its level as colour"},
+      {kRange60, "Level range: 0 to -60 dB"},
+      {P::POINT{31, 451}, "Menu: presets, skins, settings, undo and redo, help"},
+  };
+  for (const auto& c : cases) {
+    input.MoveTo(handle, P::POINT{c.at.x, c.at.y + 40});
+    input.MoveTo(handle, c.at);
+    for (int i = 0; i < 10; ++i) {
+      Advance(100);
+      P::PumpUntilIdle();
+    }
+    EXPECT_EQ(ShownTooltip(handle, c.at), c.text) << c.at.x << ", " << c.at.y;
+  }
 }
