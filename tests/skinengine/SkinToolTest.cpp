@@ -189,3 +189,65 @@ TEST(SkinTool, RenderWritesWhatTheSkinShowsAsAPng) {
   EXPECT_NE(std::string::npos, broken.out.find("render failed: broken.xml")) << broken.out;
   EXPECT_FALSE(std::ifstream(none).good());
 }
+
+namespace {
+
+// The factory skin, from the test data folder.
+const std::string kFactorySkin = std::string(ORRIN_SKIN_TEST_DATA) + "/../../../data/Skins/default.xml";
+
+} // namespace
+
+// With --plugin the tool reads a skin as the plug-in's editor does: over an
+// instance of the plug-in library beside it, the factory skin's objects,
+// named actions and parameter widgets are all known.
+TEST(SkinTool, PluginChecksASkinAsTheEditorReadsIt) {
+  const CRun plain = RunTool({"check", kFactorySkin});
+  EXPECT_NE(std::string::npos, plain.out.find("element not supported by this engine")) << plain.out;
+
+  const CRun run = RunTool({"check", "--plugin", kFactorySkin});
+  EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+  EXPECT_EQ(std::string::npos, run.out.find(": error: ")) << run.out;
+  EXPECT_EQ(std::string::npos, run.out.find(": warning: ")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find("parse succeeded: ")) << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(" (0 errors, 0 warnings, ")) << run.out;
+  EXPECT_EQ("", run.err);
+
+  // A name the plug-in does not have is still an error.
+  OrrinTest::CTempDir folder;
+  const std::string skin = folder.File("unknown.xml");
+  std::ofstream(skin) << R"(<SKIN><CURVE_GRAPH curve_id="dsp.output_curve99"/></SKIN>)";
+  const CRun unknown = RunTool({"check", "--plugin", skin});
+  EXPECT_EQ(1, unknown.exitCode);
+  EXPECT_NE(std::string::npos, unknown.out.find("dsp.output_curve99: Unknown identifier")) << unknown.out;
+}
+
+TEST(SkinTool, PluginRendersTheInstancesSpectra) {
+  OrrinTest::CTempDir folder;
+  const std::string png = folder.File("editor.png");
+  const CRun run = RunTool({"render", "--plugin", "--size", "960x560", "--out", png, kFactorySkin});
+  EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+  EXPECT_NE(std::string::npos, run.out.find("render succeeded: ")) << run.out;
+  const std::string bytes = ReadAll(png);
+  ASSERT_GT(bytes.size(), 24u);
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  // Without the plug-in the same skin does not load: its names are unknown.
+  const CRun plain = RunTool({"render", "--size", "960x560", "--out", folder.File("plain.png"), kFactorySkin});
+  EXPECT_EQ(1, plain.exitCode);
+}
+
+TEST(SkinTool, PluginOptionsAreCheckedAndALibraryThatDoesNotLoadIsReported) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"expand", "--plugin", "skin.xml"}, {"model", "--plugin", "model.xml"},
+        {"check", "--plugin", "--root", "MODEL", "model.xml"}, {"check", "--library"}}) {
+    const CRun run = RunTool(arguments);
+    EXPECT_EQ(2, run.exitCode) << arguments[0];
+    EXPECT_NE(std::string::npos, run.err.find("usage: orrin-skin")) << run.err;
+  }
+  const CRun missing = RunTool({"check", "--library", "missing.so", kFactorySkin});
+  EXPECT_EQ(2, missing.exitCode);
+  EXPECT_NE(std::string::npos, missing.err.find("orrin-skin: cannot load the plug-in: missing.so")) << missing.err;
+  // A model file is not read over the plug-in.
+  const CRun model = RunTool({"check", "--plugin", "model.xml"});
+  EXPECT_EQ(2, model.exitCode);
+  EXPECT_NE(std::string::npos, model.err.find("--plugin reads skins")) << model.err;
+}

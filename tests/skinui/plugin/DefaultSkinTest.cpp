@@ -123,7 +123,7 @@ int FrequencyX(double hertz) {
 }
 int LevelY(double decibels) { return int(std::lround(kGraphTop - decibels / 120.0 * (kGraphBottom - kGraphTop))); }
 // The tool bar's buttons, at their centres.
-constexpr P::POINT kSpectrumTab{106, 25}, kSonogramTab{192, 25};
+constexpr P::POINT kSpectrumTab{106, 25}, kSonogramTab{192, 25}, kSonogramSource{330, 25};
 constexpr P::POINT kRange120{645, 25}, kRange90{680, 25}, kRange60{715, 25};
 constexpr P::POINT kFullRange{806, 25}, kFreeze{892, 25};
 
@@ -620,6 +620,19 @@ TEST_F(DefaultSkin, TheSonogramShowsTheSpectrumOverTimeAndScrolls) {
   Stream(1.0);
   const int after = toneStart(Picture());
   EXPECT_NEAR(before - after, 0.1 * (mapRight - mapLeft), 12);
+
+  // Another spectrum from the source menu: the twelve links follow it.
+  P::CScriptedModalProvider menus;
+  P::CModalProviderScope scope(menus);
+  menus.ChooseMenuPosition({11});
+  input.Click(handle, kSonogramSource);
+  ASSERT_FALSE(menus.Menus().empty());
+  EXPECT_EQ(menus.Menus().back().items.size(), 12u);
+  EXPECT_EQ(Value("sono.source"), 11.0f);
+  for (int i = 0; i < 12; ++i) {
+    const std::string link = "sono.link" + std::to_string(i) + ".enabled";
+    EXPECT_EQ(Value(link.c_str()), i == 11 ? 1.0f : 0.0f) << link;
+  }
 
   // Back to the spectra.
   input.Click(handle, kSpectrumTab);
