@@ -1,9 +1,10 @@
 // The plug-in's editor with its factory skin at the default size, attached
 // offscreen as a host attaches it, the window system's timers on a clock of
 // the benchmark's: the cost of one refresh after 50 ms of new audio (the
-// analyser's spectra published, every curve redrawn) and of the same idle
-// time with no new data (nothing should be redrawn). The counter
-// "pixels_drawn" is the area the editor drew per refresh.
+// analyser's spectra published, every curve redrawn), of the same idle time
+// with no new data (nothing should be redrawn), and of the refresh with the
+// skin's sonogram shown instead of the spectra. The counter "pixels_drawn"
+// is the area the editor drew per refresh.
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,7 @@
 
 #include "core/Clock.h"
 #include "platform/gui/Presentation.h"
+#include "platform/gui/ScriptedInput.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/host/HostedInstance.h"
 #include "plugin/rtas/PluginEntry.h"
@@ -163,5 +165,35 @@ BENCHMARK(BM_EditorNewDataWithoutRefresh)->Unit(benchmark::kMillisecond);
 // The same period with no new audio: the editor's timers run, nothing changed.
 void BM_EditorIdleWithoutNewData(benchmark::State& state) { Run(state, false); }
 BENCHMARK(BM_EditorIdleWithoutNewData)->Unit(benchmark::kMicrosecond);
+
+// Clicks a tab of the factory skin's tool bar (at its centre, in the editor's
+// coordinates) in the thread's visible top-level window, the host's port.
+void ClickTab(SEditor& editor, P::POINT tab) {
+  P::GetThreadTopLevelWindows(editor.windows);
+  for (const P::STopLevelView& view : editor.windows)
+    if (view.visible) {
+      P::CScriptedInput().Click(view.window, tab);
+      return;
+    }
+}
+
+// 50 ms of new audio and one refresh with the sonogram shown: the spectra
+// are hidden, the sonogram takes its new column (every 40 ms) and its colour
+// map is drawn again.
+void BM_EditorRefreshWithSonogram(benchmark::State& state) {
+  SEditor& editor = Editor();
+  if (!editor.ready) {
+    state.SkipWithError("the plug-in's editor could not be opened (its data folder?)");
+    return;
+  }
+  ClickTab(editor, P::POINT{192, 25});
+  // Ten seconds of history, so that the whole map shows the signal.
+  for (int i = 0; i < 10000 / kPeriodMilliseconds; ++i)
+    editor.Period(true);
+  Run(state, true);
+  ClickTab(editor, P::POINT{106, 25});
+  editor.Period(true);
+}
+BENCHMARK(BM_EditorRefreshWithSonogram)->Unit(benchmark::kMillisecond);
 
 } // namespace
