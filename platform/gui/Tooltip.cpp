@@ -66,8 +66,10 @@ public:
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override {
     switch (message) {
     case WM_NCCREATE: {
-      // A tip floats above everything and never takes the activation.
+      // A tip floats above everything and never takes the activation: a
+      // pop-up tool window, whatever else its creator's style says.
       const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
+      SetWindowLong(Window(), GWL_STYLE, LONG_PTR(create->style | WS_POPUP));
       std::uint32_t exStyle = create->dwExStyle | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE;
       if (create->style & TTS_BALLOON)
         exStyle |= WS_EX_LAYERED;

@@ -105,6 +105,16 @@ TEST_F(TooltipTest, TheTipShowsAfterTheInitialDelayAndPopsByItself) {
   EXPECT_TRUE(IsWindowVisible(tip));
 }
 
+// Created with the tip styles alone, a tip is a pop-up tool window (which a
+// presenter shows undecorated, above its owner).
+TEST_F(TooltipTest, ATipIsAPopUpToolWindow) {
+  const HWND tip = CreateTip(TTS_ALWAYSTIP | TTS_NOPREFIX);
+  ASSERT_NE(tip, nullptr);
+  EXPECT_NE(GetWindowLong(tip, GWL_STYLE) & WS_POPUP, 0);
+  EXPECT_NE(GetWindowLong(tip, GWL_STYLE) & TTS_NOPREFIX, 0);
+  EXPECT_NE(GetWindowLong(tip, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+}
+
 TEST_F(TooltipTest, EveryMoveRestartsTheInitialDelay) {
   const HWND tip = CreateTip();
   AddWindowTool(tip, m_target, "Gain");
