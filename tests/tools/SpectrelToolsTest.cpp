@@ -406,8 +406,9 @@ TEST_F(SpectrelTools, TheAnalyserToolReportsRatesItCannotUse) {
 
 // The topmost point of the factory skin's three spectra of the mean (instant,
 // peak-hold and average) in its picture, as a frequency and a level: the
-// graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 25 to
-// 432.
+// graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 50 to
+// 429 (only its inside is searched: the skin's lamps and tabs are lit in the
+// same colours).
 struct SPoint {
   bool found = false;
   double frequency = 0.0;
@@ -426,10 +427,10 @@ SPoint TopmostSpectrumPoint(const OrrinTest::SPicture& picture) {
     }
     return false;
   };
-  for (int y = 0; y < picture.height; ++y)
-    for (int x = 0; x < picture.width; ++x)
+  for (int y = 51; y < std::min(429, picture.height); ++y)
+    for (int x = 65; x < std::min(933, picture.width); ++x)
       if (isCurve(picture.At(x, y)))
-        return SPoint{true, 10.0 * std::pow(2200.0, (x - 64) / 869.0), -120.0 * (y - 25) / 407.0};
+        return SPoint{true, 10.0 * std::pow(2200.0, (x - 64) / 869.0), -120.0 * (y - 50) / 379.0};
   return SPoint();
 }
 
