@@ -16,10 +16,27 @@ function(orrin_add_library name dir)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    orrin_library_compile_settings(${name})
   else()
     add_library(${name} INTERFACE ${headers})
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# orrin_library_compile_settings(TARGET)
+# What every static library of the framework compiles with: the precompiled
+# standard headers of orrin_libpch (CMakeLists.txt), which most of its sources
+# include; parsing them took a third to half of a source's compile time. C
+# sources (the generated formula parser) are compiled without.
+function(orrin_library_compile_settings name)
+  if(TARGET orrin_libpch)
+    target_precompile_headers(${name} REUSE_FROM orrin_libpch)
+    get_target_property(sources ${name} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.c$")
+    if(sources)
+      set_source_files_properties(${sources} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endif()
 endfunction()
 
@@ -43,23 +60,66 @@ function(orrin_test_compile_settings name)
 endfunction()
 
 # orrin_add_test_suite(DIR DEPS ...)
-# One GoogleTest executable per test source under tests/DIR, named
-# test_<DIR>_<file name>, so that suites build and fail independently. Test files
-# whose name contains "RealTime" or "Allocation" also link the counting global
-# operator new (tests/support/alloc), which no other test program sees.
+# One GoogleTest program per test folder: every tests/DIR/*.cpp (new files are
+# picked up at the next build) goes into test_<DIR, "/" as "_">, linked with
+# DEPS. The files whose name contains "RealTime" or "Allocation" go into a
+# second program, test_<DIR>_alloc, which also links the counting global
+# operator new (tests/support/alloc) that no other test program sees.
+# ctest still lists and runs every test by its own name ("Suite.Test"), each in
+# a process of its own; every test carries the label of its program
+# (ctest -L test_core).
 function(orrin_add_test_suite dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
+  set(counting ${sources})
+  list(FILTER counting INCLUDE REGEX "/[^/]*(RealTime|Allocation)[^/]*\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "/[^/]*(RealTime|Allocation)[^/]*\\.cpp$")
   string(REPLACE "/" "_" prefix "${dir}")
-  foreach(source ${sources})
-    get_filename_component(stem ${source} NAME_WE)
-    set(name test_${prefix}_${stem})
-    add_executable(${name} ${source})
-    target_link_libraries(${name} PRIVATE ${ARG_DEPS} orrin_testsupport GTest::gtest GTest::gmock)
-    orrin_test_compile_settings(${name})
-    if(stem MATCHES "RealTime|Allocation")
-      target_link_libraries(${name} PRIVATE orrin_alloccounter)
-    endif()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  endforeach()
+  if(sources)
+    _orrin_add_test_program(test_${prefix} "${sources}" ${ARG_DEPS})
+  endif()
+  if(counting)
+    _orrin_add_test_program(test_${prefix}_alloc "${counting}" ${ARG_DEPS} orrin_alloccounter)
+  endif()
+endfunction()
+
+function(_orrin_add_test_program name sources)
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARGN} orrin_testsupport GTest::gtest GTest::gmock)
+  orrin_test_compile_settings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS ${name})
+endfunction()
+
+# orrin_test_program(VAR DIR/FILE.cpp)
+# Sets VAR to the test program that tests/DIR/FILE.cpp is built into.
+function(orrin_test_program var file)
+  get_filename_component(dir ${file} DIRECTORY)
+  get_filename_component(stem ${file} NAME_WE)
+  string(REPLACE "/" "_" prefix "${dir}")
+  if(stem MATCHES "RealTime|Allocation")
+    set(${var} test_${prefix}_alloc PARENT_SCOPE)
+  else()
+    set(${var} test_${prefix} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# orrin_test_file(DIR/FILE.cpp [DEFINITIONS NAME=VALUE ...] [DEPENDS TARGET ...])
+# What one test file needs beyond its folder's program: preprocessor
+# definitions for that file alone (generator expressions such as
+# $<TARGET_FILE:tool> are fine), and targets that must be built before its
+# program (a tool or library it runs or loads). Call it after the
+# orrin_add_test_suite of the file's folder.
+function(orrin_test_file file)
+  cmake_parse_arguments(ARG "" "" "DEFINITIONS;DEPENDS" ${ARGN})
+  set(source ${CMAKE_SOURCE_DIR}/tests/${file})
+  orrin_test_program(program ${file})
+  if(NOT EXISTS ${source} OR NOT TARGET ${program})
+    message(FATAL_ERROR "orrin_test_file: no test program builds tests/${file}")
+  endif()
+  if(ARG_DEFINITIONS)
+    set_property(SOURCE ${source} TARGET_DIRECTORY ${program} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_DEPENDS)
+    add_dependencies(${program} ${ARG_DEPENDS})
+  endif()
 endfunction()

@@ -44,10 +44,10 @@ protected:
   CTextEditBox m_box;
   std::vector<std::string> m_values;
   int m_captures = 0, m_releases = 0, m_entered = 0;
-  CCountingCommand m_record{[this] { m_values.push_back(m_box.GetTextValue().GetValue()); }};
-  CCountingCommand m_captured{[this] { ++m_captures; }};
-  CCountingCommand m_released{[this] { ++m_releases; }};
-  CCountingCommand m_enteredCount{[this] { ++m_entered; }};
+  CSimpleCountingCommand m_record{[this] { m_values.push_back(m_box.GetTextValue().GetValue()); }};
+  CSimpleCountingCommand m_captured{[this] { ++m_captures; }};
+  CSimpleCountingCommand m_released{[this] { ++m_releases; }};
+  CSimpleCountingCommand m_enteredCount{[this] { ++m_entered; }};
   P::CScriptedInput m_input;
 };
 

@@ -121,10 +121,11 @@ inline C2DRectangle RectangleIn(P::HWND ancestor, P::HWND window) {
   return C2DRectangle(corner.x, corner.y, r.right - r.left, r.bottom - r.top);
 }
 
-// A command that counts its runs and may do something each time.
-class CCountingCommand : public Orrin::Core::ICommand {
+// A command that counts its runs and may do something each time, on one
+// thread (core/ThreadTestSupport.h has CCountingCommand for several).
+class CSimpleCountingCommand : public Orrin::Core::ICommand {
 public:
-  explicit CCountingCommand(std::function<void()> action = nullptr) : m_action(std::move(action)) {}
+  explicit CSimpleCountingCommand(std::function<void()> action = nullptr) : m_action(std::move(action)) {}
   void Execute() override {
     ++count;
     if (m_action)

@@ -88,7 +88,7 @@ TEST_F(CWindowsTest, StateIsStoredWithoutAWindowAndAppliedAtCreation) {
 TEST_F(CWindowsTest, EnterClicksTheDefaultButtonOnceAndGoesNoFurther) {
   CWindow dialog;
   MakeDialog(dialog);
-  CCountingCommand okClicks, cancelClicks;
+  CSimpleCountingCommand okClicks, cancelClicks;
   m_ok.GetClickedEventProvider().AddListener(okClicks);
   m_cancel.GetClickedEventProvider().AddListener(cancelClicks);
   dialog.GetDefaultButtonManager().SetDefaultButton(&m_cancel);
@@ -167,7 +167,7 @@ TEST_F(CWindowsTest, RunModalReturnsAfterADestroyFromAButtonAndRestoresTheOwner)
     P::EnableWindow(m_host, ownerEnabled);
     CWindow dialog;
     MakeDialog(dialog, m_host);
-    CCountingCommand close([&] { dialog.Destroy(); });
+    CSimpleCountingCommand close([&] { dialog.Destroy(); });
     m_ok.GetClickedEventProvider().AddListener(close);
     bool ownerDisabledMeanwhile = false;
     m_provider.InModalLoop([&](P::HWND) {
@@ -229,7 +229,7 @@ TEST_F(CWindowsTest, DetachingKeepsTheToolkitsClassProcedureAndDeletingDestroysT
 
 TEST_F(CWindowsTest, TimersAndInvocationsRunOnTheWindow) {
   CFrameWindow frame;
-  CCountingCommand tick;
+  CSimpleCountingCommand tick;
   frame.GetTimerProvider().AddTimer(10, &tick);
   ASSERT_TRUE(frame.Create(static_cast<P::HWND>(nullptr)));
   for (int i = 0; i < 2; ++i) {
@@ -237,7 +237,7 @@ TEST_F(CWindowsTest, TimersAndInvocationsRunOnTheWindow) {
     P::PumpUntilIdle();
   }
   EXPECT_GE(tick.count, 2);
-  CCountingCommand invoked;
+  CSimpleCountingCommand invoked;
   EXPECT_TRUE(frame.GetThreadInvoker().Invoke(&invoked, false));
   EXPECT_EQ(invoked.count, 1);
   Orrin::Core::ICommand* command = &tick;
@@ -297,7 +297,7 @@ TEST_F(CWindowsTest, ACheckBoxClickedWithTheMouseTogglesAndTellsItsHandlerThenIt
   ASSERT_TRUE(CreateAt(box, Host(), C2DRectangle(10, 10, 80, 20)));
   EXPECT_EQ(GetWindowTextString(box.GetHandle()), "Enable");
   std::vector<int> order;
-  CCountingCommand clicked([&] { order.push_back(int(box.clicks.size())); });
+  CSimpleCountingCommand clicked([&] { order.push_back(int(box.clicks.size())); });
   box.GetClickedEventProvider().AddListener(clicked);
   m_input.Click(box.GetHandle(), P::POINT{5, 10});
   EXPECT_TRUE(box.IsChecked());
@@ -320,7 +320,7 @@ TEST_F(CWindowsTest, OnlyClickNotificationsRaiseTheButtonsClickedEvent) {
   button.SetText("Press");
   ASSERT_TRUE(CreateAt(button, Host(), C2DRectangle(10, 10, 75, 23)));
   EXPECT_EQ(GetWindowTextString(button.GetHandle()), "Press");
-  CCountingCommand clicked;
+  CSimpleCountingCommand clicked;
   button.GetClickedEventProvider().AddListener(clicked);
   const P::WPARAM id = 0;
   P::SendMessage(m_host, P::WM_COMMAND, P::MAKEWPARAM(id, P::BN_DOUBLECLICKED), P::LPARAM(button.GetHandle()));
@@ -364,7 +364,7 @@ namespace {
 TEST_F(CWindowsTest, ShowingAndEnablingFromAnotherThreadPostToTheWindowsThread) {
   CFrameWindow frame;
   ASSERT_TRUE(frame.Create(static_cast<P::HWND>(nullptr)));
-  CCountingCommand visibility, enabled;
+  CSimpleCountingCommand visibility, enabled;
   frame.GetVisibilityChangedEventProvider().AddListener(visibility);
   frame.GetEnabledEventProvider().AddListener(enabled);
   std::thread other([&] {

@@ -424,7 +424,7 @@ TEST_F(SkinGUI, TheRecordOfANeverOpenedEditor) {
 TEST_F(SkinGUI, ARelativeSkinFileIsResolvedAgainstTheDataFolderAndLoadedOnce) {
   ASSERT_TRUE(gui->Open(m_host));
   int loads = 0;
-  OrrinTest::CCountingCommand counter([&] {
+  OrrinTest::CSimpleCountingCommand counter([&] {
     if (gui->GetSkinWindow().IsLoaded())
       ++loads;
   });
@@ -505,7 +505,7 @@ TEST_F(SkinGUI, NamedActionsArePublishedWhenTheSkinNamesThem) {
 }
 
 TEST_F(SkinGUI, ASizeChangeOfTheSkinResizesTheEditorAndIsAnnouncedOnce) {
-  OrrinTest::CCountingCommand sized;
+  OrrinTest::CSimpleCountingCommand sized;
   gui->GetSizeChangedEventProvider().AddListener(sized);
   // A failed first opening, then connections again and a second opening:
   // still one window and one listener.
@@ -653,7 +653,7 @@ TEST_F(SkinGUI, AnEditInTheSkinRecordsOneHistoryPointAndEveryChangeIsRelayed) {
   ASSERT_NE(proxy, nullptr);
   // The knob's control, as a widget would record it.
   gui->GetSkinWindow().GetSkinData().AddCaptureSource(proxy);
-  OrrinTest::CCountingCommand changed;
+  OrrinTest::CSimpleCountingCommand changed;
   gui->GetChangedEventProvider().AddListener(changed);
 
   proxy->Capture();

@@ -50,13 +50,13 @@ public:
 
 const G::CRGBColor kWindowText = G::FromColorRef(P::GetSysColor(P::kColorWindowText));
 
-class ParamTextControl : public testing::Test {
+class GUIParamTextControl : public testing::Test {
 protected:
-  ParamTextControl() {
+  GUIParamTextControl() {
     m_param->GetInfo().SetUnit("dB");
     m_param->SetValue(5.0f);
   }
-  ~ParamTextControl() override { SetFineEditDialogFactory(nullptr); }
+  ~GUIParamTextControl() override { SetFineEditDialogFactory(nullptr); }
   const G::CRGBColor& TextColor() { return m_control.GetTextDrawer().GetTextColor(); }
 
   std::unique_ptr<CCaptureParam> m_param = MakeParam(kContinuous, 0.0f, 10.0f);
@@ -65,7 +65,7 @@ protected:
   CWidgetDriver m_driver{m_control};
 };
 
-TEST_F(ParamTextControl, ShowsTheParametersTextInTheSystemColourUntilTheLookChanges) {
+TEST_F(GUIParamTextControl, ShowsTheParametersTextInTheSystemColourUntilTheLookChanges) {
   EXPECT_STREQ(m_control.GetTextViewer().GetValue(), "5.00 dB");
   EXPECT_TRUE(m_control.GetTextDrawer().IsTransparent());
   EXPECT_TRUE(m_control.IsMouseSensitive());
@@ -88,7 +88,7 @@ TEST_F(ParamTextControl, ShowsTheParametersTextInTheSystemColourUntilTheLookChan
   EXPECT_EQ(TextColor(), G::CRGBColor(0, 0, 0)); // colours[0]
 }
 
-TEST_F(ParamTextControl, SettingALooksColourToItsOwnValueDoesNotRepaint) {
+TEST_F(GUIParamTextControl, SettingALooksColourToItsOwnValueDoesNotRepaint) {
   CTextControlGraphics& graphics = m_control.GetTextGraphics();
   graphics.SetTextColor(PushableWidget::kPushableNormal, G::CRGBColor(10, 20, 30));
   EXPECT_EQ(TextColor(), G::CRGBColor(10, 20, 30));
@@ -107,7 +107,7 @@ TEST_F(ParamTextControl, SettingALooksColourToItsOwnValueDoesNotRepaint) {
   EXPECT_EQ(redraws.count, 1);
 }
 
-TEST_F(ParamTextControl, DragsAndKeysFollowThePixelRange) {
+TEST_F(GUIParamTextControl, DragsAndKeysFollowThePixelRange) {
   // 60 pixels for the range by default: 6 pixels are a tenth.
   m_driver.Press(5, 30);
   m_driver.Drag(5, 24);
@@ -138,7 +138,7 @@ TEST_F(ParamTextControl, DragsAndKeysFollowThePixelRange) {
                                "capture, release");
 }
 
-TEST_F(ParamTextControl, ResetsAndOpensTheFineEditDialogAsAKnobDoes) {
+TEST_F(GUIParamTextControl, ResetsAndOpensTheFineEditDialogAsAKnobDoes) {
   CRecordingFactory factory;
   SetFineEditDialogFactory(&factory);
   m_param->GetInfo().SetDefault(2.0f);
@@ -156,7 +156,7 @@ TEST_F(ParamTextControl, ResetsAndOpensTheFineEditDialogAsAKnobDoes) {
   EXPECT_EQ(m_captures.Text(), "capture, release");
 }
 
-TEST_F(ParamTextControl, AGrowingTextGrowsTheWidget) {
+TEST_F(GUIParamTextControl, AGrowingTextGrowsTheWidget) {
   m_param->SetValue(1.0f);
   const C2DSize narrow = m_control.GetSize();
   EXPECT_GT(narrow.width, 0);

@@ -211,7 +211,7 @@ protected:
   P::HWND m_top = nullptr;
   CAnalyserInstance instance;
   CRecordingSink sink;
-  OrrinTest::CCountingCommand menuRequests;
+  OrrinTest::CSimpleCountingCommand menuRequests;
   DataModel::Objects::CAction openMenu{&menuRequests, false};
   CGUISkinWindow window;
 };
