@@ -1,0 +1,2 @@
+// The object that carries the libraries' precompiled headers
+// (CMakeLists.txt: orrin_libpch); it has no code of its own.
