@@ -23,6 +23,8 @@
 #include <sndfile.h>
 
 #include "tools/CsvText.h"
+#include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -489,12 +491,16 @@ void PrintModels(CHostedInstance& instance) {
   }
 }
 
-// The analysis bins: bin k lies at k × rate / FFT size, up to 22 kHz, for the
-// FFT size that the Precision control sets (32 points at 1, doubling per step).
+// The analysis bins: bin k lies at start + k × rate / FFT size (start 0 Hz),
+// up to 22 kHz, for the FFT size that the Precision control sets (32 points at
+// 1, doubling per step).
 struct CBins {
   double width = 0.0;
   int count = 0;
   int fftSize = 0;
+  double start = 0.0;
+
+  double Frequency(double bin) const { return start + bin * width; }
 };
 
 CBins GetBins(CHostedInstance& instance, int rate) {
@@ -504,20 +510,98 @@ CBins GetBins(CHostedInstance& instance, int rate) {
   return CBins{double(rate) / fftSize, Orrin::Audio::DSP::Algorithm::GetAnalysisBinsCount(fftSize, rate), fftSize};
 }
 
+// Finds the first lookup table in a curve's stored form (a curve of the
+// analyser is one, or combines two): its sample count and its range.
+class CTableProbe final : public Orrin::Serialization::IWriteDataStream {
+public:
+  bool found = false;
+  int count = 0;
+  float min = 0.0f, max = 0.0f;
+
+  bool WriteObject(const char* name, const Orrin::Serialization::ISerialize& object) override {
+    if (found)
+      return true;
+    if (std::strcmp(name, "table") != 0)
+      return object.Serialize(*this);
+    CTableFields table;
+    object.Serialize(table);
+    if (table.fields == 3) {
+      found = true;
+      count = table.count;
+      min = table.min;
+      max = table.max;
+    }
+    return true;
+  }
+  bool WriteData(const char*, const unsigned char*, int) override { return true; }
+  bool WriteString(const char*, const char*) override { return true; }
+  bool WriteDouble(const char*, const double&) override { return true; }
+  bool WriteFloat(const char*, const float&) override { return true; }
+  bool WriteInt(const char*, const int&) override { return true; }
+  bool WriteBool(const char*, const bool&) override { return true; }
+
+private:
+  // A table's "min", "max" and "valuesCount" (its samples are not needed).
+  struct CTableFields final : Orrin::Serialization::IWriteDataStream {
+    int fields = 0;
+    int count = 0;
+    float min = 0.0f, max = 0.0f;
+    bool WriteObject(const char*, const Orrin::Serialization::ISerialize&) override { return true; }
+    bool WriteData(const char*, const unsigned char*, int) override { return true; }
+    bool WriteString(const char*, const char*) override { return true; }
+    bool WriteDouble(const char*, const double&) override { return true; }
+    bool WriteFloat(const char* name, const float& value) override {
+      if (std::strcmp(name, "min") == 0) {
+        min = value;
+        ++fields;
+      } else if (std::strcmp(name, "max") == 0) {
+        max = value;
+        ++fields;
+      }
+      return true;
+    }
+    bool WriteInt(const char* name, const int& value) override {
+      if (std::strcmp(name, "valuesCount") == 0) {
+        count = value;
+        ++fields;
+      }
+      return true;
+    }
+    bool WriteBool(const char*, const bool&) override { return true; }
+  };
+};
+
+// The bins the curves have now: the axis of the first curve kept as a lookup
+// table (the Precision may have changed since streaming began, in the editor
+// or through a preset, and the curves follow it a few blocks later); the
+// bins of the Precision the instance holds when no curve tells.
+CBins GetCurveBins(CHostedInstance& instance, int rate) {
+  auto& curves = *GetConnections(instance).GetOutputCurveFactories();
+  for (int c = 0; c < curves.GetCount(); ++c) {
+    const std::unique_ptr<Orrin::Math::IFunction> curve(curves.GetAt(c)->CreateValue());
+    CTableProbe probe;
+    if (!curve || !curve->Serialize(probe) || !probe.found || probe.count < 2 || !(probe.max > probe.min))
+      continue;
+    const double width = (double(probe.max) - double(probe.min)) / (probe.count - 1);
+    return CBins{width, probe.count, int(std::lround(rate / width)), double(probe.min)};
+  }
+  return GetBins(instance, rate);
+}
+
 // Each curve's strongest bin from bin 1 up to the last bin below 22 kHz. A bin
 // that stands at least as high as both its neighbours has its frequency
 // refined by the parabola through the three levels, within half a bin.
 void PrintSummary(CHostedInstance& instance, const CBins& bins, std::FILE* report) {
   auto& curves = *GetConnections(instance).GetOutputCurveFactories();
   int last = bins.count - 1;
-  while (last > 1 && last * bins.width >= Orrin::Audio::DSP::Algorithm::kTopFrequency)
+  while (last > 1 && bins.Frequency(last) >= Orrin::Audio::DSP::Algorithm::kTopFrequency)
     --last;
   for (int c = 0; c < curves.GetCount(); ++c) {
     auto& factory = *curves.GetAt(c);
     const std::unique_ptr<Orrin::Math::IFunction> curve(factory.CreateValue());
     if (!curve)
       continue;
-    const auto level = [&](int k) { return double(curve->GetValue(float(k * bins.width))); };
+    const auto level = [&](int k) { return double(curve->GetValue(float(bins.Frequency(k)))); };
     int peak = 1;
     for (int k = 2; k <= last; ++k)
       if (level(k) > level(peak))
@@ -530,7 +614,7 @@ void PrintSummary(CHostedInstance& instance, const CBins& bins, std::FILE* repor
     if (centre >= left && centre >= right && curvature < 0.0)
       offset = std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
     std::fprintf(report, "  %-24s peak %8.1f Hz %7.1f dB\n", factory.GetInfo().GetName(),
-                 (peak + offset) * bins.width, centre);
+                 bins.Frequency(peak + offset), centre);
   }
 }
 
@@ -551,7 +635,7 @@ void WriteCsv(CHostedInstance& instance, const CBins& bins, const std::string& p
     throw CFailure{"cannot write " + path};
   std::fprintf(out, "%s\n", header.c_str());
   for (int k = 0; k < bins.count; ++k) {
-    const double frequency = k * bins.width;
+    const double frequency = bins.Frequency(k);
     std::string line = Number(frequency);
     for (const auto& curve : values) {
       line.push_back(',');
@@ -588,9 +672,93 @@ void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
 
 namespace P = Orrin::Platform;
 
-std::atomic<bool> g_interrupted{false};
+// The signals that end a live run, and the pipe through which their handler
+// wakes the watcher (writing to a pipe is safe in a signal handler).
+std::atomic<int> g_stopSignal{0};
+std::atomic<int> g_stopPipe{-1};
 
-extern "C" void OnInterrupt(int) { g_interrupted = true; }
+extern "C" void OnStopSignal(int signal) {
+  g_stopSignal = signal;
+  const int pipe = g_stopPipe;
+  if (pipe >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(pipe, &byte, 1);
+  }
+}
+
+// Ends a live run from outside the GUI thread: Ctrl+C (SIGINT), SIGTERM and
+// the end of --seconds. The GUI thread may be waiting inside the editor for
+// the user to answer a dialog, message box or menu, so a watcher thread then
+// asks the plug-in to cancel them (again every 50 ms, for what the editor
+// opens while they end), until the GUI thread has left the run's loop.
+class CLiveRunStop {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  CLiveRunStop(CHostedInstance& instance, Clock::time_point end) : m_instance(instance), m_end(end) {
+    if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+      throw CFailure{"cannot watch for Ctrl+C: " + std::string(std::strerror(errno)), kExitPluginFailed};
+    g_stopSignal = 0;
+    g_stopPipe = m_pipe[1];
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &m_previousInt);
+    sigaction(SIGTERM, &action, &m_previousTerm);
+    m_watcher = std::thread([this] { Watch(); });
+  }
+
+  ~CLiveRunStop() {
+    m_quit = true;
+    Wake();
+    m_watcher.join();
+    sigaction(SIGINT, &m_previousInt, nullptr);
+    sigaction(SIGTERM, &m_previousTerm, nullptr);
+    g_stopPipe = -1;
+    close(m_pipe[0]);
+    close(m_pipe[1]);
+  }
+  CLiveRunStop(const CLiveRunStop&) = delete;
+  CLiveRunStop& operator=(const CLiveRunStop&) = delete;
+
+  // Whether the run is to end: a signal came or the time is up.
+  bool Requested() const { return g_stopSignal != 0 || Clock::now() >= m_end; }
+
+private:
+  void Wake() {
+    const char byte = 0;
+    [[maybe_unused]] const ssize_t written = write(m_pipe[1], &byte, 1);
+  }
+
+  void Watch() {
+    constexpr int kCancelAgainMilliseconds = 50;
+    while (!m_quit) {
+      int timeout = kCancelAgainMilliseconds;
+      if (!Requested() && m_end != Clock::time_point::max()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_end - Clock::now()).count();
+        timeout = int(std::clamp<long long>(left, 0, 60000));
+      } else if (!Requested()) {
+        timeout = -1;
+      }
+      pollfd woken{m_pipe[0], POLLIN, 0};
+      if (poll(&woken, 1, timeout) > 0) {
+        char bytes[64];
+        while (read(m_pipe[0], bytes, sizeof(bytes)) > 0) {
+        }
+      }
+      if (!m_quit && Requested())
+        m_instance.CancelViewModal();
+    }
+  }
+
+  CHostedInstance& m_instance;
+  const Clock::time_point m_end;
+  int m_pipe[2] = {-1, -1};
+  struct sigaction m_previousInt {};
+  struct sigaction m_previousTerm {};
+  std::atomic<bool> m_quit{false};
+  std::thread m_watcher;
+};
 
 // The host's window for the editor: captioned, of a fixed size, which the
 // editor fills.
@@ -614,10 +782,20 @@ P::HWND MakeEditorWindow(const std::string& title, const SDK::SViewRect& view) {
                            nullptr, nullptr);
 }
 
+std::string WindowId(std::uint64_t id) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "0x%llx", static_cast<unsigned long long>(id));
+  return text;
+}
+
 // Shows the editor live while the source streams in real time: in a window of
 // the host's own (titled, of the editor's size and following its size
 // changes) or inside the X window of --parent. Runs until the window is
-// closed, Ctrl+C or --seconds of real time; returns the samples streamed.
+// closed, Ctrl+C, SIGTERM or --seconds of real time, also while the editor
+// shows a dialog, message box or menu (they are cancelled), and ends the same
+// way, with a line saying why, when the X connection is lost or another
+// program destroys the editor's window or the one around it. Returns the
+// samples streamed.
 long RunLiveEditor(CHostedInstance& instance, P::CX11Presenter& presenter, ISource& source,
                    const COptions& options, int rate, const std::string& title) {
   SDK::SViewRect view;
@@ -633,29 +811,43 @@ long RunLiveEditor(CHostedInstance& instance, P::CX11Presenter& presenter, ISour
     if (!port)
       throw CFailure{"the editor's window cannot be shown", kExitPluginFailed};
   }
+  // The port window and the editor the plug-in puts in it, for their end.
+  if (!presenter.WatchXWindow(port))
+    throw CFailure{"cannot show the editor: there is no X window " + WindowId(port)};
   CLiveStream stream(instance, source, options.block, rate);
   if (instance.AttachView(SDK::SViewPort{port, 0, 0}) != SDK::kNoErr)
     throw CFailure{"the plug-in's editor cannot be opened", kExitPluginFailed};
-  g_interrupted = false;
-  const auto previous = std::signal(SIGINT, OnInterrupt);
-  using Clock = std::chrono::steady_clock;
+  using Clock = CLiveRunStop::Clock;
   const Clock::time_point end =
       options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                            std::chrono::duration<double>(*options.seconds))
                       : Clock::time_point::max();
-  int resizes = instance.GetViewResizes();
-  while (!g_interrupted && Clock::now() < end && (!window || P::IsWindow(window))) {
-    presenter.PumpOnce(kEditorPumpMilliseconds);
-    instance.IdleView();
-    if (window && P::IsWindow(window) && instance.GetViewResizes() != resizes) {
-      resizes = instance.GetViewResizes();
-      if (instance.GetViewRect(view) == SDK::kNoErr) {
-        const P::SIZE size = EditorWindowSize(view);
-        P::SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, P::SWP_NOMOVE | P::SWP_NOZORDER);
+  std::string ending; // why the run ended, when the user did not end it
+  {
+    const CLiveRunStop stop(instance, end);
+    int resizes = instance.GetViewResizes();
+    while (!stop.Requested() && (!window || P::IsWindow(window))) {
+      if (!presenter.PumpOnce(kEditorPumpMilliseconds)) {
+        ending = presenter.GetError();
+        break;
+      }
+      instance.IdleView();
+      if (presenter.IsXWindowGone(port)) {
+        ending = window ? std::string("another program destroyed the editor's window")
+                        : "the window " + WindowId(port) + " that held the editor (or the editor in it) was destroyed";
+        break;
+      }
+      if (window && P::IsWindow(window) && instance.GetViewResizes() != resizes) {
+        resizes = instance.GetViewResizes();
+        if (instance.GetViewRect(view) == SDK::kNoErr) {
+          const P::SIZE size = EditorWindowSize(view);
+          P::SetWindowPos(window, nullptr, 0, 0, size.cx, size.cy, P::SWP_NOMOVE | P::SWP_NOZORDER);
+        }
       }
     }
   }
-  std::signal(SIGINT, previous);
+  if (!ending.empty())
+    std::fprintf(stderr, "spectrel-host: %s: the run ends\n", ending.c_str());
   instance.DetachView();
   if (window && P::IsWindow(window))
     P::DestroyWindow(window);
@@ -692,12 +884,6 @@ int Run(const COptions& options) {
   SDK::IPlugInEffectType* type = &plugin.GetType();
   CHostedInstance* instance = &plugin.GetInstance();
 
-  if (options.list) {
-    for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
-      std::printf("%2d  %-20s %s\n", c, instance->GetControlName(c).c_str(),
-                  instance->GetControlText(c).c_str());
-    return 0;
-  }
   if (options.model) {
     PrintModels(*instance);
     return 0;
@@ -711,6 +897,13 @@ int Run(const COptions& options) {
     if (control == 0)
       throw CFailure{"the plug-in has no control named \"" + name + "\" (--list shows them)"};
     instance->SetControlText(control, value.c_str());
+  }
+  // The controls as the instance holds them after the chunk and the settings.
+  if (options.list) {
+    for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
+      std::printf("%2d  %-20s %s\n", c, instance->GetControlName(c).c_str(),
+                  instance->GetControlText(c).c_str());
+    return 0;
   }
   const CBins bins = GetBins(*instance, rate);
   if (bins.count == 0)
@@ -738,10 +931,11 @@ int Run(const COptions& options) {
   for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
     controls += (c > 1 ? ", " : "") + instance->GetControlName(c) + " " + instance->GetControlText(c);
   std::fprintf(report, "  %s\n", controls.c_str());
-  PrintSummary(*instance, bins, report);
+  const CBins curveBins = GetCurveBins(*instance, rate);
+  PrintSummary(*instance, curveBins, report);
 
   if (!options.csv.empty())
-    WriteCsv(*instance, bins, options.csv);
+    WriteCsv(*instance, curveBins, options.csv);
   if (!options.saveChunk.empty()) {
     std::vector<std::uint8_t> chunk;
     if (instance->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk) != SDK::kNoErr)

@@ -75,6 +75,13 @@ TErr CEffectProcess::CaptureView(std::uint32_t* pixels, std::int32_t width, std:
   return Guarded([&] { return CaptureViewPixels(pixels, width, height); });
 }
 
+void CEffectProcess::CancelViewModal() {
+  Guarded([this] {
+    CancelModal();
+    return kNoErr;
+  });
+}
+
 void CEffectProcess::Connect(IPlugInHost& host, std::int32_t inputChannels, std::int32_t outputChannels,
                              std::int32_t sampleRate) {
   m_host = &host;

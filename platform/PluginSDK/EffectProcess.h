@@ -81,6 +81,9 @@ public:
   virtual TErr SetViewPort(const SViewPort& port);
   virtual void Idle() {}
   virtual TErr CaptureViewPixels(std::uint32_t* pixels, std::int32_t width, std::int32_t height);
+  // Any thread: ends the editor's modal services (IPlugInProcess::
+  // CancelViewModal); the base has none.
+  virtual void CancelModal() {}
 
   // IPlugInProcess
   std::int32_t GetInputChannels() const override { return m_inputChannels; }
@@ -102,6 +105,7 @@ public:
   TErr AttachViewPort(const SViewPort& port) final;
   void IdleView() final;
   TErr CaptureView(std::uint32_t* pixels, std::int32_t width, std::int32_t height) final;
+  void CancelViewModal() final;
   void* GetExtension(TFourCC) override { return nullptr; }
 
   // Creation step of the effect type: CreateControls then Initialize, with

@@ -9,8 +9,9 @@
 //
 // Plug-in to host: IPlugInHost, one per instance, handed over at creation.
 //
-// Threads: IPlugInProcess::Render runs on the host's audio thread, every other
-// operation of these interfaces on the host's GUI thread. IPlugInHost's control
+// Threads: IPlugInProcess::Render runs on the host's audio thread,
+// IPlugInProcess::CancelViewModal on any thread, every other operation of
+// these interfaces on the host's GUI thread. IPlugInHost's control
 // callbacks may come from either thread (MIDI input and automation output run
 // on the audio thread), so a host answers them without blocking or allocating.
 // An input node's Post and an output node's Read may run on any one thread of
@@ -144,6 +145,14 @@ public:
   // of width x height (the size QueryViewRect gives); kErrBadArgument for
   // another size, kErrNoView when no editor is attached.
   virtual TErr CaptureView(std::uint32_t* pixels, std::int32_t width, std::int32_t height) = 0;
+  // Any thread (not a signal handler), also while the GUI thread waits in
+  // IdleView for the user to answer a dialog, message box or menu of the
+  // editor: the host has to stop (it closes the editor or ends). Every modal
+  // dialog, message box, file dialog and menu the plug-in shows ends as if
+  // the user dismissed it, so that IdleView returns soon; those opened while
+  // they end are dismissed at once. A host that keeps waiting for IdleView
+  // calls it again now and then, for what the editor opens afterwards.
+  virtual void CancelViewModal() = 0;
 
   // A plug-in specific extension named by a code, or null. The result's type
   // is a matter between the plug-in and hosts that know the code.

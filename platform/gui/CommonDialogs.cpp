@@ -4,15 +4,19 @@
 #include "platform/gui/CommonDialogs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "platform/gui/ModalServices.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
+#include "platform/gui/detail/ModalCancel.h"
 
 namespace Orrin::Platform {
 
@@ -42,6 +46,20 @@ struct SProviderSlot {
 SProviderSlot& ProviderSlot() {
   static auto* slot = new SProviderSlot;
   return *slot;
+}
+
+// The modal services running in the process, by thread, and whether they
+// were cancelled.
+struct SRunningServices {
+  std::mutex lock;
+  int running = 0;
+  std::map<std::uint32_t, int> threads; // thread id: services running there
+  std::atomic<bool> cancelled{false};
+};
+
+SRunningServices& RunningServices() {
+  static auto* services = new SRunningServices;
+  return *services;
 }
 
 // Disables an owner window for the time of a modal service.
@@ -157,10 +175,11 @@ bool RunFileDialog(OPENFILENAME* dialog, EFileDialog kind) {
   std::string path;
   int filterIndex = request.filterIndex;
   {
+    const Detail::CModalService service;
     COwnerDisabled owner(request.owner);
     for (;; ++request.attempt) {
       SFileDialogAnswer answer;
-      if (!GetModalProvider().ShowFileDialog(request, answer))
+      if (service.Cancelled() || !GetModalProvider().ShowFileDialog(request, answer) || service.Cancelled())
         return false;
       path = answer.path.substr(0, kMaxPathBytes);
       request.refusal = Complete(request, path);
@@ -225,6 +244,47 @@ IModalProvider& GetModalProvider() {
   return slot.provider ? *slot.provider : headless;
 }
 
+namespace Detail {
+
+CModalService::CModalService() {
+  SRunningServices& services = RunningServices();
+  std::lock_guard<std::mutex> guard(services.lock);
+  ++services.running;
+  ++services.threads[GetCurrentThreadId()];
+}
+
+CModalService::~CModalService() {
+  SRunningServices& services = RunningServices();
+  std::lock_guard<std::mutex> guard(services.lock);
+  const auto thread = services.threads.find(GetCurrentThreadId());
+  if (thread != services.threads.end() && --thread->second == 0)
+    services.threads.erase(thread);
+  if (--services.running == 0)
+    services.cancelled = false;
+}
+
+bool CModalService::Cancelled() const { return RunningServices().cancelled; }
+
+} // namespace Detail
+
+void CancelModalServices() {
+  SRunningServices& services = RunningServices();
+  std::vector<std::uint32_t> waiting;
+  {
+    std::lock_guard<std::mutex> guard(services.lock);
+    if (services.running == 0)
+      return;
+    services.cancelled = true;
+    for (const auto& [thread, count] : services.threads)
+      waiting.push_back(thread);
+  }
+  // Outside the lock: posting takes the window system's.
+  for (const std::uint32_t thread : waiting)
+    PostThreadMessage(thread, WM_NULL, 0, 0);
+}
+
+bool ModalServicesCancelled() { return RunningServices().cancelled; }
+
 bool GetOpenFileName(OPENFILENAME* dialog) { return RunFileDialog(dialog, EFileDialog::kOpen); }
 bool GetSaveFileName(OPENFILENAME* dialog) { return RunFileDialog(dialog, EFileDialog::kSave); }
 std::uint32_t CommDlgExtendedError() { return t_dialogError; }
@@ -240,8 +300,13 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   request.defaultButton = request.buttons[defaultIndex];
   int answer = 0;
   {
+    const Detail::CModalService service;
     COwnerDisabled disabled(request.owner);
-    answer = GetModalProvider().ShowMessageBox(request);
+    // Cancelled: as if the box was closed without an answer.
+    const bool offersCancel =
+        std::find(request.buttons.begin(), request.buttons.end(), IDCANCEL) != request.buttons.end();
+    answer = service.Cancelled() ? (offersCancel ? IDCANCEL : request.defaultButton)
+                                 : GetModalProvider().ShowMessageBox(request);
   }
   if (std::find(request.buttons.begin(), request.buttons.end(), answer) == request.buttons.end())
     answer = request.defaultButton;
@@ -260,11 +325,12 @@ bool RunModalLoop(HWND dialog) {
   int quitCode = 0;
   HWND focusAfter = nullptr;
   {
+    const Detail::CModalService service;
     COwnerDisabled owner(request.owner);
     provider.BeginModalLoop(request);
     while (IsWindow(dialog)) {
       MSG message;
-      while (IsWindow(dialog) && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
+      while (IsWindow(dialog) && !service.Cancelled() && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
           quit = true;
           quitCode = int(message.wParam);
@@ -275,8 +341,9 @@ bool RunModalLoop(HWND dialog) {
       }
       if (quit || !IsWindow(dialog))
         break;
-      if (!provider.WaitInModalLoop(dialog)) {
-        // Nobody will answer: the dialog closes as if its close box was used.
+      if (service.Cancelled() || !provider.WaitInModalLoop(dialog) || service.Cancelled()) {
+        // Nobody will answer (or the loop was cancelled): the dialog closes as
+        // if its close box was used.
         SendMessage(dialog, WM_CLOSE, 0, 0);
         if (IsWindow(dialog))
           DestroyWindow(dialog);

@@ -12,6 +12,7 @@
 
 #include "platform/gui/ModalServices.h"
 #include "platform/gui/detail/Controls.h"
+#include "platform/gui/detail/ModalCancel.h"
 
 namespace Orrin::Platform {
 
@@ -446,9 +447,14 @@ int TrackPopupMenu(HMENU handle, UINT flags, int x, int y, int, HWND owner, cons
   }
   // The menu loop: the provider shows the menu until the user closes it.
   std::vector<int> chosen;
-  t_tracking = true;
-  const bool answered = GetModalProvider().TrackPopupMenu(request, chosen);
-  t_tracking = false;
+  bool answered = false;
+  {
+    // Cancelled: dismissed, also when the provider took a choice meanwhile.
+    const Detail::CModalService service;
+    t_tracking = true;
+    answered = !service.Cancelled() && GetModalProvider().TrackPopupMenu(request, chosen) && !service.Cancelled();
+    t_tracking = false;
+  }
   if (!IsWindow(owner))
     return 0;
 

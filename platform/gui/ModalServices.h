@@ -115,4 +115,27 @@ public:
 void SetModalProvider(IModalProvider* provider);
 IModalProvider& GetModalProvider();
 
+// Cancelling: a program that has to stop (Ctrl+C, a time limit, a host closing
+// an editor) ends the modal services it cannot answer for the user.
+//
+// CancelModalServices, from any thread (not from a signal handler), ends every
+// modal service that runs in the process as if the user dismissed it: a menu
+// is dismissed, a file dialog cancelled, a message box answered with Cancel
+// when it offers it (else with its default button), and a modal loop closes
+// its dialog (WM_CLOSE, then DestroyWindow). Services that start while a
+// cancelled one is still running (a dialog's close handler asking a question)
+// end at once without being shown; once none runs any more, services are
+// shown again as usual. Without a service running the call does nothing.
+//
+// The calls end what they run themselves; a provider that waits on its own
+// (a display's menu loop, a chooser program it started) polls
+// ModalServicesCancelled while it waits and then ends what it showed (closes
+// its windows, ends the program). The threads waiting in a service are woken
+// (a WM_NULL is posted to their queues), so a provider that waits for its
+// thread's queue or wake handler sees the cancel at once.
+void CancelModalServices();
+// True from CancelModalServices until every service running then (and every
+// one started since) has ended.
+bool ModalServicesCancelled();
+
 } // namespace Orrin::Platform

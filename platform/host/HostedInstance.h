@@ -79,6 +79,8 @@ public:
   SDK::TErr AttachOffscreenView() { return AttachView(SDK::SViewPort{SDK::kOffscreenViewWindow, 0, 0}); }
   SDK::TErr DetachView() { return AttachView(SDK::SViewPort{}); }
   void IdleView() { m_process->IdleView(); }
+  // Any thread: ends the editor's modal dialogs, message boxes and menus.
+  void CancelViewModal() { m_process->CancelViewModal(); }
   // The view's pixels (0xAARRGGBB, top row first) at its present size.
   SDK::TErr CaptureView(std::vector<std::uint32_t>& pixels, int& width, int& height);
   // How often the instance said its view was resized.

@@ -45,6 +45,9 @@ LRESULT PanelProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void RegisterPanelClass() {
+  // The dialogs are made of the common controls, which a program that has
+  // not used them yet has not registered.
+  InitCommonControls();
   WNDCLASS windowClass;
   if (GetClassInfo(nullptr, kPanelClass, &windowClass))
     return;
@@ -84,9 +87,10 @@ SIZE MeasureText(const std::string& text, int maxWidth) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// Runs the presenter until done is set or the window or the display goes.
+// Runs the presenter until done is set, the window or the display goes, or
+// the modal services are cancelled (the cancel wakes the wait).
 void RunLoop(CX11Presenter& presenter, HWND window, const bool& done) {
-  while (!done && IsWindow(window) && presenter.IsOpen())
+  while (!done && IsWindow(window) && presenter.IsOpen() && !ModalServicesCancelled())
     presenter.PumpOnce(kLoopWaitMilliseconds);
 }
 

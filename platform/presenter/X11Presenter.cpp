@@ -108,6 +108,12 @@ public:
     auto found = m_windows.find(window);
     return found == m_windows.end() ? 0 : found->second.xwin;
   }
+  bool WatchXWindow(Window xwin);
+  bool IsXWindowGone(Window xwin) const {
+    auto found = m_watched.find(xwin);
+    return found != m_watched.end() && found->second;
+  }
+  bool IsOpen() const { return m_display && !m_lost; }
 
   Display* m_display = nullptr;
   std::string m_error;
@@ -149,6 +155,10 @@ private:
   };
 
   bool ChooseLayouts();
+  // The connection broke (Xlib's exit handler of the display): nothing is
+  // asked of the server any more, and the outermost pump closes.
+  static void OnConnectionLost(Display* display, void* self);
+  void NoteWatched(const XEvent& event);
   Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
   void Sync();
   void Present(const STopLevelView& view, SPresented& presented);
@@ -193,6 +203,10 @@ private:
   bool m_keyboardGrabbed = false;
   std::vector<STopLevelView> m_views;
   std::vector<RECT> m_damaged;
+  std::map<Window, bool> m_watched; // watched X windows: gone
+  bool m_lost = false;
+  std::string m_displayName;
+  int m_pumpDepth = 0;
 };
 
 bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
@@ -203,17 +217,21 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     m_error = "no X display (DISPLAY is not set)";
     return false;
   }
-  XSetErrorHandler(OnXError);
   m_display = XOpenDisplay(name);
   if (!m_display) {
     m_error = std::string("cannot open the X display ") + XDisplayName(name);
     return false;
   }
+  AttachDisplay(m_display);
+  XSetIOErrorExitHandler(m_display, &CImpl::OnConnectionLost, this);
+  m_lost = false;
+  m_displayName = DisplayString(m_display);
   m_screen = DefaultScreen(m_display);
   m_root = RootWindow(m_display, m_screen);
   if (!ChooseLayouts()) {
     m_error = "the X screen has no 24- or 32-bit TrueColor visual";
     XCloseDisplay(m_display);
+    DetachDisplay(m_display);
     m_display = nullptr;
     return false;
   }
@@ -285,10 +303,17 @@ bool CX11Presenter::CImpl::ChooseLayouts() {
   return true;
 }
 
+void CX11Presenter::CImpl::OnConnectionLost(Display*, void* self) {
+  auto* impl = static_cast<CImpl*>(self);
+  impl->m_lost = true;
+  impl->m_error = "the connection to the X display \"" + impl->m_displayName + "\" was lost";
+}
+
 void CX11Presenter::CImpl::Close() {
   if (!m_display)
     return;
   SetThreadWakeHandler(nullptr);
+  DropRequests(m_display);
   m_clipboard.reset();
   Ungrab();
   ReleaseKeys();
@@ -297,23 +322,29 @@ void CX11Presenter::CImpl::Close() {
   m_windows.clear();
   m_byX.clear();
   m_embeds.clear();
-  for (auto& [handle, cursor] : m_cursors)
-    XFreeCursor(m_display, cursor);
+  if (!m_lost)
+    for (auto& [handle, cursor] : m_cursors)
+      XFreeCursor(m_display, cursor);
   m_cursors.clear();
+  DropRequests(m_display);
   if (m_im)
     XCloseIM(m_im);
   m_im = nullptr;
+  DropRequests(m_display);
   XCloseDisplay(m_display);
+  // After the display: closing a broken one still reports the loss here.
+  DetachDisplay(m_display);
   m_display = nullptr;
   if (m_wakeFd >= 0)
     close(m_wakeFd);
   m_wakeFd = -1;
   m_pointerWindow = 0;
+  m_watched.clear();
 }
 
 bool CX11Presenter::CImpl::Embed(HWND window, unsigned long parent) {
   STopLevelView view;
-  if (!m_display || !parent || !GetTopLevelView(window, view))
+  if (!IsOpen() || !parent || !GetTopLevelView(window, view))
     return false;
   XWindowAttributes attributes;
   CErrorTrap trap(m_display);
@@ -421,12 +452,14 @@ void CX11Presenter::CImpl::DestroyXWindow(SPresented& presented) {
     if (m_pointerWindow == presented.xwin)
       m_pointerWindow = 0;
     m_byX.erase(presented.xwin);
-    CErrorTrap trap(m_display); // a foreign parent may have taken it along
-    XDestroyWindow(m_display, presented.xwin);
-    trap.End();
+    if (!m_lost) {
+      CErrorTrap trap(m_display); // a foreign parent may have taken it along
+      XDestroyWindow(m_display, presented.xwin);
+      trap.End();
+    }
   }
   presented.xwin = 0;
-  if (presented.colormap)
+  if (presented.colormap && !m_lost)
     XFreeColormap(m_display, presented.colormap);
   presented.colormap = 0;
 }
@@ -485,8 +518,10 @@ void CX11Presenter::CImpl::FreeImage(SPresented& presented) {
   if (!presented.image)
     return;
   if (presented.shmImage) {
-    XShmDetach(m_display, &presented.shmInfo);
-    XSync(m_display, False);
+    if (!m_lost) {
+      XShmDetach(m_display, &presented.shmInfo);
+      XSync(m_display, False);
+    }
     presented.image->data = nullptr;
     XDestroyImage(presented.image);
     shmdt(presented.shmInfo.shmaddr);
@@ -583,6 +618,9 @@ void CX11Presenter::CImpl::Convert(SPresented& presented, const RECT& rect) {
 }
 
 void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& rect) {
+  // A put may fill Xlib's buffer: after a loss nothing more may follow.
+  if (m_lost)
+    return;
   const RECT clipped = IntersectRect(rect, RECT{0, 0, presented.image->width, presented.image->height});
   if (Width(clipped) <= 0 || Height(clipped) <= 0)
     return;
@@ -661,6 +699,8 @@ void CX11Presenter::CImpl::Sync() {
   const std::uint64_t putsBefore = m_statistics.puts;
   bool shmPut = false;
   for (const STopLevelView& view : m_views) {
+    if (m_lost)
+      return;
     auto found = m_windows.find(view.window);
     if (!view.visible) {
       if (found != m_windows.end() && found->second.mapped && found->second.xwin) {
@@ -693,6 +733,8 @@ void CX11Presenter::CImpl::Sync() {
     m_embeds.erase(it->first);
     it = m_windows.erase(it);
   }
+  if (m_lost)
+    return;
   UpdateCursor();
   UpdateGrab();
   if (shmPut)
@@ -789,9 +831,9 @@ void CX11Presenter::CImpl::UpdateGrab() {
 }
 
 void CX11Presenter::CImpl::Ungrab() {
-  if (m_grabbed)
+  if (m_grabbed && !m_lost)
     XUngrabPointer(m_display, CurrentTime);
-  if (m_keyboardGrabbed)
+  if (m_keyboardGrabbed && !m_lost)
     XUngrabKeyboard(m_display, CurrentTime);
   m_grabbed = 0;
   m_keyboardGrabbed = false;
@@ -886,6 +928,8 @@ void CX11Presenter::CImpl::HandleConfigure(SPresented& presented, const XConfigu
   int x = 0, y = 0;
   Window child = 0;
   XTranslateCoordinates(m_display, presented.xwin, m_root, 0, 0, &x, &y, &child);
+  if (m_lost)
+    return;
   const RECT onScreen{x, y, x + event.width, y + event.height};
   if (SameRect(onScreen, presented.synced))
     return;
@@ -901,6 +945,53 @@ void CX11Presenter::CImpl::HandleConfigure(SPresented& presented, const XConfigu
                event.height + extraHeight, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+
+// The window a structure notice is about (0 for other events): when it is not
+// the window the event came for, the notice is about a child of that window.
+Window SubjectOf(const XEvent& event) {
+  switch (event.type) {
+  case CreateNotify: return event.xcreatewindow.window;
+  case DestroyNotify: return event.xdestroywindow.window;
+  case UnmapNotify: return event.xunmap.window;
+  case MapNotify: return event.xmap.window;
+  case ReparentNotify: return event.xreparent.window;
+  case ConfigureNotify: return event.xconfigure.window;
+  case GravityNotify: return event.xgravity.window;
+  case CirculateNotify: return event.xcirculate.window;
+  default: return 0;
+  }
+}
+
+} // namespace
+
+bool CX11Presenter::CImpl::WatchXWindow(Window xwin) {
+  if (!IsOpen() || !xwin)
+    return false;
+  // Our own event mask on the window (that of a window of ours, or none on a
+  // foreign one) grows by the structure notices of the window and its children.
+  CErrorTrap trap(m_display);
+  XWindowAttributes attributes;
+  const Status found = XGetWindowAttributes(m_display, xwin, &attributes);
+  if (found)
+    XSelectInput(m_display, xwin, attributes.your_event_mask | StructureNotifyMask | SubstructureNotifyMask);
+  if (trap.End() != 0 || !found)
+    return false;
+  m_watched.emplace(xwin, false);
+  return true;
+}
+
+void CX11Presenter::CImpl::NoteWatched(const XEvent& event) {
+  if (event.type != DestroyNotify)
+    return;
+  // The watched window itself, or a child of it.
+  for (const Window window : {event.xdestroywindow.window, event.xdestroywindow.event}) {
+    auto watched = m_watched.find(window);
+    if (watched != m_watched.end())
+      watched->second = true;
+  }
+}
+
 void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   ++m_statistics.eventsHandled;
   if (XFilterEvent(&event, None))
@@ -912,6 +1003,13 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   }
   if (m_clipboard->HandleEvent(event))
     return;
+  if (!m_watched.empty()) {
+    NoteWatched(event);
+    // Notices about the children of a watched window are for the watch alone.
+    const Window subject = SubjectOf(event);
+    if (subject && subject != event.xany.window)
+      return;
+  }
   SPresented* presented = FindX(event.xany.window);
   if (!presented)
     return;
@@ -1013,7 +1111,7 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
 }
 
 void CX11Presenter::CImpl::HandleEvents() {
-  while (XPending(m_display) > 0) {
+  while (!m_lost && XPending(m_display) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
     HandleEvent(event);
@@ -1035,20 +1133,25 @@ void CX11Presenter::CImpl::Wait(int milliseconds) {
 }
 
 bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
-  if (!m_display)
+  if (!IsOpen())
     return false;
-  HandleEvents();
-  m_clipboard->Pump();
-  PumpUntilIdle();
-  Sync();
-  if (timeoutMilliseconds > 0) {
-    Wait(timeoutMilliseconds);
+  // The thread's messages may run a modal loop that pumps again (nested): a
+  // lost connection is closed by the outermost pump only.
+  ++m_pumpDepth;
+  for (int round = 0; round < (timeoutMilliseconds > 0 ? 2 : 1) && !m_lost; ++round) {
+    if (round == 1)
+      Wait(timeoutMilliseconds);
     HandleEvents();
-    m_clipboard->Pump();
+    if (!m_lost)
+      m_clipboard->Pump();
     PumpUntilIdle();
-    Sync();
+    if (!m_lost && m_display)
+      Sync();
   }
-  return true;
+  --m_pumpDepth;
+  if (m_lost && m_pumpDepth == 0 && m_display)
+    Close();
+  return !m_lost && m_display;
 }
 
 // ---------------------------------------------------------------------------
@@ -1057,7 +1160,7 @@ CX11Presenter::CX11Presenter() : m_impl(std::make_unique<CImpl>(*this)) {}
 CX11Presenter::~CX11Presenter() = default;
 
 bool CX11Presenter::Open(const SPresenterOptions& options) { return m_impl->Open(options); }
-bool CX11Presenter::IsOpen() const { return m_impl->m_display != nullptr; }
+bool CX11Presenter::IsOpen() const { return m_impl->IsOpen(); }
 const std::string& CX11Presenter::GetError() const { return m_impl->m_error; }
 void CX11Presenter::Close() { m_impl->Close(); }
 bool CX11Presenter::Embed(HWND window, unsigned long parentWindowId) { return m_impl->Embed(window, parentWindowId); }
@@ -1107,6 +1210,8 @@ EPresenterStop CX11Presenter::RunFor(double seconds, HWND window) {
 }
 
 unsigned long CX11Presenter::GetXWindow(HWND window) const { return m_impl->GetXWindow(window); }
+bool CX11Presenter::WatchXWindow(unsigned long windowId) { return m_impl->WatchXWindow(Window(windowId)); }
+bool CX11Presenter::IsXWindowGone(unsigned long windowId) const { return m_impl->IsXWindowGone(Window(windowId)); }
 void* CX11Presenter::GetDisplay() const { return m_impl->m_display; }
 bool CX11Presenter::UsesSharedMemory() const { return m_impl->m_shm; }
 SPresenterStatistics CX11Presenter::GetStatistics() const { return m_impl->m_statistics; }

@@ -71,6 +71,11 @@ public:
   // Connects to the display. False with a message (GetError) when there is
   // none or its screen has no 24- or 32-bit TrueColor visual.
   bool Open(const SPresenterOptions& options = {});
+  // False once closed, and from the moment the connection to the server is
+  // lost (the server ended, or the client was killed): the presenter then
+  // asks nothing more of the server, its pumps return false and its modal
+  // loops end, the outermost pump closes it, and GetError says what was lost.
+  // The windows stay (unshown), and the process goes on.
   bool IsOpen() const;
   const std::string& GetError() const;
   // Destroys the X windows and disconnects; the windows stay.
@@ -84,7 +89,7 @@ public:
   // Handles X events and the thread's messages, and puts what changed;
   // waits up to timeoutMilliseconds for X input or work for the thread when
   // there is nothing to do (0: never waits). False when the presenter is not
-  // open.
+  // open (also when the connection was lost during the pump).
   bool PumpOnce(int timeoutMilliseconds = 0);
   // Runs until the window is destroyed (or WM_QUIT).
   EPresenterStop RunUntilClosed(HWND window);
@@ -94,6 +99,13 @@ public:
 
   // The X window showing a top-level window, 0 when none.
   unsigned long GetXWindow(HWND window) const;
+  // Watches an X window: a host's window that holds an editor (another
+  // program's, or one of the presenter's own, by its X window id). From then
+  // on IsXWindowGone tells whether it, or one of its child windows (the
+  // editor), has been destroyed, by whoever. False when the presenter is not
+  // open or the window does not exist.
+  bool WatchXWindow(unsigned long windowId);
+  bool IsXWindowGone(unsigned long windowId) const;
   // The X connection (a Display*), for tests and hosts that share it.
   void* GetDisplay() const;
   bool UsesSharedMemory() const;

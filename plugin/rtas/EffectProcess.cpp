@@ -188,6 +188,8 @@ void CRTASEffectProcess::Idle() {
   SDK::CPortWindow::RunPendingWork();
 }
 
+void CRTASEffectProcess::CancelModal() { SDK::CPortWindow::CancelModalServices(); }
+
 SDK::TErr CRTASEffectProcess::CaptureViewPixels(std::uint32_t* pixels, std::int32_t width,
                                                 std::int32_t height) {
   Plugin::IPluginGUI* editor = m_internals.GetGUI();

@@ -76,6 +76,8 @@ public:
   SDK::TErr SetViewPort(const SDK::SViewPort& port) override;
   // Runs the editor's pending window work and tells the GUI of the idle time.
   void Idle() override;
+  // Ends the modal dialogs, message boxes and menus of the plug-in's windows.
+  void CancelModal() override;
   SDK::TErr CaptureViewPixels(std::uint32_t* pixels, std::int32_t width, std::int32_t height) override;
 
   // CEffectProcessRTAS

@@ -115,6 +115,8 @@ void CPortWindow::RunPendingWork() {
     presenter->PumpOnce(0);
 }
 
+void CPortWindow::CancelModalServices() { Orrin::Platform::CancelModalServices(); }
+
 bool CPortWindow::CopyPixels(HWND window, std::uint32_t* pixels, std::int32_t width, std::int32_t height) {
   SWindowImage image;
   if (!pixels || !CaptureWindow(window, image) || image.width != width || image.height != height)

@@ -45,6 +45,10 @@ public:
   // painting) until none is left, and puts on the display what changed in
   // embedded port windows (handling the display's input).
   static void RunPendingWork();
+  // Any thread: ends the modal dialogs, message boxes and menus that the
+  // plug-in's windows show (CancelModalServices of the plug-in's window
+  // system; ModalServices.h).
+  static void CancelModalServices();
   // The window's pixels as last painted (0xAARRGGBB, top row first) into a
   // buffer of exactly the window's size; false for another size or a window
   // that is gone.

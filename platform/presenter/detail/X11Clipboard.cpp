@@ -51,6 +51,8 @@ CX11Clipboard::CX11Clipboard(Display* display, int wakeFd, int waitMilliseconds)
 
 CX11Clipboard::~CX11Clipboard() {
   RemoveClipboardProvider(this);
+  if (IsConnectionBroken(m_display))
+    return;
   // The selection goes with the window.
   XDestroyWindow(m_display, m_window);
   XFlush(m_display);
@@ -80,15 +82,23 @@ void CX11Clipboard::Pump() {
 Time CX11Clipboard::ServerTime() {
   // A zero-length append changes nothing but brings a PropertyNotify with the
   // server's time, which the selection's owner must give (not CurrentTime).
+  // The notice comes before the answer to the round trip that follows (a
+  // connection that breaks meanwhile gives none).
   XChangeProperty(m_display, m_window, m_timeProperty, XA_INTEGER, 32, PropModeAppend, nullptr, 0);
+  XSync(m_display, False);
   SPropertyNotifyOf of{m_window, m_timeProperty};
   XEvent event;
-  XIfEvent(m_display, &event, IsPropertyNotifyOf, reinterpret_cast<XPointer>(&of));
+  if (!XCheckIfEvent(m_display, &event, IsPropertyNotifyOf, reinterpret_cast<XPointer>(&of)))
+    return CurrentTime;
   return event.xproperty.time;
 }
 
 void CX11Clipboard::TakeOwnership() {
+  if (IsConnectionBroken(m_display))
+    return;
   const Time time = ServerTime();
+  if (IsConnectionBroken(m_display))
+    return;
   XSetSelectionOwner(m_display, m_clipboard, m_window, time);
   m_owned = XGetSelectionOwner(m_display, m_clipboard) == m_window;
   m_ownedSince = time;
@@ -192,7 +202,7 @@ bool CX11Clipboard::WriteTarget(Window requestor, Atom property, Atom target) {
 // --- Fetching another program's text ----------------------------------------
 
 bool CX11Clipboard::FetchClipboardText(std::string& text) {
-  if (std::this_thread::get_id() != m_thread)
+  if (std::this_thread::get_id() != m_thread || IsConnectionBroken(m_display))
     return false;
   const Window owner = XGetSelectionOwner(m_display, m_clipboard);
   if (owner == None || owner == m_window)
@@ -208,6 +218,8 @@ bool CX11Clipboard::FetchClipboardText(std::string& text) {
     XConvertSelection(m_display, m_clipboard, target, m_property, m_window, m_lastTime);
     XSelectionEvent answer{};
     if (!WaitForAnswer(answer)) {
+      if (IsConnectionBroken(m_display))
+        return true;
       std::fprintf(stderr, "presenter: the X clipboard's owner did not answer within %d ms\n", m_waitMilliseconds);
       return true;
     }
@@ -223,6 +235,8 @@ bool CX11Clipboard::WaitForAnswer(XSelectionEvent& answer) {
   using TClock = std::chrono::steady_clock;
   const auto end = TClock::now() + std::chrono::milliseconds(m_waitMilliseconds);
   for (;;) {
+    if (IsConnectionBroken(m_display))
+      return false;
     XEvent event;
     if (XCheckTypedWindowEvent(m_display, m_window, SelectionNotify, &event)) {
       if (event.xselection.selection != m_clipboard)

@@ -1,7 +1,14 @@
 #include "platform/presenter/detail/XErrors.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
+
+// Last: it defines min and max as macros.
+#include <X11/Xlibint.h>
+#undef min
+#undef max
 
 namespace Orrin::Platform::Detail {
 
@@ -10,19 +17,98 @@ namespace {
 std::mutex g_errorLock;
 int g_lastError = 0;
 int g_trapDepth = 0;
+std::vector<Display*> g_displays; // this copy's open displays
+// The handlers found when the first display came (null: ours, installed
+// again), and whether the error handler found was Xlib's default one, which
+// ends the process.
+XErrorHandler g_previousError = nullptr;
+bool g_previousErrorIsDefault = true;
+XIOErrorHandler g_previousIOError = nullptr;
+// Handing an error on may come back here (two copies, each installed before
+// the other once): then it stays here.
+thread_local int t_handing = 0;
+
+bool IsOurs(Display* display) {
+  return std::find(g_displays.begin(), g_displays.end(), display) != g_displays.end();
+}
+
+int OnXIOError(Display* display) {
+  XIOErrorHandler previous = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_errorLock);
+    if (IsOurs(display) || t_handing > 0)
+      return 0; // the display's exit handler notes the loss
+    previous = g_previousIOError;
+  }
+  ++t_handing;
+  const int result = previous ? previous(display) : 0;
+  --t_handing;
+  return result;
+}
 
 } // namespace
 
 int OnXError(Display* display, XErrorEvent* error) {
-  std::lock_guard<std::mutex> guard(g_errorLock);
-  g_lastError = error->error_code;
-  if (g_trapDepth == 0) {
-    char text[256] = {};
-    XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
-    std::fprintf(stderr, "presenter: X error %d (%s), request %d\n", int(error->error_code), text,
-                 int(error->request_code));
+  XErrorHandler previous = nullptr;
+  {
+    std::lock_guard<std::mutex> guard(g_errorLock);
+    // Errors of another part's displays go to its handler; those of displays
+    // nobody handles are logged here, as before any handler of ours came.
+    if (!IsOurs(display) && g_previousError && !g_previousErrorIsDefault && t_handing == 0) {
+      previous = g_previousError;
+    } else {
+      g_lastError = error->error_code;
+      if (g_trapDepth == 0) {
+        char text[256] = {};
+        XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
+        std::fprintf(stderr, "presenter: X error %d (%s), request %d\n", int(error->error_code), text,
+                     int(error->request_code));
+      }
+      return 0;
+    }
   }
-  return 0;
+  ++t_handing;
+  const int result = previous(display, error);
+  --t_handing;
+  return result;
+}
+
+void AttachDisplay(Display* display) {
+  std::lock_guard<std::mutex> guard(g_errorLock);
+  if (g_displays.empty()) {
+    // Setting null installs Xlib's default, which the next call returns.
+    g_previousError = XSetErrorHandler(nullptr);
+    g_previousErrorIsDefault = g_previousError == XSetErrorHandler(OnXError);
+    g_previousIOError = XSetIOErrorHandler(OnXIOError);
+    if (g_previousError == OnXError)
+      g_previousError = nullptr;
+    if (g_previousIOError == OnXIOError)
+      g_previousIOError = nullptr;
+  }
+  g_displays.push_back(display);
+}
+
+void DetachDisplay(Display* display) {
+  std::lock_guard<std::mutex> guard(g_errorLock);
+  const auto found = std::find(g_displays.begin(), g_displays.end(), display);
+  if (found == g_displays.end())
+    return;
+  g_displays.erase(found);
+  if (!g_displays.empty())
+    return;
+  const XErrorHandler current = XSetErrorHandler(g_previousError);
+  if (current != OnXError)
+    XSetErrorHandler(current);
+  const XIOErrorHandler currentIO = XSetIOErrorHandler(g_previousIOError);
+  if (currentIO != OnXIOError)
+    XSetIOErrorHandler(currentIO);
+}
+
+bool IsConnectionBroken(Display* display) { return (display->flags & XlibDisplayIOError) != 0; }
+
+void DropRequests(Display* display) {
+  if (IsConnectionBroken(display))
+    display->bufptr = display->buffer;
 }
 
 CErrorTrap::CErrorTrap(Display* display) : m_display(display) {
