@@ -582,8 +582,13 @@ CBins GetCurveBins(CHostedInstance& instance, int rate) {
     CTableProbe probe;
     if (!curve || !curve->Serialize(probe) || !probe.found || probe.count < 2 || !(probe.max > probe.min))
       continue;
+    // The table's range is kept in single precision: the transform's size it
+    // stands for gives the bins' exact spacing.
     const double width = (double(probe.max) - double(probe.min)) / (probe.count - 1);
-    return CBins{width, probe.count, int(std::lround(rate / width)), double(probe.min)};
+    const int fftSize = int(std::lround(rate / width));
+    if (fftSize < 1)
+      continue;
+    return CBins{double(rate) / fftSize, probe.count, fftSize, double(probe.min)};
   }
   return GetBins(instance, rate);
 }

@@ -302,11 +302,14 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   {
     const Detail::CModalService service;
     COwnerDisabled disabled(request.owner);
-    // Cancelled: as if the box was closed without an answer.
-    const bool offersCancel =
-        std::find(request.buttons.begin(), request.buttons.end(), IDCANCEL) != request.buttons.end();
-    answer = service.Cancelled() ? (offersCancel ? IDCANCEL : request.defaultButton)
-                                 : GetModalProvider().ShowMessageBox(request);
+    if (!service.Cancelled())
+      answer = GetModalProvider().ShowMessageBox(request);
+    // Cancelled (before or while shown): as if the box was closed unanswered.
+    if (service.Cancelled()) {
+      const bool offersCancel =
+          std::find(request.buttons.begin(), request.buttons.end(), IDCANCEL) != request.buttons.end();
+      answer = offersCancel ? IDCANCEL : request.defaultButton;
+    }
   }
   if (std::find(request.buttons.begin(), request.buttons.end(), answer) == request.buttons.end())
     answer = request.defaultButton;

@@ -437,7 +437,8 @@ private:
     CMenuLevel& level = *m_levels.back();
     const int count = int(level.items.size());
     auto step = [&](int direction) {
-      int index = level.highlighted;
+      // Nothing highlighted: Down starts at the first item, Up at the last.
+      int index = level.highlighted >= 0 ? level.highlighted : (direction > 0 ? -1 : count);
       for (int i = 0; i < count; ++i) {
         index = (index + direction + count) % count;
         if (level.Selectable(index)) {

@@ -158,6 +158,9 @@ private:
   // The connection broke (Xlib's exit handler of the display): nothing is
   // asked of the server any more, and the outermost pump closes.
   static void OnConnectionLost(Display* display, void* self);
+  // Whether an X window is none of the presenter's (any more): errors about
+  // such windows are expected.
+  static bool IsGoneWindow(XID window, void* self);
   void NoteWatched(const XEvent& event);
   Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
   void Sync();
@@ -309,6 +312,10 @@ void CX11Presenter::CImpl::OnConnectionLost(Display*, void* self) {
   impl->m_error = "the connection to the X display \"" + impl->m_displayName + "\" was lost";
 }
 
+bool CX11Presenter::CImpl::IsGoneWindow(XID window, void* self) {
+  return static_cast<CImpl*>(self)->m_byX.count(Window(window)) == 0;
+}
+
 void CX11Presenter::CImpl::Close() {
   if (!m_display)
     return;
@@ -331,6 +338,7 @@ void CX11Presenter::CImpl::Close() {
     XCloseIM(m_im);
   m_im = nullptr;
   DropRequests(m_display);
+  ReportErrors(m_display, &CImpl::IsGoneWindow, this);
   XCloseDisplay(m_display);
   // After the display: closing a broken one still reports the loss here.
   DetachDisplay(m_display);
@@ -1142,6 +1150,9 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
     if (round == 1)
       Wait(timeoutMilliseconds);
     HandleEvents();
+    // The errors that came with the events just handled (a window destroyed
+    // by another program brings errors about requests on their way to it).
+    ReportErrors(m_display, &CImpl::IsGoneWindow, this);
     if (!m_lost)
       m_clipboard->Pump();
     PumpUntilIdle();

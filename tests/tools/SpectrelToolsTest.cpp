@@ -1,6 +1,7 @@
 // The command-line tools run as a user runs them: the built programs on
 // fixture files, their output and exit status read back.
 #include "core/TextEncoding.h"
+#include "dsp/AnalysisBins.h"
 #include "plugin/rtas/PluginCodes.h"
 
 #include "support/TempDir.h"
@@ -12,6 +13,8 @@
 #include "tests/platform/presenter/XWindowGrab.h"
 #include "tests/platform/presenter/XvfbServer.h"
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -338,6 +341,27 @@ TEST_F(SpectrelTools, TheCsvRowsAreTheAnalysersBinsAtTheRateUsed) {
   EXPECT_EQ(k, int(512.0 / 22050.0 * 22000.0 + 0.5) + 1);
 }
 
+// --list shows what the instance holds once the chunk is loaded and the
+// settings are made (the settings after the chunk).
+TEST_F(SpectrelTools, TheListShowsTheControlsAfterTheChunkAndTheSettings) {
+  ASSERT_EQ(Host({"--seconds", "0.05", "--set", "Speed=50", "--set", "Precision=7", "--save-chunk",
+                  File("state.chunk")})
+                .status,
+            0);
+  const CRun run = Host({"--load-chunk", File("state.chunk"), "--set", "Precision=8", "--list"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const auto value = [&](const std::string& name) {
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.size() > 24 && line.compare(4, name.size() + 1, name + " ") == 0)
+        return line.substr(25);
+    return std::string("(not listed)");
+  };
+  EXPECT_EQ(value("Speed"), "50") << run.out;
+  EXPECT_EQ(value("Precision"), "8") << run.out;
+  EXPECT_EQ(value("Release"), "300") << run.out;
+}
+
 TEST_F(SpectrelTools, HelpExplainsEveryOptionAndTheExitStatuses) {
   const CRun help = Host({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -535,6 +559,9 @@ protected:
     ASSERT_FALSE(m_server->Display().empty()) << "Xvfb did not start";
     m_display = XOpenDisplay(m_server->Display().c_str());
     ASSERT_NE(m_display, nullptr);
+    // Windows come and go while the test looks at them: an error about one
+    // that went is no failure (Xlib's default handler would end the test).
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
   }
 
@@ -598,6 +625,79 @@ protected:
     EXPECT_TRUE(settled) << DifferingPixels(shown, expected, kChannelTolerance) << " pixels differ, " << allowed
                          << " may; top of the spectra " << top.frequency << " Hz, " << top.level << " dB";
     return shown;
+  }
+
+  // Clicks at a point of a window through the server, as a user does.
+  void Click(Window window, int x, int y) {
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
+    XSync(m_display, False);
+  }
+
+  void Keys(std::initializer_list<KeySym> keys) {
+    for (const KeySym key : keys) {
+      const KeyCode code = XKeysymToKeycode(m_display, key);
+      XTestFakeKeyEvent(m_display, code, True, CurrentTime);
+      XTestFakeKeyEvent(m_display, code, False, CurrentTime);
+    }
+    XSync(m_display, False);
+  }
+
+  // A viewable window of the plug-in's own on the screen (not inside the
+  // host's): a menu, or a dialog whose title starts with `title`.
+  Window FindPluginWindow(const std::string& title = "") {
+    for (Window window : Children(DefaultRootWindow(m_display))) {
+      XWindowAttributes attributes;
+      if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state != IsViewable)
+        continue;
+      XClassHint hint{};
+      if (!XGetClassHint(m_display, window, &hint))
+        continue;
+      const bool plugin = hint.res_name && std::string(hint.res_name) == "orrin-plugin";
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+      if (plugin && (title.empty() ? bool(attributes.override_redirect)
+                                   : ReadXProperty(m_display, window, "_NET_WM_NAME").rfind(title, 0) == 0))
+        return window;
+    }
+    return 0;
+  }
+
+  // Starts the host's editor in a window of its own; the host's window and
+  // the editor in it (test failures when they do not show).
+  pid_t StartEditor(std::vector<std::string> arguments, Window& window, Window& editor) {
+    arguments.insert(arguments.begin(), "--editor");
+    const pid_t host = StartHost(arguments);
+    const Window root = DefaultRootWindow(m_display);
+    window = editor = 0;
+    EXPECT_TRUE(WaitFor([&] { return (window = FindShown(root, "spectrel-host")) != 0; }));
+    EXPECT_TRUE(WaitFor([&] { return window && (editor = FindShown(window, "orrin-plugin")) != 0; }));
+    return host;
+  }
+
+  // Opens the factory skin's Precision list (a drop-down menu below the
+  // spectra, at 772, 491 of the 960 x 560 editor); its menu window.
+  Window OpenPrecisionList(Window editor) {
+    Click(editor, 772, 491);
+    Window menu = 0;
+    EXPECT_TRUE(WaitFor([&] { return (menu = FindPluginWindow()) != 0; }));
+    return menu;
+  }
+
+  // Opens the editor's About box through its menu (the button at 30, 452 of
+  // the editor; About is the menu's last item, which Up reaches first).
+  Window OpenAboutBox(Window editor) {
+    Click(editor, 30, 452);
+    if (!WaitFor([&] { return FindPluginWindow() != 0; }))
+      return 0;
+    Keys({XK_Up, XK_Return});
+    Window box = 0;
+    EXPECT_TRUE(WaitFor([&] { return (box = FindPluginWindow("About ")) != 0; }));
+    return box;
   }
 
   // The X window's pixels as a picture (opaque).
@@ -670,6 +770,146 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInAWindowOfTheSkinsSizeUntilTheWindow
   EXPECT_TRUE(WaitFor([&] { return FindShown(root, "spectrel-host") == 0; }));
 }
 
+// A change of Precision in the editor: the summary and the CSV read the bins
+// the curves have at the end (4096-point transforms at Precision 8), not
+// those of the Precision the run began with.
+TEST_F(SpectrelLiveEditor, APrecisionChosenInTheEditorIsThatOfTheSummaryAndTheCsv) {
+  Window window = 0, editor = 0;
+  const pid_t host = StartEditor({"--csv", File("curves.csv")}, window, editor);
+  ASSERT_GT(host, 0);
+  ASSERT_NE(editor, 0u) << Wait(host, 1).err;
+  ASSERT_NE(OpenPrecisionList(editor), 0u);
+  // The items are 1 to 10: the eighth.
+  Keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
+  EXPECT_TRUE(WaitFor([&] { return FindPluginWindow() == 0; }));
+  // Time for the spectra of the new size (4096 samples each).
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  kill(host, SIGINT);
+  const CRun run = Wait(host, 60);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find(", Precision 8,"), std::string::npos) << run.out;
+
+  const double width = 44100.0 / 4096.0;
+  std::istringstream rows(ReadFile(File("curves.csv")));
+  std::string row;
+  std::getline(rows, row);
+  int k = 0;
+  for (; std::getline(rows, row); ++k) {
+    if (k < 3) {
+      EXPECT_DOUBLE_EQ(std::stod(row.substr(0, row.find(','))), k * width) << row;
+    }
+  }
+  EXPECT_EQ(k, Orrin::Audio::DSP::Algorithm::GetAnalysisBinsCount(4096, 44100));
+  // The tone's peak, as narrow as 10.8 Hz bins show it.
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("Instant Spectrum") != std::string::npos) {
+      const std::size_t at = line.find(" peak ");
+      ASSERT_NE(at, std::string::npos) << line;
+      std::istringstream values(line.substr(at + 6));
+      double frequency = 0.0, level = 0.0;
+      std::string hertz;
+      values >> frequency >> hertz >> level;
+      EXPECT_NEAR(frequency, 1000.0, width / 2) << line;
+      EXPECT_NEAR(level, -18.5, 2.0) << line;
+    }
+}
+
+// Ctrl+C, SIGTERM and the end of --seconds end the run while the editor shows
+// a menu or its About box (which waits for the user): the menu or box goes,
+// the summary is printed and the state saved.
+TEST_F(SpectrelLiveEditor, ARunEndsWhileTheEditorWaitsInAMenuOrADialog) {
+  enum class EOpen { kMenu, kAboutBox };
+  const struct {
+    EOpen open;
+    int signal; // 0: --seconds
+  } cases[] = {{EOpen::kMenu, SIGINT}, {EOpen::kAboutBox, SIGTERM}, {EOpen::kAboutBox, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.open == EOpen::kMenu ? "menu" : "About box") + ", signal " + std::to_string(c.signal));
+    const std::string chunk = File("state" + std::to_string(c.signal) + ".chunk");
+    std::vector<std::string> arguments = {"--save-chunk", chunk};
+    if (!c.signal)
+      arguments.insert(arguments.end(), {"--seconds", "8"});
+    Window window = 0, editor = 0;
+    const pid_t host = StartEditor(arguments, window, editor);
+    ASSERT_GT(host, 0);
+    ASSERT_NE(editor, 0u) << Wait(host, 1).err;
+    if (c.open == EOpen::kMenu) {
+      ASSERT_NE(OpenPrecisionList(editor), 0u);
+    } else {
+      const Window box = OpenAboutBox(editor);
+      ASSERT_NE(box, 0u);
+      // The box shows its text and its button (dark on light).
+      const OrrinTest::SPicture picture = Grab(box);
+      const auto dark = std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                                      [](std::uint32_t pixel) { return (pixel & 0xFF) < 0x60; });
+      EXPECT_GT(dark, 200) << "the About box shows nothing";
+      OrrinTest::SaveToLook("live-editor-about", picture);
+    }
+    // Still running: the run is not over yet.
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, WNOHANG), 0);
+    if (c.signal)
+      kill(host, c.signal);
+    const CRun run = Wait(host, 60);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(ChunkText(chunk).find("<GUI>"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] { return FindShown(DefaultRootWindow(m_display), "spectrel-host") == 0; }));
+  }
+}
+
+// The run ends as if the window was closed (summary, --save-chunk), with one
+// line saying why, when the X connection goes (the server ends, or another
+// client kills the host's) or another program destroys the editor's window.
+TEST_F(SpectrelLiveEditor, LosingTheDisplayOrTheWindowEndsTheRunWithItsSummary) {
+  enum class EEnd { kServerEnds, kHostKilled, kWindowDestroyed, kEditorKilled };
+  const struct {
+    EEnd end;
+    const char* why;
+  } cases[] = {
+      {EEnd::kServerEnds, "the connection to the X display \"%s\" was lost"},
+      {EEnd::kHostKilled, "the connection to the X display \"%s\" was lost"},
+      {EEnd::kWindowDestroyed, "another program destroyed the editor's window"},
+      {EEnd::kEditorKilled, "another program destroyed the editor's window"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    if (!m_display) {
+      m_server = std::make_unique<CXvfbServer>();
+      m_display = XOpenDisplay(m_server->Display().c_str());
+      ASSERT_NE(m_display, nullptr);
+    }
+    const std::string chunk = File("state.chunk");
+    std::filesystem::remove(chunk);
+    Window window = 0, editor = 0;
+    const pid_t host = StartEditor({"--save-chunk", chunk}, window, editor);
+    ASSERT_GT(host, 0);
+    ASSERT_NE(editor, 0u) << Wait(host, 1).err;
+    switch (c.end) {
+    case EEnd::kServerEnds:
+      // Our own connection first: it would end the test.
+      XCloseDisplay(m_display);
+      m_display = nullptr;
+      m_server->Stop();
+      break;
+    case EEnd::kHostKilled: XKillClient(m_display, window); break;
+    case EEnd::kWindowDestroyed: XDestroyWindow(m_display, window); break;
+    case EEnd::kEditorKilled: XKillClient(m_display, editor); break;
+    }
+    if (m_display)
+      XSync(m_display, False);
+    const CRun run = Wait(host, 60);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+    char why[256];
+    std::snprintf(why, sizeof(why), c.why, m_server->Display().c_str());
+    EXPECT_EQ(run.err, "spectrel-host: " + std::string(why) + ": the run ends\n");
+    EXPECT_NE(ChunkText(chunk).find("<GUI>"), std::string::npos);
+  }
+}
+
 // --parent: the editor inside a window of another program, shown there until
 // Ctrl+C, after which the run ends as any run does (summary, --save-chunk); it
 // leaves the window as it was.
@@ -702,4 +942,30 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInsideTheParentWindowUntilCtrlC) {
   EXPECT_NE(ChunkText(File("state.chunk")).find("<GUI>"), std::string::npos);
   EXPECT_TRUE(WaitFor([&] { return Children(parent).empty(); }));
   XDestroyWindow(m_display, parent);
+}
+
+// --parent: the run ends when the window around the editor goes (and at once
+// for a window that does not exist).
+TEST_F(SpectrelLiveEditor, TheRunEndsWhenTheParentWindowIsDestroyed) {
+  const Window parent = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1000, 600, 0, 0, 0);
+  XMapWindow(m_display, parent);
+  XSync(m_display, False);
+  const pid_t host = StartHost({"--parent", std::to_string(parent), "--save-chunk", File("state.chunk")});
+  ASSERT_GT(host, 0);
+  ASSERT_TRUE(WaitFor([&] { return FindShown(parent, "orrin-plugin") != 0; })) << Wait(host, 1).err;
+  XDestroyWindow(m_display, parent);
+  XSync(m_display, False);
+  const CRun run = Wait(host, 60);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+  char id[32];
+  std::snprintf(id, sizeof(id), "0x%lx", parent);
+  EXPECT_EQ(run.err, "spectrel-host: the window " + std::string(id) +
+                         " that held the editor (or the editor in it) was destroyed: the run ends\n");
+  EXPECT_NE(ChunkText(File("state.chunk")).find("<GUI>"), std::string::npos);
+
+  const CRun missing = Wait(StartHost({"--parent", std::string(id)}), 60);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.err, "spectrel-host: cannot show the editor: there is no X window " + std::string(id) + "\n");
+  EXPECT_EQ(missing.out, "");
 }

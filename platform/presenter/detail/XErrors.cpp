@@ -28,6 +28,23 @@ XIOErrorHandler g_previousIOError = nullptr;
 // the other once): then it stays here.
 thread_local int t_handing = 0;
 
+// Errors outside traps, until reported.
+struct SKeptError {
+  Display* display = nullptr;
+  int code = 0;
+  int request = 0;
+  XID resource = 0;
+};
+constexpr std::size_t kMaxKeptErrors = 64;
+std::vector<SKeptError> g_kept;
+int g_errorsDropped = 0; // beyond kMaxKeptErrors
+
+void LogError(Display* display, int code, int request) {
+  char text[256] = {};
+  XGetErrorText(display, code, text, sizeof(text) - 1);
+  std::fprintf(stderr, "presenter: X error %d (%s), request %d\n", code, text, request);
+}
+
 bool IsOurs(Display* display) {
   return std::find(g_displays.begin(), g_displays.end(), display) != g_displays.end();
 }
@@ -54,16 +71,17 @@ int OnXError(Display* display, XErrorEvent* error) {
     std::lock_guard<std::mutex> guard(g_errorLock);
     // Errors of another part's displays go to its handler; those of displays
     // nobody handles are logged here, as before any handler of ours came.
-    if (!IsOurs(display) && g_previousError && !g_previousErrorIsDefault && t_handing == 0) {
+    const bool ours = IsOurs(display);
+    if (!ours && g_previousError && !g_previousErrorIsDefault && t_handing == 0) {
       previous = g_previousError;
     } else {
       g_lastError = error->error_code;
-      if (g_trapDepth == 0) {
-        char text[256] = {};
-        XGetErrorText(display, error->error_code, text, sizeof(text) - 1);
-        std::fprintf(stderr, "presenter: X error %d (%s), request %d\n", int(error->error_code), text,
-                     int(error->request_code));
-      }
+      if (g_trapDepth == 0 && !ours)
+        LogError(display, int(error->error_code), int(error->request_code));
+      else if (g_trapDepth == 0 && g_kept.size() < kMaxKeptErrors)
+        g_kept.push_back(SKeptError{display, int(error->error_code), int(error->request_code), error->resourceid});
+      else if (g_trapDepth == 0)
+        ++g_errorsDropped;
       return 0;
     }
   }
@@ -71,6 +89,27 @@ int OnXError(Display* display, XErrorEvent* error) {
   const int result = previous(display, error);
   --t_handing;
   return result;
+}
+
+void ReportErrors(Display* display, bool (*isGone)(XID window, void* data), void* data) {
+  std::vector<SKeptError> errors;
+  int dropped = 0;
+  {
+    std::lock_guard<std::mutex> guard(g_errorLock);
+    const auto mine = std::stable_partition(g_kept.begin(), g_kept.end(),
+                                            [display](const SKeptError& kept) { return kept.display != display; });
+    errors.assign(mine, g_kept.end());
+    g_kept.erase(mine, g_kept.end());
+    if (g_kept.empty())
+      std::swap(dropped, g_errorsDropped);
+  }
+  for (const SKeptError& error : errors) {
+    const bool aboutAWindow = error.code == BadWindow || error.code == BadDrawable;
+    if (!(aboutAWindow && isGone && isGone(error.resource, data)))
+      LogError(display, error.code, error.request);
+  }
+  if (dropped > 0)
+    std::fprintf(stderr, "presenter: %d more X errors\n", dropped);
 }
 
 void AttachDisplay(Display* display) {
@@ -94,6 +133,9 @@ void DetachDisplay(Display* display) {
   if (found == g_displays.end())
     return;
   g_displays.erase(found);
+  g_kept.erase(std::remove_if(g_kept.begin(), g_kept.end(),
+                              [display](const SKeptError& kept) { return kept.display == display; }),
+               g_kept.end());
   if (!g_displays.empty())
     return;
   const XErrorHandler current = XSetErrorHandler(g_previousError);

@@ -20,6 +20,13 @@ namespace Orrin::Platform::Detail {
 
 int OnXError(Display* display, XErrorEvent* error);
 
+// The errors of a display of this copy outside traps are kept (up to 64) until
+// the presenter reports them, once it has handled the events that came with
+// them: those about windows that are gone by then (another program destroyed
+// them while requests to them were on their way) are dropped as expected;
+// the others are logged.
+void ReportErrors(Display* display, bool (*isGone)(XID window, void* data), void* data);
+
 // The first display of this copy installs the handlers; the last one to go
 // puts back the ones it found, unless somebody replaced them since.
 void AttachDisplay(Display* display);

@@ -2,16 +2,20 @@
 // what was shown, chosen and cancelled files, the default extension, files
 // that must exist, buffers read and written within their size, owners
 // disabled meanwhile, message box answers, loops ended by Escape and Enter,
-// loops nobody answers, and the headless default.
+// loops nobody answers, the headless default, and cancelling what runs.
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <unistd.h>
 
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/ScriptedInput.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "tests/platform/gui/WindowTestSupport.h"
@@ -303,6 +307,168 @@ TEST_F(ModalLoopTest, WithoutAProviderEverythingIsDismissedAndDialogsClose) {
   EXPECT_TRUE(RunModalLoop(m_dialog));
   EXPECT_FALSE(IsWindow(m_dialog));
   EXPECT_TRUE(m_provider.Shown().empty());
+  SetModalProvider(&m_provider);
+}
+
+// Cancelling (a program that has to stop while a dialog waits for the user):
+// what runs ends as if dismissed, what opens while it ends is dismissed at
+// once, and afterwards everything is shown again.
+
+TEST_F(ModalLoopTest, ACancelClosesTheDialogAsItsCloseBoxWould) {
+  bool closeAsked = false;
+  Recorder().SetHandler(m_dialog, [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    closeAsked = closeAsked || message == WM_CLOSE;
+    return std::nullopt;
+  });
+  // A step that did not end the loop would be asked again: only one is given.
+  m_provider.InModalLoop([](HWND) { CancelModalServices(); });
+  EXPECT_TRUE(RunModalLoop(m_dialog));
+  EXPECT_TRUE(closeAsked);
+  EXPECT_FALSE(IsWindow(m_dialog));
+  EXPECT_FALSE(m_accepted);
+  EXPECT_TRUE(IsWindowEnabled(m_owner));
+  EXPECT_EQ(m_provider.UnscriptedCount(), 0);
+  EXPECT_FALSE(ModalServicesCancelled());
+}
+
+TEST_F(ModalLoopTest, WhatOpensWhileACancelledLoopEndsIsDismissedUnshown) {
+  struct SBoxCase {
+    UINT type;
+    int answer;
+  };
+  // A box offering Cancel answers Cancel; others their default button.
+  const SBoxCase boxes[] = {{MB_YESNOCANCEL, IDCANCEL},
+                            {MB_OKCANCEL, IDCANCEL},
+                            {MB_YESNO | MB_DEFBUTTON2, IDNO},
+                            {MB_ABORTRETRYIGNORE | MB_DEFBUTTON3, IDIGNORE},
+                            {MB_OK, IDOK}};
+  std::vector<int> answers;
+  bool opened = true;
+  int chosen = -1;
+  const HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 5, "Discard");
+  // The dialog asks before it closes, as an editor with changes does.
+  Recorder().SetHandler(m_dialog, [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message != WM_CLOSE)
+      return std::nullopt;
+    for (const SBoxCase& box : boxes)
+      answers.push_back(MessageBox(window, "Keep the changes?", "Settings", box.type));
+    auto dialog = Dialog();
+    opened = GetOpenFileName(&dialog->record);
+    chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, window, nullptr);
+    return std::nullopt;
+  });
+  // Answers the script would give, were the boxes shown.
+  m_provider.AnswerMessageBox(IDYES);
+  m_provider.ChooseFile(MakeFile("kept.preset"));
+  m_provider.ChooseMenuItem({"Discard"});
+  m_provider.InModalLoop([](HWND) { CancelModalServices(); });
+  EXPECT_TRUE(RunModalLoop(m_dialog));
+  EXPECT_FALSE(IsWindow(m_dialog));
+  ASSERT_EQ(answers.size(), std::size(boxes));
+  for (std::size_t i = 0; i < answers.size(); ++i)
+    EXPECT_EQ(answers[i], boxes[i].answer) << "box " << i;
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(chosen, 0);
+  EXPECT_TRUE(m_provider.MessageBoxes().empty());
+  EXPECT_TRUE(m_provider.FileDialogs().empty());
+  EXPECT_TRUE(m_provider.Menus().empty());
+
+  // Once nothing runs, the services are shown again (and the script's
+  // answers, kept meanwhile, are used).
+  EXPECT_FALSE(ModalServicesCancelled());
+  EXPECT_EQ(MessageBox(m_owner, "Again?", "Question", MB_YESNOCANCEL), IDYES);
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, m_owner, nullptr), 5);
+  DestroyMenu(menu);
+}
+
+TEST_F(ModalServicesTest, ACancelWithNothingRunningChangesNothing) {
+  CancelModalServices();
+  EXPECT_FALSE(ModalServicesCancelled());
+  m_provider.AnswerMessageBox(IDNO);
+  EXPECT_EQ(MessageBox(m_owner, "Save?", "Question", MB_YESNOCANCEL), IDNO);
+  EXPECT_EQ(m_provider.MessageBoxes().size(), 1u);
+}
+
+// A provider whose user never answers: it waits for the thread's next
+// message, as a display's loop waits for its input.
+class CAbsentUser final : public IModalProvider {
+public:
+  std::atomic<bool> waiting{false};
+
+  bool TrackPopupMenu(const SPopupMenuRequest&, std::vector<int>&) override { return Wait(); }
+  bool ShowFileDialog(const SFileDialogRequest&, SFileDialogAnswer&) override { return Wait(); }
+  int ShowMessageBox(const SMessageBoxRequest& request) override {
+    Wait();
+    return request.defaultButton;
+  }
+  void BeginModalLoop(const SModalLoopRequest&) override {}
+  void EndModalLoop(HWND) override {}
+  bool WaitInModalLoop(HWND) override {
+    Wait();
+    return true;
+  }
+
+private:
+  bool Wait() {
+    while (!ModalServicesCancelled()) {
+      waiting = true;
+      WaitMessage();
+      MSG message;
+      while (PeekMessage(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessage(&message);
+    }
+    return false;
+  }
+};
+
+TEST_F(ModalLoopTest, ACancelFromAnotherThreadWakesTheWaitingThread) {
+  CAbsentUser user;
+  SetModalProvider(&user);
+  auto dialog = Dialog();
+  enum class EService { kLoop, kMessageBox, kFileDialog, kMenu };
+  for (const EService service : {EService::kLoop, EService::kMessageBox, EService::kFileDialog, EService::kMenu}) {
+    SCOPED_TRACE(int(service));
+    user.waiting = false;
+    std::atomic<bool> ended{false};
+    std::atomic<bool> rescued{false};
+    const std::uint32_t thread = GetCurrentThreadId();
+    std::thread stopper([&] {
+      while (!user.waiting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      CancelModalServices();
+      // A cancel that does not wake the thread leaves it waiting: woken
+      // after 10 s, the test fails rather than hanging.
+      for (int i = 0; i < 1000 && !ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!ended) {
+        rescued = true;
+        PostThreadMessage(thread, WM_NULL, 0, 0);
+      }
+    });
+    switch (service) {
+    case EService::kLoop:
+      EXPECT_TRUE(RunModalLoop(m_dialog));
+      EXPECT_FALSE(IsWindow(m_dialog));
+      break;
+    case EService::kMessageBox:
+      EXPECT_EQ(MessageBox(m_owner, "Keep?", "Question", MB_YESNOCANCEL), IDCANCEL);
+      break;
+    case EService::kFileDialog: EXPECT_FALSE(GetSaveFileName(&dialog->record)); break;
+    case EService::kMenu: {
+      const HMENU menu = CreatePopupMenu();
+      AppendMenu(menu, MF_STRING, 5, "Item");
+      EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, m_owner, nullptr), 0);
+      DestroyMenu(menu);
+      break;
+    }
+    }
+    ended = true;
+    stopper.join();
+    EXPECT_FALSE(rescued) << "the cancel did not wake the waiting thread";
+    EXPECT_FALSE(ModalServicesCancelled());
+  }
   SetModalProvider(&m_provider);
 }
 

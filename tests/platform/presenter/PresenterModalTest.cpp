@@ -246,6 +246,20 @@ TEST_F(CPresenterModalTest, AMenuFollowsTheKeyboardIntoASubmenu) {
   DestroyMenu(menu);
 }
 
+TEST_F(CPresenterModalTest, UpStartsAtAMenusLastItem) {
+  const HMENU menu = MakeMenu();
+  int chosen = 0;
+  Act(
+      [&](CUser& user) {
+        // Up: "Scale" (the last item); Return opens it on "Linear", Return.
+        if (user.WaitForPopup())
+          user.Keys(0, {XK_Up, XK_Return, XK_Return});
+      },
+      [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 120, 140, 0, m_parent, nullptr); });
+  EXPECT_EQ(chosen, 21);
+  DestroyMenu(menu);
+}
+
 TEST_F(CPresenterModalTest, EscapeDismissesAMenu) {
   const HMENU menu = MakeMenu();
   int chosen = -1;
@@ -350,6 +364,64 @@ TEST_F(CPresenterModalTest, AModalLoopRunsUntilAClickOnTheServerEndsTheDialog) {
   EXPECT_TRUE(ran);
   EXPECT_FALSE(IsWindow(dialog));
   EXPECT_TRUE(IsWindowEnabled(m_parent));
+}
+
+// A program that has to stop cancels what waits for the user, from another
+// thread: the menu, box or dialog goes from the screen and the call returns
+// as if the user dismissed it.
+TEST_F(CPresenterModalTest, ACancelFromAnotherThreadEndsWhatWaitsForTheUser) {
+  const HMENU menu = MakeMenu();
+  char file[520] = "take.wav";
+  OPENFILENAME fileDialog;
+  fileDialog.hwndOwner = m_parent;
+  fileDialog.lpstrFile = file;
+  fileDialog.nMaxFile = sizeof(file);
+  fileDialog.lpstrTitle = "Export";
+  enum class EService { kMenu, kMessageBox, kFileDialog, kModalLoop };
+  for (const EService service : {EService::kMenu, EService::kMessageBox, EService::kFileDialog, EService::kModalLoop}) {
+    SCOPED_TRACE(int(service));
+    HWND dialog = nullptr;
+    if (service == EService::kModalLoop) {
+      dialog = CreateWindowEx(0, m_parentClass.Name(), "Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE, 150, 150, 240,
+                              140, m_parent, nullptr, nullptr, nullptr);
+      m_windows.push_back(dialog);
+    }
+    std::atomic<Window> shown{0};
+    int answer = -1;
+    Act(
+        [&](CUser& user) {
+          shown = service == EService::kMenu ? user.WaitForPopup()
+                                              : user.WaitForTitle(service == EService::kMessageBox ? "Question"
+                                                                  : service == EService::kFileDialog ? "Export"
+                                                                                                      : "Settings");
+          if (shown)
+            CancelModalServices();
+        },
+        [&] {
+          switch (service) {
+          case EService::kMenu:
+            answer = TrackPopupMenu(menu, TPM_RETURNCMD, kParentOrigin.x + 50, kParentOrigin.y + 40, 0, m_parent,
+                                    nullptr);
+            break;
+          case EService::kMessageBox: answer = MessageBox(m_parent, "Keep?", "Question", MB_YESNOCANCEL); break;
+          case EService::kFileDialog: answer = GetSaveFileName(&fileDialog); break;
+          case EService::kModalLoop: answer = RunModalLoop(dialog); break;
+          }
+        });
+    ASSERT_NE(shown.load(), 0u);
+    EXPECT_EQ(answer, service == EService::kMessageBox ? IDCANCEL : service == EService::kModalLoop ? 1 : 0);
+    if (dialog) {
+      EXPECT_FALSE(IsWindow(dialog));
+    }
+    EXPECT_TRUE(IsWindowEnabled(m_parent));
+    EXPECT_FALSE(ModalServicesCancelled());
+    // What was shown leaves the screen.
+    XWindowAttributes attributes;
+    EXPECT_TRUE(PumpUntil([&] {
+      return !XGetWindowAttributes(m_display, shown, &attributes) || attributes.map_state != IsViewable;
+    }));
+  }
+  DestroyMenu(menu);
 }
 
 } // namespace

@@ -54,12 +54,16 @@ public:
       m_display = ":" + number;
   }
 
-  ~CXvfbServer() {
+  ~CXvfbServer() { Stop(); }
+
+  // Ends the server (its clients lose their connections); Display() stays.
+  void Stop() {
     if (m_pid > 0) {
       kill(m_pid, SIGTERM);
       int status = 0;
       waitpid(m_pid, &status, 0);
     }
+    m_pid = -1;
   }
 
   CXvfbServer(const CXvfbServer&) = delete;

@@ -1,0 +1,207 @@
+// The presenter when its X connection is lost (the server ends, another
+// client kills ours) and when other programs destroy the X windows it shows
+// or watches: the process goes on, the presenter says what happened, and the
+// modal services it shows end.
+
+#include <atomic>
+#include <thread>
+
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/Menus.h"
+#include "platform/gui/ScriptedModalProvider.h"
+#include "tests/platform/presenter/PresenterTestSupport.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+class CPresenterConnectionTest : public CPresenterTest {
+protected:
+  // The test's own connection goes first: the default handlers of Xlib would
+  // end the test program with it.
+  void StopServer() {
+    if (m_display)
+      XCloseDisplay(m_display);
+    m_display = nullptr;
+    m_server->Stop();
+  }
+
+  // Pumps until the presenter says it is closed (a few pumps at most).
+  bool PumpUntilLost() {
+    for (int i = 0; i < 500; ++i)
+      if (!m_presenter.PumpOnce(10))
+        return true;
+    return false;
+  }
+
+  void ExpectLost() {
+    EXPECT_FALSE(m_presenter.IsOpen());
+    EXPECT_EQ(m_presenter.GetError(), "the connection to the X display \"" + m_server->Display() + "\" was lost");
+    // The windows stay; the presenter stays closed until opened again.
+    EXPECT_TRUE(IsWindow(m_parent));
+    EXPECT_FALSE(m_presenter.PumpOnce(0));
+    EXPECT_EQ(m_presenter.RunUntilClosed(m_parent), EPresenterStop::kDisplayLost);
+    EXPECT_EQ(m_presenter.GetXWindow(m_parent), 0u);
+    m_presenter.Close();
+  }
+};
+
+TEST_F(CPresenterConnectionTest, TheServerEndingClosesThePresenterAndTheProgramGoesOn) {
+  ShowParent();
+  // Something left to put when the connection goes.
+  InvalidateRect(m_parent, nullptr, true);
+  StopServer();
+  ASSERT_TRUE(PumpUntilLost());
+  ExpectLost();
+  // A new server: the presenter opens and shows again.
+  m_server = std::make_unique<CXvfbServer>();
+  SPresenterOptions options;
+  options.display = m_server->Display();
+  ASSERT_TRUE(m_presenter.Open(options)) << m_presenter.GetError();
+  m_display = XOpenDisplay(m_server->Display().c_str());
+  ASSERT_NE(m_display, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+}
+
+TEST_F(CPresenterConnectionTest, AClientKilledByAnotherIsALostConnection) {
+  ShowParent();
+  XKillClient(m_display, XOf(m_parent));
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntilLost());
+  ExpectLost();
+  // The server and other clients go on.
+  Window root = 0;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  EXPECT_TRUE(XGetGeometry(m_display, DefaultRootWindow(m_display), &root, &x, &y, &width, &height, &border, &depth));
+}
+
+// Menus, message boxes, file dialogs and modal loops waiting for the user end
+// when the connection goes (as dismissed), and the call returns.
+TEST_F(CPresenterConnectionTest, WhatWaitsForTheUserEndsWithTheConnection) {
+  const CModalProviderScope scope(m_presenter.ModalProvider());
+  ShowParent();
+  const HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 5, "Freeze");
+  const std::string display = m_server->Display();
+  // The user's client waits until a box, a menu or a dialog shows, then ends
+  // the server.
+  std::atomic<bool> answered{false};
+  std::thread user([&] {
+    Display* look = XOpenDisplay(display.c_str());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool shown = false;
+    while (look && !shown && std::chrono::steady_clock::now() < end) {
+      Window root = 0, parent = 0;
+      Window* children = nullptr;
+      unsigned int count = 0;
+      if (XQueryTree(look, DefaultRootWindow(look), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+          XWindowAttributes attributes;
+          // The parent window is 320 x 200; the box, menu or dialog is not.
+          if (XGetWindowAttributes(look, children[i], &attributes) && attributes.map_state == IsViewable &&
+              attributes.width != kParentWidth)
+            shown = true;
+        }
+        if (children)
+          XFree(children);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (look)
+      XCloseDisplay(look);
+    m_server->Stop();
+    // Had the call not returned, it would wait for ever: the test fails then.
+    for (int i = 0; i < 1000 && !answered; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!answered)
+      PostMessage(GetActiveWindow(), WM_CLOSE, 0, 0);
+  });
+  XCloseDisplay(m_display);
+  m_display = nullptr;
+  const int answer = MessageBox(m_parent, "Keep the changes?", "Question", MB_YESNOCANCEL);
+  answered = true;
+  user.join();
+  EXPECT_EQ(answer, IDCANCEL);
+  EXPECT_FALSE(m_presenter.IsOpen());
+  // Without the connection the provider answers as the headless one does.
+  EXPECT_EQ(TrackPopupMenu(menu, TPM_RETURNCMD, 10, 10, 0, m_parent, nullptr), 0);
+  EXPECT_EQ(MessageBox(m_parent, "Sure?", "Question", MB_YESNO | MB_DEFBUTTON2), IDNO);
+  DestroyMenu(menu);
+  ExpectLost();
+}
+
+// A host's window around an editor: its end, and that of the editor in it.
+TEST_F(CPresenterConnectionTest, AWatchedWindowTellsWhenItOrAWindowInItIsDestroyed) {
+  ShowParent();
+  EXPECT_FALSE(m_presenter.WatchXWindow(0x7FFFFFF)); // no such X window
+  const Window host = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 400, 300, 0, 0, 0);
+  const Window editor = XCreateSimpleWindow(m_display, host, 0, 0, 200, 100, 0, 0, 0);
+  XMapWindow(m_display, host);
+  XSync(m_display, False);
+  ASSERT_TRUE(m_presenter.WatchXWindow(host));
+  m_presenter.PumpOnce(0);
+  // Changes inside it are not an end.
+  XMapWindow(m_display, editor);
+  XMoveResizeWindow(m_display, editor, 5, 5, 150, 90);
+  XSync(m_display, False);
+  for (int i = 0; i < 20; ++i)
+    m_presenter.PumpOnce(10);
+  EXPECT_FALSE(m_presenter.IsXWindowGone(host));
+  XDestroyWindow(m_display, editor);
+  XSync(m_display, False);
+  EXPECT_TRUE(PumpUntil([&] { return m_presenter.IsXWindowGone(host); }));
+
+  // The window itself.
+  const Window other = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 100, 100, 0, 0, 0);
+  XSync(m_display, False);
+  ASSERT_TRUE(m_presenter.WatchXWindow(other));
+  EXPECT_FALSE(m_presenter.IsXWindowGone(other));
+  XDestroyWindow(m_display, other);
+  XSync(m_display, False);
+  EXPECT_TRUE(PumpUntil([&] { return m_presenter.IsXWindowGone(other); }));
+  XDestroyWindow(m_display, host);
+}
+
+// The presenter's own window holding another client's window (a host's window
+// holding the plug-in's editor): what happens to the child leaves the
+// presenter's window as it is; the child's end, or the window's own, shows.
+TEST_F(CPresenterConnectionTest, AWatchedWindowOfThePresentersOwnKeepsShowing) {
+  ShowParent();
+  const Window window = XOf(m_parent);
+  const Window editor = XCreateSimpleWindow(m_display, window, 0, 0, 100, 60, 0, 0, 0x00FF00);
+  XSync(m_display, False);
+  ASSERT_TRUE(m_presenter.WatchXWindow(window));
+  XMapWindow(m_display, editor);
+  XMoveResizeWindow(m_display, editor, 10, 10, 50, 30);
+  XUnmapWindow(m_display, editor);
+  XSync(m_display, False);
+  for (int i = 0; i < 20; ++i)
+    m_presenter.PumpOnce(10);
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(m_parent, &rect));
+  EXPECT_EQ(rect.right - rect.left, kParentWidth);
+  EXPECT_EQ(rect.bottom - rect.top, kParentHeight);
+  EXPECT_FALSE(m_presenter.IsXWindowGone(window));
+  // Still presented: a change is put.
+  InvalidateRect(m_parent, nullptr, true);
+  EXPECT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
+  XDestroyWindow(m_display, editor);
+  XSync(m_display, False);
+  EXPECT_TRUE(PumpUntil([&] { return m_presenter.IsXWindowGone(window); }));
+
+  // Another program destroys the presenter's window itself: the window stays,
+  // unshown, and the watch tells.
+  const HWND top = CreateTop(RECT{50, 50, 250, 150}, WS_POPUP | WS_VISIBLE);
+  m_windows.push_back(top);
+  ASSERT_TRUE(PumpUntil([&] { return IsShown(top); }));
+  const Window topWindow = XOf(top);
+  ASSERT_TRUE(m_presenter.WatchXWindow(topWindow));
+  XDestroyWindow(m_display, topWindow);
+  XSync(m_display, False);
+  EXPECT_TRUE(PumpUntil([&] { return m_presenter.IsXWindowGone(topWindow); }));
+  EXPECT_TRUE(IsWindow(top));
+  EXPECT_TRUE(m_presenter.IsOpen());
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
