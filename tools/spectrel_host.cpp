@@ -8,7 +8,8 @@
 // instance's objects, draws the instance's editor into a PNG file after
 // streaming (offscreen: the editor's pixels are read through the plug-in
 // interface), and shows the editor live in an X window (or inside a given X
-// window) while streaming in real time.
+// window) while streaming in real time, until the window closes, Ctrl+C,
+// SIGTERM, the time given, the loss of the display or the window's end.
 //
 //   spectrel-host [--plugin PATH] [--type stereo|mono] [--input FILE]
 //                 [--rate HZ] [--block N] [--seconds S] [--tone HZ]
@@ -18,7 +19,8 @@
 //
 // Exit status: 0 on success, 1 when the plug-in fails (or on an unexpected
 // error), 2 for bad arguments, unreadable or unwritable files and a live editor
-// without a display, 3 when the plug-in refuses a chunk.
+// without a display (or without the --parent window), 3 when the plug-in
+// refuses a chunk.
 
 #include <sndfile.h>
 
@@ -147,8 +149,9 @@ void PrintHelp() {
       "                        --set \"Stereo Mode=2\"); repeatable. Settings reach the analyser\n"
       "                        before the first block: one silent sample is rendered first\n"
       "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
-      "                        one row per analysis bin; \"-\" for standard output (the summary\n"
-      "                        then goes to standard error)\n"
+      "                        one row per analysis bin (the bins the curves have at the end, after\n"
+      "                        any change of Precision in the editor); \"-\" for standard output\n"
+      "                        (the summary then goes to standard error)\n"
       "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
       "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set)\n"
       "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
@@ -157,11 +160,15 @@ void PrintHelp() {
       "                        refresh and writes its picture as a PNG file\n"
       "  --editor              shows the instance's editor live in an X window while streaming in\n"
       "                        real time, looping the file or the built-in signal, until the window\n"
-      "                        is closed, Ctrl+C, or --seconds of real time have passed\n"
+      "                        is closed, Ctrl+C, SIGTERM, or --seconds of real time have passed (a\n"
+      "                        dialog or menu of the editor is then cancelled); the run ends the same\n"
+      "                        way, saying why, when the X connection is lost or another program\n"
+      "                        destroys the editor's window\n"
       "  --parent XID          like --editor, with the editor inside the X window of that id\n"
       "                        (decimal or 0x...) rather than a window of its own; it runs until\n"
-      "                        Ctrl+C or --seconds\n"
-      "  --list                prints the instance's controls and their values, and stops\n"
+      "                        Ctrl+C, SIGTERM, --seconds, or that window is destroyed\n"
+      "  --list                prints the instance's controls and their values (after --load-chunk\n"
+      "                        and --set), and stops\n"
       "  --model               prints the names skins and model files can use: the instance's\n"
       "                        objects, its model's objects and the shared model's exposed\n"
       "                        objects (id, kind, value, persistence, exposure), and stops\n"
@@ -169,8 +176,8 @@ void PrintHelp() {
       "\n"
       "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
       "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
-      "that cannot be read or written, and for --editor or --parent without an X display; 3 when\n"
-      "the plug-in refuses the chunk of --load-chunk.\n");
+      "that cannot be read or written, for --editor or --parent without an X display, and for a\n"
+      "--parent window that does not exist; 3 when the plug-in refuses the chunk of --load-chunk.\n");
 }
 
 COptions ParseOptions(int argc, char** argv) {
