@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/platform/presenter/XTestInput.h"
 #include "tests/platform/presenter/XWindowGrab.h"
 #include "tests/platform/presenter/XvfbServer.h"
 #include <X11/Xatom.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <fcntl.h>
@@ -543,10 +543,12 @@ int DifferingPixels(const OrrinTest::SPicture& a, const OrrinTest::SPicture& b, 
 constexpr int kChannelTolerance = 48;
 constexpr double kDifferingShare = 0.03;
 
+using Orrin::Platform::Testing::ClickXWindow;
 using Orrin::Platform::Testing::CXvfbServer;
 using Orrin::Platform::Testing::GrabXWindow;
 using Orrin::Platform::Testing::GetXChildren;
 using Orrin::Platform::Testing::ReadXProperty;
+using Orrin::Platform::Testing::TypeXKeys;
 
 // The host on an X server of the test's own, and a connection to the server
 // for looking at what it shows.
@@ -627,25 +629,9 @@ protected:
     return shown;
   }
 
-  // Clicks at a point of a window through the server, as a user does.
-  void Click(Window window, int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    XSync(m_display, False);
-  }
-
-  void Keys(std::initializer_list<KeySym> keys) {
-    for (const KeySym key : keys) {
-      const KeyCode code = XKeysymToKeycode(m_display, key);
-      XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-      XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-    }
-    XSync(m_display, False);
-  }
+  // Clicks and keys through the server, as a user gives them.
+  void Click(Window window, int x, int y) { ClickXWindow(m_display, window, x, y); }
+  void Keys(std::initializer_list<KeySym> keys) { TypeXKeys(m_display, keys); }
 
   // A viewable window of the plug-in's own on the screen (not inside the
   // host's): a menu, or a dialog whose title starts with `title`.

@@ -9,6 +9,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XTestInput.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
@@ -101,26 +102,13 @@ public:
   }
 
   // Clicks at a point of a window.
-  void Click(Window window, int x, int y) {
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(m_display, window, DefaultRootWindow(m_display), x, y, &rootX, &rootY, &child);
-    XTestFakeMotionEvent(m_display, -1, rootX, rootY, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(m_display, 1, False, CurrentTime);
-    XSync(m_display, False);
-  }
+  void Click(Window window, int x, int y) { ClickXWindow(m_display, window, x, y); }
 
   // Types keys into a window (given the keyboard focus first, unless null).
   void Keys(Window window, std::initializer_list<KeySym> keys) {
     if (window)
       XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
-    for (KeySym key : keys) {
-      const KeyCode code = XKeysymToKeycode(m_display, key);
-      XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-      XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-    }
-    XSync(m_display, False);
+    TypeXKeys(m_display, keys);
   }
 
   // Saves what the screen shows in an area (ORRIN_TEST_PICTURES) for people.

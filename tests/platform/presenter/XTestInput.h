@@ -1,0 +1,32 @@
+#pragma once
+// Input through an X server as a user gives it (XTest): clicks and keys.
+
+#include <initializer_list>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace Orrin::Platform::Testing {
+
+// Moves the pointer to a point of a window and clicks the left button there.
+inline void ClickXWindow(Display* display, Window window, int x, int y) {
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
+  XTestFakeButtonEvent(display, 1, True, CurrentTime);
+  XTestFakeButtonEvent(display, 1, False, CurrentTime);
+  XSync(display, False);
+}
+
+// Presses and releases each key in turn, where the keyboard's focus is.
+inline void TypeXKeys(Display* display, std::initializer_list<KeySym> keys) {
+  for (const KeySym key : keys) {
+    const KeyCode code = XKeysymToKeycode(display, key);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+  }
+  XSync(display, False);
+}
+
+} // namespace Orrin::Platform::Testing
