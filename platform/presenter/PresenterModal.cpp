@@ -87,10 +87,29 @@ SIZE MeasureText(const std::string& text, int maxWidth) {
   return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-// Runs the presenter until done is set, the window or the display goes, or
-// the modal services are cancelled (the cancel wakes the wait).
+// Whether nobody can answer a modal window any more: it, the window that owns
+// it or one that owns that in turn (a menu of a dialog of an editor) lost its
+// X window with the foreign window it was shown in (a host's window that
+// another program destroyed, or that went with the host's end).
+bool IsOwnerLost(const CX11Presenter& presenter, HWND window) {
+  constexpr int kMaxOwners = 64; // owners form no cycles; a bound all the same
+  for (int i = 0; window && i < kMaxOwners; ++i) {
+    const HWND top = GetAncestor(window, GA_ROOT);
+    if (!top)
+      return false;
+    if (presenter.IsXWindowLost(top))
+      return true;
+    window = GetWindow(top, GW_OWNER);
+  }
+  return false;
+}
+
+// Runs the presenter until done is set, the window or the display goes, the
+// window's owner is lost, or the modal services are cancelled (the cancel
+// wakes the wait).
 void RunLoop(CX11Presenter& presenter, HWND window, const bool& done) {
-  while (!done && IsWindow(window) && presenter.IsOpen() && !ModalServicesCancelled())
+  while (!done && IsWindow(window) && presenter.IsOpen() && !ModalServicesCancelled() &&
+         !IsOwnerLost(presenter, window))
     presenter.PumpOnce(kLoopWaitMilliseconds);
 }
 
@@ -613,8 +632,10 @@ void CPresenterModalProvider::BeginModalLoop(const SModalLoopRequest&) {}
 void CPresenterModalProvider::EndModalLoop(HWND) {}
 
 bool CPresenterModalProvider::WaitInModalLoop(HWND dialog) {
-  // Puts what the loop drew, then waits for the user's next input.
-  return m_presenter.IsOpen() && IsWindow(dialog) && m_presenter.PumpOnce(kLoopWaitMilliseconds);
+  // Puts what the loop drew, then waits for the user's next input (none comes
+  // for a dialog whose owner is lost).
+  return m_presenter.IsOpen() && IsWindow(dialog) && m_presenter.PumpOnce(kLoopWaitMilliseconds) &&
+         IsWindow(dialog) && !IsOwnerLost(m_presenter, dialog);
 }
 
 } // namespace Orrin::Platform::Detail

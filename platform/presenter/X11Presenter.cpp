@@ -108,6 +108,10 @@ public:
     auto found = m_windows.find(window);
     return found == m_windows.end() ? 0 : found->second.xwin;
   }
+  bool IsXWindowLost(HWND window) const {
+    auto found = m_windows.find(window);
+    return found != m_windows.end() && found->second.lost;
+  }
   bool WatchXWindow(Window xwin);
   bool IsXWindowGone(Window xwin) const {
     auto found = m_watched.find(xwin);
@@ -1221,6 +1225,7 @@ EPresenterStop CX11Presenter::RunFor(double seconds, HWND window) {
 }
 
 unsigned long CX11Presenter::GetXWindow(HWND window) const { return m_impl->GetXWindow(window); }
+bool CX11Presenter::IsXWindowLost(HWND window) const { return m_impl->IsXWindowLost(window); }
 bool CX11Presenter::WatchXWindow(unsigned long windowId) { return m_impl->WatchXWindow(Window(windowId)); }
 bool CX11Presenter::IsXWindowGone(unsigned long windowId) const { return m_impl->IsXWindowGone(Window(windowId)); }
 void* CX11Presenter::GetDisplay() const { return m_impl->m_display; }

@@ -99,6 +99,11 @@ public:
 
   // The X window showing a top-level window, 0 when none.
   unsigned long GetXWindow(HWND window) const;
+  // Whether a top-level window lost its X window to another program: the
+  // foreign window it was embedded in was destroyed and took it along (or was
+  // gone before it could be shown there). The window stays, unshown; the
+  // menus, message boxes and dialogs it owns end as dismissed.
+  bool IsXWindowLost(HWND window) const;
   // Watches an X window: a host's window that holds an editor (another
   // program's, or one of the presenter's own, by its X window id). From then
   // on IsXWindowGone tells whether it, or one of its child windows (the

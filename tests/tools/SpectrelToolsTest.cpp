@@ -848,20 +848,24 @@ TEST_F(SpectrelLiveEditor, ARunEndsWhileTheEditorWaitsInAMenuOrADialog) {
 
 // The run ends as if the window was closed (summary, --save-chunk), with one
 // line saying why, when the X connection goes (the server ends, or another
-// client kills the host's) or another program destroys the editor's window.
+// client kills the host's) or another program destroys the editor's window;
+// also while the editor shows a menu (the editor's own connection lives on).
 TEST_F(SpectrelLiveEditor, LosingTheDisplayOrTheWindowEndsTheRunWithItsSummary) {
   enum class EEnd { kServerEnds, kHostKilled, kWindowDestroyed, kEditorKilled };
   const struct {
     EEnd end;
+    bool menu;
     const char* why;
   } cases[] = {
-      {EEnd::kServerEnds, "the connection to the X display \"%s\" was lost"},
-      {EEnd::kHostKilled, "the connection to the X display \"%s\" was lost"},
-      {EEnd::kWindowDestroyed, "another program destroyed the editor's window"},
-      {EEnd::kEditorKilled, "another program destroyed the editor's window"},
+      {EEnd::kServerEnds, false, "the connection to the X display \"%s\" was lost"},
+      {EEnd::kHostKilled, false, "the connection to the X display \"%s\" was lost"},
+      {EEnd::kWindowDestroyed, false, "another program destroyed the editor's window"},
+      {EEnd::kEditorKilled, false, "another program destroyed the editor's window"},
+      {EEnd::kHostKilled, true, "the connection to the X display \"%s\" was lost"},
+      {EEnd::kWindowDestroyed, true, "another program destroyed the editor's window"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.why);
+    SCOPED_TRACE(std::string(c.why) + (c.menu ? ", with a menu open" : ""));
     if (!m_display) {
       m_server = std::make_unique<CXvfbServer>();
       m_display = XOpenDisplay(m_server->Display().c_str());
@@ -873,6 +877,9 @@ TEST_F(SpectrelLiveEditor, LosingTheDisplayOrTheWindowEndsTheRunWithItsSummary) 
     const pid_t host = StartEditor({"--save-chunk", chunk}, window, editor);
     ASSERT_GT(host, 0);
     ASSERT_NE(editor, 0u) << Wait(host, 1).err;
+    if (c.menu) {
+      ASSERT_NE(OpenPrecisionList(editor), 0u);
+    }
     switch (c.end) {
     case EEnd::kServerEnds:
       // Our own connection first: it would end the test.

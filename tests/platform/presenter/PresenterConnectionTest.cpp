@@ -130,6 +130,99 @@ TEST_F(CPresenterConnectionTest, WhatWaitsForTheUserEndsWithTheConnection) {
   ExpectLost();
 }
 
+// An editor embedded in a host's window: when another program destroys that
+// window (or the host ends, which takes it along), the menus, message boxes
+// and dialogs of the editor end as dismissed (nobody can answer them now), also
+// those of its dialogs, and the call returns.
+TEST_F(CPresenterConnectionTest, WhatWaitsForTheUserEndsWhenTheHostsWindowAroundItGoes) {
+  enum class EShown { kMenu, kMessageBox, kDialog, kDialogsMenu };
+  const CModalProviderScope scope(m_presenter.ModalProvider());
+  for (const EShown shown : {EShown::kMenu, EShown::kMessageBox, EShown::kDialog, EShown::kDialogsMenu}) {
+    SCOPED_TRACE(int(shown));
+    const Window host = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 10, 10, 400, 300, 0, 0, 0);
+    XMapWindow(m_display, host);
+    XSync(m_display, False);
+    const HWND editor = CreateTop(RECT{0, 0, 240, 160}, WS_POPUP);
+    m_windows.push_back(editor);
+    ASSERT_TRUE(m_presenter.Embed(editor, host));
+    ShowWindow(editor, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(editor); }));
+    const HWND button = CreateControl(WC_BUTTON, "Menu", BS_PUSHBUTTON, RECT{10, 10, 90, 40}, 1, 0, editor);
+    ASSERT_NE(button, nullptr);
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 5, "Freeze");
+
+    // The user's client waits until the menu, box or dialog shows (the
+    // dialog's menu: a second window), then destroys the host's window.
+    const std::string display = m_server->Display();
+    const unsigned int windows = shown == EShown::kDialogsMenu ? 2 : 1;
+    std::atomic<bool> answered{false}, waitedInVain{false};
+    std::thread user([&] {
+      Display* look = XOpenDisplay(display.c_str());
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      for (unsigned int viewable = 0; look && viewable < windows && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Window root = 0, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(look, DefaultRootWindow(look), &root, &parent, &children, &count))
+          continue;
+        viewable = 0;
+        for (unsigned int i = 0; i < count; ++i) {
+          XWindowAttributes attributes;
+          if (children[i] != host && XGetWindowAttributes(look, children[i], &attributes) &&
+              attributes.map_state == IsViewable && attributes.width != kParentWidth)
+            ++viewable;
+        }
+        if (children)
+          XFree(children);
+      }
+      if (look) {
+        XDestroyWindow(look, host);
+        XCloseDisplay(look);
+      }
+      // Had the call not returned, it would wait for ever: the test fails then.
+      for (int i = 0; i < 500 && !answered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!answered) {
+        waitedInVain = true;
+        CancelModalServices();
+      }
+    });
+    int answer = -1;
+    HWND dialog = nullptr;
+    switch (shown) {
+    case EShown::kMenu: answer = TrackPopupMenu(menu, TPM_RETURNCMD, 50, 50, 0, button, nullptr); break;
+    case EShown::kMessageBox: answer = MessageBox(button, "Keep the changes?", "Question", MB_YESNOCANCEL); break;
+    case EShown::kDialog:
+    case EShown::kDialogsMenu:
+      dialog = CreateWindowEx(0, m_parentClass.Name(), "Settings", WS_POPUP | WS_CAPTION | WS_VISIBLE, 40, 40, 200,
+                              120, editor, nullptr, nullptr, nullptr);
+      ASSERT_NE(dialog, nullptr);
+      if (shown == EShown::kDialogsMenu)
+        PostMessage(dialog, WM_USER, 0, 0);
+      Recorder().SetHandler(dialog, [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (message == WM_USER)
+          answer = TrackPopupMenu(menu, TPM_RETURNCMD, 60, 60, 0, window, nullptr);
+        return std::nullopt;
+      });
+      EXPECT_TRUE(RunModalLoop(dialog));
+      if (shown == EShown::kDialog)
+        answer = 0;
+      break;
+    }
+    answered = true;
+    user.join();
+    EXPECT_FALSE(waitedInVain);
+    EXPECT_EQ(answer, shown == EShown::kMessageBox ? IDCANCEL : 0);
+    EXPECT_FALSE(dialog && IsWindow(dialog));
+    EXPECT_TRUE(PumpUntil([&] { return m_presenter.IsXWindowLost(editor); }));
+    EXPECT_TRUE(IsWindow(editor));
+    EXPECT_TRUE(m_presenter.IsOpen());
+    DestroyMenu(menu);
+  }
+}
+
 // A host's window around an editor: its end, and that of the editor in it.
 TEST_F(CPresenterConnectionTest, AWatchedWindowTellsWhenItOrAWindowInItIsDestroyed) {
   ShowParent();
