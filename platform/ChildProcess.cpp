@@ -80,10 +80,12 @@ std::string FindProgram(const std::string& name) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = folders.find(':', start);
-    std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (folder.empty())
-      folder = ".";
-    const std::string candidate = folder + "/" + name;
+    std::string candidate = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    // An empty entry is the working folder.
+    if (candidate.empty())
+      candidate.push_back('.');
+    candidate += '/';
+    candidate += name;
     if (IsExecutableFile(candidate))
       return candidate;
     if (end == std::string::npos)

@@ -276,7 +276,7 @@ public:
   bool Run(std::vector<int>& chosen) {
     RegisterPanelClass();
     const HWND previousFocus = GetFocus();
-    if (!Open(m_request.items, m_request.position))
+    if (!Open(m_request.items, m_request.position, m_request.position.x))
       return false;
     const HWND top = m_levels.front()->window;
     SetFocus(top);
@@ -345,9 +345,17 @@ private:
     return nullptr;
   }
 
-  bool Open(const std::vector<SMenuItemView>& items, POINT at) {
+  // Opens a level at a point; where the screen has no room for it there, a
+  // level opens to the left of leftOf (the point itself, a submenu's parent
+  // level) and above the point (a top level) or higher up (a submenu).
+  bool Open(const std::vector<SMenuItemView>& items, POINT at, int leftOf) {
     auto level = std::make_unique<CMenuLevel>(*this, items, int(m_levels.size()));
     const SIZE size = level->Size();
+    const SIZE screen = m_presenter.GetScreenSize();
+    if (screen.cx > 0 && at.x + size.cx > screen.cx)
+      at.x = std::max(0, leftOf - size.cx);
+    if (screen.cy > 0 && at.y + size.cy > screen.cy)
+      at.y = std::max(0, m_levels.empty() ? at.y - size.cy : screen.cy - size.cy);
     const HWND owner = m_levels.empty() ? m_request.owner : m_levels.back()->window;
     level->window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPanelClass, "", WS_POPUP | WS_BORDER, at.x,
                                    at.y, size.cx, size.cy, owner ? GetAncestor(owner, GA_ROOT) : nullptr, nullptr,
@@ -380,7 +388,7 @@ private:
     CloseBelow(level.depth);
     RECT rect;
     GetWindowRect(level.window, &rect);
-    Open(item.submenu, POINT{rect.right - 2, rect.top + level.ItemTop(index) - 1});
+    Open(item.submenu, POINT{rect.right - 2, rect.top + level.ItemTop(index) - 1}, rect.left + 2);
   }
 
   void Hover(POINT screen) {

@@ -274,6 +274,44 @@ TEST_F(CPresenterModalTest, AMenuFollowsTheKeyboardIntoASubmenu) {
   DestroyMenu(menu);
 }
 
+// A menu opened near the screen's lower right corner opens above and to
+// the left of the point, and its submenu to the left of it: all on the
+// screen (1024 by 768 here).
+TEST_F(CPresenterModalTest, AMenuNearTheScreensEdgeStaysOnTheScreen) {
+  const HMENU menu = MakeMenu();
+  std::vector<XWindowAttributes> levels;
+  int chosen = 0;
+  Act(
+      [&](CUser& user) {
+        const Window popup = user.WaitForPopup();
+        if (!popup)
+          return;
+        levels.push_back(user.Attributes(popup));
+        // Down three times to "Scale", Right opens it.
+        user.Keys(0, {XK_Down, XK_Down, XK_Down, XK_Right});
+        const Window submenu = user.WaitForWindow([&](Window window, const XWindowAttributes& attributes) {
+          return attributes.override_redirect && window != popup;
+        });
+        if (submenu)
+          levels.push_back(user.Attributes(submenu));
+        user.Keys(0, {XK_Escape, XK_Escape});
+      },
+      [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 1010, 760, 0, m_parent, nullptr); });
+  EXPECT_EQ(chosen, 0);
+  ASSERT_EQ(levels.size(), 2u);
+  for (const XWindowAttributes& level : levels) {
+    EXPECT_GE(level.x, 0);
+    EXPECT_GE(level.y, 0);
+    EXPECT_LE(level.x + level.width, 1024);
+    EXPECT_LE(level.y + level.height, 768);
+  }
+  // The top level ends at the point; the submenu lies left of it.
+  EXPECT_EQ(levels[0].y + levels[0].height, 760);
+  EXPECT_EQ(levels[0].x + levels[0].width, 1010);
+  EXPECT_LE(levels[1].x + levels[1].width, levels[0].x + 2);
+  DestroyMenu(menu);
+}
+
 TEST_F(CPresenterModalTest, EscapeDismissesAMenu) {
   const HMENU menu = MakeMenu();
   int chosen = -1;
