@@ -19,8 +19,8 @@
 // pattern with '*' or '?' filters the list, a file answers. An answer is
 // checked as every file dialog checks it: the dialog says what is wrong and
 // keeps what was typed; a save asks before it replaces a file (with
-// OFN_OVERWRITEPROMPT). Folders whose names start with '.' are not listed
-// (typing their path opens them).
+// OFN_OVERWRITEPROMPT). Hidden folders and files (names that start with '.')
+// are not listed; typing their path reaches them.
 
 #include "platform/gui/ModalServices.h"
 
