@@ -563,6 +563,48 @@ TEST_F(CPresenterChooserTest, AChooserThatFailsGivesWayToTheBuiltInDialog) {
   EXPECT_FALSE(saved);
 }
 
+// The chooser asks before replacing only the file it answers; the default
+// extension may name another that exists, which the window then asks about:
+// "No" opens the chooser again on that name, "Yes" takes it.
+TEST_F(CPresenterChooserTest, ANameTheExtensionMakesExistingIsAskedAboutFirst) {
+  std::ofstream(m_files.File("take.preset")) << "<Preset/>";
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const std::string asked = fake.Folder().File("asked");
+  fake.Behave("if [ -e '" + asked + "' ]; then echo '" + m_files.File("other") + "'; else : > '" + asked +
+              "'; echo '" + m_files.File("take") + "'; fi");
+  struct SCase {
+    bool replace;
+    std::string saved;
+  };
+  for (const SCase& test : {SCase{false, m_files.File("other.preset")}, SCase{true, m_files.File("take.preset")}}) {
+    SCOPED_TRACE(test.replace ? "Yes" : "No");
+    std::filesystem::remove(asked);
+    std::string answer;
+    bool saved = false;
+    Act(
+        [&](CUser& user) {
+          const Window box = user.WaitForTitle("Confirm Save As", 10);
+          if (!box)
+            return;
+          const XWindowAttributes attributes = user.Attributes(box);
+          // "Yes" left of "No", the default, along the bottom.
+          const int buttonCentre = 12 + 40 + (test.replace ? 80 + 8 : 0);
+          user.Click(box, attributes.width - buttonCentre, attributes.height - 12 - 12);
+        },
+        [&] {
+          auto dialog = SaveDialog();
+          saved = GetSaveFileName(&dialog->record);
+          answer = dialog->file.data();
+        });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(answer, test.saved);
+    // Asked again, the chooser starts on the name refused.
+    if (!test.replace) {
+      EXPECT_EQ(fake.Arguments().at(4), "--filename=" + m_files.File("take.preset"));
+    }
+  }
+}
+
 // zenity itself, headless under the test's server: its window becomes the
 // dialog of the window it belongs to, and what the user types comes back.
 TEST_F(CPresenterChooserTest, ZenityAnswersWhatTheUserTypes) {
