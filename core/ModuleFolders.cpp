@@ -64,14 +64,20 @@ bool IsWebAddress(const char* text) {
   return HasScheme(lowered, "http://") || HasScheme(lowered, "https://") || HasScheme(lowered, "mailto:");
 }
 
-bool OpenWithDefaultApplication(const char* target) {
+const char* WhyNotOpenable(const char* target) {
   if (!target || !*target)
-    return false;
-  // A local file must exist; one whose name starts with '-' would read as an
-  // option of the opener.
-  if (!IsWebAddress(target) && (target[0] == '-' || !FileExists(target)))
-    return false;
-  return Platform::Spawn("xdg-open", target);
+    return "No path or address was given.";
+  if (IsWebAddress(target))
+    return nullptr;
+  if (target[0] == '-')
+    return "Its path starts with '-', which the opener would read as an option.";
+  if (!FileExists(target))
+    return "It does not exist.";
+  return nullptr;
+}
+
+bool OpenWithDefaultApplication(const char* target) {
+  return !WhyNotOpenable(target) && Platform::Spawn("xdg-open", target);
 }
 
 } // namespace Orrin::System

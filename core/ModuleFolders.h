@@ -47,6 +47,11 @@ bool GetUserAppDataFolder(Core::CCharString& folder);
 // case: the web addresses that OpenWithDefaultApplication opens.
 bool IsWebAddress(const char* text);
 
+// Why a target cannot be opened with the default application; null when it
+// can: a web address (http, https or mailto), or an existing local file or
+// folder whose path does not start with '-' (it would read as an option).
+const char* WhyNotOpenable(const char* target);
+
 // Opens a web address (http, https or mailto) or an existing local file with
 // the user's default application, without waiting for it. False for anything
 // else, or when the opener could not be started.

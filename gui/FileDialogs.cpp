@@ -80,6 +80,8 @@ bool CFileDialog::Show(HWND owner, char*& path) {
     dialog.Flags |= OFN_DONTADDTORECENT;
   if (m_fileMustExist)
     dialog.Flags |= OFN_FILEMUSTEXIST;
+  if (m_overwritePrompt && IsSaveDialog())
+    dialog.Flags |= OFN_OVERWRITEPROMPT;
   const std::vector<char> filters = MakeFilterBuffer();
   if (!filters.empty())
     dialog.lpstrFilter = filters.data();

@@ -39,6 +39,8 @@ public:
   void SetAddToRecentDocuments(bool add) { m_addToRecent = add; }
   void SetShowReadOnlyBox(bool show) { m_showReadOnly = show; }
   void SetFileMustExist(bool mustExist) { m_fileMustExist = mustExist; }
+  // A save dialog asks before it replaces an existing file (by default).
+  void SetOverwritePrompt(bool prompt) { m_overwritePrompt = prompt; }
 
   // Runs the dialog for the owner (null: none). True with a new path the
   // caller deletes with delete[]; false and null when cancelled or failed.
@@ -50,6 +52,8 @@ public:
   std::vector<char> MakeFilterBuffer() const;
 
 protected:
+  // Whether the dialog saves (and so may ask before it replaces a file).
+  virtual bool IsSaveDialog() const { return false; }
   // The system call; true when the user confirmed.
   virtual bool RunDialog(Platform::OPENFILENAME& dialog) = 0;
 
@@ -63,6 +67,7 @@ private:
   bool m_addToRecent = true;
   bool m_showReadOnly = false;
   bool m_fileMustExist = true;
+  bool m_overwritePrompt = true;
   std::vector<std::pair<Core::CCharString, Core::CCharString>> m_filters;
 };
 
@@ -73,6 +78,7 @@ protected:
 
 class CFileSaveDialog : public CFileDialog {
 protected:
+  bool IsSaveDialog() const override { return true; }
   bool RunDialog(Platform::OPENFILENAME& dialog) override { return Platform::GetSaveFileName(&dialog); }
 };
 

@@ -209,4 +209,10 @@ bool Spawn(const char* program, const char* argument) {
   return true;
 }
 
+void ReapWhenEnded(pid_t child) {
+  Children().ReapEnded();
+  if (child > 0)
+    Children().Add(child);
+}
+
 } // namespace Orrin::Platform

@@ -2,6 +2,8 @@
 // The operating system's answers about loaded modules, folders and files, and
 // the launching of helper programs.
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -43,5 +45,9 @@ std::string GetUserConfigFolder();
 // Starts program, searched in PATH, with one argument: no shell, no wait, no
 // descriptors inherited beyond the standard ones. True when it started.
 bool Spawn(const char* program, const char* argument);
+
+// Leaves a child that runs on to the process, which reaps it once it has
+// ended (at the next start of a helper program).
+void ReapWhenEnded(pid_t child);
 
 } // namespace Orrin::Platform

@@ -16,6 +16,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
+#include "platform/gui/detail/ListItems.h"
 #include "platform/gui/detail/ScrollBars.h"
 
 namespace Orrin::Platform::Detail {
@@ -25,11 +26,6 @@ namespace {
 constexpr int kTextPadding = 3;
 constexpr int kDefaultMinVisible = 30;
 constexpr int kWheelItems = 3;
-
-struct SItem {
-  std::string text;
-  UINT_PTR data = 0;
-};
 
 bool Contains(const RECT& rect, POINT point) {
   return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
@@ -112,14 +108,8 @@ public:
     case CB_ADDSTRING: return Insert(-1, reinterpret_cast<const char*>(lParam));
     case CB_INSERTSTRING: return Insert(int(std::intptr_t(wParam)), reinterpret_cast<const char*>(lParam));
     case CB_DELETESTRING: {
-      const int index = int(std::intptr_t(wParam));
-      if (!Valid(index))
+      if (!DeleteListItem(m_items, int(std::intptr_t(wParam)), m_selection))
         return CB_ERR;
-      m_items.erase(m_items.begin() + index);
-      if (m_selection == index)
-        m_selection = -1;
-      else if (m_selection > index)
-        --m_selection;
       m_hot = std::min(m_hot, Count() - 1);
       ItemsChanged();
       return Count();
@@ -163,7 +153,7 @@ public:
       const int index = int(std::intptr_t(wParam));
       if (!Valid(index))
         return CB_ERR;
-      m_items[std::size_t(index)].data = UINT_PTR(lParam);
+      m_items[std::size_t(index)].data = lParam;
       return CB_OKAY;
     }
     case CB_SHOWDROPDOWN:
@@ -245,25 +235,9 @@ public:
       if (m_dropped && reinterpret_cast<HWND>(lParam) != list)
         Close(false);
       return 0;
-    case WM_VSCROLL: {
-      SCROLLINFO info;
-      info.fMask = SIF_ALL;
-      GetScrollInfo(list, SB_VERT, &info);
-      int top = m_top;
-      switch (LOWORD(wParam)) {
-      case SB_LINEUP: top -= 1; break;
-      case SB_LINEDOWN: top += 1; break;
-      case SB_PAGEUP: top -= VisibleCount(); break;
-      case SB_PAGEDOWN: top += VisibleCount(); break;
-      case SB_THUMBTRACK:
-      case SB_THUMBPOSITION: top = info.nTrackPos; break;
-      case SB_TOP: top = 0; break;
-      case SB_BOTTOM: top = Count(); break;
-      default: return 0;
-      }
-      SetTop(top);
+    case WM_VSCROLL:
+      SetTop(ScrolledFirstItem(list, LOWORD(wParam), m_top, VisibleCount(), Count()));
       return 0;
-    }
     default: return DefWindowProc(list, message, wParam, lParam);
     }
   }
@@ -329,17 +303,9 @@ private:
   LRESULT Insert(int index, const char* text) {
     if (Count() >= kComboMaxItems)
       return CB_ERRSPACE;
-    if (index < 0 || index > Count())
-      index = index == -1 ? Count() : -2;
-    if (index == -2)
+    index = InsertListItem(m_items, index, text, {&m_selection, &m_hot});
+    if (index < 0)
       return CB_ERR;
-    SItem item;
-    item.text = text && reinterpret_cast<std::uintptr_t>(text) >= 0x10000 ? text : "";
-    m_items.insert(m_items.begin() + index, std::move(item));
-    if (m_selection >= index)
-      ++m_selection;
-    if (m_hot >= index)
-      ++m_hot;
     ItemsChanged();
     return index;
   }
@@ -519,22 +485,15 @@ private:
   LRESULT OnCharacter(unsigned char character) {
     if (character < ' ' || Count() == 0)
       return 0;
-    const int start = m_dropped ? m_hot : m_selection;
-    for (int step = 1; step <= Count(); ++step) {
-      const int index = ((start < 0 ? -1 : start) + step) % Count();
-      const std::string& text = m_items[std::size_t(index)].text;
-      if (!text.empty() && std::tolower(static_cast<unsigned char>(text[0])) == std::tolower(character)) {
-        if (m_dropped)
-          SetHot(index);
-        else
-          Select(index);
-        break;
-      }
-    }
+    const int index = NextItemStartingWith(m_items, m_dropped ? m_hot : m_selection, character);
+    if (index >= 0 && m_dropped)
+      SetHot(index);
+    else if (index >= 0)
+      Select(index);
     return 0;
   }
 
-  std::vector<SItem> m_items;
+  std::vector<SListItem> m_items;
   int m_selection = -1;
   int m_hot = -1; // the highlighted item of the open list
   int m_top = 0;  // the first item the list shows

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/gui/FileDialogSupport.h"
 #include "platform/gui/ModalServices.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
@@ -121,32 +122,6 @@ std::vector<SFileFilter> ReadFilters(const char* list) {
   return filters;
 }
 
-std::size_t NameStart(const std::string& path) {
-  const std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? 0 : slash + 1;
-}
-
-// Checks an answer and completes it; an empty text when it is acceptable,
-// else why not.
-std::string Complete(const SFileDialogRequest& request, std::string& path) {
-  const std::size_t name = NameStart(path);
-  if (name >= path.size())
-    return "no file name";
-  std::string extension = request.defaultExtension;
-  if (!extension.empty() && extension[0] == '.')
-    extension.erase(0, 1);
-  if (!extension.empty() && path.find('.', name) == std::string::npos)
-    path += "." + extension;
-  std::error_code error;
-  const std::filesystem::path file(path);
-  if ((request.flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(file, error))
-    return "the file does not exist";
-  if ((request.flags & OFN_PATHMUSTEXIST) && file.has_parent_path() &&
-      !std::filesystem::is_directory(file.parent_path(), error))
-    return "the folder does not exist";
-  return std::string();
-}
-
 bool RunFileDialog(OPENFILENAME* dialog, EFileDialog kind) {
   t_dialogError = 0;
   if (!dialog || !dialog->lpstrFile || dialog->nMaxFile == 0) {
@@ -182,7 +157,8 @@ bool RunFileDialog(OPENFILENAME* dialog, EFileDialog kind) {
       if (service.Cancelled() || !GetModalProvider().ShowFileDialog(request, answer) || service.Cancelled())
         return false;
       path = answer.path.substr(0, kMaxPathBytes);
-      request.refusal = Complete(request, path);
+      request.refusedPath = path;
+      request.refusal = CompleteFileDialogAnswer(request, path);
       if (request.refusal.empty()) {
         if (answer.filterIndex >= 0 && answer.filterIndex < int(request.filters.size()))
           filterIndex = answer.filterIndex;
@@ -204,7 +180,8 @@ bool RunFileDialog(OPENFILENAME* dialog, EFileDialog kind) {
   }
   std::memcpy(dialog->lpstrFile, path.data(), path.size());
   dialog->lpstrFile[path.size()] = 0;
-  const std::size_t name = NameStart(path);
+  RememberFileDialogFolder(path);
+  const std::size_t name = FileNameStart(path);
   const std::size_t dot = path.find_last_of('.');
   dialog->nFileOffset = std::uint16_t(std::min<std::size_t>(name, 0xFFFF));
   dialog->nFileExtension =

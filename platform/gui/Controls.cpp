@@ -227,6 +227,7 @@ void InitCommonControls() {
     RegisterControlClass(WC_TABCONTROL, TabControlProcedure, CS_DBLCLKS | CS_PARENTDC);
     RegisterControlClass(TOOLTIPS_CLASS, TooltipProcedure, CS_SAVEBITS);
     RegisterControlClass(WC_SCROLLBAR, ScrollBarProcedure, CS_DBLCLKS | CS_PARENTDC);
+    RegisterControlClass(WC_LISTBOX, ListBoxProcedure, CS_DBLCLKS | CS_PARENTDC);
   });
 }
 

@@ -38,6 +38,7 @@ inline constexpr const char* WC_COMBOLIST = "ComboLBox"; // a drop-down list's l
 inline constexpr const char* WC_TABCONTROL = "SysTabControl32";
 inline constexpr const char* TOOLTIPS_CLASS = "tooltips_class32";
 inline constexpr const char* WC_SCROLLBAR = "ScrollBar";
+inline constexpr const char* WC_LISTBOX = "ListBox";
 
 // ---------------------------------------------------------------------------
 // Buttons ("Button")
@@ -183,6 +184,39 @@ inline constexpr unsigned CBN_SELENDCANCEL = 10;
 
 // The most items a drop-down list holds.
 inline constexpr int kComboMaxItems = 65536;
+
+// ---------------------------------------------------------------------------
+// List boxes ("ListBox"): a list of texts with one selected, scrolled with a
+// vertical bar (WS_VSCROLL). With LBS_NOTIFY the parent hears of a selection
+// made with the mouse or the keys (LBN_SELCHANGE, not for LB_SETCURSEL) and
+// of a double click (LBN_DBLCLK).
+inline constexpr std::uint32_t LBS_NOTIFY = 0x0001;
+
+inline constexpr UINT LB_ADDSTRING = 0x0180;
+inline constexpr UINT LB_INSERTSTRING = 0x0181;
+inline constexpr UINT LB_DELETESTRING = 0x0182;
+inline constexpr UINT LB_RESETCONTENT = 0x0184;
+inline constexpr UINT LB_SETCURSEL = 0x0186;
+inline constexpr UINT LB_GETCURSEL = 0x0188;
+inline constexpr UINT LB_GETTEXT = 0x0189;
+inline constexpr UINT LB_GETTEXTLEN = 0x018A;
+inline constexpr UINT LB_GETCOUNT = 0x018B;
+inline constexpr UINT LB_GETTOPINDEX = 0x018E;
+inline constexpr UINT LB_SETTOPINDEX = 0x0197;
+inline constexpr UINT LB_GETITEMRECT = 0x0198;
+inline constexpr UINT LB_GETITEMDATA = 0x0199;
+inline constexpr UINT LB_SETITEMDATA = 0x019A;
+inline constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+
+inline constexpr LRESULT LB_OKAY = 0;
+inline constexpr LRESULT LB_ERR = -1;
+inline constexpr LRESULT LB_ERRSPACE = -2;
+
+inline constexpr unsigned LBN_SELCHANGE = 1;
+inline constexpr unsigned LBN_DBLCLK = 2;
+
+// The most items a list box holds.
+inline constexpr int kListBoxMaxItems = 1 << 20;
 
 // ---------------------------------------------------------------------------
 // Tab controls ("SysTabControl32")

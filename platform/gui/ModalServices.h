@@ -65,9 +65,11 @@ struct SFileDialogRequest {
   std::string defaultExtension; // without the dot
   std::uint32_t flags = 0;      // OFN_*
   // 2 and up: the previous answer was refused (refusal says why) and the user
-  // is asked again.
+  // is asked again; refusedPath is that answer, to be shown again for
+  // mending.
   int attempt = 1;
   std::string refusal;
+  std::string refusedPath;
 };
 
 struct SFileDialogAnswer {

@@ -5,14 +5,22 @@
 #include "platform/presenter/detail/PresenterModal.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/DesktopChooser.h"
+#include "platform/gui/DialogKeys.h"
+#include "platform/gui/FileBrowser.h"
+#include "platform/gui/FileDialogSupport.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/presenter/X11Presenter.h"
@@ -22,7 +30,6 @@ namespace Orrin::Platform::Detail {
 namespace {
 
 constexpr const char* kPanelClass = "OrrinPresenterPanel";
-constexpr const char* kPreviousProcedure = "OrrinPresenterPrevious";
 // How long a modal loop waits for the display before it looks again.
 constexpr int kLoopWaitMilliseconds = 50;
 
@@ -57,25 +64,6 @@ void RegisterPanelClass() {
   windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
   windowClass.lpszClassName = kPanelClass;
   RegisterClass(&windowClass);
-}
-
-// Return and Escape typed into a dialog's control go to the dialog.
-LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto previous = reinterpret_cast<WNDPROC>(GetProp(window, kPreviousProcedure));
-  if (message == WM_KEYDOWN && (wParam == WPARAM(VK_RETURN) || wParam == WPARAM(VK_ESCAPE)))
-    return SendMessage(GetParent(window), message, wParam, lParam);
-  if (message == WM_CHAR && (wParam == WPARAM('\r') || wParam == WPARAM(0x1B)))
-    return 0;
-  if (message == WM_NCDESTROY) {
-    RemoveProp(window, kPreviousProcedure);
-    SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-  }
-  return CallWindowProc(previous, window, message, wParam, lParam);
-}
-
-void PassDialogKeys(HWND control) {
-  const LONG_PTR previous = SetWindowLong(control, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&DialogKeysProcedure));
-  SetProp(control, kPreviousProcedure, reinterpret_cast<HANDLE>(previous));
 }
 
 SIZE MeasureText(const std::string& text, int maxWidth) {
@@ -210,7 +198,7 @@ HWND AddButtons(HWND dialog, const std::vector<int>& ids, int defaultId, int wid
     const HWND button = AddControl(dialog, WC_BUTTON, ButtonLabel(id),
                                    WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON),
                                    RECT{x, bottom - kButtonHeight, x + kButtonWidth, bottom}, id);
-    PassDialogKeys(button);
+    RouteDialogKeys(button);
     if (isDefault)
       defaultButton = button;
     x += kButtonWidth + kGap;
@@ -311,7 +299,7 @@ public:
   bool Run(std::vector<int>& chosen) {
     RegisterPanelClass();
     const HWND previousFocus = GetFocus();
-    if (!Open(m_request.items, m_request.position))
+    if (!Open(m_request.items, m_request.position, m_request.position.x))
       return false;
     const HWND top = m_levels.front()->window;
     SetFocus(top);
@@ -380,9 +368,17 @@ private:
     return nullptr;
   }
 
-  bool Open(const std::vector<SMenuItemView>& items, POINT at) {
+  // Opens a level at a point; where the screen has no room for it there, a
+  // level opens to the left of leftOf (the point itself, a submenu's parent
+  // level) and above the point (a top level) or higher up (a submenu).
+  bool Open(const std::vector<SMenuItemView>& items, POINT at, int leftOf) {
     auto level = std::make_unique<CMenuLevel>(*this, items, int(m_levels.size()));
     const SIZE size = level->Size();
+    const SIZE screen = m_presenter.GetScreenSize();
+    if (screen.cx > 0 && at.x + size.cx > screen.cx)
+      at.x = std::max(0, leftOf - size.cx);
+    if (screen.cy > 0 && at.y + size.cy > screen.cy)
+      at.y = std::max(0, m_levels.empty() ? at.y - size.cy : screen.cy - size.cy);
     const HWND owner = m_levels.empty() ? m_request.owner : m_levels.back()->window;
     level->window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPanelClass, "", WS_POPUP | WS_BORDER, at.x,
                                    at.y, size.cx, size.cy, owner ? GetAncestor(owner, GA_ROOT) : nullptr, nullptr,
@@ -415,7 +411,7 @@ private:
     CloseBelow(level.depth);
     RECT rect;
     GetWindowRect(level.window, &rect);
-    Open(item.submenu, POINT{rect.right - 2, rect.top + level.ItemTop(index) - 1});
+    Open(item.submenu, POINT{rect.right - 2, rect.top + level.ItemTop(index) - 1}, rect.left + 2);
   }
 
   void Hover(POINT screen) {
@@ -564,43 +560,77 @@ bool CPresenterModalProvider::TrackPopupMenu(const SPopupMenuRequest& request, s
 bool CPresenterModalProvider::ShowFileDialog(const SFileDialogRequest& request, SFileDialogAnswer& answer) {
   if (!m_presenter.IsOpen())
     return false;
-  std::string prompt = request.kind == EFileDialog::kOpen ? "File to open:" : "Save as:";
-  if (!request.refusal.empty())
-    prompt = request.refusal + "\n" + prompt;
-  std::string path = request.initialFile;
-  if (!path.empty() && path.front() != '/' && !request.initialFolder.empty())
-    path = request.initialFolder + "/" + path;
-  else if (path.empty() && !request.initialFolder.empty())
-    path = request.initialFolder + "/";
-  const std::string title =
-      !request.title.empty() ? request.title : (request.kind == EFileDialog::kOpen ? "Open" : "Save As");
+  if (m_presenter.GetOptions().desktopFileChooser) {
+    const EDesktopChooser chooser = FindDesktopChooser();
+    if (chooser != EDesktopChooser::kNone) {
+      std::string failure;
+      const std::optional<bool> chosen = RunChooser(chooser, request, answer, failure);
+      if (chosen)
+        return *chosen;
+      std::fprintf(stderr, "file dialog: %s; showing the built-in dialog\n", failure.c_str());
+    }
+  }
+  return RunFileBrowser(request, answer);
+}
 
-  constexpr int width = 420;
-  const SIZE promptSize = MeasureText(prompt, width - 2 * kMargin);
-  const int editTop = kMargin + promptSize.cy + 4;
-  const int height = editTop + 24 + kMargin + kButtonHeight + kMargin;
-  CDialogPanel panel;
-  panel.defaultAnswer = IDOK;
-  panel.cancelAnswer = IDCANCEL;
-  const HWND dialog = CreateDialogWindow(panel, request.owner, title, width, height);
-  if (!dialog)
+bool CPresenterModalProvider::ChooserMayGoOn(HWND owner) {
+  // Ended with the display, with the window it belongs to (also when that
+  // window lost its X window), by a cancel of the modal services, or with the
+  // thread's message loop (WM_QUIT, which stays posted).
+  if (!m_presenter.IsOpen() || (owner && (!IsWindow(owner) || IsOwnerLost(m_presenter, owner))) ||
+      ModalServicesCancelled())
     return false;
-  AddControl(dialog, WC_STATIC, prompt.c_str(), SS_LEFT, RECT{kMargin, kMargin, width - kMargin, editTop - 4}, 0);
-  const HWND edit = AddControl(dialog, WC_EDIT, path.c_str(), WS_TABSTOP | ES_AUTOHSCROLL,
-                               RECT{kMargin, editTop, width - kMargin, editTop + 24}, 100, WS_EX_CLIENTEDGE);
-  PassDialogKeys(edit);
-  SendMessage(edit, EM_SETSEL, 0, -1);
-  AddButtons(dialog, {IDOK, IDCANCEL}, IDOK, width, height - kMargin);
-  std::string typed;
-  const int result = RunDialog(m_presenter, dialog, panel, edit, [&] {
-    std::vector<char> buffer(std::size_t(GetWindowTextLength(edit)) + 1, '\0');
-    GetWindowText(edit, buffer.data(), int(buffer.size()));
-    typed = buffer.data();
-  });
-  if (result != IDOK || typed.empty())
+  MSG message;
+  if (PeekMessage(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) && message.message == WM_QUIT) {
+    PostQuitMessage(int(message.wParam));
     return false;
-  answer.path = typed;
+  }
   return true;
+}
+
+std::optional<bool> CPresenterModalProvider::RunChooser(EDesktopChooser chooser, SFileDialogRequest request,
+                                                        SFileDialogAnswer& answer, std::string& failure) {
+  const HWND owner = IsWindow(request.owner) ? GetAncestor(request.owner, GA_ROOT) : nullptr;
+  if (request.attempt > 1 && !request.refusal.empty()) {
+    // The chooser cannot say what was wrong with the last answer: a box does.
+    std::string text = request.refusal + ": " + request.refusedPath;
+    text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+    MessageBox(owner, text.c_str(), request.title.empty() ? nullptr : request.title.c_str(), MB_OK | MB_ICONWARNING);
+  }
+  SDesktopChooserRun run;
+  run.chooser = chooser;
+  run.display = m_presenter.GetDisplayName();
+  run.parentWindow = owner ? m_presenter.GetTopLevelXWindow(owner) : 0;
+  bool attached = owner == nullptr;
+  run.whileRunning = [&](CChildProcess& child) {
+    // The editor paints on while the chooser is open; its window is the
+    // chooser's owner once the chooser shows.
+    if (!ChooserMayGoOn(owner) || !m_presenter.PumpOnce(kLoopWaitMilliseconds))
+      return false;
+    if (!attached)
+      attached = m_presenter.SetTransientForProcess(long(child.Id()), owner);
+    return true;
+  };
+  for (;;) {
+    std::string path;
+    switch (RunDesktopChooser(run, request, path, failure)) {
+    case EChooserEnd::kCancelled: return false;
+    case EChooserEnd::kFailed: return std::nullopt;
+    case EChooserEnd::kChosen: break;
+    }
+    // The chooser asked before replacing the file it was given; the default
+    // extension may name another one.
+    std::string completed = path;
+    CompleteFileDialogAnswer(request, completed);
+    std::error_code error;
+    if (request.kind == EFileDialog::kSave && (request.flags & OFN_OVERWRITEPROMPT) && completed != path &&
+        std::filesystem::exists(completed, error) && !ConfirmFileReplace(owner, completed)) {
+      request.refusedPath = completed;
+      continue;
+    }
+    answer.path = path;
+    return true;
+  }
 }
 
 int CPresenterModalProvider::ShowMessageBox(const SMessageBoxRequest& request) {

@@ -119,6 +119,10 @@ public:
   }
   bool IsOpen() const { return m_display && !m_lost; }
 
+  unsigned long GetTopLevelXWindow(HWND window) const;
+  bool SetTransientForProcess(long processId, HWND owner);
+  const SPresenterOptions& Options() const { return m_options; }
+
   Display* m_display = nullptr;
   std::string m_error;
   bool m_shm = false;
@@ -1169,6 +1173,85 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
   return !m_lost && m_display;
 }
 
+unsigned long CX11Presenter::CImpl::GetTopLevelXWindow(HWND window) const {
+  if (!m_display || !IsWindow(window))
+    return 0;
+  Window current = GetXWindow(GetAncestor(window, GA_ROOT));
+  // Up to the child of the root: the host's window around an embedded one.
+  for (int depth = 0; current && depth < 64; ++depth) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    CErrorTrap trap(m_display);
+    const bool ok = XQueryTree(m_display, current, &root, &parent, &children, &count) != 0;
+    if (children)
+      XFree(children);
+    if (trap.End() != 0 || !ok)
+      return 0;
+    if (parent == root || parent == 0)
+      return current;
+    current = parent;
+  }
+  return current;
+}
+
+bool CX11Presenter::CImpl::SetTransientForProcess(long processId, HWND owner) {
+  const Window ownerWindow = Window(GetTopLevelXWindow(owner));
+  if (!m_display || !ownerWindow || processId <= 0)
+    return false;
+  const Atom pidAtom = Intern("_NET_WM_PID");
+  // Other programs' windows may go at any moment.
+  CErrorTrap trap(m_display);
+  // The program's shown windows only: toolkits also make hidden ones (a
+  // client leader) that carry the process id.
+  auto pidOf = [&](Window window) -> long {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(m_display, window, &attributes) || attributes.map_state == IsUnmapped)
+      return 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(m_display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data) {
+      if (format == 32 && count == 1)
+        pid = long(*reinterpret_cast<unsigned long*>(data));
+      XFree(data);
+    }
+    return pid;
+  };
+  // The program's window is a child of the root, or, framed by a window
+  // manager, a child of one.
+  Window found = 0;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(m_display, m_root, &root, &parent, &children, &count)) {
+    for (unsigned int i = 0; i < count && !found; ++i) {
+      if (pidOf(children[i]) == processId) {
+        found = children[i];
+        break;
+      }
+      Window* inner = nullptr;
+      unsigned int innerCount = 0;
+      if (XQueryTree(m_display, children[i], &root, &parent, &inner, &innerCount)) {
+        for (unsigned int j = 0; j < innerCount && !found; ++j)
+          if (pidOf(inner[j]) == processId)
+            found = inner[j];
+        if (inner)
+          XFree(inner);
+      }
+    }
+    if (children)
+      XFree(children);
+  }
+  if (found)
+    XSetTransientForHint(m_display, found, ownerWindow);
+  return trap.End() == 0 && found;
+}
+
 // ---------------------------------------------------------------------------
 
 CX11Presenter::CX11Presenter() : m_impl(std::make_unique<CImpl>(*this)) {}
@@ -1228,6 +1311,20 @@ unsigned long CX11Presenter::GetXWindow(HWND window) const { return m_impl->GetX
 bool CX11Presenter::IsXWindowLost(HWND window) const { return m_impl->IsXWindowLost(window); }
 bool CX11Presenter::WatchXWindow(unsigned long windowId) { return m_impl->WatchXWindow(Window(windowId)); }
 bool CX11Presenter::IsXWindowGone(unsigned long windowId) const { return m_impl->IsXWindowGone(Window(windowId)); }
+unsigned long CX11Presenter::GetTopLevelXWindow(HWND window) const { return m_impl->GetTopLevelXWindow(window); }
+std::string CX11Presenter::GetDisplayName() const {
+  return m_impl->m_display ? std::string(DisplayString(m_impl->m_display)) : std::string();
+}
+const SPresenterOptions& CX11Presenter::GetOptions() const { return m_impl->Options(); }
+SIZE CX11Presenter::GetScreenSize() const {
+  Display* display = m_impl->m_display;
+  if (!display)
+    return SIZE{0, 0};
+  return SIZE{DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
+}
+bool CX11Presenter::SetTransientForProcess(long processId, HWND owner) {
+  return m_impl->SetTransientForProcess(processId, owner);
+}
 void* CX11Presenter::GetDisplay() const { return m_impl->m_display; }
 bool CX11Presenter::UsesSharedMemory() const { return m_impl->m_shm; }
 SPresenterStatistics CX11Presenter::GetStatistics() const { return m_impl->m_statistics; }

@@ -45,6 +45,10 @@ struct SPresenterOptions {
   // How long reading the clipboard waits for another X program that holds it
   // to hand over its text (then the clipboard reads as empty).
   int clipboardWaitMilliseconds = 1000;
+  // File dialogs run the desktop's file chooser (zenity, or kdialog on a KDE
+  // desktop) when one is installed, and the built-in dialog otherwise (or
+  // when the chooser fails); false: always the built-in dialog.
+  bool desktopFileChooser = true;
 };
 
 enum class EPresenterStop {
@@ -111,6 +115,20 @@ public:
   // open or the window does not exist.
   bool WatchXWindow(unsigned long windowId);
   bool IsXWindowGone(unsigned long windowId) const;
+  // The X window the window manager manages for a window: its own X window,
+  // or for an embedded window the top-level X window of the host's window
+  // around it; 0 when none.
+  unsigned long GetTopLevelXWindow(HWND window) const;
+  // The display's name as other X programs are given it (DISPLAY).
+  std::string GetDisplayName() const;
+  // The size of the display's screen in pixels; 0 by 0 when closed.
+  SIZE GetScreenSize() const;
+  const SPresenterOptions& GetOptions() const;
+  // Makes the top-level X window of another program on the display (found by
+  // its _NET_WM_PID) a transient window of the window's top-level X window,
+  // so that the window manager keeps it above as that window's dialog. False
+  // while that program shows no window.
+  bool SetTransientForProcess(long processId, HWND owner);
   // The X connection (a Display*), for tests and hosts that share it.
   void* GetDisplay() const;
   bool UsesSharedMemory() const;

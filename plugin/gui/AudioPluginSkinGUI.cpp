@@ -567,13 +567,13 @@ void CAudioPluginSkinGUI::DisplayAbout() {
   Plugin::DisplayAbout(m_connections.GetProductInfo(), skin, m_skinWindow.GetHandle());
 }
 
-void CAudioPluginSkinGUI::OpenManual() { Plugin::OpenManual(m_connections); }
+void CAudioPluginSkinGUI::OpenManual() { Plugin::OpenManual(m_connections, m_opener); }
 
-void CAudioPluginSkinGUI::OpenLegalInformation() { Plugin::OpenLegalInformation(m_connections); }
+void CAudioPluginSkinGUI::OpenLegalInformation() { Plugin::OpenLegalInformation(m_connections, m_opener); }
 
-void CAudioPluginSkinGUI::OpenWebsite() { Plugin::OpenWebsite(); }
+void CAudioPluginSkinGUI::OpenWebsite() { Plugin::OpenWebsite(m_opener); }
 
-void CAudioPluginSkinGUI::OpenMoreSkinsPage() { Plugin::OpenMoreSkinsPage(); }
+void CAudioPluginSkinGUI::OpenMoreSkinsPage() { Plugin::OpenMoreSkinsPage(m_opener); }
 
 void CAudioPluginSkinGUI::OpenGlobalSettings() {
   IAudioPluginDefaultSettings* settings = m_connections.GetDefaultSettings();

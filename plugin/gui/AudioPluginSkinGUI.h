@@ -144,7 +144,7 @@ public:
   void OpenManual();
   void OpenLegalInformation();
   void OpenWebsite();
-  void OpenMoreSkinsPage();
+  void OpenMoreSkinsPage() override;
   // The settings windows: copies of the global or the preset's settings in
   // the settings dialog, applied when it is accepted with "Ok" (with a
   // history point, and the skin reloaded when its choice changed).
@@ -215,6 +215,9 @@ private:
   SkinEngine::CGUISkinWindow m_skinWindow;
   GUI::CIsolationWidget m_isolation;
   CGUIConnections m_connections;
+  // Opens the manual, the legal documents and the web pages; a failure is an
+  // error box of the editor.
+  CDocumentOpener m_opener{[this](const char* text) { ShowMessage(text, kOpenFailedCaption, true); }};
   DataModel::Objects::TConstAsyncActionWrapper<CAudioPluginSkinGUI> m_openMenuAction;
   DataModel::Objects::TConstAsyncActionWrapper<CAudioPluginSkinGUI> m_loadPresetAction;
   DataModel::Objects::TActionWrapper<CAudioPluginSkinGUI> m_savePresetAction;

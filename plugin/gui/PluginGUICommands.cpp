@@ -1,5 +1,12 @@
 #include "plugin/gui/PluginGUICommands.h"
 
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "platform/ChildProcess.h"
+#include "platform/gui/WindowSystem.h"
+
 #include "core/ModuleFolders.h"
 #include "core/XmlDataObject.h"
 #include "datamodel/PluginProductInfo.h"
@@ -188,12 +195,135 @@ Core::CCharString GetMoreSkinsAddress() {
   return address;
 }
 
-bool OpenManual(const IPluginGUIConnections& connections) { return System::OpenWithDefaultApplication(GetManualFile(connections)); }
+// --- Documents and web pages --------------------------------------------------
 
-bool OpenLegalInformation(const IPluginGUIConnections& connections) { return System::OpenWithDefaultApplication(GetLegalFolder(connections)); }
+namespace {
 
-bool OpenWebsite() { return System::OpenWithDefaultApplication(GetWebsiteAddress().GetString()); }
+constexpr char kOpener[] = "xdg-open";
+constexpr int kOpenerPollMilliseconds = 200;
 
-bool OpenMoreSkinsPage() { return System::OpenWithDefaultApplication(GetMoreSkinsAddress().GetString()); }
+// What the opener's exit status says (its documented statuses).
+std::string OpenerFailure(int status, int signal) {
+  switch (status) {
+  case 1: return "The opener (xdg-open) refused its arguments.";
+  case 2: return "The opener (xdg-open) says that it does not exist.";
+  case 3: return "No program to open it is installed or set up (xdg-open found none).";
+  case 4: return "The program that should open it failed (xdg-open reported the failure).";
+  case -1: return "The opener (xdg-open) was ended by signal " + std::to_string(signal) + ".";
+  default: return "The opener (xdg-open) ended with status " + std::to_string(status) + ".";
+  }
+}
+
+std::string FailureText(const std::string& what, const char* target, const std::string& why) {
+  std::string text = "Could not open " + what;
+  if (target && *target)
+    text += ":\n" + std::string(target);
+  return text + "\n\n" + why;
+}
+
+// The openers watched on this thread, by their timer.
+std::vector<std::pair<std::uintptr_t, CDocumentOpener*>>& WatchingOpeners() {
+  thread_local std::vector<std::pair<std::uintptr_t, CDocumentOpener*>> openers;
+  return openers;
+}
+
+} // namespace
+
+struct CDocumentOpener::SWatched {
+  std::string what;
+  std::string target;
+  Platform::CChildProcess child;
+  std::chrono::steady_clock::time_point started;
+};
+
+CDocumentOpener::CDocumentOpener(CReport report) : m_report(std::move(report)) {}
+
+CDocumentOpener::~CDocumentOpener() {
+  if (m_timer) {
+    Platform::KillTimer(nullptr, m_timer);
+    std::erase_if(WatchingOpeners(), [&](const auto& entry) { return entry.second == this; });
+  }
+  for (const auto& watched : m_watched)
+    watched->child.Release();
+}
+
+bool CDocumentOpener::Open(const char* what, const char* target) {
+  const std::string name = what ? what : "the document";
+  if (const char* why = System::WhyNotOpenable(target)) {
+    m_report(FailureText(name, target, why).c_str());
+    return false;
+  }
+  auto watched = std::make_unique<SWatched>();
+  watched->what = name;
+  watched->target = target;
+  Platform::SChildStart start;
+  start.arguments = {kOpener, target};
+  start.newSession = true;
+  std::string error;
+  if (!watched->child.Start(start, error)) {
+    m_report(FailureText(name, target, "No program could be started to open it: " + error +
+                                           ". The opener comes with the package xdg-utils.")
+                 .c_str());
+    return false;
+  }
+  watched->started = std::chrono::steady_clock::now();
+  m_watched.push_back(std::move(watched));
+  if (!m_timer) {
+    m_timer = Platform::SetTimer(nullptr, 0, kOpenerPollMilliseconds, &CDocumentOpener::OnTimer);
+    if (m_timer)
+      WatchingOpeners().emplace_back(m_timer, this);
+  }
+  return true;
+}
+
+bool CDocumentOpener::Check() {
+  const auto now = std::chrono::steady_clock::now();
+  std::vector<std::string> failures;
+  std::erase_if(m_watched, [&](const std::unique_ptr<SWatched>& watched) {
+    if (watched->child.Poll()) {
+      if (now - watched->started < std::chrono::milliseconds(kOpenerWatchMilliseconds))
+        return false;
+      // Still running: it runs the program that shows the target.
+      watched->child.Release();
+      return true;
+    }
+    if (watched->child.ExitStatus() != 0)
+      failures.push_back(FailureText(watched->what, watched->target.c_str(),
+                                     OpenerFailure(watched->child.ExitStatus(), watched->child.TermSignal())));
+    return true;
+  });
+  if (m_watched.empty() && m_timer) {
+    Platform::KillTimer(nullptr, m_timer);
+    std::erase_if(WatchingOpeners(), [&](const auto& entry) { return entry.second == this; });
+    m_timer = 0;
+  }
+  // Reported last: a message box runs messages, this timer's among them.
+  for (const std::string& failure : failures)
+    m_report(failure.c_str());
+  return !m_watched.empty();
+}
+
+void CDocumentOpener::OnTimer(GUI::HWND, unsigned, std::uintptr_t id, std::uint32_t) {
+  for (const auto& [timer, opener] : WatchingOpeners())
+    if (timer == id) {
+      CDocumentOpener* found = opener;
+      found->Check();
+      return;
+    }
+}
+
+bool OpenManual(const IPluginGUIConnections& connections, CDocumentOpener& opener) {
+  return opener.Open("the user manual", GetManualFile(connections));
+}
+
+bool OpenLegalInformation(const IPluginGUIConnections& connections, CDocumentOpener& opener) {
+  return opener.Open("the legal information", GetLegalFolder(connections));
+}
+
+bool OpenWebsite(CDocumentOpener& opener) { return opener.Open("the maker's web site", GetWebsiteAddress().GetString()); }
+
+bool OpenMoreSkinsPage(CDocumentOpener& opener) {
+  return opener.Open("the maker's skins page", GetMoreSkinsAddress().GetString());
+}
 
 } // namespace Orrin::Audio::Plugin

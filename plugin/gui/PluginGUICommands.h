@@ -8,7 +8,10 @@
 //
 // GUI thread only. Dialogs and message boxes are owned by the window given.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/CharString.h"
 #include "core/HistoryManager.h"
@@ -105,13 +108,54 @@ const char* GetLegalFolder(const IPluginGUIConnections& connections);
 Core::CCharString GetWebsiteAddress();
 Core::CCharString GetMoreSkinsAddress();
 
-// Each opens its document or page with the user's default application
-// (xdg-open with the path or address as its one argument, no shell); true
-// when the opener was started. The editor ignores failures (no such file, no
-// opener).
-bool OpenManual(const IPluginGUIConnections& connections);
-bool OpenLegalInformation(const IPluginGUIConnections& connections);
-bool OpenWebsite();
-bool OpenMoreSkinsPage();
+// Opens documents and web pages with the user's default application and says
+// so when that fails. The opener (xdg-open) gets the path or address as its
+// one argument (no shell), runs in a session of its own (it never takes over
+// the terminal) and is not waited for: a failure it reports within
+// kOpenerWatchMilliseconds (trying every way it knows takes it seconds) is
+// reported then; one that cannot start, or nothing to open, at once. Each
+// report names what could not be opened, where, and why.
+//
+// GUI thread only: the openers are watched on a timer of the thread.
+class CDocumentOpener {
+public:
+  // Shows a failure (the editor: an error box).
+  using CReport = std::function<void(const char* text)>;
+
+  explicit CDocumentOpener(CReport report);
+  // Openers still watched are let go: they run on.
+  ~CDocumentOpener();
+  CDocumentOpener(const CDocumentOpener&) = delete;
+  CDocumentOpener& operator=(const CDocumentOpener&) = delete;
+
+  // Starts opening the target (a path or web address); what names it for
+  // the user ("the user manual"). False, reported at once, when it could not
+  // start.
+  bool Open(const char* what, const char* target);
+  // Looks at the openers being watched: reports those that failed, and lets
+  // go those that opened their target or outlasted the watch. The timer runs
+  // it; true while some are still watched.
+  bool Check();
+  int GetWatchedCount() const { return int(m_watched.size()); }
+
+private:
+  struct SWatched;
+  static void OnTimer(GUI::HWND, unsigned, std::uintptr_t id, std::uint32_t);
+
+  CReport m_report;
+  std::vector<std::unique_ptr<SWatched>> m_watched;
+  std::uintptr_t m_timer = 0;
+};
+
+inline constexpr int kOpenerWatchMilliseconds = 30000;
+// The caption of the editor's messages about what it could not open.
+inline constexpr char kOpenFailedCaption[] = "Could Not Open";
+
+// Each opens its document or page with the opener; true when the opener
+// started (its later failures are the opener's to report).
+bool OpenManual(const IPluginGUIConnections& connections, CDocumentOpener& opener);
+bool OpenLegalInformation(const IPluginGUIConnections& connections, CDocumentOpener& opener);
+bool OpenWebsite(CDocumentOpener& opener);
+bool OpenMoreSkinsPage(CDocumentOpener& opener);
 
 } // namespace Orrin::Audio::Plugin

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "core/ModuleFolders.h"
-#include "gui/CallCommand.h"
 #include "gui/Menu.h"
 #include "plugin/Presets.h"
 #include "plugin/gui/PluginGUICommands.h"
@@ -76,9 +75,7 @@ void ShowPluginMenu(IPluginMenuHandlers& handlers, const IPluginGUIConnections& 
   if (System::FileExists(GetManualFile(connections)))
     AddIfPresent(menu, actions.manual);
   AddIfPresent(menu, actions.website);
-  auto* moreSkins = new CAction(GUI::Detail::MakeCallCommand([] { OpenMoreSkinsPage(); }), true);
-  moreSkins->GetInfo().SetName("Get More Skins");
-  menu.AddAction(moreSkins, true);
+  menu.AddAction(MakeHandlerAction(handlers, &IPluginMenuHandlers::OpenMoreSkinsPage, "Get More Skins"), true);
   menu.AddSeparator();
 
   if (System::FileExists(GetLegalFolder(connections)))

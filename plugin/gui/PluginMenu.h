@@ -19,6 +19,8 @@ public:
   virtual void UseGlobalSkin() = 0;
   virtual void OpenPresetSettings() = 0;
   virtual void OpenGlobalSettings() = 0;
+  // "Get More Skins": the maker's skins page.
+  virtual void OpenMoreSkinsPage() = 0;
   // Applies preset `index` of the factory preset bank.
   virtual void LoadPresetFromBank(int index) = 0;
   virtual ~IPluginMenuHandlers() = default;

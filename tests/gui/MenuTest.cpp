@@ -203,6 +203,8 @@ TEST_F(CMenusTest, TheOpenDialogAsksWithItsSettingsAndReturnsTheChosenPath) {
   EXPECT_EQ(asked[0].filters[1].pattern, "*.*");
   EXPECT_EQ(asked[0].flags & P::OFN_FILEMUSTEXIST, 0u);
   EXPECT_NE(asked[0].flags & P::OFN_HIDEREADONLY, 0u);
+  // An open dialog replaces nothing: it does not ask about it.
+  EXPECT_EQ(asked[0].flags & P::OFN_OVERWRITEPROMPT, 0u);
 }
 
 TEST_F(CMenusTest, DefaultsHideTheReadOnlyBoxAndNeedAnExistingFileAndCancelGivesNull) {
@@ -218,6 +220,18 @@ TEST_F(CMenusTest, DefaultsHideTheReadOnlyBoxAndNeedAnExistingFileAndCancelGives
   EXPECT_EQ(asked[0].flags & (P::OFN_HIDEREADONLY | P::OFN_FILEMUSTEXIST | P::OFN_DONTADDTORECENT),
             P::OFN_HIDEREADONLY | P::OFN_FILEMUSTEXIST);
   EXPECT_TRUE(asked[0].filters.empty());
+}
+
+TEST_F(CMenusTest, ASaveDialogAsksBeforeItReplacesAFileUnlessToldNotTo) {
+  for (const bool prompt : {true, false}) {
+    CFileSaveDialog dialog;
+    if (!prompt)
+      dialog.SetOverwritePrompt(false);
+    m_provider.CancelFileDialog();
+    char* path = nullptr;
+    dialog.Show(static_cast<IWidget*>(nullptr), path);
+    EXPECT_EQ((m_provider.FileDialogs().back().flags & P::OFN_OVERWRITEPROMPT) != 0, prompt);
+  }
 }
 
 // The system call sees the file buffer as filled.

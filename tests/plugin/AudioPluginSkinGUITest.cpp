@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/gui/ScriptedModalProvider.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/PluginTestSupport.h"
+#include "support/FakeOpener.h"
 
 using namespace Orrin;
 using namespace Orrin::Audio::Plugin;
@@ -502,6 +504,56 @@ TEST_F(SkinGUI, NamedActionsArePublishedWhenTheSkinNamesThem) {
   EXPECT_EQ(gui->GetWindowHandle(), nullptr);
   EXPECT_EQ(gui->GetNamedAction("Undo"), nullptr);
   EXPECT_EQ(gui->GetNamedAction("Redo"), nullptr);
+}
+
+// "Check for Updates", "Get More Skins", "User Manual" and "Legal
+// Information" say so when nothing can open what they name: at once when
+// the opener is missing, and once it gives up when it fails.
+TEST_F(SkinGUI, MenuCommandsThatCannotOpenTheirPageOrDocumentSaySo) {
+  OrrinTest::CFakeOpener opener;
+  ASSERT_TRUE(gui->Open(m_host));
+  const auto choose = [&](const char* item) {
+    m_provider.ChooseMenuItem({item});
+    gui->GetNamedAction("OpenMenu")->Execute();
+    P::PumpUntilIdle();
+  };
+  opener.Remove();
+  choose("Check for Updates");
+  ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
+  const auto box = m_provider.MessageBoxes()[0];
+  EXPECT_EQ(box.caption, kOpenFailedCaption);
+  EXPECT_EQ(box.type & P::MB_ICONMASK, P::MB_ICONERROR);
+  EXPECT_EQ(box.owner, gui->GetIsolationWidget().GetHandle());
+  EXPECT_EQ(box.text.rfind("Could not open the maker's web site:\nhttps://www.halvard-audio.example/?plugin\n\n"
+                           "No program could be started to open it: xdg-open is not installed",
+                           0),
+            0u)
+      << box.text;
+
+  // The opener fails after a while (no browser): the editor's timer finds out.
+  opener.EndWith(3);
+  choose("Get More Skins");
+  EXPECT_EQ(m_provider.MessageBoxes().size(), 1u);
+  for (int i = 0; i < 1000 && m_provider.MessageBoxes().size() < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Advance(250);
+    P::PumpUntilIdle();
+  }
+  ASSERT_EQ(m_provider.MessageBoxes().size(), 2u);
+  EXPECT_EQ(m_provider.MessageBoxes()[1].text,
+            "Could not open the maker's skins page:\nhttps://www.halvard-audio.example/Skins/?plugin\n\n"
+            "No program to open it is installed or set up (xdg-open found none).");
+
+  // A document that is not there (a skin button names the manual while the
+  // menu does not offer it).
+  std::filesystem::remove(folders.dataFolder + "/manual.pdf");
+  gui->GetNamedAction("OpenManual")->Execute();
+  ASSERT_EQ(m_provider.MessageBoxes().size(), 3u);
+  EXPECT_EQ(m_provider.MessageBoxes()[2].text,
+            "Could not open the user manual:\n" + folders.dataFolder + "/manual.pdf\n\nIt does not exist.");
+  gui->GetLegalInformationAction().Execute();
+  ASSERT_EQ(m_provider.MessageBoxes().size(), 4u);
+  EXPECT_EQ(m_provider.MessageBoxes()[3].text.rfind("Could not open the legal information:\n", 0), 0u);
 }
 
 TEST_F(SkinGUI, ASizeChangeOfTheSkinResizesTheEditorAndIsAnnouncedOnce) {

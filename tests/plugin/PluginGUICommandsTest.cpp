@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "PluginGUITestSupport.h"
 #include "support/EventCounter.h"
@@ -199,6 +202,8 @@ TEST_F(PluginGUICommands, TheAboutBoxIsAnInformationBoxOfTheWindow) {
 
 TEST_F(PluginGUICommands, DocumentsAndPagesOpenAsOneArgumentOfTheOpener) {
   OrrinTest::CFakeOpener opener;
+  std::vector<std::string> reports;
+  CDocumentOpener documents([&](const char* text) { reports.push_back(text); });
   // The data folder's name holds a blank: it reaches the opener whole.
   ASSERT_NE(folders.dataFolder.find(' '), std::string::npos);
   const std::string manual = folders.dataFolder + "/manual.pdf";
@@ -206,27 +211,76 @@ TEST_F(PluginGUICommands, DocumentsAndPagesOpenAsOneArgumentOfTheOpener) {
   EXPECT_EQ(GetManualFile(connections), manual);
   EXPECT_EQ(GetLegalFolder(connections), legal);
 
-  // Missing documents start nothing.
-  EXPECT_EQ(opener.Report([&] { return OpenManual(connections); }), "not opened");
-  EXPECT_EQ(opener.Report([&] { return OpenLegalInformation(connections); }), "not opened");
+  // Missing documents start nothing, and say so.
+  EXPECT_EQ(opener.Report([&] { return OpenManual(connections, documents); }), "not opened");
+  EXPECT_EQ(opener.Report([&] { return OpenLegalInformation(connections, documents); }), "not opened");
+  EXPECT_EQ(reports, (std::vector<std::string>{
+                         "Could not open the user manual:\n" + manual + "\n\nIt does not exist.",
+                         "Could not open the legal information:\n" + legal + "\n\nIt does not exist."}));
+  reports.clear();
 
   std::filesystem::create_directories(legal);
   std::ofstream(manual) << "%PDF";
-  EXPECT_EQ(opener.Report([&] { return OpenManual(connections); }), "1:" + manual);
-  EXPECT_EQ(opener.Report([&] { return OpenLegalInformation(connections); }), "1:" + legal);
-  EXPECT_EQ(opener.Report([] { return OpenWebsite(); }), "1:https://www.halvard-audio.example/?plugin");
-  EXPECT_EQ(opener.Report([] { return OpenMoreSkinsPage(); }),
+  EXPECT_EQ(opener.Report([&] { return OpenManual(connections, documents); }), "1:" + manual);
+  EXPECT_EQ(opener.Report([&] { return OpenLegalInformation(connections, documents); }), "1:" + legal);
+  EXPECT_EQ(opener.Report([&] { return OpenWebsite(documents); }), "1:https://www.halvard-audio.example/?plugin");
+  EXPECT_EQ(opener.Report([&] { return OpenMoreSkinsPage(documents); }),
             "1:https://www.halvard-audio.example/Skins/?plugin");
+  // Openers that did their work are let go without a word.
+  for (int i = 0; i < 500 && documents.Check(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(documents.GetWatchedCount(), 0);
+  EXPECT_TRUE(reports.empty());
 
   // Without data paths there is no document to open.
   const auto noPaths = With([](CLinks& links) { links.dataPaths = nullptr; });
   EXPECT_STREQ(GetManualFile(noPaths), "");
   EXPECT_STREQ(GetLegalFolder(noPaths), "");
-  EXPECT_EQ(opener.Report([&] { return OpenManual(noPaths); }), "not opened");
-  // Without an opener nothing is shown either.
+  EXPECT_EQ(opener.Report([&] { return OpenManual(noPaths, documents); }), "not opened");
+  EXPECT_EQ(reports, std::vector<std::string>{"Could not open the user manual\n\nNo path or address was given."});
+  reports.clear();
+  // Without an opener (xdg-utils is not installed) the box says so.
   opener.Remove();
-  EXPECT_FALSE(OpenWebsite());
+  EXPECT_FALSE(OpenWebsite(documents));
+  EXPECT_EQ(reports, std::vector<std::string>{
+                         "Could not open the maker's web site:\nhttps://www.halvard-audio.example/?plugin\n\n"
+                         "No program could be started to open it: xdg-open is not installed (not found in PATH). "
+                         "The opener comes with the package xdg-utils."});
+  // The commands themselves show nothing: the editor shows what they report.
   EXPECT_TRUE(provider.Shown().empty());
+}
+
+TEST_F(PluginGUICommands, AnOpenerThatFailsLaterIsReportedWhenItEnds) {
+  OrrinTest::CFakeOpener opener;
+  const struct {
+    int status; // negative: ended by that signal
+    std::string why;
+  } cases[] = {
+      {0, ""},
+      {1, "The opener (xdg-open) refused its arguments."},
+      {2, "The opener (xdg-open) says that it does not exist."},
+      {3, "No program to open it is installed or set up (xdg-open found none)."},
+      {4, "The program that should open it failed (xdg-open reported the failure)."},
+      {9, "The opener (xdg-open) ended with status 9."},
+      {-15, "The opener (xdg-open) was ended by signal 15."},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> reports;
+    CDocumentOpener documents([&](const char* text) { reports.push_back(text); });
+    opener.EndWith(c.status);
+    ASSERT_TRUE(OpenMoreSkinsPage(documents)) << c.status;
+    EXPECT_TRUE(reports.empty());
+    for (int i = 0; i < 1000 && documents.Check(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(documents.GetWatchedCount(), 0);
+    if (c.why.empty())
+      EXPECT_TRUE(reports.empty()) << c.status;
+    else
+      EXPECT_EQ(reports, std::vector<std::string>{"Could not open the maker's skins page:\n"
+                                                  "https://www.halvard-audio.example/Skins/?plugin\n\n" +
+                                                  c.why})
+          << c.status;
+  }
 }
 
 // The factory data folder's legal documents: every file the index names is

@@ -30,6 +30,7 @@ public:
   void UseGlobalSkin() override { Ran("UseGlobalSkin"); }
   void OpenPresetSettings() override { Ran("OpenPresetSettings"); }
   void OpenGlobalSettings() override { Ran("OpenGlobalSettings"); }
+  void OpenMoreSkinsPage() override { Ran("OpenMoreSkinsPage"); }
   void LoadPresetFromBank(int index) override { Ran("LoadPresetFromBank " + std::to_string(index)); }
 
   std::vector<std::string> ran;
@@ -207,7 +208,8 @@ TEST_F(PluginMenu, TheShippedDataFolderOffersTheUserManual) {
             "Load Preset...|Save Preset...|Preset Settings...|Global Settings...|-|"
             "User Manual|Check for Updates|Get More Skins|-|Legal Information|About");
   OrrinTest::CFakeOpener opener;
-  EXPECT_EQ(opener.Report([&] { return OpenManual(record); }), "1:" + manualFile);
+  CDocumentOpener documents([](const char* text) { ADD_FAILURE() << text; });
+  EXPECT_EQ(opener.Report([&] { return OpenManual(record, documents); }), "1:" + manualFile);
 }
 
 TEST_F(PluginMenu, UndoAndRedoAreGreyedWhileTheHistoryCannotMove) {
@@ -221,7 +223,6 @@ TEST_F(PluginMenu, UndoAndRedoAreGreyedWhileTheHistoryCannotMove) {
 }
 
 TEST_F(PluginMenu, TheChosenItemRunsAfterTheMenuHasClosed) {
-  OrrinTest::CFakeOpener opener;
   const struct {
     std::vector<std::string> choice;
     bool useGlobalSkin;
@@ -234,6 +235,7 @@ TEST_F(PluginMenu, TheChosenItemRunsAfterTheMenuHasClosed) {
       {{"Use Global Skin"}, false, "UseGlobalSkin", ""},
       {{"Preset Settings..."}, true, "OpenPresetSettings", ""},
       {{"Global Settings..."}, true, "OpenGlobalSettings", ""},
+      {{"Get More Skins"}, true, "OpenMoreSkinsPage", ""},
       {{"Load Preset..."}, true, "", "Load Preset..."},
       {{"Save Preset..."}, true, "", "Save Preset..."},
       {{"User Manual"}, true, "", "User Manual"},
@@ -259,13 +261,6 @@ TEST_F(PluginMenu, TheChosenItemRunsAfterTheMenuHasClosed) {
       EXPECT_EQ(menusWhenRun, 1u);
     }
   }
-  // "Get More Skins" opens the skins page itself.
-  provider.ChooseMenuItem({"Get More Skins"});
-  EXPECT_EQ(opener.Report([&] {
-    Show(connections);
-    return true;
-  }),
-            "1:https://www.halvard-audio.example/Skins/?plugin");
   handlers.then = nullptr;
 }
 

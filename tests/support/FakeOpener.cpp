@@ -49,4 +49,12 @@ std::string CFakeOpener::Report(const std::function<bool()>& open) {
 
 void CFakeOpener::Remove() { std::filesystem::remove(m_folder.File("xdg-open")); }
 
+void CFakeOpener::EndWith(int status) {
+  const std::string script = m_folder.File("xdg-open");
+  std::ofstream(script) << "#!/bin/sh\n"
+                        << (status >= 0 ? "exit " + std::to_string(status) : "kill -" + std::to_string(-status) + " $$")
+                        << "\n";
+  chmod(script.c_str(), 0755);
+}
+
 } // namespace OrrinTest

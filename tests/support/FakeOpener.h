@@ -39,6 +39,9 @@ public:
   std::string Report(const std::function<bool()>& open);
   // Takes the opener away: starting it then fails.
   void Remove();
+  // Makes the opener end at once with the status (or, for a negative one,
+  // with that signal), reporting nothing.
+  void EndWith(int status);
   const CTempDir& Folder() const { return m_folder; }
 
 private:

@@ -428,6 +428,51 @@ TEST_F(SpectrelTools, TheAnalyserToolReportsRatesItCannotUse) {
   EXPECT_EQ(Run(ORRIN_SPECTREL_ANALYSE, {"--input", File("absent.wav")}).status, 2);
 }
 
+// The level scale the user manual states is the one the analyser reads (a
+// sine 6 dB below its level in dBFS at a band's centre, a 1 kHz tone between
+// two bands at Precision 5 and 44.1 kHz at -6.9 and -18.9 dB), and so are the
+// defaults of the MIDI mappings it states.
+TEST_F(SpectrelTools, TheLevelsAndMIDIDefaultsTheManualStatesAreThePlugInsOwn) {
+  const struct {
+    const char* tone;
+    const char* amplitude;
+    double level;
+  } cases[] = {
+      {"1033.59375", "1", -6.04}, // 12 x 44100 / 512: a band's centre
+      {"1033.59375", "0.251189", -18.04},
+      {"1000", "1", -6.89},
+      {"1000", "0.251189", -18.89},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.tone) + " Hz at " + c.amplitude);
+    const CRun run = Run(ORRIN_SPECTREL_ANALYSE, {"--tone", c.tone, "--amplitude", c.amplitude, "--csv", "-"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The strongest bin of the first curve (the left channel's instant
+    // spectrum).
+    std::istringstream rows(run.out);
+    std::string row;
+    std::getline(rows, row);
+    double strongest = -1000.0;
+    while (std::getline(rows, row)) {
+      const std::size_t first = row.find(',');
+      strongest = std::max(strongest, std::stod(row.substr(first + 1, row.find(',', first + 1) - first - 1)));
+    }
+    EXPECT_NEAR(strongest, c.level, 0.05);
+  }
+  // The manual's text, its lines joined.
+  std::string manual;
+  std::istringstream lines(ReadFile(OrrinTest::GetTestDataFolder() + "/../../docs/manual.md"));
+  for (std::string line; std::getline(lines, line);)
+    manual += line.substr(line.find_first_not_of(' ') == std::string::npos ? line.size()
+                                                                            : line.find_first_not_of(' ')) + " ";
+  ASSERT_FALSE(manual.empty());
+  for (const char* said : {"a full-scale sine reads about -6 dB", "-6.9 dB at full scale", "-18.9 dB at -12 dBFS",
+                           // The MIDI input mappings' defaults (DefaultSettingsTest holds them).
+                           "on channel 0 (any channel) with controller numbers 0, 1, 2"})
+    EXPECT_NE(manual.find(said), std::string::npos) << said;
+  EXPECT_EQ(manual.find("A level of 0 dB is a sine"), std::string::npos);
+}
+
 // The topmost point of the factory skin's three spectra of the mean (instant,
 // peak-hold and average) in its picture, as a frequency and a level: the
 // graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 50 to

@@ -1,13 +1,16 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Tests of scripts/make-manual, the generator of the user manual's PDF: its
-text encoding, line wrapping and page breaks, its PNG reader (every scanline
-filter, both colour types, damaged files) and the soundness and sameness of
-what it writes."""
+text encoding and Markdown reading, its tables and pictures (damaged files
+refused, transparency kept only where there is some) and the soundness and
+sameness of what it writes. Run with the interpreter that has ReportLab
+(Debian's python3-reportlab)."""
 
 import importlib.machinery
 import importlib.util
 import os
+import re
 import struct
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -28,41 +31,28 @@ manual = load(os.path.join(ROOT, "scripts", "make-manual"), "make_manual")
 checker = load(os.path.join(ROOT, "tests", "tools", "check-pdf-structure"), "check_pdf_structure")
 
 
-def filtered_png(width, height, channels, pixels, filters):
-    """A PNG of 8-bit pixels (rows of bytes), row y written with filter
-    filters[y % len(filters)]."""
-    bpp = channels
-    raw = bytearray()
-    previous = bytes(width * bpp)
-    for y, row in enumerate(pixels):
-        kind = filters[y % len(filters)]
-        out = bytearray()
-        for i, value in enumerate(row):
-            a = row[i - bpp] if i >= bpp else 0
-            b = previous[i]
-            c = previous[i - bpp] if i >= bpp else 0
-            if kind == 0:
-                predictor = 0
-            elif kind == 1:
-                predictor = a
-            elif kind == 2:
-                predictor = b
-            elif kind == 3:
-                predictor = (a + b) >> 1
-            else:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                predictor = a if pa <= pb and pa <= pc else (b if pb <= pc else c)
-            out.append((value - predictor) & 0xFF)
-        raw += bytes([kind]) + out
-        previous = row
+def png(width, height, channels, pixels):
+    """A PNG of 8-bit pixels (rows of bytes)."""
+    raw = b"".join(b"\x00" + bytes(row) for row in pixels)
 
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
 
     header = struct.pack(">IIBBBBB", width, height, 8, 6 if channels == 4 else 2, 0, 0, 0)
-    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw)))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw))
             + chunk(b"IEND", b""))
+
+
+def page_texts(pdf):
+    """The decompressed content streams of a PDF, joined."""
+    out = []
+    for m in re.finditer(rb"<<(.*?)>>\s*stream\r?\n", pdf, re.S):
+        length = int(re.search(rb"/Length (\d+)", m.group(1)).group(1))
+        data = pdf[m.end():m.end() + length]
+        if b"/Subtype /Image" in m.group(1):
+            continue
+        out.append(zlib.decompress(data) if b"FlateDecode" in m.group(1) else data)
+    return b"\n".join(out)
 
 
 class MakeManualTest(unittest.TestCase):
@@ -79,7 +69,7 @@ class MakeManualTest(unittest.TestCase):
         return path
 
     def test_characters_outside_winansi_are_mapped_or_refused_with_their_line(self):
-        self.assertEqual(manual.encode("\u2212" + "3 dB \u2192 x \u00e9\u2013", "here"), b"-3 dB -> x \xe9\x96")
+        self.assertEqual(manual.encode("\u2212" + "3 dB \u2192 x \u00e9\u2013", "here"), "-3 dB -> x \u00e9\u2013")
         with self.assertRaises(manual.ManualError) as caught:
             manual.make_pdf("# Title\n\nfine\nnot \u4e00 fine\n", "manual.md", self.folder.name)
         self.assertIn("manual.md:4", str(caught.exception))
@@ -89,68 +79,55 @@ class MakeManualTest(unittest.TestCase):
 
     def test_quotes_become_typographic_outside_code(self):
         runs = manual.parse_inline('say "Ok" or `"raw"`, it\'s **"bold"**', "x")
-        self.assertEqual(runs[0], (manual.REGULAR, b"say \x93Ok\x94 or "))
-        self.assertEqual(runs[1], (manual.CODE, b'"raw"'))
-        self.assertEqual(runs[2], (manual.REGULAR, b", it\x92s "))
-        self.assertEqual(runs[3], (manual.BOLD, b"\x93bold\x94"))
+        self.assertEqual(runs, [(manual.REGULAR, "say \u201cOk\u201d or "), (manual.CODE, '"raw"'),
+                                (manual.REGULAR, ", it\u2019s "), (manual.BOLD, "\u201cbold\u201d")])
 
-    def test_lines_fit_their_width_and_long_words_are_cut(self):
-        text = [(manual.REGULAR, b"The quick brown fox jumps over the lazy dog " * 6),
-                (manual.BOLD, b"and a very long word: " + b"W" * 40)]
-        for width in (60.0, 150.0, 400.0):
-            lines = manual.wrap(text, 10.0, width)
-            self.assertGreater(len(lines), 1)
-            for segments in lines:
-                x, font, data = segments[-1]
-                self.assertLessEqual(x + manual.text_width(data, font, 10.0), width + 1e-6)
-            words = b" ".join(data for segments in lines for _, _, data in segments).split()
-            self.assertEqual(b"".join(words), b"".join(data for _, data in text).replace(b" ", b""))
+    def test_markup_escapes_text_and_sets_bold_and_code(self):
+        text = manual.markup([(manual.REGULAR, "a < b & c"), (manual.BOLD, "B"), (manual.CODE, "<x>")], 10.0)
+        self.assertEqual(text, 'a &lt; b &amp; c<b>B</b><font face="Courier" size="9.00">&lt;x&gt;</font>')
 
-    def test_every_scanline_filter_and_both_colour_types_are_read(self):
-        width, height = 9, 20
-        # Few distinct values, so that the Paeth predictor meets its ties.
-        seed = [12345]
+    def test_table_columns_fill_the_text_width_and_hold_their_longest_word(self):
+        cases = [
+            [["A", "B"], ["1", "two"]],
+            [["Control", "What it does"], ["Speed", "How many spectra a second the analyser computes " * 8]],
+            [["x" * 40, "y"], ["Averylongwordwithoutanyspaceatall" * 2, "z"]],
+        ]
+        for rows in cases:
+            runs = [[[(manual.REGULAR, cell)] for cell in row] for row in rows]
+            widths = manual.column_widths(runs)
+            self.assertAlmostEqual(sum(widths), manual.TEXT_WIDTH, places=3)
+            for c in range(len(rows[0])):
+                longest = max(manual.run_width([(manual.REGULAR, w)], manual.TABLE_SIZE, r == 0)
+                              for r, row in enumerate(rows) for w in row[c].split())
+                self.assertGreaterEqual(widths[c] - 2 * manual.TABLE_PADDING + 1e-6,
+                                        min(longest, (manual.TEXT_WIDTH - 4 * manual.TABLE_PADDING) / 2))
 
-        def value():
-            seed[0] = (seed[0] * 1103515245 + 12345) & 0x7FFFFFFF
-            return (0, 50, 100, 150, 200)[(seed[0] >> 16) % 5]
-
-        for channels in (3, 4):
-            pixels = [bytes(value() for _ in range(width * channels)) for _ in range(height)]
-            path = self.write("p%d.png" % channels, filtered_png(width, height, channels, pixels, [0, 1, 2, 3, 4, 4, 4]))
-            picture = manual.Picture(path)
-            self.assertEqual((picture.width, picture.height), (width, height))
-            rgb = b"".join(bytes(row[i] for i in range(len(row)) if i % channels < 3) for row in pixels)
-            self.assertEqual(picture.rgb, rgb)
-            if channels == 4:
-                self.assertEqual(picture.alpha, b"".join(row[3::4] for row in pixels))
-            else:
-                self.assertIsNone(picture.alpha)
-        # An opaque RGBA picture needs no soft mask.
-        opaque = [bytes((x, y, 9, 255)[c] for x in range(4) for c in range(4)) for y in range(3)]
-        self.assertIsNone(manual.Picture(self.write("o.png", filtered_png(4, 3, 4, opaque, [4]))).alpha)
-
-    def test_damaged_pictures_are_refused(self):
-        good = filtered_png(4, 4, 3, [bytes(12)] * 4, [0])
-        cases = {
-            "not a PNG": b"GIF89a" + good[6:],
-            "wrong checksum": good[:30] + bytes([good[30] ^ 1]) + good[31:],
-            "cut short": good[:40],
-        }
-        # A scanline with filter 7.
-        raw = zlib.compress(b"\x07" + bytes(12) + (b"\x00" + bytes(12)) * 3)
-        idat = struct.pack(">I", len(raw)) + b"IDAT" + raw + struct.pack(">I", zlib.crc32(b"IDAT" + raw) & 0xFFFFFFFF)
-        start = good.find(b"IDAT") - 4
-        end = good.find(b"IEND") - 4
-        cases["unknown filter"] = good[:start] + idat + good[end:]
+    def test_damaged_or_missing_pictures_are_refused_with_their_line(self):
+        good = png(4, 4, 3, [bytes(12)] * 4)
+        cases = {"not a PNG": b"GIF89a" + good[6:], "cut short": good[:40], "empty": b""}
         for name, data in cases.items():
             with self.subTest(name):
-                with self.assertRaises(manual.ManualError):
-                    manual.Picture(self.write("bad.png", data))
+                self.write("bad.png", data)
+                with self.assertRaises(manual.ManualError) as caught:
+                    manual.make_pdf("# T\n\n![Caption](bad.png)\n", "m.md", self.folder.name)
+                self.assertIn("m.md:3", str(caught.exception))
+        with self.assertRaises(manual.ManualError) as caught:
+            manual.make_pdf("# T\n\n\n![Caption](missing.png)\n", "m.md", self.folder.name)
+        self.assertIn("m.md:4", str(caught.exception))
+
+    def test_only_a_picture_with_transparency_gets_a_soft_mask(self):
+        opaque = [bytes((x * 40, y * 40, 9, 255)[c] for x in range(4) for c in range(4)) for y in range(3)]
+        clear = [bytes((x * 40, y * 40, 9, 0 if x == 0 else 255)[c] for x in range(4) for c in range(4))
+                 for y in range(3)]
+        for name, pixels, masks in (("opaque.png", opaque, 0), ("clear.png", clear, 1)):
+            with self.subTest(name):
+                self.write(name, png(4, 3, 4, pixels))
+                pdf = manual.make_pdf("# T\n\n![Caption](%s)\n" % name, "m.md", self.folder.name)
+                self.assertEqual(pdf.count(b"/SMask"), masks)
+                self.assertEqual(checker.check(pdf), [])
 
     def test_output_is_sound_paged_and_the_same_every_time(self):
-        pixels = [bytes((x * 20, y * 20, 128, 255 if x else 0)[c] for x in range(8) for c in range(4)) for y in range(5)]
-        self.write("pic.png", filtered_png(8, 5, 4, pixels, [1, 4]))
+        self.write("pic.png", png(8, 5, 3, [bytes(range(24))] * 5))
         text = ["# A Title", "", "![A picture](pic.png)", ""]
         for n in range(60):
             text += ["## Section %d" % n, "", "Some **bold** words and `code` in a paragraph. " * 5, "",
@@ -158,22 +135,28 @@ class MakeManualTest(unittest.TestCase):
         markdown = "\n".join(text)
         first = manual.make_pdf(markdown, "test.md", self.folder.name)
         self.assertEqual(first, manual.make_pdf(markdown, "test.md", self.folder.name))
+        self.assertTrue(first.startswith(b"%PDF-1.4"))
         self.assertEqual(checker.check(first), [])
-        pages = first.count(b"/Type /Page ")
+        pages = len(re.findall(rb"/Type /Page\b", first))
         self.assertGreater(pages, 5)
+        texts = page_texts(first)
         for n in range(1, pages + 1):
-            self.assertIn(b"(Page %d of %d) Tj" % (n, pages), first)
-        # The picture with its soft mask, on the first page only.
-        self.assertEqual(first.count(b"/Subtype /Image"), 2)
-        self.assertEqual(first.count(b"/XObject << /Im1"), 1)
-        self.assertNotIn(b"CreationDate", first)
+            self.assertIn(b"(Page %d of %d) Tj" % (n, pages), texts)
+        self.assertEqual(texts.count(b"(Spectrel Vivez - User Manual) Tj"), pages)
+        # The standard fonts, not embedded; the picture once.
+        self.assertIn(b"/BaseFont /Helvetica-Bold", first)
+        self.assertIn(b"/BaseFont /Courier", first)
+        self.assertNotIn(b"/FontFile", first)
+        self.assertEqual(first.count(b"/Subtype /Image"), 1)
+        # No time of making.
+        self.assertNotIn(datestamp(), first)
 
     def test_check_compares_the_committed_file(self):
         source = self.write("in.md", b"# T\n\nText.\n")
         output = os.path.join(self.folder.name, "out.pdf")
         script = os.path.join(ROOT, "scripts", "make-manual")
-        run = lambda *args: os.spawnv(os.P_WAIT, sys.executable, [sys.executable, script, "--input", source,
-                                                                  "--output", output] + list(args))
+        run = lambda *args: subprocess.call([script, "--input", source, "--output", output] + list(args),
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.assertEqual(run("--check"), 1)  # no file yet
         self.assertEqual(run(), 0)
         self.assertEqual(run("--check"), 0)
@@ -181,6 +164,12 @@ class MakeManualTest(unittest.TestCase):
             f.seek(20)
             f.write(b"X")
         self.assertEqual(run("--check"), 1)
+
+
+def datestamp():
+    """Today's date as PDF dates write it (D:YYYYMMDD)."""
+    import time
+    return time.strftime("D:%Y%m%d").encode()
 
 
 if __name__ == "__main__":

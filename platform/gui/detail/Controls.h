@@ -114,6 +114,7 @@ LRESULT ComboListProcedure(HWND, UINT, WPARAM, LPARAM);
 LRESULT TabControlProcedure(HWND, UINT, WPARAM, LPARAM);
 LRESULT TooltipProcedure(HWND, UINT, WPARAM, LPARAM);
 LRESULT ScrollBarProcedure(HWND, UINT, WPARAM, LPARAM);
+LRESULT ListBoxProcedure(HWND, UINT, WPARAM, LPARAM);
 
 // Copies text into a caller's buffer of size bytes: at most size - 1 bytes and
 // a terminating zero, never splitting a UTF-8 character. Returns the bytes

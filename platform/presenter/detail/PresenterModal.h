@@ -3,6 +3,10 @@
 // as windows of the window system (which the presenter puts on the display),
 // and modal loops that wait for the display's input.
 
+#include <optional>
+#include <string>
+
+#include "platform/gui/DesktopChooser.h"
 #include "platform/gui/ModalServices.h"
 
 namespace Orrin::Platform {
@@ -23,6 +27,15 @@ public:
   bool WaitInModalLoop(HWND dialog) override;
 
 private:
+  // Runs the desktop's chooser for a file dialog: the answer (true) or a
+  // cancel (false); nothing, with why in failure, when the chooser failed.
+  std::optional<bool> RunChooser(EDesktopChooser chooser, SFileDialogRequest request, SFileDialogAnswer& answer,
+                                 std::string& failure);
+  // Whether a chooser may keep running: false once the display, the window
+  // it belongs to or the thread's message loop (WM_QUIT) has ended. A
+  // chooser whose loop ends is ended with it.
+  bool ChooserMayGoOn(HWND owner);
+
   CX11Presenter& m_presenter;
 };
 

@@ -148,6 +148,8 @@ TEST_F(ModalServicesTest, AFileThatMustExistIsAskedForAgain) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[1].attempt, 2);
   EXPECT_FALSE(shown[1].refusal.empty());
+  // What was refused comes back to be mended, not the first proposal.
+  EXPECT_EQ(shown[1].refusedPath, m_folder.string() + "/missing.xml");
   // Refused and then cancelled: nothing is chosen.
   m_provider.ChooseFile(m_folder.string() + "/missing.xml");
   m_provider.CancelFileDialog();

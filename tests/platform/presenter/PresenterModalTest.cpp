@@ -2,14 +2,23 @@
 // as windows on the server and answered there, by a second client that acts
 // as the user (through XTest) while the test's thread waits in the call.
 
+#include <signal.h>
+
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
+#include "platform/ChildProcess.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScriptedModalProvider.h"
+#include "support/FakeChooser.h"
+#include "support/TempDir.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
 #include "tests/platform/presenter/XTestInput.h"
+
+#include <X11/XKBlib.h>
 
 namespace Orrin::Platform::Testing {
 namespace {
@@ -23,9 +32,9 @@ public:
       XCloseDisplay(m_display);
   }
 
-  // A viewable top-level window (not one of except) that matches, within 5 s.
-  Window WaitForWindow(const std::function<bool(Window, const XWindowAttributes&)>& matches) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // A viewable top-level window that matches, within the time.
+  Window WaitForWindow(const std::function<bool(Window, const XWindowAttributes&)>& matches, int seconds = 5) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (std::chrono::steady_clock::now() < end) {
       Window root = 0, parent = 0;
       Window* children = nullptr;
@@ -48,8 +57,8 @@ public:
     return 0;
   }
 
-  Window WaitForTitle(const std::string& title) {
-    return WaitForWindow([&](Window window, const XWindowAttributes&) { return Title(window) == title; });
+  Window WaitForTitle(const std::string& title, int seconds = 5) {
+    return WaitForWindow([&](Window window, const XWindowAttributes&) { return Title(window) == title; }, seconds);
   }
 
   // An override-redirect window, once it holds the pointer and the keyboard.
@@ -104,6 +113,21 @@ public:
   // Clicks at a point of a window.
   void Click(Window window, int x, int y) { ClickXWindow(m_display, window, x, y); }
 
+  // Types text into a window as its keys (Shift where the character needs it).
+  void Type(Window window, const std::string& text) {
+    XSetInputFocus(m_display, window, RevertToParent, CurrentTime);
+    for (char c : text) {
+      const char name[2] = {c, 0};
+      const KeySym key = c == '/'   ? XK_slash
+                         : c == '.' ? XK_period
+                         : c == '-' ? XK_minus
+                         : c == ' ' ? XK_space
+                                    : XStringToKeysym(name);
+      PressKey(m_display, key, XkbKeycodeToKeysym(m_display, XKeysymToKeycode(m_display, key), 0, 0) != key);
+    }
+    XSync(m_display, False);
+  }
+
   // Types keys into a window (given the keyboard focus first, unless null).
   void Keys(Window window, std::initializer_list<KeySym> keys) {
     if (window)
@@ -133,6 +157,10 @@ private:
 
 class CPresenterModalTest : public CPresenterTest {
 protected:
+  // The built-in dialogs, unless a test wants the desktop's file chooser.
+  void Configure(SPresenterOptions& options) const override { options.desktopFileChooser = DesktopChooser(); }
+  virtual bool DesktopChooser() const { return false; }
+
   void SetUp() override {
     CPresenterTest::SetUp();
     if (IsSkipped() || HasFatalFailure())
@@ -245,6 +273,44 @@ TEST_F(CPresenterModalTest, UpStartsAtAMenusLastItem) {
       },
       [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 120, 140, 0, m_parent, nullptr); });
   EXPECT_EQ(chosen, 21);
+  DestroyMenu(menu);
+}
+
+// A menu opened near the screen's lower right corner opens above and to
+// the left of the point, and its submenu to the left of it: all on the
+// screen (1024 by 768 here).
+TEST_F(CPresenterModalTest, AMenuNearTheScreensEdgeStaysOnTheScreen) {
+  const HMENU menu = MakeMenu();
+  std::vector<XWindowAttributes> levels;
+  int chosen = 0;
+  Act(
+      [&](CUser& user) {
+        const Window popup = user.WaitForPopup();
+        if (!popup)
+          return;
+        levels.push_back(user.Attributes(popup));
+        // Down three times to "Scale", Right opens it.
+        user.Keys(0, {XK_Down, XK_Down, XK_Down, XK_Right});
+        const Window submenu = user.WaitForWindow([&](Window window, const XWindowAttributes& attributes) {
+          return attributes.override_redirect && window != popup;
+        });
+        if (submenu)
+          levels.push_back(user.Attributes(submenu));
+        user.Keys(0, {XK_Escape, XK_Escape});
+      },
+      [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 1010, 760, 0, m_parent, nullptr); });
+  EXPECT_EQ(chosen, 0);
+  ASSERT_EQ(levels.size(), 2u);
+  for (const XWindowAttributes& level : levels) {
+    EXPECT_GE(level.x, 0);
+    EXPECT_GE(level.y, 0);
+    EXPECT_LE(level.x + level.width, 1024);
+    EXPECT_LE(level.y + level.height, 768);
+  }
+  // The top level ends at the point; the submenu lies left of it.
+  EXPECT_EQ(levels[0].y + levels[0].height, 760);
+  EXPECT_EQ(levels[0].x + levels[0].width, 1010);
+  EXPECT_LE(levels[1].x + levels[1].width, levels[0].x + 2);
   DestroyMenu(menu);
 }
 
@@ -410,6 +476,269 @@ TEST_F(CPresenterModalTest, ACancelFromAnotherThreadEndsWhatWaitsForTheUser) {
     }));
   }
   DestroyMenu(menu);
+}
+
+// --- The desktop's file chooser --------------------------------------------------
+
+class CPresenterChooserTest : public CPresenterModalTest {
+protected:
+  bool DesktopChooser() const override { return true; }
+
+  struct SDialog {
+    OPENFILENAME record;
+    std::vector<char> file = std::vector<char>(520, 0);
+  };
+  std::unique_ptr<SDialog> SaveDialog() {
+    auto dialog = std::make_unique<SDialog>();
+    dialog->record.hwndOwner = m_parent;
+    dialog->record.lpstrFile = dialog->file.data();
+    dialog->record.nMaxFile = std::uint32_t(dialog->file.size());
+    dialog->record.lpstrFilter = "Presets Files (*.preset)\0*.preset\0\0";
+    dialog->record.lpstrTitle = "Save Preset As";
+    dialog->record.lpstrDefExt = "preset";
+    dialog->record.lpstrInitialDir = m_files.Path().c_str();
+    dialog->record.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    return dialog;
+  }
+  // Waits (at most the time) for the condition.
+  static bool Eventually(const std::function<bool()>& condition, int seconds = 10) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end)
+        return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  static bool IsRunning(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+  OrrinTest::CTempDir m_files;
+};
+
+TEST_F(CPresenterChooserTest, TheChooserShowsTheDialogWhileTheWindowGoesOnWorkingAndPainting) {
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  fake.Behave("while [ ! -e '" + fake.Folder().File("release") + "' ]; do sleep 0.02; done; echo /chosen/warm.preset");
+  std::atomic<int> handled{0}, paints{0};
+  std::atomic<bool> ownerDisabled{false};
+  m_parentHandler = [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_APP) {
+      ownerDisabled = !IsWindowEnabled(window);
+      InvalidateRect(window, nullptr, true);
+      ++handled;
+    } else if (message == WM_PAINT) {
+      ++paints;
+    }
+    return std::nullopt;
+  };
+  std::atomic<int> paintedWhileOpen{0};
+  std::thread user([&] {
+    if (!Eventually([&] { return fake.HasStarted(); }))
+      return;
+    const int before = paints;
+    for (int i = 0; i < 3; ++i)
+      PostMessage(m_parent, WM_APP, 0, 0);
+    Eventually([&] { return handled == 3 && paints > before; });
+    paintedWhileOpen = paints - before;
+    std::ofstream(fake.Folder().File("release")) << "";
+  });
+  auto dialog = SaveDialog();
+  const bool saved = GetSaveFileName(&dialog->record);
+  user.join();
+  EXPECT_TRUE(saved);
+  EXPECT_STREQ(dialog->file.data(), "/chosen/warm.preset");
+  EXPECT_EQ(handled, 3);
+  EXPECT_GT(paintedWhileOpen, 0);
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(m_parent));
+  EXPECT_EQ(fake.Arguments(),
+            (std::vector<std::string>{"--file-selection", "--title=Save Preset As", "--save", "--confirm-overwrite",
+                                      "--filename=" + m_files.Path() + "/",
+                                      "--file-filter=Presets Files (*.preset) | *.preset", "--modal",
+                                      "--attach=" + std::to_string(XOf(m_parent)),
+                                      "DISPLAY=" + m_server->Display()}));
+}
+
+TEST_F(CPresenterChooserTest, TheChooserEndsWithTheLoopThatRunsIt) {
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  fake.Behave("exec sleep 30");
+  // The thread's message loop is told to end (PostQuitMessage, as a host
+  // does when it ends): the chooser goes, and the quit stays posted for the
+  // loops above.
+  m_parentHandler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_APP)
+      PostQuitMessage(3);
+    return std::nullopt;
+  };
+  std::thread user([&] {
+    if (Eventually([&] { return fake.HasStarted(); }))
+      PostMessage(m_parent, WM_APP, 0, 0);
+  });
+  auto dialog = SaveDialog();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(GetSaveFileName(&dialog->record));
+  user.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
+  EXPECT_FALSE(IsRunning(fake.LastPid()));
+  MSG quit;
+  ASSERT_TRUE(PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, 3u);
+
+  // The window it belongs to goes: the chooser goes with it.
+  std::filesystem::remove(fake.Folder().File("arguments"));
+  m_parentHandler = [&](HWND window, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_APP)
+      DestroyWindow(window);
+    return std::nullopt;
+  };
+  std::thread closer([&] {
+    if (Eventually([&] { return fake.HasStarted(); }))
+      PostMessage(m_parent, WM_APP, 0, 0);
+  });
+  dialog = SaveDialog();
+  EXPECT_FALSE(GetSaveFileName(&dialog->record));
+  closer.join();
+  EXPECT_FALSE(IsWindow(m_parent));
+  EXPECT_FALSE(IsRunning(fake.LastPid()));
+}
+
+// A program that has to stop (Ctrl+C, a time limit) cancels the modal
+// services from another thread: the chooser goes, the dialog is cancelled.
+TEST_F(CPresenterChooserTest, ACancelFromAnotherThreadEndsTheChooser) {
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  fake.Behave("exec sleep 30");
+  std::thread user([&] {
+    if (Eventually([&] { return fake.HasStarted(); }))
+      CancelModalServices();
+  });
+  auto dialog = SaveDialog();
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_FALSE(GetSaveFileName(&dialog->record));
+  user.join();
+  EXPECT_TRUE(fake.HasStarted());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(15));
+  EXPECT_FALSE(IsRunning(fake.LastPid()));
+  EXPECT_TRUE(IsWindowEnabled(m_parent));
+  EXPECT_FALSE(ModalServicesCancelled());
+}
+
+TEST_F(CPresenterChooserTest, AChooserThatFailsGivesWayToTheBuiltInDialog) {
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  fake.Behave("echo 'zenity: something broke' >&2; exit 255");
+  bool shownBuiltIn = false;
+  bool saved = true;
+  Act(
+      [&](CUser& user) {
+        if (const Window box = user.WaitForTitle("Save Preset As")) {
+          shownBuiltIn = true;
+          user.Keys(box, {XK_Escape});
+        }
+      },
+      [&] {
+        auto dialog = SaveDialog();
+        saved = GetSaveFileName(&dialog->record);
+      });
+  EXPECT_TRUE(fake.HasStarted());
+  EXPECT_TRUE(shownBuiltIn);
+  EXPECT_FALSE(saved);
+}
+
+// The chooser asks before replacing only the file it answers; the default
+// extension may name another that exists, which the window then asks about:
+// "No" opens the chooser again on that name, "Yes" takes it.
+TEST_F(CPresenterChooserTest, ANameTheExtensionMakesExistingIsAskedAboutFirst) {
+  std::ofstream(m_files.File("take.preset")) << "<Preset/>";
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const std::string asked = fake.Folder().File("asked");
+  fake.Behave("if [ -e '" + asked + "' ]; then echo '" + m_files.File("other") + "'; else : > '" + asked +
+              "'; echo '" + m_files.File("take") + "'; fi");
+  struct SCase {
+    bool replace;
+    std::string saved;
+  };
+  for (const SCase& test : {SCase{false, m_files.File("other.preset")}, SCase{true, m_files.File("take.preset")}}) {
+    SCOPED_TRACE(test.replace ? "Yes" : "No");
+    std::filesystem::remove(asked);
+    std::string answer;
+    bool saved = false;
+    Act(
+        [&](CUser& user) {
+          const Window box = user.WaitForTitle("Confirm Save As", 10);
+          if (!box)
+            return;
+          const XWindowAttributes attributes = user.Attributes(box);
+          // "Yes" left of "No", the default, along the bottom.
+          const int buttonCentre = 12 + 40 + (test.replace ? 80 + 8 : 0);
+          user.Click(box, attributes.width - buttonCentre, attributes.height - 12 - 12);
+        },
+        [&] {
+          auto dialog = SaveDialog();
+          saved = GetSaveFileName(&dialog->record);
+          answer = dialog->file.data();
+        });
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(answer, test.saved);
+    // Asked again, the chooser starts on the name refused.
+    if (!test.replace) {
+      EXPECT_EQ(fake.Arguments().at(4), "--filename=" + m_files.File("take.preset"));
+    }
+  }
+}
+
+// zenity itself, headless under the test's server: its window becomes the
+// dialog of the window it belongs to, and what the user types comes back.
+TEST_F(CPresenterChooserTest, ZenityAnswersWhatTheUserTypes) {
+  if (FindProgram("zenity").empty())
+    GTEST_SKIP() << "zenity is not installed (scripts/install-deps installs it)";
+  const Window owner = XOf(m_parent);
+  std::atomic<Window> transientFor{0};
+  std::atomic<bool> shown{false}, answered{false}, rescued{false};
+  // Should zenity never answer, the test's thread gives up (and fails)
+  // rather than waiting for ever.
+  m_parentHandler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_APP)
+      PostQuitMessage(0);
+    return std::nullopt;
+  };
+  std::thread user([&] {
+    CUser person(m_server->Display());
+    const auto giveUp = [&] {
+      rescued = true;
+      PostMessage(m_parent, WM_APP, 0, 0);
+    };
+    // zenity takes seconds to start (more on a busy machine).
+    const Window chooser = person.WaitForTitle("Save Preset As", 90);
+    if (!chooser)
+      return giveUp();
+    shown = true;
+    Eventually([&] {
+      transientFor = person.TransientFor(chooser);
+      return transientFor != 0;
+    });
+    // Its window is larger than the server's screen: the part on it.
+    const XWindowAttributes attributes = person.Attributes(chooser);
+    person.Look("presenter_zenity", RECT{std::max(0, attributes.x), std::max(0, attributes.y),
+                                         std::min(1024, attributes.x + attributes.width),
+                                         std::min(768, attributes.y + attributes.height)});
+    // The name field takes the keys once the chooser has settled.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    person.Type(chooser, "WarmTake");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    person.Look("presenter_zenity_typed", RECT{0, 0, 1024, 100});
+    person.Keys(0, {XK_Return});
+    if (!Eventually([&] { return answered.load(); }, 30))
+      giveUp();
+  });
+  auto dialog = SaveDialog();
+  const bool saved = GetSaveFileName(&dialog->record);
+  answered = true;
+  user.join();
+  ASSERT_TRUE(shown) << "zenity showed no window";
+  EXPECT_FALSE(rescued) << "zenity did not answer";
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(std::string(dialog->file.data()), m_files.File("WarmTake.preset"));
+  EXPECT_EQ(transientFor.load(), owner);
+  MSG quit;
+  PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 } // namespace

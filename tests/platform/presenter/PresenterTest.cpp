@@ -158,16 +158,7 @@ TEST_F(CPresenterTest, TypedKeysReachTheFocusedEditBox) {
   SetFocus(edit);
   XSetInputFocus(m_display, XOf(m_parent), RevertToParent, CurrentTime);
   XSync(m_display, False);
-  auto type = [&](KeySym symbol, bool shift) {
-    const KeyCode shiftCode = XKeysymToKeycode(m_display, XK_Shift_L);
-    const KeyCode code = XKeysymToKeycode(m_display, symbol);
-    if (shift)
-      XTestFakeKeyEvent(m_display, shiftCode, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, code, True, CurrentTime);
-    XTestFakeKeyEvent(m_display, code, False, CurrentTime);
-    if (shift)
-      XTestFakeKeyEvent(m_display, shiftCode, False, CurrentTime);
-  };
+  auto type = [&](KeySym symbol, bool shift) { PressKey(m_display, symbol, shift); };
   type(XK_h, true);
   type(XK_i, false);
   type(XK_1, true);

@@ -25,6 +25,18 @@
 
 namespace Orrin::Platform::Testing {
 
+// Presses and releases a key through XTest, with Shift held when asked.
+inline void PressKey(Display* display, KeySym symbol, bool shift) {
+  const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
+  const KeyCode code = XKeysymToKeycode(display, symbol);
+  if (shift)
+    XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  if (shift)
+    XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+}
+
 class CPresenterTest : public CControlTest {
 protected:
   void SetUp() override {

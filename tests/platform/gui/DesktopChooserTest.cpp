@@ -1,0 +1,239 @@
+// The desktop's file chooser run for a file dialog, with stand-ins for zenity
+// and kdialog put first in PATH: the chooser the desktop has, the arguments
+// each gets (title, start folder and name, filters with the chosen one first,
+// the question before replacing, the owner's window, the display), how its
+// answer and status are read, and a chooser whose loop gives up being ended.
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/DesktopChooser.h"
+#include "platform/gui/FileDialogSupport.h"
+#include "support/FakeChooser.h"
+#include "support/FakeOpener.h"
+#include "support/TempDir.h"
+
+namespace Orrin::Platform {
+namespace {
+
+using OrrinTest::CFakeChoosers;
+using OrrinTest::CScopedEnvironment;
+using OrrinTest::CTempDir;
+
+class DesktopChooserTest : public ::testing::Test {
+protected:
+  SFileDialogRequest SaveRequest() {
+    SFileDialogRequest request;
+    request.kind = EFileDialog::kSave;
+    request.title = "Save Preset As";
+    request.filters = {{"Skin Files (*.xml)", "*.xml"}, {"Presets Files (*.preset)", "*.preset;*.PRESET"}};
+    request.filterIndex = 1;
+    request.initialFolder = m_files.Path();
+    request.initialFile = "warm";
+    request.defaultExtension = "preset";
+    request.flags = OFN_OVERWRITEPROMPT;
+    return request;
+  }
+
+  EChooserEnd Run(EDesktopChooser chooser, const SFileDialogRequest& request, std::string& path,
+                  std::string& failure) {
+    SDesktopChooserRun run;
+    run.chooser = chooser;
+    run.display = ":77";
+    run.parentWindow = 0x2a00007;
+    return RunDesktopChooser(run, request, path, failure);
+  }
+
+  CTempDir m_files;
+};
+
+TEST_F(DesktopChooserTest, TheDesktopsChooserIsKdialogOnKdeAndZenityElsewhere) {
+  const struct {
+    std::vector<const char*> installed;
+    const char* desktop;
+    EDesktopChooser expected;
+  } cases[] = {
+      {{"zenity", "kdialog"}, "KDE", EDesktopChooser::kKDialog},
+      {{"zenity", "kdialog"}, "ubuntu:GNOME", EDesktopChooser::kZenity},
+      {{"zenity", "kdialog"}, nullptr, EDesktopChooser::kZenity},
+      {{"zenity"}, "KDE", EDesktopChooser::kZenity},
+      {{"kdialog"}, "XFCE", EDesktopChooser::kKDialog},
+      {{}, "KDE", EDesktopChooser::kNone},
+  };
+  for (const auto& c : cases) {
+    CTempDir folder;
+    for (const char* program : c.installed) {
+      std::ofstream(folder.File(program)) << "#!/bin/sh\n";
+      chmod(folder.File(program).c_str(), 0755);
+    }
+    CScopedEnvironment path("PATH", folder.Path().c_str());
+    CScopedEnvironment desktop("XDG_CURRENT_DESKTOP", c.desktop);
+    EXPECT_EQ(FindDesktopChooser(), c.expected) << c.installed.size() << " " << (c.desktop ? c.desktop : "-");
+  }
+}
+
+TEST_F(DesktopChooserTest, ZenityGetsTheDialogAsItsArgumentsAndTheDisplay) {
+  CFakeChoosers fake{"zenity"};
+  fake.Behave("exit 1");
+  std::string path, failure;
+  EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), path, failure), EChooserEnd::kCancelled);
+  EXPECT_EQ(fake.Arguments(),
+            (std::vector<std::string>{"--file-selection", "--title=Save Preset As", "--save", "--confirm-overwrite",
+                                      "--filename=" + m_files.Path() + "/warm",
+                                      "--file-filter=Presets Files (*.preset) | *.preset *.PRESET",
+                                      "--file-filter=Skin Files (*.xml) | *.xml", "--modal",
+                                      "--attach=" + std::to_string(0x2a00007), "DISPLAY=:77"}));
+
+  // An open dialog: no save flags, the default title, a folder alone (its
+  // '/' opens it), a '|' in a name kept from splitting the filter.
+  SFileDialogRequest open;
+  open.initialFolder = m_files.Path();
+  open.filters = {{"Odd | name", "*.x"}};
+  Run(EDesktopChooser::kZenity, open, path, failure);
+  EXPECT_EQ(fake.Arguments(),
+            (std::vector<std::string>{"--file-selection", "--title=Open", "--filename=" + m_files.Path() + "/",
+                                      "--file-filter=Odd / name | *.x", "--modal",
+                                      "--attach=" + std::to_string(0x2a00007), "DISPLAY=:77"}));
+}
+
+TEST_F(DesktopChooserTest, KdialogGetsTheDialogAsItsArguments) {
+  CFakeChoosers fake{"kdialog"};
+  std::string path, failure;
+  Run(EDesktopChooser::kKDialog, SaveRequest(), path, failure);
+  EXPECT_EQ(fake.Arguments(), (std::vector<std::string>{"--title", "Save Preset As", "--attach",
+                                                        std::to_string(0x2a00007), "--getsavefilename",
+                                                        m_files.Path() + "/warm",
+                                                        "Presets Files (*.preset) (*.preset *.PRESET)",
+                                                        "Skin Files (*.xml)", "DISPLAY=:77"}));
+}
+
+TEST_F(DesktopChooserTest, TheAnswerIsThePathItWritesAndItsStatusSaysTheRest) {
+  CFakeChoosers fake{"zenity"};
+  const std::string big(70 * 1024, 'x');
+  const struct {
+    std::string behaviour;
+    EChooserEnd end;
+    std::string path;
+    std::string failure;
+  } cases[] = {
+      {"printf '%s\\n' '/presets/my warm.preset'; exit 0", EChooserEnd::kChosen, "/presets/my warm.preset", ""},
+      // Only the newline that ends the answer goes.
+      {"printf '/odd\\nname\\n'; exit 0", EChooserEnd::kChosen, "/odd\nname", ""},
+      {"exit 1", EChooserEnd::kCancelled, "", ""},
+      {"exit 0", EChooserEnd::kCancelled, "", ""},
+      {"echo 'Gtk-WARNING: cannot open display: :77' >&2; exit 1", EChooserEnd::kFailed, "",
+       "zenity ended with status 1: Gtk-WARNING: cannot open display: :77"},
+      {"echo first >&2; echo 'the last word' >&2; exit 255", EChooserEnd::kFailed, "",
+       "zenity ended with status 255: the last word"},
+      {"kill -USR1 $$", EChooserEnd::kFailed, "", "zenity was ended by signal 10"},
+      {"kill -INT $$", EChooserEnd::kCancelled, "", ""},
+      {"head -c 70000 /dev/zero | tr '\\0' x; exit 0", EChooserEnd::kFailed, "", "zenity wrote more than a path"},
+  };
+  for (const auto& c : cases) {
+    fake.Behave(c.behaviour);
+    std::string path = "stale", failure = "stale";
+    EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), path, failure), c.end) << c.behaviour;
+    EXPECT_EQ(path, c.path) << c.behaviour;
+    EXPECT_EQ(failure, c.failure) << c.behaviour;
+  }
+}
+
+TEST_F(DesktopChooserTest, AChooserThatIsNotInstalledFails) {
+  CTempDir empty;
+  CScopedEnvironment path("PATH", empty.Path().c_str());
+  std::string chosen, failure;
+  EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), chosen, failure), EChooserEnd::kFailed);
+  EXPECT_EQ(failure, "zenity is not installed (not found in PATH)");
+}
+
+TEST_F(DesktopChooserTest, TheCallersLoopRunsWhileTheChooserIsOpenAndEndsIt) {
+  CFakeChoosers fake{"zenity"};
+  // The chooser answers after a while: the loop ran meanwhile.
+  fake.Behave("sleep 0.3; echo /answer.preset");
+  int calls = 0;
+  SDesktopChooserRun run;
+  run.chooser = EDesktopChooser::kZenity;
+  run.whileRunning = [&](CChildProcess& child) {
+    ++calls;
+    child.Wait(10);
+    return true;
+  };
+  std::string path, failure;
+  EXPECT_EQ(RunDesktopChooser(run, SaveRequest(), path, failure), EChooserEnd::kChosen);
+  EXPECT_EQ(path, "/answer.preset");
+  EXPECT_GT(calls, 5);
+
+  // A loop that gives up ends the chooser: it is gone when the call returns.
+  fake.Behave("sleep 30");
+  calls = 0;
+  run.whileRunning = [&](CChildProcess& child) {
+    child.Wait(10);
+    return ++calls < 5;
+  };
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunDesktopChooser(run, SaveRequest(), path, failure), EChooserEnd::kCancelled);
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(5));
+  const pid_t pid = fake.LastPid();
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(kill(pid, 0), 0);
+}
+
+// Where a dialog starts and what it proposes, whoever shows it.
+TEST_F(DesktopChooserTest, TheStartFolderComesFromTheProposedPathTheFolderOrTheLastAnswer) {
+  std::filesystem::create_directories(m_files.File("skins/dark"));
+  CScopedEnvironment home("HOME", m_files.Path().c_str());
+  RememberFileDialogFolder(m_files.File("skins") + "/earlier.xml");
+  const struct {
+    std::string folder, file, refused;
+    std::string start, name;
+  } cases[] = {
+      {m_files.Path(), "warm.preset", "", m_files.Path(), "warm.preset"},
+      {m_files.Path(), "skins/dark/a.xml", "", m_files.File("skins/dark"), "a.xml"},
+      {"", m_files.File("skins/dark") + "/b.xml", "", m_files.File("skins/dark"), "b.xml"},
+      // Windows-style separators read as '/'.
+      {"", m_files.File("skins") + "\\dark\\c.xml", "", m_files.File("skins/dark"), "c.xml"},
+      // A folder that is not there gives way to its nearest parent.
+      {"", m_files.File("skins/gone/deeper") + "/d.xml", "", m_files.File("skins"), "d.xml"},
+      {m_files.File("missing"), "", "", m_files.Path(), ""},
+      // Nothing given: the last folder answered.
+      {"", "", "", m_files.File("skins"), ""},
+      // The refused answer comes back to be mended.
+      {m_files.Path(), "warm.preset", m_files.File("skins/dark") + "/typo.preset", m_files.File("skins/dark"),
+       "typo.preset"},
+  };
+  for (const auto& c : cases) {
+    SFileDialogRequest request;
+    request.initialFolder = c.folder;
+    request.initialFile = c.file;
+    request.refusedPath = c.refused;
+    EXPECT_EQ(FileDialogStartFolder(request), c.start) << c.folder << " | " << c.file;
+    EXPECT_EQ(FileDialogProposedName(request), c.name) << c.folder << " | " << c.file;
+  }
+}
+
+TEST_F(DesktopChooserTest, FiltersMatchTheirPatternsInEitherCase) {
+  const struct {
+    const char* name;
+    const char* patterns;
+    bool matches;
+  } cases[] = {
+      {"warm.preset", "*.preset", true},       {"WARM.PRESET", "*.preset", true},
+      {"warm.preset.bak", "*.preset", false},  {"default.xml", "*.preset; *.xml", true},
+      {"README", "*.*", true},                 {"README", "*", true},
+      {"a.xml", "", false},                    {"take1.wav", "take?.wav", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.matches) << c.name << " " << c.patterns;
+}
+
+} // namespace
+} // namespace Orrin::Platform

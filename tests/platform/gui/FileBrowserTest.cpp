@@ -1,0 +1,279 @@
+// The built-in file dialog, driven through the headless window system as a
+// user would drive it: the folders and the files of the filter with a parent
+// entry, folders opened with a double click or a typed path, a typed pattern,
+// another file type, a mistyped name said and kept, a save that asks before
+// it replaces a file, and the answer and filter handed back through the file
+// dialog calls.
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/Controls.h"
+#include "platform/gui/FileBrowser.h"
+#include "platform/gui/FileDialogSupport.h"
+#include "platform/gui/WindowCapture.h"
+#include "platform/gui/ScriptedInput.h"
+#include "platform/gui/ScriptedModalProvider.h"
+#include "pictures/Pictures.h"
+#include "support/FakeOpener.h"
+#include "support/TempDir.h"
+#include "tests/platform/gui/ControlTestSupport.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+// Scripted answers for menus and boxes; file dialogs shown by the built-in
+// dialog, whose loop runs the script's steps.
+class CBrowsingProvider : public CScriptedModalProvider {
+public:
+  bool ShowFileDialog(const SFileDialogRequest& request, SFileDialogAnswer& answer) override {
+    requests.push_back(request);
+    return RunFileBrowser(request, answer);
+  }
+  std::vector<SFileDialogRequest> requests;
+};
+
+class FileBrowserTest : public CControlTest {
+protected:
+  void SetUp() override {
+    CControlTest::SetUp();
+    m_owner = m_parent;
+    for (const char* folder : {"alpha", "Beta", ".hidden", "alpha/inner"})
+      std::filesystem::create_directories(m_files.File(folder));
+    for (const char* file : {"b.preset", "A.preset", "c.xml", ".h.preset", "alpha/deep.preset"})
+      std::ofstream(m_files.File(file)) << "x";
+    PumpUntilIdle();
+  }
+
+  // A record as the toolkit's dialogs fill theirs.
+  struct SDialog {
+    OPENFILENAME record;
+    std::vector<char> file = std::vector<char>(520, 0);
+  };
+  std::unique_ptr<SDialog> Dialog(std::uint32_t flags) {
+    auto dialog = std::make_unique<SDialog>();
+    dialog->record.hwndOwner = m_owner;
+    dialog->record.lpstrFilter = "Presets Files (*.preset)\0*.preset\0Skin Files (*.xml)\0*.xml\0\0";
+    dialog->record.nFilterIndex = 1;
+    dialog->record.lpstrFile = dialog->file.data();
+    dialog->record.nMaxFile = std::uint32_t(dialog->file.size());
+    dialog->record.lpstrInitialDir = m_files.Path().c_str();
+    dialog->record.lpstrTitle = "Load Preset";
+    dialog->record.Flags = flags;
+    return dialog;
+  }
+
+  static HWND Child(HWND dialog, int id) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (GetWindowLong(child, GWL_ID) == id)
+        return child;
+    return nullptr;
+  }
+  static std::vector<std::string> Entries(HWND dialog) {
+    const HWND list = Child(dialog, kFileBrowserListId);
+    std::vector<std::string> entries;
+    for (int i = 0; i < int(SendMessage(list, LB_GETCOUNT, 0, 0)); ++i) {
+      std::string text(std::size_t(SendMessage(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, '\0');
+      SendMessage(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+      text.pop_back();
+      entries.push_back(text);
+    }
+    return entries;
+  }
+  // Double-clicks an entry of the list (scrolled to first).
+  void DoubleClickEntry(HWND dialog, const std::string& entry) {
+    const HWND list = Child(dialog, kFileBrowserListId);
+    const std::vector<std::string> entries = Entries(dialog);
+    const auto found = std::find(entries.begin(), entries.end(), entry);
+    ASSERT_NE(found, entries.end()) << entry;
+    const int index = int(found - entries.begin());
+    SendMessage(list, LB_SETTOPINDEX, WPARAM(index), 0);
+    RECT item{};
+    SendMessage(list, LB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&item));
+    m_input.DoubleClick(list, POINT{item.left + 20, (item.top + item.bottom) / 2});
+  }
+  // Types a name into the field and presses Return.
+  void Enter(HWND dialog, const std::string& typed) {
+    const HWND name = Child(dialog, kFileBrowserNameId);
+    SetFocus(name);
+    SetWindowText(name, "");
+    m_input.Type(typed.c_str());
+    m_input.Key(VK_RETURN);
+  }
+
+  HWND m_owner = nullptr;
+  OrrinTest::CTempDir m_files;
+  CBrowsingProvider m_provider;
+  CModalProviderScope m_scope{m_provider};
+};
+
+TEST_F(FileBrowserTest, TheListHoldsTheParentTheFoldersAndTheFilesOfTheFilter) {
+  auto dialog = Dialog(OFN_FILEMUSTEXIST);
+  std::strcpy(dialog->file.data(), "b.preset");
+  std::vector<std::string> first, second;
+  std::string folder, name, title;
+  bool ownerEnabled = true;
+  m_provider.InModalLoop([&](HWND window) {
+    first = Entries(window);
+    folder = Text(Child(window, kFileBrowserFolderId));
+    name = Text(Child(window, kFileBrowserNameId));
+    title = Text(window);
+    ownerEnabled = IsWindowEnabled(m_owner);
+    OrrinTest::SaveToLook("file_browser", Picture(window));
+    // Another file type, chosen with the keyboard.
+    SetFocus(Child(window, kFileBrowserTypeId));
+    m_input.Key(VK_DOWN);
+    second = Entries(window);
+    m_input.Key(VK_ESCAPE);
+  });
+  EXPECT_FALSE(GetOpenFileName(&dialog->record));
+  EXPECT_EQ(first, (std::vector<std::string>{"../", "alpha/", "Beta/", "A.preset", "b.preset"}));
+  EXPECT_EQ(second, (std::vector<std::string>{"../", "alpha/", "Beta/", "c.xml"}));
+  EXPECT_EQ(folder, m_files.Path());
+  EXPECT_EQ(name, "b.preset");
+  EXPECT_EQ(title, "Load Preset");
+  EXPECT_FALSE(ownerEnabled);
+  EXPECT_TRUE(IsWindowEnabled(m_owner));
+  EXPECT_TRUE(m_provider.ScriptUsed());
+}
+
+TEST_F(FileBrowserTest, ADoubleClickOpensAFolderOrTheParentAndAnswersAFile) {
+  auto dialog = Dialog(OFN_FILEMUSTEXIST);
+  std::vector<std::string> inAlpha, back;
+  m_provider.InModalLoop([&](HWND window) {
+    DoubleClickEntry(window, "alpha/");
+    inAlpha = Entries(window);
+    DoubleClickEntry(window, "../");
+    back = Entries(window);
+    DoubleClickEntry(window, "alpha/");
+    DoubleClickEntry(window, "deep.preset");
+  });
+  ASSERT_TRUE(GetOpenFileName(&dialog->record));
+  EXPECT_EQ(inAlpha, (std::vector<std::string>{"../", "inner/", "deep.preset"}));
+  EXPECT_EQ(back.size(), 5u);
+  EXPECT_EQ(std::string(dialog->file.data()), m_files.File("alpha/deep.preset"));
+  // The next dialog without a folder of its own starts where this one ended.
+  SFileDialogRequest next;
+  EXPECT_EQ(FileDialogStartFolder(next), m_files.File("alpha"));
+}
+
+TEST_F(FileBrowserTest, ATypedPathIsReadInTheFolderShown) {
+  OrrinTest::CScopedEnvironment home("HOME", m_files.File("Beta").c_str());
+  std::ofstream(m_files.File("Beta/home.preset")) << "x";
+  auto dialog = Dialog(OFN_FILEMUSTEXIST);
+  std::vector<std::string> inAlpha, inHome, filtered;
+  std::string fieldAfterFolder;
+  m_provider.InModalLoop([&](HWND window) {
+    Enter(window, "alpha");
+    inAlpha = Entries(window);
+    fieldAfterFolder = Text(Child(window, kFileBrowserNameId));
+    Enter(window, "~/");
+    inHome = Entries(window);
+    Enter(window, "../*.xml");
+    filtered = Entries(window);
+    Enter(window, "alpha/../b.preset");
+  });
+  ASSERT_TRUE(GetOpenFileName(&dialog->record));
+  EXPECT_EQ(inAlpha, (std::vector<std::string>{"../", "inner/", "deep.preset"}));
+  EXPECT_EQ(fieldAfterFolder, "");
+  EXPECT_EQ(inHome, (std::vector<std::string>{"../", "home.preset"}));
+  EXPECT_EQ(filtered, (std::vector<std::string>{"../", "alpha/", "Beta/", "c.xml"}));
+  EXPECT_EQ(std::string(dialog->file.data()), m_files.File("b.preset"));
+}
+
+TEST_F(FileBrowserTest, AMistypedNameIsSaidAndKeptForMending) {
+  auto dialog = Dialog(OFN_FILEMUSTEXIST);
+  dialog->record.lpstrDefExt = "preset";
+  std::vector<std::pair<std::string, std::string>> seen; // (message, field)
+  m_provider.InModalLoop([&](HWND window) {
+    for (const char* typed : {"nosuch", "gone/b.preset", ""}) {
+      Enter(window, typed);
+      seen.emplace_back(Text(Child(window, kFileBrowserMessageId)), Text(Child(window, kFileBrowserNameId)));
+    }
+    // "b" with the default extension is there.
+    Enter(window, "b");
+  });
+  ASSERT_TRUE(GetOpenFileName(&dialog->record));
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0], std::make_pair("The file does not exist: " + m_files.File("nosuch.preset"), std::string("nosuch")));
+  EXPECT_EQ(seen[1],
+            std::make_pair("The folder " + m_files.File("gone") + " does not exist.", std::string("gone/b.preset")));
+  EXPECT_EQ(seen[2].first, "Type a file name, or choose a file.");
+  EXPECT_EQ(std::string(dialog->file.data()), m_files.File("b.preset"));
+  EXPECT_EQ(m_provider.requests.size(), 1u); // all in one showing
+}
+
+TEST_F(FileBrowserTest, ASaveAsksBeforeItReplacesAFile) {
+  auto dialog = Dialog(OFN_OVERWRITEPROMPT);
+  dialog->record.lpstrTitle = "Save Preset As";
+  dialog->record.lpstrDefExt = "preset";
+  std::string button;
+  int boxesAfterNo = 0;
+  m_provider.AnswerMessageBox(IDNO);
+  m_provider.AnswerMessageBox(IDYES);
+  m_provider.InModalLoop([&](HWND window) {
+    button = Text(Child(window, IDOK));
+    Enter(window, "b");
+    boxesAfterNo = int(m_provider.MessageBoxes().size());
+    Enter(window, "b");
+  });
+  ASSERT_TRUE(GetSaveFileName(&dialog->record));
+  EXPECT_EQ(button, "Save");
+  EXPECT_EQ(boxesAfterNo, 1);
+  const auto boxes = m_provider.MessageBoxes();
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[0].text, "b.preset already exists in " + m_files.Path() + ".\nDo you want to replace it?");
+  EXPECT_EQ(boxes[0].defaultButton, IDNO);
+  EXPECT_EQ(std::string(dialog->file.data()), m_files.File("b.preset"));
+
+  // A new name is not asked about; the file type chosen comes back.
+  dialog = Dialog(OFN_OVERWRITEPROMPT);
+  std::string said;
+  m_provider.InModalLoop([&](HWND window) {
+    SetFocus(Child(window, kFileBrowserTypeId));
+    m_input.Key(VK_DOWN);
+    Enter(window, "fresh.xml");
+    said = Text(Child(window, kFileBrowserMessageId)) + "|" + Text(Child(window, kFileBrowserNameId)) + "|" +
+           std::to_string(IsWindow(window));
+  });
+  const bool saved = GetSaveFileName(&dialog->record);
+  ASSERT_TRUE(saved) << said;
+  EXPECT_EQ(std::string(dialog->file.data()), m_files.File("fresh.xml"));
+  EXPECT_EQ(dialog->record.nFilterIndex, 2u);
+  EXPECT_EQ(m_provider.MessageBoxes().size(), 2u);
+}
+
+TEST_F(FileBrowserTest, AFolderThatCannotBeReadIsSaidAndTheDialogStaysWhereItWas) {
+  if (geteuid() == 0)
+    GTEST_SKIP() << "the superuser reads every folder";
+  std::filesystem::create_directories(m_files.File("closed"));
+  std::filesystem::permissions(m_files.File("closed"), std::filesystem::perms::none);
+  auto dialog = Dialog(OFN_FILEMUSTEXIST);
+  std::string message, folder;
+  m_provider.InModalLoop([&](HWND window) {
+    Enter(window, "closed");
+    message = Text(Child(window, kFileBrowserMessageId));
+    folder = Text(Child(window, kFileBrowserFolderId));
+    m_input.Key(VK_ESCAPE);
+  });
+  EXPECT_FALSE(GetOpenFileName(&dialog->record));
+  std::filesystem::permissions(m_files.File("closed"), std::filesystem::perms::owner_all);
+  EXPECT_EQ(message.rfind("Cannot read the folder " + m_files.File("closed"), 0), 0u) << message;
+  EXPECT_EQ(folder, m_files.Path());
+}
+
+TEST_F(FileBrowserTest, NobodyToAnswerClosesTheDialog) {
+  // No step left: the loop closes the dialog as its close box would.
+  auto dialog = Dialog(OFN_FILEMUSTEXIST);
+  EXPECT_FALSE(GetOpenFileName(&dialog->record));
+  EXPECT_EQ(CommDlgExtendedError(), 0u);
+  EXPECT_EQ(m_provider.ModalLoops().size(), 1u);
+  EXPECT_EQ(m_provider.ModalLoops()[0].title, "Load Preset");
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
