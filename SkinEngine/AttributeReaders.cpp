@@ -141,7 +141,38 @@ bool StringsEqual(const char* a, const char* b) {
 
 int StringLength(const char* text) { return text ? static_cast<int>(std::strlen(text)) : 0; }
 
-bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& text) {
+void CExpansionBudget::Reset() {
+  m_workLeft = m_work;
+  m_refused = m_refusedForWork = m_workSpent = false;
+  m_refusedName.Empty();
+}
+
+bool CExpansionBudget::Allow(const char* name, long long length, long long added) {
+  const bool tooLong = length > kMaxLength;
+  if (!tooLong && added <= m_workLeft) {
+    m_workLeft -= added;
+    return true;
+  }
+  m_workSpent = m_workSpent || !tooLong;
+  if (!m_refused) {
+    m_refused = true;
+    m_refusedForWork = !tooLong;
+    m_refusedName.Assign(name ? name : "");
+  }
+  return false;
+}
+
+bool CExpansionBudget::TakeRefusal(Core::CCharString& name, bool& workSpent) {
+  if (!m_refused)
+    return false;
+  name = std::move(m_refusedName);
+  m_refusedName.Empty();
+  workSpent = m_refusedForWork;
+  m_refused = m_refusedForWork = false;
+  return true;
+}
+
+bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& text, CExpansionBudget* budget) {
   int open = text.FindChar(0, '$');
   if (open < 0)
     return false;
@@ -156,6 +187,15 @@ bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& 
       open = close; // the closing '$' may open a name
       continue;
     }
+    // Every value is counted before it is copied: the text it makes (at
+    // least what is made so far, the value and the rest of the source) and
+    // the characters copied.
+    if (budget) {
+      const long long added = (open - copied) + static_cast<long long>(std::strlen(value));
+      const long long rest = text.GetLength() - (close + 1);
+      if (!budget->Allow(name.GetString(), output.GetLength() + added + rest, added))
+        return false;
+    }
     output.Append(source + copied, open - copied, false);
     output.Append(value);
     copied = close + 1;
@@ -163,6 +203,11 @@ bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& 
     if (open < 0)
       break;
   }
+  // Reading the text for names is work too, whether or not anything was
+  // replaced (a long text of names that are no variables is read again at
+  // every element it reaches).
+  if (budget && !budget->Allow(name.GetString(), 0, text.GetLength()))
+    return false;
   if (copied == 0)
     return false;
   output.Append(source + copied);
@@ -170,7 +215,8 @@ bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& 
   return true;
 }
 
-bool ExpandAttributeVariables(const IConstNamedAttributes& variables, INamedAttributes& attributes) {
+bool ExpandAttributeVariables(const IConstNamedAttributes& variables, INamedAttributes& attributes,
+                              CExpansionBudget* budget) {
   bool changed = false;
   const auto names = attributes.GetNames();
   const auto values = attributes.GetValues();
@@ -178,7 +224,7 @@ bool ExpandAttributeVariables(const IConstNamedAttributes& variables, INamedAttr
   // Replacing a value keeps the walk valid; adding or removing would not.
   for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next()) {
     value.Assign(values->GetCurrent());
-    if (ExpandVariables(variables, value)) {
+    if (ExpandVariables(variables, value, budget)) {
       attributes.SetValue(names->GetCurrent(), value.GetString());
       changed = true;
     }

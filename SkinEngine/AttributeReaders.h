@@ -74,18 +74,58 @@ bool StringsEqual(const char* a, const char* b);
 // 0 for null, otherwise the length.
 int StringLength(const char* text);
 
+// What the expansions of variables may make in one parse: no expanded text
+// longer than kMaxLength characters, and no more than kMaxWork characters made
+// or read by all of them together (the texts with a '$' that they read, and
+// the values they copy). An expansion that would pass either bound is not
+// made; the budget keeps the first refusal until it is taken.
+class CExpansionBudget {
+public:
+  static constexpr long long kMaxLength = 1 << 20;
+  static constexpr long long kMaxWork = 64LL << 20;
+
+  // A budget of kMaxWork characters (another amount for tests).
+  explicit CExpansionBudget(long long work = kMaxWork) : m_workLeft(work), m_work(work) {}
+  // The whole work back, the refusal dropped.
+  void Reset();
+
+  // Whether expanding the variable name may copy added more characters into
+  // a text that will then hold at least length characters: the length is
+  // within kMaxLength and added within the work left (which it then spends).
+  // A refusal is kept (the first one only).
+  bool Allow(const char* name, long long length, long long added);
+  // True once a refusal was kept since the last Reset.
+  bool IsWorkSpent() const { return m_workSpent; }
+  bool HasRefusal() const { return m_refused; }
+  // The refusal kept: the variable's name and whether the work was spent (else
+  // the text was too long); the refusal is dropped. False when none was kept.
+  bool TakeRefusal(Core::CCharString& name, bool& workSpent);
+  long long GetWork() const { return m_work; }
+
+private:
+  long long m_workLeft;
+  long long m_work;
+  bool m_refused = false;
+  bool m_refusedForWork = false;
+  bool m_workSpent = false;
+  Core::CCharString m_refusedName;
+};
+
 // Replaces every $name$ of the text whose name is one of the variables by the
 // variable's value. The value is inserted as it is, not scanned again, and the
 // '$' that closes a replaced name opens nothing; when the name between two
 // '$' is not a variable, the second '$' opens the next name (with a = 1 and
 // b = 2, "$a$b$" becomes "1b$", and "5$ or $a$" becomes "5$ or 1"). There is no
 // escape for a literal '$'. True when something was replaced; otherwise the
-// text is unchanged.
-bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& text);
+// text is unchanged. With a budget, an expansion that the budget refuses
+// leaves the text unchanged (false).
+bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& text,
+                     CExpansionBudget* budget = nullptr);
 
 // Runs ExpandVariables on every attribute value and stores each value that
 // changed. True when at least one value changed.
-bool ExpandAttributeVariables(const IConstNamedAttributes& variables, INamedAttributes& attributes);
+bool ExpandAttributeVariables(const IConstNamedAttributes& variables, INamedAttributes& attributes,
+                              CExpansionBudget* budget = nullptr);
 
 // The path joined to the folder with '/' and normalised: '\' becomes '/' and
 // empty components are dropped, so "/skin" and "img//a.png" give

@@ -42,6 +42,22 @@ void Log(IMessageLog* log, int type, const char* text) {
     log->Log(type, text, 0);
 }
 
+// The main-pass handler of an element that makes objects: the element counts
+// against the parse's object budget before the factory's handler runs.
+class CObjectElementHandler : public IStartElementHandler {
+public:
+  CObjectElementHandler(CSkinParser& parser, const char* element, std::unique_ptr<IStartElementHandler> handler)
+      : m_parser(parser), m_element(element), m_handler(std::move(handler)) {}
+  bool Execute(const IConstNamedAttributes& attributes) override {
+    return m_parser.SpendObjects(1, m_element) && m_handler->Execute(attributes);
+  }
+
+private:
+  CSkinParser& m_parser;
+  const char* m_element;
+  std::unique_ptr<IStartElementHandler> m_handler;
+};
+
 } // namespace
 
 CSkinModelFactory::CSkinModelFactory(IMessageLog* log, CSkinParser* parser, ISkinModel* targetModel,
@@ -143,7 +159,12 @@ void CSkinModelFactory::RegisterCommonHandlers(bool prePass) {
   CSkinParser& p = *m_parser;
   const auto reg = [&](const char* element, bool (F::*pre)(const IConstNamedAttributes&),
                        bool (F::*main)(const IConstNamedAttributes&)) {
-    RegisterStartElementHandler(p, element, this, prePass ? pre : main);
+    auto handler =
+        std::make_unique<Core::TArgReturnCommand<F, bool, const IConstNamedAttributes&>>(this, prePass ? pre : main);
+    if (prePass || main == &F::OnPersistentObjects || main == &F::OnExposedObjects)
+      p.RegisterStartHandler(element, std::move(handler));
+    else
+      p.RegisterStartHandler(element, std::make_unique<CObjectElementHandler>(p, element, std::move(handler)));
   };
   reg("PARAM", &F::OnPreParam, &F::OnParam);
   reg("CURVE", &F::OnPreParam, &F::OnCurve);

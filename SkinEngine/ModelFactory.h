@@ -130,6 +130,9 @@ public:
   // this factory builds (null for a factory that fills a model of its own).
   void SetItemsContext(std::shared_ptr<CCollectionItemsContext> context, const void* item);
   const std::shared_ptr<CCollectionItemsContext>& GetItemsContext() const { return m_context; }
+  // The context of this model's collection items, made on first use (the
+  // SKIN section's collections share it).
+  CCollectionItemsContext& GetContext();
   // The steps that building this model's collection items may take in all
   // (CCollectionItemsContext::kStepBudget unless set).
   void SetItemsStepBudget(long long steps) { GetContext().SetStepsLeft(steps); }
@@ -209,8 +212,6 @@ private:
   // Attaches the body recorded since the element's start to the collection;
   // true also when nothing was recorded.
   bool AttachItemFactory(CSkinCollectionBase* collection);
-  // The context of this model's collection items, made on first use.
-  CCollectionItemsContext& GetContext();
   // The element's "id" when present and not empty; else logs the error and
   // answers null.
   const char* RequireId(const IConstNamedAttributes& attributes, const char* error);

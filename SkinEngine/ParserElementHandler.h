@@ -7,6 +7,8 @@
 
 namespace Orrin::SkinEngine {
 
+class CExpansionBudget;
+
 class IParserElementHandler {
 public:
   // A start element. The attributes are valid only during the call; the
@@ -15,6 +17,9 @@ public:
   virtual bool OnElement(const char* name, Containers::INamedAttributes& attributes) = 0;
   // The end of the element last started and not yet ended.
   virtual bool OnElementEnd(const char* name) = 0;
+  // What expanding the parameters of replayed elements may make (null: no
+  // bound).
+  virtual CExpansionBudget* GetExpansionBudget() { return nullptr; }
   virtual ~IParserElementHandler() = default;
 };
 

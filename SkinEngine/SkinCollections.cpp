@@ -35,6 +35,43 @@ void CCollectionItemsContext::AddItemObjects(const void* item, ISkinModel& model
   }
 }
 
+bool CCollectionItemsContext::AdmitItem(const char* collectionId, int index, long long itemCost, bool& reported) {
+  const char* reason = nullptr;
+  if (m_buildDepth >= kMaxBuildDepth)
+    reason = "collections inside collection items nest too deep";
+  else if (m_stepsLeft - itemCost <= 0)
+    reason = "the collection items of this model take too many steps to build";
+  else if (m_objectsLeft <= 0)
+    reason = "the collection items of this model make too many objects";
+  if (!reason)
+    return true;
+  if (!reported && m_log) {
+    reported = true;
+    CCharString text;
+    text.Format("%s[%d]: the item is not built (%s); later items of this change may not be built either.",
+                collectionId ? collectionId : "", index, reason);
+    m_log->Log(IMessageLog::kError, text.GetString(), 0);
+  }
+  return false;
+}
+
+void CCollectionItemsContext::PrepareItemParser(CSkinParser& parser, long long itemCost) const {
+  parser.SetElementBudget(m_stepsLeft - itemCost);
+  parser.SetObjectBudget(m_objectsLeft);
+}
+
+CCollectionItemsContext::CItemCost CCollectionItemsContext::ChargeItem(const CSkinParser& parser, long long itemCost) {
+  const CItemCost cost{parser.GetStepsSpent() + itemCost, parser.GetObjectsSpent()};
+  m_stepsLeft -= cost.steps;
+  m_objectsLeft -= cost.objects;
+  return cost;
+}
+
+void CCollectionItemsContext::Refund(const CItemCost& cost) {
+  m_stepsLeft += cost.steps;
+  m_objectsLeft += cost.objects;
+}
+
 void CCollectionItemsContext::OnConnected(const Runtime::IDynamicObject* found, Core::IDisconnect* follower,
                                           const void* owner) {
   if (!found || !follower)
@@ -339,35 +376,18 @@ void CSkinModelCollectionItemFactory::EndResize(int delta) {
     m_items.resize(m_items.size() - std::min(m_items.size(), static_cast<std::size_t>(-delta)));
 }
 
-void CSkinModelCollectionItemFactory::ReportNotBuilt(int index, const char* reason) {
-  if (m_reported || !m_context || !m_context->GetMessageLog())
-    return;
-  m_reported = true;
-  CCharString text;
-  text.Format("%s[%d]: the item is not built (%s); later items of this change may not be built either.",
-              m_collectionId.GetString(), index, reason);
-  m_context->GetMessageLog()->Log(IMessageLog::kError, text.GetString(), 0);
-}
-
 void CSkinModelCollectionItemFactory::CreateItem(int index, const IConstNamedAttributes& attributes) {
   if (index < 0 || index >= GetCount() || !m_body || !m_context)
     return;
-  if (m_context->GetBuildDepth() >= CCollectionItemsContext::kMaxBuildDepth) {
-    ReportNotBuilt(index, "collections inside collection items nest too deep");
+  if (!m_context->AdmitItem(m_collectionId.GetString(), index, CCollectionItemsContext::kItemCost, m_reported))
     return;
-  }
-  const long long stepsLeft = m_context->GetStepsLeft() - CCollectionItemsContext::kItemCost;
-  if (stepsLeft <= 0) {
-    ReportNotBuilt(index, "the collection items of this model take too many steps to build");
-    return;
-  }
   auto item = std::make_unique<CSkinModelCollectionItem>(m_parent, m_context);
   // Items inside items build recursively: the parser, the factory and the
   // log live on the heap, so that a level costs little stack.
   auto log = std::make_unique<CoreUtilities::CMemMessageLog>();
   auto parser = std::make_unique<CSkinParser>(log.get());
   parser->SetRootElement("");
-  parser->SetElementBudget(stepsLeft);
+  m_context->PrepareItemParser(*parser, CCollectionItemsContext::kItemCost);
   parser->GetPublicState().DeSerialize(m_publicState);
   auto factory = std::make_unique<CSkinModelFactory>(log.get(), parser.get(), &item->GetModel(), &m_parent);
   factory->SetItemsContext(m_context, item.get());
@@ -375,9 +395,7 @@ void CSkinModelCollectionItemFactory::CreateItem(int index, const IConstNamedAtt
   const Containers::CNamedAttributes none;
   factory->OnModel(none);
   parser->Replay(*m_body, attributes);
-  const long long cost = parser->GetStepsSpent() + CCollectionItemsContext::kItemCost;
-  item->SetCost(cost);
-  m_context->Spend(cost);
+  item->SetCost(m_context->ChargeItem(*parser, CCollectionItemsContext::kItemCost));
   m_context->AddItemObjects(item.get(), item->GetModel());
   factory->LinkObjects();
   m_context->LeaveBuild();

@@ -58,11 +58,14 @@ public:
   virtual ~ISkinCollectionItemFactory() = default;
 };
 
+class CSkinParser;
+
 // What the models of the collection items under one model share (the items of
 // nested collections included):
 // - the steps that building the items may take: every live item holds the
-//   elements its body produced plus kItemCost, out of kStepBudget; an item for
-//   which too little is left is not built (its slot stays empty);
+//   elements its body produced plus kItemCost, out of kStepBudget, and the
+//   objects its elements made, out of kObjectBudget; an item for which too
+//   little is left is not built (its slot stays empty);
 // - the depth to which building an item builds items of another collection
 //   (kMaxBuildDepth), which bounds the call depth;
 // - the log of the model at the root (collections and URL actions report
@@ -77,7 +80,14 @@ class CCollectionItemsContext {
 public:
   static constexpr long long kStepBudget = 1000000;
   static constexpr long long kItemCost = 100;
+  static constexpr long long kObjectBudget = 10000;
   static constexpr int kMaxBuildDepth = 16;
+
+  // What building one item took, given back when the item goes.
+  struct CItemCost {
+    long long steps = 0;
+    long long objects = 0;
+  };
 
   CCollectionItemsContext() = default;
   CCollectionItemsContext(const CCollectionItemsContext&) = delete;
@@ -91,11 +101,23 @@ public:
   long long GetStepsLeft() const { return m_stepsLeft; }
   // A budget other than kStepBudget (tests, small hosts).
   void SetStepsLeft(long long steps) { m_stepsLeft = steps; }
-  void Spend(long long steps) { m_stepsLeft -= steps; }
-  void Refund(long long steps) { m_stepsLeft += steps; }
+  long long GetObjectsLeft() const { return m_objectsLeft; }
+  void SetObjectsLeft(long long objects) { m_objectsLeft = objects; }
+  // Gives the parser that replays an item's body what is left: the steps less
+  // the item's own cost, and the objects.
+  void PrepareItemParser(CSkinParser& parser, long long itemCost) const;
+  // Spends what the parser's replay took, plus the item's own cost, and
+  // answers it (the item gives it back when it goes).
+  CItemCost ChargeItem(const CSkinParser& parser, long long itemCost);
+  void Refund(const CItemCost& cost);
   int GetBuildDepth() const { return m_buildDepth; }
   void EnterBuild() { ++m_buildDepth; }
   void LeaveBuild() { --m_buildDepth; }
+  // Whether item index of the collection, which costs itemCost steps besides
+  // the elements of its body, may be built now. When not, the first refusal
+  // since reported was last cleared (one resize) is logged as an error that
+  // names the item and why, and reported is set.
+  bool AdmitItem(const char* collectionId, int index, long long itemCost, bool& reported);
 
   // The objects of an item's model, from now on known as that item's.
   void AddItemObjects(const void* item, ISkinModel& model);
@@ -126,6 +148,7 @@ private:
   Core::IMessageLog* m_log = nullptr;
   Core::CCharString m_dataFolder;
   long long m_stepsLeft = kStepBudget;
+  long long m_objectsLeft = kObjectBudget;
   int m_buildDepth = 0;
   bool m_registered = false;
   // Every lookup is by key, so that taking many items apart stays linear.
@@ -275,13 +298,13 @@ public:
   void Disconnect() override;
 
   CSkinModel& GetModel() { return m_model; }
-  // The steps its building took, given back to the context when it goes.
-  void SetCost(long long cost) { m_cost = cost; }
+  // What its building took, given back to the context when it goes.
+  void SetCost(const CCollectionItemsContext::CItemCost& cost) { m_cost = cost; }
 
 private:
   ISkinModel& m_parent;
   std::shared_ptr<CCollectionItemsContext> m_context;
-  long long m_cost = 0;
+  CCollectionItemsContext::CItemCost m_cost;
   bool m_disconnected = false;
   CSkinModel m_model;
 };
@@ -309,9 +332,6 @@ public:
   void EndResize(int delta) override;
 
 private:
-  // Reports, once per resize, that an item is not built.
-  void ReportNotBuilt(int index, const char* reason);
-
   ISkinModel& m_parent;
   std::unique_ptr<IParsedTemplate> m_body;
   Serialization::CMemDataObject m_publicState;

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <unistd.h>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -209,7 +211,6 @@ bool CSkinParser::Parse(const char* file) {
     m_rootFolder.Attach(path.GetDirectory().release());
     result = ParseFile(file);
   }
-  m_stepsSpent = std::min(std::max(m_elementBudget - m_elementsLeft, 0LL), m_elementBudget);
   EndParse();
   m_parsing = false;
   return result;
@@ -229,10 +230,14 @@ void CSkinParser::BeginParse() {
   m_replaying = 0;
   m_fileReads = 0;
   m_elementsLeft = m_elementBudget;
+  m_objectsLeft = m_objectBudget;
+  m_expansion.Reset();
   m_openFiles.clear();
 }
 
 void CSkinParser::EndParse() {
+  m_stepsSpent = std::min(std::max(m_elementBudget - m_elementsLeft, 0LL), m_elementBudget);
+  m_objectsSpent = std::min(std::max(m_objectBudget - m_objectsLeft, 0LL), m_objectBudget);
   // What a file that stopped in the middle may have left open goes first:
   // the pending replays refer to the templates cleared below.
   ClearInstances();
@@ -257,6 +262,7 @@ void CSkinParser::EndParse() {
   m_openFiles.clear();
   m_reader = nullptr;
   m_locator = nullptr;
+  m_lastLine = 0;
 }
 
 void CSkinParser::ClearInstances() {
@@ -271,14 +277,17 @@ bool CSkinParser::ParseFile(const char* file) {
     file = "";
   if (!FileExists(file)) {
     // Reported where the file was asked for.
-    Logf(IMessageLog::kError, "%s: file does not exist", file);
+    Logf(IMessageLog::kError, access(file, F_OK) == 0 ? "%s: not read, it is not a regular file" : "%s: file does not exist",
+         file);
     return false;
   }
   const CCharString savedFile(m_currentFile);
   const xercesc::Locator* savedLocator = m_locator;
+  const int savedLine = m_lastLine;
   const bool result = ReadFile(file);
   m_currentFile = savedFile;
   m_locator = savedLocator;
+  m_lastLine = savedLine;
   return result;
 }
 
@@ -323,6 +332,7 @@ bool CSkinParser::ReadFile(const char* file) {
   m_entityText = 0;
   m_elementDepth = 0;
   m_fileStopped = false;
+  m_lastLine = 0;
   bool completed = false;
   try {
     xercesc::SecurityManager security;
@@ -355,13 +365,16 @@ bool CSkinParser::ReadFile(const char* file) {
     completed = !more && !m_fileStopped;
   } catch (const CStopReading&) {
   } catch (const xercesc::OutOfMemoryException&) {
-    Log(IMessageLog::kError, "Out of memory");
+    LogReaderFailure("out of memory");
   } catch (const std::bad_alloc&) {
-    Log(IMessageLog::kError, "Out of memory");
+    LogReaderFailure("out of memory");
   } catch (...) {
-    Log(IMessageLog::kError, "Internal error");
+    LogReaderFailure("internal error");
   }
+  // The reader and its locator are gone (the caller puts back the one of the
+  // file that included this one).
   m_reader = savedReader;
+  m_locator = nullptr;
   if (!completed) {
     m_success = false;
     RestoreScope(scope);
@@ -404,7 +417,15 @@ void CSkinParser::RestoreScope(const CFileScope& scope) {
 }
 
 int CSkinParser::GetLineNumber() const {
-  return m_locator ? ClampToInt(static_cast<unsigned long long>(m_locator->getLineNumber())) : 0;
+  return m_locator ? ClampToInt(static_cast<unsigned long long>(m_locator->getLineNumber())) : m_lastLine;
+}
+
+void CSkinParser::LogReaderFailure(const char* what) {
+  // The reader that the exception left is gone, and its locator with it:
+  // the line is the one of the last element it delivered.
+  m_locator = nullptr;
+  Logf(IMessageLog::kError, "%s: line %d: %s; the file is not read further.", m_currentFile.GetString(), m_lastLine,
+       what);
 }
 
 // Bounds
@@ -423,6 +444,19 @@ bool CSkinParser::Spend(long long count) {
   return false;
 }
 
+bool CSkinParser::SpendObjects(long long count, const char* element) {
+  if (m_aborted)
+    return false;
+  m_objectsLeft -= count;
+  if (m_objectsLeft >= 0)
+    return true;
+  Logf(IMessageLog::kError,
+       "%s: line %d: %s: the skin makes more than %lld objects (model objects and widgets); reading stopped.",
+       m_currentFile.GetString(), GetLineNumber(), element ? element : "", m_objectBudget);
+  Abort();
+  return false;
+}
+
 bool CSkinParser::EnterNesting(const char* what) {
   if (m_nesting >= kMaxNesting) {
     Logf(IMessageLog::kError, "%s: not expanded, templates, REPEATs and includes nest more than %d deep.", what,
@@ -432,6 +466,23 @@ bool CSkinParser::EnterNesting(const char* what) {
   }
   ++m_nesting;
   return true;
+}
+
+bool CSkinParser::CheckExpansions() {
+  CCharString name;
+  bool workSpent = false;
+  if (!m_expansion.TakeRefusal(name, workSpent))
+    return true;
+  if (workSpent) {
+    Logf(IMessageLog::kError, "%s%sline %d: variables expand to more than %lld characters in this skin; reading stopped.",
+         name.GetString(), name.GetLength() > 0 ? ": " : "", GetLineNumber(), m_expansion.GetWork());
+    Abort();
+  } else {
+    Logf(IMessageLog::kError, "%s: line %d: the variable expands to a value of more than %lld characters; the value "
+         "is left unexpanded.", name.GetString(), GetLineNumber(), CExpansionBudget::kMaxLength);
+    m_success = false;
+  }
+  return false;
 }
 
 void CSkinParser::Abort() {
@@ -447,6 +498,7 @@ void CSkinParser::startElement(const XMLCh* const, const XMLCh* const, const XML
                                const xercesc::Attributes& attributes) {
   if (m_aborted || m_fileStopped)
     return;
+  m_lastLine = GetLineNumber();
   if (++m_elementDepth > kMaxElementDepth) {
     Logf(IMessageLog::kError, "%s: line %d: elements nest more than %d deep; the file is not read further.",
          m_currentFile.GetString(), GetLineNumber(), kMaxElementDepth);
@@ -555,6 +607,10 @@ void CSkinParser::internalEntityDecl(const XMLCh* const, const XMLCh* const valu
 bool CSkinParser::OnElement(const char* name, INamedAttributes& attributes) {
   if (m_aborted || !name)
     return false;
+  // A replayed element's parameters may have been refused.
+  CheckExpansions();
+  if (m_aborted)
+    return false;
   if ((m_replaying > 0 || m_openFiles.size() > 1) && !Spend(1))
     return false;
   return HandleElement(name, attributes);
@@ -572,7 +628,8 @@ bool CSkinParser::HandleElement(const char* name, INamedAttributes& attributes) 
            "%s: you cannot redefine reserved elements. Please choose another name for your definition", name);
       result = false;
     } else {
-      ExpandAttributeVariables(m_variables, attributes);
+      ExpandAttributeVariables(m_variables, attributes, &m_expansion);
+      CheckExpansions();
       // A refused definition fails the parse.
       const int errors = m_parseLog->GetErrorCount();
       m_definitions.Define(name, attributes);
@@ -622,7 +679,12 @@ bool CSkinParser::HandleStart(const char* name, INamedAttributes& attributes) {
     result = false; // a chain too long to expand (logged)
   }
 
-  ExpandAttributeVariables(m_variables, attributes);
+  ExpandAttributeVariables(m_variables, attributes, &m_expansion);
+  if (!CheckExpansions()) {
+    result = false;
+    if (m_aborted)
+      return false;
+  }
 
   if (IParsedTemplate* parsedTemplate = m_templates.GetTemplatesMap().Get(name)) {
     result = InstantiateTemplate(name, *parsedTemplate, attributes) && result;
@@ -793,7 +855,6 @@ bool CSkinParser::Replay(IParsedTemplate& content, const IConstNamedAttributes& 
     LeaveNesting();
     result = m_success && !m_aborted;
   }
-  m_stepsSpent = std::min(std::max(m_elementBudget - m_elementsLeft, 0LL), m_elementBudget);
   EndParse();
   m_parsing = false;
   return result;

@@ -29,6 +29,7 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
+#include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/DefineParser.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/TemplateParser.h"
@@ -79,6 +80,11 @@ public:
   // instantiations and REPEAT iterations, and formulas (kFormulaCost each).
   // Past it the parse stops.
   static constexpr long long kElementBudget = 1000000;
+  // The objects that the handlers of one parse may make (an element that makes
+  // model objects or a widget counts one); past it the parse stops. The
+  // file's own elements are counted too: this bounds what a long file of
+  // small elements costs.
+  static constexpr long long kObjectBudget = 10000;
   // What reading one formula (VARIABLE, REPEAT counts) costs of that budget:
   // a formula takes about as long to read as twenty elements take to handle.
   static constexpr long long kFormulaCost = 20;
@@ -152,8 +158,16 @@ public:
   // The element budget of the next parses (kElementBudget unless set): tests
   // that reach it under a sanitizer's slower code use a smaller one.
   void SetElementBudget(long long budget) { m_elementBudget = budget; }
+  // The object budget of the next parses (kObjectBudget unless set).
+  void SetObjectBudget(long long budget) { m_objectBudget = budget; }
+  // Counts objects that the handler of the element is about to make against
+  // the object budget; false (the parse stops, with an error naming the
+  // element) once it is spent.
+  bool SpendObjects(long long count, const char* element);
 
-  // The line of the element being read in the current file; 0 outside a file.
+  // The line of the element being read in the current file (after the reader
+  // of the file failed, the line of the last element it delivered); 0 outside
+  // a file.
   int GetLineNumber() const;
   // The name of the last start element read ("" before any).
   const char* GetCurrentElement() const { return m_currentElement.GetString(); }
@@ -180,8 +194,10 @@ public:
   // limit was reached.
   bool Replay(IParsedTemplate& content, const IConstNamedAttributes& attributes);
   // The steps that the last parse or replay of its own took (at most the
-  // element budget).
+  // element budget), and the objects its handlers counted (at most the object
+  // budget).
   long long GetStepsSpent() const { return m_stepsSpent; }
+  long long GetObjectsSpent() const { return m_objectsSpent; }
 
   // File attributes, joined to the root folder (MakeFilePath). Null when the
   // attribute is absent.
@@ -202,6 +218,8 @@ public:
   // The element interface, called by the reader and by replays.
   bool OnElement(const char* name, INamedAttributes& attributes) override;
   bool OnElementEnd(const char* name) override;
+  // The bounds of the parse's variable and parameter expansions.
+  CExpansionBudget* GetExpansionBudget() override { return &m_expansion; }
 
   // An int attribute that may also be written as a formula ("2*8"); a
   // missing attribute reads as 0. False, with an error logged, when the text
@@ -275,8 +293,12 @@ private:
   // The log of the parse (messages are counted against kMaxMessages).
   Core::IMessageLog* GetParseLog() const;
   void BeginParse();
+  // Notes what the parse spent, then drops its state.
   void EndParse();
   bool ReadFile(const char* file);
+  // Reports that the reader of the current file stopped with an exception
+  // (the reader is gone).
+  [[gnu::noinline, gnu::cold]] void LogReaderFailure(const char* what);
   CFileScope SaveScope() const;
   // Closes what the file left open after it stopped in the middle.
   void RestoreScope(const CFileScope& scope);
@@ -296,6 +318,9 @@ private:
   // Counts elements against the budget; false (the parse stops, with an
   // error) once it is spent.
   bool Spend(long long count);
+  // Reports an expansion that the budget refused (the parse fails; it stops
+  // when the work is spent); false when there was one.
+  bool CheckExpansions();
   // Enters one more level of nesting; false, with an error about what, when
   // the limit is reached.
   bool EnterNesting(const char* what);
@@ -344,7 +369,10 @@ private:
   bool m_insideUndefine = false;
   bool m_insideTemplate = false;
   xercesc::SAX2XMLReader* m_reader = nullptr;
+  // The reader's locator while it reads the current file, else null.
   const xercesc::Locator* m_locator = nullptr;
+  // The line of the last element that the current file's reader delivered.
+  int m_lastLine = 0;
   CNamedAttributes m_variables;
   Core::CCharString m_rootElement;
   Core::CCharString m_currentFile;
@@ -369,6 +397,10 @@ private:
   long long m_elementBudget = kElementBudget;
   long long m_elementsLeft = kElementBudget;
   long long m_stepsSpent = 0;
+  long long m_objectBudget = kObjectBudget;
+  long long m_objectsLeft = kObjectBudget;
+  long long m_objectsSpent = 0;
+  CExpansionBudget m_expansion;
   std::vector<CFileIdentity> m_openFiles;
   // The current file: its entity text so far, its open elements, and whether
   // it stopped.

@@ -39,7 +39,7 @@ private:
 // parameters. Out of line: the replay's own frame stays small, as replays run
 // inside replays.
 [[gnu::noinline]] void ExpandParameters(const IConstNamedAttributes& recorded, const IConstNamedAttributes& parameters,
-                                        INamedAttributes& out) {
+                                        INamedAttributes& out, CExpansionBudget* budget) {
   const auto names = recorded.GetNames();
   const auto values = recorded.GetValues();
   Core::CCharString value;
@@ -50,7 +50,7 @@ private:
       continue;
     }
     value.Assign(recordedValue);
-    ExpandVariables(parameters, value);
+    ExpandVariables(parameters, value, budget);
     out.SetValue(names->GetCurrent(), value.GetString());
   }
 }
@@ -152,7 +152,7 @@ bool CParsedTemplateRootNodeInstance::Resume() {
       return false; // the using element's children go here
     // On the heap: replays run inside replays, and their frames add up.
     const auto attributes = std::make_unique<CNamedAttributes>();
-    ExpandParameters(child.GetAttributes(), m_parameters, *attributes);
+    ExpandParameters(child.GetAttributes(), m_parameters, *attributes, m_handler.GetExpansionBudget());
     m_frames.push_back(CFrame{&child, 0});
     m_handler.OnElement(child.GetName(), *attributes);
   }

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,6 +43,31 @@ void BM_LoadModelOfParametersAndLinks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LoadModelOfParametersAndLinks)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Bare parameters (an id and nothing else, every name in use as in a model
+// file, so each has its companions ".info", ".default", ".min" and ".max"):
+// the time and the heap that each one costs while the model holds it, within
+// the object budget of a parse.
+void BM_LoadModelOfBareParams(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  std::string body;
+  for (int i = 0; i < count; ++i)
+    body += "<PARAM id=\"p" + std::to_string(i) + "\"/>";
+  const std::string path = WriteModel("orrin-bench-bare-params-" + std::to_string(count) + ".xml", body);
+  double bytes = 0.0;
+  for (auto _ : state) {
+    CoreUtilities::CMemMessageLog log;
+    SkinEngine::CSkinModel model(nullptr, nullptr, &log);
+    const std::size_t before = mallinfo2().uordblks;
+    const bool ok = SkinEngine::LoadModelFile(model, path.c_str(), &log);
+    bytes = static_cast<double>(mallinfo2().uordblks - before);
+    if (!ok)
+      state.SkipWithError("the model was not loaded");
+  }
+  state.counters["bytes_per_param"] = bytes / count;
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_LoadModelOfBareParams)->Arg(9000)->Unit(benchmark::kMillisecond);
 
 void BM_LoadModelWithCollectionItems(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));

@@ -6,8 +6,8 @@
 #include "core/Ownership.h"
 
 #include <memory>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace Orrin::Runtime {
 
@@ -73,9 +73,16 @@ public:
   void* QueryInterface(const char* typeId) override;
 
 private:
-  using CInterfaces = std::unordered_map<Core::CCharString, std::unique_ptr<Core::IVoid>,
-                                         CoreUtilities::CCharStringHash, CoreUtilities::CCharStringEquals>;
-  CInterfaces m_interfaces;
+  // An object publishes a few interfaces: a short list searched in order,
+  // whose type ids are kept once for the whole process (an object holds no
+  // copy of them).
+  struct CEntry {
+    const char* typeId;
+    std::unique_ptr<Core::IVoid> holder;
+  };
+  const CEntry* Find(const char* typeId) const;
+
+  std::vector<CEntry> m_interfaces;
 };
 
 // The interface I of the object, as it was published under I::TypeId; null

@@ -46,9 +46,12 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
+#include "SkinEngine/XmlReaderSupport.h"
 #include "SkinEngine/ui/GUISkinWindow.h"
 #include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
@@ -342,11 +345,18 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
 }
 
 // The name of the file's first element, from its first 64 KiB ("" when none
-// is found there): a model file begins with MODEL.
+// is found there): a model file begins with MODEL. Only a regular file is
+// read (a FIFO would never end); the parse reports any other.
 std::string FirstElementName(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file)
+  unsigned long long device = 0;
+  unsigned long long inode = 0;
+  const int descriptor = Orrin::SkinEngine::OpenRegularFile(path, device, inode);
+  std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
+  if (!file) {
+    if (descriptor >= 0)
+      close(descriptor);
     return std::string();
+  }
   std::string text(65536, '\0');
   text.resize(std::fread(text.data(), 1, text.size(), file));
   std::fclose(file);

@@ -282,7 +282,11 @@ bool CSkinUIElementsHandler::OnTableRow(const IConstNamedAttributes& attributes)
   } else {
     fraction = std::max(fraction, 0.0f);
   }
-  table->AddRow(fraction, pixels);
+  Layout::ITableLayoutRow* row = table->AddRow(fraction, pixels);
+  // A row a collection item adds to a table of the enclosing skin goes with
+  // the item.
+  if (table == m_state.parentTable)
+    m_skinUI.AddTableRow(row);
   return true;
 }
 

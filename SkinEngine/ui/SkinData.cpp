@@ -4,6 +4,7 @@
 
 #include "gui/LightWidget.h"
 #include "gui/layout/GroupLayout.h"
+#include "gui/layout/TableLayout.h"
 #include "platform/graphics/Gdi.h"
 
 namespace Orrin::SkinEngine {
@@ -32,6 +33,11 @@ void CGUISkinData::AddLightWidget(GUI::ILightWidget* widget) {
 void CGUISkinData::AddLayoutCell(Layout::ILayoutCell* cell) {
   if (cell)
     m_layoutCells.push_back(cell);
+}
+
+void CGUISkinData::AddTableRow(Layout::ITableLayoutRow* row) {
+  if (row)
+    m_tableRows.push_back(row);
 }
 
 void CGUISkinData::AddReleasedObject(IReleasedObject* object) {
@@ -77,6 +83,15 @@ void CGUISkinData::Disconnect() {
   m_model.DisconnectAll();
   for (Layout::ILayoutCell* cell : m_layoutCells)
     cell->RemoveFromParent();
+  // With the skin's cells out, its rows are empty unless the other skin put
+  // cells of its own there after them: those rows stay with their cells.
+  while (!m_tableRows.empty()) {
+    Layout::ITableLayoutRow* row = m_tableRows.front();
+    m_tableRows.pop_front();
+    const auto* tableRow = dynamic_cast<const Layout::CTableLayoutCell::CRow*>(row);
+    if (!tableRow || tableRow->GetChildCount() == 0)
+      row->Remove();
+  }
   for (GUI::ILightWidget* widget : m_lightWidgets)
     widget->SetParent(nullptr, false);
   // A command may add another one: run until the list is empty.

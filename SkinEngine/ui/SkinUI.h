@@ -23,6 +23,7 @@ class ILightWidget;
 namespace Orrin::Layout {
 class ILayoutCell;
 class IGroupLayoutCell;
+class ITableLayoutRow;
 } // namespace Orrin::Layout
 
 namespace Orrin::SkinEngine {
@@ -44,6 +45,10 @@ public:
   virtual void AddOwnedObject(Core::IDestroy* object) = 0;
   virtual void AddLightWidget(GUI::ILightWidget* widget) = 0;
   virtual void AddLayoutCell(Layout::ILayoutCell* cell) = 0;
+  // A row the skin added to a table of another skin (a collection item's row
+  // in a table of the enclosing skin): removed from its table when the skin
+  // is disconnected. The table owns it.
+  virtual void AddTableRow(Layout::ITableLayoutRow* row) = 0;
   // Not owned: told to let go when the skin is unloaded.
   virtual void AddReleasedObject(IReleasedObject* object) = 0;
   // Owned: executed once, then deleted, when the skin is disconnected.
@@ -73,6 +78,7 @@ public:
   void AddOwnedObject(Core::IDestroy* object) override;
   void AddLightWidget(GUI::ILightWidget* widget) override;
   void AddLayoutCell(Layout::ILayoutCell* cell) override;
+  void AddTableRow(Layout::ITableLayoutRow* row) override;
   void AddReleasedObject(IReleasedObject* object) override;
   void AddDisconnectCommand(Core::ICommand* command) override;
   void AddCaptureSource(Core::IConstCapture* source) override;
@@ -90,7 +96,8 @@ public:
   bool IsCaptured() const override { return m_captureCount > 0; }
 
   // IDisconnect: the model's links cut, layout cells out of their groups,
-  // light widgets out of their parents, the disconnect commands run once.
+  // table rows out of their tables, light widgets out of their parents, the
+  // disconnect commands run once.
   void Disconnect() override;
 
   // Releases everything the skin built: capture sources dropped, Disconnect,
@@ -106,6 +113,7 @@ public:
   // For tests and diagnostics.
   int GetFontFileCount() const { return static_cast<int>(m_fontFiles.size()); }
   int GetLayoutCellCount() const { return static_cast<int>(m_layoutCells.size()); }
+  int GetTableRowCount() const { return static_cast<int>(m_tableRows.size()); }
   int GetOwnedObjectCount() const { return static_cast<int>(m_ownedObjects.size()); }
 
 private:
@@ -117,6 +125,7 @@ private:
   std::list<std::unique_ptr<Core::IDestroy>> m_ownedObjects;
   std::list<GUI::ILightWidget*> m_lightWidgets;
   std::list<Layout::ILayoutCell*> m_layoutCells;
+  std::list<Layout::ITableLayoutRow*> m_tableRows;
   std::list<IReleasedObject*> m_releasedObjects;
   std::list<Core::CCharString> m_fontFiles;
   std::list<Core::IConstCapture*> m_captureSources;

@@ -203,7 +203,8 @@ std::vector<const char*> GetSkinElementNames() {
 
 CSkinUIElementsHandler::CSkinUIElementsHandler(ISkinUI& skinUI, CSkinParser* parser, IMessageLog* log,
                                                GUI::CResourcesManager* resources, ISkinUI* parentSkinUI)
-    : m_parser(parser), m_log(log), m_resources(resources), m_skinUI(skinUI), m_parentSkinUI(parentSkinUI),
+    : m_parser(parser), m_pendingOpen(std::make_shared<CPendingOpenList>(CPendingOpenList{this})), m_log(log),
+      m_resources(resources), m_skinUI(skinUI), m_parentSkinUI(parentSkinUI),
       m_modelFactory(log, parser, &skinUI.GetSkinModel(), parentSkinUI ? &parentSkinUI->GetSkinModel() : nullptr) {
   Reset();
   RegisterHandlers();
@@ -250,18 +251,20 @@ void CSkinUIElementsHandler::RegisterHandlers() {
 
 bool CSkinUIElementsHandler::CloseCollection(bool forEach) {
   return m_modelFactory.CloseCollection(
-      forEach, [this](std::unique_ptr<IParsedTemplate> body, CSkinCollectionBase&) {
+      forEach, [this](std::unique_ptr<IParsedTemplate> body, CSkinCollectionBase& collection) {
         // An empty body builds nothing: no item factory.
         const auto* recorded = dynamic_cast<const CTemplateNode*>(body.get());
         if (recorded && recorded->GetChildrenCount() == 0)
           return std::unique_ptr<ISkinCollectionItemFactory>();
         CHandlerState state;
         CaptureState(state);
+        // Bounded with the model's collections (the enclosing skin's, for an
+        // item).
+        m_modelFactory.GetContext();
         auto factory = std::make_unique<CSkinUICollectionItemFactory>(
             m_parentSkinUI ? *m_parentSkinUI : m_skinUI, std::move(body), m_resources, state,
-            m_parser->GetPublicState(), m_log);
-        factory->SetOpenListTarget(m_openListTarget);
-        m_itemFactories.push_back(factory.get());
+            m_parser->GetPublicState(), m_modelFactory.GetItemsContext(), collection.GetId());
+        factory->SetPendingOpenList(m_pendingOpen);
         return std::unique_ptr<ISkinCollectionItemFactory>(std::move(factory));
       });
 }
@@ -335,6 +338,9 @@ bool CSkinUIElementsHandler::OnElement(const char* name, const IConstNamedAttrib
   const SSkinElement* element = FindElement(name);
   if (!element)
     return true;
+  // Every element makes a widget, a cell or a font.
+  if (m_parser && !m_parser->SpendObjects(1, element->name))
+    return false;
   if (element->builder)
     return element->builder(*this, attributes);
   if (std::strcmp(name, "LOAD_FONT") == 0)
@@ -574,6 +580,26 @@ void CSkinUIElementsHandler::QueueOpenWindow(GUI::IChildCreate& window) {
   m_openListTarget->AddOpenCommand(&window, command);
 }
 
+void CSkinUIElementsHandler::SetOpenListTarget(ISkinWidgetOpenList* target,
+                                               std::shared_ptr<CPendingOpenList> pending) {
+  RenewPendingOpenList();
+  if (target && pending) {
+    m_openListTarget = target;
+    m_pendingOpen = std::move(pending);
+  } else if (m_openListTarget != this) {
+    // The enclosing build's list stays as it is.
+    m_openListTarget = this;
+    m_pendingOpen = std::make_shared<CPendingOpenList>(CPendingOpenList{this});
+  }
+}
+
+void CSkinUIElementsHandler::RenewPendingOpenList() {
+  if (m_openListTarget != this)
+    return;
+  m_pendingOpen->list = nullptr;
+  m_pendingOpen = std::make_shared<CPendingOpenList>(CPendingOpenList{this});
+}
+
 void CSkinUIElementsHandler::AddOpenCommand(const void* key, Core::ICommand* command) {
   if (command)
     m_openList.emplace_back(key, std::unique_ptr<Core::ICommand>(command));
@@ -588,7 +614,10 @@ void CSkinUIElementsHandler::RemoveOpenCommand(const void* key) {
 
 bool CSkinUIElementsHandler::BuildWidgets() {
   const bool result = m_modelFactory.LinkObjects();
-  if (m_state.parentCell)
+  // A collection item leaves the enclosing cell suspended: its factory
+  // suspended it already (switching it again would walk all its cells once
+  // per item).
+  if (m_state.parentCell && (m_isRoot || m_state.parentCell->IsLayoutEnabled()))
     m_state.parentCell->SetLayoutEnabled(m_isRoot);
   Log(IMessageLog::kInformation, kBuildingWidgets);
   while (!m_openList.empty()) {
@@ -597,21 +626,21 @@ bool CSkinUIElementsHandler::BuildWidgets() {
     if (command)
       command->Execute();
   }
-  for (CSkinUICollectionItemFactory* factory : m_itemFactories)
-    factory->SetOpenListTarget(nullptr);
-  m_itemFactories.clear();
+  // Items built from now on open their widgets themselves. A handler that
+  // queues into an enclosing build's list leaves that list to its owner.
+  RenewPendingOpenList();
   return result;
 }
 
 void CSkinUIElementsHandler::Reset() {
   m_openList.clear();
+  RenewPendingOpenList();
   m_cellStack.clear();
   m_tableStack.clear();
   m_objects3DStack.clear();
   m_widgetStack.clear();
   m_textColorStack.clear();
   m_fontStack.clear();
-  m_itemFactories.clear();
   m_modelFactory.Reset();
 }
 

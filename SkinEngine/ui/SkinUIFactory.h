@@ -84,6 +84,15 @@ public:
   virtual ~ISkinWidgetOpenList() = default;
 };
 
+// The open list of a build that has not opened its widgets yet, shared with
+// the collections of that build (nested ones included): their items queue
+// their openings there while list is set. The handler that owns the list cuts
+// it (null) once it has opened them, or when it is reset or goes, so that
+// items built later open their widgets themselves.
+struct CPendingOpenList {
+  ISkinWidgetOpenList* list = nullptr;
+};
+
 // How an element's close pops what its open handler pushed.
 enum class ESkinElementClose { None, Widget, View3D, Object3D, Layout, Table, TableRow, Tooltip };
 
@@ -132,9 +141,11 @@ public:
   void CaptureState(CHandlerState& out) const;
 
   // Ends a parse: links the model, lays the root out once, opens the queued
-  // native widgets in order.
+  // native widgets in order, then cuts the pending list the parse's
+  // collections share.
   bool BuildWidgets();
-  // Drops the open list, the stacks and what the model factory queued.
+  // Drops the open list (cutting the pending list), the stacks and what the
+  // model factory queued.
   void Reset();
 
   // Shared by the element builders.
@@ -164,7 +175,12 @@ public:
   // the current parent; nothing is queued (a warning) without a parent.
   void QueueOpenWidget(GUI::IChildCreate& widget);
   void QueueOpenWindow(GUI::IChildCreate& window);
-  void SetOpenListTarget(ISkinWidgetOpenList* target) { m_openListTarget = target ? target : this; }
+  // Queues the openings into target, a list of the enclosing build reached
+  // through pending, instead of this handler's own list (a collection item
+  // built while the enclosing skin is being built); null: its own list.
+  void SetOpenListTarget(ISkinWidgetOpenList* target, std::shared_ptr<CPendingOpenList> pending);
+  // The pending list that collections of this parse hand to their items.
+  const std::shared_ptr<CPendingOpenList>& GetPendingOpenList() const { return m_pendingOpen; }
 
   // ISkinWidgetOpenList
   void AddOpenCommand(const void* key, Core::ICommand* command) override;
@@ -310,6 +326,9 @@ private:
   bool OnCollectionEnd() { return CloseCollection(false); }
   bool OnForEachEnd() { return CloseCollection(true); }
   bool CloseCollection(bool forEach);
+  // When this handler owns its open list: cuts the pending list and starts a
+  // new one.
+  void RenewPendingOpenList();
 
   CSkinParser* m_parser;
   std::vector<Layout::IGroupLayoutCell*> m_cellStack;
@@ -322,8 +341,8 @@ private:
   GUI::IWidget* m_previousWidget = nullptr;
   GUI::ILightWidget* m_previousLightWidget = nullptr;
   std::list<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openList;
-  // The item factories of this parse's collections (the collections own them).
-  std::vector<CSkinUICollectionItemFactory*> m_itemFactories;
+  // Set to this handler's list while it owns the list (its target is itself).
+  std::shared_ptr<CPendingOpenList> m_pendingOpen;
   Core::IMessageLog* m_log;
   GUI::CResourcesManager* m_resources;
   ISkinUI& m_skinUI;

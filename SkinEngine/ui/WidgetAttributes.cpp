@@ -143,6 +143,10 @@ bool CSkinUIElementsHandler::ReadNativeWidgetAttributes(GUI::IWidget& widget, co
   if (Is(attributes, "anti_flicker", "true") || Is(attributes, "buffered", "true"))
     offscreen = 0;
   widget.SetOffscreenType(offscreen);
+  // A skin whose enclosing skins pass it an inherited value above 1 has its
+  // native widgets update themselves after each invalidation.
+  if (m_skinUI.GetInheritedValue() > 1)
+    widget.SetAutoUpdate(true);
   bool result = m_modelFactory.ReadEnabledState(widget, attributes, "");
   ReadOpacity(widget, attributes);
   CPropertyPublisher publisher(*this, attributes);

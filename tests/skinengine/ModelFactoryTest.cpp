@@ -447,3 +447,35 @@ TEST_F(ModelFactory, AHostileModelFileEndsWithAReportAndASoundState) {
 }
 
 } // namespace
+
+// A file may make only so many objects, the items of its collections
+// included (their objects are counted apart from the file's own, and given
+// back when the items go): past either budget the file, or the items, fail
+// with an error naming what was refused.
+TEST_F(ModelFactory, ObjectsAreBoundedPerFileAndForTheItems) {
+  const long long budget = CSkinParser::kObjectBudget;
+  const struct {
+    const char* name;
+    std::string body;
+    const char* message;
+  } cases[] = {
+      {"bare parameters", "<MODEL><REPEAT count='" + std::to_string(budget + 1) + "'><PARAM id='p$index$'/></REPEAT></MODEL>",
+       "PARAM: the skin makes more than 10000 objects (model objects and widgets); reading stopped."},
+      {"collection items", "<MODEL><COLLECTION id='c' count='4096'><PARAM id='$item_id$.a'/><PARAM id='$item_id$.b'/>"
+                           "<PARAM id='$item_id$.c'/></COLLECTION></MODEL>",
+       "]: the item is not built (the collection items of this model make too many objects)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.Clear();
+    log.Clear();
+    Load(c.body);
+    EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError, c.message)) << testing::PrintToString(OrrinTest::Messages(log));
+  }
+  // Within the budgets everything is made.
+  model.Clear();
+  log.Clear();
+  EXPECT_TRUE(Load("<MODEL><REPEAT count='" + std::to_string(budget) + "'><PARAM id='p$index$'/></REPEAT></MODEL>"))
+      << testing::PrintToString(OrrinTest::Messages(log));
+  EXPECT_NE(Find<Objects::IConstCaptureParam>(("p" + std::to_string(budget - 1)).c_str()), nullptr);
+}

@@ -163,8 +163,11 @@ TEST_F(ParseStackDepth, TheDeepestFormulaAlone) {
 TEST_F(ParseStackDepth, ModelCollectionsNestedToTheLimit) {
   std::string body = "<FORMULA_PARAM id='f$item_id$' formula='" + DeepestFormula() + "' persistent='true'/>";
   std::string nested = body;
+  // The outermost id holds no "$item_id$" (there is none outside the items):
+  // the ids grow level by level, not twice as long at each level.
   for (int level = Orrin::SkinEngine::CCollectionItemsContext::kMaxBuildDepth + 2; level > 0; --level)
-    nested = "<COLLECTION id='L" + std::to_string(level) + "$item_id$' count='1'>" + body + nested + "</COLLECTION>";
+    nested = "<COLLECTION id='L" + std::to_string(level) + (level > 1 ? "$item_id$" : "") + "' count='1'>" + body +
+             nested + "</COLLECTION>";
   WriteFile(folder.File("model.xml"), "<MODEL>" + nested + "</MODEL>");
   Orrin::SkinEngine::CSkinModel model(nullptr, nullptr, &log);
   const size_t used = RunOnSmallStack(

@@ -295,10 +295,15 @@ TEST_F(ModelCollections, UnpublishedCollectionsAreTakenApartSafely) {
 }
 
 TEST_F(ModelCollections, HostileFilesEndWithAReportAndASoundState) {
-  // Twenty collections, each inside an item of the one before.
+  // Twenty collections, each inside an item of the one before (the ids grow
+  // level by level: the outermost holds no "$item_id$").
   std::string nested = R"(<PARAM id="p" persistent="true"/>)";
   for (int level = 20; level > 0; --level)
-    nested = "<COLLECTION id=\"L" + std::to_string(level) + "$item_id$\" count=\"1\">" + nested + "</COLLECTION>";
+    nested = "<COLLECTION id=\"L" + std::to_string(level) + (level > 1 ? "$item_id$" : "") + "\" count=\"1\">" +
+             nested + "</COLLECTION>";
+  std::string doubling = R"(<PARAM id="p$item_id$" persistent="true"/>)";
+  for (int level = 24; level > 0; --level)
+    doubling = "<COLLECTION id=\"L" + std::to_string(level) + "$item_id$\" count=\"1\">" + doubling + "</COLLECTION>";
   struct SCase {
     const char* name;
     const char* body;
@@ -320,6 +325,9 @@ TEST_F(ModelCollections, HostileFilesEndWithAReportAndASoundState) {
         <COLLECTION id="a" count="4096"><COLLECTION id="$item_id$b" count="4096">
           <PARAM id="$item_id$.p" persistent="true"/></COLLECTION></COLLECTION>)",
        "the item is not built"},
+      // A "$item_id$" left in the outermost id is expanded again at every
+      // level: the ids would double.
+      {"ids that double", doubling.c_str(), "item_id: line 1: the variable expands to a value of more than"},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -2,7 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <new>
 #include <clocale>
 #include <functional>
 #include <string>
@@ -14,6 +19,7 @@
 #include "support/CommaLocale.h"
 #include "support/SkinFolder.h"
 #include "support/SkinParsing.h"
+#include "support/TempDir.h"
 
 using Orrin::Containers::IConstNamedAttributes;
 using Orrin::Core::IMessageLog;
@@ -503,4 +509,134 @@ TEST_F(SkinParser, ExternalEntitiesAndDtdsAreNotRead) {
   EXPECT_FALSE(ParseSkin("<?xml version='1.0'?><!DOCTYPE SKIN SYSTEM 'secret.dtd'><SKIN>&inner;<A/></SKIN>"));
   EXPECT_EQ((CEvents{"SKIN", "A"}), trace.Names());
   EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "the external DTD 'secret.dtd' is not read."));
+}
+
+// Bounds of a parse
+
+namespace {
+// Notes, with each message, the line that the parser says it is reading, as a
+// log that prints "file:line" does.
+class CLineLog : public IMessageLog {
+public:
+  void Log(int type, const char* text, unsigned) override {
+    lines.push_back(std::to_string(type) + " at " + std::to_string(parser ? parser->GetLineNumber() : -1) + ": " +
+                    (text ? text : ""));
+  }
+  const CSkinParser* parser = nullptr;
+  CEvents lines;
+};
+} // namespace
+
+// Memory that runs out in the middle of a file (here: a handler's allocation
+// fails) ends the file's reading with a report; the line is the one of the
+// element read last, while the reader that was reading the file is gone.
+TEST(SkinParserBounds, AnAllocationThatFailsWhileAFileIsReadEndsItsReadingWithAReport) {
+  OrrinTest::CTempDir folder;
+  OrrinTest::WriteFile(folder.File("skin.xml"), "<SKIN>\n<A/>\n<INCLUDE file='inc.xml'/>\n<A/>\n</SKIN>");
+  OrrinTest::WriteFile(folder.File("inc.xml"), "<G>\n\n<THROW/>\n<A/>\n</G>");
+  CLineLog log;
+  CSkinParser parser(&log);
+  log.parser = &parser;
+  parser.SetRootElement("SKIN");
+  int handled = 0;
+  parser.RegisterStartHandler("THROW", std::make_unique<CStartFunction>([](const IConstNamedAttributes&) -> bool {
+                                throw std::bad_alloc();
+                              }));
+  parser.RegisterStartHandler("A", std::make_unique<CStartFunction>([&](const IConstNamedAttributes&) {
+                                ++handled;
+                                // A message after the failure reads the line of the file that goes on.
+                                if (handled == 2)
+                                  log.Log(IMessageLog::kWarning, "second A", 0);
+                                return true;
+                              }));
+  // Freed memory is filled at once: a reader that is gone cannot pass for a
+  // live one.
+  mallopt(M_PERTURB, 0xA5);
+  const bool parsed = parser.Parse(folder.File("skin.xml").c_str());
+  mallopt(M_PERTURB, 0);
+  EXPECT_FALSE(parsed);
+  EXPECT_EQ(handled, 2); // the included file stopped; the including one went on
+  EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(),
+                          "0 at 3: " + folder.File("inc.xml") + ": line 3: out of memory; the file is not read further."))
+      << testing::PrintToString(log.lines);
+  EXPECT_EQ(1, std::count(log.lines.begin(), log.lines.end(), "1 at 4: second A")) << testing::PrintToString(log.lines);
+  // Between parses there is no line.
+  EXPECT_EQ(parser.GetLineNumber(), 0);
+  log.lines.clear();
+  parser.RegisterStartHandler("THROW", std::make_unique<CStartFunction>([](const IConstNamedAttributes&) { return true; }));
+  EXPECT_TRUE(parser.Parse(folder.File("skin.xml").c_str())) << testing::PrintToString(log.lines);
+}
+
+// What the handlers of one parse may make is bounded: past the budget the
+// element fails and reading stops, with an error naming the element.
+TEST_F(SkinParser, ObjectsPastTheBudgetStopTheParse) {
+  int made = 0;
+  OnStart("P", [&](const IConstNamedAttributes&) { return parser.SpendObjects(1, "P") && ++made > 0; });
+  parser.SetObjectBudget(5);
+  EXPECT_FALSE(ParseSkin("<SKIN><P/><P/><P/><REPEAT count='5'><P/></REPEAT><P/></SKIN>"));
+  EXPECT_EQ(made, 5);
+  EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "P: the skin makes more than 5 objects"))
+      << testing::PrintToString(Messages(log));
+  EXPECT_EQ(parser.GetObjectsSpent(), 5);
+  // The budget is the parse's: the next one has all of it.
+  log.Clear();
+  made = 0;
+  EXPECT_TRUE(ParseSkin("<SKIN><P/><P/><P/><P/><P/></SKIN>"));
+  EXPECT_EQ(made, 5);
+}
+
+namespace {
+// VARIABLE elements v1 .. vcount, each the previous one twice ("ab" first):
+// vn holds 2^n characters.
+std::string DoublingVariables(int count) {
+  std::string text = "<VARIABLE id='v1' value='ab'/>";
+  for (int i = 2; i <= count; ++i)
+    text += "<VARIABLE id='v" + std::to_string(i) + "' value='$v" + std::to_string(i - 1) + "$$v" +
+            std::to_string(i - 1) + "$'/>";
+  return text;
+}
+} // namespace
+
+// Variables and template parameters expand within bounds: no value longer than
+// kMaxLength (the value is left unexpanded, with an error naming the
+// variable), and no more than kMaxWork characters in all (reading stops).
+TEST_F(SkinParser, ExpansionsAreBoundedInLengthAndInWork) {
+  using Orrin::SkinEngine::CExpansionBudget;
+  std::size_t longest = 0;
+  int seen = 0;
+  OnStart("E", [&](const IConstNamedAttributes& attributes) {
+    ++seen;
+    longest = std::max(longest, std::strlen(attributes.GetValue("a")));
+    return true;
+  });
+  const struct {
+    const char* name;
+    std::string skin;
+    const char* message;
+  } cases[] = {
+      {"variables that double", "<SKIN>" + DoublingVariables(39) + "<E a='$v39$'/></SKIN>",
+       "v20: line 1: the variable expands to a value of more than 1048576 characters"},
+      {"template parameters that double",
+       "<SKIN><TEMPLATE id='T' p=''><E a='$p$'/><T p='$p$$p$'/></TEMPLATE><T p='ab'/></SKIN>",
+       "p: line 1: the variable expands to a value of more than 1048576 characters"},
+      {"a long value used too often",
+       "<SKIN>" + DoublingVariables(20) + "<REPEAT count='100'><E a='$v20$'/></REPEAT></SKIN>",
+       "v20: line 1: variables expand to more than 67108864 characters in this skin; reading stopped."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    log.Clear();
+    longest = 0;
+    seen = 0;
+    EXPECT_FALSE(ParseSkin(c.skin));
+    EXPECT_GE(CountMessages(log, IMessageLog::kError, c.message), 1) << testing::PrintToString(Messages(log));
+    EXPECT_LE(longest, static_cast<std::size_t>(CExpansionBudget::kMaxLength));
+    EXPECT_GT(seen, 0);
+  }
+  // The same value used 61 times stays within the work (its own making took
+  // about two of the 64 MiB).
+  log.Clear();
+  EXPECT_TRUE(ParseSkin("<SKIN>" + DoublingVariables(20) + "<REPEAT count='61'><E a='$v20$'/></REPEAT></SKIN>"))
+      << testing::PrintToString(Messages(log));
+  EXPECT_EQ(longest, std::size_t{1} << 20);
 }

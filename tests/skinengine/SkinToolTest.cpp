@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TempDir.h"
@@ -22,7 +27,11 @@ namespace {
 const std::string kData = std::string(ORRIN_SKIN_TEST_DATA) + "/tool";
 
 struct CRun {
+  // -1 when the tool did not exit (a signal ended it).
   int exitCode = -1;
+  int signal = 0;
+  bool timedOut = false;
+  double seconds = 0.0;
   std::string out;
   std::string err;
 };
@@ -34,15 +43,17 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// Runs the tool with the arguments (no shell), from the test data folder.
-CRun RunTool(const std::vector<std::string>& arguments) {
+// Runs the tool with the arguments (no shell), from the test data folder (or
+// the folder given); a run that takes longer than the limit is killed.
+CRun RunTool(const std::vector<std::string>& arguments, const std::string& folderName = kData,
+             double limitSeconds = 300.0) {
   OrrinTest::CTempDir folder;
   const std::string out = folder.File("out"), err = folder.File("err");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, kData.c_str());
+  posix_spawn_file_actions_addchdir_np(&actions, folderName.c_str());
   std::vector<char*> argv{const_cast<char*>(ORRIN_SKIN_TOOL)};
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -55,8 +66,20 @@ CRun RunTool(const std::vector<std::string>& arguments) {
   if (spawned != 0)
     return run;
   int status = 0;
-  waitpid(child, &status, 0);
+  const auto start = std::chrono::steady_clock::now();
+  const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (elapsed() > limitSeconds) {
+      run.timedOut = true;
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  run.seconds = elapsed();
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   run.out = ReadAll(out);
   run.err = ReadAll(err);
   return run;
@@ -250,4 +273,41 @@ TEST(SkinTool, PluginOptionsAreCheckedAndALibraryThatDoesNotLoadIsReported) {
   const CRun model = RunTool({"check", "--plugin", "model.xml"});
   EXPECT_EQ(2, model.exitCode);
   EXPECT_NE(std::string::npos, model.err.find("--plugin reads skins")) << model.err;
+}
+
+// A FIFO named as the file is refused, as includes, images and fonts refuse
+// one: it is never opened for reading (which would wait for a writer).
+TEST(SkinTool, AFifoAsTheFileIsRefusedAtOnce) {
+  OrrinTest::CTempDir folder;
+  ASSERT_EQ(0, mkfifo(folder.File("skin.xml").c_str(), 0600));
+  for (const char* command : {"check", "model", "expand"}) {
+    SCOPED_TRACE(command);
+    const CRun run = RunTool({command, folder.File("skin.xml")}, kData, 30.0);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(1, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, (run.out + run.err).find("skin.xml: not read, it is not a regular file"))
+        << run.out << run.err;
+  }
+}
+
+// The hostile skins of the whole engine (tests/data/skins/hostile-engine):
+// checked and drawn, each ends by itself, within seconds, with its report.
+TEST(SkinTool, HostileSkinsEndWithAReport) {
+  const std::string corpus = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-engine";
+  OrrinTest::CTempDir folder;
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    const std::string file = entry.path().filename().string();
+    SCOPED_TRACE(file);
+    ++files;
+    const CRun check = RunTool({"check", file}, corpus, 60.0);
+    EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 1) << "signal " << check.signal << "\n" << check.out;
+    EXPECT_FALSE(check.timedOut);
+    EXPECT_NE(std::string::npos, check.out.find(check.exitCode == 0 ? "parse succeeded: " : "parse failed: "))
+        << check.out;
+    const CRun render = RunTool({"render", "--size", "120x80", "--out", folder.File("out.png"), file}, corpus, 60.0);
+    EXPECT_TRUE(render.exitCode == 0 || render.exitCode == 1) << "signal " << render.signal << "\n" << render.out;
+    EXPECT_FALSE(render.timedOut);
+  }
+  EXPECT_GE(files, 10);
 }

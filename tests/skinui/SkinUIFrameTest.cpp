@@ -11,6 +11,7 @@
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/MessageLog.h"
+#include "gui/ContainerWidgets.h"
 #include "gui/Interfaces.h"
 #include "gui/layout/GroupLayout.h"
 #include "support/SkinParsing.h"
@@ -271,4 +272,36 @@ TEST(SkinUIFrame, CapturesAreCountedOverSources) {
   EXPECT_FALSE(data.IsCaptured());
   data.GetCaptureEventProvider().RemoveListener(&onCapture);
   data.GetReleaseEventProvider().RemoveListener(&onRelease);
+}
+
+namespace {
+// A native widget that notes whether it was told to update itself.
+class CAutoUpdateWitness : public GUI::CCustomWidget {
+public:
+  void SetAutoUpdate(bool autoUpdate) override {
+    told = autoUpdate;
+    CCustomWidget::SetAutoUpdate(autoUpdate);
+  }
+  bool told = false;
+};
+} // namespace
+
+// The value a skin inherits from its enclosing skins switches its native
+// widgets to updating themselves once it is above 1.
+TEST(SkinUIFrame, AnInheritedValueAbove1MakesNativeWidgetsUpdateThemselves) {
+  const struct {
+    int inherited;
+    bool autoUpdate;
+  } cases[] = {{0, false}, {1, false}, {2, true}, {7, true}, {-3, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.inherited);
+    CMemMessageLog log;
+    CGUISkinData data(nullptr, nullptr, &log);
+    data.SetInheritedValue(c.inherited);
+    CSkinParser parser(&log);
+    CSkinUIElementsHandler handler(data, &parser, &log, nullptr, nullptr);
+    CAutoUpdateWitness widget;
+    EXPECT_TRUE(handler.ReadNativeWidgetAttributes(widget, OrrinTest::MakeAttributes({{"offscreen_type", "card"}})));
+    EXPECT_EQ(widget.told, c.autoUpdate);
+  }
 }

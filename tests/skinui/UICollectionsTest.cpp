@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <deque>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
 #include "core/MessageLog.h"
 #include "datamodel/CaptureObjects.h"
+#include "gui/LightWidgets.h"
 #include "gui/layout/GroupLayout.h"
+#include "gui/layout/TableLayout.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
 
@@ -40,18 +44,72 @@ bool BuildMark(CSkinUIElementsHandler& handler, const IConstNamedAttributes& att
   return true;
 }
 
-// A stand-in for a layout element: its children go into the test's root cell.
+// A stand-in for a layout element: its children go into the test's root cell,
+// their native widgets into the test's light parent.
 Layout::IGroupLayoutCell* g_root = nullptr;
+GUI::ILightWidget* g_lightParent = nullptr;
 
 bool BuildRoot(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   handler.PushCell(g_root);
+  handler.PushWidgetPair(nullptr, g_lightParent);
   return true;
 }
 
+// A stand-in for a native widget element: its widget queues its opening. The
+// widgets live in a pool of the test's, so that an opening that runs for a
+// widget its skin has dropped is seen (as "dropped ...") instead of reaching
+// freed memory.
+struct CNativeStandIn : GUI::IChildCreate {
+  std::string text;
+  bool dropped = false;
+  bool Create(GUI::IWindow&) override { return Opened(); }
+  bool Create(GUI::IWidget&) override { return Opened(); }
+  bool Create(GUI::ILightWidget&) override { return Opened(); }
+  bool Opened();
+};
+std::deque<CNativeStandIn> g_natives;
+std::vector<std::string> g_opened;
+
+bool CNativeStandIn::Opened() {
+  g_opened.push_back(dropped ? "dropped " + text : text);
+  return true;
+}
+
+// What the skin data deletes in place of the widget.
+struct CDropNative : Core::IDestroy {
+  explicit CDropNative(CNativeStandIn& widget) : widget(widget) {}
+  ~CDropNative() override { widget.dropped = true; }
+  CNativeStandIn& widget;
+};
+
+bool BuildNative(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  const char* text = attributes.GetValue("text");
+  CNativeStandIn& widget = g_natives.emplace_back();
+  widget.text = text ? text : "";
+  handler.GetSkinUI().AddOwnedObject(new CDropNative(widget));
+  handler.QueueOpenWidget(widget);
+  handler.PushTextAttributes(attributes);
+  handler.PushWidgetPair(nullptr, nullptr);
+  return true;
+}
+
+Layout::CTableLayoutCell* g_table = nullptr;
+
+bool BuildTable(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  const bool built = handler.OnTable(attributes);
+  g_table = handler.GetParentTable();
+  return built;
+}
+
+bool BuildTableRow(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+  return handler.OnTableRow(attributes);
+}
+
 struct CUICollections : ::testing::Test {
-  // Outlives the skin, as a window's cells outlive its model.
+  // Outlive the skin, as a window's cells and widgets outlive its model.
   Layout::CGroupLayoutCell root{Graphics::C2DSize(100, 100)};
+  GUI::LightWidgets::CGraphicsLightWidget lightParent{nullptr};
   CoreUtilities::CMemMessageLog log;
   CWindowlessSkinWindow window{nullptr, &log};
   CSkinParser parser{&log};
@@ -60,13 +118,20 @@ struct CUICollections : ::testing::Test {
 
   void SetUp() override {
     g_built.clear();
+    g_opened.clear();
+    g_natives.clear();
     g_root = &root;
+    g_lightParent = &lightParent;
     SetSkinElementBuilder("TEXT", &BuildMark);
     SetSkinElementBuilder("ROW", &BuildRoot);
+    SetSkinElementBuilder("TEXT_EDIT_BOX", &BuildNative);
+    SetSkinElementBuilder("TABLE", &BuildTable);
+    SetSkinElementBuilder("TABLE_ROW", &BuildTableRow);
   }
   void TearDown() override {
-    SetSkinElementBuilder("TEXT", nullptr);
-    SetSkinElementBuilder("ROW", nullptr);
+    window.GetSkinData().Unload();
+    for (const char* element : {"TEXT", "ROW", "TEXT_EDIT_BOX", "TABLE", "TABLE_ROW"})
+      SetSkinElementBuilder(element, nullptr);
   }
 
   bool Load(const char* text) {
@@ -124,4 +189,123 @@ TEST_F(CUICollections, AnItemsErrorsReachTheSkinsLog) {
   // The parse itself succeeds; the error in the log makes a window reject the skin.
   Load(R"(<SKIN><COLLECTION id="c" count="1"><PARAM_LINK from="none" to="x"/></COLLECTION></SKIN>)");
   EXPECT_GE(OrrinTest::CountMessages(log, 0, "none: Unknown identifier (object does not exist)."), 1);
+}
+
+// Native widgets queue their opening until the widgets are built: an item
+// that a link in the MODEL section destroys before then takes its openings
+// along, and an item that it adds queues its own; the openings run once, in
+// the order of the items.
+TEST_F(CUICollections, CountsChangedByTheLinkingOpenTheWidgetsOfTheItemsThatAreLeft) {
+  const struct {
+    const char* name;
+    const char* skin;
+    std::vector<std::string> opened;
+  } cases[] = {
+      {"shrunk", R"(<SKIN><ROW>
+         <COLLECTION id="c" count="4"><TEXT_EDIT_BOX text="$item_id$"/></COLLECTION></ROW>
+         <MODEL><PARAM id="n" default="1" max="10"/><PARAM_LINK from="n" to="c.count"/></MODEL></SKIN>)",
+       {"c[0]"}},
+      {"grown", R"(<SKIN><ROW>
+         <COLLECTION id="c" count="1"><TEXT_EDIT_BOX text="$item_id$"/></COLLECTION></ROW>
+         <MODEL><PARAM id="n" default="3" max="10"/><PARAM_LINK from="n" to="c.count"/></MODEL></SKIN>)",
+       {"c[0]", "c[1]", "c[2]"}},
+      {"nested and shrunk at both levels", R"(<SKIN><ROW>
+         <COLLECTION id="c" count="3"><TEXT_EDIT_BOX text="$item_id$"/>
+           <COLLECTION id="$item_id$.d" count="3" item_name="sub"><TEXT_EDIT_BOX text="$sub$"/></COLLECTION>
+         </COLLECTION></ROW>
+         <MODEL><PARAM id="n" default="2" max="10"/><PARAM id="m" default="1" max="10"/>
+           <PARAM_LINK from="n" to="c.count"/><PARAM_LINK from="m" to="c[0].d.count"/></MODEL></SKIN>)",
+       {"c[0]", "c[0].d[0]", "c[1]", "c[1].d[0]", "c[1].d[1]", "c[1].d[2]"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.GetSkinData().Unload();
+    factory.ResetState();
+    g_opened.clear();
+    ASSERT_TRUE(Load(c.skin)) << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(g_opened, c.opened);
+  }
+  // Once the widgets are built, an item opens its own at once.
+  DataModel::ICollection* items = Collection("c");
+  ASSERT_NE(items, nullptr);
+  g_opened.clear();
+  items->SetCount(3);
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"c[2]", "c[2].d[0]", "c[2].d[1]", "c[2].d[2]"}));
+  items->SetCount(1);
+  g_opened.clear();
+  items->SetCount(2);
+  EXPECT_EQ(g_opened, (std::vector<std::string>{"c[1]", "c[1].d[0]", "c[1].d[1]", "c[1].d[2]"}));
+}
+
+// The rows an item adds to a table of the skin go with the item.
+TEST_F(CUICollections, TableRowsOfAnItemGoWithIt) {
+  ASSERT_TRUE(Load(R"(<SKIN><ROW><TABLE>
+    <TABLE_ROW><TEXT text="head"/></TABLE_ROW>
+    <COLLECTION id="rows" count="3"><TABLE_ROW/><TEXT text="$item_id$.a"/><TEXT text="$item_id$.b"/></COLLECTION>
+  </TABLE></ROW>
+  <MODEL><PARAM id="n" default="2" max="10"/><PARAM_LINK from="n" to="rows.count"/></MODEL></SKIN>)"))
+      << testing::PrintToString(OrrinTest::Messages(log));
+  Layout::CTableLayoutCell* table = g_table;
+  ASSERT_NE(table, nullptr);
+  ASSERT_TRUE(root.HasChild(table));
+  // The head row and one row per item (the third went in the linking).
+  EXPECT_EQ(table->GetRowCount(), 3);
+  DataModel::ICollection* rows = Collection("rows");
+  ASSERT_NE(rows, nullptr);
+  rows->SetCount(0);
+  EXPECT_EQ(table->GetRowCount(), 1);
+  rows->SetCount(4);
+  EXPECT_EQ(table->GetRowCount(), 5);
+  rows->SetCount(1);
+  EXPECT_EQ(table->GetRowCount(), 2);
+}
+
+// Collections of the SKIN section are bounded as the model's are: what their
+// items may cost in all (nested ones included) and how deep they may nest. A
+// skin past either ends soon, with an error naming the first item that is
+// not built.
+TEST_F(CUICollections, ItemsPastTheBudgetsAreNotBuiltAndReported) {
+  std::string deep = R"(<TEXT text="$item_id$"/>)";
+  for (int level = CCollectionItemsContext::kMaxBuildDepth + 4; level > 0; --level)
+    deep = "<COLLECTION id=\"L" + std::to_string(level) + (level > 1 ? "$item_id$" : "") + "\" count=\"1\">" + deep +
+           "</COLLECTION>";
+  const struct {
+    const char* name;
+    std::string body;
+    const char* message;
+  } cases[] = {
+      {"two nested collections of 4096 items",
+       R"(<COLLECTION id="a" count="4096"><COLLECTION id="$item_id$.b" count="4096"><TEXT text="$item_id$"/>
+          </COLLECTION></COLLECTION>)",
+       "]: the item is not built (the collection items of this model take too many steps to build)"},
+      {"collections nested too deep", deep,
+       "]: the item is not built (collections inside collection items nest too deep)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.GetSkinData().Unload();
+    factory.ResetState();
+    log.Clear();
+    const auto start = std::chrono::steady_clock::now();
+    Load(("<SKIN><ROW>" + c.body + "</ROW></SKIN>").c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(OrrinTest::CountMessages(log, Core::IMessageLog::kError, c.message), 1)
+        << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_LT(seconds, 60.0);
+    EXPECT_LE(static_cast<long long>(g_built.size()),
+              CCollectionItemsContext::kStepBudget / CSkinUICollectionItemFactory::kItemCost);
+  }
+  // The items' costs go back when they go: the budget serves again.
+  window.GetSkinData().Unload();
+  factory.ResetState();
+  log.Clear();
+  g_built.clear();
+  ASSERT_TRUE(Load(R"(<SKIN><ROW><COLLECTION id="c" count="900"><TEXT text="$item_id$"/></COLLECTION></ROW></SKIN>)"));
+  EXPECT_EQ(g_built.size(), 900u);
+  DataModel::ICollection* items = Collection("c");
+  ASSERT_NE(items, nullptr);
+  items->SetCount(0);
+  items->SetCount(900);
+  EXPECT_EQ(g_built.size(), 1800u);
+  EXPECT_EQ(OrrinTest::CountMessages(log, Core::IMessageLog::kError, "not built"), 0);
 }
