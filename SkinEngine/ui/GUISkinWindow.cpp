@@ -65,6 +65,12 @@ CGUISkinWindow::CGUISkinWindow()
   m_data.GetReleaseEventProvider().AddListener(m_releaseListener);
 }
 
+void CGUISkinWindow::OnStateChanged() {
+  m_stateChangedDuringCapture = true;
+  if (m_stateChangedCommand)
+    m_stateChangedCommand->Execute();
+}
+
 CGUISkinWindow::~CGUISkinWindow() {
   m_data.GetCaptureEventProvider().RemoveListener(&m_captureListener);
   m_data.GetReleaseEventProvider().RemoveListener(&m_releaseListener);

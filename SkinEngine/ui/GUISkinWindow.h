@@ -57,6 +57,10 @@ public:
   Core::IEventProvider& GetModelChangedEventProvider() { return m_modelChanged; }
   // Run by a right click, or a left click with Ctrl held (not owned).
   void SetContextCommand(Core::ICommand* command) { m_contextCommand = command; }
+  // Run when an object whose value the skin's state keeps changes, except
+  // while a kept state is applied (loads and restores); the owner records
+  // an edit made in the skin with it (not owned).
+  void SetStateChangedCommand(Core::ICommand* command) { m_stateChangedCommand = command; }
   Layout::ILayoutCell* GetRootCell() const { return m_rootCell; }
   CGUISkinData& GetSkinData() { return m_data; }
   // The variables both passes of the next loads start from (the defines of
@@ -130,7 +134,7 @@ private:
   void OnModelChanged();
   // The window's size given by its owner: the skin's layout follows it.
   void FollowSize(const Graphics::C2DSize& size);
-  void OnStateChanged() { m_stateChangedDuringCapture = true; }
+  void OnStateChanged();
   void OnCapture() { m_stateChangedDuringCapture = false; }
   void OnRelease() { m_stateChangedDuringCapture = false; }
 
@@ -162,6 +166,7 @@ private:
   float m_opacity = 1.0f;
   bool m_wasLayered = false;
   Core::ICommand* m_contextCommand = nullptr;
+  Core::ICommand* m_stateChangedCommand = nullptr;
   mutable CSkinModel::CState m_keptState;
   IParseReportSink* m_reportSink = nullptr;
   CEvents m_events{*this, CCustomWidget::GetEventsTarget()};

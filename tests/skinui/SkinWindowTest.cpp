@@ -245,3 +245,27 @@ TEST_F(SkinWindow, TheParseReportIsAMessageBoxOwnedByTheTopLevelWindow) {
   EXPECT_NE(boxes[0].text.find("nothing"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(boxes[0].type & P::MB_ICONHAND, P::MB_ICONHAND);
 }
+
+// The owner learns of every change of a value the skin's state keeps, but
+// not of the changes that applying a kept state makes (a load or a restore).
+TEST_F(SkinWindow, TheStateChangedCommandRunsForEditsNotForRestores) {
+  CCount changes;
+  window.SetStateChangedCommand(&changes);
+  const std::string path = Write(kSkin);
+  Serialization::CMemDataObject saved;
+  ASSERT_TRUE(window.Serialize(saved));
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host()));
+  EXPECT_EQ(changes.n, 0) << "the load applies the kept state";
+  Gain()->SetValue(0.5f);
+  EXPECT_EQ(changes.n, 1);
+  Gain()->SetValue(0.5f);
+  EXPECT_EQ(changes.n, 1) << "no change";
+  ASSERT_TRUE(window.DeSerialize(saved));
+  EXPECT_FLOAT_EQ(Gain()->GetValue(), 0.25f);
+  EXPECT_EQ(changes.n, 1) << "a restore is no edit";
+  Gain()->SetValue(1.0f);
+  EXPECT_EQ(changes.n, 2);
+  window.SetStateChangedCommand(nullptr);
+  Gain()->SetValue(0.0f);
+  EXPECT_EQ(changes.n, 2);
+}
