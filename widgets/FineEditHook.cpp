@@ -34,6 +34,10 @@ bool IsParamStepOrEditKey(const GUI::IKeyEvent& event) {
   }
 }
 
+bool IsStepCharacter(const GUI::IKeyEvent& event) {
+  return event.GetKey() == GUI::kKeyNone && (event.GetCharacter() == '+' || event.GetCharacter() == '-');
+}
+
 void CFineEditDialogHolder::Open(Controls::IParamControl& control, GUI::ILightWidget& widget,
                                  const Core::C2DPoint& point) {
   m_dialog.reset();

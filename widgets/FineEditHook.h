@@ -35,6 +35,10 @@ IFineEditDialogFactory* GetFineEditDialogFactory();
 // step, '+' and '-' step, 'D' sets the default and 'E' opens the fine-edit
 // dialog (either case).
 bool IsParamStepOrEditKey(const GUI::IKeyEvent& event);
+// The characters '+' and '-': a whole step each, whether or not Shift was
+// needed to type them (Shift makes only the arrows, page keys, drags and the
+// wheel fine).
+bool IsStepCharacter(const GUI::IKeyEvent& event);
 
 // The dialog one input handler opened last: opening the next one closes it,
 // and so does the holder's end.
