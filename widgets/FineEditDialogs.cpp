@@ -1,5 +1,9 @@
 #include "widgets/FineEditDialogs.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "graphics/SurfaceText.h"
 #include "gui/WindowHelpers.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -15,11 +19,16 @@ Layout::CLayoutOptions DefaultOptions() { return Layout::CLayoutOptions(); }
 
 // ---- CFineEditDialogBase ----
 
-CFineEditDialogBase::CFineEditDialogBase(Widgets::CTextEditBoxBase& editBox) : m_editBox(editBox) {}
+CFineEditDialogBase::CFineEditDialogBase(Widgets::CTextEditBoxBase& editBox) : m_editBox(editBox) {
+  // The window fits what it shows; it has nothing to show at another size.
+  SetResizable(false);
+}
 
 CFineEditDialogBase::~CFineEditDialogBase() = default;
 
 void CFineEditDialogBase::DestroyWhileWhole() {
+  // Deleted, not ended by the user: the focus is nobody's to give back.
+  m_focusReturn = nullptr;
   if (IsCreated())
     Destroy();
   DetachCommands();
@@ -28,13 +37,42 @@ void CFineEditDialogBase::DestroyWhileWhole() {
 
 void CFineEditDialogBase::DetachCommands() {
   m_editBox.GetFocusChangedEventProvider().RemoveListener(&m_closeCommand);
-  m_editBox.GetEnteredEventProvider().RemoveListener(&m_closeCommand);
+  m_editBox.GetEnteredEventProvider().RemoveListener(&m_enteredCommand);
   GetFocusChangedEventProvider().RemoveListener(&m_windowFocusCommand);
 }
 
 void CFineEditDialogBase::Close() {
   if (IsCreated())
     Destroy();
+}
+
+void CFineEditDialogBase::OnEditFocusChanged() {
+  if (!m_editBox.HasFocus())
+    Close();
+}
+
+void CFineEditDialogBase::OnEntered() {
+  if (!IsCreated())
+    return;
+  Destroy();
+  GiveFocusBack();
+}
+
+void CFineEditDialogBase::ProcessMessage(INativeEvent& event) {
+  // Escape reaches the window from the edit box and destroys it there.
+  const bool escape = event.GetMessage() == Platform::WM_KEYDOWN &&
+                      TranslateVirtualKey(int(event.GetWParam())) == kKeyEscape && GetCloseOnEscape();
+  CFrameWindow::ProcessMessage(event);
+  if (escape && !IsCreated())
+    GiveFocusBack();
+}
+
+void CFineEditDialogBase::GiveFocusBack() {
+  // Once: the window is gone, and with it what its focus could still do.
+  IObject* target = m_focusReturn;
+  m_focusReturn = nullptr;
+  if (target)
+    target->SetFocus(true);
 }
 
 void CFineEditDialogBase::OnWindowFocusChanged() {
@@ -86,7 +124,7 @@ void CFineEditDialogBase::EndCreation() {
   m_contentCell->UpdateLayout();
   m_editBox.SetFocus(true);
   m_editBox.GetFocusChangedEventProvider().AddListener(m_closeCommand);
-  m_editBox.GetEnteredEventProvider().AddListener(m_closeCommand);
+  m_editBox.GetEnteredEventProvider().AddListener(m_enteredCommand);
   GetFocusChangedEventProvider().AddListener(m_windowFocusCommand);
 }
 
@@ -118,9 +156,10 @@ bool CGUISysParamFineEditDialog::OnCreate() {
   if (!MakeContentCell())
     return false;
   Objects::CParamDataToText& converter = m_editBox.GetTextControl().GetConverter();
-  converter.SetContent("{value}");
-  if (m_control.GetParamInfo().GetType() == Objects::kParamTypeContinuous)
-    converter.SetValueFormat("%f");
+  // The value as the parameter's own text gives it (its unit beside it); the
+  // number alone for a parameter without a text of its own.
+  converter.SetContent(m_control.GetParamInfo().GetValueToText() ? "{text_value}" : "{value}");
+  FitEditBox();
   AddToContent(m_editBox);
   m_editBox.SelectAll();
   m_unitLabel.GetTextViewer().GetConverter().SetContent("{unit}");
@@ -133,6 +172,27 @@ bool CGUISysParamFineEditDialog::OnCreate() {
 }
 
 void CGUISysParamFineEditDialog::OnDestroy() { m_control.Release(); }
+
+void CGUISysParamFineEditDialog::FitEditBox() {
+  // The edit box's frame and text margins on both sides, and the caret.
+  constexpr int kFrameWidth = 11;
+  constexpr int kFrameHeight = 8;
+  constexpr int kMinTextWidth = 24;
+  const Objects::CParamDataToText& converter = m_editBox.GetTextControl().GetConverter();
+  const Objects::IConstParamInfo& info = m_control.GetParamInfo();
+  const Graphics::CTextFormat line(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kTop,
+                                   Graphics::CTextFormat::kLeft);
+  C2DSize text(kMinTextWidth, 0);
+  for (const float value : {m_control.GetEditableParam().GetValue(), info.GetMin(), info.GetMax()}) {
+    char* made = nullptr;
+    converter.ToText(value, made);
+    const std::unique_ptr<char[]> held(made);
+    const C2DSize size = Graphics::MeasureText(held.get() && *held.get() ? held.get() : "0", line, 0);
+    text.width = std::max(text.width, size.width);
+    text.height = std::max(text.height, size.height);
+  }
+  m_editBox.SetSize(C2DSize(text.width + kFrameWidth, text.height + kFrameHeight));
+}
 
 void CGUISysParamFineEditDialog::OnParamInfoChanged() {
   m_unitLabel.GetTextViewer().Connect(m_control.GetParam());

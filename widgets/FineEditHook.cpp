@@ -45,6 +45,8 @@ void CFineEditDialogHolder::Open(Controls::IParamControl& control, GUI::ILightWi
     return;
   const Core::C2DPoint screen = GUI::WidgetClientToScreen(point, widget);
   m_dialog.reset(g_factory->OpenFineEditDialog(control, widget.GetTopLevelWindowHandle(), screen));
+  if (m_dialog)
+    m_dialog->ReturnFocusTo(&widget);
 }
 
 } // namespace Orrin::DataModel::GUIWidgets

@@ -14,6 +14,10 @@ namespace Orrin::DataModel::GUIWidgets {
 // An open dialog; deleting it closes it.
 class IFineEditDialog {
 public:
+  // When the user ends the dialog with Enter or Escape, the keyboard focus
+  // goes back to the target (the widget that opened it; not owned, null:
+  // nowhere in particular). Deleting the dialog gives nothing back.
+  virtual void ReturnFocusTo(GUI::IObject* target) { (void)target; }
   virtual ~IFineEditDialog() = default;
 };
 
