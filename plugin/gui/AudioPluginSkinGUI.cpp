@@ -146,9 +146,12 @@ void CAudioPluginSkinGUI::CreateUndoRedo() {
     return;
   m_undoAction = CreateUndoAction(m_skinWindow.GetThreadInvoker(), *history);
   m_redoAction = CreateRedoAction(m_skinWindow.GetThreadInvoker(), *history);
+  // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y in the editor.
+  m_skinWindow.SetUndoCommands(m_undoAction.get(), m_redoAction.get());
 }
 
 void CAudioPluginSkinGUI::DeleteUndoRedo() {
+  m_skinWindow.SetUndoCommands(nullptr, nullptr);
   m_redoAction.reset();
   m_undoAction.reset();
 }

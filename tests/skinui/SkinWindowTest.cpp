@@ -269,3 +269,45 @@ TEST_F(SkinWindow, TheStateChangedCommandRunsForEditsNotForRestores) {
   Gain()->SetValue(0.0f);
   EXPECT_EQ(changes.n, 2);
 }
+
+// The undo and redo keys while the skin has the keyboard focus; other
+// combinations, and the keys without commands, are not taken.
+TEST_F(SkinWindow, CtrlZAndCtrlYRunTheUndoAndRedoCommands) {
+  const std::string path = Write(kSkin);
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host()));
+  CCount undo, redo;
+  window.SetUndoCommands(&undo, &redo);
+  P::SetFocus(window.GetHandle());
+  P::CScriptedInput input;
+  const struct {
+    std::vector<int> modifiers;
+    int key;
+    int undos, redos;
+  } cases[] = {
+      {{P::VK_CONTROL}, 'Z', 1, 0},
+      {{P::VK_CONTROL, P::VK_SHIFT}, 'Z', 0, 1},
+      {{P::VK_CONTROL}, 'Y', 0, 1},
+      {{P::VK_CONTROL, P::VK_MENU}, 'Z', 0, 0},
+      {{P::VK_CONTROL, P::VK_SHIFT}, 'Y', 0, 0},
+      {{}, 'Z', 0, 0},
+      {{P::VK_SHIFT}, 'Y', 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.modifiers) + " " + char(c.key));
+    undo.n = redo.n = 0;
+    for (const int modifier : c.modifiers)
+      input.KeyDown(modifier);
+    input.Key(c.key);
+    for (auto it = c.modifiers.rbegin(); it != c.modifiers.rend(); ++it)
+      input.KeyUp(*it);
+    P::PumpUntilIdle();
+    EXPECT_EQ(undo.n, c.undos);
+    EXPECT_EQ(redo.n, c.redos);
+  }
+  window.SetUndoCommands(nullptr, nullptr);
+  undo.n = 0;
+  input.KeyDown(P::VK_CONTROL);
+  input.Key('Z');
+  input.KeyUp(P::VK_CONTROL);
+  EXPECT_EQ(undo.n, 0);
+}

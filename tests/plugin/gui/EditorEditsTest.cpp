@@ -139,3 +139,61 @@ TEST_F(EditorEdits, ALampClickAfterAnUndoClearsRedo) {
 }
 
 } // namespace
+
+namespace {
+
+// Ctrl with a key, as the user presses them.
+void PressWithControl(P::CScriptedInput& input, int key, bool shift = false) {
+  input.KeyDown(P::VK_CONTROL);
+  if (shift)
+    input.KeyDown(P::VK_SHIFT);
+  input.Key(key);
+  if (shift)
+    input.KeyUp(P::VK_SHIFT);
+  input.KeyUp(P::VK_CONTROL);
+  P::PumpUntilIdle();
+}
+
+// Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo: with the focus on a knob of
+// the editor (the pointer over it) and on the editor's background.
+TEST_F(EditorEdits, CtrlZUndoesCtrlShiftZAndCtrlYRedo) {
+  DragKnobUp(15);
+  const float dragged = Gain();
+  ClickLamp();
+  ASSERT_EQ(Lamp(), 1.0f);
+  // The pointer over the knob: the knob has the keys.
+  input.MoveTo(Skin(), kKnob);
+  ASSERT_NE(P::GetFocus(), nullptr);
+  ASSERT_TRUE(P::GetFocus() == Skin() || P::IsChild(Skin(), P::GetFocus()));
+  PressWithControl(input, 'Z');
+  EXPECT_EQ(Lamp(), 0.0f);
+  EXPECT_FLOAT_EQ(Gain(), dragged);
+  PressWithControl(input, 'Z');
+  EXPECT_FLOAT_EQ(Gain(), 1.0f);
+  PressWithControl(input, 'Z', true);
+  EXPECT_FLOAT_EQ(Gain(), dragged);
+  EXPECT_EQ(Lamp(), 0.0f);
+  // The editor's window itself.
+  P::SetFocus(Skin());
+  PressWithControl(input, 'Y');
+  EXPECT_EQ(Lamp(), 1.0f);
+  EXPECT_FALSE(History().CanRedo());
+  PressWithControl(input, 'Z');
+  EXPECT_EQ(Lamp(), 0.0f);
+  // Nothing else of the keys changed the knob.
+  EXPECT_FLOAT_EQ(Gain(), dragged);
+}
+
+// Outside the editor the keys are someone else's.
+TEST_F(EditorEdits, TheKeysUndoNothingWhileAnotherWindowHasTheFocus) {
+  ClickLamp();
+  ASSERT_EQ(Lamp(), 1.0f);
+  const P::HWND other = CreateTop(P::RECT{400, 400, 500, 500});
+  input.Click(other, P::POINT{10, 10});
+  ASSERT_EQ(P::GetFocus(), other);
+  PressWithControl(input, 'Z');
+  EXPECT_EQ(Lamp(), 1.0f);
+  EXPECT_TRUE(History().CanUndo());
+}
+
+} // namespace
