@@ -142,8 +142,10 @@ TEST_F(EditorEdits, ALampClickAfterAnUndoClearsRedo) {
 
 namespace {
 
-// Ctrl with a key, as the user presses them.
+// Ctrl with a key, as the user presses them: all of them down and up before
+// the editor's thread has handled the first.
 void PressWithControl(P::CScriptedInput& input, int key, bool shift = false) {
+  input.SetAutoPump(false);
   input.KeyDown(P::VK_CONTROL);
   if (shift)
     input.KeyDown(P::VK_SHIFT);
@@ -151,6 +153,7 @@ void PressWithControl(P::CScriptedInput& input, int key, bool shift = false) {
   if (shift)
     input.KeyUp(P::VK_SHIFT);
   input.KeyUp(P::VK_CONTROL);
+  input.SetAutoPump(true);
   P::PumpUntilIdle();
 }
 
