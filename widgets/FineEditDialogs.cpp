@@ -15,6 +15,20 @@ namespace {
 
 Layout::CLayoutOptions DefaultOptions() { return Layout::CLayoutOptions(); }
 
+// The space left and right of the content (no glyph touches the frame) and
+// between its parts.
+constexpr int kContentMargin = 3;
+constexpr int kContentSpacing = 2;
+// What the caption needs beside its title: the window's icon and buttons
+// (a window manager may show all three), and their gaps.
+constexpr int kCaptionRoom = 84;
+
+const Graphics::CTextFormat& LineFormat() {
+  static const Graphics::CTextFormat line(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kTop,
+                                          Graphics::CTextFormat::kLeft);
+  return line;
+}
+
 } // namespace
 
 // ---- CFineEditDialogBase ----
@@ -89,6 +103,12 @@ void CFineEditDialogBase::OnWindowFocusChanged() {
 
 void CFineEditDialogBase::DestroyFromPost() { Close(); }
 
+int CFineEditDialogBase::TitleWidth() {
+  const char* title = GetTitle();
+  // Captions often use a bold font: a quarter wider than the text font.
+  return Graphics::MeasureText(title ? title : "", LineFormat(), 0).width * 5 / 4 + kCaptionRoom;
+}
+
 void CFineEditDialogBase::BeginCreation() {
   SetCloseOnEscape(true);
   DetachCommands();
@@ -98,7 +118,8 @@ bool CFineEditDialogBase::MakeContentCell() {
   IWidget* content = GetContentWidget();
   if (!content)
     return false;
-  m_contentCell = std::make_unique<CWidgetLayoutCell>(*content, 0, 0, 2, Layout::kLayoutHorizontal);
+  m_contentCell = std::make_unique<CWidgetLayoutCell>(*content, kContentMargin, 0, kContentSpacing,
+                                                      Layout::kLayoutHorizontal);
   m_contentCell->SetAutoWidth(true);
   m_contentCell->SetAutoHeight(true);
   return true;
@@ -159,13 +180,13 @@ bool CGUISysParamFineEditDialog::OnCreate() {
   // The value as the parameter's own text gives it (its unit beside it); the
   // number alone for a parameter without a text of its own.
   converter.SetContent(m_control.GetParamInfo().GetValueToText() ? "{text_value}" : "{value}");
-  FitEditBox();
-  AddToContent(m_editBox);
-  m_editBox.SelectAll();
   m_unitLabel.GetTextViewer().GetConverter().SetContent("{unit}");
   Graphics::CTextDrawer& unitDrawer = m_unitLabel.GetTextDrawer();
   unitDrawer.SetTransparent(true);
   unitDrawer.SetAutoSize(true, true);
+  FitEditBox();
+  AddToContent(m_editBox);
+  m_editBox.SelectAll();
   AddToContent(m_unitHost);
   EndCreation();
   return true;
@@ -180,18 +201,19 @@ void CGUISysParamFineEditDialog::FitEditBox() {
   constexpr int kMinTextWidth = 24;
   const Objects::CParamDataToText& converter = m_editBox.GetTextControl().GetConverter();
   const Objects::IConstParamInfo& info = m_control.GetParamInfo();
-  const Graphics::CTextFormat line(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kTop,
-                                   Graphics::CTextFormat::kLeft);
   C2DSize text(kMinTextWidth, 0);
   for (const float value : {m_control.GetEditableParam().GetValue(), info.GetMin(), info.GetMax()}) {
     char* made = nullptr;
     converter.ToText(value, made);
     const std::unique_ptr<char[]> held(made);
-    const C2DSize size = Graphics::MeasureText(held.get() && *held.get() ? held.get() : "0", line, 0);
+    const C2DSize size = Graphics::MeasureText(held.get() && *held.get() ? held.get() : "0", LineFormat(), 0);
     text.width = std::max(text.width, size.width);
     text.height = std::max(text.height, size.height);
   }
-  m_editBox.SetSize(C2DSize(text.width + kFrameWidth, text.height + kFrameHeight));
+  // Wider when the caption needs it to show the title whole.
+  const int beside = 2 * kContentMargin + kContentSpacing + m_unitLabel.GetTextDrawer().GetSize().width;
+  const int width = std::max(text.width + kFrameWidth, TitleWidth() - beside);
+  m_editBox.SetSize(C2DSize(width, text.height + kFrameHeight));
 }
 
 void CGUISysParamFineEditDialog::OnParamInfoChanged() {
@@ -212,6 +234,8 @@ bool CGUISysStringFineEditDialog::OnCreate() {
   SetTitle(m_string.GetInfo().GetName());
   if (!MakeContentCell())
     return false;
+  const C2DSize box = m_editBox.GetSize();
+  m_editBox.SetSize(C2DSize(std::max(box.width, TitleWidth() - 2 * kContentMargin), box.height));
   AddToContent(m_editBox);
   m_editBox.SelectAll();
   EndCreation();

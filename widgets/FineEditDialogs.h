@@ -70,6 +70,8 @@ protected:
   // Creates a native widget in the content widget and adds it to the group
   // in a vertical cell of its own.
   void AddToContent(GUI::CWidget& widget);
+  // The width the content needs for the caption to show the title whole.
+  int TitleWidth();
   // Lays the group out (the window takes its size), gives the edit box the
   // focus and attaches the closing commands.
   void EndCreation();

@@ -97,12 +97,29 @@ TEST_F(FineEditDialogs, TheKnobsDialogShowsTheValueAndUnitAtThePointer) {
 }
 
 // The window is as large as what it shows, at every value: the edit box
-// holds the longest text of the range, the unit sits whole beside it, and
-// there is no sizing border.
+// holds the longest text of the range, the unit sits whole beside it, three
+// pixels from the frame, the caption has room for the title, and there is
+// no sizing border.
 TEST_F(FineEditDialogs, TheWindowTakesTheSizeOfItsContent) {
-  for (const float value : {-6.0f, 24.0f, -24.0f}) {
-    SCOPED_TRACE(value);
-    m_param->SetValue(value);
+  const auto line = Orrin::Graphics::CTextFormat(Orrin::Graphics::CTextFormat::kSingleLine,
+                                                 Orrin::Graphics::CTextFormat::kTop,
+                                                 Orrin::Graphics::CTextFormat::kLeft);
+  const auto rectangleIn = [](P::HWND window, P::HWND child) {
+    P::RECT r{};
+    P::GetWindowRect(child, &r);
+    P::POINT corner{r.left, r.top};
+    P::ScreenToClient(window, &corner);
+    return C2DRectangle(corner.x, corner.y, r.right - r.left, r.bottom - r.top);
+  };
+  struct SCase {
+    const char* name;
+    float value;
+  };
+  for (const SCase& c : {SCase{"Gain", -6.0f}, SCase{"Gain", 24.0f}, SCase{"Gain", -24.0f},
+                         SCase{"Rel Threshold of the left channel", 0.0f}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+    m_param->GetInfo().SetName(c.name);
+    m_param->SetValue(c.value);
     Advance(1000);
     CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
     ASSERT_NE(dialog, nullptr);
@@ -110,24 +127,30 @@ TEST_F(FineEditDialogs, TheWindowTakesTheSizeOfItsContent) {
     EXPECT_EQ(P::GetWindowLong(window, P::GWL_STYLE) & (P::WS_THICKFRAME | P::WS_MAXIMIZEBOX), 0);
     P::RECT client{};
     P::GetClientRect(window, &client);
-    P::RECT box{};
-    P::GetWindowRect(dialog->GetEditBox().GetHandle(), &box);
-    P::POINT corner{box.left, box.top};
-    P::ScreenToClient(window, &corner);
-    const C2DRectangle edit(corner.x, corner.y, box.right - box.left, box.bottom - box.top);
-    const C2DSize unit = dialog->GetUnitLabel().GetSize();
-    // The edit box with the widest text of the range ("-24.00"), its frame
-    // and margins; the same box whatever the value.
-    const C2DSize widest = Orrin::Graphics::MeasureText(
-        "-24.00", Orrin::Graphics::CTextFormat(Orrin::Graphics::CTextFormat::kSingleLine, Orrin::Graphics::CTextFormat::kTop, Orrin::Graphics::CTextFormat::kLeft), 0);
+    const C2DRectangle edit = rectangleIn(window, dialog->GetEditBox().GetHandle());
+    P::HWND unitHost = nullptr;
+    for (P::HWND child = P::GetWindow(window, P::GW_CHILD); child; child = P::GetWindow(child, P::GW_HWNDNEXT))
+      if (child != dialog->GetEditBox().GetHandle())
+        unitHost = child;
+    ASSERT_NE(unitHost, nullptr);
+    const C2DRectangle unit = rectangleIn(window, unitHost);
+    // The edit box holds the widest text of the range ("-24.00") with its
+    // frame and margins.
+    const C2DSize widest = Orrin::Graphics::MeasureText("-24.00", line, 0);
     EXPECT_GE(edit.width, widest.width + 8);
-    EXPECT_LE(edit.width, widest.width + 16);
     EXPECT_GE(edit.height, widest.height + 4);
-    EXPECT_EQ(edit.x, 0);
+    EXPECT_EQ(edit.x, 3);
     EXPECT_EQ(edit.y, 0);
-    // Edit box, spacing, unit: the client area holds them and no more.
-    EXPECT_EQ(client.right, edit.width + 2 + unit.width);
+    // The unit right of it, whole, and three pixels from the frame.
+    EXPECT_EQ(unit.x, edit.x + edit.width + 2);
+    EXPECT_EQ(unit.width, dialog->GetUnitLabel().GetSize().width);
+    EXPECT_EQ(client.right, unit.x + unit.width + 3);
     EXPECT_EQ(client.bottom, std::max(edit.height, unit.height));
+    // The caption shows the title whole; the window is no wider than that
+    // or the content needs.
+    const int title = Orrin::Graphics::MeasureText(c.name, line, 0).width;
+    EXPECT_GE(client.right, title * 5 / 4 + 80);
+    EXPECT_LE(client.right, std::max(title * 5 / 4 + 84, 3 + widest.width + 16 + 2 + unit.width + 3));
     m_input.Key(P::VK_ESCAPE);
     P::PumpUntilIdle();
   }
