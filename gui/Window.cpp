@@ -489,6 +489,8 @@ bool CWindowBase::CreateTopLevelWindow(HWND parent, const char* classSuffix, int
   windowClass.lpszClassName = className.GetString();
   CWin32WindowClassManager::GetInstance().Register(windowClass);
   std::uint32_t style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  if (!IsResizable())
+    style &= ~std::uint32_t(WS_THICKFRAME | WS_MAXIMIZEBOX);
   if (GetVisible())
     style |= WS_VISIBLE;
   if (!IsEnabled())

@@ -154,6 +154,11 @@ public:
   CDefaultButtonManager& GetDefaultButtonManager() override { return m_defaultButtons; }
   void SetCloseOnEscape(bool close) override { m_closeOnEscape = close; }
   bool GetCloseOnEscape() const { return m_closeOnEscape; }
+  // Whether the user may resize the window (and maximize it): true at first.
+  // A window whose content has a size of its own (a dialog) is made without
+  // the sizing border; set before the window is made.
+  void SetResizable(bool resizable) { m_resizable = resizable; }
+  bool IsResizable() const { return m_resizable; }
 
   // Makes the client area exactly as large as the content widget.
   void FitToContent();
@@ -213,6 +218,7 @@ private:
   void StopListeningToContent();
   CDefaultButtonManager m_defaultButtons;
   bool m_closeOnEscape = false;
+  bool m_resizable = true;
 };
 
 class CWindowBase : public CWindowRoot {

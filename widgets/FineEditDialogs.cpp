@@ -1,5 +1,9 @@
 #include "widgets/FineEditDialogs.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "graphics/SurfaceText.h"
 #include "gui/WindowHelpers.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -11,15 +15,34 @@ namespace {
 
 Layout::CLayoutOptions DefaultOptions() { return Layout::CLayoutOptions(); }
 
+// The space left and right of the content (no glyph touches the frame) and
+// between its parts.
+constexpr int kContentMargin = 3;
+constexpr int kContentSpacing = 2;
+// What the caption needs beside its title: the window's icon and buttons
+// (a window manager may show all three), and their gaps.
+constexpr int kCaptionRoom = 84;
+
+const Graphics::CTextFormat& LineFormat() {
+  static const Graphics::CTextFormat line(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kTop,
+                                          Graphics::CTextFormat::kLeft);
+  return line;
+}
+
 } // namespace
 
 // ---- CFineEditDialogBase ----
 
-CFineEditDialogBase::CFineEditDialogBase(Widgets::CTextEditBoxBase& editBox) : m_editBox(editBox) {}
+CFineEditDialogBase::CFineEditDialogBase(Widgets::CTextEditBoxBase& editBox) : m_editBox(editBox) {
+  // The window fits what it shows; it has nothing to show at another size.
+  SetResizable(false);
+}
 
 CFineEditDialogBase::~CFineEditDialogBase() = default;
 
 void CFineEditDialogBase::DestroyWhileWhole() {
+  // Deleted, not ended by the user: the focus is nobody's to give back.
+  m_focusReturn = nullptr;
   if (IsCreated())
     Destroy();
   DetachCommands();
@@ -28,13 +51,42 @@ void CFineEditDialogBase::DestroyWhileWhole() {
 
 void CFineEditDialogBase::DetachCommands() {
   m_editBox.GetFocusChangedEventProvider().RemoveListener(&m_closeCommand);
-  m_editBox.GetEnteredEventProvider().RemoveListener(&m_closeCommand);
+  m_editBox.GetEnteredEventProvider().RemoveListener(&m_enteredCommand);
   GetFocusChangedEventProvider().RemoveListener(&m_windowFocusCommand);
 }
 
 void CFineEditDialogBase::Close() {
   if (IsCreated())
     Destroy();
+}
+
+void CFineEditDialogBase::OnEditFocusChanged() {
+  if (!m_editBox.HasFocus())
+    Close();
+}
+
+void CFineEditDialogBase::OnEntered() {
+  if (!IsCreated())
+    return;
+  Destroy();
+  GiveFocusBack();
+}
+
+void CFineEditDialogBase::ProcessMessage(INativeEvent& event) {
+  // Escape reaches the window from the edit box and destroys it there.
+  const bool escape = event.GetMessage() == Platform::WM_KEYDOWN &&
+                      TranslateVirtualKey(int(event.GetWParam())) == kKeyEscape && GetCloseOnEscape();
+  CFrameWindow::ProcessMessage(event);
+  if (escape && !IsCreated())
+    GiveFocusBack();
+}
+
+void CFineEditDialogBase::GiveFocusBack() {
+  // Once: the window is gone, and with it what its focus could still do.
+  IObject* target = m_focusReturn;
+  m_focusReturn = nullptr;
+  if (target)
+    target->SetFocus(true);
 }
 
 void CFineEditDialogBase::OnWindowFocusChanged() {
@@ -51,6 +103,12 @@ void CFineEditDialogBase::OnWindowFocusChanged() {
 
 void CFineEditDialogBase::DestroyFromPost() { Close(); }
 
+int CFineEditDialogBase::TitleWidth() {
+  const char* title = GetTitle();
+  // Captions often use a bold font: a quarter wider than the text font.
+  return Graphics::MeasureText(title ? title : "", LineFormat(), 0).width * 5 / 4 + kCaptionRoom;
+}
+
 void CFineEditDialogBase::BeginCreation() {
   SetCloseOnEscape(true);
   DetachCommands();
@@ -60,7 +118,8 @@ bool CFineEditDialogBase::MakeContentCell() {
   IWidget* content = GetContentWidget();
   if (!content)
     return false;
-  m_contentCell = std::make_unique<CWidgetLayoutCell>(*content, 0, 0, 2, Layout::kLayoutHorizontal);
+  m_contentCell = std::make_unique<CWidgetLayoutCell>(*content, kContentMargin, 0, kContentSpacing,
+                                                      Layout::kLayoutHorizontal);
   m_contentCell->SetAutoWidth(true);
   m_contentCell->SetAutoHeight(true);
   return true;
@@ -86,7 +145,7 @@ void CFineEditDialogBase::EndCreation() {
   m_contentCell->UpdateLayout();
   m_editBox.SetFocus(true);
   m_editBox.GetFocusChangedEventProvider().AddListener(m_closeCommand);
-  m_editBox.GetEnteredEventProvider().AddListener(m_closeCommand);
+  m_editBox.GetEnteredEventProvider().AddListener(m_enteredCommand);
   GetFocusChangedEventProvider().AddListener(m_windowFocusCommand);
 }
 
@@ -118,21 +177,44 @@ bool CGUISysParamFineEditDialog::OnCreate() {
   if (!MakeContentCell())
     return false;
   Objects::CParamDataToText& converter = m_editBox.GetTextControl().GetConverter();
-  converter.SetContent("{value}");
-  if (m_control.GetParamInfo().GetType() == Objects::kParamTypeContinuous)
-    converter.SetValueFormat("%f");
-  AddToContent(m_editBox);
-  m_editBox.SelectAll();
+  // The value as the parameter's own text gives it (its unit beside it); the
+  // number alone for a parameter without a text of its own.
+  converter.SetContent(m_control.GetParamInfo().GetValueToText() ? "{text_value}" : "{value}");
   m_unitLabel.GetTextViewer().GetConverter().SetContent("{unit}");
   Graphics::CTextDrawer& unitDrawer = m_unitLabel.GetTextDrawer();
   unitDrawer.SetTransparent(true);
   unitDrawer.SetAutoSize(true, true);
+  FitEditBox();
+  AddToContent(m_editBox);
+  m_editBox.SelectAll();
   AddToContent(m_unitHost);
   EndCreation();
   return true;
 }
 
 void CGUISysParamFineEditDialog::OnDestroy() { m_control.Release(); }
+
+void CGUISysParamFineEditDialog::FitEditBox() {
+  // The edit box's frame and text margins on both sides, and the caret.
+  constexpr int kFrameWidth = 11;
+  constexpr int kFrameHeight = 8;
+  constexpr int kMinTextWidth = 24;
+  const Objects::CParamDataToText& converter = m_editBox.GetTextControl().GetConverter();
+  const Objects::IConstParamInfo& info = m_control.GetParamInfo();
+  C2DSize text(kMinTextWidth, 0);
+  for (const float value : {m_control.GetEditableParam().GetValue(), info.GetMin(), info.GetMax()}) {
+    char* made = nullptr;
+    converter.ToText(value, made);
+    const std::unique_ptr<char[]> held(made);
+    const C2DSize size = Graphics::MeasureText(held.get() && *held.get() ? held.get() : "0", LineFormat(), 0);
+    text.width = std::max(text.width, size.width);
+    text.height = std::max(text.height, size.height);
+  }
+  // Wider when the caption needs it to show the title whole.
+  const int beside = 2 * kContentMargin + kContentSpacing + m_unitLabel.GetTextDrawer().GetSize().width;
+  const int width = std::max(text.width + kFrameWidth, TitleWidth() - beside);
+  m_editBox.SetSize(C2DSize(width, text.height + kFrameHeight));
+}
 
 void CGUISysParamFineEditDialog::OnParamInfoChanged() {
   m_unitLabel.GetTextViewer().Connect(m_control.GetParam());
@@ -152,6 +234,8 @@ bool CGUISysStringFineEditDialog::OnCreate() {
   SetTitle(m_string.GetInfo().GetName());
   if (!MakeContentCell())
     return false;
+  const C2DSize box = m_editBox.GetSize();
+  m_editBox.SetSize(C2DSize(std::max(box.width, TitleWidth() - 2 * kContentMargin), box.height));
   AddToContent(m_editBox);
   m_editBox.SelectAll();
   EndCreation();

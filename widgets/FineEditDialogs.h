@@ -1,13 +1,17 @@
 #pragma once
 // Fine-edit dialogs: small tool windows in which the user types an exact
-// value. The parameter dialog shows the parameter's value in an edit box
-// ("%f" for a continuous parameter) and its unit beside it; the string dialog
-// shows the string alone. Both are titled with the object's name and close as
-// soon as the user confirms (Enter), cancels (Escape), or moves the focus
-// elsewhere; the edit box writes its text whenever it loses the focus and on
-// Enter. From the window's creation to its destruction the parameter or the
-// string is captured: one touch for the host; deleting a dialog whose window
-// is open destroys the window and so ends the touch too.
+// value. The parameter dialog shows the parameter's value as the parameter's
+// own text shows it ("-40") in an edit box and its unit ("dB") beside it; the
+// string dialog shows the string alone. The window takes the size of what it
+// shows (the edit box as wide as the longest of the value's, the minimum's
+// and the maximum's texts), has no sizing border, is titled with the
+// object's name and closes as soon as the user confirms (Enter), cancels
+// (Escape), or moves the focus elsewhere; after Enter or Escape the keyboard
+// focus goes back to the widget that opened it. The edit box writes its text
+// whenever it loses the focus and on Enter. From the window's creation to its
+// destruction the parameter or the string is captured: one touch for the
+// host; deleting a dialog whose window is open destroys the window and so
+// ends the touch too.
 //
 // The opener creates the dialog hidden with the widget's top-level window as
 // owner, places it, brings it to the front and shows it
@@ -43,6 +47,10 @@ public:
   // The window no longer holds the focus (neither itself nor a window in
   // it): its destruction is posted, to run after the current message.
   void OnWindowFocusChanged();
+  // Where the focus goes after Enter or Escape (not owned; null: nowhere).
+  void SetFocusReturn(GUI::IObject* target) { m_focusReturn = target; }
+  // Escape, then the focus back.
+  void ProcessMessage(GUI::INativeEvent& event) override;
 
 protected:
   explicit CFineEditDialogBase(GUI::Widgets::CTextEditBoxBase& editBox);
@@ -62,6 +70,8 @@ protected:
   // Creates a native widget in the content widget and adds it to the group
   // in a vertical cell of its own.
   void AddToContent(GUI::CWidget& widget);
+  // The width the content needs for the caption to show the title whole.
+  int TitleWidth();
   // Lays the group out (the window takes its size), gives the edit box the
   // focus and attaches the closing commands.
   void EndCreation();
@@ -83,12 +93,19 @@ private:
   };
   void DetachCommands();
   void DestroyFromPost();
+  // Enter in the edit box: closes and gives the focus back.
+  void OnEntered();
+  // The edit box lost the focus: closes.
+  void OnEditFocusChanged();
+  void GiveFocusBack();
 
   GUI::Widgets::CTextEditBoxBase& m_editBox;
   CEvents m_events{*this};
   std::unique_ptr<GUI::CWidgetLayoutCell> m_contentCell;
   Core::TCommand<CFineEditDialogBase> m_windowFocusCommand{this, &CFineEditDialogBase::OnWindowFocusChanged};
-  Core::TCommand<CFineEditDialogBase> m_closeCommand{this, &CFineEditDialogBase::Close};
+  Core::TCommand<CFineEditDialogBase> m_closeCommand{this, &CFineEditDialogBase::OnEditFocusChanged};
+  Core::TCommand<CFineEditDialogBase> m_enteredCommand{this, &CFineEditDialogBase::OnEntered};
+  GUI::IObject* m_focusReturn = nullptr;
 };
 
 class CGUISysParamFineEditDialog : public CFineEditDialogBase, public IFineEditDialog {
@@ -96,6 +113,9 @@ public:
   // The control must outlive the dialog. No window exists yet.
   explicit CGUISysParamFineEditDialog(Controls::IParamControl& control);
   ~CGUISysParamFineEditDialog() override;
+
+  // IFineEditDialog
+  void ReturnFocusTo(GUI::IObject* target) override { SetFocusReturn(target); }
 
   // Connects the unit label and the edit box again, so that both show the
   // parameter's new description.
@@ -109,6 +129,10 @@ protected:
   void OnDestroy() override;
 
 private:
+  // The edit box as wide as the widest of the texts of the value, the
+  // minimum and the maximum, and as high as a line of its font.
+  void FitEditBox();
+
   CGUISysParamTextEditBox m_editBox;
   CGUIParamTextWidget m_unitLabel;
   GUI::CLightWidgetAdapter m_unitHost;

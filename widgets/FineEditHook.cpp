@@ -34,6 +34,10 @@ bool IsParamStepOrEditKey(const GUI::IKeyEvent& event) {
   }
 }
 
+bool IsStepCharacter(const GUI::IKeyEvent& event) {
+  return event.GetKey() == GUI::kKeyNone && (event.GetCharacter() == '+' || event.GetCharacter() == '-');
+}
+
 void CFineEditDialogHolder::Open(Controls::IParamControl& control, GUI::ILightWidget& widget,
                                  const Core::C2DPoint& point) {
   m_dialog.reset();
@@ -41,6 +45,8 @@ void CFineEditDialogHolder::Open(Controls::IParamControl& control, GUI::ILightWi
     return;
   const Core::C2DPoint screen = GUI::WidgetClientToScreen(point, widget);
   m_dialog.reset(g_factory->OpenFineEditDialog(control, widget.GetTopLevelWindowHandle(), screen));
+  if (m_dialog)
+    m_dialog->ReturnFocusTo(&widget);
 }
 
 } // namespace Orrin::DataModel::GUIWidgets

@@ -14,6 +14,10 @@ namespace Orrin::DataModel::GUIWidgets {
 // An open dialog; deleting it closes it.
 class IFineEditDialog {
 public:
+  // When the user ends the dialog with Enter or Escape, the keyboard focus
+  // goes back to the target (the widget that opened it; not owned, null:
+  // nowhere in particular). Deleting the dialog gives nothing back.
+  virtual void ReturnFocusTo(GUI::IObject* target) { (void)target; }
   virtual ~IFineEditDialog() = default;
 };
 
@@ -35,6 +39,10 @@ IFineEditDialogFactory* GetFineEditDialogFactory();
 // step, '+' and '-' step, 'D' sets the default and 'E' opens the fine-edit
 // dialog (either case).
 bool IsParamStepOrEditKey(const GUI::IKeyEvent& event);
+// The characters '+' and '-': a whole step each, whether or not Shift was
+// needed to type them (Shift makes only the arrows, page keys, drags and the
+// wheel fine).
+bool IsStepCharacter(const GUI::IKeyEvent& event);
 
 // The dialog one input handler opened last: opening the next one closes it,
 // and so does the holder's end.

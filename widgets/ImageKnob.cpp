@@ -155,6 +155,10 @@ void CParamKnobKeyboardControl::OnKeyDown(const IKeyEvent& event) {
   case kKeyPageUp: Step(r * page); break;
   case kKeyPageDown: Step(-r * page); break;
   case kKeyNone:
+    if (IsStepCharacter(event))
+      // Most keyboards need Shift for "+": the character's own step wins
+      // over the fine mode that Shift stands for.
+      m_control.SetFineMode(false);
     switch (event.GetCharacter()) {
     case '+': Step(reversed ? -r : r); break;
     case '-': Step(reversed ? r : -r); break;

@@ -178,6 +178,9 @@ void CScratchPadKeyboardControl::OnKeyDown(const IKeyEvent& event) {
   case kKeyPageUp: PageStep(m_y, r, m_stepsPerRangeY); break;
   case kKeyPageDown: PageStep(m_y, -r, m_stepsPerRangeY); break;
   case kKeyNone:
+    if (IsStepCharacter(event))
+      // The Shift that typed "+" is no fine mode (as on the knob).
+      m_z.SetFineMode(false);
     switch (event.GetCharacter()) {
     case '+': Step(m_z, m_z.IsReverse() ? -r : r, m_stepsPerRangeZ); break;
     case '-': Step(m_z, m_z.IsReverse() ? r : -r, m_stepsPerRangeZ); break;

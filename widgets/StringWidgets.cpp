@@ -55,6 +55,7 @@ void CGUIStringEditableViewer::CMouseEvents::OpenEditor(const IMouseEvent& event
   m_editor.reset();
   const HWND owner = m_owner.GetTopLevelWindowHandle();
   m_editor = std::make_unique<CGUISysStringFineEditDialog>(m_owner.m_control);
+  m_editor->SetFocusReturn(&m_owner);
   ShowFineEditDialog(*m_editor, owner, WidgetClientToScreen(event.GetPosition(), m_owner));
   CMouseTarget::OnLeftClick(event);
 }

@@ -11,7 +11,7 @@ using Graphics::C2DPoint;
 using Graphics::C2DRectangle;
 using Graphics::C2DSize;
 
-void CMouseCoordinatesMouseControl::OnMouseMove(const GUI::IMouseEvent& event) {
+void CMouseCoordinatesMouseControl::WritePosition(const GUI::IMouseEvent& event) {
   const C2DSize size = m_size.GetSize();
   const C2DPoint p = event.GetPosition();
   if (p.x >= 0 && p.x < size.width && p.y >= 0 && p.y < size.height) {
@@ -20,6 +20,15 @@ void CMouseCoordinatesMouseControl::OnMouseMove(const GUI::IMouseEvent& event) {
     if (size.height > 1)
       m_y.SetPosition(static_cast<float>(size.height - p.y - 1) / static_cast<float>(size.height - 1));
   }
+}
+
+void CMouseCoordinatesMouseControl::OnMouseEnter(const GUI::IMouseEvent& event) {
+  WritePosition(event);
+  GUI::CMouseTarget::OnMouseEnter(event);
+}
+
+void CMouseCoordinatesMouseControl::OnMouseMove(const GUI::IMouseEvent& event) {
+  WritePosition(event);
   GUI::CMouseTarget::OnMouseMove(event);
 }
 

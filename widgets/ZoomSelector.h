@@ -15,16 +15,20 @@
 namespace Orrin::DataModel::GUIWidgets {
 
 // Writes the pointer's position over the widget into the x and y controls
-// (x from the left, y from the bottom), then passes the move on.
+// (x from the left, y from the bottom), then passes the move on; the move
+// that brings the pointer onto the widget (its enter) writes it too.
 class CMouseCoordinatesMouseControl : public GUI::CMouseTarget {
 public:
   CMouseCoordinatesMouseControl(GUI::IMouseTarget* next, const Graphics::IConst2DSize& size,
                                 Controls::IParamControl& x, Controls::IParamControl& y)
       : GUI::CMouseTarget(next), m_size(size), m_x(x), m_y(y) {}
 
+  void OnMouseEnter(const GUI::IMouseEvent& event) override;
   void OnMouseMove(const GUI::IMouseEvent& event) override;
 
 protected:
+  void WritePosition(const GUI::IMouseEvent& event);
+
   const Graphics::IConst2DSize& m_size;
   Controls::IParamControl& m_x;
   Controls::IParamControl& m_y;

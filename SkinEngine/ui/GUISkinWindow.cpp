@@ -65,6 +65,12 @@ CGUISkinWindow::CGUISkinWindow()
   m_data.GetReleaseEventProvider().AddListener(m_releaseListener);
 }
 
+void CGUISkinWindow::OnStateChanged() {
+  m_stateChangedDuringCapture = true;
+  if (m_stateChangedCommand)
+    m_stateChangedCommand->Execute();
+}
+
 CGUISkinWindow::~CGUISkinWindow() {
   m_data.GetCaptureEventProvider().RemoveListener(&m_captureListener);
   m_data.GetReleaseEventProvider().RemoveListener(&m_releaseListener);
@@ -277,6 +283,44 @@ void CGUISkinWindow::CMouse::OnLeftClick(const GUI::IMouseEvent& event) {
 void CGUISkinWindow::CMouse::OnRightClick(const GUI::IMouseEvent& event) {
   m_window.RunContextCommand();
   CMouseTarget::OnRightClick(event);
+}
+
+// -- Keys --
+
+Core::ICommand* CGUISkinWindow::CommandOfKey(const GUI::IKeyEvent& event) const {
+  if (!event.IsModifierPressed(GUI::kModifierControl) || event.IsModifierPressed(GUI::kModifierAlt))
+    return nullptr;
+  const GUI::INativeEvent& native = event.GetNativeEvent();
+  const bool character = native.GetMessage() == Platform::WM_CHAR;
+  // Ctrl with a letter types the control character of the letter.
+  const auto key = static_cast<unsigned>(native.GetWParam());
+  const bool z = character ? key == 'Z' - 'A' + 1 : key == 'Z';
+  const bool y = character ? key == 'Y' - 'A' + 1 : key == 'Y';
+  if (z)
+    return event.IsModifierPressed(GUI::kModifierShift) ? m_redoCommand : m_undoCommand;
+  if (y && !event.IsModifierPressed(GUI::kModifierShift))
+    return m_redoCommand;
+  return nullptr;
+}
+
+bool CGUISkinWindow::CKeys::WantsKey(const GUI::IKeyEvent& event) {
+  return m_window.CommandOfKey(event) != nullptr || CKeyboardTarget::WantsKey(event);
+}
+
+void CGUISkinWindow::CKeys::OnKeyDown(const GUI::IKeyEvent& event) {
+  Core::ICommand* command = m_window.CommandOfKey(event);
+  if (!command) {
+    CKeyboardTarget::OnKeyDown(event);
+    return;
+  }
+  // The key itself runs the command; the character it types is taken too.
+  if (event.GetNativeEvent().GetMessage() != Platform::WM_CHAR)
+    command->Execute();
+}
+
+void CGUISkinWindow::CKeys::OnKeyUp(const GUI::IKeyEvent& event) {
+  if (!m_window.CommandOfKey(event))
+    CKeyboardTarget::OnKeyUp(event);
 }
 
 // -- State --

@@ -57,6 +57,18 @@ public:
   Core::IEventProvider& GetModelChangedEventProvider() { return m_modelChanged; }
   // Run by a right click, or a left click with Ctrl held (not owned).
   void SetContextCommand(Core::ICommand* command) { m_contextCommand = command; }
+  // Run by Ctrl+Z (undo) and by Ctrl+Shift+Z or Ctrl+Y (redo) while the
+  // keyboard focus is in the skin and the widget that has it does not take
+  // the key itself (an edit box keeps its own); not owned, null: the keys go
+  // on to the window's parent.
+  void SetUndoCommands(Core::ICommand* undo, Core::ICommand* redo) {
+    m_undoCommand = undo;
+    m_redoCommand = redo;
+  }
+  // Run when an object whose value the skin's state keeps changes, except
+  // while a kept state is applied (loads and restores); the owner records
+  // an edit made in the skin with it (not owned).
+  void SetStateChangedCommand(Core::ICommand* command) { m_stateChangedCommand = command; }
   Layout::ILayoutCell* GetRootCell() const { return m_rootCell; }
   CGUISkinData& GetSkinData() { return m_data; }
   // The variables both passes of the next loads start from (the defines of
@@ -97,6 +109,7 @@ public:
 
   GUI::IWidgetEventsTarget& GetEventsTarget() override { return m_events; }
   GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
+  GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keys; }
 
 private:
   class CEvents : public GUI::CWidgetEventsTarget {
@@ -121,6 +134,21 @@ private:
     CGUISkinWindow& m_window;
   };
 
+  // The undo and redo keys, passed on to the window's own target otherwise.
+  class CKeys : public GUI::CKeyboardTarget {
+  public:
+    CKeys(CGUISkinWindow& window, GUI::IKeyboardTarget& target) : CKeyboardTarget(&target), m_window(window) {}
+    bool WantsKey(const GUI::IKeyEvent& event) override;
+    void OnKeyDown(const GUI::IKeyEvent& event) override;
+    void OnKeyUp(const GUI::IKeyEvent& event) override;
+
+  private:
+    CGUISkinWindow& m_window;
+  };
+
+  // The command of an undo or redo key (its key-down, key-up or character),
+  // or null.
+  Core::ICommand* CommandOfKey(const GUI::IKeyEvent& event) const;
   bool OnCreate(const GUI::IWindowCreateEvent& event);
   void OnDestroy(const GUI::IEvent& event);
   void Unload();
@@ -130,7 +158,7 @@ private:
   void OnModelChanged();
   // The window's size given by its owner: the skin's layout follows it.
   void FollowSize(const Graphics::C2DSize& size);
-  void OnStateChanged() { m_stateChangedDuringCapture = true; }
+  void OnStateChanged();
   void OnCapture() { m_stateChangedDuringCapture = false; }
   void OnRelease() { m_stateChangedDuringCapture = false; }
 
@@ -162,10 +190,14 @@ private:
   float m_opacity = 1.0f;
   bool m_wasLayered = false;
   Core::ICommand* m_contextCommand = nullptr;
+  Core::ICommand* m_stateChangedCommand = nullptr;
+  Core::ICommand* m_undoCommand = nullptr;
+  Core::ICommand* m_redoCommand = nullptr;
   mutable CSkinModel::CState m_keptState;
   IParseReportSink* m_reportSink = nullptr;
   CEvents m_events{*this, CCustomWidget::GetEventsTarget()};
   CMouse m_mouse{*this, CCustomWidget::GetMouseTarget()};
+  CKeys m_keys{*this, CCustomWidget::GetKeyboardTarget()};
   Core::ICommand* m_flushCommand = nullptr;
 };
 

@@ -753,7 +753,9 @@ bool TranslateMessage(const MSG* message) {
   item.msg = *message;
   item.msg.message = message->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   item.msg.wParam = WPARAM(static_cast<unsigned char>(character));
-  item.input = true;
+  // The character of a key passed on is passed on too: it shows that key's
+  // state without becoming the input's.
+  item.input = !CurrentQueue()->passedOn;
   item.keys = CurrentQueue()->keys;
   // Right behind the key message, ahead of input queued after it.
   auto& posted = window->queue->posted;

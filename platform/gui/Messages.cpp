@@ -90,6 +90,11 @@ STimer* DueTimer(SThreadQueue& queue, const SRetrieval& retrieval, std::int64_t 
 bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retrieval) {
   while (ServeIncoming(lock, queue)) {
   }
+  if (retrieval.remove && queue.passedOn) {
+    // The key message passed on has been handled: the input's state again.
+    queue.keys = queue.inputKeys;
+    queue.passedOn = false;
+  }
   PostDueHover(queue);
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (!InRange(it->msg.message, retrieval) || !MatchesWindow(it->msg.hwnd, retrieval.filter))
@@ -99,8 +104,13 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
       SQueuedMessage item = std::move(*it);
       queue.posted.erase(it);
       Remember(queue, item.msg);
-      if (item.input)
+      if (item.input) {
         queue.keys = item.keys;
+        queue.inputKeys = item.keys;
+      } else if (item.keys) {
+        queue.keys = item.keys;
+        queue.passedOn = true;
+      }
       if (item.sendSetCursor)
         SendLocked(lock, item.msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(item.msg.hwnd),
                    MAKELPARAM(int(item.hitCode), int(item.msg.message)));
@@ -197,6 +207,12 @@ bool PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return false;
   SQueuedMessage item;
   item.msg = MakeMessage(handle, message, wParam, lParam);
+  // A key message that a window of this thread passes on (to its parent,
+  // say) while handling one keeps the key state of that one: the keys
+  // pressed or let go meanwhile do not change its Shift or Ctrl.
+  const std::shared_ptr<SThreadQueue>& own = CurrentQueue();
+  if (message >= WM_KEYDOWN && message <= WM_SYSCHAR && queue == own.get())
+    item.keys = own->keys;
   Post(*queue, std::move(item));
   return true;
 }

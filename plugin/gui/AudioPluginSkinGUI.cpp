@@ -86,6 +86,9 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI(const char* dataFolder)
   m_dataFolder.Assign(dataFolder ? dataFolder : "");
   m_dataFolder.NormalizePath();
   m_skinWindow.SetContextCommand(&m_openMenuAction);
+  // A switch of the skin's own model (a show/hide lamp and the like) is an
+  // edit too: its change is kept with the skin's state.
+  m_skinWindow.SetStateChangedCommand(&m_modificationCommand);
   m_skinWindow.GetSkinData().GetReleaseEventProvider().AddListener(m_editEndListener);
   m_loadPresetAction.GetInfo().SetName("Load Preset...");
   m_savePresetAction.GetInfo().SetName("Save Preset...");
@@ -97,6 +100,7 @@ CAudioPluginSkinGUI::CAudioPluginSkinGUI(const char* dataFolder)
 
 CAudioPluginSkinGUI::~CAudioPluginSkinGUI() {
   m_skinWindow.GetSkinData().GetReleaseEventProvider().RemoveListener(&m_editEndListener);
+  m_skinWindow.SetStateChangedCommand(nullptr);
   SetConnections(nullptr);
   m_skinWindow.GetSizeChangedEventProvider().RemoveListener(&m_skinSizeListener);
   m_skinWindow.SetContextCommand(nullptr);
@@ -142,9 +146,12 @@ void CAudioPluginSkinGUI::CreateUndoRedo() {
     return;
   m_undoAction = CreateUndoAction(m_skinWindow.GetThreadInvoker(), *history);
   m_redoAction = CreateRedoAction(m_skinWindow.GetThreadInvoker(), *history);
+  // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y in the editor.
+  m_skinWindow.SetUndoCommands(m_undoAction.get(), m_redoAction.get());
 }
 
 void CAudioPluginSkinGUI::DeleteUndoRedo() {
+  m_skinWindow.SetUndoCommands(nullptr, nullptr);
   m_redoAction.reset();
   m_undoAction.reset();
 }

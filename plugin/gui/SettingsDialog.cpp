@@ -34,6 +34,8 @@ CPluginSettingsDialog::CPluginSettingsDialog(IConstMIDICCMessage& learnMessage, 
       m_automation(outputParams, automationSettings, useGlobalAutomation) {
   m_midiOutput.SetOutput(true);
   SetCloseOnEscape(true);
+  // The pages have fixed sizes: the window does not offer a sizing border.
+  SetResizable(false);
 }
 
 CPluginSettingsDialog::~CPluginSettingsDialog() {
@@ -55,6 +57,9 @@ bool CPluginSettingsDialog::ShowModal() {
 
 void CPluginSettingsDialog::OnOk() {
   m_accepted = true;
+  // An edit box that has the focus enters its text as it loses it.
+  if (m_ok.GetHandle())
+    m_ok.SetFocus(true);
   Destroy();
 }
 
@@ -117,8 +122,9 @@ bool CPluginSettingsDialog::OnCreate(const IWindowCreateEvent& event) {
     m_cancel.GetClickedEventProvider().AddListener(&m_cancelListener);
     m_listening = true;
   }
-  // No default button: Enter in an edit box enters its value and leaves the
-  // dialog open.
+  // Enter presses "Ok" (after an edit box has entered its text), unless a
+  // button has the focus: then that one.
+  GetDefaultButtonManager().SetDefaultButton(&m_ok);
   return true;
 }
 

@@ -276,9 +276,9 @@ CGUISysParamTextEditBox* CSettingsPane::NewNumberBox(DataModel::Objects::ICaptur
   return box;
 }
 
-Layout::CTableLayoutCell* CSettingsPane::AddTable(Layout::CGroupLayoutCell& root) {
+Layout::CTableLayoutCell* CSettingsPane::AddTable(Layout::CGroupLayoutCell& root, int columnSpacing) {
   AddUseGlobalRow(root, "Use global setting");
-  auto* table = new Layout::CTableLayoutCell(0, 0, 10, 5);
+  auto* table = new Layout::CTableLayoutCell(0, 0, columnSpacing, 5);
   root.AddChild(table, Options(Align::kHAlignLeft, Align::kVAlignTop), true);
   return table;
 }
@@ -406,7 +406,9 @@ void CMIDICCSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   m_learnExclusivity->SetModifyOnly(true);
   m_learnExclusivity->SetResponseFunction(Zero());
 
-  Layout::CTableLayoutCell* table = AddTable(root);
+  // Eight pixels between the columns: the table, Max included, fits the page
+  // beside the vertical scroll bar that a preset's thirteen rows bring.
+  Layout::CTableLayoutCell* table = AddTable(root, kColumnSpacing);
   const auto top = Options(Align::kHAlignCenter, Align::kVAlignTop);
   const auto topLeft = Options(Align::kHAlignLeft, Align::kVAlignTop);
   const auto left = Options(Align::kHAlignLeft, Align::kVAlignCenter);

@@ -121,8 +121,8 @@ protected:
   // and the label; nothing without a use-global value.
   void AddUseGlobalRow(Layout::CGroupLayoutCell& root, const char* label);
   // A table page's "Use global setting" row, then its table (no margins,
-  // columns 10 and rows 5 pixels apart), owned by the root.
-  Layout::CTableLayoutCell* AddTable(Layout::CGroupLayoutCell& root);
+  // columns columnSpacing and rows 5 pixels apart), owned by the root.
+  Layout::CTableLayoutCell* AddTable(Layout::CGroupLayoutCell& root, int columnSpacing = 10);
 
   const Graphics::IFont& RegularFont() const { return m_regular; }
   const Graphics::IFont& BoldFont() const { return m_bold; }
@@ -202,6 +202,8 @@ public:
   // The pixels a drag of a Min or Max text takes over the whole range (and
   // the arrow keys' steps over it).
   static constexpr int kRangeTextPixels = 100;
+  // The pixels between the table's columns.
+  static constexpr int kColumnSpacing = 8;
 
   // Everything must outlive the pane; useGlobal may be null.
   CMIDICCSettingsPane(IConstMIDICCMessage& learnMessage, const IConstParamsInfo& params,

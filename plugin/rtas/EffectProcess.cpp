@@ -48,6 +48,14 @@ CRTASEffectProcess::CRTASEffectProcess(Plugin::IPluginGUI* gui, const IConstProd
     m_inputStreams.reset(new DSP::CAudioStream[std::size_t(m_inputCount)]);
   if (m_outputCount > 0)
     m_outputStreams.reset(new DSP::CAudioStream[std::size_t(m_outputCount)]);
+  const IConstParamsInfo& filterParams = filter->GetInputParamsInfo();
+  m_isMomentary.assign(std::size_t(filterParams.GetCount()), false);
+  m_valueCountsTaken.assign(std::size_t(filterParams.GetCount()), 0u);
+  for (int k = 0; k < filterParams.GetCount(); ++k)
+    if (filterParams.GetAt(k)->GetType() == Orrin::DataModel::Objects::kParamTypeTrigger) {
+      m_momentary.push_back(k);
+      m_isMomentary[std::size_t(k)] = true;
+    }
   const IConstParamsInfo& inputParams = m_internals.GetInputParamsInfo();
   BindInputAdapters(m_inputAdapters, *this, inputParams);
   BindOutputAdapters(m_outputAdapters, *this, m_internals.GetOutputParamsInfo(), inputParams.GetCount() + 1);
@@ -116,8 +124,11 @@ SDK::TErr CRTASEffectProcess::Initialize() {
   }
   bool resetParams = true;
   m_internals.SetSampleRate(GetSampleRate(), resetParams);
-  for (int k = 0; k < m_currentValues.GetCount(); ++k)
-    m_currentValues.SetValue(k, m_inputAdapters.GetAdapter(k + 1).GetValue());
+  for (int k = 0; k < m_currentValues.GetCount(); ++k) {
+    const CRTASParamAdapter& adapter = m_inputAdapters.GetAdapter(k + 1);
+    m_valueCountsTaken[std::size_t(k)] = adapter.GetValueCount();
+    m_currentValues.SetValue(k, adapter.GetValue());
+  }
   return SDK::kNoErr;
 }
 
@@ -331,7 +342,7 @@ void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
     while (k < m_currentValues.GetCount() &&
            m_inputAdapters.GetAdapter(k + 1).GetValue() == m_currentValues.GetValue(k))
       ++k;
-    if (k == m_currentValues.GetCount()) {
+    if (k == m_currentValues.GetCount() && !MomentaryMoved()) {
       m_changesTaken = changes;
       return;
     }
@@ -342,7 +353,7 @@ void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
   DSP::CDynamicParamsValues& start = m_variations.GetOrder(0);
   DSP::CDynamicParamsValues& slope = m_variations.GetOrder(1);
   for (int k = 0; k < m_currentValues.GetCount(); ++k) {
-    const float target = m_inputAdapters.GetAdapter(k + 1).GetValue();
+    const float target = TakeTarget(k, samplesCount);
     const float previous = m_currentValues.GetValue(k);
     start.SetValue(k, target);
     slope.SetValue(k, 0.0f);
@@ -360,6 +371,33 @@ void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
     m_variations.SetOrdersCount(m_rampPending ? 1 : 0);
     m_rampPending = false;
   }
+}
+
+bool CRTASEffectProcess::MomentaryMoved() const {
+  for (const int k : m_momentary)
+    if (m_inputAdapters.GetAdapter(k + 1).GetValueCount() != m_valueCountsTaken[std::size_t(k)])
+      return true;
+  return false;
+}
+
+float CRTASEffectProcess::TakeTarget(int k, std::int32_t samplesCount) {
+  const CRTASParamAdapter& adapter = m_inputAdapters.GetAdapter(k + 1);
+  if (!m_isMomentary[std::size_t(k)])
+    return adapter.GetValue();
+  // The count first: the value read after it is at least as new.
+  const std::uint32_t count = adapter.GetValueCount();
+  const float value = adapter.GetValue();
+  std::uint32_t& taken = m_valueCountsTaken[std::size_t(k)];
+  if (samplesCount == 0 || count == taken)
+    return value;
+  taken = count;
+  const float previous = m_currentValues.GetValue(k);
+  if (!(value == previous))
+    return value;
+  // Pressed and released (or the reverse) since the last block: this block
+  // takes the other state, the next one the value again.
+  const IConstParamInfo& info = adapter.GetInfo();
+  return previous > 0.5f * (info.GetMin() + info.GetMax()) ? info.GetMin() : info.GetMax();
 }
 
 void CRTASEffectProcess::CopyInputsToOutputs(float* const* outputs, float* const* inputs,

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/CharString.h"
 #include "dsp/AudioStream.h"
@@ -101,6 +102,12 @@ private:
   // Ramps from the values reached at the end of the last block to the host's
   // current values.
   void UpdateVariations(std::int32_t samplesCount);
+  // Whether a momentary parameter was pressed (or released) since the last
+  // block that took its values.
+  bool MomentaryMoved() const;
+  // The value a block takes for parameter k: the adapter's, or for a
+  // momentary parameter that went and came back, the other state.
+  float TakeTarget(int k, std::int32_t samplesCount);
   static void CopyInputsToOutputs(float* const* outputs, float* const* inputs, std::int32_t samplesCount,
                                   int inputChannels, int outputChannels);
   void FinishBlock();
@@ -121,6 +128,13 @@ private:
   bool m_rampPending = true;
   // The change count of the input adapters whose values the ramps have taken.
   std::uint32_t m_changesTaken = 0;
+  // The momentary (trigger) parameters, by index, and the value counts of
+  // their adapters that the blocks have taken: a press released before the
+  // next block leaves the value where it was, and still reaches the filter,
+  // as a block pressed.
+  std::vector<int> m_momentary;
+  std::vector<bool> m_isMomentary;
+  std::vector<std::uint32_t> m_valueCountsTaken;
   float m_zeroSource = 0.0f;
   float m_sink = 0.0f;
   std::unique_ptr<SDK::CMIDIInputNode> m_midiInput;

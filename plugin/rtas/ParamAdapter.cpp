@@ -31,6 +31,7 @@ void CRTASParamAdapter::Bind(std::int32_t control, int paramIndex, IRTASControlO
 
 void CRTASParamAdapter::StoreValue(float value) {
   m_value.store(value, std::memory_order_relaxed);
+  m_valueCount.fetch_add(1, std::memory_order_release);
   if (m_changes)
     m_changes->fetch_add(1, std::memory_order_release);
 }

@@ -63,6 +63,10 @@ public:
             std::atomic<std::uint32_t>* changes = nullptr);
 
   std::int32_t GetControlNumber() const { return m_control; }
+  // Values this adapter has taken so far (wrapping around); the value is at
+  // least as new as the count read. Two values taken between two looks that
+  // left it where it was still tell that it moved (a momentary press).
+  std::uint32_t GetValueCount() const { return m_valueCount.load(std::memory_order_acquire); }
 
   Orrin::Core::IEventProvider& GetValueChangedEventProvider() override { return m_valueChanged; }
   float GetValue() const final { return m_value.load(std::memory_order_relaxed); }
@@ -101,6 +105,7 @@ private:
   Orrin::System::CMTEventProvider m_releaseEvents;
   bool m_captured = false;
   std::atomic<float> m_value{0.0f};
+  std::atomic<std::uint32_t> m_valueCount{0};
   std::atomic<std::uint32_t>* m_changes = nullptr;
 };
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "PluginInternalsTestSupport.h"
+#include "SkinEditorTestSupport.h"
 #include "gui/WidgetTestSupport.h"
 #include "gui/Window.h"
 #include "platform/gui/CommonDialogs.h"
@@ -26,45 +26,24 @@ namespace P = Orrin::Platform;
 
 namespace {
 
-class CSilentReportSink : public SkinEngine::IParseReportSink {
-public:
-  void ShowReport(const SkinEngine::CParseReport&) override {}
-};
-
 std::string Skin(const char* name) {
   return std::string("<SKIN name=\"") + name +
          "\" author=\"Ann %s\"><INVISIBLE_ACTION_BUTTON action=\"OpenMenu\"/>"
          "<INVISIBLE_ACTION_BUTTON action=\"Undo\"/><INVISIBLE_ACTION_BUTTON action=\"LoadPreset\"/></SKIN>";
 }
 
-class SkinGUICommands : public OrrinTest::CModalWidgetTest {
+class SkinGUICommands : public OrrinTest::CSkinEditorTest {
 protected:
   void SetUp() override {
-    CModalWidgetTest::SetUp();
-    std::filesystem::create_directories(folders.dataFolder + "/Skins");
-    std::filesystem::create_directories(folders.userFolder);
-    Write(folders.dataFolder + "/Skins/default.xml", Skin("Factory"));
+    CSkinEditorTest::SetUp();
+    MakeFolders();
+    Write(Skins() + "default.xml", Skin("Factory"));
     Write(Global(), Skin("Global"));
     Write(Own(), Skin("Own"));
-    gui = new CAudioPluginSkinGUI(folders.dataFolder.c_str());
-    gui->GetSkinWindow().SetParseReportSink(&reports);
-    instance = std::make_unique<CAudioPluginInternalsBase>(new OrrinTest::CPluginTestFilter(), gui, nullptr, 50.0,
-                                                           folders.config);
-    // The first instance has read the global settings (none yet).
-    folders.config.GetDefaultSettings().SetSkinFile(Global().c_str());
-    inputs = std::make_unique<OrrinTest::CHostInputParams>(instance->GetInputParamsInfo());
-    outputs = std::make_unique<OrrinTest::CHostOutputParams>(instance->GetOutputParamsInfo());
-    instance->BindHostParams(*inputs, *outputs);
-    ASSERT_TRUE(gui->Open(m_host));
+    OpenEditor(Global());
     ASSERT_EQ(Shown(), "Global");
   }
-  void TearDown() override {
-    instance->UnbindHostParams();
-    instance.reset();
-    CModalWidgetTest::TearDown();
-  }
 
-  static void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
   std::string Global() const { return folders.dataFolder + "/Skins/global.xml"; }
   std::string Own() const { return folders.temp.File("own.xml"); }
   std::string Shown() { return gui->GetSkinWindow().IsLoaded() ? gui->GetSkinWindow().GetName() : ""; }
@@ -105,12 +84,6 @@ protected:
     return static_cast<Core::CIncrementalHistoryManager&>(instance->GetHistory()).GetCount();
   }
 
-  OrrinTest::CTestPluginFolders folders;
-  CSilentReportSink reports;
-  CAudioPluginSkinGUI* gui = nullptr; // owned by the instance
-  std::unique_ptr<CAudioPluginInternalsBase> instance;
-  std::unique_ptr<OrrinTest::CHostInputParams> inputs;
-  std::unique_ptr<OrrinTest::CHostOutputParams> outputs;
 };
 
 TEST_F(SkinGUICommands, TheMenuOfTheSkinsButtonRunsTheChosenPreset) {

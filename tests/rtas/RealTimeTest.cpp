@@ -165,6 +165,25 @@ TEST_P(RealTimeTest, ParameterChangesAllocateNothing) {
   EXPECT_EQ(counted.betweenRefreshes, 0u);
 }
 
+// A press and release of a momentary control between two blocks: the block
+// that takes it as pressed allocates nothing either.
+TEST_P(RealTimeTest, ShortPressesOfMomentaryControlsAllocateNothing) {
+  const int block = GetParam();
+  const std::int32_t resetPeak = instance->FindControl("Reset Peak");
+  const std::int32_t resetAverage = instance->FindControl("Reset Average");
+  ASSERT_GT(resetPeak, 0);
+  ASSERT_GT(resetAverage, 0);
+  for (int i = 0; i < 200; ++i)
+    Render(block);
+  int press = 0;
+  const CAllocations counted = Count(200, [&] {
+    const std::int32_t control = ++press % 2 ? resetPeak : resetAverage;
+    instance->SetControlText(control, "1");
+    instance->SetControlText(control, "0");
+  });
+  EXPECT_EQ(counted.betweenRefreshes, 0u);
+}
+
 TEST_P(RealTimeTest, TakesNoLockButTheOutputLock) {
 #ifndef ORRIN_COUNT_LOCKS
   GTEST_SKIP() << "ThreadSanitizer watches the locks itself";

@@ -70,6 +70,43 @@ TEST_F(PadElements, MovingOverAnXYPadSetsBothParameters) {
   EXPECT_FLOAT_EQ(pad->GetYControl().GetEditableParam().GetValue(), 7.5f);
 }
 
+// The pointer coming onto the pad from elsewhere in the same window: the
+// entering move already writes the place under the pointer, for both pads.
+TEST_F(PadElements, ThePadsWriteThePlaceOfTheMoveThatEntersThem) {
+  const std::string model = std::string(kXY) +
+                            R"(<PARAM id="zx" min="1" max="10" default="1"/><PARAM id="ox" min="0" max="1" default="0"/>)";
+  for (const char* pad : {R"(<XY_PARAM_PAD x_param_id="x" y_param_id="y" width="51" height="41"/>)",
+                          R"(<XY_ZOOM_SELECT_PAD x_param_id="x" y_param_id="y" x_zoom_param_id="zx"
+                                                 x_offset_param_id="ox" width="51" height="41"/>)"}) {
+    ASSERT_TRUE(Parse(model, pad)) << Messages();
+    const std::vector<Orrin::GUI::ILightWidget*> widgets = Widgets();
+    ASSERT_EQ(widgets.size(), 1u);
+    const Orrin::Core::C2DPoint origin = widgets[0]->GetPosition();
+    ASSERT_GT(origin.x, 0);
+    const auto param = [&](const char* id) -> Orrin::DataModel::Objects::ICaptureParam& {
+      Orrin::Runtime::IDynamicObject* object = m_window.GetSkinData().GetSkinModel().GetObjects().Get(id);
+      auto* found = object ? Orrin::Runtime::QueryInterface<Orrin::DataModel::Objects::ICaptureParam>(*object)
+                           : nullptr;
+      return found ? *found : m_window.GetSkinData().GetSkinModel().GetMissingParam();
+    };
+    Orrin::DataModel::Objects::ICaptureParam& x = param("x");
+    Orrin::DataModel::Objects::ICaptureParam& y = param("y");
+    // In the window, left of the pad; then over it.
+    m_input.MoveTo(Window(), P::POINT{origin.x - 1, origin.y + 5});
+    x.SetValue(0.0f);
+    y.SetValue(0.0f);
+    m_input.MoveTo(Window(), P::POINT{origin.x + 10, origin.y + 30});
+    // x: 10 of 50 pixels of 0..1; y: 10 of 40 pixels up of 0..10.
+    EXPECT_FLOAT_EQ(x.GetValue(), 0.2f) << pad;
+    EXPECT_FLOAT_EQ(y.GetValue(), 2.5f) << pad;
+    // Off the pad and on again elsewhere: the new place at once.
+    m_input.MoveTo(Window(), P::POINT{origin.x - 1, origin.y + 5});
+    m_input.MoveTo(Window(), P::POINT{origin.x + 40, origin.y + 20});
+    EXPECT_FLOAT_EQ(x.GetValue(), 0.8f) << pad;
+    EXPECT_FLOAT_EQ(y.GetValue(), 5.0f) << pad;
+  }
+}
+
 TEST_F(PadElements, ZoomSelectPadBindsItsAxesAndDrawsItsSelection) {
   const std::string model = std::string(kXY) +
                             R"(<PARAM id="zx" min="1" max="10" default="1"/><PARAM id="ox" min="0" max="1" default="0"/>)";

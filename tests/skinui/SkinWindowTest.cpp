@@ -245,3 +245,69 @@ TEST_F(SkinWindow, TheParseReportIsAMessageBoxOwnedByTheTopLevelWindow) {
   EXPECT_NE(boxes[0].text.find("nothing"), std::string::npos) << boxes[0].text;
   EXPECT_EQ(boxes[0].type & P::MB_ICONHAND, P::MB_ICONHAND);
 }
+
+// The owner learns of every change of a value the skin's state keeps, but
+// not of the changes that applying a kept state makes (a load or a restore).
+TEST_F(SkinWindow, TheStateChangedCommandRunsForEditsNotForRestores) {
+  CCount changes;
+  window.SetStateChangedCommand(&changes);
+  const std::string path = Write(kSkin);
+  Serialization::CMemDataObject saved;
+  ASSERT_TRUE(window.Serialize(saved));
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host()));
+  EXPECT_EQ(changes.n, 0) << "the load applies the kept state";
+  Gain()->SetValue(0.5f);
+  EXPECT_EQ(changes.n, 1);
+  Gain()->SetValue(0.5f);
+  EXPECT_EQ(changes.n, 1) << "no change";
+  ASSERT_TRUE(window.DeSerialize(saved));
+  EXPECT_FLOAT_EQ(Gain()->GetValue(), 0.25f);
+  EXPECT_EQ(changes.n, 1) << "a restore is no edit";
+  Gain()->SetValue(1.0f);
+  EXPECT_EQ(changes.n, 2);
+  window.SetStateChangedCommand(nullptr);
+  Gain()->SetValue(0.0f);
+  EXPECT_EQ(changes.n, 2);
+}
+
+// The undo and redo keys while the skin has the keyboard focus; other
+// combinations, and the keys without commands, are not taken.
+TEST_F(SkinWindow, CtrlZAndCtrlYRunTheUndoAndRedoCommands) {
+  const std::string path = Write(kSkin);
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host()));
+  CCount undo, redo;
+  window.SetUndoCommands(&undo, &redo);
+  P::SetFocus(window.GetHandle());
+  P::CScriptedInput input;
+  const struct {
+    std::vector<int> modifiers;
+    int key;
+    int undos, redos;
+  } cases[] = {
+      {{P::VK_CONTROL}, 'Z', 1, 0},
+      {{P::VK_CONTROL, P::VK_SHIFT}, 'Z', 0, 1},
+      {{P::VK_CONTROL}, 'Y', 0, 1},
+      {{P::VK_CONTROL, P::VK_MENU}, 'Z', 0, 0},
+      {{P::VK_CONTROL, P::VK_SHIFT}, 'Y', 0, 0},
+      {{}, 'Z', 0, 0},
+      {{P::VK_SHIFT}, 'Y', 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.modifiers) + " " + char(c.key));
+    undo.n = redo.n = 0;
+    for (const int modifier : c.modifiers)
+      input.KeyDown(modifier);
+    input.Key(c.key);
+    for (auto it = c.modifiers.rbegin(); it != c.modifiers.rend(); ++it)
+      input.KeyUp(*it);
+    P::PumpUntilIdle();
+    EXPECT_EQ(undo.n, c.undos);
+    EXPECT_EQ(redo.n, c.redos);
+  }
+  window.SetUndoCommands(nullptr, nullptr);
+  undo.n = 0;
+  input.KeyDown(P::VK_CONTROL);
+  input.Key('Z');
+  input.KeyUp(P::VK_CONTROL);
+  EXPECT_EQ(undo.n, 0);
+}

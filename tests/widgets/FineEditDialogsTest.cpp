@@ -17,6 +17,7 @@
 #include "widgets/FineEditDialogs.h"
 #include "widgets/ImageKnob.h"
 #include "widgets/StringWidgets.h"
+#include "graphics/SurfaceText.h"
 
 namespace OrrinTest {
 namespace {
@@ -75,7 +76,9 @@ TEST_F(FineEditDialogs, TheKnobsDialogShowsTheValueAndUnitAtThePointer) {
   ASSERT_TRUE(dialog->IsCreated());
   EXPECT_TRUE(P::IsWindowVisible(dialog->GetHandle()));
   EXPECT_EQ(TextOf(dialog->GetHandle()), "Gain");
-  EXPECT_STREQ(dialog->GetEditBox().GetText(), "-6.000000");
+  // The parameter's own text of the value ("%.2f" for a continuous one), the
+  // unit beside it.
+  EXPECT_STREQ(dialog->GetEditBox().GetText(), "-6.00");
   EXPECT_STREQ(dialog->GetUnitLabel().GetTextViewer().GetValue(), "dB");
   EXPECT_TRUE(dialog->GetEditBox().HasFocus());
   EXPECT_TRUE(P::GetWindowLong(dialog->GetHandle(), P::GWL_EXSTYLE) & P::WS_EX_TOOLWINDOW);
@@ -88,9 +91,134 @@ TEST_F(FineEditDialogs, TheKnobsDialogShowsTheValueAndUnitAtThePointer) {
   EXPECT_EQ(rect.top, screen.y);
   // The whole text is selected; the unit sits right of the edit box.
   const P::LRESULT selection = P::SendMessage(dialog->GetEditBox().GetHandle(), P::EM_GETSEL, 0, 0);
-  EXPECT_EQ(selection, P::LRESULT(0 | (9 << 16)));
+  EXPECT_EQ(selection, P::LRESULT(0 | (5 << 16)));
   EXPECT_GE(dialog->GetUnitLabel().GetSize().width, 1);
   EXPECT_TRUE(m_param->IsCaptured());
+}
+
+// The window is as large as what it shows, at every value: the edit box
+// holds the longest text of the range, the unit sits whole beside it, three
+// pixels from the frame, the caption has room for the title, and there is
+// no sizing border.
+TEST_F(FineEditDialogs, TheWindowTakesTheSizeOfItsContent) {
+  const auto line = Orrin::Graphics::CTextFormat(Orrin::Graphics::CTextFormat::kSingleLine,
+                                                 Orrin::Graphics::CTextFormat::kTop,
+                                                 Orrin::Graphics::CTextFormat::kLeft);
+  const auto rectangleIn = [](P::HWND window, P::HWND child) {
+    P::RECT r{};
+    P::GetWindowRect(child, &r);
+    P::POINT corner{r.left, r.top};
+    P::ScreenToClient(window, &corner);
+    return C2DRectangle(corner.x, corner.y, r.right - r.left, r.bottom - r.top);
+  };
+  struct SCase {
+    const char* name;
+    float value;
+  };
+  for (const SCase& c : {SCase{"Gain", -6.0f}, SCase{"Gain", 24.0f}, SCase{"Gain", -24.0f},
+                         SCase{"Rel Threshold of the left channel", 0.0f}}) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.value));
+    m_param->GetInfo().SetName(c.name);
+    m_param->SetValue(c.value);
+    Advance(1000);
+    CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+    ASSERT_NE(dialog, nullptr);
+    const P::HWND window = dialog->GetHandle();
+    EXPECT_EQ(P::GetWindowLong(window, P::GWL_STYLE) & (P::WS_THICKFRAME | P::WS_MAXIMIZEBOX), 0);
+    P::RECT client{};
+    P::GetClientRect(window, &client);
+    const C2DRectangle edit = rectangleIn(window, dialog->GetEditBox().GetHandle());
+    P::HWND unitHost = nullptr;
+    for (P::HWND child = P::GetWindow(window, P::GW_CHILD); child; child = P::GetWindow(child, P::GW_HWNDNEXT))
+      if (child != dialog->GetEditBox().GetHandle())
+        unitHost = child;
+    ASSERT_NE(unitHost, nullptr);
+    const C2DRectangle unit = rectangleIn(window, unitHost);
+    // The edit box holds the widest text of the range ("-24.00") with its
+    // frame and margins.
+    const C2DSize widest = Orrin::Graphics::MeasureText("-24.00", line, 0);
+    EXPECT_GE(edit.width, widest.width + 8);
+    EXPECT_GE(edit.height, widest.height + 4);
+    EXPECT_EQ(edit.x, 3);
+    EXPECT_EQ(edit.y, 0);
+    // The unit right of it, whole, and three pixels from the frame.
+    EXPECT_EQ(unit.x, edit.x + edit.width + 2);
+    EXPECT_EQ(unit.width, dialog->GetUnitLabel().GetSize().width);
+    EXPECT_EQ(client.right, unit.x + unit.width + 3);
+    EXPECT_EQ(client.bottom, std::max(edit.height, unit.height));
+    // The caption shows the title whole; the window is no wider than that
+    // or the content needs.
+    const int title = Orrin::Graphics::MeasureText(c.name, line, 0).width;
+    EXPECT_GE(client.right, title * 5 / 4 + 80);
+    EXPECT_LE(client.right, std::max(title * 5 / 4 + 84, 3 + widest.width + 16 + 2 + unit.width + 3));
+    m_input.Key(P::VK_ESCAPE);
+    P::PumpUntilIdle();
+  }
+}
+
+// After Enter or Escape the knob has the keyboard focus again: its keys work
+// without a click. A dialog left for another window leaves the focus there.
+TEST_F(FineEditDialogs, EnterAndEscapeGiveTheFocusBackToTheKnob) {
+  for (const int key : {P::VK_RETURN, P::VK_ESCAPE}) {
+    SCOPED_TRACE(key);
+    m_param->SetValue(0.0f);
+    Advance(1000);
+    m_input.MoveTo(Window(), P::POINT{30, 33});
+    m_input.Type("e");
+    P::PumpUntilIdle();
+    auto* dialog = dynamic_cast<CGUISysParamFineEditDialog*>(m_knob->GetKeyboardControl().GetFineEditDialog());
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(dialog->GetEditBox().HasFocus());
+    m_input.Key(key);
+    P::PumpUntilIdle();
+    EXPECT_FALSE(dialog->IsCreated());
+    EXPECT_EQ(P::GetFocus(), Window());
+    EXPECT_TRUE(m_knob->HasFocus());
+    // Up raises the value by one step of the knob's 61 positions.
+    m_input.Key(P::VK_UP);
+    EXPECT_NEAR(m_param->GetValue(), 0.8f, 1e-4f);
+    m_input.Type("d");
+  }
+  // Into another window: the focus stays where the user put it.
+  Advance(1000);
+  m_input.MoveTo(Window(), P::POINT{30, 33});
+  m_input.Type("e");
+  P::PumpUntilIdle();
+  const P::HWND other = CreateTop(P::RECT{400, 400, 500, 500});
+  m_input.Click(other, P::POINT{10, 10});
+  P::PumpUntilIdle();
+  EXPECT_FALSE(m_param->IsCaptured());
+  EXPECT_EQ(P::GetFocus(), other);
+}
+
+// Entering the text shown, unchanged, keeps a value finer than the text; a
+// parameter shown with labels takes a typed label.
+TEST_F(FineEditDialogs, TheShownTextKeepsTheValueAndLabelsAreTyped) {
+  m_param->SetValue(-6.004f);
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_STREQ(dialog->GetEditBox().GetText(), "-6.00");
+  m_input.Key(P::VK_RETURN);
+  P::PumpUntilIdle();
+  EXPECT_EQ(m_param->GetValue(), -6.004f);
+
+  auto mode = MakeParam(kInteger, 0.0f, 2.0f);
+  mode->GetInfo().SetName("Stereo Mode");
+  mode->GetInfo().SetValueToText(new Orrin::DataModel::Objects::CEnumToText("Stereo;Mono;Mid-Side", 0), true);
+  mode->SetValue(1.0f);
+  Orrin::DataModel::Controls::CParamControl control(*mode);
+  CGUISysParamFineEditDialog labels(control);
+  ASSERT_TRUE(ShowFineEditDialog(labels, m_host, C2DPoint(50, 50)));
+  EXPECT_STREQ(labels.GetEditBox().GetText(), "Mono");
+  // The box holds the longest label.
+  const C2DSize widest = Orrin::Graphics::MeasureText(
+      "Mid-Side", Orrin::Graphics::CTextFormat(Orrin::Graphics::CTextFormat::kSingleLine, Orrin::Graphics::CTextFormat::kTop, Orrin::Graphics::CTextFormat::kLeft), 0);
+  EXPECT_GE(labels.GetEditBox().GetSize().width, widest.width + 8);
+  TypeOver(labels, " mid-side ");
+  m_input.Key(P::VK_RETURN);
+  P::PumpUntilIdle();
+  EXPECT_EQ(mode->GetValue(), 2.0f);
+  EXPECT_FALSE(labels.IsCreated());
 }
 
 TEST_F(FineEditDialogs, EnterSetsTheParameterClosesAndReleases) {

@@ -187,11 +187,17 @@ TEST_F(ImageKnob, PlusAndMinusRaiseAndLowerWhateverTheDirection) {
   m_driver->Type('-');
   m_driver->Type('-');
   EXPECT_NEAR(Value(), 0.3f, 1e-6f);
-  // Typed with Shift (as on most keyboards) the step is a fine one.
+  // Typed with Shift (as on most keyboards) the step is the same whole one
+  // as "-" without Shift; the arrows take Shift as fine mode.
   m_driver->Type('+', true);
+  EXPECT_NEAR(Value(), 0.4f, 1e-6f);
+  m_driver->Type('-', true);
+  EXPECT_NEAR(Value(), 0.3f, 1e-6f);
+  m_driver->KeyDown(GUI::kKeyDown, true);
+  m_driver->KeyUp(GUI::kKeyDown, true);
   EXPECT_NEAR(Value(), 0.31f, 1e-6f);
-  EXPECT_EQ(m_captures.Text(),
-            "capture, release, capture, release, capture, release, capture, release, capture, release");
+  EXPECT_EQ(m_captures.Text(), "capture, release, capture, release, capture, release, capture, release, "
+                               "capture, release, capture, release, capture, release");
 }
 
 // A character's key-up carries no character: the step's capture still ends

@@ -160,8 +160,14 @@ TEST_F(ScratchPad, KeysMoveEachAxisAndEveryKeyGestureIsReleased) {
   m_pad.GetControlZ().SetReverse(true);
   m_driver.Type('+');
   EXPECT_NEAR(m_z->GetValue(), 0.5f + 2.0f / 40.0f, 1e-5f);
+  // Typed with the Shift most keyboards need for it, "+" is the same step.
+  m_driver.Type('+', true);
+  EXPECT_NEAR(m_z->GetValue(), 0.5f + 3.0f / 40.0f, 1e-5f);
+  m_driver.Type('-', true);
+  EXPECT_NEAR(m_z->GetValue(), 0.5f + 2.0f / 40.0f, 1e-5f);
   EXPECT_EQ(Captures(), "x: capture, release; y: capture, release, capture, release; "
-                        "z: capture, release, capture, release, capture, release, capture, release");
+                        "z: capture, release, capture, release, capture, release, capture, release, "
+                        "capture, release, capture, release");
   // A key gesture whose key-up goes elsewhere ends with the focus.
   ClearCaptures();
   m_driver.KeyDown(GUI::kKeyRight);

@@ -87,10 +87,10 @@ TEST_F(WidgetScriptedInput, WheelKeysAndTypedCharacters) {
   m_input.Key(P::VK_UP);
   m_input.Key(P::VK_PRIOR);
   EXPECT_NEAR(Value(), 9.0f / 60.0f, 1e-6f);
-  // "+" comes with Shift: a fine step; its key-up, which carries no
-  // character, ends the gesture.
+  // "+" comes with Shift, yet steps a whole step as "-" does; its key-up,
+  // which carries no character, ends the gesture.
   m_input.Type("+");
-  EXPECT_NEAR(Value(), 9.0f / 60.0f + 1.0f / 600.0f, 1e-6f);
+  EXPECT_NEAR(Value(), 10.0f / 60.0f, 1e-6f);
   m_input.Type("-d");
   EXPECT_NEAR(Value(), 0.0f, 1e-6f);
   EXPECT_EQ(m_captures.Text(), "capture, release, capture, release, capture, release, capture, release, "

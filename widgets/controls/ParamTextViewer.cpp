@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
 #include <cstring>
 
 #include "core/NumberText.h"
@@ -31,6 +32,37 @@ bool ReadTypedNumber(const char* text, double& value) {
     return false;
   value = number;
   return true;
+}
+
+// The value whose label the typed text is, for a parameter that shows its
+// values as labels; blanks around the text and the case do not count.
+bool ReadTypedLabel(const char* text, const Objects::IConstParamInfo& info, double& value) {
+  const auto* labels = dynamic_cast<const Objects::CEnumToText*>(info.GetValueToText());
+  if (!text || !labels)
+    return false;
+  const char* begin = text;
+  while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))
+    ++begin;
+  const char* end = begin + std::strlen(begin);
+  while (end > begin && (end[-1] == ' ' || (end[-1] >= '\t' && end[-1] <= '\r')))
+    --end;
+  const std::size_t length = std::size_t(end - begin);
+  if (length == 0)
+    return false;
+  for (int i = 0; i < labels->GetLabelCount(); ++i) {
+    const char* label = labels->GetLabel(i);
+    if (std::strlen(label) != length)
+      continue;
+    std::size_t k = 0;
+    while (k < length && std::tolower(static_cast<unsigned char>(label[k])) ==
+                             std::tolower(static_cast<unsigned char>(begin[k])))
+      ++k;
+    if (k == length) {
+      value = double(i) + double(labels->GetOffset());
+      return true;
+    }
+  }
+  return false;
 }
 
 } // namespace
@@ -110,13 +142,17 @@ void CParamTextControl::Connect(ICaptureParam& param) {
 }
 
 void CParamTextControl::SetValue(const char* text) {
+  // The text it shows, entered as it stands, keeps the value: a value finer
+  // than its text is not rounded to it.
+  if (text && std::strcmp(text, GetValue()) == 0)
+    return;
+  const Objects::IConstParamInfo& info = m_editable->GetInfo();
   double number = 0.0;
-  const bool read = ReadTypedNumber(text, number);
+  const bool read = ReadTypedNumber(text, number) || ReadTypedLabel(text, info, number);
   StoreText(text);
   if (read) {
     // Limited in double, so that a number beyond the float range still lands
     // on a limit: first raised to the minimum, then lowered to the maximum.
-    const Objects::IConstParamInfo& info = m_editable->GetInfo();
     number = std::max(number, static_cast<double>(info.GetMin()));
     number = std::min(number, static_cast<double>(info.GetMax()));
     m_editable->SetValue(static_cast<float>(number));

@@ -5,8 +5,10 @@
 // the unit, the limits, the name or the description's own text of the value),
 // and raises its text-changed event only when the text really changes. The
 // control also takes typed text: the number at its start, read the same way
-// in every locale and limited to the parameter's range, becomes the
-// parameter's value, and the text is then formatted again from the value.
+// in every locale, or one of the labels of a parameter shown as labels (any
+// case), limited to the parameter's range, becomes the parameter's value,
+// and the text is then formatted again from the value; the text it shows,
+// entered unchanged, leaves the value as it is.
 //
 // The parameter is held by reference and must outlive the binding, or be
 // replaced through Connect first. GUI thread only; events are synchronous.

@@ -82,8 +82,14 @@ struct SThreadQueue {
   int exitCode = 0;
   std::vector<STimer> timers;
   UINT_PTR nextThreadTimerId = 1;
-  // The key state as of the last input message retrieved; null before one.
+  // The key state GetKeyState answers: as of the last input message
+  // retrieved (null before one), or, while a key message that a window
+  // passed on is handled, as of the key message it came from.
   std::shared_ptr<const TKeyState> keys;
+  // The key state as of the last input message retrieved.
+  std::shared_ptr<const TKeyState> inputKeys;
+  // The message retrieved last is a key message passed on.
+  bool passedOn = false;
   std::uint32_t lastTime = 0;
   POINT lastPos;
 

@@ -381,6 +381,39 @@ TEST_F(WindowInputTest, TheKeyStateFollowsTheMessagesTheThreadRetrieved) {
   PumpUntilIdle();
 }
 
+// A key a child passes on to its parent while handling it reaches the
+// parent with the modifiers it was pressed with, even when they were let go
+// before the parent's turn came.
+TEST_F(WindowInputTest, AKeyPassedOnToTheParentKeepsItsKeyState) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND child = CreateChild(top, RECT{10, 10, 50, 50});
+  PumpUntilIdle();
+  SetFocus(child);
+  std::vector<std::pair<bool, bool>> seen; // (Ctrl, Shift) at the parent
+  Recorder().SetHandler(child, [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_KEYDOWN && wParam == WPARAM('Z'))
+      PostMessage(top, message, wParam, lParam);
+    return std::nullopt;
+  });
+  Recorder().SetHandler(top, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_KEYDOWN && wParam == WPARAM('Z'))
+      seen.emplace_back(GetKeyState(VK_CONTROL) < 0, GetKeyState(VK_SHIFT) < 0);
+    return std::nullopt;
+  });
+  m_input.SetAutoPump(false);
+  m_input.KeyDown(VK_CONTROL);
+  m_input.KeyDown(VK_SHIFT);
+  m_input.Key('Z');
+  m_input.KeyUp(VK_SHIFT);
+  m_input.KeyUp(VK_CONTROL);
+  PumpUntilIdle();
+  EXPECT_EQ(seen, (std::vector<std::pair<bool, bool>>{{true, true}}));
+  // Afterwards the thread's key state is that of the last key message again.
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+  m_input.SetAutoPump(true);
+}
+
 TEST_F(WindowInputTest, ShiftSetsTheLeftShiftKeyToo) {
   m_input.KeyDown(VK_SHIFT);
   EXPECT_LT(GetAsyncKeyState(VK_LSHIFT), 0);

@@ -202,6 +202,138 @@ TEST_F(CSettingsDialogTest, OnlyOkAccepts) {
   }
 }
 
+// As in any dialog: Enter presses "Ok" wherever the focus is, but on "Cancel"
+// (a button with the focus is the one Enter presses), and in an edit box it
+// first enters the typed value; Escape is "Cancel". An open drop-down list
+// takes both keys itself.
+TEST_F(CSettingsDialogTest, EnterPressesOkAndEscapeCancelsFromEveryControl) {
+  struct SCase {
+    const char* where;
+    int tab;
+    // The control that gets the focus.
+    std::function<CWidget*(CPluginSettingsDialog&)> focus;
+    int key;
+    bool accepted;
+  };
+  const auto none = [](CPluginSettingsDialog&) -> CWidget* { return nullptr; };
+  const auto refreshRate = [](CPluginSettingsDialog& d) -> CWidget* {
+    return d.GetGeneralPane().GetRefreshRateEditBox();
+  };
+  const auto channel = [](CPluginSettingsDialog& d) -> CWidget* { return d.GetMIDIInputPane().GetRow(0).channelBox; };
+  const auto response = [](CPluginSettingsDialog& d) -> CWidget* {
+    return d.GetMIDIInputPane().GetRow(0).responseList;
+  };
+  const auto learn = [](CPluginSettingsDialog& d) -> CWidget* { return d.GetMIDIInputPane().GetRow(0).learnButton; };
+  const auto ok = [](CPluginSettingsDialog& d) -> CWidget* { return &d.GetOkButton(); };
+  const auto cancel = [](CPluginSettingsDialog& d) -> CWidget* { return &d.GetCancelButton(); };
+  const std::vector<SCase> cases{
+      {"the window", 0, none, P::VK_RETURN, true},     {"the window", 0, none, P::VK_ESCAPE, false},
+      {"an edit box", 0, refreshRate, P::VK_RETURN, true}, {"an edit box", 0, refreshRate, P::VK_ESCAPE, false},
+      {"a row's edit box", 1, channel, P::VK_RETURN, true}, {"a row's edit box", 1, channel, P::VK_ESCAPE, false},
+      {"a drop-down list", 1, response, P::VK_RETURN, true}, {"a drop-down list", 1, response, P::VK_ESCAPE, false},
+      {"a push-like check box", 1, learn, P::VK_RETURN, true}, {"Ok", 0, ok, P::VK_RETURN, true},
+      {"Cancel", 0, cancel, P::VK_RETURN, false},      {"Ok", 0, ok, P::VK_ESCAPE, false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string(c.where) + (c.key == P::VK_RETURN ? ", Enter" : ", Escape"));
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    CPluginSettingsDialog* d = dialog.get();
+    m_provider.InModalLoop([this, d, &c](P::HWND window) {
+      d->GetTabWidget().SetCurrentTab(c.tab);
+      P::PumpUntilIdle();
+      CWidget* control = c.focus(*d);
+      P::SetFocus(control ? control->GetHandle() : window);
+      P::PumpUntilIdle();
+      m_input.Key(c.key);
+    });
+    EXPECT_EQ(dialog->ShowModal(), c.accepted);
+    EXPECT_FALSE(dialog->IsCreated());
+  }
+}
+
+// Enter in an edit box enters the typed value before "Ok" takes the settings.
+TEST_F(CSettingsDialogTest, EnterInAnEditBoxKeepsTheTypedValue) {
+  auto dialog = MakeGlobal();
+  Open(*dialog);
+  CPluginSettingsDialog* d = dialog.get();
+  m_provider.InModalLoop([this, d](P::HWND) {
+    CGUISysParamTextEditBox* box = d->GetGeneralPane().GetRefreshRateEditBox();
+    P::SetFocus(box->GetHandle());
+    P::PumpUntilIdle();
+    box->SelectAll();
+    m_input.Type("25\n");
+  });
+  EXPECT_TRUE(dialog->ShowModal());
+  EXPECT_EQ(m_refreshRate.GetValue(), 25.0);
+}
+
+// An open drop-down list takes Enter and Escape for itself: the dialog stays.
+TEST_F(CSettingsDialogTest, AnOpenDropDownListTakesEnterAndEscape) {
+  auto dialog = MakeGlobal();
+  Open(*dialog);
+  dialog->GetTabWidget().SetCurrentTab(1);
+  P::PumpUntilIdle();
+  CGUISysParamDropDownList& list = *dialog->GetMIDIInputPane().GetRow(0).responseList;
+  for (const int key : {P::VK_ESCAPE, P::VK_RETURN}) {
+    ClickCentre(list);
+    ASSERT_EQ(P::SendMessage(list.GetHandle(), P::CB_GETDROPPEDSTATE, 0, 0), 1);
+    m_input.Key(key);
+    P::PumpUntilIdle();
+    EXPECT_EQ(P::SendMessage(list.GetHandle(), P::CB_GETDROPPEDSTATE, 0, 0), 0);
+    EXPECT_TRUE(dialog->IsCreated()) << key;
+  }
+  dialog->OnCancel();
+}
+
+// The dialog is of a fixed size (its pages do not follow a resize), and at
+// that size everything on every page shows: no part of a table lies beyond
+// the page's right edge, even with the analyser's longest names and units.
+TEST_F(CSettingsDialogTest, EveryPageFitsTheDialogsFixedSize) {
+  // Thirteen rows, as many as the analyser has: a page taller than the view
+  // shows its vertical scroll bar, which takes its width from the view.
+  const std::vector<CParamInfo> longest{
+      CParamInfo("Abs Threshold", -120.0f, kParamTypeContinuous, 0.0f, -120.0f, "dB", ""),
+      CParamInfo("Slope", -10.0f, kParamTypeContinuous, 10.0f, 0.0f, "dB/oct", ""),
+      CParamInfo("Reset Average", 0.0f, kParamTypeContinuous, 5000.0f, 300.0f, "ms", ""),
+      CParamInfo("Peak Reset", 0.0f, kParamTypeContinuous, 60.0f, 0.0f, "dB/s", "")};
+  std::vector<CParamInfo> rows;
+  for (int i = 0; i < 13; ++i)
+    rows.push_back(longest[std::size_t(i) % longest.size()]);
+  Fill(m_inputs, rows);
+  Fill(m_outputs, rows);
+  ResizeSettings(13, 13);
+  for (int i = 0; i < 13; ++i) {
+    m_inputCC.GetAt(i)->SetMin(m_inputs.GetAt(i)->GetMin());
+    m_inputCC.GetAt(i)->SetMax(m_inputs.GetAt(i)->GetMax());
+  }
+  for (const bool preset : {false, true}) {
+    SCOPED_TRACE(preset ? "preset" : "global");
+    auto dialog = preset ? MakePreset() : MakeGlobal();
+    Open(*dialog);
+    const P::HWND window = dialog->GetHandle();
+    EXPECT_EQ(P::GetWindowLong(window, P::GWL_STYLE) & (P::WS_THICKFRAME | P::WS_MAXIMIZEBOX), 0);
+    // The window's client area holds the content whole.
+    P::RECT client{};
+    P::GetClientRect(window, &client);
+    const C2DSize content = dialog->GetContent().GetSize();
+    EXPECT_GE(client.right, content.width);
+    EXPECT_GE(client.bottom, content.height);
+    for (int tab = 0; tab < dialog->GetTabWidget().GetTabCount(); ++tab) {
+      SCOPED_TRACE(tab);
+      dialog->GetTabWidget().SetCurrentTab(tab);
+      P::PumpUntilIdle();
+      CSettingsPane* const panes[] = {&dialog->GetGeneralPane(), &dialog->GetMIDIInputPane(),
+                                      &dialog->GetMIDIOutputPane(), &dialog->GetAutomationPane()};
+      CSettingsPane* pane = panes[tab];
+      P::RECT view{};
+      P::GetClientRect(pane->GetHandle(), &view);
+      EXPECT_LE(pane->GetContentAdapter().GetSize().width, view.right);
+    }
+    dialog->OnCancel();
+  }
+}
+
 TEST_F(CSettingsDialogTest, CancellingAfterVisitingEveryPageChangesNoSetting) {
   const CMIDICCSettings inputBefore(m_inputCC);
   const CMIDICCSettings outputBefore(m_outputCC);
@@ -379,11 +511,11 @@ TEST_F(CMIDIPaneTest, MastersSetEveryRowOnlyWhenChanged) {
   EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 1);
   EXPECT_TRUE(m_inputCC.GetAt(1)->IsEnabled());
 
-  // Enter enters the value and leaves the dialog open.
+  // The typed value is entered when the box loses the focus (Enter would
+  // also press "Ok").
   P::SetFocus(pane.GetChannelMasterBox()->GetHandle());
   pane.GetChannelMasterBox()->SelectAll();
-  m_input.Type("7\n");
-  EXPECT_TRUE(dialog->IsCreated());
+  m_input.Type("7");
   ClickCentre(*pane.GetEnableMasterBox()); // on: every row on
   ClickCentre(*pane.GetEnableMasterBox()); // off: every row off, the one that differed too
   Choose(*pane.GetResponseMasterList(), 0);
