@@ -1,18 +1,20 @@
 // The inputs that fuzzing found faults with, kept in tests/data/fuzz/TARGET/
 // (every file there is a case), each run through its fuzz target by
-// orrin-fuzz, the entry libFuzzer runs (scripts/fuzz, docs/fuzzing.md): each
-// ends normally, within bounded time (and, in plain builds, address space),
-// with the outcome recorded for it: the plug-in took the file or refused it.
+// orrin-fuzz, the program libFuzzer runs (scripts/fuzz, docs/fuzzing.md).
+// A case's name starts with what the plug-in must make of it: "accepted-"
+// (a sound load) or "refused-" (a clear refusal). Each must end normally with
+// that outcome within bounded time (and, in plain builds, address space).
 // Each runs in a child process of its own, so that a fault fails its case
 // alone; under the sanitizers a report ends the child with an error.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/TempDir.h"
 #include "support/TestData.h"
@@ -33,20 +36,13 @@ constexpr bool kLimitAddressSpace = false;
 constexpr bool kLimitAddressSpace = true;
 #endif
 constexpr rlim_t kAddressSpace = rlim_t{3} << 30;
-constexpr unsigned kSeconds = 120;
+constexpr unsigned kSeconds = 60;
 
-struct SCase {
-  const char* target;
-  const char* file;
-  // "accepted" or "refused".
-  const char* outcome;
-};
+// orrin-fuzz's targets, as its --list prints them.
+const char* const kTargets[] = {"skin_check", "skin_render", "model", "png", "bmp", "font",
+                                "preset", "bank", "global_settings", "chunk"};
 
-const SCase kCases[] = {
-    {"bmp", "placeholder.bmp", "refused"},
-};
-
-std::string CorpusFolder() { return OrrinTest::GetTestDataFolder() + "/fuzz"; }
+std::string CasesFolder() { return OrrinTest::GetTestDataFolder() + "/fuzz"; }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -55,12 +51,15 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// What orrin-fuzz printed for the file ("" when it did not end normally, with
-// the reason in failure).
-std::string Run(const SCase& c, std::string& failure) {
+// What orrin-fuzz printed on its standard output for the arguments ("" when it
+// did not end normally, with the reason in failure).
+std::string RunProgram(const std::vector<std::string>& arguments, std::string& failure) {
   const OrrinTest::CTempDir folder;
   const std::string out = folder.File("out");
-  const std::string input = CorpusFolder() + "/" + c.target + "/" + c.file;
+  std::vector<char*> argv{const_cast<char*>(ORRIN_FUZZ_PROGRAM)};
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
@@ -77,7 +76,7 @@ std::string Run(const SCase& c, std::string& failure) {
       _exit(127);
     // The alarm outlives the exec.
     alarm(kSeconds);
-    execl(ORRIN_FUZZ_PROGRAM, ORRIN_FUZZ_PROGRAM, c.target, input.c_str(), static_cast<char*>(nullptr));
+    execv(ORRIN_FUZZ_PROGRAM, argv.data());
     _exit(127);
   }
   int status = 0;
@@ -91,39 +90,71 @@ std::string Run(const SCase& c, std::string& failure) {
     failure = "exit status " + std::to_string(WEXITSTATUS(status)) + " (see the report above)";
     return std::string();
   }
-  const std::string printed = ReadAll(out);
-  const std::size_t colon = printed.rfind(": ");
-  const std::size_t end = printed.find(' ', colon + 2);
-  return colon == std::string::npos ? printed : printed.substr(colon + 2, end - colon - 2);
+  return ReadAll(out);
 }
 
-class FuzzRegression : public testing::TestWithParam<SCase> {};
-
-std::string CaseName(const testing::TestParamInfo<SCase>& info) {
-  std::string name = std::string(info.param.target) + "_" + info.param.file;
-  name = name.substr(0, name.rfind('.'));
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c)))
-      c = '_';
-  return name;
+// The outcome the case's name records ("" when it records none).
+std::string ExpectedOutcome(const std::string& name) {
+  for (const char* outcome : {"accepted", "refused"})
+    if (name.rfind(std::string(outcome) + "-", 0) == 0)
+      return outcome;
+  return std::string();
 }
+
+// The files of the target's folder, sorted.
+std::vector<std::filesystem::path> CasesOf(const std::string& target) {
+  std::vector<std::filesystem::path> cases;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(CasesFolder() + "/" + target, error))
+    if (entry.is_regular_file())
+      cases.push_back(entry.path());
+  std::sort(cases.begin(), cases.end());
+  return cases;
+}
+
+class FuzzRegression : public testing::TestWithParam<const char*> {};
 
 } // namespace
 
-TEST_P(FuzzRegression, EndsWithItsOutcome) {
-  const SCase& c = GetParam();
-  std::string failure;
-  EXPECT_EQ(c.outcome, Run(c, failure)) << c.target << "/" << c.file << ": " << failure;
+TEST_P(FuzzRegression, EveryCaseEndsWithTheOutcomeItsNameRecords) {
+  for (const std::filesystem::path& input : CasesOf(GetParam())) {
+    SCOPED_TRACE(input.string());
+    std::string failure;
+    const std::string printed = RunProgram({GetParam(), input.string()}, failure);
+    ASSERT_FALSE(printed.empty()) << failure;
+    // "FILE: accepted (N ms)"
+    const std::string expected = input.string() + ": " + ExpectedOutcome(input.filename().string()) + " (";
+    EXPECT_EQ(0u, printed.rfind(expected, 0)) << printed;
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, FuzzRegression, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, testing::ValuesIn(kTargets),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
-TEST(FuzzRegressionCorpus, EveryFileIsACase) {
-  std::set<std::string> listed, present;
-  for (const SCase& c : kCases)
-    listed.insert(std::string(c.target) + "/" + c.file);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(CorpusFolder()))
-    if (entry.is_regular_file())
-      present.insert(std::filesystem::relative(entry.path(), CorpusFolder()).string());
-  EXPECT_EQ(listed, present);
+TEST(FuzzRegressionCases, EveryFileIsInATargetsFolderAndRecordsItsOutcome) {
+  const std::set<std::string> targets(std::begin(kTargets), std::end(kTargets));
+  int count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CasesFolder())) {
+    const std::filesystem::path relative = std::filesystem::relative(entry.path(), CasesFolder());
+    if (entry.is_directory()) {
+      EXPECT_EQ(1u, targets.count(relative.string())) << relative << " names no target";
+      continue;
+    }
+    ++count;
+    EXPECT_EQ(1u, targets.count(relative.parent_path().string())) << relative << " is in no target's folder";
+    EXPECT_NE("", ExpectedOutcome(relative.filename().string()))
+        << relative << ": a case's name starts with accepted- or refused-";
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST(FuzzRegressionCases, TheTargetsAreTheProgramsTargets) {
+  std::string failure;
+  const std::string printed = RunProgram({"--list"}, failure);
+  ASSERT_FALSE(printed.empty()) << failure;
+  std::set<std::string> listed;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);)
+    listed.insert(line.substr(0, line.find(' ')));
+  EXPECT_EQ(std::set<std::string>(std::begin(kTargets), std::end(kTargets)), listed);
 }
