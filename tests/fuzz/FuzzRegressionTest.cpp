@@ -123,8 +123,10 @@ TEST_P(FuzzRegression, EveryCaseEndsWithTheOutcomeItsNameRecords) {
     const std::string printed = RunProgram({GetParam(), input.string()}, failure);
     ASSERT_FALSE(printed.empty()) << failure;
     // "FILE: accepted (N ms)"
-    const std::string expected = input.string() + ": " + ExpectedOutcome(input.filename().string()) + " (";
-    EXPECT_EQ(0u, printed.rfind(expected, 0)) << printed;
+    const std::string prefix = input.string() + ": ";
+    ASSERT_EQ(0u, printed.rfind(prefix, 0)) << printed;
+    const std::string outcome = printed.substr(prefix.size(), printed.find(' ', prefix.size()) - prefix.size());
+    EXPECT_EQ(ExpectedOutcome(input.filename().string()), outcome) << printed;
   }
 }
 
