@@ -42,8 +42,14 @@ void RemoveWorkFolder() {
 void InitializeFuzzProcess() {
   static std::once_flag once;
   std::call_once(once, [] {
+    // Every input is written there: in memory (/dev/shm) unless TMPDIR says
+    // otherwise, which makes writing an input a fraction of what it costs on
+    // a disk.
     const char* temporary = std::getenv("TMPDIR");
-    std::string pattern = std::string(temporary && temporary[0] == '/' ? temporary : "/tmp") + "/orrin-fuzz-XXXXXX";
+    const char* base = temporary && temporary[0] == '/' ? temporary
+                       : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm"
+                                                              : "/tmp";
+    std::string pattern = std::string(base) + "/orrin-fuzz-XXXXXX";
     if (!mkdtemp(pattern.data()))
       Fail("cannot make a work folder from " + pattern);
     WorkFolder() = pattern;
