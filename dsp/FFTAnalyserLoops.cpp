@@ -206,9 +206,16 @@ ORRIN_ANALYSER_LOOPS(Portable, , CFloats8)
 #if defined(__x86_64__)
 ORRIN_ANALYSER_LOOPS(AVX2, [[gnu::target("avx2,fma")]], CFloats8)
 // With vectors of 16 floats, and masks in place of the blends that bound the
-// AVX2 code of the curves.
-ORRIN_ANALYSER_LOOPS(AVX512,
-                     [[gnu::target("avx2,fma,avx512f,avx512dq,avx512bw,avx512vl,prefer-vector-width=512")]], CFloats16)
+// AVX2 code of the curves. (clang takes no vector width preference in a
+// target attribute and would ignore the whole attribute; its vector types
+// keep their width without it.)
+#if defined(__clang__)
+#define ORRIN_AVX512_TARGET [[gnu::target("avx2,fma,avx512f,avx512dq,avx512bw,avx512vl")]]
+#else
+#define ORRIN_AVX512_TARGET [[gnu::target("avx2,fma,avx512f,avx512dq,avx512bw,avx512vl,prefer-vector-width=512")]]
+#endif
+ORRIN_ANALYSER_LOOPS(AVX512, ORRIN_AVX512_TARGET, CFloats16)
+#undef ORRIN_AVX512_TARGET
 #endif
 
 #undef ORRIN_ANALYSER_LOOPS

@@ -271,9 +271,18 @@ template <class V>
 #else
 #define ORRIN_VECTOR_REGISTER "+w"
 #endif
-  if constexpr (std::is_same_v<V, CWide>)
+  if constexpr (std::is_same_v<V, CWide>) {
+#if defined(__clang__)
+    // clang checks an asm statement's operands against the instruction set
+    // of the function that holds it (this one, compiled for every
+    // processor) before inlining: the wide vector goes by halves.
+    CHalf lo = __builtin_shufflevector(v, v, 0, 1), hi = __builtin_shufflevector(v, v, 2, 3);
+    asm("" : ORRIN_VECTOR_REGISTER(lo), ORRIN_VECTOR_REGISTER(hi));
+    v = __builtin_shufflevector(lo, hi, 0, 1, 2, 3);
+#else
     asm("" : ORRIN_VECTOR_REGISTER(v));
-  else
+#endif
+  } else
     asm("" : ORRIN_VECTOR_REGISTER(v.lo), ORRIN_VECTOR_REGISTER(v.hi));
 #undef ORRIN_VECTOR_REGISTER
 #else
@@ -285,7 +294,14 @@ template <class V>
 template <class V>
 [[gnu::always_inline]] inline V Widen(const float* p) {
   if constexpr (std::is_same_v<V, CWide>) {
-#if defined(__x86_64__)
+#if defined(__clang__)
+    // clang converts with one instruction too (and cannot take the wide
+    // asm operand here, see KeepRounded).
+    using CFloats4 = float __attribute__((vector_size(16)));
+    CFloats4 floats;
+    std::memcpy(&floats, p, sizeof floats);
+    return __builtin_convertvector(floats, CWide);
+#elif defined(__x86_64__)
     // One conversion from memory (GCC splits __builtin_convertvector into
     // halves through the stack).
     V v;

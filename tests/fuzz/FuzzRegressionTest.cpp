@@ -1,0 +1,162 @@
+// The inputs that fuzzing found faults with, kept in tests/data/fuzz/TARGET/
+// (every file there is a case), each run through its fuzz target by
+// orrin-fuzz, the program libFuzzer runs (scripts/fuzz, docs/fuzzing.md).
+// A case's name starts with what the plug-in must make of it: "accepted-"
+// (a sound load) or "refused-" (a clear refusal). Each must end normally with
+// that outcome within bounded time (and, in plain builds, address space).
+// Each runs in a child process of its own, so that a fault fails its case
+// alone; under the sanitizers a report ends the child with an error.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/TempDir.h"
+#include "support/TestData.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers reserve address space of their own.
+constexpr bool kLimitAddressSpace = false;
+#else
+constexpr bool kLimitAddressSpace = true;
+#endif
+constexpr rlim_t kAddressSpace = rlim_t{3} << 30;
+constexpr unsigned kSeconds = 60;
+
+// orrin-fuzz's targets, as its --list prints them.
+const char* const kTargets[] = {"skin_check", "skin_render", "model", "png", "bmp", "font",
+                                "preset", "bank", "global_settings", "chunk"};
+
+std::string CasesFolder() { return OrrinTest::GetTestDataFolder() + "/fuzz"; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// What orrin-fuzz printed on its standard output for the arguments ("" when it
+// did not end normally, with the reason in failure).
+std::string RunProgram(const std::vector<std::string>& arguments, std::string& failure) {
+  const OrrinTest::CTempDir folder;
+  const std::string out = folder.File("out");
+  std::vector<char*> argv{const_cast<char*>(ORRIN_FUZZ_PROGRAM)};
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    failure = "fork failed";
+    return std::string();
+  }
+  if (child == 0) {
+    if (kLimitAddressSpace) {
+      const rlimit space{kAddressSpace, kAddressSpace};
+      setrlimit(RLIMIT_AS, &space);
+    }
+    const int stream = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stream < 0 || dup2(stream, 1) < 0)
+      _exit(127);
+    // The alarm outlives the exec.
+    alarm(kSeconds);
+    execv(ORRIN_FUZZ_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFSIGNALED(status)) {
+    failure = "stopped by signal " + std::to_string(WTERMSIG(status)) +
+              (WTERMSIG(status) == SIGALRM ? " (time limit)" : "");
+    return std::string();
+  }
+  if (WEXITSTATUS(status) != 0) {
+    failure = "exit status " + std::to_string(WEXITSTATUS(status)) + " (see the report above)";
+    return std::string();
+  }
+  return ReadAll(out);
+}
+
+// The outcome the case's name records ("" when it records none).
+std::string ExpectedOutcome(const std::string& name) {
+  for (const char* outcome : {"accepted", "refused"})
+    if (name.rfind(std::string(outcome) + "-", 0) == 0)
+      return outcome;
+  return std::string();
+}
+
+// The files of the target's folder, sorted.
+std::vector<std::filesystem::path> CasesOf(const std::string& target) {
+  std::vector<std::filesystem::path> cases;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(CasesFolder() + "/" + target, error))
+    if (entry.is_regular_file())
+      cases.push_back(entry.path());
+  std::sort(cases.begin(), cases.end());
+  return cases;
+}
+
+class FuzzRegression : public testing::TestWithParam<const char*> {};
+
+} // namespace
+
+TEST_P(FuzzRegression, EveryCaseEndsWithTheOutcomeItsNameRecords) {
+  for (const std::filesystem::path& input : CasesOf(GetParam())) {
+    SCOPED_TRACE(input.string());
+    std::string failure;
+    const std::string printed = RunProgram({GetParam(), input.string()}, failure);
+    ASSERT_FALSE(printed.empty()) << failure;
+    // "FILE: accepted (N ms)"
+    const std::string prefix = input.string() + ": ";
+    ASSERT_EQ(0u, printed.rfind(prefix, 0)) << printed;
+    const std::string outcome = printed.substr(prefix.size(), printed.find(' ', prefix.size()) - prefix.size());
+    EXPECT_EQ(ExpectedOutcome(input.filename().string()), outcome) << printed;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzRegression, testing::ValuesIn(kTargets),
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(FuzzRegressionCases, EveryFileIsInATargetsFolderAndRecordsItsOutcome) {
+  const std::set<std::string> targets(std::begin(kTargets), std::end(kTargets));
+  int count = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(CasesFolder())) {
+    const std::filesystem::path relative = std::filesystem::relative(entry.path(), CasesFolder());
+    if (entry.is_directory()) {
+      EXPECT_EQ(1u, targets.count(relative.string())) << relative << " names no target";
+      continue;
+    }
+    ++count;
+    EXPECT_EQ(1u, targets.count(relative.parent_path().string())) << relative << " is in no target's folder";
+    EXPECT_NE("", ExpectedOutcome(relative.filename().string()))
+        << relative << ": a case's name starts with accepted- or refused-";
+  }
+  EXPECT_GT(count, 0);
+}
+
+TEST(FuzzRegressionCases, TheTargetsAreTheProgramsTargets) {
+  std::string failure;
+  const std::string printed = RunProgram({"--list"}, failure);
+  ASSERT_FALSE(printed.empty()) << failure;
+  std::set<std::string> listed;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);)
+    listed.insert(line.substr(0, line.find(' ')));
+  EXPECT_EQ(std::set<std::string>(std::begin(kTargets), std::end(kTargets)), listed);
+}
