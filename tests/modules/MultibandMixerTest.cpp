@@ -22,7 +22,7 @@ using CCore = CStereoGaldren::CCore;
 constexpr double kRate = 48000.0;
 constexpr int kBands = CStereoGaldren::kBands;
 constexpr int kBlock = 9;
-constexpr int kCoreParams = kBlock * kBands - 1;
+constexpr int kCoreParams = kBlock * kBands;
 // Output curves: three sums, then one per band.
 constexpr int kSums = 3;
 constexpr int kCurves = kSums + kBands;
