@@ -350,17 +350,19 @@ TEST(ParamControl, AGestureEndsWhenTheControlIsReconnectedOrDestroyed) {
   watch.WatchCapture(*second, "second");
   {
     auto control = std::make_unique<CParamControl>(*first);
-    CEventCounter released(control->GetReleaseEventProvider());
-    control->Capture();
-    control->Connect(*first); // the same parameter: the gesture goes on
-    EXPECT_TRUE(first->IsCaptured());
-    control->Connect(*second);
-    EXPECT_EQ(log, (CEventLog::Log{"first capture", "first release"}));
-    EXPECT_EQ(released.GetCount(), 1);
-    EXPECT_FALSE(control->IsCaptured());
-    EXPECT_FALSE(second->IsCaptured());
-    control->Release();
-    EXPECT_EQ(released.GetCount(), 1);
+    {
+      CEventCounter released(control->GetReleaseEventProvider());
+      control->Capture();
+      control->Connect(*first); // the same parameter: the gesture goes on
+      EXPECT_TRUE(first->IsCaptured());
+      control->Connect(*second);
+      EXPECT_EQ(log, (CEventLog::Log{"first capture", "first release"}));
+      EXPECT_EQ(released.GetCount(), 1);
+      EXPECT_FALSE(control->IsCaptured());
+      EXPECT_FALSE(second->IsCaptured());
+      control->Release();
+      EXPECT_EQ(released.GetCount(), 1);
+    }
 
     log.clear();
     control->Capture();
