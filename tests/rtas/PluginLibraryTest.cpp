@@ -264,10 +264,12 @@ TEST_P(PluginTeardown, LeavesNothingBehind) {
     ASSERT_NE(instances.back(), nullptr) << error;
     CHostedInstance& instance = *instances.back();
     SDK::SViewRect rect;
-    if (order.editor != STeardown::kClosed)
+    if (order.editor != STeardown::kClosed) {
       EXPECT_EQ(instance.GetViewRect(rect), SDK::kNoErr);
-    if (order.editor == STeardown::kOpen)
+    }
+    if (order.editor == STeardown::kOpen) {
       EXPECT_EQ(instance.AttachOffscreenView(), SDK::kNoErr);
+    }
     for (int block = 0; block < 8; ++block)
       instance.Render(in.Get(), out.Get(), 512);
     instance.IdleView();
