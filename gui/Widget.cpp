@@ -256,6 +256,24 @@ void CWidgetBase::Detach() {
   m_invoker.Detach();
 }
 
+void CWidgetBase::Destroy() {
+  const HWND window = GetHandle();
+  if (!window)
+    return;
+  if (IsWindow(window)) {
+    // WM_NCDESTROY detaches the widget and forgets the handle.
+    DestroyWindow(window);
+    return;
+  }
+  // The handle is stale: the calls the handlers make on it fail quietly.
+  CWin32NativeEvent destroy(window, WM_DESTROY, 0, 0);
+  ProcessMessage(destroy);
+  CWin32NativeEvent finalDestroy(window, WM_NCDESTROY, 0, 0);
+  ProcessMessage(finalDestroy);
+  if (GetHandle() == window)
+    Detach();
+}
+
 bool CWidgetBase::IsOnWindowThread() const {
   const HWND window = GetHandle();
   return window && GetWindowThreadId(window) == GetCurrentThreadId();

@@ -215,6 +215,11 @@ public:
   void Invalidate(const C2DRectangle& rectangle) override;
   void InvalidateAll() override;
   // ISystemObject
+  // Destroys the window. A window that went away without its destroy
+  // messages (the window system removes the windows of a thread that ends
+  // without sending any) gets them here, so that the widget still releases
+  // what it holds for the window, and is forgotten.
+  void Destroy() override;
   System::ITimerProvider& GetTimerProvider() override { return m_timerProvider; }
   System::IThreadInvoker& GetThreadInvoker() override { return m_invoker; }
   // IWidget

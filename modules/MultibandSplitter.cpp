@@ -75,12 +75,15 @@ CParamsInfoCollection MakeMultibandParamsInfo(const IConstParamsInfo& bandParams
     params.push_back(SwitchInfo("Solo", i + 1));
     for (int k = 0; k < bandParams.GetCount(); ++k)
       params.push_back(NumberedCopy(*bandParams.GetAt(k), i + 1));
-    if (i < bands - 1) {
-      const size_t crossover = static_cast<size_t>(i);
-      const float frequency = crossover < defaults.frequencies.size() ? defaults.frequencies[crossover] : 1000.0f;
-      params.push_back(Modules::FormattedParamInfo(Numbered("Frequency", i + 1).GetString(), 20.0f, 20000.0f,
-                                                   frequency, "Hz", "%.0f"));
-    }
+    // Every block ends with its crossover's frequency; the last band has no
+    // crossover, and its slot stays, unused, so that the blocks keep their
+    // places (it reads the top of the range).
+    const size_t crossover = static_cast<size_t>(i);
+    const float frequency = i == bands - 1 ? 20000.0f
+                            : crossover < defaults.frequencies.size() ? defaults.frequencies[crossover]
+                                                                      : 1000.0f;
+    params.push_back(Modules::FormattedParamInfo(Numbered("Frequency", i + 1).GetString(), 20.0f, 20000.0f,
+                                                 frequency, "Hz", "%.0f"));
   }
   return CParamsInfoCollection(static_cast<int>(params.size()), params.data());
 }
@@ -136,7 +139,7 @@ void CMultibandFilterBase::AttachBands() {
   m_inputs = first.GetProcessInfo().GetInputsInfo().GetCount();
   m_outputs = first.GetProcessInfo().GetOutputsInfo().GetCount();
   m_bandParams = first.GetInputParamsInfo().GetCount();
-  m_paramsCount = GetBandBlockSize() * m_layout.bands - 1;
+  m_paramsCount = GetBandBlockSize() * m_layout.bands;
 
   const int channels = std::max({m_inputs, m_outputs, 1});
   for (int c = 0; c < channels; ++c)

@@ -15,8 +15,8 @@
 //   1, 2, 3 band bypass, mute and solo switches (on above 0.5)
 //   4 ..    the P parameters of band filter i
 //   4 + P   the frequency in Hz of crossover i, between bands i and i + 1
-//           (bands 0 to B - 2; the last band has none, so the vector holds
-//           Q x B - 1 values)
+//           (bands 0 to B - 2; the last band has no crossover, its slot is
+//           kept and ignored, so the vector holds Q x B values)
 // N is kept within 1 and the bands the crossovers allow; each order within 1
 // and 2 x (sections per cascade) + 1. Soloing a band silences the bands that
 // are not soloed; a silenced band's processing is switched off too (its
@@ -73,8 +73,9 @@ struct CMultibandDefaults {
 // The parameter descriptions of a multiband filter over band filters with
 // the given parameters: "Bands" (1 to B), per band "Bypass i", "Mute i",
 // "Solo i" (switches "Off;On"), the band filter's parameters named "<name> i",
-// and per crossover "Order i" (1 to maxOrder) and "Frequency i" (20 to 20000
-// Hz), numbered from 1.
+// per crossover "Order i" (1 to maxOrder) and per band "Frequency i" (20 to
+// 20000 Hz; the last band's is the unused slot, 20000 Hz by default),
+// numbered from 1.
 CoreUtilities::TCollection<DataModel::Objects::CParamInfo, IConstParamInfo> MakeMultibandParamsInfo(
     const IConstParamsInfo& bandParams, int bands, int maxOrder, const CMultibandDefaults& defaults);
 // The band filter's descriptions once per band, named "<name> i" (i from 1),

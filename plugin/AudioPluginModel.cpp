@@ -82,9 +82,9 @@ void CAudioPluginModel::GetSharedModelFile(Core::CCharString& path) const {
 }
 
 template <class Step>
-void CAudioPluginModel::RunOnWorker(Step step) const {
+bool CAudioPluginModel::RunOnWorker(Step step) const {
   TStepCommand<Step> command(step);
-  m_thread.GetInstance()->Invoke(&command, false);
+  return m_thread.GetInstance()->Invoke(&command, false);
 }
 
 void CAudioPluginModel::LoadSharedModel() {
@@ -190,20 +190,22 @@ const char* CAudioPluginModel::GetStateName() const {
 }
 
 bool CAudioPluginModel::Serialize(Serialization::IWriteDataStream& stream) const {
-  if (m_model)
-    RunOnWorker([this, &stream] { stream.WriteObject(GetStateName(), *m_model); });
-  return true;
+  if (!m_model)
+    return true;
+  bool written = false;
+  return RunOnWorker([this, &stream, &written] { written = stream.WriteObject(GetStateName(), *m_model); }) &&
+         written;
 }
 
 bool CAudioPluginModel::DeSerialize(const Serialization::IReadDataStream& stream) {
-  if (m_model)
-    RunOnWorker([this, &stream] {
-      // A state without the model's record (or with one that does not read)
-      // brings the model back to its defaults.
-      if (!stream.ReadObject(GetStateName(), *m_model))
-        m_model->SetState(SkinEngine::CSkinModel::CState());
-    });
-  return true;
+  if (!m_model)
+    return true;
+  return RunOnWorker([this, &stream] {
+    // A state without the model's record (or with one that does not read)
+    // brings the model back to its defaults.
+    if (!stream.ReadObject(GetStateName(), *m_model))
+      m_model->SetState(SkinEngine::CSkinModel::CState());
+  });
 }
 
 } // namespace Orrin::Audio::Plugin

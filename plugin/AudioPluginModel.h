@@ -71,8 +71,9 @@ public:
 
   // The instance model's state, as an object named after the model ("model"
   // when the file names none). Without an instance model nothing is written
-  // or read. A stream without the object resets the model's persistent
-  // objects to their defaults. Both always return true.
+  // or read (true). A stream without the object resets the model's
+  // persistent objects to their defaults. False when the worker thread did
+  // not run the step, or (Serialize) the stream refused the object.
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 
@@ -84,9 +85,10 @@ protected:
 private:
   class CSharedModels;
 
-  // Runs a step on the worker thread and waits for it.
+  // Runs a step on the worker thread and waits for it; false when the
+  // worker did not run it.
   template <class Step>
-  void RunOnWorker(Step step) const;
+  bool RunOnWorker(Step step) const;
   void DoLoadSharedModel();
   void DoLoadModel();
   void DoUnloadModel();

@@ -335,7 +335,8 @@ bool CGUISkinWindow::Serialize(Serialization::IWriteDataStream& stream) const {
 
 bool CGUISkinWindow::DeSerialize(const Serialization::IReadDataStream& stream) {
   int version = 0;
-  if (!stream.ReadInt("version", version)) {
+  const bool versionRead = stream.ReadInt("version", version);
+  if (!versionRead) {
     version = 0;
     m_log.Log(Core::IMessageLog::kWarning, "Skin window state: no version (read as the oldest layout).", 0);
   }
@@ -351,7 +352,7 @@ bool CGUISkinWindow::DeSerialize(const Serialization::IReadDataStream& stream) {
   m_data.GetModel().SetState(m_keptState);
   if (m_loaded)
     m_data.GetModel().GetStateChangedEventProvider().AddListener(m_stateChangedListener);
-  return true;
+  return versionRead;
 }
 
 } // namespace Orrin::SkinEngine

@@ -102,8 +102,8 @@ public:
   float GetOpacity() const override;
 
   // ISerializable: "version" 2 and the kept state as "state". Reading logs
-  // what it could not read and still answers true: a skin's state never makes
-  // the plug-in's state be refused.
+  // what it could not read and restores what it could; its answer is whether
+  // "version" was there (a stream without it is read as the oldest layout).
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   bool DeSerialize(const Serialization::IReadDataStream& stream) override;
 

@@ -11,12 +11,15 @@
 // publisher. Objects that a collection item adds to an enclosing skin's
 // scene leave it with the item.
 
+#include <algorithm>
+
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ui/ElementSupport.h"
 #include "SkinEngine/ui/PropertyPublisher.h"
 #include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "gui/opengl/OpenGLWidget.h"
+#include "platform/gui/WindowSystem.h"
 #include "widgets/opengl/3DGraphs.h"
 
 namespace Orrin::SkinEngine {
@@ -32,6 +35,8 @@ namespace Objects = DataModel::Objects;
 
 constexpr char kViewInView[] = "Cannot instantiate a 3D viewer within another";
 constexpr char kObjectOutsideView[] = "Cannot create 3D Object outside of a 3D Viewer";
+constexpr char kViewTooLarge[] = "A 3D view is at most 8192 pixels each way: its size is limited to that";
+static_assert(Platform::kMaxWindowExtent == 8192);
 // The curves' positions when a skin gives none.
 constexpr int kDefaultCurvePositions = 1024;
 
@@ -68,10 +73,16 @@ bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
   view->SetDefaultRotationY(ReadFloat(attributes, "transform.ry", 0));
   view->SetDefaultRotationZ(ReadFloat(attributes, "transform.rz", 0));
   view->ResetView();
-  // A size below 0 is no size.
-  const int width = ReadSizeAttribute(attributes, "width");
-  const int height = ReadSizeAttribute(attributes, "height");
-  const CSkinUIElementsHandler::CFixedSize size{width < 0 ? 0 : width, height < 0 ? 0 : height};
+  // A size below 0 is no size; one beyond what a window may be is bounded
+  // as the view's window is.
+  int width = std::max(ReadSizeAttribute(attributes, "width"), 0);
+  int height = std::max(ReadSizeAttribute(attributes, "height"), 0);
+  if (width > Platform::kMaxWindowExtent || height > Platform::kMaxWindowExtent) {
+    handler.Log(IMessageLog::kWarning, kViewTooLarge);
+    width = std::min(width, Platform::kMaxWindowExtent);
+    height = std::min(height, Platform::kMaxWindowExtent);
+  }
+  const CSkinUIElementsHandler::CFixedSize size{width, height};
   view->SetSize(Graphics::C2DSize(size.width, size.height));
   // The user's drags of a named view count as captures of the skin.
   const char* id = attributes.GetValue("id");

@@ -108,7 +108,7 @@ C2DSize CBaseGroupLayoutCell::GetChildSize(Detail::CLayoutEntry& entry, bool nat
   return size;
 }
 
-int CBaseGroupLayoutCell::AlignOffset(int align, int space, int size) {
+std::int64_t CBaseGroupLayoutCell::AlignOffset(int align, std::int64_t space, std::int64_t size) {
   switch (align) {
   case 1:
     return (space - size) / 2;
@@ -224,24 +224,27 @@ namespace {
 
 // The room a child takes across a group: from its set position to the far
 // margin, else its size between the two margins.
-int RoomAcross(bool positionSet, int position, int size, int margin) {
+std::int64_t RoomAcross(bool positionSet, std::int64_t position, std::int64_t size, std::int64_t margin) {
   return positionSet ? position + size + margin : size + 2 * margin;
 }
 
 } // namespace
 
 void CGroupLayoutCell::ComputeContentSize(bool natural) {
-  const int h = GetHMargin();
-  const int v = GetVMargin();
-  const int s = m_spacing;
+  // In 64 bits: sizes, margins, spacing and positions may each lie anywhere
+  // in the int range (the sums are held within it at the end; 64 bits hold
+  // the sums of any number of children).
+  const std::int64_t h = GetHMargin();
+  const std::int64_t v = GetVMargin();
+  const std::int64_t s = m_spacing;
   const bool horizontal = m_type == kLayoutHorizontal;
   const bool vertical = m_type == kLayoutVertical;
   // Along the group's direction the children follow one another, spaced, a
   // set position moving the run on from there; across it (both ways when the
   // group has no direction) the group is as large as its largest child.
-  int run = horizontal ? h : v;
-  int width = 0;
-  int height = 0;
+  std::int64_t run = horizontal ? h : v;
+  std::int64_t width = 0;
+  std::int64_t height = 0;
   bool any = false;
   for (auto& entry : m_entries) {
     if (!entry->child || !entry->child->GetVisible())
@@ -264,14 +267,14 @@ void CGroupLayoutCell::ComputeContentSize(bool natural) {
     width = run + h;
   if (vertical)
     height = run + v;
-  SetContentSize(width, height);
+  SetContentSize(ClampToInt(width), ClampToInt(height));
 }
 
 void CGroupLayoutCell::Layout(const C2DPoint& origin) {
   StorePosition(origin);
   const C2DSize size = GetSize();
-  const int h = GetHMargin();
-  const int v = GetVMargin();
+  const std::int64_t h = GetHMargin();
+  const std::int64_t v = GetVMargin();
 
   // Fractions of the inner size.
   float flexSum = 0.0f;
@@ -299,7 +302,8 @@ void CGroupLayoutCell::Layout(const C2DPoint& origin) {
   const bool horizontal = m_type == kLayoutHorizontal;
   if ((horizontal || m_type == kLayoutVertical) && flexSum != 0.0f) {
     const C2DSize content = GetContentSize();
-    const int free = horizontal ? size.width - content.width : size.height - content.height;
+    const std::int64_t free = horizontal ? std::int64_t(size.width) - content.width
+                                         : std::int64_t(size.height) - content.height;
     if (free != 0) {
       const float perShare = static_cast<float>(free) / flexSum;
       float carry = 0.0f;
@@ -313,7 +317,8 @@ void CGroupLayoutCell::Layout(const C2DPoint& origin) {
         if (n == 0)
           continue;
         C2DSize childSize = entry->child->GetSize();
-        (horizontal ? childSize.width : childSize.height) += n;
+        int& along = horizontal ? childSize.width : childSize.height;
+        along = ClampToInt(std::int64_t(along) + n);
         entry->child->SetSize(childSize);
         changed = true;
       }
@@ -326,41 +331,48 @@ void CGroupLayoutCell::Layout(const C2DPoint& origin) {
 }
 
 void CGroupLayoutCell::PlaceChildren(const C2DPoint& origin) {
+  // In 64 bits, each coordinate held within the int range when a child is
+  // given it.
   const C2DSize size = GetSize();
   const C2DSize content = GetContentSize();
-  const int h = GetHMargin();
-  const int v = GetVMargin();
-  const int s = m_spacing;
+  const std::int64_t h = GetHMargin();
+  const std::int64_t v = GetVMargin();
+  const std::int64_t s = m_spacing;
+  const std::int64_t left = origin.x;
+  const std::int64_t top = origin.y;
 
   // The cross-axis (and stack) coordinates of a child.
-  auto crossX = [&](const CLayoutOptions& o, int w) {
+  auto crossX = [&](const CLayoutOptions& o, std::int64_t w) -> std::int64_t {
     if (o.IsHPositionSet())
-      return o.GetHPosition() + origin.x;
+      return o.GetHPosition() + left;
     switch (o.GetHAlign()) {
     case Core::Align::kHAlignLeft:
-      return h + origin.x;
+      return h + left;
     case Core::Align::kHAlignRight:
-      return origin.x + size.width - h - w;
+      return left + size.width - h - w;
     default:
-      return (size.width - w) / 2 + origin.x;
+      return (size.width - w) / 2 + left;
     }
   };
-  auto crossY = [&](const CLayoutOptions& o, int ht) {
+  auto crossY = [&](const CLayoutOptions& o, std::int64_t ht) -> std::int64_t {
     if (o.IsVPositionSet())
-      return o.GetVPosition() + origin.y;
+      return o.GetVPosition() + top;
     switch (o.GetVAlign()) {
     case Core::Align::kVAlignTop:
-      return v + origin.y;
+      return v + top;
     case Core::Align::kVAlignBottom:
-      return origin.y + size.height - v - ht;
+      return top + size.height - v - ht;
     default:
-      return (size.height - ht) / 2 + origin.y;
+      return (size.height - ht) / 2 + top;
     }
+  };
+  auto place = [](ILayoutCell& child, std::int64_t x, std::int64_t y) {
+    child.Layout({ClampToInt(x), ClampToInt(y)});
   };
 
   switch (m_type) {
   case kLayoutHorizontal: {
-    int cursor = h + origin.x;
+    std::int64_t cursor = h + left;
     if (size.width != content.width)
       cursor += AlignOffset(GetHAlign(), size.width, content.width);
     for (auto& entry : m_entries) {
@@ -373,14 +385,14 @@ void CGroupLayoutCell::PlaceChildren(const C2DPoint& origin) {
       }
       const C2DSize c = child->GetSize();
       const CLayoutOptions& o = entry->options;
-      const int x = o.IsHPositionSet() ? o.GetHPosition() + origin.x : cursor;
-      child->Layout({x, crossY(o, c.height)});
+      const std::int64_t x = o.IsHPositionSet() ? o.GetHPosition() + left : cursor;
+      place(*child, x, crossY(o, c.height));
       cursor = x + c.width + s;
     }
     break;
   }
   case kLayoutVertical: {
-    int cursor = v + origin.y;
+    std::int64_t cursor = v + top;
     if (size.height != content.height)
       cursor += AlignOffset(GetVAlign(), size.height, content.height);
     for (auto& entry : m_entries) {
@@ -393,8 +405,8 @@ void CGroupLayoutCell::PlaceChildren(const C2DPoint& origin) {
       }
       const C2DSize c = child->GetSize();
       const CLayoutOptions& o = entry->options;
-      const int y = o.IsVPositionSet() ? o.GetVPosition() + origin.y : cursor;
-      child->Layout({crossX(o, c.width), y});
+      const std::int64_t y = o.IsVPositionSet() ? o.GetVPosition() + top : cursor;
+      place(*child, crossX(o, c.width), y);
       cursor = y + c.height + s;
     }
     break;
@@ -405,7 +417,7 @@ void CGroupLayoutCell::PlaceChildren(const C2DPoint& origin) {
       if (!child)
         continue;
       const C2DSize c = child->GetSize();
-      child->Layout({crossX(entry->options, c.width), crossY(entry->options, c.height)});
+      place(*child, crossX(entry->options, c.width), crossY(entry->options, c.height));
     }
     break;
   default:

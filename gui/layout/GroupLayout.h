@@ -10,6 +10,7 @@
 // group that lets a child go clears the child's parent, and a cell that is
 // destroyed leaves its parent.
 
+#include <cstdint>
 #include <list>
 #include <memory>
 
@@ -109,8 +110,9 @@ protected:
   // The child's size for the content: natural runs its ComputeSize and counts
   // fraction dimensions as 0.
   static C2DSize GetChildSize(Detail::CLayoutEntry& entry, bool natural);
-  // The offset that aligns a box of the size inside the space.
-  static int AlignOffset(int align, int space, int size);
+  // The offset that aligns a box of the size inside the space (in 64 bits:
+  // the two may lie at the int range's two ends).
+  static std::int64_t AlignOffset(int align, std::int64_t space, std::int64_t size);
 
   // Stores the fixed size and marks the cell dirty, laying nothing out.
   void StoreFixedSize(int width, int height) {

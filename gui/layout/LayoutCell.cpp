@@ -17,6 +17,14 @@ int TruncateToInt(float value) {
   return static_cast<int>(value);
 }
 
+int ClampToInt(std::int64_t value) {
+  if (value > std::numeric_limits<int>::max())
+    return std::numeric_limits<int>::max();
+  if (value < std::numeric_limits<int>::min())
+    return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
 // ---- Options ----
 
 CLayoutOptions::CLayoutOptions(const CLayoutOptions& other)

@@ -12,6 +12,8 @@
 // All coordinates and sizes are pixels; fractions and flex shares are floats.
 // GUI thread only.
 
+#include <cstdint>
+
 #include "core/Align.h"
 #include "core/Events.h"
 #include "core/Geometry.h"
@@ -176,5 +178,10 @@ private:
 // Truncates toward zero; NaN gives 0 and values beyond the int range the
 // range's ends.
 int TruncateToInt(float value);
+// The value held within the int range. Sizes, margins, spacings and
+// positions may lie anywhere in that range (skins give them): the layouts sum
+// them in 64 bits and store the sums through this, so that they saturate at
+// the range's ends instead of wrapping.
+int ClampToInt(std::int64_t value);
 
 } // namespace Orrin::Layout

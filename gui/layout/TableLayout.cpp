@@ -212,12 +212,14 @@ void CTableLayoutCell::ComputeContentSize(bool natural) {
       rowHeight = 0;
   }
 
-  const int h = GetHMargin();
-  const int v = GetVMargin();
-  int width = (m_columnCount - 1) * m_columnSpacing + 2 * h;
+  // In 64 bits: sizes, margins and spacings may each lie anywhere in the int
+  // range; the sums are held within it at the end.
+  const std::int64_t h = GetHMargin();
+  const std::int64_t v = GetVMargin();
+  std::int64_t width = std::int64_t(m_columnCount - 1) * m_columnSpacing + 2 * h;
   for (int i = 0; i < m_columnCount; ++i)
     width += m_columnWidths[i];
-  int height = (m_rowCount - 1) * m_rowSpacing + 2 * v;
+  std::int64_t height = std::int64_t(m_rowCount - 1) * m_rowSpacing + 2 * v;
   r = 0;
   for (CRow* row : m_rows) {
     const int rowHeight = m_rowHeights[r++];
@@ -226,16 +228,18 @@ void CTableLayoutCell::ComputeContentSize(bool natural) {
     else if (!row->HasFraction() || (row->m_heightFraction != 0.0f && !natural))
       height += rowHeight;
   }
-  SetContentSize(width, height);
+  SetContentSize(ClampToInt(width), ClampToInt(height));
 }
 
 void CTableLayoutCell::Layout(const C2DPoint& origin) {
   StorePosition(origin);
   if (m_columnCount != m_columnWidths.GetCount() || m_rowCount != m_rowHeights.GetCount())
     return;
+  // Coordinates in 64 bits, each held within the int range when a child is
+  // given it.
   const C2DSize size = GetSize();
-  const int h = GetHMargin();
-  const int v = GetVMargin();
+  const std::int64_t h = GetHMargin();
+  const std::int64_t v = GetVMargin();
 
   // Fractions: of the inner height for rows, of the inner width and of the
   // row's height for children.
@@ -267,16 +271,16 @@ void CTableLayoutCell::Layout(const C2DPoint& origin) {
     ComputeContentSize(false);
 
   const C2DSize content = GetContentSize();
-  int xStart = h + origin.x;
-  int y = v + origin.y;
+  std::int64_t xStart = h + origin.x;
+  std::int64_t y = v + origin.y;
   if (size.height != content.height)
     y += AlignOffset(GetVAlign(), size.height, content.height);
   if (size.width != content.width)
     xStart += AlignOffset(GetHAlign(), size.width, content.width);
   r = 0;
   for (CRow* row : m_rows) {
-    const int rowHeight = m_rowHeights[r++];
-    int x = xStart;
+    const std::int64_t rowHeight = m_rowHeights[r++];
+    std::int64_t x = xStart;
     int column = 0;
     for (auto& entry : row->m_children) {
       ILayoutCell* child = entry->child;
@@ -287,15 +291,15 @@ void CTableLayoutCell::Layout(const C2DPoint& origin) {
         continue;
       }
       const C2DSize c = child->GetSize();
-      const int columnWidth = m_columnWidths[column++];
+      const std::int64_t columnWidth = m_columnWidths[column++];
       const CLayoutOptions& o = entry->options;
-      const int cx = o.GetHAlign() == Core::Align::kHAlignLeft    ? x
-                     : o.GetHAlign() == Core::Align::kHAlignRight ? columnWidth + x - c.width
-                                                                  : (columnWidth - c.width) / 2 + x;
-      const int cy = o.GetVAlign() == Core::Align::kVAlignTop      ? y
-                     : o.GetVAlign() == Core::Align::kVAlignBottom ? rowHeight + y - c.height
-                                                                   : (rowHeight - c.height) / 2 + y;
-      child->Layout({cx, cy});
+      const std::int64_t cx = o.GetHAlign() == Core::Align::kHAlignLeft    ? x
+                              : o.GetHAlign() == Core::Align::kHAlignRight ? columnWidth + x - c.width
+                                                                           : (columnWidth - c.width) / 2 + x;
+      const std::int64_t cy = o.GetVAlign() == Core::Align::kVAlignTop      ? y
+                              : o.GetVAlign() == Core::Align::kVAlignBottom ? rowHeight + y - c.height
+                                                                            : (rowHeight - c.height) / 2 + y;
+      child->Layout({ClampToInt(cx), ClampToInt(cy)});
       x += columnWidth + m_columnSpacing;
     }
     y += rowHeight + m_rowSpacing;

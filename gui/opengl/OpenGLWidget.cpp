@@ -123,7 +123,6 @@ void COpenGLWidget::ResetView() {
 
 void COpenGLWidget::SetupView() {
   const C2DSize size = GetClientSize();
-  glViewport(0, 0, size.width, size.height);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   gluPerspective(45, float(size.width) / float(size.height), 0.1, 100);
@@ -249,9 +248,10 @@ void COpenGLWidget::CViewMouseTarget::OnMouseDrag(const IMouseEvent& event) {
   const C2DPoint point = event.GetPosition();
   const C2DSize size = m_owner.GetClientSize();
   if (size.width > 1 && size.height > 1 && m_owner.MakeCurrent()) {
-    GLint viewport[4] = {};
+    // Mouse positions are client coordinates: the viewport of the client
+    // area, whatever part of it the frame covers.
+    const GLint viewport[4] = {0, 0, size.width, size.height};
     GLdouble projection[16] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     m_owner.DoneCurrent();
     if (event.IsModifierPressed(kModifierControl) ||

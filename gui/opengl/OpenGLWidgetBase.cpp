@@ -106,12 +106,20 @@ bool COpenGLWidgetBase::HasDrawableSize() {
   return size.width > 0 && size.height > 0;
 }
 
+void COpenGLWidgetBase::SetClientViewport() {
+  const C2DSize client = GetClientSize();
+  SRect frame;
+  if (!GetCurrentFrameRect(&frame)) return;
+  glViewport(-frame.left, frame.bottom - client.height, client.width, client.height);
+}
+
 template <class Work>
 void COpenGLWidgetBase::WithContext(Work work) {
   const HWND window = GetHandle();
   const HDC dc = GetDC(window);
   if (dc == nullptr) return;
   if (wglMakeCurrent(dc, m_context)) {
+    SetClientViewport();
     work(dc);
     wglMakeCurrent(nullptr, nullptr);
   }
@@ -155,7 +163,10 @@ bool COpenGLWidgetBase::MakeCurrent() {
   const HWND window = GetHandle();
   if (m_context == nullptr || window == nullptr) return false;
   m_dc = GetDC(window);
-  if (m_dc != nullptr && wglMakeCurrent(m_dc, m_context)) return true;
+  if (m_dc != nullptr && wglMakeCurrent(m_dc, m_context)) {
+    SetClientViewport();
+    return true;
+  }
   if (m_dc != nullptr) ReleaseDC(window, m_dc);
   m_dc = nullptr;
   return false;

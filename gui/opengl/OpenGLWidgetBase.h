@@ -36,9 +36,14 @@ public:
 protected:
   bool DoCreate(IWidget& parent) override;
 
-  // With the context current: after every resize, and to paint.
+  // With the context current: after every resize, and to paint. The
+  // viewport covers the client area already (see SetClientViewport).
   virtual void SetupView() = 0;
   virtual void Render() = 0;
+  // The viewport that maps the whole client area, whatever part of it the
+  // frame covers (only the part that shows is drawn): set each time the
+  // context is made current, since that part moves with the window.
+  void SetClientViewport();
 
   // For work outside resizing and painting: holds the window's device
   // context and makes the context current on it; false (and nothing held)

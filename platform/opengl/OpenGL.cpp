@@ -41,6 +41,9 @@ struct SFramebuffer {
   GLuint resolveColor = 0;
   int width = 0;
   int height = 0;
+  // Where the frame lies in the window's client area.
+  int left = 0;
+  int top = 0;
 
   void Release() {
     if (resolveFrame != 0) glDeleteFramebuffers(1, &resolveFrame);
@@ -311,17 +314,46 @@ SSize ClientSize(HWND window) {
   return SSize{std::max(0, client.right - client.left), std::max(0, client.bottom - client.top)};
 }
 
-// The calling thread's context draws into a framebuffer of the window's size.
-void FitFramebuffer(SContext& context, const SFormat& format, HWND window) {
-  SSize size = ClientSize(window);
-  SFramebuffer& framebuffer = context.framebuffer;
-  if (framebuffer.frame == 0 || framebuffer.width != size.cx || framebuffer.height != size.cy) {
-    framebuffer.Release();
-    if (size.cx > 0 && size.cy > 0) framebuffer.Create(format, size.cx, size.cy);
+// The part of the window's client area that shows: what a device context of
+// the window may draw into (the client area within its parents and its
+// top-level window), never larger than a window may be. Empty when nothing
+// shows.
+RECT VisibleClientRect(HWND window) {
+  const SSize client = ClientSize(window);
+  RECT visible{0, 0, 0, 0};
+  HDC probe = GetDC(window);
+  if (probe == nullptr) return visible;
+  SRect box;
+  if (GetClipBox(probe, &box) != kNullRegion && box.right > box.left && box.bottom > box.top) {
+    visible.left = std::clamp(box.left, 0, client.cx);
+    visible.top = std::clamp(box.top, 0, client.cy);
+    visible.right = std::clamp(box.right, visible.left, std::min(client.cx, visible.left + kMaxWindowExtent));
+    visible.bottom = std::clamp(box.bottom, visible.top, std::min(client.cy, visible.top + kMaxWindowExtent));
   }
+  ReleaseDC(window, probe);
+  return visible;
+}
+
+// The calling thread's context draws into a framebuffer that covers the
+// visible part of the window's client area (a view larger than the window it
+// lies in costs only what shows of it).
+void FitFramebuffer(SContext& context, const SFormat& format, HWND window) {
+  const SSize client = ClientSize(window);
+  const RECT visible = VisibleClientRect(window);
+  const int width = visible.right - visible.left;
+  const int height = visible.bottom - visible.top;
+  SFramebuffer& framebuffer = context.framebuffer;
+  if (framebuffer.frame == 0 || framebuffer.width != width || framebuffer.height != height) {
+    framebuffer.Release();
+    if (width > 0 && height > 0) framebuffer.Create(format, width, height);
+  }
+  framebuffer.left = visible.left;
+  framebuffer.top = visible.top;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
   if (!context.viewportSet) {
-    glViewport(0, 0, size.cx, size.cy);
+    // The whole client area, placed by the frame's position in it (GL
+    // counts rows from the bottom).
+    glViewport(-visible.left, visible.bottom - client.cy, client.cx, client.cy);
     context.viewportSet = true;
   }
 }
@@ -622,7 +654,15 @@ bool SwapBuffers(HDC dc) {
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
   auto* pixels = static_cast<std::uint32_t*>(context.readback.bits);
   for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i) pixels[i] |= 0xFF000000u;
-  return BitBlt(dc, 0, 0, w, h, context.readback.dc, 0, 0, kSrcCopy);
+  return BitBlt(dc, framebuffer.left, framebuffer.top, w, h, context.readback.dc, 0, 0, kSrcCopy);
+}
+
+bool GetCurrentFrameRect(SRect* rect) {
+  if (rect == nullptr || !t_current.context) return false;
+  const SFramebuffer& framebuffer = t_current.context->framebuffer;
+  *rect = SRect{framebuffer.left, framebuffer.top, framebuffer.left + framebuffer.width,
+               framebuffer.top + framebuffer.height};
+  return true;
 }
 
 } // namespace Orrin::Platform

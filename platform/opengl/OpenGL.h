@@ -5,12 +5,17 @@
 // (the classes draw in immediate mode), without a display.
 //
 // How it works. There is no on-screen GL surface: a window's pictures are
-// drawn into a framebuffer object that belongs to the context and follows the
-// window's client size (a multisample colour and depth renderbuffer for a
-// format with samples); SwapBuffers resolves it and copies it into the
-// window's pixels through the device-context layer (rows turned top side up,
-// alpha 255), clipped like any drawing into the window. Mesa's software
-// renderer serves headless runs (LIBGL_ALWAYS_SOFTWARE=1 forces it).
+// drawn into a framebuffer object that belongs to the context and covers the
+// visible part of the window's client area (the part a device context of the
+// window can draw into, at most kMaxWindowExtent each way), re-fitted each time
+// the context is made current (a multisample colour and depth renderbuffer for
+// a format with samples); SwapBuffers resolves it and copies it into that part
+// of the window's pixels through the device-context layer (rows turned top
+// side up, alpha 255), clipped like any drawing into the window. A view
+// larger than the window it lies in costs only what shows of it; its viewport
+// must place the whole client area by the frame's position in it (see
+// GetCurrentFrameRect). Mesa's software renderer serves headless runs
+// (LIBGL_ALWAYS_SOFTWARE=1 forces it).
 //
 // Pixel formats. A fixed list, probed once from the renderer: RGBA with 8 bits
 // a channel, with or without destination alpha, 16, 24 or 32 depth bits, no
@@ -134,11 +139,17 @@ HGLRC wglCreateContext(HDC dc);
 bool wglDeleteContext(HGLRC context);
 // Makes the context current on the calling thread, drawing into the window of
 // the device context (which must have the context's pixel format); a null
-// context makes none current. The framebuffer follows the window's client
-// size at each call. The first time a context is made current, its viewport is
-// the window's client area. False when a handle is refused, the context is
-// current on another thread or the formats differ.
+// context makes none current. The framebuffer follows the visible part of the
+// window's client area at each call. The first time a context is made
+// current, its viewport is the window's client area. False when a handle is
+// refused, the context is current on another thread or the formats differ.
 bool wglMakeCurrent(HDC dc, HGLRC context);
+// The part of the window's client area (client coordinates) that the calling
+// thread's current context draws into: GL's window coordinates (0, 0) are its
+// bottom-left corner, so the client area's viewport is (-left, bottom -
+// client height, client width, client height). Empty when nothing of the
+// window shows. False when no context is current.
+bool GetCurrentFrameRect(SRect* rect);
 HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
 // "wglChoosePixelFormatARB" and "wglGetPixelFormatAttribivARB" (while the

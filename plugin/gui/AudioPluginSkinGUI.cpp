@@ -238,30 +238,46 @@ void CAudioPluginSkinGUI::OnSkinSized() {
 
 bool CAudioPluginSkinGUI::RunState(Core::ICommand& command) const {
   auto& self = const_cast<CAudioPluginSkinGUI&>(*this);
-  const Platform::HWND window = self.m_skinWindow.GetHandle();
-  if (!window) {
-    command.Execute();
-    return true;
-  }
-  if (self.GetEditorInvoker().Invoke(&command, false))
-    return true;
-  // The editor's thread did not take the record: the calling thread handles
-  // it when it is the editor's own, else the caller learns that it failed.
-  if (Platform::GetWindowThreadId(window) == Platform::GetCurrentThreadId()) {
-    command.Execute();
-    return true;
+  const std::uint32_t thread = Platform::GetCurrentThreadId();
+  // A second round only for an editor opened or closed meanwhile.
+  for (int round = 0; round < 2; ++round) {
+    if (const Platform::HWND window = self.m_skinWindow.GetHandle()) {
+      // Open: the record belongs to the editor's thread. On that thread it is
+      // handled at once; another thread hands it over and waits, holding no
+      // lock meanwhile (the editor's thread may be waiting for one).
+      if (Platform::GetWindowThreadId(window) == thread) {
+        command.Execute();
+        return true;
+      }
+      if (self.GetEditorInvoker().Invoke(&command, false))
+        return true;
+      // Not taken while the editor stays open: the caller learns that it
+      // failed.
+      if (self.m_skinWindow.GetHandle())
+        return false;
+    }
+    // Closed: the calling thread handles the record. The GUI object's own
+    // thread needs no lock (opening and closing run there); another thread
+    // keeps them out with the GUI lock while it works.
+    if (thread == m_guiThread) {
+      command.Execute();
+      return true;
+    }
+    Core::CAutoLock guard(m_lock);
+    if (!self.m_skinWindow.GetHandle()) {
+      command.Execute();
+      return true;
+    }
   }
   return false;
 }
 
 bool CAudioPluginSkinGUI::Serialize(Serialization::IWriteDataStream& stream) const {
-  Core::CAutoLock guard(m_lock);
   CStateCommand command(*this, stream);
   return RunState(command) && command.ran && command.result;
 }
 
 bool CAudioPluginSkinGUI::DeSerialize(const Serialization::IReadDataStream& stream) {
-  Core::CAutoLock guard(m_lock);
   CStateCommand command(*this, stream);
   return RunState(command) && command.ran && command.result;
 }

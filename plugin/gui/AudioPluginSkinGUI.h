@@ -26,8 +26,11 @@
 //
 // Threads: everything runs on the host's GUI thread, the thread of the
 // editor's windows. The GUI lock (re-entrant) is taken by SetConnections,
-// Open, Close, Serialize and DeSerialize; while the editor is open the
-// record is read and written on the editor's window thread.
+// Open and Close. The record may be written or read from any thread: while
+// the editor is open always on the editor's window thread (another thread
+// hands it over and waits, holding no lock); while it is closed on the
+// calling thread, another thread than the GUI object's own under the GUI
+// lock. No lock is held across a wait for another thread.
 
 #include <memory>
 
@@ -100,7 +103,7 @@ public:
 
   // The record "GUI", on the editor's thread while it is open. True when the
   // record was written or read; false only when the editor's thread could not
-  // be reached and the record could not be handled on the calling thread.
+  // be reached while the editor stayed open.
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   bool DeSerialize(const Serialization::IReadDataStream& stream) override;
   // The record itself, on the calling thread.
@@ -176,7 +179,8 @@ private:
   // reported here unless the caller has told the user already.
   bool FallBack(bool globalAlreadyReported);
   void ShowMessage(const char* text, const char* caption, bool error);
-  // Whether the record's state goes through the editor's thread.
+  // Runs the record's command on the thread it belongs to (see Threads
+  // above); false when it could not run.
   bool RunState(Core::ICommand& command) const;
   void TakeHistorySnapshot();
   void AddModelListeners();

@@ -18,15 +18,17 @@ const char* HiddenWindowClassName() {
   return name.GetString();
 }
 
-// Registered each time a hidden window is made: a repeated registration is
-// refused and does no harm.
+// Registered each time a hidden window is made (a repeated registration is
+// refused and does no harm), through the toolkit's class registry, which
+// unregisters the class when the library unloads.
 P::HWND MakeHiddenWindow() {
   P::WNDCLASS windowClass;
   windowClass.lpfnWndProc = &P::DefWindowProc;
+  windowClass.hInstance = Orrin::GUI::GetModuleInstance();
   windowClass.lpszClassName = HiddenWindowClassName();
-  P::RegisterClass(&windowClass);
-  return P::CreateWindowEx(0, HiddenWindowClassName(), "Dummy", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                           nullptr);
+  Orrin::GUI::CWin32WindowClassManager::GetInstance().Register(windowClass);
+  return P::CreateWindowEx(0, HiddenWindowClassName(), "Dummy", 0, 0, 0, 10, 10, nullptr, nullptr,
+                           Orrin::GUI::GetModuleInstance(), nullptr);
 }
 
 std::int16_t To16(std::int32_t value) { return std::int16_t(std::clamp<std::int32_t>(value, -32768, 32767)); }

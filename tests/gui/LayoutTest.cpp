@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -483,6 +484,106 @@ TEST(TableLayout, InsertPositionsAndCurrentRows) {
   EXPECT_EQ(table.GetColumnCount(), 2);
   EXPECT_EQ(c->GetPosition().x, 2); // the second column, after the first (as wide as b)
   EXPECT_EQ(table.GetColumnWidths()[1], 4);
+}
+
+// Sizes, margins, spacings and positions anywhere in the int range (skins
+// give them): content sizes saturate at the range's ends, and every child is
+// placed somewhere within it.
+constexpr int kMax = std::numeric_limits<int>::max();
+constexpr int kMin = std::numeric_limits<int>::min();
+
+struct SExtremeGroup {
+  const char* name;
+  ELayoutType type;
+  int margin;
+  int spacing;
+  int childWidth;
+  int childHeight;
+  int children;
+  int hPosition; // -1000: not set
+  C2DSize content;
+};
+
+class ExtremeGroups : public testing::TestWithParam<SExtremeGroup> {};
+
+TEST_P(ExtremeGroups, SaturateTheirContentAndPlaceEveryChild) {
+  const SExtremeGroup& c = GetParam();
+  CGroupLayoutCell group(0, 0, c.margin, c.margin, c.spacing, c.type);
+  for (int i = 0; i < c.children; ++i) {
+    CLayoutOptions options;
+    options.SetFlex(1.0f);
+    if (c.hPosition != -1000)
+      options.SetHPosition(c.hPosition);
+    group.AddChild(Box(c.childWidth, c.childHeight), options, true);
+  }
+  group.SetLayoutEnabled(true);
+  EXPECT_EQ(group.GetContentSize(), c.content);
+  EXPECT_EQ(group.GetSize(), c.content);
+  // A fixed size far from the content's: the free space goes to the
+  // flexible children, the alignment offsets span the whole range.
+  for (const C2DSize fixed : {C2DSize(kMin, kMin), C2DSize(kMax, kMax)}) {
+    group.SetAutoSize(false);
+    group.SetFixedSize(fixed.width, fixed.height);
+    group.SetHAlign(A::kHAlignRight);
+    group.LayoutAt({kMax, kMin});
+    group.LayoutAt({kMin, kMax});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExtremeGroups,
+    testing::Values(
+        SExtremeGroup{"LargestMargins", kLayoutHorizontal, kMax, 0, 10, 10, 1, -1000, C2DSize(kMax, kMax)},
+        // Across, a negative room counts as none.
+        SExtremeGroup{"SmallestMargins", kLayoutHorizontal, kMin, 0, 10, 10, 1, -1000, C2DSize(kMin, 0)},
+        // 3 x 10 + 2 x kMax, not the sum after a first saturation.
+        SExtremeGroup{"LargestSpacing", kLayoutHorizontal, 0, kMax, 10, 10, 3, -1000, C2DSize(kMax, 10)},
+        SExtremeGroup{"LargestChildren", kLayoutVertical, 5, 5, kMax, kMax, 2, -1000, C2DSize(kMax, kMax)},
+        // kMin + 2 x kMax = kMax - 1: the margins' sum alone leaves the range.
+        SExtremeGroup{"StackOfTheSmallest", kLayoutStack, kMax, 0, kMin, kMin, 1, -1000,
+                      C2DSize(kMax - 1, kMax - 1)},
+        SExtremeGroup{"PositionAtTheEnd", kLayoutHorizontal, 0, 0, 10, 10, 1, kMax, C2DSize(kMax, 10)},
+        SExtremeGroup{"PositionAtTheStart", kLayoutVertical, kMax, kMin, 10, 10, 2, kMin, C2DSize(kMin + 10 + kMax, kMax)}),
+    [](const testing::TestParamInfo<SExtremeGroup>& info) { return info.param.name; });
+
+TEST(TableLayout, ExtremeMarginsSpacingsAndSizesSaturate) {
+  const struct {
+    int margin;
+    int spacing;
+    int childSize;
+    C2DSize content;
+  } cases[] = {
+      {kMax, 0, 10, C2DSize(kMax, kMax)},
+      {kMin, 0, 10, C2DSize(kMin, kMin)},
+      // 2 x 10 + kMax across, 2 x 10 + 2 x kMax down (three rows).
+      {0, kMax, 10, C2DSize(kMax, kMax)},
+      {0, kMin, 10, C2DSize(kMin + 20, kMin)},
+      {1, 1, kMax, C2DSize(kMax, kMax)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.margin << " " << c.spacing << " " << c.childSize);
+    CTableLayoutCell table(c.margin, c.margin, c.spacing, c.spacing);
+    for (int row = 0; row < 2; ++row) {
+      table.AddRow();
+      for (int column = 0; column < 2; ++column) {
+        CLayoutOptions options;
+        options.SetHAlign(row == 0 ? A::kHAlignRight : A::kHAlignCenter);
+        options.SetVAlign(column == 0 ? A::kVAlignBottom : A::kVAlignCenter);
+        table.AddChild(Box(c.childSize, c.childSize), options, true);
+      }
+    }
+    table.AddRow(0.5f);
+    table.SetLayoutEnabled(true);
+    EXPECT_EQ(table.GetContentSize(), c.content);
+    EXPECT_EQ(table.GetSize(), c.content);
+    for (const C2DSize fixed : {C2DSize(kMin, kMin), C2DSize(kMax, kMax)}) {
+      table.SetAutoSize(false);
+      table.SetFixedSize(fixed.width, fixed.height);
+      table.SetAlign(A::kHAlignCenter, A::kVAlignBottom);
+      table.LayoutAt({kMax, kMin});
+      table.LayoutAt({kMin, kMax});
+    }
+  }
 }
 
 } // namespace

@@ -22,7 +22,7 @@ using CCore = CStereoGaldren::CCore;
 constexpr double kRate = 48000.0;
 constexpr int kBands = CStereoGaldren::kBands;
 constexpr int kBlock = 9;
-constexpr int kCoreParams = kBlock * kBands - 1;
+constexpr int kCoreParams = kBlock * kBands;
 // Output curves: three sums, then one per band.
 constexpr int kSums = 3;
 constexpr int kCurves = kSums + kBands;
@@ -215,7 +215,14 @@ TEST(MultibandMixerTest, ModuleDescribes) {
   EXPECT_EQ(module.GetProcessInfo().GetOutputsInfo().GetCount(), 2);
 
   const IConstParamsInfo& params = std::as_const(module).GetInputParamsInfo();
-  ASSERT_EQ(params.GetCount(), kCoreParams + 4);
+  // Seven blocks of nine (the last band's unused frequency slot included),
+  // then the output stage's three and the analysis switch: hosts and presets
+  // address them by these indices.
+  ASSERT_EQ(kCoreParams, 63);
+  ASSERT_EQ(params.GetCount(), 67);
+  EXPECT_STREQ(params.GetAt(62)->GetName(), "Frequency 7");
+  EXPECT_STREQ(params.GetAt(63)->GetName(), "Gain");
+  EXPECT_STREQ(params.GetAt(66)->GetName(), "Analysis");
   EXPECT_STREQ(params.GetAt(0)->GetName(), "Bands");
   EXPECT_STREQ(params.GetAt(kCoreParams)->GetName(), "Gain");
   const IConstParamInfo& spread = *params.GetAt(kCoreParams + 1);

@@ -28,7 +28,7 @@ constexpr int kBands = CStereoGaldren::kBands;
 // Parameters per band block: count or order, three switches, the mixer
 // channel's four, the crossover frequency.
 constexpr int kBlock = 9;
-constexpr int kParams = kBlock * kBands - 1;
+constexpr int kParams = kBlock * kBands;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 std::unique_ptr<CCore> MakeCore() {
@@ -119,7 +119,7 @@ TEST(MultibandSplitterTest, Describes) {
       {3, "Solo 1", 0, 1, 0},         {4, "Gain 1", -60, 60, 0},       {7, "Reset Max 1", 0, 1, 0},
       {8, "Frequency 1", 20, 20000, 200}, {9, "Order 1", 1, 5, 4},     {13, "Gain 2", -60, 60, 0},
       {17, "Frequency 2", 20, 20000, 2000}, {53, "Frequency 6", 20, 20000, 15000}, {54, "Order 6", 1, 5, 4},
-      {57, "Solo 7", 0, 1, 0},        {61, "Reset Max 7", 0, 1, 0}};
+      {57, "Solo 7", 0, 1, 0},        {61, "Reset Max 7", 0, 1, 0}, {62, "Frequency 7", 20, 20000, 20000}};
   for (const auto& e : expected) {
     SCOPED_TRACE(e.index);
     const IConstParamInfo& info = *params.GetAt(e.index);
@@ -140,6 +140,25 @@ TEST(MultibandSplitterTest, Describes) {
   EXPECT_EQ(core->GetOutputParamsValues().GetCount(), 6 * kBands);
   EXPECT_EQ(core->GetLatency(), 0);
   EXPECT_EQ(core->GetTailLength(), core->GetBand(0).GetTailLength());
+}
+
+// The last band has no crossover: its frequency slot keeps every block at
+// Q x i and changes nothing, set once or ramped.
+TEST(MultibandSplitterTest, TheLastBandsFrequencySlotIsInert) {
+  CCoreParams params;
+  params.Bands() = static_cast<float>(kBands);
+  for (int band = 0; band < kBands; ++band)
+    params.Gain(band) = static_cast<float>(band - 3);
+  const auto reference = PreparedCore(params);
+  params.Frequency(kBands - 1) = 20.0f;
+  const auto changed = PreparedCore(params);
+  const std::vector<float> noise = OrrinTest::Noise(2048);
+  EXPECT_EQ(RunLeft(*changed, noise), RunLeft(*reference, noise));
+
+  std::vector<float> slope(static_cast<size_t>(kParams), 0.0f);
+  slope[static_cast<size_t>(kParams - 1)] = 5.0f;
+  const CDynamicParamsVariations ramp = OrrinTest::Variations({params.values, slope});
+  EXPECT_EQ(RunLeft(*changed, noise, &ramp), RunLeft(*reference, noise));
 }
 
 // The neutral bands sum to the input through all-passes: unit magnitude at

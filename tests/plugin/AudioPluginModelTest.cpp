@@ -14,6 +14,7 @@
 #include "PluginInternalsTestSupport.h"
 #include "SkinEngine/SkinModel.h"
 #include "core/DynamicObject.h"
+#include "core/MemDataObject.h"
 #include "plugin/AudioPluginModel.h"
 #include "support/SkinParsing.h"
 
@@ -191,6 +192,48 @@ TEST_F(AudioPluginModel, WithoutAModelTheRecordIsKeptAsRead) {
   state.replace(state.find("<model />"), 9, record);
   instance->Restore(state);
   EXPECT_EQ(instance->State(), state);
+}
+
+} // namespace
+
+namespace {
+
+// A stream that refuses every object written into it.
+class CRefusingStream : public Orrin::Serialization::CMemDataObject {
+public:
+  bool WriteObject(const char*, const Orrin::Serialization::ISerialize&) override { return false; }
+};
+
+TEST_F(AudioPluginModel, AModelRecordThatCannotBeWrittenIsReported) {
+  WriteModels(kInstanceModel, kSharedModel);
+  auto instance = NewInstance();
+  Orrin::Audio::Plugin::CAudioPluginModel& model = instance->internals.GetModel();
+  ASSERT_NE(model.GetModel(), nullptr);
+  CRefusingStream refusing;
+  EXPECT_FALSE(model.Serialize(refusing));
+  Orrin::Serialization::CMemDataObject accepting;
+  EXPECT_TRUE(model.Serialize(accepting));
+}
+
+// The worker thread that the instances share does not take the step: saving
+// and restoring the model's record report it.
+TEST_F(AudioPluginModel, AStepTheWorkerDoesNotRunIsReported) {
+  WriteModels(kInstanceModel, kSharedModel);
+  auto instance = NewInstance();
+  Orrin::Audio::Plugin::CAudioPluginModel& model = instance->internals.GetModel();
+  ASSERT_NE(model.GetModel(), nullptr);
+  Orrin::Serialization::CMemDataObject saved;
+  ASSERT_TRUE(model.Serialize(saved));
+
+  Orrin::Audio::Plugin::CMessageLoopThreadHolder worker;
+  worker.GetInstance()->Stop();
+  Orrin::Serialization::CMemDataObject stream;
+  EXPECT_FALSE(model.Serialize(stream));
+  EXPECT_FALSE(model.DeSerialize(saved));
+  worker.GetInstance()->Start();
+
+  EXPECT_TRUE(model.Serialize(stream));
+  EXPECT_TRUE(model.DeSerialize(saved));
 }
 
 } // namespace

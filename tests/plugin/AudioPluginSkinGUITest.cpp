@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "core/HistoryManager.h"
+#include "gui/CallCommand.h"
 #include "core/MemDataObject.h"
 #include "core/XmlDataObject.h"
 #include "gui/WidgetTestSupport.h"
@@ -630,6 +634,51 @@ TEST_F(SkinGUI, TheRecordIsNeverReportedWrittenWhenNoThreadWroteIt) {
   other.join();
   EXPECT_FALSE(written);
   EXPECT_FALSE(read);
+}
+
+// A host thread saves the session (the record goes to the editor's thread)
+// while the editor's thread runs a menu command that saves the record too
+// (a history point): neither waits for the other while holding a lock.
+TEST_F(SkinGUI, SavingFromAHostThreadWhileTheEditorSavesToo) {
+  ASSERT_TRUE(gui->Open(m_host));
+  std::atomic<bool> started{false};
+  std::atomic<bool> hostDone{false};
+  std::atomic<bool> done{false};
+  bool written = false;
+  bool inMenu = false;
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!done) {
+      std::fputs("the two saves wait for each other\n", stderr);
+      std::abort();
+    }
+  });
+  std::thread host;
+  gui->GetSkinWindow().GetThreadInvoker().AsyncInvoke(GUI::Detail::MakeCallCommand([&] {
+    // As a menu command runs: on the editor's thread, inside its invoker.
+    host = std::thread([&] {
+      started = true;
+      Serialization::CMemDataObject data;
+      written = gui->Serialize(data);
+      hostDone = true;
+    });
+    while (!started)
+      std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    inMenu = Written(*gui).find("<useDefault>1</useDefault>") != std::string::npos;
+  }),
+                                                      true);
+  // The editor's thread serves the host thread's hand-over.
+  do {
+    P::PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (!hostDone);
+  host.join();
+  done = true;
+  watchdog.join();
+  EXPECT_TRUE(inMenu);
+  EXPECT_TRUE(written);
 }
 
 TEST_F(SkinGUI, ARestoreWhoseSkinDoesNotLoadFallsBackWithoutAFileDialog) {

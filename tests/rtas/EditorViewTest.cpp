@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/WindowClassManager.h"
 #include "platform/gui/WindowSystem.h"
 #include "plugin/PluginConfig.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
@@ -92,6 +93,28 @@ TEST_F(EditorView, ASizeQueryBeforeAttachingOpensTheEditorInTheHiddenWindow) {
   EXPECT_TRUE(helper->IsAttached());
   EXPECT_EQ(P::GetParent(EditorWindow()), helper->GetPortWindow());
   EXPECT_STREQ(gui->GetSkinWindow().GetName(), "View");
+}
+
+// The hidden window's class is registered through the toolkit's class
+// registry, which unregisters the classes it recorded when the library
+// unloads; the class name is the module's handle and the helper's suffix.
+TEST_F(EditorView, TheHiddenWindowsClassGoesWhenTheLibraryUnloads) {
+  OrrinExt::RTASPlugin::CRTASPluginViewHelper* helper = process->GetViewHelper();
+  ASSERT_NE(helper, nullptr);
+  char className[128] = {};
+  ASSERT_GT(P::GetClassName(helper->GetHiddenWindow(), className, sizeof className), 0);
+  EXPECT_EQ(std::string(className),
+            std::string(Orrin::GUI::MakeWindowClassName(
+                            OrrinExt::RTASPlugin::CRTASPluginViewHelper::kHiddenWindowClassSuffix)
+                            .GetString()));
+  Orrin::GUI::CWin32WindowClassManager& classes = Orrin::GUI::CWin32WindowClassManager::GetInstance();
+  EXPECT_TRUE(classes.IsRegistered(className));
+
+  // What unloading runs: every recorded class whose windows are gone goes.
+  host.reset();
+  classes.UnregisterAll();
+  P::WNDCLASS found;
+  EXPECT_FALSE(P::GetClassInfo(Orrin::GUI::GetModuleInstance(), className, &found));
 }
 
 TEST_F(EditorView, ThePortsOriginPlacesTheEditor) {

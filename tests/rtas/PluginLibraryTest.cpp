@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RtasTestSupport.h"
@@ -235,3 +236,109 @@ TEST_F(PluginLibraryTest, AStateChunkWithItsModelRecordRoundTripsThroughTwoInsta
   EXPECT_EQ(again, chunk);
   EXPECT_EQ(second->GetControlText(second->FindControl("Precision")), "7");
 }
+
+namespace {
+
+// The orders in which a host may let go of what it made: the instances
+// before or after their group, with the editor closed, open in the host's
+// (offscreen) view, or only sized (opened in the plug-in's hidden window);
+// the library itself goes last, when the fixture ends.
+struct STeardown {
+  const char* name;
+  enum EEditor { kClosed, kSized, kOpen } editor;
+  bool groupFirst;
+};
+
+class PluginTeardown : public PluginLibraryTest, public testing::WithParamInterface<STeardown> {};
+
+TEST_P(PluginTeardown, LeavesNothingBehind) {
+  const STeardown& order = GetParam();
+  std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
+  ASSERT_NE(group, nullptr);
+  std::vector<std::unique_ptr<CHostedInstance>> instances;
+  CBlock in(2, 512, 0.25f);
+  CBlock out(2, 512);
+  for (int type : {0, 1, 0}) {
+    SDK::TErr error = SDK::kNoErr;
+    instances.push_back(CHostedInstance::Create(*group->GetEffectType(type), 44100, true, error));
+    ASSERT_NE(instances.back(), nullptr) << error;
+    CHostedInstance& instance = *instances.back();
+    SDK::SViewRect rect;
+    if (order.editor != STeardown::kClosed) {
+      EXPECT_EQ(instance.GetViewRect(rect), SDK::kNoErr);
+    }
+    if (order.editor == STeardown::kOpen) {
+      EXPECT_EQ(instance.AttachOffscreenView(), SDK::kNoErr);
+    }
+    for (int block = 0; block < 8; ++block)
+      instance.Render(in.Get(), out.Get(), 512);
+    instance.IdleView();
+  }
+  if (order.groupFirst)
+    group.reset();
+  instances.erase(instances.begin() + 1);
+  instances.clear();
+  group.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, PluginTeardown,
+                         testing::Values(STeardown{"EditorClosed", STeardown::kClosed, false},
+                                         STeardown{"EditorClosedGroupFirst", STeardown::kClosed, true},
+                                         STeardown{"EditorSized", STeardown::kSized, false},
+                                         STeardown{"EditorSizedGroupFirst", STeardown::kSized, true},
+                                         STeardown{"EditorOpen", STeardown::kOpen, false},
+                                         STeardown{"EditorOpenGroupFirst", STeardown::kOpen, true}),
+                         [](const testing::TestParamInfo<STeardown>& info) { return info.param.name; });
+
+// A host whose GUI thread ends with the editor open and deletes the instance
+// only afterwards, as a host does that keeps its instances in statics and
+// exits: the thread's windows are gone without their destroy messages by
+// then. The instance still lets go of its editor, its models and its
+// windows cleanly.
+TEST_F(PluginLibraryTest, AnInstanceOutlivingItsThreadsWindowsTearsDownCleanly) {
+  // Such a host keeps the library to the end of the process. (Unloaded in the
+  // middle of one, the library would leave behind the window system's state,
+  // which lives as long as the process by design.)
+  ASSERT_NE(dlopen(ORRIN_SPECTREL_PLUGIN, RTLD_NOW | RTLD_LOCAL), nullptr);
+  for (const bool groupFirst : {false, true}) {
+    SCOPED_TRACE(groupFirst);
+    std::unique_ptr<SDK::IPlugInGroup> group(library.NewGroup());
+    ASSERT_NE(group, nullptr);
+    bool opened = false;
+    std::thread host([&] {
+      // Made before the window system knows the thread, so gone after it
+      // (thread-local objects go in the reverse order of their making).
+      struct CAtThreadExit {
+        std::unique_ptr<CHostedInstance> instance;
+        SDK::IPlugInGroup* group = nullptr;
+        bool groupFirst = false;
+        ~CAtThreadExit() {
+          if (groupFirst)
+            delete group;
+          instance.reset();
+          if (!groupFirst)
+            delete group;
+        }
+      };
+      thread_local CAtThreadExit atExit;
+      SDK::TErr error = SDK::kNoErr;
+      atExit.instance = CHostedInstance::Create(*group->GetEffectType(0), 44100, true, error);
+      if (!atExit.instance)
+        return;
+      SDK::SViewRect rect;
+      opened = atExit.instance->GetViewRect(rect) == SDK::kNoErr &&
+               atExit.instance->AttachOffscreenView() == SDK::kNoErr;
+      CBlock in(2, 512, 0.25f);
+      CBlock out(2, 512);
+      for (int block = 0; block < 8; ++block)
+        atExit.instance->Render(in.Get(), out.Get(), 512);
+      atExit.instance->IdleView();
+      atExit.group = group.release();
+      atExit.groupFirst = groupFirst;
+    });
+    host.join();
+    EXPECT_TRUE(opened);
+  }
+}
+
+} // namespace

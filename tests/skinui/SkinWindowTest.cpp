@@ -227,8 +227,11 @@ TEST_F(SkinWindow, SavedStateVersions) {
   empty.WriteInt("version", 2);
   EXPECT_TRUE(window.DeSerialize(empty));
   EXPECT_TRUE(window.GetKeptState().IsEmpty());
+  // Without "version" the stream is read as the oldest layout, and the
+  // answer says that the version was missing.
   Serialization::CMemDataObject nothing;
-  EXPECT_TRUE(window.DeSerialize(nothing));
+  EXPECT_FALSE(window.DeSerialize(nothing));
+  EXPECT_TRUE(window.GetKeptState().IsEmpty());
 }
 
 TEST_F(SkinWindow, TheParseReportIsAMessageBoxOwnedByTheTopLevelWindow) {

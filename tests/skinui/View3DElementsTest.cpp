@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LightRowSupport.h"
 #include "SkinEngine/ui/GUISkinWindow.h"
@@ -142,6 +144,23 @@ TEST_F(View3DElements, AttributesSetTheDefaultViewpointRatiosAndSize) {
   view.ResetView();
   EXPECT_NEAR(rx->GetValue(), 90, 1e-3);
   EXPECT_NEAR(Param("rx")->GetValue(), 90, 1e-3);
+}
+
+// A view is bounded as windows are (8192 pixels each way), in its layout
+// cell too, with a warning: its pictures never cost more than a window's.
+TEST_F(View3DElements, AViewIsNoLargerThanAWindowMayBe) {
+  ASSERT_TRUE(Load(R"(<SKIN><ROW>
+    <VIEW_3D width="100000" height="8192"/>
+    <VIEW_3D width="8193" height="2147483647"/>
+    <VIEW_3D width="8192" height="10"/>
+    </ROW></SKIN>)"))
+      << Messages();
+  EXPECT_EQ(View(0).GetSize(), G::C2DSize(8192, 8192));
+  EXPECT_EQ(View(1).GetSize(), G::C2DSize(8192, 8192));
+  EXPECT_EQ(View(2).GetSize(), G::C2DSize(8192, 10));
+  EXPECT_EQ(ViewCell(0).GetFixedSize(), G::C2DSize(8192, 8192));
+  EXPECT_EQ(ViewCell(1).GetFixedSize(), G::C2DSize(8192, 8192));
+  EXPECT_EQ(OrrinTest::CountMessages(log, Core::IMessageLog::kWarning, "at most 8192 pixels"), 2) << Messages();
 }
 
 TEST_F(View3DElements, WhatTheViewPublishes) {

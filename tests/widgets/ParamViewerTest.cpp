@@ -338,6 +338,46 @@ TEST(ParamControl, ConnectFollowsTheNewParameterOnly) {
   first->Release();
 }
 
+// A control reconnected or destroyed in the middle of a gesture ends it: the
+// parameter is released (a host's touch of its control ends), and the widget's
+// later Release does nothing more.
+TEST(ParamControl, AGestureEndsWhenTheControlIsReconnectedOrDestroyed) {
+  auto first = MakeParam(kContinuous, 0.0f, 10.0f);
+  auto second = MakeParam(kContinuous, 0.0f, 10.0f);
+  CEventLog::Log log;
+  CEventLog watch(log);
+  watch.WatchCapture(*first, "first");
+  watch.WatchCapture(*second, "second");
+  {
+    auto control = std::make_unique<CParamControl>(*first);
+    {
+      CEventCounter released(control->GetReleaseEventProvider());
+      control->Capture();
+      control->Connect(*first); // the same parameter: the gesture goes on
+      EXPECT_TRUE(first->IsCaptured());
+      control->Connect(*second);
+      EXPECT_EQ(log, (CEventLog::Log{"first capture", "first release"}));
+      EXPECT_EQ(released.GetCount(), 1);
+      EXPECT_FALSE(control->IsCaptured());
+      EXPECT_FALSE(second->IsCaptured());
+      control->Release();
+      EXPECT_EQ(released.GetCount(), 1);
+    }
+
+    log.clear();
+    control->Capture();
+    control.reset();
+    EXPECT_EQ(log, (CEventLog::Log{"second capture", "second release"}));
+  }
+  EXPECT_FALSE(first->IsCaptured());
+  EXPECT_FALSE(second->IsCaptured());
+  // Without a gesture neither releases anything.
+  log.clear();
+  CParamControl idle(*first);
+  idle.Connect(*second);
+  EXPECT_TRUE(log.empty());
+}
+
 TEST(ParamViewer, ConnectFollowsTheNewParameter) {
   auto first = MakeParam(kContinuous, 0.0f, 10.0f);
   auto second = MakeParam(kContinuous, 0.0f, 100.0f);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "WidgetsTestSupport.h"
 #include "datamodel/CaptureObjects.h"
 #include "widgets/controls/StringViewer.h"
@@ -97,6 +99,22 @@ TEST_F(StringViewerTest, ControlCapturesAndReleasesOncePerGesture) {
   control.Release();
   EXPECT_FALSE(control.IsCaptured());
   EXPECT_EQ(log, (CEventLog::Log{"control capture", "string capture", "control release", "string release"}));
+}
+
+TEST_F(StringViewerTest, AGestureEndsWhenTheControlIsReconnectedOrDestroyed) {
+  CEventLog::Log log;
+  CEventLog watch(log);
+  watch.WatchCapture(m_first, "first");
+  watch.WatchCapture(m_second, "second");
+  auto control = std::make_unique<CStringControl>(m_first);
+  control->Capture();
+  control->Connect(m_second);
+  EXPECT_EQ(log, (CEventLog::Log{"first capture", "first release"}));
+  EXPECT_FALSE(control->IsCaptured());
+  control->Capture();
+  control.reset();
+  EXPECT_EQ(log, (CEventLog::Log{"first capture", "first release", "second capture", "second release"}));
+  EXPECT_FALSE(m_second.IsCaptured());
 }
 
 TEST_F(StringViewerTest, ControlConnectWritesTheNewString) {

@@ -51,7 +51,11 @@ CParamControl::CParamControl(ICaptureParam& param) : CBaseParamViewer(param), m_
   SetParam(param);
 }
 
+CParamControl::~CParamControl() { GetOwnCapture().Release(*m_editable); }
+
 void CParamControl::Connect(ICaptureParam& param) {
+  if (&param != m_editable)
+    GetOwnCapture().Release(*m_editable);
   m_editable = &param;
   SetParam(param);
 }

@@ -117,7 +117,12 @@ class CParamControl : public CBaseParamViewer,
                       public virtual Core::TIConnect<Objects::ICaptureParam> {
 public:
   explicit CParamControl(Objects::ICaptureParam& param);
+  // Ends a gesture in progress: the parameter is released.
+  ~CParamControl() override;
 
+  // Connecting another parameter ends a gesture in progress on the previous
+  // one (released, so that whoever follows its captures, such as a host's
+  // touch of an automated control, sees the gesture end).
   void Connect(Objects::ICaptureParam& param) override;
 
   void SetPosition(float position) override;

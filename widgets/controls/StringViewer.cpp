@@ -28,7 +28,11 @@ CStringControl::CStringControl(ICaptureString& string) : CBaseStringViewer(strin
   SetString(string);
 }
 
+CStringControl::~CStringControl() { GetOwnCapture().Release(*m_editable); }
+
 void CStringControl::Connect(ICaptureString& string) {
+  if (&string != m_editable)
+    GetOwnCapture().Release(*m_editable);
   m_editable = &string;
   SetString(string);
 }

@@ -67,7 +67,10 @@ class CStringControl : public CBaseStringViewer,
                        public virtual Core::TIConnect<Objects::ICaptureString> {
 public:
   explicit CStringControl(Objects::ICaptureString& string);
+  // Ends a gesture in progress: the string is released.
+  ~CStringControl() override;
 
+  // Connecting another string ends a gesture in progress on the previous one.
   void Connect(Objects::ICaptureString& string) override;
 
   // Passes the text on unchanged; the string's own change event brings it

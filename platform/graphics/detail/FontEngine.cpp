@@ -362,6 +362,10 @@ bool CRealizedFont::Render(SGlyph& glyph) {
   glyph.width = int(bitmap.width);
   glyph.height = int(bitmap.rows);
   glyph.coverage.assign(std::size_t(glyph.width) * std::size_t(glyph.height), 0);
+  // A glyph that covers no pixel (an outline without width or height) has
+  // no rows to copy: its bitmap has no buffer at all.
+  if (glyph.coverage.empty())
+    return bitmap.pixel_mode == FT_PIXEL_MODE_MONO || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
   for (int y = 0; y < glyph.height; ++y) {
     const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
     std::uint8_t* target = glyph.coverage.data() + std::size_t(y) * std::size_t(glyph.width);

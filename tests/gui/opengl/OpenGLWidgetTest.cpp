@@ -220,6 +220,48 @@ TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
 }
 
+// A view that lies partly outside its host shows, where it shows, the very
+// picture it draws when it lies whole inside (its frame covers only that
+// part, placed by the viewport).
+TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
+  const auto scene = [](CProbeView& view) {
+    view.SetDefaultTranslationZ(-7);
+    view.SetDefaultRotationX(20);
+    view.SetDefaultRotationY(30);
+    view.ResetView();
+  };
+  const P::RECT host{0, 0, 200, 160};
+  P::SWindowImage whole;
+  {
+    CProbeView view;
+    ASSERT_TRUE(Create(view, 96, 64));
+    scene(view);
+    whole = Capture(view.GetHandle());
+    ASSERT_EQ(whole.width, 96);
+  }
+  const struct {
+    int x, y;
+  } places[] = {{host.right - 40, host.bottom - 30}, {-56, -34}, {-10, host.bottom - 20}};
+  for (const auto& place : places) {
+    SCOPED_TRACE(testing::Message() << place.x << ", " << place.y);
+    CProbeView view;
+    ASSERT_TRUE(CreateAt(view, Host(), C2DRectangle(place.x, place.y, 96, 64)));
+    scene(view);
+    const P::SWindowImage shown = Capture(m_host);
+    int compared = 0, largest = 0;
+    for (int y = std::max(place.y, 0); y < std::min(place.y + 64, int(host.bottom)); ++y)
+      for (int x = std::max(place.x, 0); x < std::min(place.x + 96, int(host.right)); ++x) {
+        const std::uint32_t a = shown.At(x, y);
+        const std::uint32_t b = whole.At(x - place.x, y - place.y);
+        for (int shift : {0, 8, 16})
+          largest = std::max(largest, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        ++compared;
+      }
+    EXPECT_GT(compared, 500);
+    EXPECT_LE(largest, 2);
+  }
+}
+
 TEST_F(OpenGLWidgetTest, TheWheelZoomsBetweenTenAndZero) {
   CProbeView view;
   ASSERT_TRUE(Create(view));

@@ -12,6 +12,7 @@
 
 #include "GdiTestSupport.h"
 #include "TempDir.h"
+#include "TinyFont.h"
 
 namespace {
 
@@ -441,6 +442,34 @@ TEST_F(Text, PrivateFontFilesAreCountedPerPath) {
   EXPECT_EQ(AddFontResourceEx(nullptr, kFrPrivate, nullptr), 0);
   SelectObject(dc, font);
   DeleteObject(probe);
+}
+
+// A font whose "|" is a line without width (its outline lies on one pixel
+// edge, so that it covers no pixel) and whose "O" is a square: the line draws
+// nothing, upright or turned, and the squares around it draw as usual.
+TEST_F(Text, AGlyphWithoutWidthDrawsNothing) {
+  CTempDir temp;
+  const std::string path = temp.File("zero.ttf");
+  const std::vector<std::uint8_t> bytes = MakeTinyFont(
+      "Orrin Zero", {{U'|', {{{0, 0}, {0, 700}}}}, {U'O', {{{100, 0}, {100, 700}, {500, 700}, {500, 0}}}}});
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  for (const int escapement : {0, 300}) {
+    SCOPED_TRACE(escapement);
+    section.Fill32(0xFFFFFFFF);
+    const HFONT zero = MakeFont(-32, "Orrin Zero", escapement);
+    SelectObject(dc, zero);
+    char face[64] = {};
+    GetTextFace(dc, sizeof face, face);
+    EXPECT_STREQ(face, "Orrin Zero");
+    EXPECT_TRUE(TextOut(dc, 4, 16, "|||", 3));
+    EXPECT_EQ(CountInkBands(section.Capture(), 0xFFFFFFFF), 0);
+    EXPECT_TRUE(TextOut(dc, 4, 16, "O|O", 3));
+    EXPECT_GT(CountInkBands(section.Capture(), 0xFFFFFFFF), 0);
+    SelectObject(dc, font);
+    DeleteObject(zero);
+  }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
 
 } // namespace

@@ -282,6 +282,79 @@ TEST_F(OpenGLContextTest, TheFramebufferFollowsTheWindowsSize) {
   EXPECT_TRUE(SwapBuffers(dc));
 }
 
+// A view larger than the window it lies in: the frame covers only the part
+// of its client area that shows (here 60 x 40 of 100 x 80, moved by -30,
+// -20 in its parent), and the viewport that places the whole client area by
+// the frame's position draws each client pixel where it shows. A view many
+// times larger allocates no more.
+TEST_F(OpenGLContextTest, TheFrameCoversOnlyWhatShowsOfTheWindow) {
+  HDC parentDc = nullptr;
+  HWND parent = Window(60, 40, parentDc);
+  HWND view = CreateChild(parent, RECT{-30, -20, 70, 60});
+  HDC dc = GetDC(view);
+  m_dcs.emplace_back(view, dc);
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  ASSERT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+  HGLRC context = Context(dc);
+  ASSERT_NE(context, nullptr);
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  SRect frame;
+  ASSERT_TRUE(GetCurrentFrameRect(&frame));
+  EXPECT_EQ(frame.left, 30);
+  EXPECT_EQ(frame.top, 20);
+  EXPECT_EQ(frame.right, 90);
+  EXPECT_EQ(frame.bottom, 60);
+  GLint viewport[4] = {};
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  EXPECT_EQ(viewport[0], -30);
+  EXPECT_EQ(viewport[1], 60 - 80);
+  EXPECT_EQ(viewport[2], 100);
+  EXPECT_EQ(viewport[3], 80);
+  GLint width = 0, height = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME,
+                                        &width);
+  glBindRenderbuffer(GL_RENDERBUFFER, GLuint(width));
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  EXPECT_EQ(width, 60);
+  EXPECT_EQ(height, 40);
+
+  // Client pixels, y downwards: the right half of the upper half blue.
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 100, 80, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(0, 0, 1);
+  glBegin(GL_QUADS);
+  glVertex2f(50, 0);
+  glVertex2f(100, 0);
+  glVertex2f(100, 40);
+  glVertex2f(50, 40);
+  glEnd();
+  EXPECT_TRUE(SwapBuffers(dc));
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(parent, image));
+  ASSERT_EQ(image.width, 60);
+  EXPECT_EQ(image.At(19, 10), 0xFFFF0000u);
+  EXPECT_EQ(image.At(20, 10), 0xFF0000FFu);
+  EXPECT_EQ(image.At(59, 19), 0xFF0000FFu);
+  EXPECT_EQ(image.At(59, 20), 0xFFFF0000u);
+  EXPECT_EQ(image.At(0, 39), 0xFFFF0000u);
+
+  // Grown far beyond its parent (and beyond what a window may be): still the
+  // part that shows.
+  wglMakeCurrent(nullptr, nullptr);
+  MoveWindow(view, 0, 0, 100000, 100000, false);
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  ASSERT_TRUE(GetCurrentFrameRect(&frame));
+  EXPECT_EQ(frame.right - frame.left, 60);
+  EXPECT_EQ(frame.bottom - frame.top, 40);
+}
+
 TEST_F(OpenGLContextTest, MultisamplingSmoothsEdges) {
   HDC probeDc = nullptr;
   HWND probeWindow = Window(8, 8, probeDc);

@@ -1,0 +1,292 @@
+#include "TinyFont.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+namespace OrrinTest {
+
+namespace {
+
+constexpr int kUnitsPerEm = 1024;
+constexpr int kAscender = 800;
+constexpr int kDescender = -200;
+constexpr int kAdvance = 600;
+
+// Big-endian writing, as the format stores everything.
+class CBytes {
+public:
+  void U8(unsigned value) { m_bytes.push_back(std::uint8_t(value)); }
+  void U16(unsigned value) {
+    U8(value >> 8);
+    U8(value);
+  }
+  void I16(int value) { U16(unsigned(std::uint16_t(std::int16_t(value)))); }
+  void U32(std::uint32_t value) {
+    U16(value >> 16);
+    U16(value & 0xFFFF);
+  }
+  void Tag(const char* tag) {
+    for (int i = 0; i < 4; ++i)
+      U8(std::uint8_t(tag[i]));
+  }
+  void Append(const std::vector<std::uint8_t>& bytes) { m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end()); }
+  void Align4() {
+    while (m_bytes.size() % 4 != 0)
+      U8(0);
+  }
+  std::size_t Size() const { return m_bytes.size(); }
+  const std::vector<std::uint8_t>& Get() const { return m_bytes; }
+
+private:
+  std::vector<std::uint8_t> m_bytes;
+};
+
+struct SBox {
+  int xMin = 0, yMin = 0, xMax = 0, yMax = 0;
+};
+
+SBox BoxOf(const STinyGlyph& glyph) {
+  SBox box;
+  bool first = true;
+  for (const auto& contour : glyph.contours)
+    for (const auto& [x, y] : contour) {
+      if (first) {
+        box = {x, y, x, y};
+        first = false;
+      }
+      box.xMin = std::min(box.xMin, x);
+      box.yMin = std::min(box.yMin, y);
+      box.xMax = std::max(box.xMax, x);
+      box.yMax = std::max(box.yMax, y);
+    }
+  return box;
+}
+
+// One simple glyph: every point on the curve, coordinates as 16-bit deltas.
+std::vector<std::uint8_t> GlyphData(const STinyGlyph& glyph) {
+  CBytes data;
+  if (glyph.contours.empty())
+    return {};
+  const SBox box = BoxOf(glyph);
+  data.I16(int(glyph.contours.size()));
+  data.I16(box.xMin);
+  data.I16(box.yMin);
+  data.I16(box.xMax);
+  data.I16(box.yMax);
+  int last = -1;
+  for (const auto& contour : glyph.contours) {
+    last += int(contour.size());
+    data.U16(unsigned(last));
+  }
+  data.U16(0); // no instructions
+  for (const auto& contour : glyph.contours)
+    for (std::size_t i = 0; i < contour.size(); ++i)
+      data.U8(0x01);
+  int previous = 0;
+  for (const auto& contour : glyph.contours)
+    for (const auto& point : contour) {
+      data.I16(point.first - previous);
+      previous = point.first;
+    }
+  previous = 0;
+  for (const auto& contour : glyph.contours)
+    for (const auto& point : contour) {
+      data.I16(point.second - previous);
+      previous = point.second;
+    }
+  return data.Get();
+}
+
+void NameRecord(CBytes& records, CBytes& strings, unsigned id, const std::string& text) {
+  records.U16(3);     // Windows
+  records.U16(1);     // Unicode BMP
+  records.U16(0x409); // English
+  records.U16(id);
+  records.U16(unsigned(text.size() * 2));
+  records.U16(unsigned(strings.Size()));
+  for (const char c : text)
+    strings.U16(std::uint8_t(c));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs) {
+  const int count = int(glyphs.size()) + 1; // glyph 0 is the empty .notdef
+  std::map<std::string, std::vector<std::uint8_t>> tables;
+
+  CBytes glyf, loca;
+  SBox all;
+  int maxPoints = 0, maxContours = 0;
+  loca.U16(0);
+  for (const STinyGlyph& glyph : glyphs) {
+    glyf.Append(GlyphData(glyph));
+    glyf.Align4();
+    loca.U16(unsigned(glyf.Size() / 2));
+    const SBox box = BoxOf(glyph);
+    all = {std::min(all.xMin, box.xMin), std::min(all.yMin, box.yMin), std::max(all.xMax, box.xMax),
+           std::max(all.yMax, box.yMax)};
+    int points = 0;
+    for (const auto& contour : glyph.contours)
+      points += int(contour.size());
+    maxPoints = std::max(maxPoints, points);
+    maxContours = std::max(maxContours, int(glyph.contours.size()));
+  }
+  // The first glyph's offset again: .notdef has no data.
+  CBytes shortLoca;
+  shortLoca.U16(0);
+  shortLoca.Append(loca.Get());
+  tables["glyf"] = glyf.Get();
+  tables["loca"] = shortLoca.Get();
+
+  CBytes head;
+  head.U32(0x00010000);
+  head.U32(0x00010000);
+  head.U32(0);          // checksum adjustment (not checked by readers)
+  head.U32(0x5F0F3CF5); // magic
+  head.U16(0x000B);
+  head.U16(kUnitsPerEm);
+  for (int i = 0; i < 4; ++i)
+    head.U32(0); // created, modified
+  head.I16(all.xMin);
+  head.I16(all.yMin);
+  head.I16(all.xMax);
+  head.I16(all.yMax);
+  head.U16(0); // style
+  head.U16(8); // smallest readable size
+  head.I16(2);
+  head.I16(0); // short offsets in loca
+  head.I16(0);
+  tables["head"] = head.Get();
+
+  CBytes hhea;
+  hhea.U32(0x00010000);
+  hhea.I16(kAscender);
+  hhea.I16(kDescender);
+  hhea.I16(0);
+  hhea.U16(kAdvance);
+  hhea.I16(all.xMin);
+  hhea.I16(kAdvance - all.xMax);
+  hhea.I16(all.xMax);
+  hhea.I16(1);
+  hhea.I16(0);
+  hhea.I16(0);
+  for (int i = 0; i < 4; ++i)
+    hhea.I16(0);
+  hhea.I16(0);
+  hhea.U16(unsigned(count));
+  tables["hhea"] = hhea.Get();
+
+  CBytes hmtx;
+  hmtx.U16(kAdvance);
+  hmtx.I16(0);
+  for (const STinyGlyph& glyph : glyphs) {
+    hmtx.U16(kAdvance);
+    hmtx.I16(BoxOf(glyph).xMin);
+  }
+  tables["hmtx"] = hmtx.Get();
+
+  CBytes maxp;
+  maxp.U32(0x00010000);
+  maxp.U16(unsigned(count));
+  maxp.U16(unsigned(maxPoints));
+  maxp.U16(unsigned(maxContours));
+  maxp.U16(0);
+  maxp.U16(0);
+  maxp.U16(2);
+  for (int i = 0; i < 8; ++i)
+    maxp.U16(0);
+  tables["maxp"] = maxp.Get();
+
+  // Format 4: one segment per character, then the closing one.
+  std::vector<std::pair<unsigned, int>> map;
+  for (std::size_t i = 0; i < glyphs.size(); ++i)
+    map.emplace_back(unsigned(glyphs[i].character), int(i) + 1);
+  std::sort(map.begin(), map.end());
+  const unsigned segments = unsigned(map.size()) + 1;
+  unsigned searchRange = 2, entrySelector = 0;
+  while (searchRange * 2 <= segments * 2) {
+    searchRange *= 2;
+    ++entrySelector;
+  }
+  CBytes subtable;
+  subtable.U16(4);
+  subtable.U16(unsigned(16 + 8 * segments));
+  subtable.U16(0);
+  subtable.U16(segments * 2);
+  subtable.U16(searchRange);
+  subtable.U16(entrySelector);
+  subtable.U16(segments * 2 - searchRange);
+  for (const auto& [character, glyph] : map)
+    subtable.U16(character);
+  subtable.U16(0xFFFF);
+  subtable.U16(0);
+  for (const auto& [character, glyph] : map)
+    subtable.U16(character);
+  subtable.U16(0xFFFF);
+  for (const auto& [character, glyph] : map)
+    subtable.U16(unsigned(glyph - int(character)) & 0xFFFF);
+  subtable.U16(1);
+  for (unsigned i = 0; i < segments; ++i)
+    subtable.U16(0);
+  CBytes cmap;
+  cmap.U16(0);
+  cmap.U16(1);
+  cmap.U16(3);
+  cmap.U16(1);
+  cmap.U32(12);
+  cmap.Append(subtable.Get());
+  tables["cmap"] = cmap.Get();
+
+  CBytes records, strings;
+  const std::string style = "Regular";
+  NameRecord(records, strings, 1, family);
+  NameRecord(records, strings, 2, style);
+  NameRecord(records, strings, 4, family + " " + style);
+  NameRecord(records, strings, 6, family);
+  CBytes name;
+  name.U16(0);
+  name.U16(4);
+  name.U16(unsigned(6 + records.Size()));
+  name.Append(records.Get());
+  name.Append(strings.Get());
+  tables["name"] = name.Get();
+
+  CBytes post;
+  post.U32(0x00030000);
+  for (int i = 0; i < 7; ++i)
+    post.U32(0);
+  tables["post"] = post.Get();
+
+  // The table directory, tags in ascending order (the map's order).
+  CBytes file;
+  const unsigned tableCount = unsigned(tables.size());
+  unsigned range = 1, selector = 0;
+  while (range * 2 <= tableCount) {
+    range *= 2;
+    ++selector;
+  }
+  file.U32(0x00010000);
+  file.U16(tableCount);
+  file.U16(range * 16);
+  file.U16(selector);
+  file.U16(tableCount * 16 - range * 16);
+  std::size_t offset = 12 + 16 * tableCount;
+  for (const auto& [tag, bytes] : tables) {
+    std::uint32_t sum = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      sum += std::uint32_t(bytes[i]) << (24 - 8 * (i % 4));
+    file.Tag(tag.c_str());
+    file.U32(sum);
+    file.U32(std::uint32_t(offset));
+    file.U32(std::uint32_t(bytes.size()));
+    offset += (bytes.size() + 3) / 4 * 4;
+  }
+  for (const auto& [tag, bytes] : tables) {
+    file.Append(bytes);
+    file.Align4();
+  }
+  return file.Get();
+}
+
+} // namespace OrrinTest
