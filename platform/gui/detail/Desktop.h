@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/graphics/PixelMemory.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/PixelRegion.h"
 
@@ -102,7 +103,7 @@ struct SThreadQueue {
 struct SBacking {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;
+  TPixelArray<std::uint32_t> pixels; // pooled: a window made again finds its memory
   CPixelRegion damage;
   bool damagedAll = true; // a new backing counts as drawn everywhere
   RECT lastDamage;        // the rectangle added last (device contexts repeat it)
