@@ -107,6 +107,7 @@ struct SBacking {
   CPixelRegion damage;
   bool damagedAll = true; // a new backing counts as drawn everywhere
   RECT lastDamage;        // the rectangle added last (device contexts repeat it)
+  std::uint64_t taken = 0; // how many times a presenter took the damage
 
   // Adds a rectangle (clipped to the pixels) to what was drawn.
   void Damage(const RECT& rect);
