@@ -11,8 +11,9 @@
 //   widgets built and the first picture painted), and closing it;
 // - a refresh with each of the skin's other views shown (see
 //   BM_EditorRefreshView).
-// The counter "pixels_drawn" is the area the editor drew per iteration; the
-// counter "size_ratio" of a sized run is its pixels over the skin size's.
+// The counter "pixels_drawn" is the area the editor drew per iteration (what a
+// presenter puts on the display), "rectangles" the rectangles it comes in;
+// the counter "size_ratio" of a sized run is its pixels over the skin size's.
 //
 // Compare builds by running them side by side, pinned to one core, e.g.
 //   taskset -c 5 bench_editor --benchmark_repetitions=5
@@ -185,18 +186,26 @@ struct SEditor {
     instance->IdleView();
   }
 
-  // The pixels drawn in the thread's top-level windows since the last call.
-  std::int64_t Drawn() {
+  // The pixels drawn in the thread's top-level windows since the last call
+  // (and in how many rectangles a presenter gets them).
+  std::int64_t Drawn(std::int64_t* rectangles = nullptr) {
     std::int64_t drawn = 0;
     P::GetThreadTopLevelWindows(windows);
     for (const P::STopLevelView& view : windows) {
       const P::RECT area{0, 0, view.rect.right - view.rect.left, view.rect.bottom - view.rect.top};
-      pixels.resize(std::size_t(std::max(area.right, 1)) * std::size_t(std::max(area.bottom, 1)));
+      // Grown only: clearing a new buffer every time would evict what the
+      // refresh works on from the caches.
+      const std::size_t needed = std::size_t(std::max(area.right, 1)) * std::size_t(std::max(area.bottom, 1));
+      if (pixels.size() < needed)
+        pixels.resize(needed);
       const P::SPixelTarget target{pixels.data(), int(area.right), int(area.bottom),
                                    std::ptrdiff_t(area.right) * 4};
-      if (P::TakeWindowDamage(view.window, area, target, false, damaged))
+      if (P::TakeWindowDamage(view.window, area, target, false, damaged)) {
         for (const P::RECT& r : damaged)
           drawn += std::int64_t(r.right - r.left) * (r.bottom - r.top);
+        if (rectangles)
+          *rectangles += std::int64_t(damaged.size());
+      }
     }
     return drawn;
   }
@@ -230,15 +239,16 @@ void Run(benchmark::State& state, bool newData, bool refresh = true) {
     editor->Period(false);
   }
   editor->Drawn();
-  std::int64_t drawn = 0;
+  std::int64_t drawn = 0, rectangles = 0;
   for (auto _ : state) {
     editor->Period(newData, refresh);
     state.PauseTiming();
-    drawn += editor->Drawn();
+    drawn += editor->Drawn(&rectangles);
     state.ResumeTiming();
   }
   editor->Resize(kSkinWidth, kSkinHeight);
   state.counters["pixels_drawn"] = benchmark::Counter(double(drawn), benchmark::Counter::kAvgIterations);
+  state.counters["rectangles"] = benchmark::Counter(double(rectangles), benchmark::Counter::kAvgIterations);
   state.counters["size_ratio"] = double(width) * height / (double(kSkinWidth) * kSkinHeight);
 }
 
