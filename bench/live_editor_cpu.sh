@@ -26,6 +26,8 @@ host_pid=
 cleanup() {
   [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
   kill "$server" 2>/dev/null || true
+  # The display is free again only once its server has gone.
+  wait "$server" 2>/dev/null || true
 }
 trap cleanup EXIT INT TERM
 sleep 1
@@ -35,7 +37,10 @@ DISPLAY=":$display" taskset -c "$core" "$host" --editor --seconds $((warmup + wi
 host_pid=$!
 sleep "$warmup"
 
-ticks() { awk '{ print $14 + $15 }' "/proc/$host_pid/stat"; }
+ticks() {
+  awk '{ print $14 + $15 }' "/proc/$host_pid/stat" 2>/dev/null ||
+    { echo "live_editor_cpu: spectrel-host ended early (no display?)" >&2; exit 1; }
+}
 per_second=$(getconf CLK_TCK)
 first=$(ticks)
 sleep "$window"
