@@ -311,14 +311,15 @@ void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
         r.Subtract(area);
     };
     if (auto* parent = dynamic_cast<CLightWidget*>(m_parent)) {
-      bool above = false;
-      for (auto it = parent->m_children.begin(); it != parent->m_children.end() && !IsEmpty(r); ++it) {
-        ILightWidget* sibling = (*it)->GetObject();
-        if (above)
-          hide(sibling);
-        else
-          above = sibling == this;
-      }
+      // This widget found from the top of the stacking order (what is drawn
+      // later is usually few siblings away, what lies below may be many),
+      // then the siblings above it in drawing order.
+      TChildren& siblings = parent->m_children;
+      auto self = std::find_if(siblings.rbegin(), siblings.rend(),
+                               [this](const THolder* holder) { return holder->GetObject() == this; });
+      if (self != siblings.rend())
+        for (auto it = self.base(); it != siblings.end() && !IsEmpty(r); ++it)
+          hide((*it)->GetObject());
     } else {
       Containers::I2WaysIterator<ILightWidget>* siblings = m_parent->GetChildren();
       bool above = false;
