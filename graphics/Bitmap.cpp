@@ -131,13 +131,13 @@ IRGBPixelAccess* CBitmap::CreatePixelAccess() const {
 
 void CBitmap::SetHandle(Gdi::HBITMAP bitmap) { ReplaceSharedHandle(m_holder, bitmap); }
 
-void CBitmap::Resize(const C2DSize& size) {
+void CBitmap::Resize(const C2DSize& size, bool zeroed) {
   if (size == GetSize())
     return;
   if (size.width < 1 || size.height < 1)
     SetHandle(nullptr);
   else
-    SetHandle(CreateDIBSectionBitmap(size, GetBitsPerPixel()));
+    SetHandle(CreateDIBSectionBitmap(size, GetBitsPerPixel(), zeroed));
 }
 
 // ---- CSharedBitmap, CDIBBitmap, CBitmapAdapter ----
@@ -167,7 +167,7 @@ ISharedBitmap* ShareImageBitmap(const IImage& image) {
   return shared ? new CSharedBitmap(shared->GetHolder()) : nullptr;
 }
 
-Gdi::HBITMAP CreateDIBSectionBitmap(const C2DSize& size, int bitsPerPixel) {
+Gdi::HBITMAP CreateDIBSectionBitmap(const C2DSize& size, int bitsPerPixel, bool zeroed) {
   if (size.width < 1 || size.height < 1)
     return nullptr;
   Gdi::SBitmapInfo info;
@@ -182,6 +182,8 @@ Gdi::HBITMAP CreateDIBSectionBitmap(const C2DSize& size, int bitsPerPixel) {
     for (int i = 0; i < 256; ++i)
       info.colors[i] = {std::uint8_t(i), std::uint8_t(i), std::uint8_t(i), 0};
   }
+  if (!zeroed)
+    return Gdi::CreateUninitializedDIBSection(nullptr, &info, Gdi::kDibRgbColors, nullptr);
   return Gdi::CreateDIBSection(nullptr, &info, Gdi::kDibRgbColors, nullptr, nullptr, 0);
 }
 

@@ -79,8 +79,10 @@ public:
   virtual void SetHandle(Platform::HBITMAP bitmap);
   // A new section of the size and the current depth when the size differs
   // and is at least 1 x 1 (the pixels are not kept); no bitmap when a
-  // component is below 1.
-  void Resize(const C2DSize& size);
+  // component is below 1. The new pixels are zero, or, with zeroed false,
+  // whatever the memory held (for a caller that writes each pixel before it
+  // reads it).
+  void Resize(const C2DSize& size, bool zeroed = true);
 
 protected:
   CSharedBitmapHandle* m_holder;
@@ -127,8 +129,9 @@ ISharedBitmap* ShareImageBitmap(const IImage& image);
 
 // A new zero-filled bottom-up section of the size and depth (1 bit: black and
 // white palette; 8 bits: the grey ramp); null when a component of the size is
-// below 1, or the layer refuses it.
-Platform::HBITMAP CreateDIBSectionBitmap(const C2DSize& size, int bitsPerPixel);
+// below 1, or the layer refuses it. With zeroed false its pixels are left as
+// the memory comes.
+Platform::HBITMAP CreateDIBSectionBitmap(const C2DSize& size, int bitsPerPixel, bool zeroed = true);
 
 // Loads a bitmap file as a 32-bit section. A 32-bit file keeps its alpha and
 // gets its colours premultiplied (hasAlpha true); a 24-bit one becomes 32 bits

@@ -5,6 +5,7 @@
 
 #include "core/Containers.h"
 #include "graphics/DrawSurface.h"
+#include "graphics/MemoryDC.h"
 #include "graphics/Region.h"
 #include "gui/WindowHelpers.h"
 
@@ -38,7 +39,8 @@ CLightWidget::~CLightWidget() {
 void CLightWidget::ConnectGraphicsEvents() {
   Graphics::I2DGraphics& graphics = GetGraphics();
   graphics.GetRedrawEventProvider().AddListener(m_invalidateRectangle);
-  graphics.GetSizeChangedEventProvider().AddListener(m_invalidateAll);
+  graphics.GetSizeChangedEventProvider().AddListener(m_sizeChangedCommand);
+  m_shownSize = graphics.GetSize();
 }
 
 void CLightWidget::DisconnectGraphicsEvents() {
@@ -46,7 +48,7 @@ void CLightWidget::DisconnectGraphicsEvents() {
     return;
   Graphics::I2DGraphics& graphics = GetGraphics();
   graphics.GetRedrawEventProvider().RemoveListener(&m_invalidateRectangle);
-  graphics.GetSizeChangedEventProvider().RemoveListener(&m_invalidateAll);
+  graphics.GetSizeChangedEventProvider().RemoveListener(&m_sizeChangedCommand);
   m_finalSize = graphics.GetSize();
   m_graphicsGone = true;
 }
@@ -283,7 +285,7 @@ void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
   if (!IsVisible()) {
     // Not shown (no host, or the host is hidden): nothing is repainted now,
     // but the caches on the way up must not show the old picture later.
-    m_recursiveGraphics.m_dirty = true;
+    m_recursiveGraphics.Changed();
     if (m_parent) {
       C2DRectangle r = rectangle;
       r.x += m_position.x;
@@ -299,21 +301,37 @@ void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
     const C2DSize parentSize = m_parent->GetSize();
     r = r.Intersect({0, 0, parentSize.width, parentSize.height});
     // The opaque siblings above this one hide part of the rectangle.
-    Containers::I2WaysIterator<ILightWidget>* siblings = m_parent->GetChildren();
-    bool above = false;
-    for (siblings->MoveFirst(); !siblings->IsEnd() && !IsEmpty(r); siblings->MoveNext()) {
-      ILightWidget* sibling = siblings->GetCurrent();
-      if (!above) {
-        above = sibling == this;
-        continue;
+    const auto hide = [&r](ILightWidget* sibling) {
+      if (!sibling || !sibling->GetVisible())
+        return;
+      const C2DSize size = sibling->GetSize();
+      const C2DPoint position = sibling->GetPosition();
+      const C2DRectangle area{position.x, position.y, size.width, size.height};
+      if (!IsEmpty(r.Intersect(area)) && !sibling->IsTransparent())
+        r.Subtract(area);
+    };
+    if (auto* parent = dynamic_cast<CLightWidget*>(m_parent)) {
+      // This widget found from the top of the stacking order (what is drawn
+      // later is usually few siblings away, what lies below may be many),
+      // then the siblings above it in drawing order.
+      TChildren& siblings = parent->m_children;
+      auto self = std::find_if(siblings.rbegin(), siblings.rend(),
+                               [this](const THolder* holder) { return holder->GetObject() == this; });
+      if (self != siblings.rend())
+        for (auto it = self.base(); it != siblings.end() && !IsEmpty(r); ++it)
+          hide((*it)->GetObject());
+    } else {
+      Containers::I2WaysIterator<ILightWidget>* siblings = m_parent->GetChildren();
+      bool above = false;
+      for (siblings->MoveFirst(); !siblings->IsEnd() && !IsEmpty(r); siblings->MoveNext()) {
+        ILightWidget* sibling = siblings->GetCurrent();
+        if (above)
+          hide(sibling);
+        else
+          above = sibling == this;
       }
-      if (sibling && sibling->GetVisible() && !sibling->IsTransparent()) {
-        const C2DSize size = sibling->GetSize();
-        const C2DPoint position = sibling->GetPosition();
-        r.Subtract({position.x, position.y, size.width, size.height});
-      }
+      delete siblings;
     }
-    delete siblings;
     if (!IsEmpty(r))
       m_parent->Invalidate(r);
   } else if (m_host) {
@@ -321,6 +339,16 @@ void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
   }
   m_invalidatedRectangle.Notify(rectangle);
   m_invalidated.Notify();
+}
+
+void CLightWidget::OnGraphicsSizeChanged() {
+  // The area the widget leaves when it shrinks shows what lies below again;
+  // then all of its new area.
+  const C2DSize previous = m_shownSize;
+  m_shownSize = GetGraphics().GetSize();
+  if (previous.width > m_shownSize.width || previous.height > m_shownSize.height)
+    Invalidate({0, 0, previous.width, previous.height});
+  InvalidateAll();
 }
 
 void CLightWidget::InvalidateAll() {
@@ -478,7 +506,7 @@ Core::IEventProvider& CLightWidget::CRecursiveGraphics::GetSizeChangedEventProvi
 bool CLightWidget::CRecursiveGraphics::IsTransparent() const { return m_widget.GetGraphics().IsTransparent(); }
 
 void CLightWidget::CRecursiveGraphics::Relay(const C2DRectangle& rectangle) {
-  m_dirty = true;
+  Changed();
   m_redraw.Notify(rectangle);
 }
 
@@ -496,26 +524,213 @@ bool CLightWidget::CRecursiveGraphics::HitTest(const C2DPoint& point) {
   return false;
 }
 
+void CLightWidget::CRecursiveGraphics::DrawChild(Graphics::IDrawSurface& surface, ILightWidget& child,
+                                                 const Graphics::ISimple2DRegion& region) {
+  if (!child.GetVisible())
+    return;
+  const C2DPoint position = child.GetPosition();
+  const C2DSize size = child.GetSize();
+  // Outside the region's box: nothing of the region is left for it.
+  if (IsEmpty(region.GetBoundingBox().Intersect({position.x, position.y, size.width, size.height})))
+    return;
+  std::unique_ptr<Graphics::ISimple2DRegion> part(region.Clone());
+  if (!part)
+    return;
+  part->Offset({-position.x, -position.y});
+  part->Intersect({0, 0, size.width, size.height});
+  if (part->IsEmpty())
+    return;
+  surface.OffsetOrigin(position);
+  child.GetRecursiveGraphics().Draw(surface, part.get());
+  surface.OffsetOrigin({-position.x, -position.y});
+}
+
 void CLightWidget::CRecursiveGraphics::DrawTree(Graphics::IDrawSurface& surface,
                                                 const Graphics::ISimple2DRegion& region) {
   m_widget.GetGraphics().Draw(surface, &region);
+  TrackChildren();
+  if (DrawWithBackdrop(surface, region))
+    return;
+  for (const SChildTrack& track : m_tracks)
+    DrawChild(surface, *track.child, region);
+}
+
+// ---- Backdrops ----
+
+namespace {
+
+// A child counts as settled once it has not changed for this many paints of
+// its parent; only settled children go into a backdrop.
+constexpr std::uint64_t kSettledPaints = 2;
+// Smaller opaque children are not worth a backdrop.
+constexpr std::int64_t kMinBackdropPixels = 64 * 64;
+
+int AlphaOfOpacity(float opacity) {
+  const float scaled = opacity * 255.0f + 0.5f;
+  return std::isnan(scaled) ? 0 : static_cast<int>(std::clamp(scaled, 0.0f, 255.0f));
+}
+
+bool Intersects(const C2DRectangle& a, const C2DRectangle& b) { return !IsEmpty(a.Intersect(b)); }
+
+bool Contains(const C2DRectangle& outer, const C2DRectangle& inner) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+} // namespace
+
+CLightWidget::CRecursiveGraphics::SLayerKey CLightWidget::CRecursiveGraphics::KeyOf(CLightWidget& widget) {
+  SLayerKey key;
+  key.generation = widget.m_recursiveGraphics.m_generation;
+  key.rectangle = widget.GetRectangle();
+  key.visible = widget.m_visible;
+  key.opaque = !widget.IsTransparent();
+  key.alpha = AlphaOfOpacity(widget.m_opacity);
+  return key;
+}
+
+void CLightWidget::CRecursiveGraphics::TrackChildren() {
+  ++m_paints;
+  std::size_t i = 0;
   for (THolder* holder : m_widget.m_children) {
     ILightWidget* child = holder->GetObject();
-    if (!child || !child->GetVisible())
+    if (!child)
       continue;
-    const C2DPoint position = child->GetPosition();
-    const C2DSize size = child->GetSize();
-    std::unique_ptr<Graphics::ISimple2DRegion> part(region.Clone());
-    if (!part)
+    if (i == m_tracks.size())
+      m_tracks.emplace_back();
+    SChildTrack& track = m_tracks[i++];
+    if (track.child != child) {
+      // A child new at this place: changed now.
+      track.child = child;
+      track.light = dynamic_cast<CLightWidget*>(child);
+      track.key = track.light ? KeyOf(*track.light) : SLayerKey{};
+      track.changedAt = m_paints;
       continue;
-    part->Offset({-position.x, -position.y});
-    part->Intersect({0, 0, size.width, size.height});
-    if (part->IsEmpty())
-      continue;
-    surface.OffsetOrigin(position);
-    child->GetRecursiveGraphics().Draw(surface, part.get());
-    surface.OffsetOrigin({-position.x, -position.y});
+    }
+    if (track.light) {
+      const SLayerKey key = KeyOf(*track.light);
+      if (!(key == track.key)) {
+        track.key = key;
+        track.changedAt = m_paints;
+      }
+    } else {
+      track.changedAt = m_paints;
+    }
   }
+  m_tracks.resize(i);
+}
+
+// The children drawn over a region, with a backdrop where the region meets
+// the topmost large opaque child: everything below that child is hidden there,
+// so the backdrop (the child and the settled children above it, as composed
+// when they last changed) is copied there, the rest of the region is drawn as
+// usual, and the children above the backdrop are drawn over the whole region.
+// False (nothing drawn) when no backdrop serves the region.
+bool CLightWidget::CRecursiveGraphics::DrawWithBackdrop(Graphics::IDrawSurface& surface,
+                                                        const Graphics::ISimple2DRegion& region) {
+  const auto* simple = dynamic_cast<const Graphics::CSimple2DRegion*>(&region);
+  if (!simple || !simple->GetHandle() || m_tracks.size() < 2)
+    return false;
+  const C2DRectangle box = region.GetBoundingBox();
+  const auto settled = [&](const SChildTrack& track) {
+    return track.light && m_paints - track.changedAt >= kSettledPaints;
+  };
+  // The anchor: the topmost large opaque child the region meets.
+  std::size_t anchor = m_tracks.size();
+  for (std::size_t i = m_tracks.size(); i-- > 0;) {
+    const SLayerKey& key = m_tracks[i].key;
+    if (!m_tracks[i].light || !key.visible || !key.opaque || key.alpha != 255 || !Intersects(key.rectangle, box))
+      continue;
+    if (std::int64_t(key.rectangle.width) * key.rectangle.height >= kMinBackdropPixels)
+      anchor = i;
+    break;
+  }
+  if (anchor == m_tracks.size() || !settled(m_tracks[anchor]))
+    return false;
+  const C2DRectangle area = m_tracks[anchor].key.rectangle;
+  // The settled children above it, up to the first one over its area that
+  // changes (or reaches beyond the area, or cannot be followed).
+  std::size_t end = anchor + 1;
+  for (; end < m_tracks.size(); ++end) {
+    const SChildTrack& track = m_tracks[end];
+    if (!track.light)
+      break;
+    const SLayerKey& key = track.key;
+    if (!Intersects(key.rectangle, area))
+      continue;
+    if (!settled(track) || (key.visible && !Contains(area, key.rectangle)))
+      break;
+  }
+  // Where the region meets the anchor, and the rest.
+  Graphics::CSimple2DRegion inside(area);
+  Graphics::CSimple2DRegion outside(Platform::CreateRectRgn(0, 0, 0, 0), true);
+  if (!inside.GetHandle() || !outside.GetHandle())
+    return false;
+  Platform::CombineRgn(inside.GetHandle(), inside.GetHandle(), simple->GetHandle(), Platform::kRgnAnd);
+  if (inside.IsEmpty())
+    return false;
+  Platform::CombineRgn(outside.GetHandle(), simple->GetHandle(), inside.GetHandle(), Platform::kRgnDiff);
+  // The backdrop as it stands, or composed anew.
+  bool current = m_backdrop && m_backdrop->layers.size() == end - anchor &&
+                 m_backdrop->bitmap.GetSize() == C2DSize(area.width, area.height);
+  for (std::size_t i = 0; current && i < end - anchor; ++i) {
+    const SChildTrack& now = m_tracks[anchor + i];
+    const SChildTrack& then = m_backdrop->layers[i];
+    current = now.child == then.child &&
+              (now.key == then.key ||
+               (!Intersects(now.key.rectangle, area) && !Intersects(then.key.rectangle, area)));
+  }
+  if (!current && !ComposeBackdrop(surface, anchor, end))
+    return false;
+  // Below the backdrop and beside it: the rest of the region.
+  if (!outside.IsEmpty())
+    for (std::size_t i = 0; i < end; ++i)
+      DrawChild(surface, *m_tracks[i].child, outside);
+  const C2DRectangle copied = inside.GetBoundingBox();
+  surface.SaveState();
+  surface.IntersectClip(copied);
+  surface.DrawImage(m_backdrop->bitmap, C2DPoint(copied.x - area.x, copied.y - area.y), C2DPoint(copied.x, copied.y),
+                    C2DSize(copied.width, copied.height));
+  surface.RestoreState();
+  for (std::size_t i = end; i < m_tracks.size(); ++i)
+    DrawChild(surface, *m_tracks[i].child, region);
+  return true;
+}
+
+// Draws the anchor and the children above it up to end into the backdrop's
+// bitmap, over the anchor's area, as they draw on the surface: through a
+// plain device context over the bitmap, as light widgets draw into their
+// window's buffer.
+bool CLightWidget::CRecursiveGraphics::ComposeBackdrop(Graphics::IDrawSurface& surface, std::size_t anchor,
+                                                       std::size_t end) {
+  const C2DRectangle area = m_tracks[anchor].key.rectangle;
+  if (!m_backdrop)
+    m_backdrop = std::make_unique<SBackdrop>();
+  m_backdrop->layers.clear();
+  m_backdrop->bitmap.Resize(C2DSize(area.width, area.height));
+  bool composed = false;
+  {
+    const Graphics::CBitmapDC memory(surface.GetDC(), m_backdrop->bitmap.GetHandle());
+    if (memory) {
+      Graphics::CDrawSurface layers(memory.Get());
+      const Graphics::CSimple2DRegion whole(area);
+      layers.OffsetOrigin(C2DPoint(-area.x, -area.y));
+      // The widget's own drawing first, as on the surface (the anchor hides
+      // it; what it leaves set on the device context, the children find).
+      m_widget.GetGraphics().Draw(layers, &whole);
+      for (std::size_t i = anchor; i < end; ++i)
+        if (Intersects(m_tracks[i].key.rectangle, area))
+          DrawChild(layers, *m_tracks[i].child, whole);
+      layers.DetachDC();
+      composed = true;
+    }
+  }
+  if (!composed) {
+    m_backdrop.reset();
+    return false;
+  }
+  m_backdrop->layers.assign(m_tracks.begin() + std::ptrdiff_t(anchor), m_tracks.begin() + std::ptrdiff_t(end));
+  return true;
 }
 
 void CLightWidget::CRecursiveGraphics::Draw(Graphics::IDrawSurface& surface,

@@ -24,8 +24,10 @@
 //
 // GUI thread only.
 
+#include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "core/Commands.h"
 #include "core/ContainerInterfaces.h"
@@ -275,7 +277,43 @@ private:
     bool IsTransparent() const override;
 
     void Relay(const C2DRectangle& rectangle);
+    // The picture of the subtree changed (or may have): the cache is dirty.
+    void Changed() {
+      m_dirty = true;
+      ++m_generation;
+    }
     void DrawTree(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region);
+
+    // What the drawing of the children keeps between paints: the state of
+    // each child as last seen, and when (which paint of this widget) it last
+    // changed.
+    struct SLayerKey {
+      std::uint64_t generation = 0;
+      C2DRectangle rectangle;
+      bool visible = false;
+      bool opaque = false;
+      int alpha = 0;
+      bool operator==(const SLayerKey&) const = default;
+    };
+    struct SChildTrack {
+      ILightWidget* child = nullptr;
+      CLightWidget* light = nullptr; // null: a widget whose changes are not seen
+      SLayerKey key;
+      std::uint64_t changedAt = 0;
+    };
+    // A backdrop: an opaque child that covers its area (the anchor) with the
+    // children above it that have not changed for a while, composed once
+    // into a bitmap of the anchor's area. While they stay as they are, a
+    // paint there copies the bitmap and draws only the children above.
+    struct SBackdrop {
+      std::vector<SChildTrack> layers; // the anchor first, as when composed
+      Graphics::CDIBBitmap bitmap{32, {0, 0}};
+    };
+    void TrackChildren();
+    bool DrawWithBackdrop(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region);
+    bool ComposeBackdrop(Graphics::IDrawSurface& surface, std::size_t anchor, std::size_t end);
+    void DrawChild(Graphics::IDrawSurface& surface, ILightWidget& child, const Graphics::ISimple2DRegion& region);
+    static SLayerKey KeyOf(CLightWidget& widget);
 
     CLightWidget& m_widget;
     Core::TArgEventProvider<const C2DRectangle&> m_redraw;
@@ -283,6 +321,11 @@ private:
     bool m_buffered = false;
     std::unique_ptr<Graphics::IBitmap> m_cache;
     bool m_dirty = true;
+    // Raised with every change of the subtree's picture.
+    std::uint64_t m_generation = 0;
+    std::uint64_t m_paints = 0;
+    std::vector<SChildTrack> m_tracks;
+    std::unique_ptr<SBackdrop> m_backdrop;
   };
 
   void UpdateWidgetState();
@@ -321,7 +364,10 @@ private:
   CLightKeyboardTarget m_lightKeyboardTarget{*this};
   CRecursiveGraphics m_recursiveGraphics{*this};
   Core::TArgCommand<CLightWidget, const C2DRectangle&> m_invalidateRectangle{this, &CLightWidget::Invalidate};
-  Core::TCommand<CLightWidget> m_invalidateAll{this, &CLightWidget::InvalidateAll};
+  void OnGraphicsSizeChanged();
+  Core::TCommand<CLightWidget> m_sizeChangedCommand{this, &CLightWidget::OnGraphicsSizeChanged};
+  // The graphics' size as last seen: what the widget covered.
+  C2DSize m_shownSize;
   // Set once the derived class let its graphics go.
   bool m_graphicsGone = false;
   // Set while the widget is destroyed: it invalidates nothing of its own

@@ -4,7 +4,6 @@
 // buffer whose stale part is kept as the dirty region.
 
 #include <memory>
-#include <vector>
 
 #include "graphics/DrawSurface.h"
 #include "graphics/Offscreen.h"
@@ -159,14 +158,11 @@ void CWidget::OnPaint(INativeEvent& event) {
         }
         // From the buffer's own surface: the bitmap stays selected there.
         if (m_dibOffscreen) {
-          // Only the rectangles being painted are copied.
-          const int count = GetRegionRects(update.GetHandle(), nullptr, 0);
-          std::vector<RECT> rectangles(std::size_t(count > 0 ? count : 0));
-          if (count > 0)
-            GetRegionRects(update.GetHandle(), rectangles.data(), count);
-          for (const RECT& r : rectangles)
-            screen.Get().CopyFrom(*buffer, C2DPoint(r.left, r.top), C2DPoint(r.left, r.top),
-                                  C2DSize(r.right - r.left, r.bottom - r.top));
+          // Only the region being painted is copied: one copy of its bounding
+          // box, which the paint device context clips to the region.
+          const C2DRectangle box = update.GetBoundingBox();
+          screen.Get().CopyFrom(*buffer, C2DPoint(box.x, box.y), C2DPoint(box.x, box.y),
+                                C2DSize(box.width, box.height));
         } else {
           // The whole buffer; the paint device context clips it.
           screen.Get().CopyFrom(*buffer, C2DPoint(0, 0), C2DPoint(0, 0), m_deviceOffscreen->GetSize());

@@ -162,13 +162,29 @@ void CGUISurfaceColorMapDrawer::Draw(IDrawSurface& surface, const Graphics::ISim
   if (!Grow(m_cells, C2DSize(std::max(nx, size.width), std::max(ny, size.height))))
     return;
   if (nx > 1 && ny > 1) {
+    // As the binding's GetValuePosition, with each column's x value and each
+    // row's y value worked out once; the cells' rows written directly.
+    const Controls::IParamViewerConfig& xConfig = m_binding.GetXConfig();
+    const Controls::IParamViewerConfig& yConfig = m_binding.GetYConfig();
+    const Controls::IParamViewerConfig& zConfig = m_binding.GetZConfig();
+    const Math::IBinaryFunction& surfaceValue = m_binding.GetSurface().GetValue();
     const float lastX = static_cast<float>(nx - 1);
     const float lastY = static_cast<float>(ny - 1);
+    m_xValues.resize(std::size_t(nx));
+    for (int i = 0; i < nx; ++i)
+      m_xValues[std::size_t(i)] = xConfig.PositionToValue(static_cast<float>(i) / lastX);
+    const C2DSize cells = m_cells.GetSize();
+    auto* bits = static_cast<std::uint8_t*>(m_cells.GetBits());
     for (int j = 0; j < ny; ++j) {
-      const float y = static_cast<float>(j) / lastY;
+      const float y = yConfig.PositionToValue(static_cast<float>(j) / lastY);
+      // Row ny - 1 - j from the top; the section's rows are stored bottom-up.
+      auto* row = reinterpret_cast<std::uint32_t*>(bits + std::size_t(cells.height - ny + j) * std::size_t(cells.width) * 4);
       for (int i = 0; i < nx; ++i) {
-        const float f = m_binding.GetValuePosition(static_cast<float>(i) / lastX, y, true);
-        PutPixel(m_cells, i, ny - 1 - j, m_colors.GetColor(UnitFraction(f)));
+        const float f = zConfig.ValueToPosition(surfaceValue.GetValue(m_xValues[std::size_t(i)], y), true);
+        const CRGBColor color = m_colors.GetColor(UnitFraction(f));
+        const std::uint32_t pixel =
+            0xFF000000u | std::uint32_t(color.r) << 16 | std::uint32_t(color.g) << 8 | std::uint32_t(color.b);
+        std::memcpy(row + i, &pixel, 4);
       }
     }
   }

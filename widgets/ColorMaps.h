@@ -6,6 +6,8 @@
 // sample into a small bitmap and let the surface stretch it over the widget.
 // GUI thread only.
 
+#include <vector>
+
 #include "core/Commands.h"
 #include "core/Events.h"
 #include "graphics/Bitmap.h"
@@ -98,6 +100,8 @@ private:
   float m_sampleRate = 1.0f;
   bool m_antiAlias = false;
   Graphics::CDIBBitmap m_cells{32, {0, 0}};
+  // The x value of each column of cells, for a drawing.
+  std::vector<float> m_xValues;
   Graphics::CHSVColorRange m_colors;
   Core::TCommand<CGUISurfaceColorMapDrawer> m_extraPixelsCommand{this,
                                                                   &CGUISurfaceColorMapDrawer::RaiseExtraPixelsChanged};

@@ -16,12 +16,14 @@ CCurveGraphics::CCurveGraphics(Controls::ICurveViewer& binding) : m_binding(bind
   m_binding.GetZoomChangedEventProvider().AddListener(&m_extraPixelsCommand);
   GetSizeChangedEventProvider().AddListener(&m_extraPixelsCommand);
   m_binding.GetChangedEventProvider().AddListener(&m_redrawCommand);
+  m_binding.GetAxesChangedEventProvider().AddListener(&m_axesCommand);
 }
 
 CCurveGraphics::~CCurveGraphics() {
   m_binding.GetZoomChangedEventProvider().RemoveListener(&m_extraPixelsCommand);
   GetSizeChangedEventProvider().RemoveListener(&m_extraPixelsCommand);
   m_binding.GetChangedEventProvider().RemoveListener(&m_redrawCommand);
+  m_binding.GetAxesChangedEventProvider().RemoveListener(&m_axesCommand);
 }
 
 void CCurveGraphics::SetColor(const Graphics::CRGBColor& color) {
@@ -42,6 +44,7 @@ void CCurveGraphics::SetGraphStyle(int style) {
   if (style == m_graphStyle)
     return;
   m_graphStyle = style;
+  Forget();
   Invalidate();
 }
 
@@ -49,6 +52,7 @@ void CCurveGraphics::SetSampleRate(float rate) {
   if (!std::isfinite(rate) || rate == m_sampleRate)
     return;
   m_sampleRate = rate;
+  Forget();
   Invalidate();
 }
 
@@ -56,6 +60,7 @@ void CCurveGraphics::SetAntiAlias(bool antiAlias) {
   if (antiAlias == m_antiAlias)
     return;
   m_antiAlias = antiAlias;
+  Forget();
   Invalidate();
 }
 
@@ -84,40 +89,82 @@ bool CCurveGraphics::Sampling(int& count, float& step) const {
   return count > 1 && step > 0;
 }
 
+bool CCurveGraphics::Plan() {
+  int count = 0;
+  float step = 0;
+  const Graphics::C2DSize size = GetSize();
+  m_planned = true;
+  m_planSize = size;
+  m_points.clear();
+  m_floatPoints.clear();
+  m_runEnds.clear();
+  m_dots.clear();
+  m_runStart = 0;
+  m_planCover.Reset(size, m_binding.IsVertical());
+  if (!Sampling(count, step))
+    return false;
+  if (m_graphStyle == 0)
+    PlanLine(count, step);
+  else
+    PlanBars(step);
+  return true;
+}
+
 void CCurveGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion* region) {
   int count = 0;
   float step = 0;
   if (!Sampling(count, step))
     return;
   const Graphics::C2DSize size = GetSize();
+  if (!m_planned || !(m_planSize == size))
+    Plan();
   const C2DRectangle area = region ? region->GetBoundingBox() : C2DRectangle(0, 0, size.width, size.height);
-  CGraphTarget target(surface, m_offscreen, size, area, false);
+  // Through a layer: cleared and blended only where the curve lies.
+  m_planCover.GetRectangles(m_parts);
+  CGraphTarget target(surface, m_offscreen, size, area, false, &m_parts);
   IDrawSurface& s = target.Surface();
   s.SetTransparentBackground(true);
   s.SetColor(m_color);
   s.SetPenStyle(m_penStyle);
-  if (m_graphStyle == 0)
-    DrawLine(s, count, step);
-  else
-    DrawBars(s, step);
+  Render(s);
   target.Present();
+  if (!(m_shown.GetSize() == size))
+    m_shown.Reset(size, m_binding.IsVertical());
+  m_shown.Add(m_planCover);
+}
+
+void CCurveGraphics::OnBindingChanged() {
+  m_planned = false;
+  const Graphics::C2DSize size = GetSize();
+  if (!m_redrawsInParts || !(m_shown.GetSize() == size)) {
+    // Nothing known of where the curve was: all of it.
+    m_shown.Reset({0, 0}, false);
+    Invalidate();
+    return;
+  }
+  // Where the curve was and where it goes.
+  Plan();
+  CGraphCover dirty = m_shown;
+  dirty.Add(m_planCover);
+  dirty.GetRectangles(m_parts);
+  m_shown = m_planCover;
+  for (const C2DRectangle& part : m_parts)
+    Invalidate(part);
 }
 
 // Points are (position pixel, value pixel) turned for the orientation: the
 // value pixel counts up from the bottom for a horizontal view and right from
 // the left edge for a vertical one.
-void CCurveGraphics::DrawLine(IDrawSurface& surface, int count, float step) {
+void CCurveGraphics::PlanLine(int count, float step) {
   const Graphics::C2DSize size = GetSize();
   const bool vertical = m_binding.IsVertical();
   const int length = vertical ? size.height : size.width;
   const int valueLength = vertical ? size.width : size.height;
   const float valueScale = static_cast<float>(valueLength - 1);
   const float positionScale = static_cast<float>(length - 1);
-  m_points.clear();
-  m_floatPoints.clear();
   const auto add = [&](float p, float v) {
     if (std::isnan(v)) {
-      FlushRun(surface);
+      EndRun();
       return;
     }
     if (m_antiAlias) {
@@ -129,34 +176,50 @@ void CCurveGraphics::DrawLine(IDrawSurface& surface, int count, float step) {
       m_points.push_back(vertical ? C2DPoint(value, position) : C2DPoint(position, valueLength - value - 1));
     }
   };
-  float p = 0;
-  for (int i = 0; i < count; ++i, p += step)
-    add(p, CurvePosition(m_binding, p / positionScale));
-  // A continuous curve reaches the far edge.
-  if (positionScale > p - step)
-    add(positionScale, CurvePosition(m_binding, 1.0f));
-  FlushRun(surface);
-}
-
-void CCurveGraphics::FlushRun(IDrawSurface& surface) {
-  if (m_antiAlias) {
-    const int n = static_cast<int>(m_floatPoints.size());
-    if (n == 1)
-      surface.DrawPoint(m_floatPoints[0]);
-    else if (n > 1)
-      surface.DrawPolyline(m_floatPoints.data(), n);
-    m_floatPoints.clear();
-  } else {
-    const int n = static_cast<int>(m_points.size());
-    if (n == 1)
-      surface.DrawPoint(m_points[0]);
-    else if (n > 1)
-      surface.DrawPolyline(m_points.data(), n);
-    m_points.clear();
+  // The sample positions and their x values, kept while the axes and the
+  // sampling stay as they are (the x axis maps every position through its
+  // scale, a logarithm here, and is the same for every new curve).
+  if (m_samplesAxes != m_axesChanges || m_samplesCount != count || m_samplesStep != step ||
+      m_samplesScale != positionScale) {
+    m_samplesAxes = m_axesChanges;
+    m_samplesCount = count;
+    m_samplesStep = step;
+    m_samplesScale = positionScale;
+    m_samplePositions.clear();
+    m_sampleValues.clear();
+    const Controls::IParamViewerConfig& xConfig = m_binding.GetXConfig();
+    float p = 0;
+    for (int i = 0; i < count; ++i, p += step) {
+      m_samplePositions.push_back(p);
+      m_sampleValues.push_back(xConfig.PositionToValue(p / positionScale));
+    }
+    // A continuous curve reaches the far edge.
+    if (positionScale > p - step) {
+      m_samplePositions.push_back(positionScale);
+      m_sampleValues.push_back(xConfig.PositionToValue(1.0f));
+    }
   }
+  const Math::IFunction& curve = m_binding.GetCurve().GetValue();
+  for (std::size_t i = 0; i < m_samplePositions.size(); ++i)
+    add(m_samplePositions[i], CurvePositionAtValue(m_binding, curve, m_sampleValues[i]));
+  EndRun();
 }
 
-void CCurveGraphics::DrawBars(IDrawSurface& surface, float step) {
+void CCurveGraphics::EndRun() {
+  const std::size_t end = m_antiAlias ? m_floatPoints.size() : m_points.size();
+  if (end == m_runStart)
+    return;
+  // A run of one point is a dot; a longer one, the segments between its
+  // points.
+  if (m_antiAlias)
+    m_planCover.AddPolyline(&m_floatPoints[m_runStart], end - m_runStart);
+  else
+    m_planCover.AddPolyline(&m_points[m_runStart], end - m_runStart);
+  m_runEnds.push_back(end);
+  m_runStart = end;
+}
+
+void CCurveGraphics::PlanBars(float step) {
   const Graphics::C2DSize size = GetSize();
   const bool vertical = m_binding.IsVertical();
   const int length = vertical ? size.height : size.width;
@@ -172,10 +235,11 @@ void CCurveGraphics::DrawBars(IDrawSurface& surface, float step) {
         continue;
       const float value = ClampToBand(v * valueScale);
       const C2DFloatPoint to = vertical ? C2DFloatPoint(value, p) : C2DFloatPoint(p, valueScale - value);
-      if (value == baseValue)
-        surface.DrawPoint(to);
-      else
-        surface.DrawLine(vertical ? C2DFloatPoint(baseValue, p) : C2DFloatPoint(p, valueScale - baseValue), to);
+      const C2DFloatPoint from = vertical ? C2DFloatPoint(baseValue, p) : C2DFloatPoint(p, valueScale - baseValue);
+      m_dots.push_back(value == baseValue);
+      m_floatPoints.push_back(from);
+      m_floatPoints.push_back(to);
+      m_planCover.AddSegment(from.x, from.y, to.x, to.y);
     }
     return;
   }
@@ -187,10 +251,45 @@ void CCurveGraphics::DrawBars(IDrawSurface& surface, float step) {
       continue;
     const int value = PositionPixel(v, valueScale);
     const C2DPoint to = vertical ? C2DPoint(value, position) : C2DPoint(position, valueLength - value - 1);
-    if (value == baseValue)
-      surface.DrawPoint(to);
-    else
-      surface.DrawLine(vertical ? C2DPoint(baseValue, position) : C2DPoint(position, valueLength - baseValue - 1), to);
+    const C2DPoint from = vertical ? C2DPoint(baseValue, position) : C2DPoint(position, valueLength - baseValue - 1);
+    m_dots.push_back(value == baseValue);
+    m_points.push_back(from);
+    m_points.push_back(to);
+    m_planCover.AddSegment(float(from.x), float(from.y), float(to.x), float(to.y));
+  }
+}
+
+void CCurveGraphics::Render(IDrawSurface& surface) {
+  if (m_graphStyle != 0) {
+    // Bars: a line from the baseline, or a dot on it.
+    for (std::size_t bar = 0; bar < m_dots.size(); ++bar) {
+      const std::size_t i = 2 * bar;
+      if (m_antiAlias && m_dots[bar])
+        surface.DrawPoint(m_floatPoints[i + 1]);
+      else if (m_antiAlias)
+        surface.DrawLine(m_floatPoints[i], m_floatPoints[i + 1]);
+      else if (m_dots[bar])
+        surface.DrawPoint(m_points[i + 1]);
+      else
+        surface.DrawLine(m_points[i], m_points[i + 1]);
+    }
+    return;
+  }
+  std::size_t start = 0;
+  for (const std::size_t end : m_runEnds) {
+    const int n = static_cast<int>(end - start);
+    if (m_antiAlias) {
+      if (n == 1)
+        surface.DrawPoint(m_floatPoints[start]);
+      else if (n > 1)
+        surface.DrawPolyline(&m_floatPoints[start], n);
+    } else {
+      if (n == 1)
+        surface.DrawPoint(m_points[start]);
+      else if (n > 1)
+        surface.DrawPolyline(&m_points[start], n);
+    }
+    start = end;
   }
 }
 
@@ -212,8 +311,13 @@ bool CCurveGraphics::HitTest(const C2DPoint& point) {
 CGUICurveViewer::CGUICurveViewer(Objects::IConstCaptureCurve& curve) : m_binding(curve), m_graphics(m_binding) {
   ConnectGraphicsEvents();
   SetMouseSensitive(false);
+  GetVisibilityChangedEventProvider().AddListener(&m_visibilityCommand);
+  OnVisibilityChanged();
 }
 
-CGUICurveViewer::~CGUICurveViewer() { DisconnectGraphicsEvents(); }
+CGUICurveViewer::~CGUICurveViewer() {
+  GetVisibilityChangedEventProvider().RemoveListener(&m_visibilityCommand);
+  DisconnectGraphicsEvents();
+}
 
 } // namespace Orrin::DataModel::GUIWidgets

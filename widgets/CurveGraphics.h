@@ -2,9 +2,11 @@
 // The curve view: one curve of the data model drawn as a line or as bars,
 // plain or anti-aliased, horizontally (positions along x, values up) or
 // vertically (positions down, values to the right). The drawing object samples
-// the curve through its binding at every draw; the widget lets the mouse
+// the curve through its binding when it changes (or at the next draw) and
+// draws through a layer only where the curve lies; the widget lets the mouse
 // through. GUI thread only.
 
+#include <cstdint>
 #include <vector>
 
 #include "core/Commands.h"
@@ -12,6 +14,7 @@
 #include "graphics/Bitmap.h"
 #include "graphics/Graphics2D.h"
 #include "gui/LightWidget.h"
+#include "widgets/GraphSupport.h"
 #include "widgets/controls/FunctionViewers.h"
 
 namespace Orrin::DataModel::GUIWidgets {
@@ -61,15 +64,27 @@ public:
   float GetXExtraPixels() const { return Extra(m_binding.GetXConfig().GetZoom(), GetSize().width); }
   float GetYExtraPixels() const { return Extra(m_binding.GetYConfig().GetZoom(), GetSize().height); }
 
+  // Whether a change of the curve (the binding's changed event) asks for a
+  // redraw of only the parts the curve leaves and enters (evaluating the
+  // curve then), rather than of the whole area. The viewer turns it on while
+  // it is shown; off, nothing is evaluated until the next draw.
+  void SetRedrawsInParts(bool inParts) { m_redrawsInParts = inParts; }
+
 private:
   // The samples: their count and the step between them along the sampled
   // axis, in pixels. False when nothing is to be drawn.
   bool Sampling(int& count, float& step) const;
-  void DrawLine(Graphics::IDrawSurface& surface, int count, float step);
-  void DrawBars(Graphics::IDrawSurface& surface, float step);
-  // Draws the points gathered since the last break (a line through two or
-  // more, a dot for one) and starts a new run.
-  void FlushRun(Graphics::IDrawSurface& surface);
+  // Samples the curve into the lines, bars or points to draw and where they
+  // land (m_plan); false when nothing is to be drawn.
+  bool Plan();
+  void PlanLine(int count, float step);
+  void PlanBars(float step);
+  // Ends the run of line points gathered since the last break.
+  void EndRun();
+  void Render(Graphics::IDrawSurface& surface);
+  // The binding's changed event.
+  void OnBindingChanged();
+  void Forget() { m_planned = false; }
 
   Controls::ICurveViewer& m_binding;
   Graphics::CRGBColor m_color;
@@ -78,12 +93,37 @@ private:
   float m_sampleRate = 1.0f;
   bool m_antiAlias = false;
   Graphics::CDIBBitmap m_offscreen{32, {0, 0}};
-  // The points of a line, kept between draws so that a steady redraw does
-  // not allocate.
+  // The plan of the last sampling, for its size, until the curve, the axes or
+  // a setting change: a line's points (runs end where the curve is
+  // undefined), or bars as pairs of points (a dot where both are equal); whole
+  // or anti-aliased points as the setting asks. Kept between draws so that a
+  // steady redraw does not allocate.
+  bool m_planned = false;
+  Graphics::C2DSize m_planSize;
   std::vector<Graphics::C2DPoint> m_points;
   std::vector<Graphics::C2DFloatPoint> m_floatPoints;
+  std::vector<std::size_t> m_runEnds;
+  std::vector<bool> m_dots; // of each bar
+  std::size_t m_runStart = 0;
+  CGraphCover m_planCover;
+  // Where the curve may be in the picture (a superset): what it was last
+  // drawn or asked to be redrawn with.
+  CGraphCover m_shown;
+  bool m_redrawsInParts = false;
+  std::vector<Graphics::C2DRectangle> m_parts;
+  // The positions of a line's samples and their x values, for the axes
+  // (counted by their changes) and the sampling they were made for.
+  std::uint64_t m_axesChanges = 0;
+  std::uint64_t m_samplesAxes = ~std::uint64_t(0);
+  int m_samplesCount = 0;
+  float m_samplesStep = 0;
+  float m_samplesScale = 0;
+  std::vector<float> m_samplePositions;
+  std::vector<float> m_sampleValues;
+  void OnAxesChanged() { ++m_axesChanges; }
+  Core::TCommand<CCurveGraphics> m_axesCommand{this, &CCurveGraphics::OnAxesChanged};
   Core::TCommand<CCurveGraphics> m_extraPixelsCommand{this, &CCurveGraphics::RaiseExtraPixelsChanged};
-  Core::TCommand<CCurveGraphics> m_redrawCommand{this, &CCurveGraphics::Invalidate};
+  Core::TCommand<CCurveGraphics> m_redrawCommand{this, &CCurveGraphics::OnBindingChanged};
 };
 
 // The skin's curve graph.
@@ -99,8 +139,11 @@ public:
   CCurveGraphics& GetCurveGraphics() { return m_graphics; }
 
 private:
+  void OnVisibilityChanged() { m_graphics.SetRedrawsInParts(GetVisible()); }
+
   Controls::CCurveViewer m_binding;
   CCurveGraphics m_graphics;
+  Core::TCommand<CGUICurveViewer> m_visibilityCommand{this, &CGUICurveViewer::OnVisibilityChanged};
 };
 
 } // namespace Orrin::DataModel::GUIWidgets

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
@@ -48,6 +49,13 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
   return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
 }
 
+// The same at the x value of an x position (PositionToValue of the x
+// configuration), for a caller that keeps those values.
+inline float CurvePositionAtValue(Controls::ICurveViewer& binding, const Math::IFunction& curve, float x) {
+  const float y = curve.GetValue(x);
+  return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
+}
+
 // A sample count: count truncated, held to kMaxSamplesPerPixel x length (at
 // least 2 when length allows any); NaN or below 0 gives 0.
 inline int BoundedSampleCount(float count, int length) {
@@ -68,6 +76,55 @@ inline double BoundedPositionsCount(float count, int length) {
   return static_cast<double>(count < limit ? count : limit);
 }
 
+// What a graph's drawing may touch, kept in bands across its position axis
+// (columns of a horizontal graph, rows of a vertical one): for each band the
+// range of pixels across it that a line, bar or point drawn there may reach,
+// anti-aliasing and whole-pixel rounding included. A graph clears, blends and
+// redraws only there, so that its work follows the area its curve covers
+// rather than its size.
+class CGraphCover {
+public:
+  // Pixels along the position axis per band.
+  static constexpr int kBandLength = 8;
+  // How far beyond a segment's box (in pixels) its drawing may reach.
+  static constexpr int kMargin = 2;
+
+  // Empty, for a graph of the size and orientation.
+  void Reset(const Graphics::C2DSize& size, bool vertical);
+  // Adds the box of a segment (a point when both ends are equal) in the
+  // graph's pixel coordinates, grown by the margin; coordinates that are not
+  // finite add nothing.
+  void AddSegment(float x0, float y0, float x1, float y1);
+  // Adds the segments between consecutive points (one point: that point),
+  // as AddSegment adds each.
+  void AddPolyline(const Graphics::C2DFloatPoint* points, std::size_t count);
+  void AddPolyline(const Graphics::C2DPoint* points, std::size_t count);
+  // Adds the whole graph.
+  void AddAll();
+  // Adds another cover of the same graph (size and orientation); one of
+  // another graph adds the whole graph.
+  void Add(const CGraphCover& other);
+  bool IsEmpty() const;
+  const Graphics::C2DSize& GetSize() const { return m_size; }
+  // The cover as rectangles within the graph: runs of neighbouring bands are
+  // joined where the joined rectangle wastes little, so a smooth curve gives a
+  // few rectangles and a rough one more.
+  void GetRectangles(std::vector<Graphics::C2DRectangle>& rectangles) const;
+
+private:
+  struct SBand {
+    int low = 1; // the range across the band; empty when low > high
+    int high = 0;
+  };
+  Graphics::C2DRectangle BandRectangle(std::size_t band, int low, int high) const;
+  template <class Point>
+  void AddPoints(const Point* points, std::size_t count);
+
+  Graphics::C2DSize m_size;
+  bool m_vertical = false;
+  std::vector<SBand> m_bands;
+};
+
 // Where a graph draws: on the given surface when its bitmap's pixels are
 // addressable, otherwise into an offscreen 32-bit bitmap of the graph's size
 // (resized when it differs), clipped to the area being drawn, which Present
@@ -77,9 +134,14 @@ class CGraphTarget {
 public:
   // Copying the background: the offscreen starts with the surface's pixels
   // of the area (the plot is then copied back); otherwise it starts
-  // transparent (and is blended back).
+  // transparent (and is blended back). With parts (rectangles of the graph
+  // that hold everything that will be drawn), only they are made transparent
+  // and blended, within the area; the drawing itself is not clipped to the
+  // area, so the parts get the pixels of a drawing of the whole graph; the
+  // rest of the offscreen is never read.
   CGraphTarget(Graphics::IDrawSurface& surface, Graphics::CDIBBitmap& offscreen, const Graphics::C2DSize& size,
-               const Graphics::C2DRectangle& area, bool copyBackground);
+               const Graphics::C2DRectangle& area, bool copyBackground,
+               const std::vector<Graphics::C2DRectangle>* parts = nullptr);
   CGraphTarget(const CGraphTarget&) = delete;
   CGraphTarget& operator=(const CGraphTarget&) = delete;
   ~CGraphTarget();
@@ -93,6 +155,8 @@ private:
   Graphics::CDIBBitmap& m_offscreen;
   Graphics::C2DRectangle m_area;
   bool m_copyBackground;
+  bool m_inParts = false;
+  std::vector<Graphics::C2DRectangle> m_parts;
   std::unique_ptr<Graphics::IDrawSurface> m_offscreenSurface;
 };
 

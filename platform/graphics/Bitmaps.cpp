@@ -43,9 +43,8 @@ CBitmapObject* FindIndexedBitmap(const CDCCall& call) {
   return bitmap;
 }
 
-} // namespace
-
-HBITMAP CreateDIBSection(HDC, const SBitmapInfo* info, unsigned usage, void** bits, void*, unsigned) {
+// A section, zero-filled or not.
+HBITMAP MakeDIBSection(const SBitmapInfo* info, unsigned usage, void** bits, bool zeroed) {
   if (bits)
     *bits = nullptr;
   EPixelFormat format;
@@ -58,7 +57,7 @@ HBITMAP CreateDIBSection(HDC, const SBitmapInfo* info, unsigned usage, void** bi
   CGdiGuard gdi;
   if (!gdi)
     return nullptr;
-  CBitmapObject* bitmap = CBitmapObject::Create(format, info->header.width, info->header.height, true);
+  CBitmapObject* bitmap = CBitmapObject::Create(format, info->header.width, info->header.height, true, zeroed);
   if (!bitmap)
     return nullptr;
   if (paletteSize > 0) {
@@ -69,6 +68,16 @@ HBITMAP CreateDIBSection(HDC, const SBitmapInfo* info, unsigned usage, void** bi
   if (handle && bits)
     *bits = bitmap->GetMemory();
   return static_cast<HBITMAP>(handle);
+}
+
+} // namespace
+
+HBITMAP CreateDIBSection(HDC, const SBitmapInfo* info, unsigned usage, void** bits, void*, unsigned) {
+  return MakeDIBSection(info, usage, bits, true);
+}
+
+HBITMAP CreateUninitializedDIBSection(HDC, const SBitmapInfo* info, unsigned usage, void** bits) {
+  return MakeDIBSection(info, usage, bits, false);
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {

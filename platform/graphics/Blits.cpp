@@ -133,8 +133,11 @@ void RunBand(const SBlit& blit) {
     return;
 
   // Copies carry a 32-bit source's alpha along; blends use it only when asked.
-  const bool sourceAlpha =
-      (blit.sourceAlpha || blit.op == PIXMAN_OP_SRC) && blit.source.format == EPixelFormat::Argb32;
+  // A copy into opaque pixels reads the source without its alpha, so that the
+  // one composite writes them opaque.
+  const bool opaqueCopy = blit.op == PIXMAN_OP_SRC && blit.destination.format == EPixelFormat::Xrgb32;
+  const bool sourceAlpha = !opaqueCopy && (blit.sourceAlpha || blit.op == PIXMAN_OP_SRC) &&
+                           blit.source.format == EPixelFormat::Argb32;
   SScratch sourceScratch;
   TPixmanImage sourceView;
   pixman_image_t* source = nullptr;
@@ -175,7 +178,9 @@ void RunBand(const SBlit& blit) {
     pixman_image_set_clip_region32(destination.get(), const_cast<pixman_region32_t*>(blit.region.Get()));
     pixman_image_composite32(blit.op, source, mask.get(), destination.get(), sourceX, sourceY, 0, 0, visible.left,
                              visible.top, visibleWidth, visibleHeight);
-    if (blit.destination.format == EPixelFormat::Xrgb32)
+    // A blend keeps the alpha it finds (what an earlier writer left, not
+    // always 255 here); the pixels it touched are made opaque.
+    if (blit.destination.format == EPixelFormat::Xrgb32 && !opaqueCopy)
       SetOpaque(blit.destination, blit.region.GetBoxes());
     return;
   }

@@ -154,6 +154,10 @@ HBRUSH CreateBrushIndirect(const SLogBrush* brush);
 // section and offset are not used.
 HBITMAP CreateDIBSection(HDC dc, const SBitmapInfo* info, unsigned usage, void** bits, void* section,
                          unsigned offset);
+// The same section with its pixels left as the memory comes (what an earlier
+// bitmap left there), for a caller that writes every pixel before it reads
+// it: no time goes into zero-filling.
+HBITMAP CreateUninitializedDIBSection(HDC dc, const SBitmapInfo* info, unsigned usage, void** bits);
 // A bitmap in the format of the device context (32 bits for the screen and for
 // windows, the selected bitmap's for a memory device context) without exposed
 // pixels; black.

@@ -69,6 +69,7 @@ bool TakeWindowDamage(HWND handle, const RECT& area, const SPixelTarget& target,
   if (!everything && !backing->damagedAll)
     copy.Intersect(backing->damage);
   backing->damage.Clear();
+  ++backing->taken;
   backing->damagedAll = false;
   backing->lastDamage = RECT{};
   if (!target.pixels)

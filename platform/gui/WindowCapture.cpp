@@ -33,7 +33,7 @@ std::uint32_t Unpremultiply(std::uint32_t pixel) {
 // A top-level window's pixels made ready for composing: premultiplied, with
 // the colour key cleared and, without per-pixel alpha, opaque.
 std::vector<std::uint32_t> ComposablePixels(const SWindowRecord& window, const SBacking& backing) {
-  std::vector<std::uint32_t> pixels = backing.pixels;
+  std::vector<std::uint32_t> pixels(backing.pixels.begin(), backing.pixels.end());
   const bool layered = (window.exStyle & WS_EX_LAYERED) != 0;
   const bool perPixel = layered && (window.layeredFlags & LWA_PERPIXELALPHA);
   const bool keyed = layered && (window.layeredFlags & LWA_COLORKEY);

@@ -68,9 +68,20 @@ bool CWindowSurface::GetPixels(SPixelBuffer& buffer) {
     return false;
   // Whatever a call draws lands within the surface (and its paint pass).
   RECT drawable{firstColumn, firstRow, right, bottom};
-  if (m_limit)
-    drawable = IntersectRects(drawable, m_limit->GetBounds());
-  backing.Damage(OffsetRect(drawable, at.x, at.y));
+  if (m_limit && m_limit->GetRectangleCount() > 1) {
+    // A paint pass over several rectangles: those, once until a presenter
+    // takes them (a pass makes many calls).
+    if (m_damaged != &backing || m_damagedTaken != backing.taken) {
+      for (const RECT& rect : m_limit->GetRectangles())
+        backing.Damage(OffsetRect(IntersectRects(rect, drawable), at.x, at.y));
+      m_damaged = &backing;
+      m_damagedTaken = backing.taken;
+    }
+  } else {
+    if (m_limit)
+      drawable = IntersectRects(drawable, m_limit->GetBounds());
+    backing.Damage(OffsetRect(drawable, at.x, at.y));
+  }
   buffer.bits = reinterpret_cast<std::uint8_t*>(
       &backing.pixels[std::size_t(at.y + firstRow) * std::size_t(backing.width) + std::size_t(at.x + firstColumn)]);
   buffer.width = right;

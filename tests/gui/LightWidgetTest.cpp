@@ -130,6 +130,23 @@ INSTANTIATE_TEST_SUITE_P(
                     SCoverCase{"Clipped", C2DRectangle(150, 0, 10, 10), 1.0f, true, {{10, 10, 40, 40}}}),
     [](const testing::TestParamInfo<SCoverCase>& info) { return info.param.name; });
 
+// Only the siblings drawn after the child hide part of it; those drawn
+// before lie under it, however much of it they share.
+TEST_F(LightWidgetTree, OnlySiblingsDrawnLaterReduceTheRectangle) {
+  Add(*m_root, "below", kBlue, C2DRectangle(30, 0, 40, 60));
+  CTestLight* child = Add(*m_root, "child", kRed, C2DRectangle(10, 10, 40, 40));
+  Add(*m_root, "above", kBlue, C2DRectangle(0, 0, 100, 25));
+  Add(*m_root, "beside", kBlue, C2DRectangle(120, 0, 10, 10));
+  CInvalidations parent(*m_root);
+  child->InvalidateAll();
+  EXPECT_EQ(parent.rectangles, std::vector<C2DRectangle>{C2DRectangle(10, 25, 40, 25)});
+  // Moved to the top: nothing hides it any more.
+  child->BringToFront();
+  parent.rectangles.clear();
+  child->InvalidateAll();
+  EXPECT_EQ(parent.rectangles, std::vector<C2DRectangle>{C2DRectangle(10, 10, 40, 40)});
+}
+
 TEST_F(LightWidgetTree, ARectangleIsClippedToTheParent) {
   CTestLight* child = Add(*m_root, "child", kRed, C2DRectangle(150, 100, 40, 40));
   CInvalidations parent(*m_root);

@@ -22,17 +22,17 @@ std::uintptr_t Encode(std::uint32_t slot, std::uint32_t generation, int kind) {
 // ---- Bitmaps ----
 
 CBitmapObject::CBitmapObject(EPixelFormat format, int width, int height, int rowBytes, bool exposed,
-                             std::unique_ptr<std::uint8_t[]> memory)
+                             TPixelArray<std::uint8_t> memory)
     : CObject(kObjBitmap), m_format(format), m_width(width), m_height(height), m_rowBytes(rowBytes),
       m_exposed(exposed), m_memory(std::move(memory)) {}
 
-CBitmapObject* CBitmapObject::Create(EPixelFormat format, int width, int height, bool exposed) {
+CBitmapObject* CBitmapObject::Create(EPixelFormat format, int width, int height, bool exposed, bool zeroed) {
   if (width < 1 || height < 1 || width > kMaxBitmapDimension || height > kMaxBitmapDimension)
     return nullptr;
   const std::int64_t rowBytes = Detail::GetRowBytes(width, GetBitsPerPixel(format));
   const std::int64_t size = rowBytes * height;
-  std::unique_ptr<std::uint8_t[]> memory(new (std::nothrow) std::uint8_t[std::size_t(size)]());
-  if (!memory)
+  TPixelArray<std::uint8_t> memory;
+  if (!memory.Allocate(std::size_t(size), zeroed))
     return nullptr;
   auto* bitmap = new (std::nothrow) CBitmapObject(format, width, height, int(rowBytes), exposed, std::move(memory));
   if (bitmap && format == EPixelFormat::Indexed1) {
@@ -46,7 +46,7 @@ CBitmapObject* CBitmapObject::Create(EPixelFormat format, int width, int height,
 
 SPixelView CBitmapObject::GetView() {
   SPixelView view;
-  view.top = m_memory.get() + std::ptrdiff_t(m_height - 1) * m_rowBytes;
+  view.top = m_memory.data() + std::ptrdiff_t(m_height - 1) * m_rowBytes;
   view.stride = -std::ptrdiff_t(m_rowBytes);
   view.width = m_width;
   view.height = m_height;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/GdiTypes.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/detail/PixelView.h"
 #include "platform/graphics/detail/Region.h"
 
@@ -126,16 +127,17 @@ private:
 
 class CBitmapObject final : public CObject {
 public:
-  // A zero-filled bitmap; null when the size is out of range or the memory
-  // cannot be had. exposed: whether GetObject shows its pixels.
-  static CBitmapObject* Create(EPixelFormat format, int width, int height, bool exposed);
+  // A bitmap, zero-filled unless asked not to be (then its pixels are what
+  // the pixel memory held before); null when the size is out of range or the
+  // memory cannot be had. exposed: whether GetObject shows its pixels.
+  static CBitmapObject* Create(EPixelFormat format, int width, int height, bool exposed, bool zeroed = true);
 
   EPixelFormat GetFormat() const { return m_format; }
   int GetWidth() const { return m_width; }
   int GetHeight() const { return m_height; }
   int GetRowBytes() const { return m_rowBytes; }
   bool IsExposed() const { return m_exposed; }
-  std::uint8_t* GetMemory() { return m_memory.get(); }
+  std::uint8_t* GetMemory() { return m_memory.data(); }
   CPalette& GetPalette() { return m_palette; }
   SPixelView GetView();
 
@@ -153,14 +155,14 @@ public:
 
 private:
   CBitmapObject(EPixelFormat format, int width, int height, int rowBytes, bool exposed,
-                std::unique_ptr<std::uint8_t[]> memory);
+                TPixelArray<std::uint8_t> memory);
 
   EPixelFormat m_format;
   int m_width;
   int m_height;
   int m_rowBytes;
   bool m_exposed;
-  std::unique_ptr<std::uint8_t[]> m_memory;
+  TPixelArray<std::uint8_t> m_memory;
   CPalette m_palette;
   CDeviceContext* m_selector = nullptr;
   int m_selections = 0;

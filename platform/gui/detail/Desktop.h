@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/graphics/PixelMemory.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/PixelRegion.h"
 
@@ -108,10 +109,11 @@ struct SThreadQueue {
 struct SBacking {
   int width = 0;
   int height = 0;
-  std::vector<std::uint32_t> pixels;
+  TPixelArray<std::uint32_t> pixels; // pooled: a window made again finds its memory
   CPixelRegion damage;
   bool damagedAll = true; // a new backing counts as drawn everywhere
   RECT lastDamage;        // the rectangle added last (device contexts repeat it)
+  std::uint64_t taken = 0; // how many times a presenter took the damage
 
   // Adds a rectangle (clipped to the pixels) to what was drawn.
   void Damage(const RECT& rect);

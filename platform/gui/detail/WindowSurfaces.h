@@ -29,6 +29,10 @@ private:
   std::optional<CPixelRegion> m_limit;
   // Keeps the pixels last handed out alive while a drawing call uses them.
   std::shared_ptr<SBacking> m_backing;
+  // The backing, and its count of damage taken, when the limit's rectangles
+  // were last added to its damage.
+  const SBacking* m_damaged = nullptr;
+  std::uint64_t m_damagedTaken = 0;
 };
 
 // Installs the provider through which GetDC finds windows' pixels.

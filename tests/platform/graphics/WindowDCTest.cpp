@@ -130,6 +130,56 @@ TEST(WindowDC, BlitsBetweenWindowsAndBitmaps) {
   DeleteDC(dc);
 }
 
+// Copies into window pixels carry the colour and write the pixels opaque,
+// whatever alpha the source holds (none, transparent, half, garbage), 1:1 or
+// stretched, and touch nothing outside the clip.
+TEST(WindowDC, CopiesIntoAWindowAreOpaqueWhateverTheSource) {
+  struct SCase {
+    const char* name;
+    int bits;
+    std::uint32_t pixel; // 32-bit sources: the stored value
+    COLORREF color;      // other depths: the colour set
+    std::uint32_t expected;
+  };
+  const SCase cases[] = {
+      {"half alpha", 32, 0x80402010u, 0, 0xFF402010u},
+      {"transparent", 32, 0x00000000u, 0, 0xFF000000u},
+      {"no alpha, colour", 32, 0x00C08040u, 0, 0xFFC08040u},
+      {"opaque", 32, 0xFF123456u, 0, 0xFF123456u},
+      {"24 bits", 24, 0, RGB(9, 8, 7), 0xFF090807u},
+      {"16 bits", 16, 0, RGB(248, 0, 8), 0xFFFF0008u},
+      {"8 bits", 8, 0, RGB(100, 100, 100), 0xFF646464u},
+  };
+  for (const SCase& c : cases) {
+    for (const bool stretched : {false, true}) {
+      CTestWindow window(8, 6);
+      const HDC dc = CreateWindowDC(window);
+      CSectionDC source(c.bits, 4, 3);
+      for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+          if (c.bits == 32)
+            source.SetPixel32(x, y, c.pixel);
+          else
+            SetPixel(source.DC(), x, y, c.color);
+        }
+      IntersectClipRect(dc, 1, 0, 8, 6);
+      if (stretched) {
+        SetStretchBltMode(dc, kHalftone);
+        ASSERT_TRUE(StretchBlt(dc, 0, 0, 8, 6, source.DC(), 0, 0, 4, 3, kSrcCopy));
+      } else {
+        ASSERT_TRUE(BitBlt(dc, 0, 0, 4, 3, source.DC(), 0, 0, kSrcCopy));
+      }
+      EXPECT_EQ(window.At(0, 0), 0u) << c.name; // outside the clip
+      EXPECT_EQ(window.At(2, 1), c.expected) << c.name << (stretched ? ", stretched" : "");
+      if (stretched)
+        EXPECT_EQ(window.At(7, 5), c.expected) << c.name;
+      else
+        EXPECT_EQ(window.At(5, 1), 0u) << c.name; // beyond the copy
+      DeleteDC(dc);
+    }
+  }
+}
+
 TEST(WindowDC, AGoneWindowIsNeverCalledAgain) {
   auto* window = new CTestWindow(4, 4);
   const HDC dc = CreateWindowDC(*window);
