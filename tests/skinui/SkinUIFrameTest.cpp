@@ -174,7 +174,9 @@ TEST(SkinUIFrame, TableRowClosePopsTextButNotCells) {
   Layout::CGroupLayoutCell outer{Graphics::C2DSize()}, inner{Graphics::C2DSize()};
   handler.PushCell(&outer);
   handler.PushTextAttributes(OrrinTest::MakeAttributes({{"text_color", "#0000FF"}}));
-  // A row without a builder pushes its text attributes only; its close pops them.
+  // A row without a builder pushes its text attributes only; its close pops
+  // them. (Other tests of the program may have registered the layouts' builder.)
+  SetSkinElementBuilder("TABLE_ROW", nullptr);
   const std::string path = f.Write(R"(<SKIN><TABLE_ROW text_color="#FF0000"><CELL/></TABLE_ROW></SKIN>)");
   f.parser.ClearHandlers();
   f.parser.SetRootElement("SKIN");
