@@ -3,8 +3,6 @@
 // bitmap) and font (a private font file installed as a skin's font is, then
 // text drawn with it at several sizes, weights, qualities and angles).
 
-#include <fontconfig/fontconfig.h>
-
 #include <array>
 #include <cstring>
 #include <memory>
@@ -141,20 +139,6 @@ private:
   }
 };
 
-// The family of the file's first face, "" when fontconfig finds none.
-std::string FirstFamily(const std::string& path) {
-  int count = 0;
-  FcPattern* face = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(path.c_str()), 0, nullptr, &count);
-  if (!face)
-    return std::string();
-  FcChar8* family = nullptr;
-  std::string name;
-  if (FcPatternGetString(face, FC_FAMILY, 0, &family) == FcResultMatch && family)
-    name = reinterpret_cast<const char*>(family);
-  FcPatternDestroy(face);
-  return name;
-}
-
 class CFontTarget : public IFuzzTarget {
 public:
   EOutcome Run(const std::uint8_t* data, std::size_t size) override {
@@ -162,7 +146,8 @@ public:
     const int faces = P::AddFontResourceEx(path.c_str(), P::kFrPrivate, nullptr);
     if (faces <= 0)
       return EOutcome::kRefused;
-    const std::string family = FirstFamily(path);
+    char family[P::kLfFaceSize] = {};
+    P::GetFontResourceFamily(path.c_str(), family, int(sizeof family));
     CCanvas canvas(160, 48);
     P::SetBkMode(canvas.Get(), P::kTransparent);
     // Latin, Greek, symbols, a combining accent, a character beyond the
@@ -188,7 +173,8 @@ public:
       description.underline = variant.underline;
       description.strikeOut = variant.underline;
       description.quality = variant.quality;
-      std::strncpy(description.faceName, family.c_str(), sizeof description.faceName - 1);
+      static_assert(sizeof family == sizeof description.faceName);
+      std::memcpy(description.faceName, family, sizeof family);
       const P::HFONT font = P::CreateFontIndirect(&description);
       const P::HGDIOBJ previous = P::SelectObject(canvas.Get(), font);
       P::SSize extent;

@@ -220,6 +220,11 @@ HFONT CreateFontIndirect(const SLogFont* font);
 int AddFontResourceEx(const char* path, unsigned flags, void* reserved);
 // Undoes one AddFontResourceEx of the path; false when it was not added.
 bool RemoveFontResourceEx(const char* path, unsigned flags, void* reserved);
+// Copies the family name of the first face of a file added with
+// AddFontResourceEx (the name a font description gives to use it) into
+// family (size bytes, always terminated) and returns its length; 0 when the
+// file was not added.
+int GetFontResourceFamily(const char* path, char* family, int size);
 
 // The extent of a line of UTF-8 text (length in bytes; -1: up to the
 // terminating zero) in the selected font, unrotated: the sum of the advances

@@ -335,6 +335,17 @@ bool RemoveFontResourceEx(const char* path, unsigned, void*) {
   return gdi && RemovePrivateFontFile(path);
 }
 
+int GetFontResourceFamily(const char* path, char* family, int size) {
+  CGdiGuard gdi;
+  if (!gdi || !family || size <= 0)
+    return 0;
+  const std::string name = GetPrivateFontFileFamily(path);
+  const std::size_t length = std::min(name.size(), std::size_t(size - 1));
+  name.copy(family, length);
+  family[length] = 0;
+  return int(length);
+}
+
 bool GetTextExtentPoint32(HDC dc, const char* text, int length, SSize* size) {
   const CTextCall call(dc);
   std::u32string decoded;

@@ -50,6 +50,7 @@ public:
 
   int AddFile(const char* path);
   bool RemoveFile(const char* path);
+  std::string FileFamily(const char* path) const;
 
   std::shared_ptr<CRealizedFont> FindRealized(const std::string& key) {
     auto found = m_realized.find(key);
@@ -176,6 +177,15 @@ bool CFontEngine::RemoveFile(const char* path) {
     RebuildPrivateSet();
   }
   return true;
+}
+
+std::string CFontEngine::FileFamily(const char* path) const {
+  auto found = path ? m_files.find(path) : m_files.end();
+  FcChar8* family = nullptr;
+  if (found == m_files.end() || found->second.fonts->nfont == 0 ||
+      FcPatternGetString(found->second.fonts->fonts[0], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+    return std::string();
+  return reinterpret_cast<const char*>(family);
 }
 
 void CFontEngine::RebuildPrivateSet() {
@@ -430,6 +440,11 @@ int AddPrivateFontFile(const char* path) {
 bool RemovePrivateFontFile(const char* path) {
   CFontEngine* engine = CFontEngine::Get();
   return engine && engine->RemoveFile(path);
+}
+
+std::string GetPrivateFontFileFamily(const char* path) {
+  CFontEngine* engine = CFontEngine::Get();
+  return engine ? engine->FileFamily(path) : std::string();
 }
 
 void ShutDownFontEngine() { CFontEngine::ShutDown(); }

@@ -87,5 +87,7 @@ private:
 unsigned GetFontGeneration();
 int AddPrivateFontFile(const char* path);
 bool RemovePrivateFontFile(const char* path);
+// The family of the first face of a file added with AddPrivateFontFile; "" when not added.
+std::string GetPrivateFontFileFamily(const char* path);
 
 } // namespace Orrin::Platform::Detail

@@ -430,8 +430,14 @@ TEST_F(Text, PrivateFontFilesAreCountedPerPath) {
     return std::string(name);
   };
   EXPECT_EQ(face(), "DejaVu Sans");
+  char family[kLfFaceSize] = {};
+  EXPECT_EQ(GetFontResourceFamily(path.c_str(), family, sizeof family), 0);
   EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
   EXPECT_EQ(face(), "Orrin Probe");
+  EXPECT_EQ(GetFontResourceFamily(path.c_str(), family, sizeof family), 11);
+  EXPECT_STREQ(family, "Orrin Probe");
+  EXPECT_EQ(GetFontResourceFamily(path.c_str(), family, 6), 5); // cut, terminated
+  EXPECT_STREQ(family, "Orrin");
   EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
   EXPECT_EQ(face(), "Orrin Probe"); // added twice, removed once
