@@ -252,6 +252,11 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(m_display, True, &detectable);
   m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
+  // The arrow made now: Xcursor sets up its extensions (RENDER, XFIXES) on
+  // the display with the first cursor it makes, and on a connection that has
+  // died by then Xlib takes a reply that never came for their codes (and says
+  // "ignoring invalid extension event" on stderr).
+  XCursorOf(LoadCursor(nullptr, IDC_ARROW));
   m_wmProtocols = Intern("WM_PROTOCOLS");
   m_wmDelete = Intern("WM_DELETE_WINDOW");
   m_netWmName = Intern("_NET_WM_NAME");

@@ -64,9 +64,36 @@ TEST_F(CPresenterConnectionTest, TheServerEndingClosesThePresenterAndTheProgramG
 
 TEST_F(CPresenterConnectionTest, AClientKilledByAnotherIsALostConnection) {
   ShowParent();
-  XKillClient(m_display, XOf(m_parent));
+  // The pointer is over the window, without a cursor; the client is killed,
+  // and then the program sets the arrow: the presenter makes its first font
+  // cursor on a connection already gone. Xlib then says nothing (its cursor
+  // set-up once took a reply that never came as extension codes, and said so
+  // on stderr).
+  SetCursor(nullptr);
+  XTestFakeMotionEvent(m_display, -1, kParentOrigin.x + 50, kParentOrigin.y + 50, CurrentTime);
   XSync(m_display, False);
-  ASSERT_TRUE(PumpUntilLost());
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT point;
+    return GetCursorPos(&point) && point.x == kParentOrigin.x + 50;
+  }));
+  m_presenter.PumpOnce(0);
+  // Between the presenter's reading and its drawing (a timer of the
+  // program's), as a kill can come at any moment.
+  static Display* s_killer;
+  static Window s_killed;
+  s_killer = m_display;
+  s_killed = XOf(m_parent);
+  SetOneShotTimer(m_parent, 1, 0, [](HWND, UINT, UINT_PTR, std::uint32_t) {
+    XKillClient(s_killer, s_killed);
+    XSync(s_killer, False);
+    SetCursor(LoadCursor(nullptr, IDC_ARROW));
+  });
+  m_clock.AdvanceMilliseconds(1);
+  testing::internal::CaptureStderr();
+  const bool lost = PumpUntilLost();
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(said, "");
   ExpectLost();
   // The server and other clients go on.
   Window root = 0;
