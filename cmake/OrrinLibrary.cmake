@@ -51,6 +51,12 @@ function(orrin_test_compile_settings name)
     target_precompile_headers(${name} REUSE_FROM orrin_testpch)
   endif()
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
+  # Under ASan + UBSan, the tests' own globals get no redzones: ASan would
+  # also guard the data UBSan makes for each of its checks, which is most of
+  # an instrumented test object. The code under test keeps them.
+  if(ORRIN_SANITIZE)
+    target_compile_options(${name} PRIVATE --param=asan-globals=0)
+  endif()
   # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
   # inside the standard library's string and vector code that tests inline
   # (GCC bugs 105329 and 105562).
