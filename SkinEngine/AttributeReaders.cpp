@@ -143,7 +143,7 @@ int StringLength(const char* text) { return text ? static_cast<int>(std::strlen(
 
 void CExpansionBudget::Reset() {
   m_workLeft = m_work;
-  m_refused = m_refusedForWork = m_workSpent = false;
+  m_refused = m_refusedForWork = false;
   m_refusedName.Empty();
 }
 
@@ -153,7 +153,6 @@ bool CExpansionBudget::Allow(const char* name, long long length, long long added
     m_workLeft -= added;
     return true;
   }
-  m_workSpent = m_workSpent || !tooLong;
   if (!m_refused) {
     m_refused = true;
     m_refusedForWork = !tooLong;

@@ -94,9 +94,6 @@ public:
   // within kMaxLength and added within the work left (which it then spends).
   // A refusal is kept (the first one only).
   bool Allow(const char* name, long long length, long long added);
-  // True once a refusal was kept since the last Reset.
-  bool IsWorkSpent() const { return m_workSpent; }
-  bool HasRefusal() const { return m_refused; }
   // The refusal kept: the variable's name and whether the work was spent (else
   // the text was too long); the refusal is dropped. False when none was kept.
   bool TakeRefusal(Core::CCharString& name, bool& workSpent);
@@ -107,7 +104,6 @@ private:
   long long m_work;
   bool m_refused = false;
   bool m_refusedForWork = false;
-  bool m_workSpent = false;
   Core::CCharString m_refusedName;
 };
 

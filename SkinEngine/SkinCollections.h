@@ -98,11 +98,8 @@ public:
   const char* GetDataFolder() const { return m_dataFolder.GetString(); }
   void SetDataFolder(const char* folder) { m_dataFolder = folder; }
 
-  long long GetStepsLeft() const { return m_stepsLeft; }
   // A budget other than kStepBudget (tests, small hosts).
   void SetStepsLeft(long long steps) { m_stepsLeft = steps; }
-  long long GetObjectsLeft() const { return m_objectsLeft; }
-  void SetObjectsLeft(long long objects) { m_objectsLeft = objects; }
   // Gives the parser that replays an item's body what is left: the steps less
   // the item's own cost, and the objects.
   void PrepareItemParser(CSkinParser& parser, long long itemCost) const;

@@ -54,7 +54,7 @@ function(orrin_test_compile_settings name)
   # Under ASan + UBSan, the tests' own globals get no redzones: ASan would
   # also guard the data UBSan makes for each of its checks, which is most of
   # an instrumented test object. The code under test keeps them.
-  if(ORRIN_SANITIZE)
+  if(ORRIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE --param=asan-globals=0)
   endif()
   # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings

@@ -1,8 +1,19 @@
 #include "math/SweptCurvesFunction.h"
 
+#include <atomic>
+
 #include "math/Constants.h"
 
 namespace Orrin::Math {
+
+namespace {
+
+std::uint64_t NextCurveSerial() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
 
 CSweptCurvesFunction::CSweptCurvesFunction() : m_defaultCurve(new CConstantFunction(0.0f)) {}
 
@@ -18,6 +29,7 @@ CSweptCurvesFunction::CSweptCurvesFunction(const CSweptCurvesFunction& source)
     DeleteCurves();
     throw;
   }
+  Renumber();
 }
 
 CSweptCurvesFunction::~CSweptCurvesFunction() { DeleteCurves(); }
@@ -29,6 +41,13 @@ void CSweptCurvesFunction::DeleteCurves() {
   }
 }
 
+void CSweptCurvesFunction::Renumber() {
+  m_serials.assign(std::size_t(m_values.GetCount()), 0);
+  for (int i = 0; i < m_values.GetCount(); ++i)
+    if (m_values[i])
+      m_serials[std::size_t(i)] = NextCurveSerial();
+}
+
 bool CSweptCurvesFunction::SetCapacity(unsigned n) {
   const int capacity = CSweptTimeline::RoundCapacity(n);
   if (capacity == 0)
@@ -38,6 +57,7 @@ bool CSweptCurvesFunction::SetCapacity(unsigned n) {
   for (int i = 0; i < capacity; ++i)
     m_values[i] = nullptr;
   m_timeline.Reset(capacity);
+  Renumber();
   return true;
 }
 
@@ -45,15 +65,18 @@ void CSweptCurvesFunction::Clear() {
   DeleteCurves();
   m_values.SetCount(0, true);
   m_timeline.Release();
+  Renumber();
 }
 
 bool CSweptCurvesFunction::AddCurve(float time, const IFunction& curve) {
   if (!m_timeline.Accepts(time))
     return false;
   std::unique_ptr<IFunction> copy(curve.Clone());
-  IFunction*& slot = m_values[m_timeline.Advance(time)];
+  const int index = m_timeline.Advance(time);
+  IFunction*& slot = m_values[index];
   delete slot;
   slot = copy.release();
+  m_serials[std::size_t(index)] = NextCurveSerial();
   return true;
 }
 
@@ -102,6 +125,7 @@ bool CSweptCurvesFunction::DeSerialize(const Serialization::IReadDataStream& str
       Serialization::TRuntimeDeSerializer<IFunction>::Read(stream, "defaultValue", defaultCurve) && result;
   m_defaultCurve.reset(defaultCurve ? defaultCurve : new CConstantFunction(0.0f));
 
+  Renumber();
   if (m_timeline.IsConsistent(m_values.GetCount()))
     return result;
   Clear();

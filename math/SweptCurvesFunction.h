@@ -7,7 +7,9 @@
 #include "math/Function.h"
 #include "math/SweptTimeline.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Orrin::Math {
 
@@ -48,6 +50,17 @@ public:
   // between the curves recorded around t; a slot read back as null counts as
   // the constant 0.
   float GetValue(float t, float x) const override;
+
+  // For drawings that evaluate the surface on a grid and keep what they
+  // evaluated: the time stamps (Locate gives the slots GetValue reads), each
+  // slot's curve (null: the constant 0) and the default curve. A slot's serial
+  // names the curve it holds: 0 for none, otherwise a number given to no other
+  // curve of any surface in the process, so that values kept under it stay
+  // those of the curve for as long as the serial stays.
+  const CSweptTimeline& GetTimeline() const { return m_timeline; }
+  const IFunction* GetCurve(int slot) const { return m_values[slot]; }
+  std::uint64_t GetCurveSerial(int slot) const { return m_serials[std::size_t(slot)]; }
+  const IFunction& GetDefaultCurve() const { return *m_defaultCurve; }
   CSweptCurvesFunction* Clone() const override { return new CSweptCurvesFunction(*this); }
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
@@ -59,6 +72,8 @@ public:
 
 private:
   void DeleteCurves();
+  // A new serial for every slot that holds a curve, 0 for the others.
+  void Renumber();
   float CurveValue(int slot, float x) const {
     const IFunction* curve = m_values[slot];
     return curve ? curve->GetValue(x) : 0.0f;
@@ -66,6 +81,7 @@ private:
 
   std::unique_ptr<IFunction> m_defaultCurve;
   Core::TDynamicVector<IFunction*> m_values;
+  std::vector<std::uint64_t> m_serials; // one for each slot of m_values
   CSweptTimeline m_timeline;
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "math/SweptCurvesFunction.h"
 #include "widgets/GraphSupport.h"
 
 namespace Orrin::DataModel::GUIWidgets {
@@ -107,6 +108,66 @@ CGUIColorScaleViewer::CGUIColorScaleViewer(Objects::IConstParamInfo& info) : m_c
 
 CGUIColorScaleViewer::~CGUIColorScaleViewer() { DisconnectGraphicsEvents(); }
 
+// A surface recorded over time (a curve's history) changes by a curve or two
+// between drawings: each recorded curve is evaluated at the rows once, when it
+// first shows, and kept under its serial; a cell is then what the surface's
+// GetValue gives there, worked out from the kept values (the same arithmetic,
+// so the same value).
+struct CGUISurfaceColorMapDrawer::SSweptCells {
+  static constexpr std::uint64_t kNotEvaluated = ~std::uint64_t(0);
+
+  std::vector<float> rows;              // the rows' y values the kept values are for
+  std::vector<std::uint64_t> serials;   // per slot: the serial of the curve kept
+  std::vector<float> values;            // row j, slot s at j * slots + s
+  std::vector<float> defaults;          // the default curve at the rows
+  std::vector<Math::CSweptPosition> columns;
+  int slots = 0;
+
+  // Evaluates what is new since the last drawing.
+  void Update(const Math::CSweptCurvesFunction& function, const std::vector<float>& xValues,
+              const std::vector<float>& yValues) {
+    const Math::CSweptTimeline& timeline = function.GetTimeline();
+    const int capacity = timeline.GetCapacity();
+    const std::size_t ny = yValues.size();
+    if (capacity != slots || rows != yValues) {
+      slots = capacity;
+      rows = yValues;
+      serials.assign(std::size_t(capacity), kNotEvaluated);
+      values.assign(std::size_t(capacity) * ny, 0.0f);
+    }
+    for (int slot = 0; slot < capacity; ++slot) {
+      const std::uint64_t serial = function.GetCurveSerial(slot);
+      if (serials[std::size_t(slot)] == serial)
+        continue;
+      serials[std::size_t(slot)] = serial;
+      const Math::IFunction* curve = function.GetCurve(slot);
+      for (std::size_t j = 0; j < ny; ++j)
+        values[j * std::size_t(capacity) + std::size_t(slot)] = curve ? curve->GetValue(yValues[j]) : 0.0f;
+    }
+    const Math::IFunction& defaultCurve = function.GetDefaultCurve();
+    defaults.resize(ny);
+    for (std::size_t j = 0; j < ny; ++j)
+      defaults[j] = defaultCurve.GetValue(yValues[j]);
+    columns.resize(xValues.size());
+    for (std::size_t i = 0; i < xValues.size(); ++i)
+      columns[i] = timeline.Locate(xValues[i]);
+  }
+
+  // The surface at column i, row j.
+  float Value(std::size_t i, std::size_t j) const {
+    const Math::CSweptPosition& position = columns[i];
+    const float* row = values.data() + j * std::size_t(slots);
+    switch (position.kind) {
+    case Math::CSweptPosition::Newest: return row[position.newer];
+    case Math::CSweptPosition::Between: {
+      const float older = row[position.older];
+      return older + (row[position.newer] - older) * position.weight;
+    }
+    default: return defaults[j];
+    }
+  }
+};
+
 CGUISurfaceColorMapDrawer::CGUISurfaceColorMapDrawer(Controls::ISurfaceViewer& binding) : m_binding(binding) {
   GetSizeChangedEventProvider().AddListener(&m_extraPixelsCommand);
   m_binding.GetZoomChangedEventProvider().AddListener(&m_extraPixelsCommand);
@@ -173,14 +234,27 @@ void CGUISurfaceColorMapDrawer::Draw(IDrawSurface& surface, const Graphics::ISim
     m_xValues.resize(std::size_t(nx));
     for (int i = 0; i < nx; ++i)
       m_xValues[std::size_t(i)] = xConfig.PositionToValue(static_cast<float>(i) / lastX);
+    m_yValues.resize(std::size_t(ny));
+    for (int j = 0; j < ny; ++j)
+      m_yValues[std::size_t(j)] = yConfig.PositionToValue(static_cast<float>(j) / lastY);
+    const auto* swept = dynamic_cast<const Math::CSweptCurvesFunction*>(&surfaceValue);
+    if (swept) {
+      if (!m_swept)
+        m_swept = std::make_unique<SSweptCells>();
+      m_swept->Update(*swept, m_xValues, m_yValues);
+    } else {
+      m_swept.reset();
+    }
     const C2DSize cells = m_cells.GetSize();
     auto* bits = static_cast<std::uint8_t*>(m_cells.GetBits());
     for (int j = 0; j < ny; ++j) {
-      const float y = yConfig.PositionToValue(static_cast<float>(j) / lastY);
+      const float y = m_yValues[std::size_t(j)];
       // Row ny - 1 - j from the top; the section's rows are stored bottom-up.
       auto* row = reinterpret_cast<std::uint32_t*>(bits + std::size_t(cells.height - ny + j) * std::size_t(cells.width) * 4);
       for (int i = 0; i < nx; ++i) {
-        const float f = zConfig.ValueToPosition(surfaceValue.GetValue(m_xValues[std::size_t(i)], y), true);
+        const float value =
+            swept ? m_swept->Value(std::size_t(i), std::size_t(j)) : surfaceValue.GetValue(m_xValues[std::size_t(i)], y);
+        const float f = zConfig.ValueToPosition(value, true);
         const CRGBColor color = m_colors.GetColor(UnitFraction(f));
         const std::uint32_t pixel =
             0xFF000000u | std::uint32_t(color.r) << 16 | std::uint32_t(color.g) << 8 | std::uint32_t(color.b);

@@ -6,6 +6,7 @@
 // sample into a small bitmap and let the surface stretch it over the widget.
 // GUI thread only.
 
+#include <memory>
 #include <vector>
 
 #include "core/Commands.h"
@@ -100,8 +101,13 @@ private:
   float m_sampleRate = 1.0f;
   bool m_antiAlias = false;
   Graphics::CDIBBitmap m_cells{32, {0, 0}};
-  // The x value of each column of cells, for a drawing.
+  // The x value of each column and the y value of each row of cells, for a
+  // drawing.
   std::vector<float> m_xValues;
+  std::vector<float> m_yValues;
+  // What the drawings of a surface recorded over time keep between them.
+  struct SSweptCells;
+  std::unique_ptr<SSweptCells> m_swept;
   Graphics::CHSVColorRange m_colors;
   Core::TCommand<CGUISurfaceColorMapDrawer> m_extraPixelsCommand{this,
                                                                   &CGUISurfaceColorMapDrawer::RaiseExtraPixelsChanged};

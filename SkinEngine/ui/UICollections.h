@@ -45,7 +45,6 @@ public:
   // Takes every opening the item queued out of the pending list, when that
   // list has not run yet.
   void RemoveOpenCommands();
-  int GetQueuedOpenCount() const { return static_cast<int>(m_openKeys.size()); }
 
 private:
   ISkinUI& m_owner;

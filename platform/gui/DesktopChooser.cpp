@@ -70,7 +70,7 @@ std::string ZenityFilter(const SFileFilter& filter) {
 }
 
 std::string KDialogFilter(const SFileFilter& filter) {
-  // "Description (*.a *.b)", as Qt reads it; a description that already ends
+  // "Description (*.a *.b)", as kdialog reads it; a description that already ends
   // with its patterns is taken as it is.
   std::string patterns(1, '(');
   patterns += JoinPatterns(filter.pattern);
@@ -178,7 +178,11 @@ EChooserEnd RunDesktopChooser(const SDesktopChooserRun& run, const SFileDialogRe
   }
   const std::string program = DesktopChooserProgram(run.chooser);
   const std::string errors = child.Errors().substr(0, kKeptErrorBytes);
-  if (child.ExitStatus() == 0) {
+  // A chooser reaped by someone else (a host that ignores SIGCHLD) leaves its
+  // status unknown: then what it wrote decides, a path or nothing (cancelled),
+  // unless it wrote nothing but errors.
+  const bool unknown = child.ExitStatus() < 0 && child.TermSignal() == 0;
+  if (child.ExitStatus() == 0 || (unknown && (!child.Output().empty() || errors.empty()))) {
     std::string output = child.Output();
     if (output.size() > kMaxChooserOutput) {
       failure = program + " wrote more than a path";
@@ -200,7 +204,8 @@ EChooserEnd RunDesktopChooser(const SDesktopChooserRun& run, const SFileDialogRe
   }
   if (child.ExitStatus() < 0 && (child.TermSignal() == SIGINT || child.TermSignal() == SIGTERM))
     return EChooserEnd::kCancelled; // ended with the process (Ctrl+C reaches its group)
-  failure = program + (child.ExitStatus() >= 0 ? " ended with status " + std::to_string(child.ExitStatus())
+  failure = program + (unknown                    ? std::string(" ended with an unknown status")
+                      : child.ExitStatus() >= 0 ? " ended with status " + std::to_string(child.ExitStatus())
                                                 : " was ended by signal " + std::to_string(child.TermSignal()));
   const std::string line = LastErrorLine(errors);
   if (!line.empty())

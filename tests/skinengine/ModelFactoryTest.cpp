@@ -133,8 +133,9 @@ TEST_F(ModelFactory, EachElementCreatesItsObject) {
       EXPECT_NE(nullptr, Find<Objects::IConstAction>(c.id));
     else if (kind == "collection")
       EXPECT_NE(nullptr, Find<DataModel::ICollection>(c.id));
-    else if (kind == "read-only collection")
+    else if (kind == "read-only collection") {
       EXPECT_TRUE(Find<DataModel::IConstCollection>(c.id) && !Find<DataModel::ICollection>(c.id));
+    }
     EXPECT_TRUE(model.IsEnabled());
   }
 }

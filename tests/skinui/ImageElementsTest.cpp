@@ -273,8 +273,9 @@ TEST_F(ImageElements, GroupBoxesTakeTheirNineSlicesAndTheirSizes) {
   EXPECT_FALSE(box.IsMouseSensitive());
   for (const SSliceFile& file : kSliceFiles) {
     SCOPED_TRACE(file.suffix);
-    if (file.slot < Box::kTop)
+    if (file.slot < Box::kTop) {
       EXPECT_EQ(box.GetGroupBoxGraphics().GetSliceSize(file.slot), G::C2DSize(file.size, file.size));
+    }
   }
   // The edges fill what the corners leave.
   EXPECT_EQ(box.GetGroupBoxGraphics().GetSliceSize(Box::kTop).width, 40 - 3 - 4);

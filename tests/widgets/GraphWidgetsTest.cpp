@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "GraphTestSupport.h"
 #include "WidgetsTestSupport.h"
 #include "datamodel/CaptureFunctions.h"
+#include "math/SweptCurvesFunction.h"
 #include "support/EventCounter.h"
 #include "widgets/ColorMaps.h"
 #include "widgets/CurveGraphics.h"
@@ -26,6 +28,7 @@ namespace {
 using namespace Orrin::DataModel::GUIWidgets;
 using Orrin::DataModel::Objects::CCaptureCurve;
 using Orrin::DataModel::Objects::CCaptureSurface;
+using Orrin::DataModel::Objects::CConstCaptureSurface;
 using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::Graphics::C2DPoint;
 using Orrin::Graphics::CRGBColor;
@@ -640,6 +643,66 @@ TEST(ColorMap, CellsFollowTheAxesAndValuesOutsideShowTheEndColours) {
   recording.calls.clear();
   drawer.Draw(recording, nullptr);
   EXPECT_EQ(TCalls{"image 0,0 15x10 to 0,0 30x20"}, recording.calls);
+}
+
+// A surface recorded over time is drawn as its values are, at each stage of
+// its history: before any curve, as curves arrive and the ring wraps, after a
+// resize (empty slots), with other rows, after a clear. The reference draws the
+// same function through a plain surface.
+TEST(ColorMap, ASurfaceRecordedOverTimeIsDrawnAsItsValuesAre) {
+  Orrin::Math::CSweptCurvesFunction history;
+  ASSERT_TRUE(history.SetCapacity(8));
+  history.SetDuration(1.0f);
+  CConstCaptureSurface recorded(&history, false);
+  CCaptureSurface reference;
+  reference.SetValue(CLambdaSurface([&history](float t, float x) { return history.GetValue(t, x); }));
+  for (auto* info : {&recorded.GetInfo(), &reference.GetInfo()}) {
+    Describe(info->GetXInfo(), kContinuous, -1, 0);
+    Describe(info->GetYInfo(), kContinuous, 0, 1);
+    Describe(info->GetZInfo(), kContinuous, -1, 1);
+  }
+  CGUISurfaceColorMap recordedMap(recorded);
+  CGUISurfaceColorMap referenceMap(reference);
+  for (CGUISurfaceColorMap* map : {&recordedMap, &referenceMap}) {
+    map->GetDrawer().SetLowColor({10, 0, 90});
+    map->GetDrawer().SetHighColor({255, 240, 120});
+    map->GetDrawer().SetSampleRate(0.5f);
+  }
+  float time = 0.0f;
+  auto record = [&](int count) {
+    for (int k = 0; k < count; ++k) {
+      time += 0.13f;
+      const float phase = time * 7.0f;
+      history.AddCurve(time, CLambdaCurve([phase](float x) { return std::sin(x * 9.0f + phase); }));
+    }
+  };
+  const struct {
+    const char* stage;
+    std::function<void()> step;
+  } stages[] = {
+      {"no curve", [] {}},
+      {"one curve", [&] { record(1); }},
+      {"five curves", [&] { record(4); }},
+      {"the ring wrapped", [&] { record(6); }},
+      {"a curve more", [&] { record(1); }},
+      {"other rows", [&] {
+         for (CGUISurfaceColorMap* map : {&recordedMap, &referenceMap})
+           map->GetBinding().GetYConfig().SetZoom(2.0f);
+       }},
+      {"resized, then two curves", [&] {
+         ASSERT_TRUE(history.SetCapacity(4));
+         record(2);
+       }},
+      {"cleared", [&] { history.Clear(); }},
+  };
+  for (const auto& stage : stages) {
+    SCOPED_TRACE(stage.stage);
+    stage.step();
+    CPictureBitmap drawn(60, 40, 0xFF000000), expected(60, 40, 0xFF000000);
+    drawn.Draw(recordedMap.GetGraphics(), 0, 0, 60, 40);
+    expected.Draw(referenceMap.GetGraphics(), 0, 0, 60, 40);
+    EXPECT_EQ(drawn.Picture().pixels, expected.Picture().pixels);
+  }
 }
 
 // ---- pictures ----

@@ -147,6 +147,35 @@ TEST_F(DesktopChooserTest, TheAnswerIsThePathItWritesAndItsStatusSaysTheRest) {
   }
 }
 
+// A host that ignores SIGCHLD has its children reaped for it: the chooser's
+// status is then unknown, and what it wrote decides.
+TEST_F(DesktopChooserTest, WithoutItsStatusTheAnswerIsWhatTheChooserWrote) {
+  CFakeChoosers fake{"zenity"};
+  struct sigaction ignore {}, previous{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
+  const struct {
+    std::string behaviour;
+    EChooserEnd end;
+    std::string path;
+    std::string failure;
+  } cases[] = {
+      {"printf '%s\\n' '/presets/warm.preset'; exit 0", EChooserEnd::kChosen, "/presets/warm.preset", ""},
+      {"exit 1", EChooserEnd::kCancelled, "", ""},
+      {"echo 'Gtk-WARNING: cannot open display: :77' >&2; exit 1", EChooserEnd::kFailed, "",
+       "zenity ended with an unknown status: Gtk-WARNING: cannot open display: :77"},
+  };
+  for (const auto& c : cases) {
+    fake.Behave(c.behaviour);
+    std::string path = "stale", failure = "stale";
+    EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), path, failure), c.end) << c.behaviour;
+    EXPECT_EQ(path, c.path) << c.behaviour;
+    EXPECT_EQ(failure, c.failure) << c.behaviour;
+  }
+  sigaction(SIGCHLD, &previous, nullptr);
+}
+
 TEST_F(DesktopChooserTest, AChooserThatIsNotInstalledFails) {
   CTempDir empty;
   CScopedEnvironment path("PATH", empty.Path().c_str());
