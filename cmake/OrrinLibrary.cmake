@@ -57,6 +57,11 @@ function(orrin_test_compile_settings name)
   if(ORRIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE --param=asan-globals=0)
   endif()
+  # The sanitizer build compiles the tests' own code without optimisation (a
+  # third less compile time than -O1; the code under test keeps -O1).
+  if(ORRIN_SANITIZE)
+    target_compile_options(${name} PRIVATE -O0)
+  endif()
   # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
   # inside the standard library's string and vector code that tests inline
   # (GCC bugs 105329 and 105562).
@@ -71,9 +76,13 @@ endfunction()
 # DEPS. The files whose name contains "RealTime" or "Allocation" go into a
 # second program, test_<DIR>_alloc, which also links the counting global
 # operator new (tests/support/alloc) that no other test program sees.
-# ctest still lists and runs every test by its own name ("Suite.Test"), each in
-# a process of its own; every test carries the label of its program
-# (ctest -L test_core).
+# ctest lists and runs every test by its own name ("Suite.Test"), each in a
+# process of its own; every test carries the label of its program
+# (ctest -L test_core). In the sanitizer builds ctest runs each program once,
+# all its tests in one process (named as its program, with the same label; a
+# failure's output names the test): there, starting an instrumented program
+# and LeakSanitizer's scan at its exit took three quarters of the run when
+# each test had a process. ORRIN_TEST_PROCESS_PER_TEST chooses either way.
 function(orrin_add_test_suite dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
@@ -93,7 +102,12 @@ function(_orrin_add_test_program name sources)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} orrin_testsupport GTest::gtest GTest::gmock)
   orrin_test_compile_settings(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS ${name})
+  if(ORRIN_TEST_PROCESS_PER_TEST)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS ${name})
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 3600 LABELS ${name})
+  endif()
 endfunction()
 
 # orrin_test_program(VAR DIR/FILE.cpp)
