@@ -78,7 +78,7 @@ endfunction()
 # operator new (tests/support/alloc) that no other test program sees.
 # ctest lists and runs every test by its own name ("Suite.Test"), each in a
 # process of its own; every test carries the label of its program
-# (ctest -L test_core). In the sanitizer builds ctest runs each program once,
+# (ctest -L test_core). In the ASan + UBSan build ctest runs each program once,
 # all its tests in one process (named as its program, with the same label; a
 # failure's output names the test): there, starting an instrumented program
 # and LeakSanitizer's scan at its exit took three quarters of the run when
