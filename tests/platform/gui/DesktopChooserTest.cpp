@@ -53,6 +53,23 @@ protected:
     return RunDesktopChooser(run, request, path, failure);
   }
 
+  // What a zenity stand-in behaving as each case says answers.
+  struct SAnswerCase {
+    std::string behaviour;
+    EChooserEnd end;
+    std::string path;
+    std::string failure;
+  };
+  void ExpectAnswers(CFakeChoosers& fake, const std::vector<SAnswerCase>& cases) {
+    for (const auto& c : cases) {
+      fake.Behave(c.behaviour);
+      std::string path = "stale", failure = "stale";
+      EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), path, failure), c.end) << c.behaviour;
+      EXPECT_EQ(path, c.path) << c.behaviour;
+      EXPECT_EQ(failure, c.failure) << c.behaviour;
+    }
+  }
+
   CTempDir m_files;
 };
 
@@ -119,12 +136,7 @@ TEST_F(DesktopChooserTest, KdialogGetsTheDialogAsItsArguments) {
 TEST_F(DesktopChooserTest, TheAnswerIsThePathItWritesAndItsStatusSaysTheRest) {
   CFakeChoosers fake{"zenity"};
   const std::string big(70 * 1024, 'x');
-  const struct {
-    std::string behaviour;
-    EChooserEnd end;
-    std::string path;
-    std::string failure;
-  } cases[] = {
+  const std::vector<SAnswerCase> cases = {
       {"printf '%s\\n' '/presets/my warm.preset'; exit 0", EChooserEnd::kChosen, "/presets/my warm.preset", ""},
       // Only the newline that ends the answer goes.
       {"printf '/odd\\nname\\n'; exit 0", EChooserEnd::kChosen, "/odd\nname", ""},
@@ -138,13 +150,7 @@ TEST_F(DesktopChooserTest, TheAnswerIsThePathItWritesAndItsStatusSaysTheRest) {
       {"kill -INT $$", EChooserEnd::kCancelled, "", ""},
       {"head -c 70000 /dev/zero | tr '\\0' x; exit 0", EChooserEnd::kFailed, "", "zenity wrote more than a path"},
   };
-  for (const auto& c : cases) {
-    fake.Behave(c.behaviour);
-    std::string path = "stale", failure = "stale";
-    EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), path, failure), c.end) << c.behaviour;
-    EXPECT_EQ(path, c.path) << c.behaviour;
-    EXPECT_EQ(failure, c.failure) << c.behaviour;
-  }
+  ExpectAnswers(fake, cases);
 }
 
 // A host that ignores SIGCHLD has its children reaped for it: the chooser's
@@ -155,24 +161,13 @@ TEST_F(DesktopChooserTest, WithoutItsStatusTheAnswerIsWhatTheChooserWrote) {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   ASSERT_EQ(sigaction(SIGCHLD, &ignore, &previous), 0);
-  const struct {
-    std::string behaviour;
-    EChooserEnd end;
-    std::string path;
-    std::string failure;
-  } cases[] = {
+  const std::vector<SAnswerCase> cases = {
       {"printf '%s\\n' '/presets/warm.preset'; exit 0", EChooserEnd::kChosen, "/presets/warm.preset", ""},
       {"exit 1", EChooserEnd::kCancelled, "", ""},
       {"echo 'Gtk-WARNING: cannot open display: :77' >&2; exit 1", EChooserEnd::kFailed, "",
        "zenity ended with an unknown status: Gtk-WARNING: cannot open display: :77"},
   };
-  for (const auto& c : cases) {
-    fake.Behave(c.behaviour);
-    std::string path = "stale", failure = "stale";
-    EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), path, failure), c.end) << c.behaviour;
-    EXPECT_EQ(path, c.path) << c.behaviour;
-    EXPECT_EQ(failure, c.failure) << c.behaviour;
-  }
+  ExpectAnswers(fake, cases);
   sigaction(SIGCHLD, &previous, nullptr);
 }
 
