@@ -102,6 +102,18 @@ function(_orrin_add_test_program name sources)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} orrin_testsupport GTest::gtest GTest::gmock)
   orrin_test_compile_settings(${name})
+  # Test files share most of what they include and instantiate (the fixtures,
+  # GoogleTest, the subsystem's headers): compiled in batches of eight, a
+  # program builds in about a third of the time its files take one by one.
+  # Files with definitions of their own (orrin_test_file) are compiled alone.
+  if(ORRIN_UNITY_TESTS)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A test file included in a batch counts as a header to GCC, which then
+    # warns of every test deriving from a fixture in an anonymous namespace.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
   if(ORRIN_TEST_PROCESS_PER_TEST)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS ${name})
   else()

@@ -25,6 +25,7 @@
 #include "dsp/AudioStream.h"
 #include "dsp/ParamsValues.h"
 #include "dsp/analyser/SpectrelMulti.h"
+#include "tests/dsp/DspTestSupport.h"
 #include "tests/dsp/FFTCodes.h"
 
 using namespace Orrin::Audio::DSP;
@@ -34,7 +35,7 @@ using PluginsFilters::CSpectrelMulti;
 
 namespace {
 
-constexpr double kRate = 48000.0;
+using OrrinTest::kRate48k;
 constexpr int kSamplesPerRefresh = 960;
 
 // A parameter value that takes effect at the first block starting at or
@@ -80,7 +81,7 @@ void Input(long t, float& left, float& right) {
   noise *= 2246822519u;
   noise ^= noise >> 13;
   const double n = static_cast<double>(noise >> 8) / 16777216.0 - 0.5;
-  const double phase = 2.0 * std::numbers::pi * static_cast<double>(t) / kRate;
+  const double phase = 2.0 * std::numbers::pi * static_cast<double>(t) / kRate48k;
   left = static_cast<float>(0.5 * std::sin(1000.0 * phase) + 0.01 * n);
   right = static_cast<float>(0.25 * std::sin(3000.5 * phase) + 0.002 * n);
   if (t >= 15000 && t < 15010)
@@ -162,7 +163,7 @@ std::uint64_t RunProgram(const CProgram& program, int mode, int block, CLevelErr
   fast.SetAnalyzerCode(code, false);
   for (CSpectrelMulti* filter : {&exact, &fast}) {
     bool reset = true;
-    filter->Setup(kRate, reset);
+    filter->Setup(kRate48k, reset);
   }
 
   const IConstParamsInfo& info = exact.GetInputParamsInfo();

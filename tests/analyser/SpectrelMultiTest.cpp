@@ -10,6 +10,7 @@
 #include "dsp/ParamsValues.h"
 #include "dsp/analyser/SpectrelMulti.h"
 #include "support/alloc/AllocationCounter.h"
+#include "tests/dsp/DspTestSupport.h"
 
 using namespace Orrin::Audio::DSP;
 using Orrin::Audio::DSP::Algorithm::CFFTAnalyzer;
@@ -19,11 +20,11 @@ using PluginsFilters::CSpectrelMulti;
 
 namespace {
 
-constexpr double kRate = 44100.0;
+using OrrinTest::kRate44k1;
 constexpr int kBlock = 512;
 
 // The centre frequency of bin k of an n-point transform at 44100 Hz.
-double BinFrequency(int k, int n = 512) { return k * kRate / n; }
+double BinFrequency(int k, int n = 512) { return k * kRate44k1 / n; }
 
 // The level of a sine of amplitude a centred on a bin of an n-point analysis.
 double OnBinLevel(int n = 512, double a = 1.0) { return 20.0 * std::log10(a * 0.5 * (n - 1) / n); }
@@ -51,7 +52,7 @@ public:
       m_variations.GetOrder(0).SetValue(i, info.GetAt(i)->GetDefault());
   }
 
-  void Setup(double rate = kRate, bool reset = true) {
+  void Setup(double rate = kRate44k1, bool reset = true) {
     filter.Setup(rate, reset);
     m_rate = rate;
   }
@@ -110,7 +111,7 @@ private:
   bool m_changed = false;
   long m_time = 0;
   int m_sinceRefresh = 0;
-  double m_rate = kRate;
+  double m_rate = kRate44k1;
 };
 
 } // namespace
@@ -477,12 +478,12 @@ TEST(SpectrelMulti, CloneKeepsTheSettingsButNoSpectrum) {
   auto& copy = dynamic_cast<CSpectrelMulti&>(*clone);
   EXPECT_EQ(copy.GetInputParamsInfo().GetCount(), 12);
   EXPECT_STREQ(copy.GetOutputCurvesInfo().GetAt(7)->GetName(), "Max Spectrum(Avg))");
-  EXPECT_EQ(copy.GetSampleRate(), kRate);
+  EXPECT_EQ(copy.GetSampleRate(), kRate44k1);
   EXPECT_EQ(copy.GetStereoMode(), CSpectrelMulti::kMidSide);
   EXPECT_EQ(copy.GetAnalyzer(1).GetBinsCount(), 0) << "no spectrum";
 
   bool reset = false;
-  copy.Setup(kRate, reset);
+  copy.Setup(kRate44k1, reset);
   EXPECT_EQ(copy.GetAnalyzer(1).GetBinsCount(), 256) << "configured from the values it copied";
   EXPECT_EQ(copy.GetOutputCurves().GetValue(0).GetValue(861.33f), -200.0f);
   EXPECT_NEAR(h.Curve(0, 861.33f), OnBinLevel(512, 0.5), 0.01) << "the source keeps its spectra (mid)";

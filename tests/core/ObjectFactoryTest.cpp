@@ -96,12 +96,12 @@ TEST_F(Registry, DuplicateRegistrationKeepsTheFirst) {
 TEST(ObjectFactory, ProcessRegistryIsOne) { EXPECT_EQ(&GetFactoryRegistry(), &GetFactoryRegistry()); }
 
 // Counts live instances so that a test sees which holder deleted what.
-class CCounted {
+class CLiveCounted {
 public:
   static constexpr char TypeId[] = "{E0000000-0000-4000-8000-00000000000e}";
   static inline int live = 0;
-  CCounted() { ++live; }
-  virtual ~CCounted() { --live; }
+  CLiveCounted() { ++live; }
+  virtual ~CLiveCounted() { --live; }
 };
 
 TEST(DynamicObject, QueriesInterfacesByTypeId) {
@@ -119,21 +119,21 @@ TEST(DynamicObject, QueriesInterfacesByTypeId) {
 TEST(DynamicObject, DuplicateIdDestroysTheNewHolderAndKeepsTheFirst) {
   {
     CDynamicObject object;
-    auto first = std::make_unique<TOwnership<CCounted>>(new CCounted());
-    CCounted* firstObject = first->GetObject();
-    EXPECT_TRUE(object.AddInterface(std::move(first), CCounted::TypeId));
+    auto first = std::make_unique<TOwnership<CLiveCounted>>(new CLiveCounted());
+    CLiveCounted* firstObject = first->GetObject();
+    EXPECT_TRUE(object.AddInterface(std::move(first), CLiveCounted::TypeId));
     EXPECT_FALSE(
-        object.AddInterface(std::make_unique<TOwnership<CCounted>>(new CCounted()), CCounted::TypeId));
-    EXPECT_EQ(CCounted::live, 1);
-    EXPECT_EQ(object.QueryInterface(CCounted::TypeId), firstObject);
+        object.AddInterface(std::make_unique<TOwnership<CLiveCounted>>(new CLiveCounted()), CLiveCounted::TypeId));
+    EXPECT_EQ(CLiveCounted::live, 1);
+    EXPECT_EQ(object.QueryInterface(CLiveCounted::TypeId), firstObject);
 
     // A non-owning holder leaves its object alone.
-    CCounted outside;
-    EXPECT_TRUE(object.AddInterface(std::make_unique<TOwnership<CCounted>>(&outside, false), "other"));
-    EXPECT_EQ(CCounted::live, 2);
+    CLiveCounted outside;
+    EXPECT_TRUE(object.AddInterface(std::make_unique<TOwnership<CLiveCounted>>(&outside, false), "other"));
+    EXPECT_EQ(CLiveCounted::live, 2);
   }
   // The object deleted what its owning holders held, and only that.
-  EXPECT_EQ(CCounted::live, 0);
+  EXPECT_EQ(CLiveCounted::live, 0);
 }
 
 } // namespace

@@ -16,7 +16,7 @@ TEST(WaitableEvent, WaitWithTimeOutZeroReturnsAtOnce) {
 }
 
 TEST(WaitableEvent, SetsBeforeAWaitCountAsOne) {
-  Detail::CEventState state(true);
+  Orrin::System::Detail::CEventState state(true);
   state.Set();
   state.Set();
   EXPECT_TRUE(state.Wait(0));

@@ -10,6 +10,7 @@
 
 #include "support/SerializeWith.h"
 #include "support/TempDir.h"
+#include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ using namespace Orrin::Serialization;
 using Orrin::Core::TDynamicVector;
 using OrrinTest::CReadWith;
 using OrrinTest::CWriteWith;
+using OrrinTest::Load;
 
 namespace {
 
@@ -49,11 +51,6 @@ std::string ToString(const CXmlDataObject& xml) {
   EXPECT_TRUE(xml.WriteToString(text));
   const std::unique_ptr<char[]> owned(text);
   return text ? std::string(text) : std::string();
-}
-
-bool Load(CXmlDataObject& xml, const std::string& text) {
-  return xml.ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
 }
 
 std::string ReadText(const IReadDataStream& stream, const char* name) {
@@ -102,13 +99,13 @@ constexpr char kPresetString[] = "<?xml version=\"1.0\" encoding=\"utf-8\" ?><Pr
                                  "</setting></Preset>";
 
 // A polymorphic member type, created through the object factory.
-class IShape : public virtual ITypeSerializable {
+class IFigure : public virtual ITypeSerializable {
 public:
   static constexpr char TypeId[] = "{6B1D4C2A-0F3E-4A57-9C11-2D8E5F7A9B30}";
   virtual double Area() const = 0;
 };
 
-class CSquare : public IShape {
+class CSquareFigure : public IFigure {
 public:
   static constexpr char TypeId[] = "{0C9A7E51-3B2D-4F86-A1E4-7D5C3B2A1908}";
   double side = 0;
@@ -121,8 +118,8 @@ public:
 // A record with a polymorphic member, a list of polymorphic items, a float
 // vector and a nested object.
 struct CDrawing : public virtual ISerializable {
-  std::unique_ptr<IShape> main;
-  std::vector<std::unique_ptr<IShape>> shapes;
+  std::unique_ptr<IFigure> main;
+  std::vector<std::unique_ptr<IFigure>> shapes;
   TDynamicVector<float> weights;
   CSetting setting;
 
@@ -137,11 +134,11 @@ struct CDrawing : public virtual ISerializable {
     return stream.WriteObject("setting", setting) && result;
   }
   bool DeSerialize(const IReadDataStream& stream) override {
-    IShape* shape = nullptr;
-    bool result = TRuntimeDeSerializer<IShape>::Read(stream, "main", shape);
+    IFigure* shape = nullptr;
+    bool result = TRuntimeDeSerializer<IFigure>::Read(stream, "main", shape);
     main.reset(shape);
-    TDynamicVector<TRuntimeDeSerializer<IShape>> items;
-    const bool itemsRead = TDynamicVectorDeSerializer<TDynamicVector<TRuntimeDeSerializer<IShape>>>::Read(
+    TDynamicVector<TRuntimeDeSerializer<IFigure>> items;
+    const bool itemsRead = TDynamicVectorDeSerializer<TDynamicVector<TRuntimeDeSerializer<IFigure>>>::Read(
         items, stream, "shapes", "item");
     shapes.clear();
     for (int i = 0; i < items.GetCount(); ++i)
@@ -153,8 +150,8 @@ struct CDrawing : public virtual ISerializable {
   }
 };
 
-std::unique_ptr<IShape> Square(double side) {
-  auto square = std::make_unique<CSquare>();
+std::unique_ptr<IFigure> Square(double side) {
+  auto square = std::make_unique<CSquareFigure>();
   square->side = side;
   return square;
 }
@@ -163,7 +160,7 @@ class XmlDataObjectTest : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
     Orrin::Core::InitializeCoreLibrary();
-    Orrin::Runtime::RegisterFactory<CSquare, IShape>(Orrin::Runtime::GetFactoryRegistry());
+    Orrin::Runtime::RegisterFactory<CSquareFigure, IFigure>(Orrin::Runtime::GetFactoryRegistry());
   }
   OrrinTest::CTempDir m_dir;
 };

@@ -6,6 +6,7 @@
 #include "core/XmlDataObject.h"
 
 #include "support/TempDir.h"
+#include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 
 using Orrin::Serialization::CXmlDataObject;
+using OrrinTest::Load;
 
 namespace {
 
@@ -162,10 +164,6 @@ std::string Saved(const CXmlDataObject& xml) {
     return "<not saved>";
   const std::unique_ptr<char[]> owned(text);
   return text;
-}
-
-bool Load(CXmlDataObject& xml, const std::string& text) {
-  return xml.ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
 }
 
 class XmlRoundTrip : public testing::Test {

@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <numbers>
 
 #include "DspTestSupport.h"
 #include "dsp/BiquadEqualizers.h"
@@ -21,7 +22,6 @@ using OrrinTest::ProcessBlock;
 using OrrinTest::SetParams;
 using OrrinTest::Variations;
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A biquad whose coefficients the test sets; it has no parameters.
 class CFixedBiquad : public CBiquadFilter {
@@ -225,7 +225,7 @@ float MeasuredGain(IFilter& filter, float frequency, double sampleRate) {
   const int settle = 9600, measured = 4800; // whole periods of 100, 1000 and 6000 Hz at 48 kHz
   std::vector<float> sine(static_cast<size_t>(settle + measured));
   for (size_t j = 0; j < sine.size(); ++j)
-    sine[j] = static_cast<float>(std::sin(2.0 * kPi * frequency * static_cast<double>(j) / sampleRate));
+    sine[j] = static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(j) / sampleRate));
   const std::vector<float> output = ProcessBlock(filter, sine);
   double energy = 0.0;
   for (size_t j = settle; j < output.size(); ++j)

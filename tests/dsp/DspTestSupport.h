@@ -14,6 +14,10 @@
 
 namespace OrrinTest {
 
+// The sample rates the tests run at.
+inline constexpr double kRate44k1 = 44100.0;
+inline constexpr double kRate48k = 48000.0;
+
 // `channels` channels of `samples` floats, each seen through a CAudioStream of
 // stride 1.
 class CTestChannels {

@@ -7,18 +7,19 @@
 #include <vector>
 
 #include "dsp/FFTAnalyser.h"
+#include "tests/dsp/DspTestSupport.h"
 
 using Orrin::Audio::DSP::Algorithm::CFFTAnalyzer;
 using Orrin::Audio::DSP::Algorithm::FrameCountForSpeed;
 
 namespace {
 
-constexpr double kRate = 44100.0;
+using OrrinTest::kRate44k1;
 
 // A sine fed sample by sample, continuing its phase across calls.
 class CSine {
 public:
-  CSine(double frequency, double amplitude, double rate = kRate)
+  CSine(double frequency, double amplitude, double rate = kRate44k1)
       : m_step(2.0 * std::numbers::pi * frequency / rate), m_amplitude(amplitude) {}
   void Feed(CFFTAnalyzer& analyser, int samples) {
     for (int i = 0; i < samples; ++i, ++m_index)
@@ -49,7 +50,7 @@ double OnBinLevel(int fftSize, double amplitude = 1.0) {
   return 20.0 * std::log10(amplitude * 0.5 * (fftSize - 1) / fftSize);
 }
 
-CFFTAnalyzer MakeAnalyser(int fftSize, int frames = 1, double rate = kRate, float release = 0.0f) {
+CFFTAnalyzer MakeAnalyser(int fftSize, int frames = 1, double rate = kRate44k1, float release = 0.0f) {
   CFFTAnalyzer analyser;
   analyser.Setup(fftSize, 0.0f, release, frames, rate);
   return analyser;
@@ -120,7 +121,7 @@ TEST(FFTAnalyser, SecondBuildWithoutNewDataChangesNothing) {
 TEST(FFTAnalyser, SineOnABinReadsItsLevelThere) {
   // Bin 10 of a 512-point analysis at 44100 Hz: 861.33 Hz.
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   EXPECT_NEAR(Instant(analyser, 10), -6.04, 0.01);
   EXPECT_NEAR(Instant(analyser, 10), OnBinLevel(512), 1e-3);
@@ -134,12 +135,12 @@ TEST(FFTAnalyser, ToneOnABinPeaksAtItsFrequency) {
     int fftSize, bin;
   };
   for (const Case c : {Case{32, 5}, Case{32, 12}, Case{512, 10}, Case{4096, 300}}) {
-    const double frequency = c.bin * kRate / c.fftSize;
+    const double frequency = c.bin * kRate44k1 / c.fftSize;
     CFFTAnalyzer analyser = MakeAnalyser(c.fftSize);
     CSine(frequency, 1.0).Feed(analyser, c.fftSize);
     analyser.ComputeSpectrumCurve();
     const CFFTAnalyzer::CCurve& curve = analyser.GetInstantCurve();
-    const double spacing = kRate / c.fftSize;
+    const double spacing = kRate44k1 / c.fftSize;
     double loudest = 0.0;
     float loudestLevel = -1000.0f;
     for (double x = frequency - 3 * spacing; x <= frequency + 3 * spacing; x += spacing / 64) {
@@ -170,15 +171,15 @@ TEST(FFTAnalyser, OneKilohertzPeaksAtTheNearestBinAndReadsItsLevelAtOneKilohertz
 
 TEST(FFTAnalyser, SmoothingCoefficients) {
   CFFTAnalyzer analyser;
-  analyser.Setup(512, 0.0f, 13230.0f, 1, kRate);
+  analyser.Setup(512, 0.0f, 13230.0f, 1, kRate44k1);
   EXPECT_EQ(analyser.GetAttackCoefficient(), 0.0f);
   EXPECT_NEAR(analyser.GetReleaseCoefficient(), 0.8368, 1e-4);
   // After `time` samples a steady level is within 20 dB: 10^(-2 N / frames / time).
-  analyser.Setup(1024, 2048.0f, 4096.0f, 2, kRate);
+  analyser.Setup(1024, 2048.0f, 4096.0f, 2, kRate44k1);
   EXPECT_NEAR(analyser.GetAttackCoefficient(), std::pow(10.0, -2.0 * 512 / 2048), 1e-6);
   EXPECT_NEAR(analyser.GetReleaseCoefficient(), std::pow(10.0, -2.0 * 512 / 4096), 1e-6);
   // A time that is not positive follows at once.
-  analyser.Setup(1024, -5.0f, std::nanf(""), 2, kRate);
+  analyser.Setup(1024, -5.0f, std::nanf(""), 2, kRate44k1);
   EXPECT_EQ(analyser.GetAttackCoefficient(), 0.0f);
   EXPECT_EQ(analyser.GetReleaseCoefficient(), 0.0f);
 }
@@ -187,9 +188,9 @@ TEST(FFTAnalyser, ReleaseSmoothsAFallingLevel) {
   // With the release coefficient c, each new spectrum of silence keeps c of
   // the power: the level falls by 10 log10(c) dB per spectrum.
   CFFTAnalyzer analyser;
-  analyser.Setup(512, 0.0f, 5120.0f, 1, kRate);
+  analyser.Setup(512, 0.0f, 5120.0f, 1, kRate44k1);
   const double c = analyser.GetReleaseCoefficient();
-  CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
   FeedSilence(analyser, 512 * 3);
   analyser.ComputeSpectrumCurve();
   EXPECT_NEAR(Instant(analyser, 10), OnBinLevel(512) + 3 * 10 * std::log10(c), 1e-3);
@@ -199,7 +200,7 @@ TEST(FFTAnalyser, PeakFallsAtTheDecayRate) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
   analyser.SetPeakDecay(60.0f / 44100.0f);
   // -20 dB on bin 10.
-  CSine(10 * kRate / 512, 0.2 * 512 / 511).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 0.2 * 512 / 511).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   ASSERT_NEAR(Peak(analyser, 10), -20.0, 1e-3);
   FeedSilence(analyser, 882);
@@ -210,12 +211,12 @@ TEST(FFTAnalyser, PeakFallsAtTheDecayRate) {
 
 TEST(FFTAnalyser, AverageIsTheMeanOfTheInstantCurvesSinceTheReset) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   const float before = Instant(analyser, 10);
   analyser.ResetAverage();
   EXPECT_EQ(Average(analyser, 10), before);
-  CSine(10 * kRate / 512, 0.1).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 0.1).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   const float after = Instant(analyser, 10);
   EXPECT_NEAR(after, OnBinLevel(512, 0.1), 1e-3);
@@ -224,7 +225,7 @@ TEST(FFTAnalyser, AverageIsTheMeanOfTheInstantCurvesSinceTheReset) {
 
 TEST(FFTAnalyser, ResetPeakRestartsFromTheInstantCurve) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   FeedSilence(analyser, 512);
   analyser.ComputeSpectrumCurve();
@@ -236,7 +237,7 @@ TEST(FFTAnalyser, ResetPeakRestartsFromTheInstantCurve) {
 
 TEST(FFTAnalyser, RelativeThresholdKeepsBinsNearTheStrongest) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   ASSERT_GT(Instant(analyser, 9), -20.0f) << "the window spreads the tone over its neighbours";
 
@@ -256,7 +257,7 @@ TEST(FFTAnalyser, RelativeThresholdKeepsBinsNearTheStrongest) {
 
 TEST(FFTAnalyser, AbsoluteThresholdHidesQuietBinsAndHasNoEffectBelowTheFloor) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   const float neighbour = Instant(analyser, 9);
   analyser.SetAbsoluteThreshold(1e-14f); // -140 dB, below the floor
@@ -280,7 +281,7 @@ TEST(FFTAnalyser, OffsetAndSlopeShiftTheLevels) {
     analyser.SetSlope(0.25f); // a first exponent, replaced before the build
     analyser.SetSlope(c.exponent);
     analyser.SetOffset(c.offsetGain);
-    CSine(8 * kRate / 512, 0.5).Feed(analyser, 512);
+    CSine(8 * kRate44k1 / 512, 0.5).Feed(analyser, 512);
     analyser.ComputeSpectrumCurve();
     EXPECT_NEAR(Instant(analyser, 8), OnBinLevel(512, 0.5) + c.shiftAtBin8, 1e-3)
         << "offset " << c.offsetGain << ", exponent " << c.exponent;
@@ -289,7 +290,7 @@ TEST(FFTAnalyser, OffsetAndSlopeShiftTheLevels) {
 
 TEST(FFTAnalyser, SlopeChangesRebuildTheTilt) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  CSine(8 * kRate / 512, 0.5).Feed(analyser, 512);
+  CSine(8 * kRate44k1 / 512, 0.5).Feed(analyser, 512);
   analyser.SetSlope(1.0f);
   analyser.ComputeSpectrumCurve();
   EXPECT_NEAR(Instant(analyser, 8), OnBinLevel(512, 0.5) + 10.0 * std::log10(8.0), 1e-3);
@@ -300,7 +301,7 @@ TEST(FFTAnalyser, SlopeChangesRebuildTheTilt) {
 
 TEST(FFTAnalyser, TailLength) {
   CFFTAnalyzer analyser;
-  analyser.Setup(512, 0.0f, 13230.0f, 1, kRate);
+  analyser.Setup(512, 0.0f, 13230.0f, 1, kRate44k1);
   EXPECT_EQ(analyser.GetTailLength(), 79380 + 1024);
   analyser.SetPeakDecay(1.0f / 1024); // 120 dB in 122880 samples
   EXPECT_EQ(analyser.GetTailLength(), 122880 + 1024);
@@ -308,21 +309,21 @@ TEST(FFTAnalyser, TailLength) {
 
 TEST(FFTAnalyser, FrameCountChangeKeepsTheCurvesAndSizeChangeRestarts) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+  CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
   analyser.ComputeSpectrumCurve();
   FeedSilence(analyser, 512);
   analyser.ComputeSpectrumCurve();
   ASSERT_NEAR(Peak(analyser, 10), OnBinLevel(512), 1e-3);
   const float average = Average(analyser, 10);
 
-  analyser.Setup(512, 0.0f, 0.0f, 3, kRate);
+  analyser.Setup(512, 0.0f, 0.0f, 3, kRate44k1);
   EXPECT_EQ(analyser.GetFrameCount(), 3);
   EXPECT_NEAR(Peak(analyser, 10), OnBinLevel(512), 1e-3);
   EXPECT_EQ(Average(analyser, 10), average);
 
   // Twice the size at twice the rate keeps the bins; the peak comes down to
   // the instant curve, which ended in silence.
-  analyser.Setup(1024, 0.0f, 0.0f, 3, 2 * kRate);
+  analyser.Setup(1024, 0.0f, 0.0f, 3, 2 * kRate44k1);
   ASSERT_EQ(analyser.GetBinsCount(), 256);
   for (int k = 0; k < analyser.GetBinsCount(); ++k)
     ASSERT_EQ(Peak(analyser, k), Instant(analyser, k)) << "bin " << k;
@@ -341,11 +342,11 @@ TEST(FFTAnalyser, BinsAboveHalfTheTransformStayAtTheFloor) {
 
 TEST(FFTAnalyser, SamplesThatAreNotFiniteDoNotStickInTheSmoothing) {
   CFFTAnalyzer analyser;
-  analyser.Setup(512, 0.0f, 5120.0f, 1, kRate);
+  analyser.Setup(512, 0.0f, 5120.0f, 1, kRate44k1);
   for (float bad : {std::nanf(""), std::numeric_limits<float>::infinity()}) {
     analyser.AnalyzeSample(bad);
     FeedSilence(analyser, 511);
-    CSine(10 * kRate / 512, 1.0).Feed(analyser, 512);
+    CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);
     analyser.ComputeSpectrumCurve();
     EXPECT_NEAR(Instant(analyser, 10), OnBinLevel(512), 1e-3) << bad;
   }
@@ -370,7 +371,7 @@ TEST(FFTAnalyser, BlocksOfAnyLengthGiveTheSpectraOfSampleBySampleFeeding) {
   for (size_t i = 0; i < signal.size(); ++i)
     signal[i] = static_cast<float>(std::sin(0.05 * static_cast<double>(i)) + 0.1 * std::sin(1.3 * static_cast<double>(i)));
   const auto spectra = [&signal](int block) {
-    CFFTAnalyzer analyser = MakeAnalyser(256, 3, kRate, 500.0f);
+    CFFTAnalyzer analyser = MakeAnalyser(256, 3, kRate44k1, 500.0f);
     // Some samples first, so that the history no longer starts at its
     // beginning when the frames restart.
     for (int i = 0; i < 100; ++i)
@@ -402,15 +403,15 @@ TEST(FFTAnalyser, BlocksOfAnyLengthGiveTheSpectraOfSampleBySampleFeeding) {
 
 TEST(FFTAnalyser, InvalidSetupsAreRefused) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
-  analyser.Setup(500, 0.0f, 0.0f, 1, kRate);
-  analyser.Setup(2, 0.0f, 0.0f, 1, kRate);
+  analyser.Setup(500, 0.0f, 0.0f, 1, kRate44k1);
+  analyser.Setup(2, 0.0f, 0.0f, 1, kRate44k1);
   analyser.Setup(512, 0.0f, 0.0f, 1, 0.0);
   analyser.Setup(512, 0.0f, 0.0f, 1, -44100.0);
   analyser.Setup(512, 0.0f, 0.0f, 1, std::nan(""));
   analyser.Setup(16384, 0.0f, 0.0f, 1, 1.0); // hundreds of millions of bins
   EXPECT_EQ(analyser.GetFFTSize(), 512);
   EXPECT_EQ(analyser.GetBinsCount(), 256);
-  analyser.Setup(512, 0.0f, 0.0f, 0, kRate);
+  analyser.Setup(512, 0.0f, 0.0f, 0, kRate44k1);
   EXPECT_EQ(analyser.GetFrameCount(), 1) << "no frame counts as one";
 }
 
@@ -418,7 +419,7 @@ TEST(FFTAnalyser, CopyCarriesTheStateAndRunsOnItsOwn) {
   // Two frames, the second starting at sample 256; the copy is made when the
   // second is half full.
   CFFTAnalyzer analyser = MakeAnalyser(512, 2);
-  CSine sine(10 * kRate / 512, 1.0);
+  CSine sine(10 * kRate44k1 / 512, 1.0);
   sine.Feed(analyser, 512);
   CFFTAnalyzer copy(analyser);
   sine.Feed(analyser, 256);
@@ -438,7 +439,7 @@ TEST(FFTAnalyser, FrameCountForSpeed) {
     int frames;
   };
   for (const Case c :
-       {Case{512, 100.0f, kRate, 1}, Case{16384, 100.0f, kRate, 4}, Case{512, 200.0f, kRate, 1},
-        Case{16384, 200.0f, kRate, 7}, Case{16384, 0.0f, kRate, 1}, Case{2048, 200.0f, 8000.0, 5}})
+       {Case{512, 100.0f, kRate44k1, 1}, Case{16384, 100.0f, kRate44k1, 4}, Case{512, 200.0f, kRate44k1, 1},
+        Case{16384, 200.0f, kRate44k1, 7}, Case{16384, 0.0f, kRate44k1, 1}, Case{2048, 200.0f, 8000.0, 5}})
     EXPECT_EQ(FrameCountForSpeed(c.fftSize, c.speed, c.rate), c.frames) << c.fftSize << " at " << c.speed;
 }

@@ -30,11 +30,10 @@ public:
   using CAggregateFilter::AddOutputParam;
 };
 
-void SetParams(IFilter& filter, const std::vector<float>& values) {
-  filter.SetParams(CParamsValues(static_cast<int>(values.size()), values.data()));
-}
+using OrrinTest::SetParams;
 
-void Prepare(IFilter& filter, double sampleRate = 44100.0) {
+// Setup keeping the parameters as they are.
+void SetUpFilter(IFilter& filter, double sampleRate = 44100.0) {
   bool reset = false;
   filter.Setup(sampleRate, reset);
 }
@@ -47,7 +46,7 @@ TEST(AggregateFilterTest, EmptyAggregateDoesNothing) {
   chain.AddAllInputParams();
   chain.AddOutputCurve(0);
   EXPECT_EQ(chain.AddAnalysisSwitch(), -1);
-  Prepare(chain);
+  SetUpFilter(chain);
   SetParams(chain, {});
   chain.UpdateOutputs();
   chain.FreeBuffers();
@@ -121,7 +120,7 @@ TEST(AggregateFilterTest, AnalysisSwitchBypassesBelowOneHalf) {
   delete[] text;
 
   // Without a sample rate the switch acts at once.
-  Prepare(chain, 0.0);
+  SetUpFilter(chain, 0.0);
   CTestChannels in(1, 4, 0.25f), out(1, 4);
   SetParams(chain, {9.0f, 0.49f});
   EXPECT_EQ(probe.params, (std::vector<float>{9.0f}));
@@ -139,7 +138,7 @@ TEST(AggregateFilterTest, AnalysisSwitchFadesWithTheSampleRate) {
   CTestChain chain;
   chain.AddFilter(probe);
   chain.AddAnalysisSwitch();
-  Prepare(chain, 44100.0);
+  SetUpFilter(chain, 44100.0);
   EXPECT_FLOAT_EQ(chain.GetItem(0).bypassManager->GetStep(), static_cast<float>(1.0 / 441.0));
   SetParams(chain, {0.0f});
   EXPECT_TRUE(chain.GetItem(0).bypassManager->IsFading());
@@ -234,7 +233,7 @@ TEST(AggregateFilterTest, CopyWorksOnClonesOfTheSubFilters) {
   chain.AddInputParam(1);
   chain.AddAnalysisSwitch();
   chain.AddAllOutputCurves();
-  Prepare(chain, 0.0);
+  SetUpFilter(chain, 0.0);
 
   const std::unique_ptr<IFilter> copy(chain.Clone());
   // Descriptions of the copy are its own or its clone's.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <numbers>
 
 #include "core/MemDataObject.h"
 #include "core/ObjectFactory.h"
@@ -18,7 +19,6 @@ using namespace Orrin::Audio::DSP::Algorithm;
 using Orrin::Math::IFunction;
 using Orrin::Serialization::CMemDataObject;
 
-constexpr double kPi = 3.14159265358979323846;
 
 // A biquad that is far from flat: a resonance near 0.1 of the sample rate.
 CBiquadCoefficients Resonance() { return {0.2, 0.3, 0.1, 1.2, -0.8}; }
@@ -30,7 +30,7 @@ std::complex<double> Response(const CBiquadCoefficients& c, double w) {
 }
 
 // The phase lag of H in turns.
-double LagTurns(std::complex<double> h) { return -std::arg(h) / (2.0 * kPi); }
+double LagTurns(std::complex<double> h) { return -std::arg(h) / (2.0 * std::numbers::pi); }
 
 // How far apart two phases in turns are, whole turns ignored.
 double TurnsApart(double a, double b) {
@@ -46,7 +46,7 @@ TEST(BiquadResponseTest, GainAndPhaseFollowTheDifferenceEquation) {
   gain.SetInvSampleRate(1.0 / 48000.0);
   phase.SetInvSampleRate(1.0 / 48000.0);
   for (const float frequency : {0.0f, 20.0f, 1000.0f, 4800.0f, 12000.0f, 23999.0f}) {
-    const double w = 2.0 * kPi * frequency / 48000.0;
+    const double w = 2.0 * std::numbers::pi * frequency / 48000.0;
     const std::complex<double> h = Response(Resonance(), w);
     EXPECT_NEAR(gain.GetValue(frequency), std::abs(h), 1e-4 * std::abs(h)) << frequency;
     // The phase lag is given up to a whole turn.
@@ -107,7 +107,7 @@ TEST(FirstOrderResponseTest, GainAndPhaseFollowTheDifferenceEquation) {
   gain.SetInvSampleRate(1.0 / 44100.0);
   phase.SetInvSampleRate(1.0 / 44100.0);
   for (const float frequency : {0.0f, 100.0f, 3000.0f, 15000.0f}) {
-    const double w = 2.0 * kPi * frequency / 44100.0;
+    const double w = 2.0 * std::numbers::pi * frequency / 44100.0;
     const std::complex<double> h = Response({0.1, 0.1, 0.0, 0.8, 0.0}, w);
     EXPECT_NEAR(gain.GetValue(frequency), std::abs(h), 1e-5 * std::abs(h)) << frequency;
     EXPECT_LT(TurnsApart(phase.GetValue(frequency), LagTurns(h)), 1e-5) << frequency;

@@ -42,13 +42,7 @@ private:
   CMixerChannelRamp m_ramp;
 };
 
-CDynamicParamsVariations Variations(const std::vector<std::vector<float>>& orders) {
-  CDynamicParamsVariations variations(static_cast<int>(orders.size()), 4);
-  for (size_t o = 0; o < orders.size(); ++o)
-    for (int i = 0; i < 4; ++i)
-      variations.GetOrder(static_cast<int>(o)).SetValue(i, orders[o][static_cast<size_t>(i)]);
-  return variations;
-}
+using OrrinTest::Variations;
 
 TEST(PeakLevelsTest, SizesItsCursors) {
   const CPeakLevels cursors(2, 3, 4);

@@ -21,7 +21,7 @@ using OrrinTest::CRamps;
 using OrrinTest::CTestChannels;
 using OrrinTest::SteadyStateAllocations;
 
-constexpr int kBlock = 256;
+constexpr int kPeripheryBlock = 256;
 
 TEST(PeripheryRealTimeTest, BiquadsAndGainAllocateNothing) {
   Filters::CPeakFilter peak;
@@ -103,14 +103,14 @@ private:
 TEST(PeripheryRealTimeTest, MixerChannelLoopAllocatesNothing) {
   CPeakLevels cursors(2, 2, 0);
   CMixerChannel channel;
-  CTestChannels in(2, kBlock, 0.25f), out(2, kBlock);
+  CTestChannels in(2, kPeripheryBlock, 0.25f), out(2, kPeripheryBlock);
   CRamps ramps(4);
   CCountAllocations counting;
   for (int block = 0; block < 8; ++block) {
     CProcessData data;
     data.inputs = &in.Streams();
     data.outputs = &out.Streams();
-    data.samplesCount = kBlock;
+    data.samplesCount = kPeripheryBlock;
     data.variations = ramps.Next(block);
     ProcessFrameStreams(cursors, channel, data);
   }

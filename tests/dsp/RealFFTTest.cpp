@@ -19,7 +19,6 @@ using Orrin::Audio::DSP::Algorithm::TFFT;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 
 // The sums of the result layout, evaluated directly in extended precision:
 // entry 0 R(0), entry 1 R(n/2), entries 2k and 2k+1 R(k) and I(k).
@@ -27,8 +26,8 @@ std::vector<double> DirectSums(const std::vector<double>& x) {
   const int n = static_cast<int>(x.size());
   std::vector<long double> cosines(x.size()), sines(x.size());
   for (int j = 0; j < n; ++j) {
-    cosines[j] = std::cos(2.0L * static_cast<long double>(kPi) * j / n);
-    sines[j] = std::sin(2.0L * static_cast<long double>(kPi) * j / n);
+    cosines[j] = std::cos(2.0L * static_cast<long double>(std::numbers::pi) * j / n);
+    sines[j] = std::sin(2.0L * static_cast<long double>(std::numbers::pi) * j / n);
   }
   std::vector<double> result(x.size());
   for (int k = 0; k <= n / 2; ++k) {
@@ -133,8 +132,8 @@ TEST(RealFFT, CosineAndSineOnABinLandOnTheirEntries) {
     const double amplitude = 0.75;
     std::vector<double> cosine(static_cast<size_t>(c.n)), sine(static_cast<size_t>(c.n));
     for (int j = 0; j < c.n; ++j) {
-      cosine[j] = amplitude * std::cos(2.0 * kPi * j * c.k / c.n);
-      sine[j] = amplitude * std::sin(2.0 * kPi * j * c.k / c.n);
+      cosine[j] = amplitude * std::cos(2.0 * std::numbers::pi * j * c.k / c.n);
+      sine[j] = amplitude * std::sin(2.0 * std::numbers::pi * j * c.k / c.n);
     }
     const std::vector<double> cosineSpectrum = Transform(cosine);
     const std::vector<double> sineSpectrum = Transform(sine);
@@ -260,8 +259,8 @@ TEST(RealFFT, EveryCodeMatchesTheDirectSumsOfLargeSizesAtSampledEntries) {
       entries.push_back(entry(random));
     std::vector<long double> cosines(block.size()), sines(block.size());
     for (int j = 0; j < n; ++j) {
-      cosines[j] = std::cos(2.0L * static_cast<long double>(kPi) * j / n);
-      sines[j] = std::sin(2.0L * static_cast<long double>(kPi) * j / n);
+      cosines[j] = std::cos(2.0L * static_cast<long double>(std::numbers::pi) * j / n);
+      sines[j] = std::sin(2.0L * static_cast<long double>(std::numbers::pi) * j / n);
     }
     // Each entry's sum in extended precision, against a bound of log2(n)
     // roundings of the largest possible entry.
@@ -300,7 +299,7 @@ TEST(RealFFT, WindowedRingGivesTheBitsOfTheWindowedBlock) {
     ring[static_cast<size_t>(n) - 1] = -7.5e-20f;
     std::vector<double> window(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
-      window[j] = 0.5 - 0.5 * std::cos(j * 2.0 * kPi / std::max(n - 1, 1));
+      window[j] = 0.5 - 0.5 * std::cos(j * 2.0 * std::numbers::pi / std::max(n - 1, 1));
     std::vector<int> starts = {0, 1, 3, 4, 5, n / 2 + 3, n - 4, n - 3, n - 1};
     starts.push_back(std::uniform_int_distribution<int>(0, n - 1)(random));
     for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {

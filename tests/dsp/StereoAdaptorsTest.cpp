@@ -25,9 +25,7 @@ std::vector<std::string> Names(const IConstParamsInfo& infos) {
   return names;
 }
 
-void SetParams(IFilter& filter, const std::vector<float>& values) {
-  filter.SetParams(CParamsValues(static_cast<int>(values.size()), values.data()));
-}
+using OrrinTest::SetParams;
 
 TEST(MonoToStereoInfoTest, DoublesTheChosenRange) {
   const CProbeFilter mono(1, 1, {"a", "b", "c", "d"});

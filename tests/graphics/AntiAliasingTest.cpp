@@ -25,8 +25,6 @@ using TPixels = std::map<std::pair<int, int>, std::uint32_t>;
 
 using F = C2DFloatPoint;
 
-const CRGBColor kWhite(255, 255, 255);
-
 // White blended into black with weight w on 32 bits: the channels go to
 // (255 x w) >> 8 and the alpha byte becomes w.
 std::uint32_t WhiteOverBlack(int w) {

@@ -21,8 +21,6 @@ namespace Gdi = Orrin::Platform;
 
 using P = C2DPoint;
 
-const CRGBColor kWhite(255, 255, 255);
-
 TEST(DIBSurfaces, CreateDrawSurfaceMakesTheSurfaceOfTheDepth) {
   for (int bits : {8, 16, 24, 32}) {
     CDIBBitmap bitmap(bits, {4, 4});

@@ -19,6 +19,8 @@
 
 namespace OrrinTest {
 
+inline const Orrin::Graphics::CRGBColor kWhite(255, 255, 255);
+
 // Text pictures of 32-bit bitmaps: untouched pixels and opaque colours.
 inline const TLegend kColorLegend = {{'.', 0x00000000}, {'#', 0xFFFFFFFF}, {'R', 0xFFFF0000},
                                      {'G', 0xFF00FF00}, {'B', 0xFF0000FF}, {'K', 0xFF000000}};

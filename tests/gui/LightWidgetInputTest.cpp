@@ -15,9 +15,6 @@
 namespace OrrinTest {
 namespace {
 
-const G::CRGBColor kRed(255, 0, 0);
-const G::CRGBColor kBlue(0, 0, 255);
-
 // The log without the root's entries.
 Strings WithoutRoot(const Strings& log) {
   Strings kept;

@@ -16,17 +16,6 @@
 namespace OrrinTest {
 namespace {
 
-const G::CRGBColor kRed(255, 0, 0);
-const G::CRGBColor kGreen(0, 200, 0);
-const G::CRGBColor kBlue(0, 0, 255);
-const G::CRGBColor kYellow(255, 255, 0);
-
-SPicture ToPicture(const P::SWindowImage& image) {
-  SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
-  return picture;
-}
-
 // Draws a widget's subtree (without host) into a new 32-bit bitmap over black.
 SPicture DrawAlone(CLightWidget& widget, const C2DSize& size, const G::ISimple2DRegion* region = nullptr) {
   G::CDIBBitmap bitmap(32, size);

@@ -15,8 +15,6 @@ namespace {
 using namespace Orrin::Layout;
 namespace A = Orrin::Core::Align;
 
-const G::CRGBColor kRed(255, 0, 0);
-
 CLayoutOptions TopLeft() {
   CLayoutOptions options;
   options.SetHAlign(A::kHAlignLeft);

@@ -12,22 +12,15 @@ namespace OrrinTest {
 namespace {
 
 const G::CRGBColor kGrey(128, 128, 128);
-const G::CRGBColor kBlue(40, 60, 200);
-const G::CRGBColor kRed(220, 30, 30);
+const G::CRGBColor kSteelBlue(40, 60, 200);
+const G::CRGBColor kCrimson(220, 30, 30);
 const G::CRGBColor kMagenta(200, 0, 200);
-const G::CRGBColor kYellow(240, 220, 0);
-const G::CRGBColor kGreen(0, 200, 0);
+const G::CRGBColor kGold(240, 220, 0);
 const G::CRGBColor kWhite(255, 255, 255);
 
 C2DPoint Plus(C2DPoint a, const C2DPoint& b) {
   a += b;
   return a;
-}
-
-SPicture ToPicture(const P::SWindowImage& image) {
-  SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
-  return picture;
 }
 
 // A drawing that outlines its area in green and leaves the rest alone.
@@ -56,13 +49,13 @@ protected:
   }
 
   void BuildScene() {
-    m_p = MakeWidget(kBlue, Host(), C2DRectangle(10, 10, 120, 100));
-    m_a = MakeWidget(kRed, *m_p, C2DRectangle(10, 10, 40, 40));
+    m_p = MakeWidget(kSteelBlue, Host(), C2DRectangle(10, 10, 120, 100));
+    m_a = MakeWidget(kCrimson, *m_p, C2DRectangle(10, 10, 40, 40));
     m_a1 = MakeWidget(kMagenta, *m_a, C2DRectangle(20, 20, 10, 10));
     m_t = std::make_unique<CTestWidget>();
     m_t->graphics = &m_outline;
     ASSERT_TRUE(CreateAt(*m_t, *m_p, C2DRectangle(30, 30, 50, 40)));
-    m_b = MakeWidget(kYellow, *m_p, C2DRectangle(60, 50, 40, 40));
+    m_b = MakeWidget(kGold, *m_p, C2DRectangle(60, 50, 40, 40));
     P::PumpUntilIdle();
   }
 
@@ -138,9 +131,9 @@ TEST_F(CWidgetPainting, ATransparentWidgetInATransparentParentShowsBothParents) 
   }
   const SPicture picture = CaptureBitmap(bitmap.GetHandle());
   EXPECT_EQ(picture.At(0, 0), Argb(kWhite));   // Q's outline
-  EXPECT_EQ(picture.At(2, 2), Argb(kBlue));    // P through Q
+  EXPECT_EQ(picture.At(2, 2), Argb(kSteelBlue));    // P through Q
   EXPECT_EQ(picture.At(5, 5), Argb(kGreen));   // U's outline
-  EXPECT_EQ(picture.At(15, 15), Argb(kBlue));  // P through U and Q
+  EXPECT_EQ(picture.At(15, 15), Argb(kSteelBlue));  // P through U and Q
 }
 
 TEST_F(CWidgetPainting, PaintingWithParentsLeavesOutTheSiblingsAbove) {
@@ -154,9 +147,9 @@ TEST_F(CWidgetPainting, PaintingWithParentsLeavesOutTheSiblingsAbove) {
   const SPicture picture = CaptureBitmap(bitmap.GetHandle());
   SaveToLook("widget_paint_with_parents", picture);
   EXPECT_EQ(picture.At(5, 5), Argb(kMagenta));  // A's child, at P (35, 35)
-  EXPECT_EQ(picture.At(15, 15), Argb(kRed));    // A itself
-  EXPECT_EQ(picture.At(35, 25), Argb(kBlue));   // under B, which lies above T: the parent
-  EXPECT_EQ(picture.At(45, 10), Argb(kBlue));
+  EXPECT_EQ(picture.At(15, 15), Argb(kCrimson));    // A itself
+  EXPECT_EQ(picture.At(35, 25), Argb(kSteelBlue));   // under B, which lies above T: the parent
+  EXPECT_EQ(picture.At(45, 10), Argb(kSteelBlue));
   EXPECT_EQ(picture.At(0, 39), Argb(kGreen));   // T's own outline on top
   EXPECT_EQ(picture.At(49, 0), Argb(kGreen));
 }
@@ -231,7 +224,7 @@ TEST_F(CWidgetPainting, ResizingAnOffscreenWidgetMakesItAllDirtyAndReplacesTheBu
   m_b->SetOffscreenType(CWidget::kNoOffscreen);
   EXPECT_EQ(m_b->GetDIBOffscreen(), nullptr);
   m_b->InvalidateAll();
-  EXPECT_EQ(Capture(m_b->GetHandle()).At(29, 19), Argb(kYellow));
+  EXPECT_EQ(Capture(m_b->GetHandle()).At(29, 19), Argb(kGold));
 }
 
 TEST_F(CWidgetPainting, PaintsLeaveNoRegionsOrDeviceContextsBehind) {
@@ -295,8 +288,8 @@ protected:
 TEST_F(CWidgetDrawing, AnOpaqueWidgetPrintsItselfIntoASurface) {
   BuildScene();
   const SPicture picture = PrintIntoWhite(*m_b);
-  EXPECT_EQ(picture.At(0, 0), Argb(kYellow));
-  EXPECT_EQ(picture.At(39, 39), Argb(kYellow));
+  EXPECT_EQ(picture.At(0, 0), Argb(kGold));
+  EXPECT_EQ(picture.At(39, 39), Argb(kGold));
 }
 
 TEST_F(CWidgetDrawing, AHiddenWidgetDrawsNothing) {
@@ -310,7 +303,7 @@ TEST_F(CWidgetDrawing, ATranslucentWidgetBlendsThroughACachedBitmap) {
   BuildScene();
   auto& drawer = static_cast<CWidgetDrawer&>(m_b->GetDrawer());
   m_b->SetOpacity(0.999f);
-  EXPECT_EQ(PrintIntoWhite(*m_b).At(5, 5), Argb(kYellow)); // alpha 255: drawn directly
+  EXPECT_EQ(PrintIntoWhite(*m_b).At(5, 5), Argb(kGold)); // alpha 255: drawn directly
   EXPECT_EQ(drawer.GetCachedBitmap(), nullptr);
   m_b->SetOpacity(0.5f);
   const std::uint32_t pixel = PrintIntoWhite(*m_b).At(5, 5);

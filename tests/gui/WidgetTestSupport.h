@@ -65,6 +65,12 @@ public:
   }
 };
 
+// Colours the widget tests paint with.
+const G::CRGBColor kRed(255, 0, 0);
+const G::CRGBColor kGreen(0, 200, 0);
+const G::CRGBColor kBlue(0, 0, 255);
+const G::CRGBColor kYellow(255, 255, 0);
+
 inline std::uint32_t Argb(const G::CRGBColor& c) {
   return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | std::uint32_t(c.b);
 }
@@ -101,14 +107,19 @@ protected:
   P::HWND m_host = nullptr;
 };
 
+// A captured window image as a picture.
+inline SPicture ToPicture(const P::SWindowImage& image) {
+  SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  return picture;
+}
+
 // What a window shows once every pending message was handled.
 inline SPicture PictureOf(P::HWND window) {
   P::PumpUntilIdle();
   P::SWindowImage image;
   P::CaptureWindow(window, image);
-  SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
-  return picture;
+  return ToPicture(image);
 }
 
 // A native window's rectangle in the client coordinates of another window

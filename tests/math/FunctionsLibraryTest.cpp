@@ -6,13 +6,14 @@
 #include <vector>
 
 #include "math/LibraryFunctions.h"
+#include "support/FloatValues.h"
 
 using namespace Orrin::Math;
 namespace FL = Orrin::Math::FunctionsLibrary;
 
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using OrrinTest::kNaN;
 constexpr float Inf = std::numeric_limits<float>::infinity();
 
 // Equal as floats, with NaN equal to NaN and the sign of zero ignored; a
@@ -47,28 +48,28 @@ TEST(UnaryLibrary, ValuesNaNHandlingAndRounding) {
       {"Square", Fn<&FL::Square>(), -3.0f, 9.0f, 0},
       {"SquareRoot(4)", Fn<&FL::SquareRoot>(), 4.0f, 2.0f, 0},
       {"SquareRoot(-4)", Fn<&FL::SquareRoot>(), -4.0f, 0.0f, 0},
-      {"SquareRoot(NaN)", Fn<&FL::SquareRoot>(), NaN, 0.0f, 0},
+      {"SquareRoot(NaN)", Fn<&FL::SquareRoot>(), kNaN, 0.0f, 0},
       {"Exp(1)", Fn<&FL::Exp>(), 1.0f, 2.7182817f, 1e-6f},
       {"Exp(1000)", Fn<&FL::Exp>(), 1000.0f, Inf, 0},
       {"Log(e)", Fn<&FL::Log>(), 2.7182817f, 1.0f, 1e-6f},
       {"Log(0)", Fn<&FL::Log>(), 0.0f, -Inf, 0},
-      {"Log(-1)", Fn<&FL::Log>(), -1.0f, NaN, 0},
+      {"Log(-1)", Fn<&FL::Log>(), -1.0f, kNaN, 0},
       {"NormLog(1)", Fn<&FL::NormLog>(), 1.0f, 1.0f, 1e-6f},
       {"NormLog1(0)", Fn<&FL::NormLog1>(), 0.0f, 0.0f, 0},
       {"NormLog1(-0.1)", Fn<&FL::NormLog1>(), -0.1f, -Inf, 0},
-      {"NormLog2(-1)", Fn<&FL::NormLog2>(), -1.0f, NaN, 0},
+      {"NormLog2(-1)", Fn<&FL::NormLog2>(), -1.0f, kNaN, 0},
       {"NormExp3(1)", Fn<&FL::NormExp3>(), 1.0f, 1.0f, 1e-6f},
       {"NormExp(0.5)", Fn<&FL::NormExp>(), 0.5f, std::sqrt(2.0f) - 1.0f, 1e-6f},
       {"TodB(1)", Fn<&FL::TodB>(), 1.0f, 0.0f, 0},
       {"TodB(10)", Fn<&FL::TodB>(), 10.0f, 20.0f, 1e-5f},
       {"TodB(0)", Fn<&FL::TodB>(), 0.0f, -Inf, 0},
-      {"TodB(-1)", Fn<&FL::TodB>(), -1.0f, NaN, 0},
+      {"TodB(-1)", Fn<&FL::TodB>(), -1.0f, kNaN, 0},
       {"FromdB(0)", Fn<&FL::FromdB>(), 0.0f, 1.0f, 0},
       {"FromdB(-20)", Fn<&FL::FromdB>(), -20.0f, 0.1f, 1e-7f},
       {"Not(0)", Fn<&FL::Not>(), 0.0f, 1.0f, 0},
       {"Not(-0)", Fn<&FL::Not>(), -0.0f, 1.0f, 0},
       {"Not(0.0001)", Fn<&FL::Not>(), 0.0001f, 0.0f, 0},
-      {"Not(NaN)", Fn<&FL::Not>(), NaN, 0.0f, 0},
+      {"Not(NaN)", Fn<&FL::Not>(), kNaN, 0.0f, 0},
       {"Cos(0)", Fn<&FL::Cos>(), 0.0f, 1.0f, 0},
       {"Sin(pi/2)", Fn<&FL::Sin>(), 1.5707964f, 1.0f, 1e-7f},
       {"Tan(pi/4)", Fn<&FL::Tan>(), 0.7853982f, 1.0f, 1e-6f},
@@ -87,7 +88,7 @@ TEST(UnaryLibrary, ValuesNaNHandlingAndRounding) {
       {"Round(0)", Fn<&FL::Round>(), 0.0f, 0.0f, 0},
       {"Round(2^23 + 1)", Fn<&FL::Round>(), 8388609.0f, 8388609.0f, 0},
       {"Round(1e20)", Fn<&FL::Round>(), 1e20f, 1e20f, 0},
-      {"Round(NaN)", Fn<&FL::Round>(), NaN, NaN, 0},
+      {"Round(NaN)", Fn<&FL::Round>(), kNaN, kNaN, 0},
       {"Abs(-3)", Fn<&FL::Abs>(), -3.0f, 3.0f, 0},
   };
   for (const UnaryCase& c : cases)
@@ -123,38 +124,38 @@ TEST(BinaryLibrary, ValuesNaNHandlingAndTies) {
   const BinaryCase cases[] = {
       {"Average", &FL::Average, 1.0f, 2.0f, 1.5f, 0},
       {"Average(max, max)", &FL::Average, 3e38f, 3e38f, 3e38f, 0},
-      {"Max(1, NaN)", &FL::Max, 1.0f, NaN, 1.0f, 0},
-      {"Max(NaN, 1)", &FL::Max, NaN, 1.0f, NaN, 0},
+      {"Max(1, NaN)", &FL::Max, 1.0f, kNaN, 1.0f, 0},
+      {"Max(NaN, 1)", &FL::Max, kNaN, 1.0f, kNaN, 0},
       {"Max(1, 2)", &FL::Max, 1.0f, 2.0f, 2.0f, 0},
-      {"Min(1, NaN)", &FL::Min, 1.0f, NaN, 1.0f, 0},
-      {"Min(NaN, 1)", &FL::Min, NaN, 1.0f, NaN, 0},
+      {"Min(1, NaN)", &FL::Min, 1.0f, kNaN, 1.0f, 0},
+      {"Min(NaN, 1)", &FL::Min, kNaN, 1.0f, kNaN, 0},
       {"Min(2, 1)", &FL::Min, 2.0f, 1.0f, 1.0f, 0},
       {"Sum", &FL::Sum, 2.0f, 3.0f, 5.0f, 0},
       {"Difference", &FL::Difference, 2.0f, 3.0f, -1.0f, 0},
       {"Product", &FL::Product, 2.0f, 3.0f, 6.0f, 0},
       {"Power(2, 10)", &FL::Power, 2.0f, 10.0f, 1024.0f, 0},
-      {"Power(-8, 1/3)", &FL::Power, -8.0f, 1.0f / 3.0f, NaN, 0},
+      {"Power(-8, 1/3)", &FL::Power, -8.0f, 1.0f / 3.0f, kNaN, 0},
       {"Power(0, -1)", &FL::Power, 0.0f, -1.0f, Inf, 0},
       {"Division(1, 0)", &FL::Division, 1.0f, 0.0f, Inf, 0},
-      {"Division(0, 0)", &FL::Division, 0.0f, 0.0f, NaN, 0},
+      {"Division(0, 0)", &FL::Division, 0.0f, 0.0f, kNaN, 0},
       {"Module(3, 4)", &FL::Module, 3.0f, 4.0f, 5.0f, 0},
       {"Module(1e30, 1e30)", &FL::Module, 1e30f, 1e30f, 1.4142135e30f, 1e24f},
       {"Distance(-1, 2)", &FL::Distance, -1.0f, 2.0f, 3.0f, 0},
-      {"Equality(NaN, NaN)", &FL::Equality, NaN, NaN, 0.0f, 0},
+      {"Equality(NaN, NaN)", &FL::Equality, kNaN, kNaN, 0.0f, 0},
       {"Equality(0, -0)", &FL::Equality, 0.0f, -0.0f, 1.0f, 0},
-      {"NotEqual(NaN, NaN)", &FL::NotEqual, NaN, NaN, 1.0f, 0},
+      {"NotEqual(NaN, NaN)", &FL::NotEqual, kNaN, kNaN, 1.0f, 0},
       {"NotEqual(1, 1)", &FL::NotEqual, 1.0f, 1.0f, 0.0f, 0},
       {"LowerThan(1, 2)", &FL::LowerThan, 1.0f, 2.0f, 1.0f, 0},
-      {"LowerThan(NaN, 2)", &FL::LowerThan, NaN, 2.0f, 0.0f, 0},
+      {"LowerThan(NaN, 2)", &FL::LowerThan, kNaN, 2.0f, 0.0f, 0},
       {"LowerThanEqual(2, 2)", &FL::LowerThanEqual, 2.0f, 2.0f, 1.0f, 0},
-      {"LowerThanEqual(2, NaN)", &FL::LowerThanEqual, 2.0f, NaN, 0.0f, 0},
+      {"LowerThanEqual(2, NaN)", &FL::LowerThanEqual, 2.0f, kNaN, 0.0f, 0},
       {"GreaterThan(3, 2)", &FL::GreaterThan, 3.0f, 2.0f, 1.0f, 0},
       {"GreaterThan(2, 2)", &FL::GreaterThan, 2.0f, 2.0f, 0.0f, 0},
       {"GreaterThanEqual(2, 2)", &FL::GreaterThanEqual, 2.0f, 2.0f, 1.0f, 0},
-      {"GreaterThanEqual(NaN, NaN)", &FL::GreaterThanEqual, NaN, NaN, 0.0f, 0},
-      {"And(NaN, 1)", &FL::And, NaN, 1.0f, 1.0f, 0},
-      {"And(0, NaN)", &FL::And, 0.0f, NaN, 0.0f, 0},
-      {"Or(0, NaN)", &FL::Or, 0.0f, NaN, 1.0f, 0},
+      {"GreaterThanEqual(NaN, NaN)", &FL::GreaterThanEqual, kNaN, kNaN, 0.0f, 0},
+      {"And(NaN, 1)", &FL::And, kNaN, 1.0f, 1.0f, 0},
+      {"And(0, NaN)", &FL::And, 0.0f, kNaN, 0.0f, 0},
+      {"Or(0, NaN)", &FL::Or, 0.0f, kNaN, 1.0f, 0},
       {"Or(0, -0)", &FL::Or, 0.0f, -0.0f, 0.0f, 0},
       {"X(5, 7)", &FL::X, 5.0f, 7.0f, 5.0f, 0},
       {"Y(5, 7)", &FL::Y, 5.0f, 7.0f, 7.0f, 0},

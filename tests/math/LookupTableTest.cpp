@@ -10,6 +10,7 @@
 #include "StoredForms.h"
 #include "math/FunctionsLibrary.h"
 #include "math/LUTFunctions.h"
+#include "support/FloatValues.h"
 
 using namespace Orrin::Core;
 using namespace Orrin::Math;
@@ -24,7 +25,7 @@ using OrrinTest::CWriteWith;
 
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using OrrinTest::kNaN;
 
 template <class Table>
 Table MakeTable(std::vector<float> samples, float min, float max) {
@@ -46,7 +47,7 @@ TYPED_TEST(AnyLookupTable, ArgumentsOutsideTheRangeAndNaNReadTheEndSamples) {
   EXPECT_EQ(5.0f, table.GetValue(10.0f));
   EXPECT_EQ(9.0f, table.GetValue(13.0f));
   EXPECT_EQ(9.0f, table.GetValue(1e30f));
-  EXPECT_EQ(5.0f, table.GetValue(NaN));
+  EXPECT_EQ(5.0f, table.GetValue(kNaN));
 }
 
 TYPED_TEST(AnyLookupTable, EqualBoundsReadSampleZeroEverywhere) {
@@ -61,7 +62,7 @@ TYPED_TEST(AnyLookupTable, AnEmptyTableEvaluatesToZero) {
   EXPECT_EQ(0.0f, table.GetValue(0.5f));
   table.SetMin(-1);
   table.SetMax(1);
-  for (float x : {-2.0f, -0.5f, 0.0f, 1.0f, NaN})
+  for (float x : {-2.0f, -0.5f, 0.0f, 1.0f, kNaN})
     EXPECT_EQ(0.0f, table.GetValue(x));
 
   // Emptying a filled table leaves nothing of its samples behind.
@@ -157,7 +158,7 @@ TEST(LookupTable, BadStoredTablesFailToLoad) {
       {"negative count", 2, -2, 0, true, false},
       {"absurd count", 2, 1 << 30, 8, true, false},
       {"infinite min", std::numeric_limits<float>::infinity(), 2, 8, false, true},
-      {"NaN min", NaN, 2, 8, false, true},
+      {"NaN min", kNaN, 2, 8, false, true},
   };
   for (const BadTableCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -189,7 +190,7 @@ TYPED_TEST(AnyLookupTable, ExtremeRangesKeepEveryPositionOnTheTable) {
     SCOPED_TRACE(testing::Message() << min << " to " << max);
     const auto table = MakeTable<TypeParam>({5, 7, 6, 9}, min, max);
     const float inf = std::numeric_limits<float>::infinity();
-    for (float x : {min, max, 0.0f, min / 2 + max / 2, NaN, inf, -inf, 1e-45f}) {
+    for (float x : {min, max, 0.0f, min / 2 + max / 2, kNaN, inf, -inf, 1e-45f}) {
       const float position = table.GetPosition(x);
       EXPECT_GE(position, 0.0f);
       EXPECT_LE(position, 3.0f);

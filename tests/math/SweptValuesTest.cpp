@@ -13,13 +13,14 @@
 #include "math/StartupRegistration.h"
 #include "math/SweptCurvesFunction.h"
 #include "math/SweptValues.h"
+#include "support/FloatValues.h"
 
 using namespace Orrin::Math;
 using Orrin::Serialization::CMemDataObject;
 
 namespace {
 
-constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+using OrrinTest::kNaN;
 
 // The swept classes and the curves they hold are read back through the
 // process registry.
@@ -82,7 +83,7 @@ TEST(SweptValues, InterpolatesBetweenThePointsAroundTheOffset) {
   const struct {
     float t, value;
   } cases[] = {{5.0f, 30.0f},  {0.0f, 30.0f}, {-0.25f, 27.5f}, {-0.5f, 25.0f}, {-1.0f, 20.0f},
-               {-1.5f, 15.0f}, {-2.0f, 7.0f}, {-2.5f, 7.0f},   {-1e30f, 7.0f}, {NaN, 7.0f}};
+               {-1.5f, 15.0f}, {-2.0f, 7.0f}, {-2.5f, 7.0f},   {-1e30f, 7.0f}, {kNaN, 7.0f}};
   for (const auto& c : cases)
     EXPECT_FLOAT_EQ(values.GetValue(c.t), c.value) << "t = " << c.t;
 }
@@ -91,7 +92,7 @@ TEST(SweptValues, RefusesPointsThatDoNotComeAfterTheNewest) {
   CSweptValues values = ThreePoints();
   EXPECT_FALSE(values.AddValue(3.0f, 99.0f));
   EXPECT_FALSE(values.AddValue(2.5f, 99.0f));
-  EXPECT_FALSE(values.AddValue(NaN, 99.0f));
+  EXPECT_FALSE(values.AddValue(kNaN, 99.0f));
   EXPECT_EQ(values.GetPointsCount(), 3);
   EXPECT_EQ(values.GetValue(0.0f), 30.0f);
   EXPECT_TRUE(values.AddValue(3.5f, 40.0f));
@@ -101,7 +102,7 @@ TEST(SweptValues, RefusesPointsThatDoNotComeAfterTheNewest) {
 // A stamp that is no finite number would leave no stamp that could follow it,
 // so it is refused even as the first point.
 TEST(SweptValues, RefusesATimeThatIsNoFiniteNumberEvenAsTheFirstPoint) {
-  for (float time : {NaN, INFINITY, -INFINITY}) {
+  for (float time : {kNaN, INFINITY, -INFINITY}) {
     SCOPED_TRACE(time);
     CSweptValues values;
     values.SetCapacity(4);
@@ -344,10 +345,10 @@ TEST_P(SweptStoredTimesTest, LoadsOnlyStampsThatRiseStrictly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredForms, SweptStoredTimesTest,
-                         testing::Values(CStoredTimes{{1.0f, 2.0f, 3.0f, NaN}, true}, // slot 3 holds no point
+                         testing::Values(CStoredTimes{{1.0f, 2.0f, 3.0f, kNaN}, true}, // slot 3 holds no point
                                          CStoredTimes{{1.0f, 5.0f, 3.0f, 0.0f}, false},
                                          CStoredTimes{{1.0f, 3.0f, 3.0f, 0.0f}, false},
-                                         CStoredTimes{{NaN, 2.0f, 3.0f, 0.0f}, false},
+                                         CStoredTimes{{kNaN, 2.0f, 3.0f, 0.0f}, false},
                                          CStoredTimes{{1.0f, 2.0f, INFINITY, 0.0f}, false},
                                          CStoredTimes{{-INFINITY, 2.0f, 3.0f, 0.0f}, false}));
 

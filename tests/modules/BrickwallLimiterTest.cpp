@@ -21,13 +21,13 @@ using OrrinTest::ProcessBlock;
 using OrrinTest::SetParams;
 using OrrinTest::Variations;
 
-constexpr double kRate = 44100.0;
+using OrrinTest::kRate44k1;
 // Full scale, up to the rounding of x / |x| in single precision.
 constexpr float kFullScale = 1.0000002f;
 
 std::unique_ptr<CBrickwallLimiter> Limiter(float release, float knee) {
   auto limiter = std::make_unique<CBrickwallLimiter>();
-  Prepare(*limiter, kRate);
+  Prepare(*limiter, kRate44k1);
   SetParams(*limiter, {release, knee});
   return limiter;
 }
@@ -122,7 +122,7 @@ TEST(BrickwallLimiterTest, GainReadsInDecibels) {
   ProcessBlock(*limiter, {5000.0f});
   limiter->UpdateOutputs();
   EXPECT_EQ(limiter->GetOutputParamsValues().GetValue(0), -60.0f);
-  Prepare(*limiter, kRate);
+  Prepare(*limiter, kRate44k1);
   EXPECT_EQ(limiter->GetLastGain(), 1.0f);
   EXPECT_EQ(limiter->GetEnvelope(), 0.0f);
   EXPECT_EQ(limiter->GetOutputParamsValues().GetValue(0), 0.0f);
@@ -158,7 +158,7 @@ TEST(BrickwallLimiterTest, ParametersRamp) {
   ProcessBlock(*limiter, Noise(100), &ramp);
   EXPECT_NEAR(limiter->GetKneeStart(), std::pow(10.0f, -4.0f * 0.05f), 1e-4f);
   // Release 0.5 s + 100 x 0.001 s.
-  EXPECT_NEAR(limiter->GetTailLength(), 4.0 * 0.6 * kRate, 2.0);
+  EXPECT_NEAR(limiter->GetTailLength(), 4.0 * 0.6 * kRate44k1, 2.0);
   // A ramp below 0 dB stops at t = 1.
   const CDynamicParamsVariations down = Variations({{0.5f, 0.5f}, {0.0f, -0.1f}});
   for (const float sample : ProcessBlock(*limiter, Noise(100), &down))
@@ -182,7 +182,7 @@ TEST(BrickwallLimiterTest, IgnoresParametersBeforeSetupAndShortVectors) {
   SetParams(limiter, {1.0f, 6.0f});
   EXPECT_EQ(limiter.GetKneeStart(), 1.0f);
   EXPECT_EQ(limiter.GetTailLength(), 0);
-  Prepare(limiter, kRate);
+  Prepare(limiter, kRate44k1);
   SetParams(limiter, {1.0f});
   EXPECT_EQ(limiter.GetTailLength(), 88200);
 }

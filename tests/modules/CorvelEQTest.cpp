@@ -28,9 +28,9 @@ using PluginsFilters::CCorvelEQ;
 using PluginsFilters::CStereoCorvelEQ;
 using PluginsFilters::CWideningCorvelEQ;
 
-constexpr double kRate = 44100.0;
+using OrrinTest::kRate44k1;
 
-std::unique_ptr<CCorvelEQ> Equaliser(std::initializer_list<float> values, double rate = kRate) {
+std::unique_ptr<CCorvelEQ> Equaliser(std::initializer_list<float> values, double rate = kRate44k1) {
   auto eq = std::make_unique<CCorvelEQ>();
   Prepare(*eq, rate);
   SetParams(*eq, values);
@@ -40,7 +40,7 @@ std::unique_ptr<CCorvelEQ> Equaliser(std::initializer_list<float> values, double
 
 // The coefficients a member filter of the given type has for the values.
 template <class F>
-Algorithm::CBiquadCoefficients Designed(std::initializer_list<float> values, double rate = kRate) {
+Algorithm::CBiquadCoefficients Designed(std::initializer_list<float> values, double rate = kRate44k1) {
   F filter;
   Prepare(filter, rate);
   SetParams(filter, values);
@@ -56,9 +56,7 @@ void ExpectCoefficients(const Algorithm::CBiquadCoefficients& actual, const Algo
   EXPECT_NEAR(actual.c2, expected.c2, tolerance);
 }
 
-float Curve(IFilter& filter, int curve, float frequency) {
-  return filter.GetOutputCurves().GetValue(curve).GetValue(frequency);
-}
+using OrrinTest::Curve;
 
 TEST(CorvelEQTest, Describes) {
   CCorvelEQ eq;
@@ -190,14 +188,14 @@ TEST(CorvelEQTest, FlatAtZeroGains) {
 TEST(CorvelEQTest, MeasuredGainFollowsTheCurve) {
   for (const auto& [name, values] : kPresets) {
     auto eq = std::make_unique<CCorvelEQ>();
-    Prepare(*eq, kRate);
+    Prepare(*eq, kRate44k1);
     eq->SetParams(CParamsValues(6, values.data()));
     eq->UpdateOutputs();
     for (const double f : {100.0, 1000.0, 8000.0}) {
       const float curve = Curve(*eq, CCorvelEQ::kResponsedBCurve, static_cast<float>(f));
       if (curve < -70.0f)
         continue; // beyond what a float sine measures well
-      EXPECT_NEAR(MeasuredGaindB(*eq, f, kRate), curve, 0.05) << name << " at " << f << " Hz";
+      EXPECT_NEAR(MeasuredGaindB(*eq, f, kRate44k1), curve, 0.05) << name << " at " << f << " Hz";
     }
   }
 }
@@ -291,10 +289,10 @@ TEST(CorvelEQTest, SetupWithoutResetKeepsTheValues) {
       Prepare(eq, 96000.0);
     SetParams(eq, {-6, 1000, 1, 12, 0, 0});
     bool reset = false;
-    eq.Setup(kRate, reset);
+    eq.Setup(kRate44k1, reset);
     ExpectCoefficients(eq.GetLowShelf().GetCoefficients(),
                        Designed<Filters::CLowShelfFilter>({static_cast<float>(1000.0 * std::sqrt(0.5)), 12}));
-    EXPECT_NEAR(MeasuredGaindB(eq, 100.0, kRate), 6.0, 0.3) << setUpBefore;
+    EXPECT_NEAR(MeasuredGaindB(eq, 100.0, kRate44k1), 6.0, 0.3) << setUpBefore;
   }
 }
 
@@ -304,7 +302,7 @@ TEST(CorvelEQTest, RampsAreKeptForTheNextSetup) {
   const auto variations = Variations({{0, 650, 1, 0, 0, 0}, {0.01f, 1, 0, 0.02f, 0, 0}});
   ProcessBlock(*eq, Noise(n), &variations);
   bool reset = false;
-  eq->Setup(kRate, reset);
+  eq->Setup(kRate44k1, reset);
   ExpectCoefficients(eq->GetLowShelf().GetCoefficients(),
                      Designed<Filters::CLowShelfFilter>({static_cast<float>(1050.0 * std::sqrt(0.5)), 8}), 1e-6);
   EXPECT_NEAR(Curve(*eq, CCorvelEQ::kResponsedBCurve, 20000.0f), 4.0f, 0.05f);
@@ -353,7 +351,7 @@ TEST(CorvelEQTest, StereoDescribes) {
 
 TEST(CorvelEQTest, StereoSidesAreIndependent) {
   CStereoCorvelEQ eq;
-  Prepare(eq, kRate);
+  Prepare(eq, kRate44k1);
   SetParams(eq, {0, 650, 1, 6, 0, 0, 0, 650, 1, 0, 0, 0});
   const std::vector<float> input = Noise(2048);
   const auto [left, right] = ProcessStereo(eq, input, input);
@@ -425,7 +423,7 @@ TEST(CorvelEQTest, WideningIsTransparentWhenFlat) {
   std::vector<float> right(left.rbegin(), left.rend());
   for (const float center : {0.0f, 50.0f, -100.0f, 100.0f}) {
     CWideningCorvelEQ eq;
-    Prepare(eq, kRate);
+    Prepare(eq, kRate44k1);
     SetParams(eq, {center, 0, 650, 1, 0, 0, 0, 0, 650, 1, 0, 0, 0});
     EXPECT_FLOAT_EQ(eq.GetCenter(), center * 0.01f);
     const auto [l, r] = ProcessStereo(eq, left, right);
@@ -443,7 +441,7 @@ TEST(CorvelEQTest, MonoAndStereoOnly) {
   };
   for (const CCase& c : {CCase{"Mono Only", 1.0f, -1.0f}, CCase{"Stereo Only", 1.0f, 1.0f}}) {
     CWideningCorvelEQ eq;
-    Prepare(eq, kRate);
+    Prepare(eq, kRate44k1);
     const std::vector<float> values = Preset(eq, c.preset);
     eq.SetParams(CParamsValues(static_cast<int>(values.size()), values.data()));
     const auto [l, r] = ProcessStereo(eq, Constant(4096, c.left), Constant(4096, c.right));

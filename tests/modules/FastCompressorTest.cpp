@@ -20,12 +20,12 @@ using OrrinTest::ProcessBlock;
 using OrrinTest::SetParams;
 using OrrinTest::Variations;
 
-constexpr double kRate = 48000.0;
+using OrrinTest::kRate48k;
 
 // attack and release in seconds, threshold dB, slope, knee dB.
 std::unique_ptr<CFastCompressor> Compressor(std::initializer_list<float> values) {
   auto compressor = std::make_unique<CFastCompressor>();
-  Prepare(*compressor, kRate);
+  Prepare(*compressor, kRate48k);
   SetParams(*compressor, values);
   return compressor;
 }
@@ -147,7 +147,7 @@ TEST(FastCompressorTest, CompressionReadsInDecibels) {
   ProcessBlock(*compressor, {1000.0f});
   compressor->UpdateOutputs();
   EXPECT_EQ(compressor->GetOutputParamsValues().GetValue(0), -60.0f);
-  Prepare(*compressor, kRate);
+  Prepare(*compressor, kRate48k);
   EXPECT_EQ(compressor->GetLastGain(), 1.0f);
   EXPECT_EQ(compressor->GetOutputParamsValues().GetValue(0), 0.0f);
 }
@@ -205,7 +205,7 @@ TEST(FastCompressorTest, CopyAndAssignment) {
 
   CFastCompressor assigned;
   assigned = *compressor;
-  EXPECT_EQ(assigned.GetSampleRate(), kRate);
+  EXPECT_EQ(assigned.GetSampleRate(), kRate48k);
   EXPECT_EQ(assigned.GetSlope(), 1.0f);
   EXPECT_EQ(assigned.GetUpdateShift(), 0);
   EXPECT_EQ(assigned.GetEnvelope(), 0.0f);
@@ -222,7 +222,7 @@ TEST(FastCompressorTest, IgnoresParametersBeforeSetupAndShortVectors) {
   SetParams(compressor, {0, 0, -6, 0.5f, 0});
   EXPECT_EQ(compressor.GetThreshold(), 1.0f);
   EXPECT_EQ(compressor.GetSlope(), 1.0f);
-  Prepare(compressor, kRate);
+  Prepare(compressor, kRate48k);
   EXPECT_EQ(compressor.GetSlope(), 0.0f);
   SetParams(compressor, {0, 0, -6, 0.5f});
   EXPECT_EQ(compressor.GetThreshold(), 1.0f);

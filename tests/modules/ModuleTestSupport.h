@@ -47,6 +47,11 @@ inline double MeasuredAmplitude(const std::vector<float>& signal, int samples) {
   return std::sqrt(2.0 * sum / samples);
 }
 
+// The value of a filter's output curve at a frequency.
+inline float Curve(Orrin::Audio::DSP::IFilter& filter, int curve, float frequency) {
+  return filter.GetOutputCurves().GetValue(curve).GetValue(frequency);
+}
+
 // n values of v.
 inline std::vector<float> Constant(int n, float v) { return std::vector<float>(static_cast<size_t>(n), v); }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ModuleTestSupport.h"
+#include "MultibandTestSupport.h"
 #include "dsp/MakerInfo.h"
 #include "modules/MultibandMixer.h"
 
@@ -19,18 +20,15 @@ using namespace Orrin::Audio::DSP;
 using PluginsFilters::CStereoGaldren;
 using CCore = CStereoGaldren::CCore;
 
-constexpr double kRate = 48000.0;
-constexpr int kBands = CStereoGaldren::kBands;
-constexpr int kBlock = 9;
+using OrrinTest::kRate48k;
+using OrrinTest::kBands;
+using OrrinTest::kBlock;
+using OrrinTest::MakeCore;
 constexpr int kCoreParams = kBlock * kBands;
 // Output curves: three sums, then one per band.
 constexpr int kSums = 3;
 constexpr int kCurves = kSums + kBands;
 constexpr float kFrequencies[] = {20.0f, 50.0f, 200.0f, 632.0f, 2000.0f, 5000.0f, 10000.0f, 20000.0f};
-
-std::unique_ptr<CCore> MakeCore() {
-  return std::make_unique<CCore>(CStereoGaldren::GetCorePrototype());
-}
 
 // The core's defaults with changes: band count, and per band gain (dB),
 // mute and bypass.
@@ -59,16 +57,14 @@ std::vector<float> CoreValues(const CSettings& settings) {
 // A core set up at 48 kHz with the settings, its outputs refreshed.
 std::unique_ptr<CCore> Core(const CSettings& settings) {
   auto core = MakeCore();
-  OrrinTest::Prepare(*core, kRate);
+  OrrinTest::Prepare(*core, kRate48k);
   const std::vector<float> values = CoreValues(settings);
   core->SetParams(CParamsValues(static_cast<int>(values.size()), values.data()));
   core->UpdateOutputs();
   return core;
 }
 
-float Curve(IFilter& filter, int curve, float frequency) {
-  return filter.GetOutputCurves().GetValue(curve).GetValue(frequency);
-}
+using OrrinTest::Curve;
 
 void ClearFlags(IFilter& filter) {
   IDirtyFlags& flags = filter.GetOutputCurvesDirty();
@@ -259,14 +255,14 @@ std::vector<float> ModuleValues(IFilter& module) {
 // channel's gain and spread act on the sum.
 TEST(MultibandMixerTest, ModuleProcessesThroughCoreAndOutputChannel) {
   CStereoGaldren module;
-  OrrinTest::Prepare(module, kRate);
+  OrrinTest::Prepare(module, kRate48k);
   std::vector<float> impulse(16384, 0.0f);
   impulse[0] = 1.0f;
   const std::vector<float> response = OrrinTest::ProcessStereo(module, impulse, impulse).first;
   for (const double f : {20.0, 200.0, 1000.0, 2000.0, 15000.0}) {
     std::complex<double> sum = 0.0;
     for (size_t n = 0; n < response.size(); ++n)
-      sum += static_cast<double>(response[n]) * std::polar(1.0, -2.0 * std::numbers::pi * f / kRate * n);
+      sum += static_cast<double>(response[n]) * std::polar(1.0, -2.0 * std::numbers::pi * f / kRate48k * n);
     EXPECT_NEAR(std::abs(sum), 1.0, 1e-4) << f;
   }
 
@@ -292,7 +288,7 @@ TEST(MultibandMixerTest, ModuleProcessesThroughCoreAndOutputChannel) {
 // channel starts anew.
 TEST(MultibandMixerTest, CloneTakesCoreAndAnalyserButANewOutputChannel) {
   CStereoGaldren module;
-  OrrinTest::Prepare(module, kRate);
+  OrrinTest::Prepare(module, kRate48k);
   std::vector<float> values = ModuleValues(module);
   values[0] = 5.0f;
   values[kCoreParams] = 12.0f;

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "ModuleTestSupport.h"
+#include "MultibandTestSupport.h"
 #include "modules/ModuleSupport.h"
 #include "modules/MultibandMixer.h"
+#include "support/FloatValues.h"
 
 namespace {
 
@@ -23,17 +25,12 @@ using OrrinTest::CTestChannels;
 using PluginsFilters::CStereoGaldren;
 using CCore = CStereoGaldren::CCore;
 
-constexpr double kRate = 48000.0;
-constexpr int kBands = CStereoGaldren::kBands;
-// Parameters per band block: count or order, three switches, the mixer
-// channel's four, the crossover frequency.
-constexpr int kBlock = 9;
+using OrrinTest::kRate48k;
+using OrrinTest::kBands;
+using OrrinTest::kBlock;
+using OrrinTest::MakeCore;
 constexpr int kParams = kBlock * kBands;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-std::unique_ptr<CCore> MakeCore() {
-  return std::make_unique<CCore>(CStereoGaldren::GetCorePrototype());
-}
+using OrrinTest::kNaN;
 
 // The core's parameter vector, starting from the defaults.
 struct CCoreParams {
@@ -58,7 +55,7 @@ struct CCoreParams {
   }
 };
 
-std::unique_ptr<CCore> PreparedCore(const CCoreParams& params, double rate = kRate) {
+std::unique_ptr<CCore> PreparedCore(const CCoreParams& params, double rate = kRate48k) {
   auto core = MakeCore();
   OrrinTest::Prepare(*core, rate);
   params.ApplyTo(*core);
@@ -172,7 +169,7 @@ TEST(MultibandSplitterTest, NeutralBandsSumToUnitMagnitude) {
       for (int k = 0; k < kBands - 1; ++k)
         params.Order(k) = static_cast<float>(order);
       const auto core = PreparedCore(params);
-      ExpectAllPass(*core, kRate);
+      ExpectAllPass(*core, kRate48k);
     }
   }
 }
@@ -185,8 +182,8 @@ TEST(MultibandSplitterTest, ThreeBandsGiveTheTwoAllPasses) {
   const std::vector<float> out = RunLeft(*core, noise);
 
   Algorithm::TButterworthFilter<float> first(4), second(4);
-  first.DesignAllPass(2.0 * std::numbers::pi * 200.0 / kRate);
-  second.DesignAllPass(2.0 * std::numbers::pi * 2000.0 / kRate);
+  first.DesignAllPass(2.0 * std::numbers::pi * 200.0 / kRate48k);
+  second.DesignAllPass(2.0 * std::numbers::pi * 2000.0 / kRate48k);
   for (size_t i = 0; i < noise.size(); ++i)
     ASSERT_NEAR(out[i], second.Process(first.Process(noise[i])), 2e-5) << i;
 }
@@ -206,8 +203,8 @@ TEST(MultibandSplitterTest, BandResponsesMatchTheSoloedBands) {
       RunLeft(*core, OrrinTest::Constant(2048, 0.0f)); // the solo fades in
       const std::vector<float> response = RunLeft(*core, Impulse(32768));
       core->UpdateOutputs();
-      for (const double f : LogFrequencies(kRate))
-        EXPECT_NEAR(Magnitude(response, f, kRate), core->GetBandResponse(band).GetValue(static_cast<float>(f)), 1e-4)
+      for (const double f : LogFrequencies(kRate48k))
+        EXPECT_NEAR(Magnitude(response, f, kRate48k), core->GetBandResponse(band).GetValue(static_cast<float>(f)), 1e-4)
             << f << " Hz";
     }
   }
@@ -322,7 +319,7 @@ TEST(MultibandSplitterTest, OddOrderUsesAFirstOrderSection) {
   EXPECT_NEAR(core->GetBandResponse(1).GetValue(200.0f), 0.5f, 1e-4);
   // 36 dB per octave: two octaves above the crossover, 72 dB down.
   EXPECT_NEAR(20.0 * std::log10(core->GetBandResponse(0).GetValue(800.0f)), -72.0, 0.5);
-  ExpectAllPass(*core, kRate);
+  ExpectAllPass(*core, kRate48k);
 }
 
 // One band: the input goes through band 0's channel alone, without crossover.
@@ -358,7 +355,7 @@ TEST(MultibandSplitterTest, FrequencyRampRedesignsOnOddSamples) {
     const CDynamicParamsVariations ramp = OrrinTest::Variations({params.values, slope});
     RunLeft(*core, OrrinTest::Constant(n, 0.0f), &ramp);
 
-    const float factor = static_cast<float>(2.0 * std::numbers::pi / kRate);
+    const float factor = static_cast<float>(2.0 * std::numbers::pi / kRate48k);
     float angle = start * factor;
     const float angleStep = step * factor;
     for (int s = 0; s < n - n % 2; ++s)
@@ -386,7 +383,7 @@ TEST(MultibandSplitterTest, SumStaysAllPassWhileACrossoverRamps) {
   const std::vector<float> noise = OrrinTest::Noise(n);
   const std::vector<float> out = RunLeft(*core, noise, &ramp);
 
-  const double invRate = 1.0 / kRate;
+  const double invRate = 1.0 / kRate48k;
   const float factor = static_cast<float>(2.0 * std::numbers::pi * invRate);
   Algorithm::TButterworthFilter<float> first(4), second(4);
   first.DesignAllPass(2.0 * std::numbers::pi * 200.0 * invRate);
@@ -447,7 +444,7 @@ TEST(MultibandSplitterTest, OrderIsClamped) {
     EXPECT_EQ(lowPass.GetOrder(), c.order);
     EXPECT_EQ(lowPass.GetUsedSections(), c.order / 2);
     EXPECT_EQ(lowPass.IsOdd(), c.order % 2 == 1);
-    ExpectAllPass(*core, kRate);
+    ExpectAllPass(*core, kRate48k);
   }
 }
 
@@ -462,7 +459,7 @@ TEST(MultibandSplitterTest, CrossoverFrequencyIsClamped) {
     Algorithm::TButterworthFilter<float> expected(4);
     expected.DesignLowPass(2.0 * std::numbers::pi * 0.49);
     EXPECT_DOUBLE_EQ(core->GetBank(0).GetCrossover(1).lowPass.GetSection(1).a2, expected.GetSection(1).a2);
-    ExpectAllPass(*core, kRate);
+    ExpectAllPass(*core, kRate48k);
   }
   for (const float frequency : {-5.0f, 0.0f, kNaN}) {
     SCOPED_TRACE(frequency);
@@ -470,7 +467,7 @@ TEST(MultibandSplitterTest, CrossoverFrequencyIsClamped) {
     params.Frequency(0) = frequency;
     const auto core = PreparedCore(params);
     Algorithm::TButterworthFilter<float> expected(4);
-    expected.DesignLowPass(2.0 * std::numbers::pi / kRate);
+    expected.DesignLowPass(2.0 * std::numbers::pi / kRate48k);
     for (int k = 0; k < 2; ++k) {
       const Algorithm::CCascadeSection& section = core->GetBank(0).GetCrossover(0).lowPass.GetSection(k);
       EXPECT_DOUBLE_EQ(section.a2, expected.GetSection(k).a2);

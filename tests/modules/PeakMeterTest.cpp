@@ -21,13 +21,13 @@ using OrrinTest::ProcessStereo;
 using OrrinTest::SetParams;
 using OrrinTest::Variations;
 
-constexpr double kRate = 48000.0;
+using OrrinTest::kRate48k;
 
 // A meter at 48 kHz with the given attack, hold, release, peak hold (ms),
 // decay (dB/s) and button states.
 std::unique_ptr<CPeakMeter> Meter(int channels, std::initializer_list<float> values) {
   auto meter = std::make_unique<CPeakMeter>(channels);
-  Prepare(*meter, kRate);
+  Prepare(*meter, kRate48k);
   SetParams(*meter, values);
   return meter;
 }
@@ -116,7 +116,7 @@ TEST(PeakMeterTest, ResetButtonsClearOnPressAndRelease) {
   EXPECT_EQ(meter->GetMaximum(0), 0.0f);
   // Setup resets the envelopes only.
   loud();
-  Prepare(*meter, kRate);
+  Prepare(*meter, kRate48k);
   EXPECT_EQ(meter->GetLevel(0), 0.0f);
   EXPECT_TRUE(meter->GetClip(0));
   EXPECT_EQ(meter->GetMaximum(0), 2.0f);
@@ -245,14 +245,14 @@ TEST(PeakMeterTest, HugeTimesSaturate) {
 TEST(PeakMeterTest, IgnoresShortVectorsAndParametersBeforeSetup) {
   CPeakMeter meter;
   SetParams(meter, {0, 0, 0, 0, 0, 1, 1});
-  Prepare(meter, kRate);
+  Prepare(meter, kRate48k);
   SetParams(meter, {0, 0, 0, 0, 0, 0, 0});
   ProcessBlock(meter, {2.0f});
   SetParams(meter, {0, 0, 0, 0, 0, 1}); // six values: ignored
   EXPECT_TRUE(meter.GetClip(0));
   OrrinTest::CTestChannels in(1, 4, 1.0f), out(1, 4, 7.0f);
   CPeakMeter stereo(2);
-  Prepare(stereo, kRate);
+  Prepare(stereo, kRate48k);
   stereo.Process(OrrinTest::Block(in, out, 4));
   EXPECT_EQ(out[0], Constant(4, 7.0f));
 }

@@ -18,12 +18,12 @@ using OrrinTest::SetParams;
 using OrrinTest::Variations;
 using PluginsFilters::CStereoMixerChannel;
 
-constexpr double kRate = 44100.0;
+using OrrinTest::kRate44k1;
 
 // A channel set up at 44.1 kHz with the given gain (dB), spread and pan (%).
 std::unique_ptr<CStereoMixerChannel> Channel(float gain, float spread, float pan) {
   auto channel = std::make_unique<CStereoMixerChannel>();
-  Prepare(*channel, kRate);
+  Prepare(*channel, kRate44k1);
   SetParams(*channel, {gain, spread, pan, 0.0f});
   return channel;
 }
@@ -154,7 +154,7 @@ TEST(StereoMixerChannelTest, PeakFallsAfterThePeakHoldHolds) {
   auto channel = Channel(0.0f, 0.0f, 0.0f);
   ProcessStereo(*channel, {1.0f}, {1.0f});
   // 0.6 s later the peak has fallen by 20 dB; the peak hold still holds.
-  const int samples = static_cast<int>(0.6 * kRate);
+  const int samples = static_cast<int>(0.6 * kRate44k1);
   ProcessStereo(*channel, Constant(samples, 0.0f), Constant(samples, 0.0f));
   EXPECT_NEAR(channel->GetPeak(0), 0.1f, 0.001f);
   EXPECT_EQ(channel->GetPeakHold(0), 1.0f);
@@ -178,7 +178,7 @@ TEST(StereoMixerChannelTest, ResetMaxOnPressAndRelease) {
   EXPECT_EQ(channel->GetMaxPeak(0), 0.0f);
   // Setup resets the meters but keeps the maxima.
   peak();
-  Prepare(*channel, kRate);
+  Prepare(*channel, kRate44k1);
   EXPECT_EQ(channel->GetPeak(0), 0.0f);
   EXPECT_EQ(channel->GetMaxPeak(0), 0.5f);
 }
@@ -237,7 +237,7 @@ TEST(StereoMixerChannelTest, RampStartsNeutral) {
   }
   EXPECT_EQ(ramp.outputGain, 1.0f);
   bool reset = false;
-  channel.Setup(kRate, reset);
+  channel.Setup(kRate44k1, reset);
   const auto [left, right] = ProcessStereo(channel, {0.25f, -1.0f}, {0.5f, 0.75f});
   EXPECT_EQ(left, (std::vector<float>{0.25f, -1.0f}));
   EXPECT_EQ(right, (std::vector<float>{0.5f, 0.75f}));
@@ -274,7 +274,7 @@ TEST(StereoMixerChannelTest, IgnoresParametersWithoutRateOrOfAnotherCount) {
   SetParams(channel, {12.0f, 0.0f, 0.0f, 0.0f});
   EXPECT_EQ(channel.GetRamp().slots[0].gainFactor, 1.0f);
   bool reset = false;
-  channel.Setup(kRate, reset);
+  channel.Setup(kRate44k1, reset);
   SetParams(channel, {12.0f, 0.0f, 0.0f});
   SetParams(channel, {12.0f, 0.0f, 0.0f, 1.0f, 0.0f});
   EXPECT_EQ(channel.GetRamp().slots[0].gainFactor, 1.0f);

@@ -27,14 +27,14 @@ using PluginsFilters::CStereoTessarEQ;
 using PluginsFilters::CTessarEQ;
 using PluginsFilters::CWideningTessarEQ;
 
-constexpr double kRate = 44100.0;
+using OrrinTest::kRate44k1;
 using EQ = CTessarEQ;
 
 constexpr int Band(int n, int param) { return EQ::kFirstBand + EQ::kBandParamsCount * (n - 1) + param; }
 
 // An equaliser at the rate with the defaults changed as given, after the
 // start-up fades.
-std::unique_ptr<CTessarEQ> Equaliser(std::initializer_list<std::pair<int, float>> changes, double rate = kRate) {
+std::unique_ptr<CTessarEQ> TessarEQ(std::initializer_list<std::pair<int, float>> changes, double rate = kRate44k1) {
   auto eq = std::make_unique<CTessarEQ>();
   Prepare(*eq, rate);
   eq->SetParams(Defaults(*eq, changes));
@@ -52,9 +52,7 @@ CDynamicParamsVariations Values(const IFilter& filter, std::initializer_list<std
   return Variations({row});
 }
 
-float Curve(IFilter& filter, int curve, float frequency) {
-  return filter.GetOutputCurves().GetValue(curve).GetValue(frequency);
-}
+using OrrinTest::Curve;
 
 void ClearCurveFlags(IFilter& filter) {
   for (int i = 0; i < filter.GetOutputCurvesDirty().GetCount(); ++i)
@@ -152,12 +150,12 @@ TEST(TessarEQTest, FlatPresetHoldsTheDefaults) {
 // After the start-up fades the defaults pass the signal unchanged.
 TEST(TessarEQTest, DefaultsPassTheInputOnceTheFadesEnd) {
   auto eq = std::make_unique<CTessarEQ>();
-  Prepare(*eq, kRate);
+  Prepare(*eq, kRate44k1);
   for (int s = 0; s < EQ::kSectionsCount; ++s)
     EXPECT_FALSE(eq->GetSectionBypass(s).IsActive()) << s;
   EXPECT_FALSE(eq->GetLimiterBypass().IsActive());
   // The sections fade out over 60 ms.
-  const std::vector<float> start = ProcessBlock(*eq, Noise(static_cast<int>(kRate * 0.06) + 1));
+  const std::vector<float> start = ProcessBlock(*eq, Noise(static_cast<int>(kRate44k1 * 0.06) + 1));
   for (int s = 0; s < EQ::kSectionsCount; ++s)
     EXPECT_FALSE(eq->GetSectionBypass(s).IsFading()) << s;
   const std::vector<float> input = Noise(4096);
@@ -184,12 +182,12 @@ TEST(TessarEQTest, FlatIsFlat) {
   for (const CCase& c : cases) {
     for (const double f : {30.0, 200.0, 1000.0, 5000.0, 12000.0, 19000.0}) {
       auto eq = std::make_unique<CTessarEQ>();
-      Prepare(*eq, kRate);
+      Prepare(*eq, kRate44k1);
       CParamsValues values = Defaults(*eq);
       for (const auto& [index, value] : c.changes)
         values.SetValue(index, value);
       eq->SetParams(values);
-      EXPECT_NEAR(MeasuredGaindB(*eq, f, kRate, 8192, 16384), 0.0, 0.01) << c.name << " at " << f << " Hz";
+      EXPECT_NEAR(MeasuredGaindB(*eq, f, kRate44k1, 8192, 16384), 0.0, 0.01) << c.name << " at " << f << " Hz";
     }
   }
 }
@@ -220,7 +218,7 @@ TEST(TessarEQTest, SwitchThresholds) {
   };
   for (const CCase& c : cases) {
     CTessarEQ eq;
-    Prepare(eq, kRate);
+    Prepare(eq, kRate44k1);
     CParamsValues values = Defaults(eq);
     for (const auto& [index, value] : c.changes)
       values.SetValue(index, value);
@@ -237,7 +235,7 @@ TEST(TessarEQTest, SwitchThresholds) {
 TEST(TessarEQTest, NonLinearSettings) {
   for (const float amount : {0.0f, 50.0f, 100.0f}) {
     for (const float times : {0.0f, 30.0f, 100.0f}) {
-      const auto eq = Equaliser({{EQ::kNonLinear, amount}, {EQ::kCompDist, times}});
+      const auto eq = TessarEQ({{EQ::kNonLinear, amount}, {EQ::kCompDist, times}});
       const double a = amount * 0.01;
       for (int i = 0; i < EQ::kCompressorsCount; ++i) {
         const Filters::CFastCompressor& compressor = eq->GetCompressor(i);
@@ -253,7 +251,7 @@ TEST(TessarEQTest, NonLinearSettings) {
 
 // Ramps of "Non Linear" reach the compressors.
 TEST(TessarEQTest, NonLinearRampsReachTheCompressors) {
-  auto eq = Equaliser({{EQ::kLowActive, 1}, {EQ::kNonLinear, 10}});
+  auto eq = TessarEQ({{EQ::kLowActive, 1}, {EQ::kNonLinear, 10}});
   const int n = 1024;
   CDynamicParamsVariations ramp = Values(*eq, {{EQ::kLowActive, 1}, {EQ::kNonLinear, 10}});
   ramp.SetOrdersCount(2);
@@ -272,19 +270,19 @@ TEST(TessarEQTest, NonLinearRampsReachTheCompressors) {
 // back in without switching; outside processing the switch is immediate.
 TEST(TessarEQTest, OversamplingSwitchFades) {
   const int block = 441;
-  const int fadeBlocks = static_cast<int>(kRate * 0.2) / block; // 20
-  auto eq = Equaliser({});
+  const int fadeBlocks = static_cast<int>(kRate44k1 * 0.2) / block; // 20
+  auto eq = TessarEQ({});
   const CDynamicParamsVariations on = Values(*eq, {{EQ::kOversample, 1}});
   const CDynamicParamsVariations off = Values(*eq, {});
 
   std::vector<float> out = ProcessBlock(*eq, Constant(block, 1.0f), &on);
   EXPECT_FALSE(eq->IsOversampling());
   EXPECT_LT(eq->GetSwitchStep(), 0.0f);
-  EXPECT_NEAR(out.back(), 1.0f - static_cast<float>(block - 1) / (kRate * 0.2), 1e-4f);
+  EXPECT_NEAR(out.back(), 1.0f - static_cast<float>(block - 1) / (kRate44k1 * 0.2), 1e-4f);
   for (int b = 1; b < fadeBlocks - 1; ++b)
     ProcessBlock(*eq, Constant(block, 1.0f), &on);
   EXPECT_FALSE(eq->IsOversampling());
-  EXPECT_NEAR(eq->GetSwitchGain(), static_cast<float>(block) / (kRate * 0.2), 1e-3f);
+  EXPECT_NEAR(eq->GetSwitchGain(), static_cast<float>(block) / (kRate44k1 * 0.2), 1e-3f);
   // The block in which the gain reaches 0 switches.
   ProcessBlock(*eq, Constant(block, 1.0f), &on);
   ProcessBlock(*eq, Constant(block, 1.0f), &on);
@@ -327,7 +325,7 @@ TEST(TessarEQTest, OversamplingSwitchFades) {
 
 // A block of no samples moves no fade and ends none.
 TEST(TessarEQTest, EmptyBlockKeepsTheSwitchFade) {
-  auto eq = Equaliser({});
+  auto eq = TessarEQ({});
   const CDynamicParamsVariations on = Values(*eq, {{EQ::kOversample, 1}});
   CTestChannels in(1, 0), out(1, 0);
   eq->Process(OrrinTest::Block(in, out, 0, &on));
@@ -341,7 +339,7 @@ TEST(TessarEQTest, EmptyBlockKeepsTheSwitchFade) {
 
 // Oversampled, the ramps of a block land where they would at the rate.
 TEST(TessarEQTest, OversampledRampsLandAtTheBlockEnd) {
-  auto eq = Equaliser({{EQ::kOversample, 1}, {Band(1, EQ::kBandActive), 1}, {Band(1, EQ::kBandGain), 6}});
+  auto eq = TessarEQ({{EQ::kOversample, 1}, {Band(1, EQ::kBandActive), 1}, {Band(1, EQ::kBandGain), 6}});
   const int n = 512;
   CDynamicParamsVariations ramp = Values(*eq, {{EQ::kOversample, 1}, {Band(1, EQ::kBandActive), 1},
                                                {Band(1, EQ::kBandGain), 6}});
@@ -351,7 +349,7 @@ TEST(TessarEQTest, OversampledRampsLandAtTheBlockEnd) {
   ramp.GetOrder(1).SetValue(Band(1, EQ::kBandFrequency), 600.0f / n);
   ProcessBlock(*eq, Noise(n), &ramp);
   Filters::CPeakFilter expected;
-  Prepare(expected, 2.0 * kRate);
+  Prepare(expected, 2.0 * kRate44k1);
   OrrinTest::SetParams(expected, {800.0f, 1.0f, 6.0f});
   const auto& actual = dynamic_cast<const Filters::CPeakFilter&>(eq->GetSectionFilter(EQ::kFirstBandSection));
   EXPECT_NEAR(actual.GetCoefficients().b1, expected.GetCoefficients().b1, 1e-5);
@@ -361,11 +359,11 @@ TEST(TessarEQTest, OversampledRampsLandAtTheBlockEnd) {
 // Switching "Low Cut" cross-fades from the shelf to the high pass over 60 ms
 // and marks curves 2, 1 and 0.
 TEST(TessarEQTest, LowCutCrossFades) {
-  auto eq = Equaliser({{EQ::kLowActive, 1}, {EQ::kLowGain, 6}});
+  auto eq = TessarEQ({{EQ::kLowActive, 1}, {EQ::kLowGain, 6}});
   EXPECT_EQ(&eq->GetCurrentLow(), &eq->GetSectionFilter(EQ::kLowShelfSection));
   ClearCurveFlags(*eq);
   const CDynamicParamsVariations cut = Values(*eq, {{EQ::kLowActive, 1}, {EQ::kLowGain, 6}, {EQ::kLowCut, 1}});
-  const int fade = static_cast<int>(kRate * 0.06);
+  const int fade = static_cast<int>(kRate44k1 * 0.06);
   ProcessBlock(*eq, Noise(fade - 10), &cut);
   EXPECT_TRUE(eq->GetSectionBypass(EQ::kLowShelfSection).IsFading());
   EXPECT_TRUE(eq->GetSectionBypass(EQ::kLowCutSection).IsFading());
@@ -385,7 +383,7 @@ TEST(TessarEQTest, LowCutCrossFades) {
 
 // An inactive band stays out of curve 0 while its own curve follows it.
 TEST(TessarEQTest, InactiveBandsStayOutOfTheResponse) {
-  auto eq = Equaliser({{Band(2, EQ::kBandGain), 12}, {EQ::kPre, -3}, {EQ::kPost, 1}});
+  auto eq = TessarEQ({{Band(2, EQ::kBandGain), 12}, {EQ::kPre, -3}, {EQ::kPost, 1}});
   EXPECT_NEAR(Curve(*eq, EQ::kFirstBandCurve + 1, 400.0f), 12.0f, 1e-3f);
   EXPECT_NEAR(Curve(*eq, EQ::kResponsedBCurve, 400.0f), -2.0f, 1e-3f);
   EXPECT_NEAR(Curve(*eq, EQ::kResponseCurve, 400.0f), std::pow(10.0f, -0.1f), 1e-5f);
@@ -394,7 +392,7 @@ TEST(TessarEQTest, InactiveBandsStayOutOfTheResponse) {
   eq->UpdateOutputs();
   EXPECT_NEAR(Curve(*eq, EQ::kResponsedBCurve, 400.0f), 10.0f, 1e-3f);
   // The measured gain follows.
-  EXPECT_NEAR(MeasuredGaindB(*eq, 400.0, kRate), 10.0, 0.02);
+  EXPECT_NEAR(MeasuredGaindB(*eq, 400.0, kRate44k1), 10.0, 0.02);
 }
 
 TEST(TessarEQTest, TailIsTheLongerOfLimiterAndMeter) {
@@ -413,10 +411,10 @@ TEST(TessarEQTest, TailIsTheLongerOfLimiterAndMeter) {
 // (at the new rate), instead of their own defaults.
 TEST(TessarEQTest, SetupWithoutResetKeepsTheValues) {
   for (const bool oversample : {false, true}) {
-    auto eq = Equaliser({{EQ::kLowActive, 1}, {EQ::kLowGain, 12}, {EQ::kOversample, oversample ? 1.0f : 0.0f}});
-    const double before = MeasuredGaindB(*eq, 40.0, kRate);
+    auto eq = TessarEQ({{EQ::kLowActive, 1}, {EQ::kLowGain, 12}, {EQ::kOversample, oversample ? 1.0f : 0.0f}});
+    const double before = MeasuredGaindB(*eq, 40.0, kRate44k1);
     EXPECT_GT(before, 10.0);
-    for (const double rate : {kRate, 96000.0}) {
+    for (const double rate : {kRate44k1, 96000.0}) {
       bool reset = false;
       eq->Setup(rate, reset);
       EXPECT_NEAR(MeasuredGaindB(*eq, 40.0, rate, 16384), before, 0.05) << oversample << " " << rate;
@@ -429,12 +427,12 @@ TEST(TessarEQTest, SetupWithoutResetKeepsTheValues) {
 TEST(TessarEQTest, MeterKeepsItsOwnSettings) {
   const std::initializer_list<std::pair<int, float>> changes = {
       {EQ::kNonLinear, 50}, {EQ::kLowActive, 1}, {EQ::kHighActive, 1}};
-  auto eq = Equaliser(changes);
+  auto eq = TessarEQ(changes);
   const CDynamicParamsVariations values = Values(*eq, changes);
   ProcessBlock(*eq, Constant(1024, 0.5f), &values);
   eq->UpdateOutputs();
   EXPECT_NEAR(eq->GetOutputParamsValues().GetValue(EQ::kLevel), -6.02f, 0.05f);
-  ProcessBlock(*eq, Constant(static_cast<int>(kRate * 0.05), 0.0f));
+  ProcessBlock(*eq, Constant(static_cast<int>(kRate44k1 * 0.05), 0.0f));
   eq->UpdateOutputs();
   EXPECT_NEAR(eq->GetOutputParamsValues().GetValue(EQ::kLevel), -8.02f, 0.05f);
 
@@ -480,7 +478,7 @@ TEST(TessarEQTest, CloneContinuesTheSameWay) {
       {EQ::kOversample, 1}, {EQ::kLimiter, 1},          {EQ::kNonLinear, 40},
       {EQ::kLowActive, 1},  {EQ::kLowCut, 1},           {Band(2, EQ::kBandActive), 1},
       {Band(2, EQ::kBandGain), 9}, {EQ::kHighActive, 1}, {EQ::kPre, 6}};
-  auto eq = Equaliser(changes);
+  auto eq = TessarEQ(changes);
   ProcessBlock(*eq, Noise(1000));
   // A band switched off just before the copy: the copy fades it out too.
   CParamsValues values = Defaults(*eq, changes);
@@ -497,8 +495,8 @@ TEST(TessarEQTest, CloneContinuesTheSameWay) {
 
 TEST(TessarEQTest, FreeBuffersKeepsItWorking) {
   const std::initializer_list<std::pair<int, float>> changes = {{EQ::kOversample, 1}, {EQ::kLimiter, 1}};
-  auto eq = Equaliser(changes);
-  auto twin = Equaliser(changes);
+  auto eq = TessarEQ(changes);
+  auto twin = TessarEQ(changes);
   const std::vector<float> input = Noise(2048);
   ProcessBlock(*eq, input);
   ProcessBlock(*twin, input);
@@ -507,7 +505,7 @@ TEST(TessarEQTest, FreeBuffersKeepsItWorking) {
 }
 
 TEST(TessarEQTest, LimiterKeepsTheOutputAtFullScale) {
-  auto eq = Equaliser({{EQ::kLimiter, 1}, {EQ::kPre, 12}});
+  auto eq = TessarEQ({{EQ::kLimiter, 1}, {EQ::kPre, 12}});
   const std::vector<float> out = ProcessBlock(*eq, Noise(8192));
   for (const float v : out)
     ASSERT_LE(std::fabs(v), 1.0f + 1e-6f);
@@ -571,10 +569,10 @@ TEST(TessarEQTest, MidSideIsTransparentWhenFlat) {
   const std::vector<float> right(left.rbegin(), left.rend());
   for (const float center : {0.0f, 50.0f, -30.0f}) {
     CWideningTessarEQ eq;
-    Prepare(eq, kRate);
+    Prepare(eq, kRate44k1);
     CParamsValues values = Defaults(eq, {{0, center}});
     eq.SetParams(values);
-    ProcessStereo(eq, Constant(static_cast<int>(kRate * 0.07), 0.0f), Constant(static_cast<int>(kRate * 0.07), 0.0f));
+    ProcessStereo(eq, Constant(static_cast<int>(kRate44k1 * 0.07), 0.0f), Constant(static_cast<int>(kRate44k1 * 0.07), 0.0f));
     const auto [l, r] = ProcessStereo(eq, left, right);
     for (size_t i = 0; i < left.size(); ++i) {
       ASSERT_NEAR(l[i], left[i], 2e-6f) << center << " " << i;
@@ -587,10 +585,10 @@ TEST(TessarEQTest, MidSideIsTransparentWhenFlat) {
 // sides are independent.
 TEST(TessarEQTest, StereoSides) {
   CStereoTessarEQ eq;
-  Prepare(eq, kRate);
+  Prepare(eq, kRate44k1);
   CParamsValues values = Defaults(eq, {{EQ::kLowActive, 1}, {EQ::kLowGain, 12}});
   eq.SetParams(values);
-  const std::vector<float> input = Noise(static_cast<int>(kRate * 0.1));
+  const std::vector<float> input = Noise(static_cast<int>(kRate44k1 * 0.1));
   ProcessStereo(eq, input, input);
   eq.UpdateOutputs();
   ClearCurveFlags(eq);

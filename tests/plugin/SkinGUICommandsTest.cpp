@@ -26,7 +26,7 @@ namespace P = Orrin::Platform;
 
 namespace {
 
-std::string Skin(const char* name) {
+std::string CommandsSkin(const char* name) {
   return std::string("<SKIN name=\"") + name +
          "\" author=\"Ann %s\"><INVISIBLE_ACTION_BUTTON action=\"OpenMenu\"/>"
          "<INVISIBLE_ACTION_BUTTON action=\"Undo\"/><INVISIBLE_ACTION_BUTTON action=\"LoadPreset\"/></SKIN>";
@@ -37,9 +37,9 @@ protected:
   void SetUp() override {
     CSkinEditorTest::SetUp();
     MakeFolders();
-    Write(Skins() + "default.xml", Skin("Factory"));
-    Write(Global(), Skin("Global"));
-    Write(Own(), Skin("Own"));
+    Write(Skins() + "default.xml", CommandsSkin("Factory"));
+    Write(Global(), CommandsSkin("Global"));
+    Write(Own(), CommandsSkin("Own"));
     OpenEditor(Global());
     ASSERT_EQ(Shown(), "Global");
   }
@@ -246,7 +246,7 @@ TEST_F(SkinGUICommands, ANewGlobalSkinShowsOnlyWhereThePresetUsesIt) {
   ClickMenuButton();
   ASSERT_EQ(Shown(), "Global");
   ASSERT_FALSE(gui->GetUseGlobalSkin());
-  Write(folders.temp.File("third.xml"), Skin("Third"));
+  Write(folders.temp.File("third.xml"), CommandsSkin("Third"));
   m_provider.ChooseMenuItem({"Global Settings..."});
   BrowseAndAccept(folders.temp.File("third.xml"));
   ClickMenuButton();

@@ -20,6 +20,7 @@
 #include "gui/WidgetLayoutCells.h"
 #include "gui/layout/GroupLayout.h"
 #include "pictures/Pictures.h"
+#include "support/EventCounter.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
 #include "LightRowSupport.h"
@@ -33,10 +34,7 @@ namespace G = Orrin::Graphics;
 namespace {
 
 // Counts its runs.
-struct CCount : Core::ICommand {
-  int n = 0;
-  void Execute() override { ++n; }
-};
+using OrrinTest::CCount;
 
 constexpr std::uint32_t kRed = 0xFFE02020, kGreen = 0xFF20C040, kBlue = 0xFF2040E0, kWhite = 0xFFF0F0F0;
 

@@ -41,7 +41,7 @@ struct SProbe {
 };
 std::vector<SProbe> g_probes;
 
-bool BuildProbe(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+bool BuildSizedProbe(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   const int width = GetIntAttribute(attributes, "w", 10);
   const int height = GetIntAttribute(attributes, "h", 10);
@@ -56,7 +56,7 @@ class LayoutElements : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     RegisterLayoutElementBuilders();
-    SetSkinElementBuilder("IMAGE", &BuildProbe);
+    SetSkinElementBuilder("IMAGE", &BuildSizedProbe);
   }
   void SetUp() override { g_probes.clear(); }
 

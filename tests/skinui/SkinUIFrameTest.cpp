@@ -14,6 +14,7 @@
 #include "gui/ContainerWidgets.h"
 #include "gui/Interfaces.h"
 #include "gui/layout/GroupLayout.h"
+#include "support/EventCounter.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
 
@@ -243,10 +244,7 @@ public:
   bool IsCaptured() const override { return false; }
   Core::CEventProvider capture, release;
 };
-struct CCount : Core::ICommand {
-  int n = 0;
-  void Execute() override { ++n; }
-};
+using OrrinTest::CCount;
 } // namespace
 
 TEST(SkinUIFrame, CapturesAreCountedOverSources) {

@@ -31,10 +31,7 @@ public:
   std::vector<std::string> reports;
 };
 
-struct CCount : Core::ICommand {
-  int n = 0;
-  void Execute() override { ++n; }
-};
+using OrrinTest::CCount;
 
 constexpr char kSkin[] = R"(<SKIN name="Tiny" author="Me">
   <MODEL><PARAM id="gain" min="0" max="1" persistent="true" default="0.25"/></MODEL>

@@ -1,5 +1,6 @@
 #pragma once
-// A listener that counts the notifications of one event provider.
+// A listener that counts the notifications of one event provider, and a
+// command that counts its executions.
 
 #include <functional>
 #include <utility>
@@ -31,6 +32,12 @@ private:
   Orrin::Core::IEventProvider& m_provider;
   std::function<void()> m_probe;
   int m_count = 0;
+};
+
+// A command that counts its executions.
+struct CCount : public Orrin::Core::ICommand {
+  int n = 0;
+  void Execute() override { ++n; }
 };
 
 } // namespace OrrinTest

@@ -23,8 +23,6 @@ using Orrin::DataModel::Objects::CCaptureParam;
 using Orrin::DataModel::Objects::CCaptureString;
 using Slice = CImageGroupBoxGraphics;
 
-constexpr std::uint32_t kBackground = 0xFF101010;
-
 // An image of w x h in one colour, with a darker first row and column.
 G::ISharedImage* MakeSlice(int w, int h, std::uint32_t color) {
   std::vector<std::uint32_t> pixels;

@@ -319,15 +319,6 @@ TEST_F(FineEditDialogs, ADialogDeletedWhileItsWindowIsOpenReleasesItsCapture) {
   EXPECT_FALSE(m_param->IsCaptured());
 }
 
-SPicture PictureOf(P::HWND window) {
-  P::PumpUntilIdle();
-  P::SWindowImage image;
-  P::CaptureWindow(window, image);
-  SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
-  return picture;
-}
-
 TEST_F(FineEditDialogs, ThePictureOfTheDialog) {
   CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
   ASSERT_NE(dialog, nullptr);

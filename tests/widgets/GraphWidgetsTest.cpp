@@ -22,6 +22,7 @@
 #include "widgets/GridGraphics.h"
 #include "widgets/RulerGraphics.h"
 #include "widgets/XYCurvesGraphics.h"
+#include "support/FloatValues.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ using OrrinTest::Describe;
 using OrrinTest::kContinuous;
 
 using TCalls = std::vector<std::string>;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using OrrinTest::kNaN;
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 // Counts the redraw requests of a drawing object while it lives.

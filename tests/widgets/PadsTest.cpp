@@ -22,19 +22,6 @@ namespace {
 using namespace Orrin::DataModel::GUIWidgets;
 using Orrin::DataModel::Objects::CCaptureParam;
 
-class CRecordingFactory : public IFineEditDialogFactory {
-public:
-  class CDialog : public IFineEditDialog {};
-  IFineEditDialog* OpenFineEditDialog(Orrin::DataModel::Controls::IParamControl& control, GUI::HWND,
-                                      const C2DPoint& screen) override {
-    controls.push_back(&control);
-    points.push_back(screen);
-    return new CDialog;
-  }
-  std::vector<Orrin::DataModel::Controls::IParamControl*> controls;
-  std::vector<C2DPoint> points;
-};
-
 class ScratchPad : public testing::Test {
 protected:
   ScratchPad() { m_pad.SetSize(C2DSize(60, 60)); }
@@ -293,7 +280,7 @@ TEST_F(ScratchPadInAWindow, DragsInXYAndBothThenTheWheelAndZsDialog) {
 // ---- Joystick ----
 
 // A thumb of 10 x 10: a ring of the colour on transparent pixels.
-G::ISharedImage* MakeThumb(std::uint32_t color) {
+G::ISharedImage* MakeRingThumb(std::uint32_t color) {
   std::vector<std::uint32_t> pixels;
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) {
@@ -307,7 +294,7 @@ class Joystick : public testing::Test {
 protected:
   Joystick() {
     for (int look = 0; look < PushableWidget::kStatesCount; ++look) {
-      m_thumbs.emplace_back(MakeThumb(kThumbColors[look]));
+      m_thumbs.emplace_back(MakeRingThumb(kThumbColors[look]));
       m_joystick.GetJoystickGraphics().SetThumbImage(look, m_thumbs.back().get(), true);
     }
     m_joystick.SetSize(C2DSize(100, 100));

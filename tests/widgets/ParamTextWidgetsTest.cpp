@@ -35,19 +35,6 @@ private:
   Orrin::Core::TArgCommand<CRedrawCounter, const Orrin::Core::C2DRectangle&> m_command{this, &CRedrawCounter::Count};
 };
 
-class CRecordingFactory : public IFineEditDialogFactory {
-public:
-  class CDialog : public IFineEditDialog {};
-  IFineEditDialog* OpenFineEditDialog(Orrin::DataModel::Controls::IParamControl& control, GUI::HWND,
-                                      const C2DPoint& screen) override {
-    controls.push_back(&control);
-    points.push_back(screen);
-    return new CDialog;
-  }
-  std::vector<Orrin::DataModel::Controls::IParamControl*> controls;
-  std::vector<C2DPoint> points;
-};
-
 const G::CRGBColor kWindowText = G::FromColorRef(P::GetSysColor(P::kColorWindowText));
 
 class GUIParamTextControl : public testing::Test {

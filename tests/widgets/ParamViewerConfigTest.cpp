@@ -12,6 +12,7 @@
 #include "WidgetsTestSupport.h"
 #include "datamodel/ParamInfo.h"
 #include "widgets/controls/ParamViewerConfig.h"
+#include "support/FloatValues.h"
 
 using Orrin::DataModel::Controls::CParamViewerConfig;
 using Orrin::DataModel::Objects::CParamInfo;
@@ -26,7 +27,7 @@ using OrrinTest::kInteger;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using OrrinTest::kNaN;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 
 // A mapping as a skin would configure it.

@@ -14,6 +14,7 @@
 #include "graphics/ImageSupport.h"
 #include "gui/LightWidgetInput.h"
 #include "gui/NativeEvents.h"
+#include "widgets/FineEditHook.h"
 
 namespace OrrinTest {
 
@@ -165,5 +166,22 @@ inline G::ISharedImage* MakeKnobStrip(int frames, int size, std::uint32_t ground
   }
   return MakeImage(size, size * frames, pixels);
 }
+
+// A fine-edit dialog factory that records what it was asked to open and
+// opens a dialog that does nothing.
+class CRecordingFactory : public Orrin::DataModel::GUIWidgets::IFineEditDialogFactory {
+public:
+  class CDialog : public Orrin::DataModel::GUIWidgets::IFineEditDialog {};
+  Orrin::DataModel::GUIWidgets::IFineEditDialog* OpenFineEditDialog(
+      Orrin::DataModel::Controls::IParamControl& control, GUI::HWND owner, const C2DPoint& screen) override {
+    controls.push_back(&control);
+    owners.push_back(owner);
+    points.push_back(screen);
+    return new CDialog;
+  }
+  std::vector<Orrin::DataModel::Controls::IParamControl*> controls;
+  std::vector<GUI::HWND> owners;
+  std::vector<C2DPoint> points;
+};
 
 } // namespace OrrinTest

@@ -26,7 +26,6 @@ using Orrin::DataModel::Objects::CCaptureParam;
 // Grounds of the looks: disabled, normal, focused, mouse over, pushed.
 constexpr std::uint32_t kGrounds[] = {0xFF404040, 0xFF304860, 0xFF306040, 0xFF4858A0, 0xFFA06030};
 constexpr std::uint32_t kMark = 0xFFFFE080;
-constexpr std::uint32_t kBackground = 0xFF101010;
 
 // A frame of w x h: a border of one colour around a fill of another.
 G::ISharedImage* MakeFramedImage(int w, int h, std::uint32_t border, std::uint32_t fill) {

@@ -20,19 +20,6 @@ namespace {
 using namespace Orrin::DataModel::GUIWidgets;
 using Orrin::DataModel::Objects::CCaptureParam;
 
-class CRecordingFactory : public IFineEditDialogFactory {
-public:
-  class CDialog : public IFineEditDialog {};
-  IFineEditDialog* OpenFineEditDialog(Orrin::DataModel::Controls::IParamControl&, GUI::HWND owner,
-                                      const C2DPoint& screen) override {
-    owners.push_back(owner);
-    points.push_back(screen);
-    return new CDialog;
-  }
-  std::vector<GUI::HWND> owners;
-  std::vector<C2DPoint> points;
-};
-
 class WidgetScriptedInput : public CLightWidgetTest {
 protected:
   void SetUp() override {

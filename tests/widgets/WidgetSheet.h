@@ -9,6 +9,9 @@
 
 namespace OrrinTest {
 
+// The background the widget pictures are drawn on.
+inline constexpr std::uint32_t kBackground = 0xFF101010;
+
 class CSheet {
 public:
   CSheet(std::uint32_t background, int width, int height) : m_bitmap(32, width, height) {

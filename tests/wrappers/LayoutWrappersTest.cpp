@@ -16,6 +16,7 @@
 #include "gui/WidgetLayoutCells.h"
 #include "support/EventCounter.h"
 #include "wrappers/LayoutWrappers.h"
+#include "support/FloatValues.h"
 
 using Orrin::DataModel::CreateCellDisplayWrapper;
 using Orrin::DataModel::CreateGroupCellWrapper;
@@ -39,7 +40,7 @@ namespace A = Orrin::Core::Align;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using OrrinTest::kNaN;
 
 // A group with its options in a parent, so that every layout property has an
 // owner.

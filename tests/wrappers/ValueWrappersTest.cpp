@@ -47,14 +47,14 @@ using OrrinTest::CFakeSkinWindow;
 
 namespace {
 
-CParamInfo Description(float min = 0.0f, float max = 1.0f, float defaultValue = 0.0f) {
+CParamInfo SettingDescription(float min = 0.0f, float max = 1.0f, float defaultValue = 0.0f) {
   return CParamInfo("Setting", min, Orrin::DataModel::Objects::kParamTypeContinuous, max, defaultValue, nullptr,
                     nullptr);
 }
 
 TEST(ValueWrappers, ABooleanValueIsWrittenTrueForAnythingButZero) {
   TValue<bool> value;
-  const std::unique_ptr<IParamWrapper> wrapper(CreateValueWrapper(value, Description()));
+  const std::unique_ptr<IParamWrapper> wrapper(CreateValueWrapper(value, SettingDescription()));
   CEventCounter events(wrapper->GetValueChangedEventProvider());
   EXPECT_EQ(wrapper->GetValue(), 0.0f);
   const struct {
@@ -77,7 +77,7 @@ TEST(ValueWrappers, ABooleanValueIsWrittenTrueForAnythingButZero) {
 
 TEST(ValueWrappers, ADoubleValueIsWrittenUnclamped) {
   TValue<double> value(20.0);
-  const std::unique_ptr<IParamWrapper> wrapper(CreateValueWrapper(value, Description(1.0f, 500.0f, 20.0f)));
+  const std::unique_ptr<IParamWrapper> wrapper(CreateValueWrapper(value, SettingDescription(1.0f, 500.0f, 20.0f)));
   EXPECT_EQ(wrapper->GetValue(), 20.0f);
   wrapper->SetValue(1000.5f);
   EXPECT_EQ(value.GetValue(), 1000.5);
@@ -87,7 +87,7 @@ TEST(ValueWrappers, ADoubleValueIsWrittenUnclamped) {
 TEST(ValueWrappers, AModelParameterRelaysItsOwnEventsOnce) {
   CCaptureParam param;
   param.GetInfo().SetMax(1.0f);
-  const std::unique_ptr<IParamWrapper> wrapper(CreateCaptureParamWrapper(param, Description(0.0f, 100.0f)));
+  const std::unique_ptr<IParamWrapper> wrapper(CreateCaptureParamWrapper(param, SettingDescription(0.0f, 100.0f)));
   CEventCounter values(wrapper->GetValueChangedEventProvider());
   CEventCounter captures(wrapper->GetCaptureEventProvider());
   CEventCounter releases(wrapper->GetReleaseEventProvider());
@@ -115,7 +115,7 @@ TEST(ValueWrappers, AnEnableFlagFollowsItsEventOnlyWhenAskedTo) {
   for (const bool follow : {false, true}) {
     SCOPED_TRACE(follow ? "following" : "not following");
     CEnable enable;
-    const std::unique_ptr<IParamWrapper> wrapper(CreateEnableWrapper(enable, Description(), follow));
+    const std::unique_ptr<IParamWrapper> wrapper(CreateEnableWrapper(enable, SettingDescription(), follow));
     CEventCounter events(wrapper->GetValueChangedEventProvider());
     EXPECT_EQ(wrapper->GetValue(), 1.0f);
     wrapper->SetValue(0.0f);
@@ -127,7 +127,7 @@ TEST(ValueWrappers, AnEnableFlagFollowsItsEventOnlyWhenAskedTo) {
   }
   // The form whose own events are locked.
   CEnable enable;
-  const std::unique_ptr<IParamWrapper> locked(CreateEnableWrapper<CMTEventProvider>(enable, Description(), true));
+  const std::unique_ptr<IParamWrapper> locked(CreateEnableWrapper<CMTEventProvider>(enable, SettingDescription(), true));
   CEventCounter events(locked->GetValueChangedEventProvider());
   enable.SetEnabled(false);
   EXPECT_EQ(events.GetCount(), 1);
@@ -143,12 +143,12 @@ TEST(ValueWrappers, DescriptionFieldsAreReadAndWrittenWithTheirChangeEvents) {
   } fields[] = {{EParamInfoField::Default, 3.0f}, {EParamInfoField::Min, 0.0f}, {EParamInfoField::Max, 10.0f}};
   for (const auto& test : fields) {
     const std::unique_ptr<IConstParamWrapper> wrapper(
-        CreateConstParamInfoWrapper(described, Description(), test.field));
+        CreateConstParamInfoWrapper(described, SettingDescription(), test.field));
     EXPECT_EQ(wrapper->GetValue(), test.value);
   }
-  const std::unique_ptr<IParamWrapper> min(CreateParamInfoWrapper(described, Description(), EParamInfoField::Min));
+  const std::unique_ptr<IParamWrapper> min(CreateParamInfoWrapper(described, SettingDescription(), EParamInfoField::Min));
   const std::unique_ptr<IConstParamWrapper> max(
-      CreateConstParamInfoWrapper(described, Description(), EParamInfoField::Max));
+      CreateConstParamInfoWrapper(described, SettingDescription(), EParamInfoField::Max));
   CEventCounter minEvents(min->GetValueChangedEventProvider());
   CEventCounter maxEvents(max->GetValueChangedEventProvider());
   min->SetValue(0.25f);
@@ -164,9 +164,9 @@ TEST(ValueWrappers, DescriptionFieldsAreReadAndWrittenWithTheirChangeEvents) {
 TEST(MIDIWrappers, ChannelsAndNumbersAreWrittenTruncated) {
   CMIDICCSetting setting;
   const std::unique_ptr<IParamWrapper> channel(
-      CreateMIDICCSettingIntWrapper(setting, Description(0.0f, 16.0f), EMIDICCField::Channel));
+      CreateMIDICCSettingIntWrapper(setting, SettingDescription(0.0f, 16.0f), EMIDICCField::Channel));
   const std::unique_ptr<IParamWrapper> number(
-      CreateMIDICCSettingIntWrapper<CMTEventProvider>(setting, Description(0.0f, 127.0f), EMIDICCField::Number));
+      CreateMIDICCSettingIntWrapper<CMTEventProvider>(setting, SettingDescription(0.0f, 127.0f), EMIDICCField::Number));
   CEventCounter channelEvents(channel->GetValueChangedEventProvider());
   channel->SetValue(3.7f);
   EXPECT_EQ(setting.GetChannel(), 3);
@@ -182,7 +182,7 @@ TEST(MIDIWrappers, ChannelsAndNumbersAreWrittenTruncated) {
 
 TEST(MIDIWrappers, TheCurveIsPublishedAsItsCode) {
   CMIDICCSetting setting;
-  const std::unique_ptr<IParamWrapper> curve(CreateMIDICCSettingCurveWrapper(setting, Description(0.0f, 12.0f)));
+  const std::unique_ptr<IParamWrapper> curve(CreateMIDICCSettingCurveWrapper(setting, SettingDescription(0.0f, 12.0f)));
   EXPECT_EQ(curve->GetValue(), 6.0f);
   curve->SetValue(4.9f);
   EXPECT_EQ(setting.GetCurve(), EParamValueCurve::SquareRoot);
@@ -193,9 +193,9 @@ TEST(MIDIWrappers, TheCurveIsPublishedAsItsCode) {
 TEST(MIDIWrappers, BoundsFollowTheSettingsChangesWhenAskedTo) {
   CMIDICCSetting setting;
   const std::unique_ptr<IParamWrapper> min(
-      CreateMIDICCSettingRangeWrapper(setting, Description(), EMIDICCField::Min, true));
+      CreateMIDICCSettingRangeWrapper(setting, SettingDescription(), EMIDICCField::Min, true));
   const std::unique_ptr<IParamWrapper> max(
-      CreateMIDICCSettingRangeWrapper(setting, Description(), EMIDICCField::Max, false));
+      CreateMIDICCSettingRangeWrapper(setting, SettingDescription(), EMIDICCField::Max, false));
   CEventCounter minEvents(min->GetValueChangedEventProvider());
   CEventCounter maxEvents(max->GetValueChangedEventProvider());
   min->SetValue(0.2f);
@@ -210,9 +210,9 @@ TEST(MIDIWrappers, BoundsFollowTheSettingsChangesWhenAskedTo) {
 TEST(MIDIWrappers, TheLastMessageIsReadAndFollowed) {
   CMIDICCMessage message;
   const std::unique_ptr<IConstParamWrapper> channel(
-      CreateMIDICCMessageWrapper(message, Description(1.0f, 16.0f, 1.0f), EMIDICCField::Channel));
+      CreateMIDICCMessageWrapper(message, SettingDescription(1.0f, 16.0f, 1.0f), EMIDICCField::Channel));
   const std::unique_ptr<IConstParamWrapper> number(
-      CreateMIDICCMessageWrapper(message, Description(0.0f, 127.0f), EMIDICCField::Number));
+      CreateMIDICCMessageWrapper(message, SettingDescription(0.0f, 127.0f), EMIDICCField::Number));
   CEventCounter events(channel->GetValueChangedEventProvider());
   message.Set(CMIDICCMessage(2, 74, 100), false);
   EXPECT_EQ(channel->GetValue(), 2.0f);
@@ -225,7 +225,7 @@ TEST(MIDIWrappers, TheLastMessageIsReadAndFollowed) {
 
 TEST(SkinWindowWrappers, TheOpacityIsWrittenUnclampedWithOneEventPerWrite) {
   CFakeSkinWindow window;
-  const std::unique_ptr<IParamWrapper> opacity(CreateSkinWindowOpacityWrapper(window, Description()));
+  const std::unique_ptr<IParamWrapper> opacity(CreateSkinWindowOpacityWrapper(window, SettingDescription()));
   CEventCounter events(opacity->GetValueChangedEventProvider());
   opacity->SetValue(0.5f);
   EXPECT_EQ(window.GetOpacityWrites(), std::vector<float>{0.5f});
@@ -242,7 +242,7 @@ TEST(SkinWindowWrappers, TheOpacityIsWrittenUnclampedWithOneEventPerWrite) {
 
 TEST(SkinWindowWrappers, TheLoadedStateFollowsTheWindowsEvent) {
   CFakeSkinWindow window;
-  const std::unique_ptr<IConstParamWrapper> loaded(CreateSkinWindowLoadedWrapper(window, Description()));
+  const std::unique_ptr<IConstParamWrapper> loaded(CreateSkinWindowLoadedWrapper(window, SettingDescription()));
   CEventCounter events(loaded->GetValueChangedEventProvider());
   EXPECT_EQ(loaded->GetValue(), 0.0f);
   window.SetLoaded(true);

@@ -12,6 +12,7 @@
 #include "support/EventCounter.h"
 #include "wrappers/SceneWrappers.h"
 #include "wrappers/WidgetWrappers.h"
+#include "support/FloatValues.h"
 
 using Orrin::DataModel::CreateMouseOverWrapper;
 using Orrin::DataModel::CreateSceneWrapper;
@@ -31,7 +32,7 @@ using OrrinTest::TextOf;
 
 namespace {
 
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+using OrrinTest::kNaN;
 
 TEST(WidgetWrappers, DescriptionsCarryTheDottedName) {
   const struct {
