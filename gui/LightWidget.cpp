@@ -301,13 +301,14 @@ void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
     const C2DSize parentSize = m_parent->GetSize();
     r = r.Intersect({0, 0, parentSize.width, parentSize.height});
     // The opaque siblings above this one hide part of the rectangle.
+    // (Most siblings over a graph are transparent: that is asked first.)
     const auto hide = [&r](ILightWidget* sibling) {
-      if (!sibling || !sibling->GetVisible())
+      if (!sibling || !sibling->GetVisible() || sibling->IsTransparent())
         return;
       const C2DSize size = sibling->GetSize();
       const C2DPoint position = sibling->GetPosition();
       const C2DRectangle area{position.x, position.y, size.width, size.height};
-      if (!IsEmpty(r.Intersect(area)) && !sibling->IsTransparent())
+      if (!IsEmpty(r.Intersect(area)))
         r.Subtract(area);
     };
     if (auto* parent = dynamic_cast<CLightWidget*>(m_parent)) {

@@ -288,7 +288,12 @@ int GetMillisecondsUntilDue() {
   if (next == kNever)
     return -1;
   const std::int64_t counts = std::max<std::int64_t>(0, next - Now());
-  return int(std::min<std::uint32_t>(CountsToMilliseconds(counts), std::numeric_limits<int>::max()));
+  // Rounded up: a loop that waits this long must not wake before the timer
+  // and spin through the last fraction of a millisecond.
+  std::uint32_t milliseconds = CountsToMilliseconds(counts);
+  if (MillisecondsToCounts(milliseconds) < counts)
+    ++milliseconds;
+  return int(std::min<std::uint32_t>(milliseconds, std::numeric_limits<int>::max()));
 }
 
 std::uint32_t GetMessageTime() {

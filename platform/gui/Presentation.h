@@ -62,7 +62,8 @@ bool TakeWindowDamage(HWND window, const RECT& area, const SPixelTarget& target,
 // or sent message, input, a queued call. Null removes it.
 void SetThreadWakeHandler(std::function<void()> handler);
 // Milliseconds of the window system's clock until the calling thread's next
-// timer or hover falls due; 0 when one is due, -1 when none is set.
+// timer or hover falls due, rounded up; 0 when one is due, -1 when none is
+// set.
 int GetMillisecondsUntilDue();
 
 } // namespace Orrin::Platform

@@ -126,6 +126,7 @@ public:
   Display* m_display = nullptr;
   std::string m_error;
   bool m_shm = false;
+  int m_shmCompletion = -1; // the event type of a finished put from shared memory
   SPresenterStatistics m_statistics;
   CPresenterModalProvider m_modal;
   std::unique_ptr<CX11Clipboard> m_clipboard;
@@ -147,6 +148,10 @@ private:
     XImage* image = nullptr;
     XShmSegmentInfo shmInfo{};
     bool shmImage = false;
+    // The request of the last put from shared memory, and the last such put
+    // the server said it has done: the memory is not written in between.
+    unsigned long putSerial = 0;
+    unsigned long doneSerial = 0;
     RECT area;   // the presented part, window coordinates
     RECT synced; // the presented part on the screen, as the X server has it
     std::string title;
@@ -181,10 +186,13 @@ private:
   void SetSizeHints(SPresented& presented);
   void Convert(SPresented& presented, const RECT& rect);
   void Put(SPresented& presented, const RECT& rect);
+  void WaitForPuts(SPresented& presented);
   void UpdateCursor();
   void UpdateGrab();
   void Ungrab();
-  void HandleEvents();
+  // Handles the events that came; without `read`, only those already read
+  // from the connection.
+  void HandleEvents(bool read = true);
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
@@ -192,7 +200,9 @@ private:
   void ReleaseKeys();
   Cursor XCursorOf(HCURSOR cursor);
   SPresented* FindX(Window xwin);
-  void Wait(int milliseconds);
+  // Waits for the connection, a wake or the next timer; false when nothing
+  // came from the connection.
+  bool Wait(int milliseconds);
 
   SPresenterOptions m_options;
   int m_screen = 0;
@@ -249,6 +259,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   int major = 0, minor = 0;
   Bool pixmaps = False;
   m_shm = options.useSharedMemory && XShmQueryVersion(m_display, &major, &minor, &pixmaps);
+  m_shmCompletion = m_shm ? XShmGetEventBase(m_display) + ShmCompletion : -1;
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(m_display, True, &detectable);
   m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
@@ -542,6 +553,7 @@ void CX11Presenter::CImpl::FreeImage(SPresented& presented) {
     if (!m_lost) {
       XShmDetach(m_display, &presented.shmInfo);
       XSync(m_display, False);
+      presented.doneSerial = presented.putSerial;
     }
     presented.image->data = nullptr;
     XDestroyImage(presented.image);
@@ -645,14 +657,25 @@ void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& rect) {
   const RECT clipped = IntersectRect(rect, RECT{0, 0, presented.image->width, presented.image->height});
   if (Width(clipped) <= 0 || Height(clipped) <= 0)
     return;
-  if (presented.shmImage)
+  if (presented.shmImage) {
+    // The server says when it has read the memory (an event instead of a
+    // round trip a frame).
+    presented.putSerial = NextRequest(m_display);
     XShmPutImage(m_display, presented.xwin, presented.gc, presented.image, clipped.left, clipped.top, clipped.left,
-                 clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)), False);
-  else
+                 clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)), True);
+  } else
     XPutImage(m_display, presented.xwin, presented.gc, presented.image, clipped.left, clipped.top, clipped.left,
               clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)));
   ++m_statistics.puts;
   m_statistics.pixelsPut += std::uint64_t(Width(clipped)) * std::uint64_t(Height(clipped));
+}
+
+void CX11Presenter::CImpl::WaitForPuts(SPresented& presented) {
+  // Usually the server has long said so when the next frame is drawn.
+  if (!presented.shmImage || presented.doneSerial >= presented.putSerial || m_lost)
+    return;
+  XSync(m_display, False);
+  presented.doneSerial = presented.putSerial;
 }
 
 // --- Keeping the X windows in step ------------------------------------------
@@ -695,6 +718,7 @@ void CX11Presenter::CImpl::Present(const STopLevelView& view, SPresented& presen
   target.width = presented.image->width;
   target.height = presented.image->height;
   target.stride = presented.image->bytes_per_line;
+  WaitForPuts(presented); // the damage is written into the memory the server reads
   TakeWindowDamage(view.window, area, target, everything, m_damaged);
   for (const RECT& rect : m_damaged)
     Convert(presented, rect);
@@ -717,8 +741,6 @@ void CX11Presenter::CImpl::Present(const STopLevelView& view, SPresented& presen
 
 void CX11Presenter::CImpl::Sync() {
   GetThreadTopLevelWindows(m_views);
-  const std::uint64_t putsBefore = m_statistics.puts;
-  bool shmPut = false;
   for (const STopLevelView& view : m_views) {
     if (m_lost)
       return;
@@ -738,9 +760,7 @@ void CX11Presenter::CImpl::Sync() {
     SPresented& presented = found->second;
     if (!presented.xwin)
       continue;
-    const std::uint64_t before = m_statistics.puts;
     Present(view, presented);
-    shmPut = shmPut || (presented.shmImage && m_statistics.puts != before);
   }
   // Windows destroyed since.
   for (auto it = m_windows.begin(); it != m_windows.end();) {
@@ -758,10 +778,7 @@ void CX11Presenter::CImpl::Sync() {
     return;
   UpdateCursor();
   UpdateGrab();
-  if (shmPut)
-    XSync(m_display, False); // the server has read the memory before it is drawn again
-  else if (m_statistics.puts != putsBefore || XPending(m_display) == 0)
-    XFlush(m_display);
+  XFlush(m_display);
 }
 
 Cursor CX11Presenter::CImpl::XCursorOf(HCURSOR cursor) {
@@ -1022,6 +1039,12 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
     XRefreshKeyboardMapping(&event.xmapping);
     return;
   }
+  if (event.type == m_shmCompletion) {
+    const auto& done = reinterpret_cast<const XShmCompletionEvent&>(event);
+    if (SPresented* presented = FindX(done.drawable))
+      presented->doneSerial = std::max(presented->doneSerial, done.serial);
+    return;
+  }
   if (m_clipboard->HandleEvent(event))
     return;
   if (!m_watched.empty()) {
@@ -1131,26 +1154,29 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   }
 }
 
-void CX11Presenter::CImpl::HandleEvents() {
-  while (!m_lost && XPending(m_display) > 0) {
+void CX11Presenter::CImpl::HandleEvents(bool read) {
+  while (!m_lost && (read ? XPending(m_display) : XEventsQueued(m_display, QueuedAlready)) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
     HandleEvent(event);
   }
 }
 
-void CX11Presenter::CImpl::Wait(int milliseconds) {
+bool CX11Presenter::CImpl::Wait(int milliseconds) {
   const int due = GetMillisecondsUntilDue();
   if (due >= 0)
     milliseconds = std::min(milliseconds, due);
-  if (milliseconds <= 0 || XPending(m_display) > 0)
-    return;
+  // The last flush (Sync) read what the connection had.
+  if (milliseconds <= 0 || XEventsQueued(m_display, QueuedAlready) > 0)
+    return true;
   pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-  poll(fds, 2, milliseconds);
+  if (poll(fds, 2, milliseconds) < 0)
+    return true;
   if (fds[1].revents & POLLIN) {
     std::uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof(count));
   }
+  return fds[0].revents != 0;
 }
 
 bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
@@ -1160,9 +1186,8 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
   // lost connection is closed by the outermost pump only.
   ++m_pumpDepth;
   for (int round = 0; round < (timeoutMilliseconds > 0 ? 2 : 1) && !m_lost; ++round) {
-    if (round == 1)
-      Wait(timeoutMilliseconds);
-    HandleEvents();
+    const bool read = round == 0 || Wait(timeoutMilliseconds);
+    HandleEvents(read);
     // The errors that came with the events just handled (a window destroyed
     // by another program brings errors about requests on their way to it).
     ReportErrors(m_display, &CImpl::IsGoneWindow, this);

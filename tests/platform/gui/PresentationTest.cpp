@@ -148,5 +148,18 @@ TEST_F(WindowPresentationTest, TheTimeUntilTheNextTimerFollowsTheClock) {
   EXPECT_EQ(GetMillisecondsUntilDue(), -1);
 }
 
+TEST_F(WindowPresentationTest, APartOfAMillisecondLeftCountsAsAWholeOne) {
+  // A loop that waits for the answer must not wake before the timer and spin.
+  System::CManualClock fine(1000000);
+  SetWindowSystemClock(&fine);
+  SetTimer(m_window, 1, 100, nullptr);
+  for (const auto& [advance, expected] : {std::pair{99'000, 1}, {400, 1}, {599, 1}, {1, 0}}) {
+    fine.Advance(advance);
+    EXPECT_EQ(GetMillisecondsUntilDue(), expected) << fine.GetCount();
+  }
+  KillTimer(m_window, 1);
+  SetWindowSystemClock(&m_clock);
+}
+
 } // namespace
 } // namespace Orrin::Platform::Testing

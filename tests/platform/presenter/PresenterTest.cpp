@@ -354,13 +354,20 @@ TEST_F(CPresenterTest, AnOpenDropDownListIsAnOverrideRedirectWindowHoldingTheGra
   XWindowAttributes attributes;
   XGetWindowAttributes(m_display, XOf(popup), &attributes);
   EXPECT_TRUE(attributes.override_redirect);
-  // Another client cannot take the pointer while the list holds it.
+  // Another client cannot take the pointer while the list holds it (which
+  // the list takes once the presenter has heard that the server shows it).
   const Window other = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 10, 10, 0, 0, 0);
   XMapWindow(m_display, other);
   XSync(m_display, False);
-  EXPECT_EQ(XGrabPointer(m_display, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
-                         CurrentTime),
-            AlreadyGrabbed);
+  const auto otherGrab = [&] {
+    const int status =
+        XGrabPointer(m_display, other, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess)
+      XUngrabPointer(m_display, CurrentTime);
+    XSync(m_display, False);
+    return status;
+  };
+  EXPECT_TRUE(PumpUntil([&] { return otherGrab() == AlreadyGrabbed; }));
   // Choosing the second item through the server.
   RECT listRect;
   GetWindowRect(popup, &listRect);
