@@ -83,17 +83,8 @@ bool CSweptCurvesFunction::AddCurve(float time, const IFunction& curve) {
 void CSweptCurvesFunction::SetDefaultCurve(const IFunction& curve) { m_defaultCurve.reset(curve.Clone()); }
 
 float CSweptCurvesFunction::GetValue(float t, float x) const {
-  const CSweptPosition position = m_timeline.Locate(t);
-  switch (position.kind) {
-  case CSweptPosition::Newest:
-    return CurveValue(position.newer, x);
-  case CSweptPosition::Between: {
-    const float older = CurveValue(position.older, x);
-    return older + (CurveValue(position.newer, x) - older) * position.weight;
-  }
-  default:
-    return m_defaultCurve->GetValue(x);
-  }
+  return m_timeline.Locate(t).Mix([this, x](int slot) { return CurveValue(slot, x); },
+                                  [this, x] { return m_defaultCurve->GetValue(x); });
 }
 
 bool CSweptCurvesFunction::Serialize(Serialization::IWriteDataStream& stream) const {

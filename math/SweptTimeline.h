@@ -16,6 +16,22 @@ struct CSweptPosition {
   int older = 0;    // Between: the slot of the last point before the target time
   int newer = 0;    // Between: the slot of the point after it
   float weight = 0; // Between: how far the target lies from older towards newer
+
+  // The value there: valueOf(slot) gives a slot's value, fallback() the value
+  // where no point applies.
+  template <class ValueOf, class Fallback>
+  float Mix(ValueOf&& valueOf, Fallback&& fallback) const {
+    switch (kind) {
+    case Newest:
+      return valueOf(newer);
+    case Between: {
+      const float first = valueOf(older);
+      return first + (valueOf(newer) - first) * weight;
+    }
+    default:
+      return fallback();
+    }
+  }
 };
 
 class CSweptTimeline {

@@ -21,17 +21,7 @@ bool CSweptValues::AddValue(float time, float value) {
 }
 
 float CSweptValues::GetValue(float t) const {
-  const CSweptPosition position = m_timeline.Locate(t);
-  switch (position.kind) {
-  case CSweptPosition::Newest:
-    return m_values[position.newer];
-  case CSweptPosition::Between: {
-    const float older = m_values[position.older];
-    return older + (m_values[position.newer] - older) * position.weight;
-  }
-  default:
-    return m_defaultValue;
-  }
+  return m_timeline.Locate(t).Mix([this](int slot) { return m_values[slot]; }, [this] { return m_defaultValue; });
 }
 
 bool CSweptValues::Serialize(Serialization::IWriteDataStream& stream) const {

@@ -111,8 +111,8 @@ CGUIColorScaleViewer::~CGUIColorScaleViewer() { DisconnectGraphicsEvents(); }
 // A surface recorded over time (a curve's history) changes by a curve or two
 // between drawings: each recorded curve is evaluated at the rows once, when it
 // first shows, and kept under its serial; a cell is then what the surface's
-// GetValue gives there, worked out from the kept values (the same arithmetic,
-// so the same value).
+// GetValue gives there, worked out from the kept values with the same mix of
+// the slots (CSweptPosition::Mix), so the same value.
 struct CGUISurfaceColorMapDrawer::SSweptCells {
   static constexpr std::uint64_t kNotEvaluated = ~std::uint64_t(0);
 
@@ -155,16 +155,8 @@ struct CGUISurfaceColorMapDrawer::SSweptCells {
 
   // The surface at column i, row j.
   float Value(std::size_t i, std::size_t j) const {
-    const Math::CSweptPosition& position = columns[i];
     const float* row = values.data() + j * std::size_t(slots);
-    switch (position.kind) {
-    case Math::CSweptPosition::Newest: return row[position.newer];
-    case Math::CSweptPosition::Between: {
-      const float older = row[position.older];
-      return older + (row[position.newer] - older) * position.weight;
-    }
-    default: return defaults[j];
-    }
+    return columns[i].Mix([row](int slot) { return row[slot]; }, [this, j] { return defaults[j]; });
   }
 };
 

@@ -290,10 +290,7 @@ int GetMillisecondsUntilDue() {
   const std::int64_t counts = std::max<std::int64_t>(0, next - Now());
   // Rounded up: a loop that waits this long must not wake before the timer
   // and spin through the last fraction of a millisecond.
-  std::uint32_t milliseconds = CountsToMilliseconds(counts);
-  if (MillisecondsToCounts(milliseconds) < counts)
-    ++milliseconds;
-  return int(std::min<std::uint32_t>(milliseconds, std::numeric_limits<int>::max()));
+  return int(std::min<std::uint32_t>(CountsToMillisecondsUp(counts), std::numeric_limits<int>::max()));
 }
 
 std::uint32_t GetMessageTime() {

@@ -192,7 +192,7 @@ private:
   void Ungrab();
   // Handles the events that came; without `read`, only those already read
   // from the connection.
-  void HandleEvents(bool read = true);
+  void HandleEvents(bool read);
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);

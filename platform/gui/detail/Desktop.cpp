@@ -151,6 +151,11 @@ std::uint32_t CountsToMilliseconds(std::int64_t counts) {
   return std::uint32_t(counts / frequency * 1000 + counts % frequency * 1000 / frequency);
 }
 
+std::uint32_t CountsToMillisecondsUp(std::int64_t counts) {
+  const std::uint32_t milliseconds = CountsToMilliseconds(counts);
+  return MillisecondsToCounts(milliseconds) < counts ? milliseconds + 1 : milliseconds;
+}
+
 POINT WindowOrigin(const SWindowRecord* window) {
   const SWindowRecord* desktop = &Desktop().desktopWindow;
   if (!window || window == desktop)

@@ -250,6 +250,8 @@ bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window);
 std::int64_t Now();
 std::int64_t MillisecondsToCounts(std::int64_t milliseconds);
 std::uint32_t CountsToMilliseconds(std::int64_t counts);
+// The same rounded up: a part of a millisecond counts as a whole one.
+std::uint32_t CountsToMillisecondsUp(std::int64_t counts);
 
 // Geometry. Screen origin of a window's rectangle and of its client area.
 POINT WindowOrigin(const SWindowRecord* window);
