@@ -2,7 +2,7 @@
 # The processor time the live editor takes: spectrel-host shows the plug-in's
 # editor (the factory skin, 960 x 560, refreshing at 50 Hz) on an Xvfb server
 # of its own while the built-in signal streams in real time; after a few
-# seconds the process's user and system time is read from /proc over a
+# seconds the run time of the process's threads is read from /proc over a
 # window of seconds, and printed as a share of one core.
 #
 #   bench/live_editor_cpu.sh BUILD_DIR [DISPLAY_NUMBER] [CORE] [SECONDS]
@@ -37,13 +37,18 @@ DISPLAY=":$display" taskset -c "$core" "$host" --editor --seconds $((warmup + wi
 host_pid=$!
 sleep "$warmup"
 
-ticks() {
-  awk '{ print $14 + $15 }' "/proc/$host_pid/stat" 2>/dev/null ||
+# The run time of every thread of the process, in nanoseconds, from the
+# scheduler's own accounts (/proc/PID/task/*/schedstat): the user and system
+# ticks of /proc/PID/stat are sampled at the timer tick, and a process that
+# wakes every few milliseconds is charged whole ticks or none by the phase of
+# its wake-ups against the tick, which scatters them by half and more.
+runtime() {
+  [ -d "/proc/$host_pid" ] ||
     { echo "live_editor_cpu: spectrel-host ended early (no display?)" >&2; exit 1; }
+  cat /proc/"$host_pid"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%.0f", sum }'
 }
-per_second=$(getconf CLK_TCK)
-first=$(ticks)
+first=$(runtime)
 sleep "$window"
-last=$(ticks)
-awk -v used=$((last - first)) -v hz="$per_second" -v s="$window" \
-  'BEGIN { printf "live editor: %.1f %% of a core (%d ticks in %d s)\n", 100 * used / hz / s, used, s }'
+last=$(runtime)
+awk -v first="$first" -v last="$last" -v s="$window" \
+  'BEGIN { printf "live editor: %.1f %% of a core (%.0f ms of run time in %d s)\n", (last - first) / 1e7 / s, (last - first) / 1e6, s }'

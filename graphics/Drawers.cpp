@@ -14,9 +14,19 @@ void C2DGraphicsBase::SetSize(const C2DSize& size) {
   m_sizeChanged.Notify();
 }
 
-void C2DGraphicsBase::Invalidate() { m_redraw.Notify(C2DRectangle(0, 0, m_size.width, m_size.height)); }
+void C2DGraphicsBase::Invalidate() { Invalidate(C2DRectangle(0, 0, m_size.width, m_size.height)); }
 
-void C2DGraphicsBase::Invalidate(const C2DRectangle& rectangle) { m_redraw.Notify(rectangle); }
+void C2DGraphicsBase::Invalidate(const C2DRectangle& rectangle) {
+  m_redraw.Notify(rectangle);
+  m_redrawParts.Notify(std::span<const C2DRectangle>(&rectangle, 1));
+}
+
+void C2DGraphicsBase::Invalidate(std::span<const C2DRectangle> rectangles) {
+  for (const C2DRectangle& rectangle : rectangles)
+    m_redraw.Notify(rectangle);
+  if (!rectangles.empty())
+    m_redrawParts.Notify(rectangles);
+}
 
 // ---- C2DEmptyGraphics ----
 

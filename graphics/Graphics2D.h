@@ -11,6 +11,8 @@
 // This header needs nothing of the graphics library's code: other libraries
 // (the data model's action descriptions) hold drawing objects through it.
 
+#include <span>
+
 #include "core/Events.h"
 #include "graphics/GraphicsTypes.h"
 
@@ -43,6 +45,11 @@ class I2DGraphics : public virtual I2DDrawer, public virtual I2DSize {
 public:
   // Raised with the area (in the object's coordinates) to redraw.
   virtual Core::TIArgEventProvider<const C2DRectangle&>& GetRedrawEventProvider() = 0;
+  // Raised with the areas to redraw, several at once where the object asks
+  // for several together (a viewer then works out what lies over them once);
+  // every area of the redraw event is raised here too, so a viewer listens to
+  // one of the two. Null: the object raises the redraw event only.
+  virtual Core::TIArgEventProvider<std::span<const C2DRectangle>>* GetRedrawPartsEventProvider() { return nullptr; }
   // Whether what lies under the object shows through it.
   virtual bool IsTransparent() const = 0;
 };
@@ -63,16 +70,22 @@ public:
   // (0, 10)).
   void SetSize(const C2DSize& size) override;
   Core::TIArgEventProvider<const C2DRectangle&>& GetRedrawEventProvider() override { return m_redraw; }
+  Core::TIArgEventProvider<std::span<const C2DRectangle>>* GetRedrawPartsEventProvider() override {
+    return &m_redrawParts;
+  }
 
   // Asks for a redraw of the whole area.
   void Invalidate();
   // Asks for a redraw of an area (the object's coordinates), as given.
   void Invalidate(const C2DRectangle& rectangle);
+  // Asks for a redraw of several areas together.
+  void Invalidate(std::span<const C2DRectangle> rectangles);
 
 private:
   C2DSize m_size;
   Core::CEventProvider m_sizeChanged;
   Core::TArgEventProvider<const C2DRectangle&> m_redraw;
+  Core::TArgEventProvider<std::span<const C2DRectangle>> m_redrawParts;
 };
 
 } // namespace Orrin::Graphics

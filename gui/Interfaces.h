@@ -11,6 +11,7 @@
 // An object's flags and geometry exist before its native window does and are
 // applied when the window is made.
 
+#include <span>
 #include "core/ContainerInterfaces.h"
 #include "core/Events.h"
 #include "core/Geometry.h"
@@ -118,6 +119,11 @@ public:
   // Invalidates the rectangle of this window and passes it on to the
   // overlapping transparent child widgets, or to all visible children.
   virtual void InvalidateRectangle(const C2DRectangle& rectangle, bool allChildren) = 0;
+  // Invalidate for each of the rectangles, together.
+  virtual void InvalidateRectangles(std::span<const C2DRectangle> rectangles) {
+    for (const C2DRectangle& rectangle : rectangles)
+      Invalidate(rectangle);
+  }
   // Null for a top-level window.
   virtual IWidget* GetParent() = 0;
   // Child windows only.

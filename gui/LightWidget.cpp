@@ -38,7 +38,10 @@ CLightWidget::~CLightWidget() {
 
 void CLightWidget::ConnectGraphicsEvents() {
   Graphics::I2DGraphics& graphics = GetGraphics();
-  graphics.GetRedrawEventProvider().AddListener(m_invalidateRectangle);
+  if (auto* parts = graphics.GetRedrawPartsEventProvider())
+    parts->AddListener(m_invalidateParts);
+  else
+    graphics.GetRedrawEventProvider().AddListener(m_invalidateRectangle);
   graphics.GetSizeChangedEventProvider().AddListener(m_sizeChangedCommand);
   m_shownSize = graphics.GetSize();
 }
@@ -47,7 +50,10 @@ void CLightWidget::DisconnectGraphicsEvents() {
   if (m_graphicsGone)
     return;
   Graphics::I2DGraphics& graphics = GetGraphics();
-  graphics.GetRedrawEventProvider().RemoveListener(&m_invalidateRectangle);
+  if (auto* parts = graphics.GetRedrawPartsEventProvider())
+    parts->RemoveListener(&m_invalidateParts);
+  else
+    graphics.GetRedrawEventProvider().RemoveListener(&m_invalidateRectangle);
   graphics.GetSizeChangedEventProvider().RemoveListener(&m_sizeChangedCommand);
   m_finalSize = graphics.GetSize();
   m_graphicsGone = true;
@@ -95,6 +101,12 @@ CLightWidget::TChildren::iterator CLightWidget::Find(const ILightWidget& child) 
                       [&child](const THolder* holder) { return holder->GetObject() == &child; });
 }
 
+void CLightWidget::Unplace(ILightWidget& child) {
+  auto* light = dynamic_cast<CLightWidget*>(&child);
+  if (light && light->m_placeOwner == this)
+    light->m_placeOwner = nullptr;
+}
+
 void CLightWidget::AddChild(ILightWidget& child, bool owned) {
   child.SetParent(this, owned);
   auto found = Find(child);
@@ -103,6 +115,10 @@ void CLightWidget::AddChild(ILightWidget& child, bool owned) {
     return;
   }
   m_children.push_back(new THolder(&child, owned));
+  if (auto* light = dynamic_cast<CLightWidget*>(&child)) {
+    light->m_placeOwner = this;
+    light->m_place = std::prev(m_children.end());
+  }
   const C2DSize size = child.GetSize();
   const C2DPoint position = child.GetPosition();
   Invalidate({position.x, position.y, size.width, size.height});
@@ -117,6 +133,7 @@ bool CLightWidget::RemoveChild(ILightWidget& child) {
   holder->SetOwned(false);
   if (IInputManager* manager = GetInputManager())
     manager->ReleaseWidget(child, true);
+  Unplace(child);
   m_children.erase(found);
   const C2DSize size = child.GetSize();
   const C2DPoint position = child.GetPosition();
@@ -131,6 +148,9 @@ void CLightWidget::RemoveAllChildren() {
   // taken out or deleted finds nothing to remove.
   TChildren children;
   children.swap(m_children);
+  for (THolder* holder : children)
+    if (ILightWidget* child = holder->GetObject())
+      Unplace(*child);
   IInputManager* manager = GetInputManager();
   for (THolder* holder : children) {
     ILightWidget* child = holder->GetObject();
@@ -279,6 +299,25 @@ void CLightWidget::SetAutoFocus(bool autoFocus) {
 
 bool CLightWidget::HitTest(const C2DPoint& point) { return GetGraphics().HitTest(point); }
 
+namespace {
+
+C2DRectangle AreaInParent(ILightWidget& widget) {
+  const C2DSize size = widget.GetSize();
+  const C2DPoint position = widget.GetPosition();
+  return {position.x, position.y, size.width, size.height};
+}
+
+// The smallest rectangle holding two rectangles that are not empty.
+C2DRectangle Bounding(const C2DRectangle& a, const C2DRectangle& b) {
+  const int left = std::min(a.x, b.x);
+  const int top = std::min(a.y, b.y);
+  const int right = std::max(a.x + a.width, b.x + b.width);
+  const int bottom = std::max(a.y + a.height, b.y + b.height);
+  return {left, top, right - left, bottom - top};
+}
+
+} // namespace
+
 void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
   if (IsEmpty(rectangle) || !m_visible || m_destroying)
     return;
@@ -300,27 +339,21 @@ void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
     r.y += m_position.y;
     const C2DSize parentSize = m_parent->GetSize();
     r = r.Intersect({0, 0, parentSize.width, parentSize.height});
-    // The opaque siblings above this one hide part of the rectangle.
-    // (Most siblings over a graph are transparent: that is asked first.)
+    // The opaque siblings above this one hide part of the rectangle. (Most
+    // siblings lie elsewhere, and most over a graph are transparent: where
+    // a sibling lies is asked first, as it is the cheaper question.)
     const auto hide = [&r](ILightWidget* sibling) {
-      if (!sibling || !sibling->GetVisible() || sibling->IsTransparent())
+      if (!sibling || !sibling->GetVisible())
         return;
-      const C2DSize size = sibling->GetSize();
-      const C2DPoint position = sibling->GetPosition();
-      const C2DRectangle area{position.x, position.y, size.width, size.height};
-      if (!IsEmpty(r.Intersect(area)))
+      const C2DRectangle area = AreaInParent(*sibling);
+      if (!IsEmpty(r.Intersect(area)) && !sibling->IsTransparent())
         r.Subtract(area);
     };
-    if (auto* parent = dynamic_cast<CLightWidget*>(m_parent)) {
-      // This widget found from the top of the stacking order (what is drawn
-      // later is usually few siblings away, what lies below may be many),
-      // then the siblings above it in drawing order.
-      TChildren& siblings = parent->m_children;
-      auto self = std::find_if(siblings.rbegin(), siblings.rend(),
-                               [this](const THolder* holder) { return holder->GetObject() == this; });
-      if (self != siblings.rend())
-        for (auto it = self.base(); it != siblings.end() && !IsEmpty(r); ++it)
-          hide((*it)->GetObject());
+    if (m_placeOwner && static_cast<ILightWidget*>(m_placeOwner) == m_parent) {
+      // The siblings above this one in drawing order.
+      const TChildren& siblings = m_placeOwner->m_children;
+      for (auto it = std::next(m_place); it != siblings.end() && !IsEmpty(r); ++it)
+        hide((*it)->GetObject());
     } else {
       Containers::I2WaysIterator<ILightWidget>* siblings = m_parent->GetChildren();
       bool above = false;
@@ -340,6 +373,69 @@ void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
   }
   m_invalidatedRectangle.Notify(rectangle);
   m_invalidated.Notify();
+}
+
+void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
+  const bool placed = m_placeOwner && static_cast<ILightWidget*>(m_placeOwner) == m_parent;
+  const bool root = !m_parent && m_host;
+  if (parts.size() < 2 || !(placed || root) || !m_visible || m_destroying || !IsVisible()) {
+    for (const C2DRectangle& part : parts)
+      Invalidate(part);
+    return;
+  }
+  if (root) {
+    m_host->InvalidateRectangles(parts);
+    NotifyInvalidated(parts);
+    return;
+  }
+  // As Invalidate for each part, with the opaque siblings above this one
+  // over the parts found once.
+  const C2DSize parentSize = m_parent->GetSize();
+  std::vector<C2DRectangle> inParent;
+  inParent.reserve(parts.size());
+  C2DRectangle bounds;
+  for (const C2DRectangle& part : parts) {
+    if (IsEmpty(part))
+      continue;
+    C2DRectangle r = part;
+    r.x += m_position.x;
+    r.y += m_position.y;
+    r = r.Intersect({0, 0, parentSize.width, parentSize.height});
+    if (IsEmpty(r))
+      continue;
+    bounds = IsEmpty(bounds) ? r : Bounding(bounds, r);
+    inParent.push_back(r);
+  }
+  std::vector<C2DRectangle> above;
+  for (auto it = std::next(m_place); it != m_placeOwner->m_children.end() && !IsEmpty(bounds); ++it) {
+    ILightWidget* sibling = (*it)->GetObject();
+    if (!sibling || !sibling->GetVisible())
+      continue;
+    const C2DRectangle area = AreaInParent(*sibling);
+    if (!IsEmpty(bounds.Intersect(area)) && !sibling->IsTransparent())
+      above.push_back(area);
+  }
+  if (!above.empty()) {
+    std::size_t kept = 0;
+    for (C2DRectangle r : inParent) {
+      for (std::size_t i = 0; i < above.size() && !IsEmpty(r); ++i)
+        if (!IsEmpty(r.Intersect(above[i])))
+          r.Subtract(above[i]);
+      if (!IsEmpty(r))
+        inParent[kept++] = r;
+    }
+    inParent.resize(kept);
+  }
+  m_placeOwner->InvalidateParts(inParent);
+  NotifyInvalidated(parts);
+}
+
+void CLightWidget::NotifyInvalidated(std::span<const C2DRectangle> parts) {
+  for (const C2DRectangle& part : parts)
+    if (!IsEmpty(part)) {
+      m_invalidatedRectangle.Notify(part);
+      m_invalidated.Notify();
+    }
 }
 
 void CLightWidget::OnGraphicsSizeChanged() {
@@ -548,10 +644,10 @@ void CLightWidget::CRecursiveGraphics::DrawChild(Graphics::IDrawSurface& surface
 
 void CLightWidget::CRecursiveGraphics::DrawTree(Graphics::IDrawSurface& surface,
                                                 const Graphics::ISimple2DRegion& region) {
-  m_widget.GetGraphics().Draw(surface, &region);
   TrackChildren();
   if (DrawWithBackdrop(surface, region))
     return;
+  m_widget.GetGraphics().Draw(surface, &region);
   for (const SChildTrack& track : m_tracks)
     DrawChild(surface, *track.child, region);
 }
@@ -621,12 +717,13 @@ void CLightWidget::CRecursiveGraphics::TrackChildren() {
   m_tracks.resize(i);
 }
 
-// The children drawn over a region, with a backdrop where the region meets
-// the topmost large opaque child: everything below that child is hidden there,
-// so the backdrop (the child and the settled children above it, as composed
-// when they last changed) is copied there, the rest of the region is drawn as
-// usual, and the children above the backdrop are drawn over the whole region.
-// False (nothing drawn) when no backdrop serves the region.
+// The widget and its children drawn over a region, with a backdrop where the
+// region meets the topmost large opaque child: everything below that child,
+// the widget's own drawing included, is hidden there, so the backdrop (the
+// child and the settled children above it, as composed when they last changed)
+// is copied there, the rest of the region is drawn as usual, and the children
+// above the backdrop are drawn over the whole region. False (nothing drawn)
+// when no backdrop serves the region.
 bool CLightWidget::CRecursiveGraphics::DrawWithBackdrop(Graphics::IDrawSurface& surface,
                                                         const Graphics::ISimple2DRegion& region) {
   const auto* simple = dynamic_cast<const Graphics::CSimple2DRegion*>(&region);
@@ -683,6 +780,9 @@ bool CLightWidget::CRecursiveGraphics::DrawWithBackdrop(Graphics::IDrawSurface& 
   }
   if (!current && !ComposeBackdrop(surface, anchor, end))
     return false;
+  // The widget's own drawing, where the backdrop leaves it to be seen (also
+  // when that is nowhere: what it sets on the surface, the children find).
+  m_widget.GetGraphics().Draw(surface, &outside);
   // Below the backdrop and beside it: the rest of the region.
   if (!outside.IsEmpty())
     for (std::size_t i = 0; i < end; ++i)

@@ -175,6 +175,8 @@ public:
   // Rectangles without width or height are empty and change nothing.
   void Invalidate(const C2DRectangle& rectangle) override;
   void InvalidateAll() override;
+  // Invalidate for each of the rectangles, together.
+  void InvalidateParts(std::span<const C2DRectangle> parts);
   void SetCursor(const ICursor* cursor) override;
   ICursor* GetCursor() override { return m_cursor.get(); }
   C2DPoint GetPositionInWindow() override;
@@ -334,8 +336,16 @@ private:
   // Leaves the input manager of the tree the widget was the root of.
   void LeaveInputManager(bool leaving);
   TChildren::iterator Find(const ILightWidget& child);
+  // The invalidation events for each rectangle that is not empty.
+  void NotifyInvalidated(std::span<const C2DRectangle> parts);
+  // Forgets where the child stands among this widget's children.
+  void Unplace(ILightWidget& child);
 
   TChildren m_children;
+  // Where this widget stands among its parent's children, when the parent is
+  // a light widget (an invalidation looks at the siblings drawn above it).
+  CLightWidget* m_placeOwner = nullptr;
+  TChildren::iterator m_place;
   bool m_visible = true;
   bool m_enabled = true;
   bool m_mouseSensitive = true;
@@ -364,6 +374,8 @@ private:
   CLightKeyboardTarget m_lightKeyboardTarget{*this};
   CRecursiveGraphics m_recursiveGraphics{*this};
   Core::TArgCommand<CLightWidget, const C2DRectangle&> m_invalidateRectangle{this, &CLightWidget::Invalidate};
+  Core::TArgCommand<CLightWidget, std::span<const C2DRectangle>> m_invalidateParts{this,
+                                                                              &CLightWidget::InvalidateParts};
   void OnGraphicsSizeChanged();
   Core::TCommand<CLightWidget> m_sizeChangedCommand{this, &CLightWidget::OnGraphicsSizeChanged};
   // The graphics' size as last seen: what the widget covered.

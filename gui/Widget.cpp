@@ -370,9 +370,17 @@ void CWidgetBase::InvalidateRectangle(const C2DRectangle& rectangle, bool allChi
     return;
   const RECT rect{rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height};
   InvalidateRect(window, &rect, true);
+  RequestUpdate();
+  InvalidateChildren(rectangle, allChildren);
+}
+
+void CWidgetBase::RequestUpdate() {
   if (!m_updatePending && m_autoUpdate)
     m_updatePending = GetThreadInvoker().AsyncInvoke(&m_updateCommand, false);
-  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+}
+
+void CWidgetBase::InvalidateChildren(const C2DRectangle& rectangle, bool allChildren) {
+  for (HWND child = GetWindow(GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     IWidget* widget = CWidgetAdapter::GetWidgetFromHandle(child);
     if (!widget || !(allChildren || widget->IsTransparent()) || !widget->IsVisible())
       continue;
@@ -383,32 +391,66 @@ void CWidgetBase::InvalidateRectangle(const C2DRectangle& rectangle, bool allChi
   }
 }
 
+void CWidgetBase::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles,
+                                           bool allChildren) {
+  const HWND window = GetHandle();
+  InvalidateRgn(window, region, true);
+  RequestUpdate();
+  if (GetWindow(window, GW_CHILD))
+    for (const C2DRectangle& rectangle : rectangles)
+      InvalidateChildren(rectangle, allChildren);
+}
+
 void CWidgetBase::Invalidate(const C2DRectangle& rectangle) {
   if (!GetHandle() || !IsVisible())
     return;
   InvalidateRectangle(rectangle, false);
-  InvalidateTransparentWidgetsAbove(rectangle);
+  InvalidateTransparentWidgetsAbove({&rectangle, 1});
 }
 
-void CWidgetBase::InvalidateTransparentWidgetsAbove(const C2DRectangle& rectangle) {
+void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles) {
+  if (!GetHandle() || !IsVisible())
+    return;
+  std::vector<C2DRectangle> parts;
+  parts.reserve(rectangles.size());
+  const HRGN region = CreateRectRgn(0, 0, 0, 0);
+  const HRGN part = CreateRectRgn(0, 0, 0, 0);
+  for (const C2DRectangle& rectangle : rectangles) {
+    if (IsEmpty(rectangle))
+      continue;
+    parts.push_back(rectangle);
+    SetRectRgn(part, rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height);
+    CombineRgn(region, region, part, kRgnOr);
+  }
+  DeleteObject(part);
+  if (!parts.empty())
+    InvalidateRegionOfWindow(region, parts, false);
+  DeleteObject(region);
+  InvalidateTransparentWidgetsAbove(parts);
+}
+
+void CWidgetBase::InvalidateTransparentWidgetsAbove(std::span<const C2DRectangle> rectangles) {
   IWidget* current = this;
-  C2DRectangle area = rectangle;
-  while (IsChildWindow(current->GetHandle())) {
+  std::vector<C2DRectangle> areas(rectangles.begin(), rectangles.end());
+  while (!areas.empty() && IsChildWindow(current->GetHandle())) {
     const HWND window = current->GetHandle();
-    const C2DRectangle inParent = Offset(area, current->GetPositionInParent());
+    const C2DPoint offset = current->GetPositionInParent();
+    for (C2DRectangle& area : areas)
+      area = Offset(area, offset);
     for (HWND sibling = GetWindow(window, GW_HWNDPREV); sibling; sibling = GetWindow(sibling, GW_HWNDPREV)) {
       IWidget* widget = GetWidgetBaseFromHandle(sibling);
       if (!widget || !widget->IsTransparent() || !widget->IsVisible())
         continue;
       const C2DRectangle siblingRectangle = RectangleInParent(*widget);
-      const C2DRectangle common = inParent.Intersect(siblingRectangle);
-      if (!IsEmpty(common))
-        widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
+      for (const C2DRectangle& inParent : areas) {
+        const C2DRectangle common = inParent.Intersect(siblingRectangle);
+        if (!IsEmpty(common))
+          widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
+      }
     }
     current = GetWidgetBaseFromHandle(Platform::GetParent(window));
     if (!current)
       return;
-    area = inParent;
   }
 }
 

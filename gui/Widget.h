@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "core/Commands.h"
 #include "core/Events.h"
@@ -224,6 +226,9 @@ public:
   System::IThreadInvoker& GetThreadInvoker() override { return m_invoker; }
   // IWidget
   void InvalidateRectangle(const C2DRectangle& rectangle, bool allChildren) override;
+  // The window's region invalidated once, the children and the transparent
+  // widgets above visited once.
+  void InvalidateRectangles(std::span<const C2DRectangle> rectangles) override;
   Graphics::I2DDrawer& GetDrawer() override { return m_drawer; }
   const Graphics::I2DDrawer& GetDrawer() const override { return m_drawer; }
   void SetAutoUpdate(bool autoUpdate) override { m_autoUpdate = autoUpdate; }
@@ -247,6 +252,10 @@ public:
 protected:
   // Whether the calling thread owns the window.
   bool IsOnWindowThread() const;
+  // Invalidates the region of this window (the union of the rectangles,
+  // which are not empty) and passes the rectangles on as InvalidateRectangle
+  // does.
+  virtual void InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles, bool allChildren);
 
   // Pre-processing: false stops the message before HandleMessage; notify
   // receives an event provider to raise in post-processing.
@@ -262,7 +271,12 @@ private:
   void ApplyEnabled();
   // Invalidates, in the transparent visible toolkit widgets above this one
   // and above each of its ancestors, what overlaps the rectangle.
-  void InvalidateTransparentWidgetsAbove(const C2DRectangle& rectangle);
+  void InvalidateTransparentWidgetsAbove(std::span<const C2DRectangle> rectangles);
+  // The update to come (UpdateNow), asked for once.
+  void RequestUpdate();
+  // Passes the rectangle on to the overlapping transparent child widgets,
+  // or to all visible children.
+  void InvalidateChildren(const C2DRectangle& rectangle, bool allChildren);
 
   WNDPROC m_previousProc = nullptr;
   TGUIWin32TimerProvider<CWidgetBase> m_timerProvider{*this};
@@ -321,6 +335,8 @@ public:
   // IWidget
   void InvalidateRectangle(const C2DRectangle& rectangle, bool allChildren) override;
   void SetEraseBackground(bool erase) override { m_eraseBackground = erase; }
+  void InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles,
+                                bool allChildren) override;
   // 0 none, 1 device-dependent, 2 32-bit DIB; 0 frees the buffers and the
   // dirty region at once; a new buffer starts all dirty.
   void SetOffscreenType(int type) override;
@@ -389,6 +405,7 @@ private:
   // The whole client area becomes stale.
   void MarkAllDirty();
   void AddDirty(const C2DRectangle& rectangle);
+  void AddDirty(Platform::HRGN region);
   // Attaches to a window made without the toolkit's class procedure.
   void AttachCreatedWindow(HWND window);
 

@@ -229,6 +229,12 @@ void CWidget::InvalidateRectangle(const C2DRectangle& rectangle, bool allChildre
     AddDirty(rectangle);
 }
 
+void CWidget::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles, bool allChildren) {
+  CWidgetBase::InvalidateRegionOfWindow(region, rectangles, allChildren);
+  if (GetHandle() && m_offscreenType != kNoOffscreen)
+    AddDirty(region);
+}
+
 void CWidget::UpdateOffscreen(const C2DSize& size) {
   const bool hasArea = size.width != 0 && size.height != 0;
   switch (m_offscreenType) {
@@ -292,6 +298,12 @@ void CWidget::AddDirty(const C2DRectangle& rectangle) {
   }
   CombineRgn(m_dirtyRegion, m_dirtyRegion, added, kRgnOr);
   DeleteObject(added);
+}
+
+void CWidget::AddDirty(HRGN region) {
+  if (!m_dirtyRegion)
+    m_dirtyRegion = CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(m_dirtyRegion, m_dirtyRegion, region, kRgnOr);
 }
 
 C2DRectangle CWidget::GetDirtyBox() const {

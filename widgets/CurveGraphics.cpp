@@ -148,8 +148,7 @@ void CCurveGraphics::OnBindingChanged() {
   dirty.Add(m_planCover);
   dirty.GetRectangles(m_parts);
   m_shown = m_planCover;
-  for (const C2DRectangle& part : m_parts)
-    Invalidate(part);
+  Invalidate(std::span<const C2DRectangle>(m_parts));
 }
 
 // Points are (position pixel, value pixel) turned for the orientation: the

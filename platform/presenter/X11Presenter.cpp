@@ -228,6 +228,9 @@ private:
   bool m_lost = false;
   std::string m_displayName;
   int m_pumpDepth = 0;
+  // The number of the next request when the connection was last flushed: a
+  // flush with nothing new to send would only read the connection again.
+  unsigned long m_flushedRequest = 0;
 };
 
 bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
@@ -246,6 +249,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   AttachDisplay(m_display);
   XSetIOErrorExitHandler(m_display, &CImpl::OnConnectionLost, this);
   m_lost = false;
+  m_flushedRequest = 0;
   m_displayName = DisplayString(m_display);
   m_screen = DefaultScreen(m_display);
   m_root = RootWindow(m_display, m_screen);
@@ -778,7 +782,13 @@ void CX11Presenter::CImpl::Sync() {
     return;
   UpdateCursor();
   UpdateGrab();
-  XFlush(m_display);
+  // Without new requests no reply was awaited since the connection was last
+  // read (or polled empty), so whatever has come since is still in the
+  // socket, where Wait's poll sees it.
+  if (NextRequest(m_display) != m_flushedRequest) {
+    XFlush(m_display);
+    m_flushedRequest = NextRequest(m_display);
+  }
 }
 
 Cursor CX11Presenter::CImpl::XCursorOf(HCURSOR cursor) {
@@ -1166,7 +1176,8 @@ bool CX11Presenter::CImpl::Wait(int milliseconds) {
   const int due = GetMillisecondsUntilDue();
   if (due >= 0)
     milliseconds = std::min(milliseconds, due);
-  // The last flush (Sync) read what the connection had.
+  // The last read (HandleEvents, or Sync's flush) took in what the
+  // connection had; what came since is in the socket.
   if (milliseconds <= 0 || XEventsQueued(m_display, QueuedAlready) > 0)
     return true;
   pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};

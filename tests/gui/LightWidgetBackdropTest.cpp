@@ -87,6 +87,14 @@ TEST_F(LightWidgetBackdrop, TheOpaquePanelUnderAMovingMarkerIsDrawnOnceItSettled
     ASSERT_NO_FATAL_FAILURE(Frame());
   // Kept as drawn: the panel was not drawn for the last frames.
   EXPECT_EQ(m_scenes[0].panel->Drawer().drawn.size(), settled);
+  // Nor the root's own fill that the panel hides: the marker moves over the
+  // panel only, so the root is asked to paint nothing of its own.
+  const std::vector<C2DRectangle>& root = m_roots[0]->Drawer().drawn;
+  ASSERT_FALSE(root.empty());
+  EXPECT_TRUE(root.back().width <= 0 || root.back().height <= 0)
+      << root.back().x << "," << root.back().y << " " << root.back().width << "x" << root.back().height;
+  // The fresh scene's root fills all that it repaints.
+  EXPECT_GT(m_roots[1]->Drawer().drawn.back().width, 0);
   // The fresh scene draws it every time.
   EXPECT_GE(m_scenes[1].panel->Drawer().drawn.size(), 10u);
 }

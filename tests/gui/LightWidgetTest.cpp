@@ -5,6 +5,9 @@
 // size and enabled synchronisation, the light widget kinds, and the pictures
 // of partial invalidation and translucent drawing.
 
+#include <functional>
+#include <span>
+
 #include <gtest/gtest.h>
 
 #include "LightWidgetTestSupport.h"
@@ -146,6 +149,75 @@ TEST_F(LightWidgetTree, ARectangleIsClippedToTheParent) {
   parent.rectangles.clear();
   child->InvalidateAll();
   EXPECT_TRUE(parent.rectangles.empty());
+}
+
+struct SRectangles {
+  std::vector<C2DRectangle> list;
+  void Add(const C2DRectangle& r) { list.push_back(r); }
+};
+
+// What a set of rectangles invalidated one by one leaves: the events of each
+// widget on the way up and the host window's update region.
+struct SInvalidationTrace {
+  std::vector<C2DRectangle> curve, group, root, window;
+};
+
+// A drawing that asks for several rectangles together (as a curve asks for
+// where it was and where it goes) leaves what asking for them one by one
+// leaves, through a parent whose opaque, translucent and hidden children lie
+// above it, and a root whose opaque child above covers part of it.
+TEST_F(LightWidgetTree, RectanglesInvalidatedTogetherLeaveWhatOneByOneLeaves) {
+  CTestLight* group = Add(*m_root, "group", kBlue, C2DRectangle(20, 10, 120, 100));
+  CTestLight* curve = Add(*group, "curve", kRed, C2DRectangle(0, 0, 120, 100));
+  Add(*group, "opaque", kGreen, C2DRectangle(60, 0, 60, 30));
+  Add(*group, "translucent", kGreen, C2DRectangle(0, 50, 30, 30))->SetOpacity(0.5f);
+  Add(*group, "hidden", kGreen, C2DRectangle(0, 0, 120, 100))->SetVisible(false);
+  Add(*m_root, "badge", kYellow, C2DRectangle(100, 80, 40, 30));
+  P::PumpUntilIdle();
+  const std::vector<C2DRectangle> parts{
+      {5, 5, 20, 10},    // seen whole
+      {70, 5, 20, 40},   // its top under the opaque sibling
+      {65, 2, 10, 10},   // all under it
+      {0, 0, 0, 5},      // empty
+      {0, 55, 20, 10},   // under the translucent sibling: seen
+      {100, 70, 30, 40}, // past the group, and under the root's badge
+  };
+  const auto trace = [&](const std::function<void()>& invalidate) {
+    SInvalidationTrace t;
+    CInvalidations onCurve(*curve), onGroup(*group), onRoot(*m_root);
+    invalidate();
+    t.curve = onCurve.rectangles;
+    t.group = onGroup.rectangles;
+    t.root = onRoot.rectangles;
+    t.window = UpdateRectangles(Window());
+    P::PumpUntilIdle();
+    return t;
+  };
+  const SInvalidationTrace oneByOne = trace([&] {
+    for (const C2DRectangle& part : parts)
+      curve->Invalidate(part);
+  });
+  // Through the drawing's redraw: its plain event still gives each rectangle.
+  SRectangles redrawn;
+  Orrin::Core::TArgCommand<SRectangles, const C2DRectangle&> record(&redrawn, &SRectangles::Add);
+  curve->Drawer().GetRedrawEventProvider().AddListener(record);
+  const SInvalidationTrace together = trace([&] { curve->Drawer().Invalidate(std::span<const C2DRectangle>(parts)); });
+  curve->Drawer().GetRedrawEventProvider().RemoveListener(&record);
+
+  EXPECT_EQ(redrawn.list, parts);
+  EXPECT_EQ(together.curve, oneByOne.curve);
+  EXPECT_EQ(together.group, oneByOne.group);
+  EXPECT_EQ(together.root, oneByOne.root);
+  EXPECT_EQ(together.window, oneByOne.window);
+  // And what that is: the curve's own events for every part that is not
+  // empty; the parts the group sees (the opaque sibling took the third and
+  // the top of the second, the group's edge cut the last); what reaches the
+  // root (the badge took the last).
+  EXPECT_EQ(oneByOne.curve.size(), 5u);
+  EXPECT_EQ(oneByOne.group, (std::vector<C2DRectangle>{{5, 5, 20, 10}, {70, 30, 20, 15}, {0, 55, 20, 10},
+                                                       {100, 70, 20, 30}}));
+  EXPECT_EQ(oneByOne.root, (std::vector<C2DRectangle>{{25, 15, 20, 10}, {90, 40, 20, 15}, {20, 65, 20, 10}}));
+  EXPECT_FALSE(oneByOne.window.empty());
 }
 
 // No link survives its target: a destroyed parent detaches the children it

@@ -2,6 +2,7 @@
 // siblings, offscreen buffers and their dirty region, the widget drawer's
 // opacity and printing widgets into surfaces.
 
+#include <functional>
 #include <memory>
 
 #include "WidgetTestSupport.h"
@@ -204,6 +205,39 @@ TEST_F(CWidgetPainting, AnInvalidatedRectangleIsAllThatIsRepaintedIntoTheBuffer)
   ASSERT_EQ(yellow.drawn.size(), 1u);
   EXPECT_EQ(yellow.drawn[0], C2DRectangle(5, 6, 10, 10));
   EXPECT_EQ(m_b->GetDirtyBox(), C2DRectangle());
+}
+
+// Rectangles invalidated together leave what invalidating them one by one
+// leaves: the update regions of the window, its child and the transparent
+// sibling above it, and the dirty part of the window's buffer.
+TEST_F(CWidgetPainting, RectanglesInvalidatedTogetherLeaveWhatOneByOneLeaves) {
+  BuildScene();
+  m_a->SetOffscreenType(CWidget::kDIBOffscreen);
+  m_a->InvalidateAll();
+  P::PumpUntilIdle();
+  // In A (40 x 40 at 10, 10 of P): a corner, the part under T (30, 30 of P),
+  // an empty one, and one over A1 (20, 20 of A).
+  const std::vector<C2DRectangle> parts{{0, 0, 5, 5}, {25, 25, 15, 15}, {0, 0, 0, 3}, {15, 18, 10, 6}};
+  const auto left = [&](const std::function<void()>& invalidate) {
+    invalidate();
+    std::vector<std::vector<C2DRectangle>> regions;
+    for (const CTestWidget* widget : {m_p.get(), m_a.get(), m_a1.get(), m_t.get(), m_b.get()})
+      regions.push_back(UpdateRectangles(widget->GetHandle()));
+    regions.push_back({m_a->GetDirtyBox()});
+    P::PumpUntilIdle();
+    return regions;
+  };
+  const auto oneByOne = left([&] {
+    for (const C2DRectangle& part : parts)
+      m_a->Invalidate(part);
+  });
+  const auto together = left([&] { m_a->InvalidateRectangles(parts); });
+  EXPECT_EQ(together, oneByOne);
+  // What that is: A's parts; T's parts over the last two; nothing in P, A1
+  // or B (opaque children are left to paint themselves where invalidated).
+  EXPECT_EQ(oneByOne[1], (std::vector<C2DRectangle>{{0, 0, 5, 5}, {15, 18, 10, 6}, {25, 25, 15, 15}}));
+  EXPECT_EQ(oneByOne[3], (std::vector<C2DRectangle>{{0, 0, 5, 4}, {5, 5, 15, 15}}));
+  EXPECT_EQ(oneByOne[5], (std::vector<C2DRectangle>{{0, 0, 40, 40}}));
 }
 
 TEST_F(CWidgetPainting, ResizingAnOffscreenWidgetMakesItAllDirtyAndReplacesTheBuffer) {

@@ -71,6 +71,19 @@ const G::CRGBColor kGreen(0, 200, 0);
 const G::CRGBColor kBlue(0, 0, 255);
 const G::CRGBColor kYellow(255, 255, 0);
 
+// The rectangles of a window's update region (by rows, then columns).
+inline std::vector<C2DRectangle> UpdateRectangles(P::HWND window) {
+  const P::HRGN update = P::CreateRectRgn(0, 0, 0, 0);
+  P::GetUpdateRgn(window, update, false);
+  std::vector<P::RECT> rects(std::size_t(std::max(0, P::GetRegionRects(update, nullptr, 0))));
+  P::GetRegionRects(update, rects.data(), int(rects.size()));
+  P::DeleteObject(update);
+  std::vector<C2DRectangle> rectangles;
+  for (const P::RECT& r : rects)
+    rectangles.emplace_back(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  return rectangles;
+}
+
 inline std::uint32_t Argb(const G::CRGBColor& c) {
   return 0xFF000000u | std::uint32_t(c.r) << 16 | std::uint32_t(c.g) << 8 | std::uint32_t(c.b);
 }
