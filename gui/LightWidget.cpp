@@ -406,10 +406,17 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
     bounds = IsEmpty(bounds) ? r : Bounding(bounds, r);
     inParent.push_back(r);
   }
+  // (A sibling placed past the parts' right or bottom edge lies beside them
+  // whatever its size: that is seen without asking for it.)
   std::vector<C2DRectangle> above;
+  const int right = bounds.x + bounds.width;
+  const int bottom = bounds.y + bounds.height;
   for (auto it = std::next(m_place); it != m_placeOwner->m_children.end() && !IsEmpty(bounds); ++it) {
     ILightWidget* sibling = (*it)->GetObject();
-    if (!sibling || !sibling->GetVisible())
+    if (!sibling)
+      continue;
+    const C2DPoint position = sibling->GetPosition();
+    if (position.x >= right || position.y >= bottom || !sibling->GetVisible())
       continue;
     const C2DRectangle area = AreaInParent(*sibling);
     if (!IsEmpty(bounds.Intersect(area)) && !sibling->IsTransparent())

@@ -185,7 +185,9 @@ private:
   void SetProperties(const STopLevelView& view, SPresented& presented, bool created);
   void SetSizeHints(SPresented& presented);
   void Convert(SPresented& presented, const RECT& rect);
-  void Put(SPresented& presented, const RECT& rect);
+  // Puts the part of the image in the rectangle (clipped to the image);
+  // notify asks the server to say when it has read the shared memory.
+  void Put(SPresented& presented, const RECT& rect, bool notify);
   void WaitForPuts(SPresented& presented);
   void UpdateCursor();
   void UpdateGrab();
@@ -224,6 +226,7 @@ private:
   bool m_keyboardGrabbed = false;
   std::vector<STopLevelView> m_views;
   std::vector<RECT> m_damaged;
+  std::vector<RECT> m_puts; // a frame's puts, clipped to the image
   std::map<Window, bool> m_watched; // watched X windows: gone
   bool m_lost = false;
   std::string m_displayName;
@@ -654,7 +657,7 @@ void CX11Presenter::CImpl::Convert(SPresented& presented, const RECT& rect) {
   }
 }
 
-void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& rect) {
+void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& rect, bool notify) {
   // A put may fill Xlib's buffer: after a loss nothing more may follow.
   if (m_lost)
     return;
@@ -664,9 +667,10 @@ void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& rect) {
   if (presented.shmImage) {
     // The server says when it has read the memory (an event instead of a
     // round trip a frame).
-    presented.putSerial = NextRequest(m_display);
+    if (notify)
+      presented.putSerial = NextRequest(m_display);
     XShmPutImage(m_display, presented.xwin, presented.gc, presented.image, clipped.left, clipped.top, clipped.left,
-                 clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)), True);
+                 clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)), notify ? True : False);
   } else
     XPutImage(m_display, presented.xwin, presented.gc, presented.image, clipped.left, clipped.top, clipped.left,
               clipped.top, unsigned(Width(clipped)), unsigned(Height(clipped)));
@@ -736,10 +740,17 @@ void CX11Presenter::CImpl::Present(const STopLevelView& view, SPresented& presen
   }
   if (!presented.viewable)
     return;
-  for (const RECT& rect : m_damaged)
-    Put(presented, rect);
-  for (const RECT& rect : presented.exposed)
-    Put(presented, rect);
+  // Only the frame's last put asks to be told when the server has read the
+  // memory: it reads the requests in order, so the others are read by then.
+  m_puts.clear();
+  for (const std::vector<RECT>* rects : {&m_damaged, &presented.exposed})
+    for (const RECT& rect : *rects) {
+      const RECT clipped = IntersectRect(rect, RECT{0, 0, presented.image->width, presented.image->height});
+      if (Width(clipped) > 0 && Height(clipped) > 0)
+        m_puts.push_back(clipped);
+    }
+  for (std::size_t i = 0; i < m_puts.size(); ++i)
+    Put(presented, m_puts[i], i + 1 == m_puts.size());
   presented.exposed.clear();
 }
 

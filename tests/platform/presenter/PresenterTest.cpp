@@ -6,6 +6,8 @@
 
 #include "tests/platform/presenter/PresenterTestSupport.h"
 
+#include <X11/extensions/XShm.h>
+
 namespace Orrin::Platform::Testing {
 namespace {
 
@@ -84,6 +86,29 @@ TEST_F(CPresenterTest, AnIdleWindowCostsNoPutAndADrawnRectangleIsPutAlone) {
   const SPresenterStatistics after = m_presenter.GetStatistics();
   EXPECT_EQ(after.puts - before.puts, 1u);
   EXPECT_EQ(after.pixelsPut - before.pixelsPut, 30u * 10u);
+}
+
+// The server reads a frame's puts in order: only the last one asks it to say
+// when it has read the shared memory, so a frame brings one event back.
+TEST_F(CPresenterTest, AFrameOfSeveralPutsBringsOneAnswerFromTheServer) {
+  ShowParent();
+  ASSERT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
+  for (int i = 0; i < 5; ++i)
+    m_presenter.PumpOnce(10);
+  const SPresenterStatistics before = m_presenter.GetStatistics();
+  for (const RECT& part : {RECT{10, 20, 40, 30}, RECT{100, 20, 120, 30}, RECT{10, 60, 40, 70}})
+    InvalidateRect(m_parent, &part, true);
+  m_presenter.PumpOnce(0);
+  EXPECT_EQ(m_presenter.GetStatistics().puts - before.puts, 3u);
+  int major = 0, minor = 0;
+  Bool pixmaps = False;
+  if (!XShmQueryVersion(m_display, &major, &minor, &pixmaps))
+    GTEST_SKIP() << "no shared memory: plain puts, no answers";
+  EXPECT_TRUE(PumpUntil([&] { return m_presenter.GetStatistics().eventsHandled > before.eventsHandled; }));
+  for (int i = 0; i < 5; ++i)
+    m_presenter.PumpOnce(10);
+  EXPECT_EQ(m_presenter.GetStatistics().eventsHandled - before.eventsHandled, 1u);
+  EXPECT_EQ(DifferingPixels(m_parent), 0);
 }
 
 TEST_F(CPresenterTest, MovesAreCompressedWheelAndLeaveArriveAndCursorsFollow) {
