@@ -318,111 +318,80 @@ C2DRectangle Bounding(const C2DRectangle& a, const C2DRectangle& b) {
 
 } // namespace
 
-void CLightWidget::Invalidate(const C2DRectangle& rectangle) {
-  if (IsEmpty(rectangle) || !m_visible || m_destroying)
+void CLightWidget::Invalidate(const C2DRectangle& rectangle) { InvalidateParts({&rectangle, 1}); }
+
+std::vector<C2DRectangle> CLightWidget::OpaqueSiblingsAbove(const C2DRectangle& bounds) {
+  // Most siblings lie elsewhere, and most over a graph are transparent: where
+  // a sibling lies is asked first, as it is the cheaper question (one placed
+  // past the bounds' right or bottom edge lies beside them whatever its size).
+  std::vector<C2DRectangle> above;
+  const int right = bounds.x + bounds.width;
+  const int bottom = bounds.y + bounds.height;
+  const auto consider = [&](ILightWidget* sibling) {
+    if (!sibling)
+      return;
+    const C2DPoint position = sibling->GetPosition();
+    if (position.x >= right || position.y >= bottom || !sibling->GetVisible())
+      return;
+    const C2DRectangle area = AreaInParent(*sibling);
+    if (!IsEmpty(bounds.Intersect(area)) && !sibling->IsTransparent())
+      above.push_back(area);
+  };
+  if (IsPlacedInParent()) {
+    for (auto it = std::next(m_place); it != m_placeOwner->m_children.end(); ++it)
+      consider((*it)->GetObject());
+    return above;
+  }
+  std::unique_ptr<Containers::I2WaysIterator<ILightWidget>> siblings(m_parent->GetChildren());
+  bool seen = false;
+  for (siblings->MoveFirst(); !siblings->IsEnd(); siblings->MoveNext()) {
+    ILightWidget* sibling = siblings->GetCurrent();
+    if (seen)
+      consider(sibling);
+    else
+      seen = sibling == this;
+  }
+  return above;
+}
+
+void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
+  if (!m_visible || m_destroying || std::all_of(parts.begin(), parts.end(), [](const C2DRectangle& part) {
+        return IsEmpty(part);
+      }))
     return;
+  const auto moved = [this](C2DRectangle r) {
+    r.x += m_position.x;
+    r.y += m_position.y;
+    return r;
+  };
   if (!IsVisible()) {
     // Not shown (no host, or the host is hidden): nothing is repainted now,
     // but the caches on the way up must not show the old picture later.
     m_recursiveGraphics.Changed();
-    if (m_parent) {
-      C2DRectangle r = rectangle;
-      r.x += m_position.x;
-      r.y += m_position.y;
-      m_parent->Invalidate(r);
-    }
+    if (m_parent)
+      for (const C2DRectangle& part : parts)
+        if (!IsEmpty(part))
+          m_parent->Invalidate(moved(part));
     return;
   }
   if (m_parent) {
-    C2DRectangle r = rectangle;
-    r.x += m_position.x;
-    r.y += m_position.y;
+    // Each part moved into the parent, clipped to it and reduced by the
+    // opaque siblings above this one (asked for once for all the parts).
     const C2DSize parentSize = m_parent->GetSize();
-    r = r.Intersect({0, 0, parentSize.width, parentSize.height});
-    // The opaque siblings above this one hide part of the rectangle. (Most
-    // siblings lie elsewhere, and most over a graph are transparent: where
-    // a sibling lies is asked first, as it is the cheaper question.)
-    const auto hide = [&r](ILightWidget* sibling) {
-      if (!sibling || !sibling->GetVisible())
-        return;
-      const C2DRectangle area = AreaInParent(*sibling);
-      if (!IsEmpty(r.Intersect(area)) && !sibling->IsTransparent())
-        r.Subtract(area);
-    };
-    if (m_placeOwner && static_cast<ILightWidget*>(m_placeOwner) == m_parent) {
-      // The siblings above this one in drawing order.
-      const TChildren& siblings = m_placeOwner->m_children;
-      for (auto it = std::next(m_place); it != siblings.end() && !IsEmpty(r); ++it)
-        hide((*it)->GetObject());
-    } else {
-      Containers::I2WaysIterator<ILightWidget>* siblings = m_parent->GetChildren();
-      bool above = false;
-      for (siblings->MoveFirst(); !siblings->IsEnd() && !IsEmpty(r); siblings->MoveNext()) {
-        ILightWidget* sibling = siblings->GetCurrent();
-        if (above)
-          hide(sibling);
-        else
-          above = sibling == this;
-      }
-      delete siblings;
+    std::vector<C2DRectangle> inParent;
+    inParent.reserve(parts.size());
+    C2DRectangle bounds;
+    for (const C2DRectangle& part : parts) {
+      if (IsEmpty(part))
+        continue;
+      const C2DRectangle r = moved(part).Intersect({0, 0, parentSize.width, parentSize.height});
+      if (IsEmpty(r))
+        continue;
+      bounds = IsEmpty(bounds) ? r : Bounding(bounds, r);
+      inParent.push_back(r);
     }
-    if (!IsEmpty(r))
-      m_parent->Invalidate(r);
-  } else if (m_host) {
-    m_host->Invalidate(rectangle);
-  }
-  m_invalidatedRectangle.Notify(rectangle);
-  m_invalidated.Notify();
-}
-
-void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
-  const bool placed = m_placeOwner && static_cast<ILightWidget*>(m_placeOwner) == m_parent;
-  const bool root = !m_parent && m_host;
-  if (parts.size() < 2 || !(placed || root) || !m_visible || m_destroying || !IsVisible()) {
-    for (const C2DRectangle& part : parts)
-      Invalidate(part);
-    return;
-  }
-  if (root) {
-    m_host->InvalidateRectangles(parts);
-    NotifyInvalidated(parts);
-    return;
-  }
-  // As Invalidate for each part, with the opaque siblings above this one
-  // over the parts found once.
-  const C2DSize parentSize = m_parent->GetSize();
-  std::vector<C2DRectangle> inParent;
-  inParent.reserve(parts.size());
-  C2DRectangle bounds;
-  for (const C2DRectangle& part : parts) {
-    if (IsEmpty(part))
-      continue;
-    C2DRectangle r = part;
-    r.x += m_position.x;
-    r.y += m_position.y;
-    r = r.Intersect({0, 0, parentSize.width, parentSize.height});
-    if (IsEmpty(r))
-      continue;
-    bounds = IsEmpty(bounds) ? r : Bounding(bounds, r);
-    inParent.push_back(r);
-  }
-  // (A sibling placed past the parts' right or bottom edge lies beside them
-  // whatever its size: that is seen without asking for it.)
-  std::vector<C2DRectangle> above;
-  const int right = bounds.x + bounds.width;
-  const int bottom = bounds.y + bounds.height;
-  for (auto it = std::next(m_place); it != m_placeOwner->m_children.end() && !IsEmpty(bounds); ++it) {
-    ILightWidget* sibling = (*it)->GetObject();
-    if (!sibling)
-      continue;
-    const C2DPoint position = sibling->GetPosition();
-    if (position.x >= right || position.y >= bottom || !sibling->GetVisible())
-      continue;
-    const C2DRectangle area = AreaInParent(*sibling);
-    if (!IsEmpty(bounds.Intersect(area)) && !sibling->IsTransparent())
-      above.push_back(area);
-  }
-  if (!above.empty()) {
+    const std::vector<C2DRectangle> above =
+        inParent.empty() ? std::vector<C2DRectangle>() : OpaqueSiblingsAbove(bounds);
     std::size_t kept = 0;
     for (C2DRectangle r : inParent) {
       for (std::size_t i = 0; i < above.size() && !IsEmpty(r); ++i)
@@ -432,8 +401,17 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
         inParent[kept++] = r;
     }
     inParent.resize(kept);
+    if (IsPlacedInParent())
+      m_placeOwner->InvalidateParts(inParent);
+    else
+      for (const C2DRectangle& r : inParent)
+        m_parent->Invalidate(r);
+  } else if (m_host) {
+    if (parts.size() == 1)
+      m_host->Invalidate(parts[0]);
+    else
+      m_host->InvalidateRectangles(parts);
   }
-  m_placeOwner->InvalidateParts(inParent);
   NotifyInvalidated(parts);
 }
 

@@ -336,6 +336,11 @@ private:
   // Leaves the input manager of the tree the widget was the root of.
   void LeaveInputManager(bool leaving);
   TChildren::iterator Find(const ILightWidget& child);
+  // Whether this widget knows its place among its parent's children.
+  bool IsPlacedInParent() const { return m_placeOwner && static_cast<ILightWidget*>(m_placeOwner) == m_parent; }
+  // The opaque visible siblings drawn above this one that meet the bounds
+  // (parent coordinates), in drawing order.
+  std::vector<C2DRectangle> OpaqueSiblingsAbove(const C2DRectangle& bounds);
   // The invalidation events for each rectangle that is not empty.
   void NotifyInvalidated(std::span<const C2DRectangle> parts);
   // Forgets where the child stands among this widget's children.

@@ -391,14 +391,13 @@ void CWidgetBase::InvalidateChildren(const C2DRectangle& rectangle, bool allChil
   }
 }
 
-void CWidgetBase::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles,
-                                           bool allChildren) {
+void CWidgetBase::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles) {
   const HWND window = GetHandle();
   InvalidateRgn(window, region, true);
   RequestUpdate();
   if (GetWindow(window, GW_CHILD))
     for (const C2DRectangle& rectangle : rectangles)
-      InvalidateChildren(rectangle, allChildren);
+      InvalidateChildren(rectangle, false);
 }
 
 void CWidgetBase::Invalidate(const C2DRectangle& rectangle) {
@@ -424,7 +423,7 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
   }
   DeleteObject(part);
   if (!parts.empty())
-    InvalidateRegionOfWindow(region, parts, false);
+    InvalidateRegionOfWindow(region, parts);
   DeleteObject(region);
   InvalidateTransparentWidgetsAbove(parts);
 }

@@ -253,9 +253,9 @@ protected:
   // Whether the calling thread owns the window.
   bool IsOnWindowThread() const;
   // Invalidates the region of this window (the union of the rectangles,
-  // which are not empty) and passes the rectangles on as InvalidateRectangle
-  // does.
-  virtual void InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles, bool allChildren);
+  // which are not empty) and passes the rectangles on to the overlapping
+  // transparent children, as InvalidateRectangle does.
+  virtual void InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles);
 
   // Pre-processing: false stops the message before HandleMessage; notify
   // receives an event provider to raise in post-processing.
@@ -335,8 +335,7 @@ public:
   // IWidget
   void InvalidateRectangle(const C2DRectangle& rectangle, bool allChildren) override;
   void SetEraseBackground(bool erase) override { m_eraseBackground = erase; }
-  void InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles,
-                                bool allChildren) override;
+  void InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles) override;
   // 0 none, 1 device-dependent, 2 32-bit DIB; 0 frees the buffers and the
   // dirty region at once; a new buffer starts all dirty.
   void SetOffscreenType(int type) override;

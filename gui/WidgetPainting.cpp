@@ -229,8 +229,8 @@ void CWidget::InvalidateRectangle(const C2DRectangle& rectangle, bool allChildre
     AddDirty(rectangle);
 }
 
-void CWidget::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles, bool allChildren) {
-  CWidgetBase::InvalidateRegionOfWindow(region, rectangles, allChildren);
+void CWidget::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles) {
+  CWidgetBase::InvalidateRegionOfWindow(region, rectangles);
   if (GetHandle() && m_offscreenType != kNoOffscreen)
     AddDirty(region);
 }

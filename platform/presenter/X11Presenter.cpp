@@ -185,8 +185,8 @@ private:
   void SetProperties(const STopLevelView& view, SPresented& presented, bool created);
   void SetSizeHints(SPresented& presented);
   void Convert(SPresented& presented, const RECT& rect);
-  // Puts the part of the image in the rectangle (clipped to the image);
-  // notify asks the server to say when it has read the shared memory.
+  // Puts the part of the image in the rectangle (within the image, not
+  // empty); notify asks the server to say when it has read the shared memory.
   void Put(SPresented& presented, const RECT& rect, bool notify);
   void WaitForPuts(SPresented& presented);
   void UpdateCursor();
@@ -657,12 +657,9 @@ void CX11Presenter::CImpl::Convert(SPresented& presented, const RECT& rect) {
   }
 }
 
-void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& rect, bool notify) {
+void CX11Presenter::CImpl::Put(SPresented& presented, const RECT& clipped, bool notify) {
   // A put may fill Xlib's buffer: after a loss nothing more may follow.
   if (m_lost)
-    return;
-  const RECT clipped = IntersectRect(rect, RECT{0, 0, presented.image->width, presented.image->height});
-  if (Width(clipped) <= 0 || Height(clipped) <= 0)
     return;
   if (presented.shmImage) {
     // The server says when it has read the memory (an event instead of a
