@@ -42,10 +42,15 @@ using CParamProxy = TCaptureValueMTProxy<TICaptureObject<float, IConstParamInfo>
 // ticks of a threaded timer running on a manual clock.
 class ThreadedTimerOnAWindow : public Orrin::Platform::Testing::CWindowTest {
 protected:
-  // Moves the timer's clock one period on and waits for the tick's message.
+  // Moves the timer's clock one period on and waits for the tick's message
+  // in the window's queue (the invoker counts a record as pending a moment
+  // before it posts the message).
   bool PassOnePeriod() {
     m_timerClock.AdvanceMilliseconds(kPeriod);
-    return SpinUntil([&] { return m_window.GetInvoker().GetPendingCount() != 0; });
+    return SpinUntil([&] {
+      MSG message;
+      return PeekMessage(&message, m_window.GetHandle(), WM_INVOKE, WM_INVOKE, PM_NOREMOVE);
+    });
   }
 
   static constexpr int kPeriod = 20;
