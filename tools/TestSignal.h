@@ -37,7 +37,10 @@ public:
     const int n = int(std::min<long>(count, m_remaining));
     for (int i = 0; i < n; ++i) {
       const float tone = float(0.25 * std::sin(m_phase));
-      m_phase = std::fmod(m_phase + m_step, 2.0 * std::numbers::pi);
+      m_phase += m_step;
+      // As fmod gives it (one turn off is exact), without its cost a sample.
+      if (m_phase >= kTurn)
+        m_phase = m_phase < 2.0 * kTurn ? m_phase - kTurn : std::fmod(m_phase, kTurn);
       for (std::size_t c = 0; c < channels.size(); ++c)
         channels[c][std::size_t(i)] = tone + 0.05f * m_pink[c].Next(m_random);
     }
@@ -57,6 +60,8 @@ private:
     }
     float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
   };
+
+  static constexpr double kTurn = 2.0 * std::numbers::pi;
 
   double m_step;
   double m_phase = 0.0;

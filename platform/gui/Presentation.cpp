@@ -15,8 +15,9 @@ using namespace Detail;
 
 namespace {
 
-STopLevelView ViewOf(const SWindowRecord& window) {
-  STopLevelView view;
+// Fills a view in place (a presenter asks many times a second; the title
+// keeps its memory).
+void FillView(STopLevelView& view, const SWindowRecord& window) {
   view.window = window.handle;
   view.owner = window.owner ? window.owner->handle : nullptr;
   view.rect = WindowScreenRect(&window);
@@ -26,23 +27,27 @@ STopLevelView ViewOf(const SWindowRecord& window) {
   view.exStyle = window.exStyle;
   view.visible = window.IsVisibleFlag() && window.state == EWindowState::kAlive;
   view.enabled = window.IsEnabledFlag();
-  view.title = window.text;
+  view.title.assign(window.text);
   view.alpha = window.alpha;
   view.layeredFlags = window.layeredFlags;
   view.colorKey = window.colorKey;
-  return view;
 }
 
 } // namespace
 
 void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows) {
-  windows.clear();
+  std::size_t count = 0;
   TLock lock(Desktop().lock);
   const SThreadQueue* queue = CurrentQueue().get();
   const std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
-  for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if ((*it)->queue.get() == queue)
-      windows.push_back(ViewOf(**it));
+  for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
+    if ((*it)->queue.get() != queue)
+      continue;
+    if (count == windows.size())
+      windows.emplace_back();
+    FillView(windows[count++], **it);
+  }
+  windows.resize(count);
 }
 
 bool GetTopLevelView(HWND handle, STopLevelView& view) {
@@ -50,7 +55,7 @@ bool GetTopLevelView(HWND handle, STopLevelView& view) {
   SWindowRecord* window = FindWindow(handle);
   if (!window || window->IsChild() || window->parent != &Desktop().desktopWindow)
     return false;
-  view = ViewOf(*window);
+  FillView(view, *window);
   return true;
 }
 

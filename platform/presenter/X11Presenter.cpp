@@ -195,6 +195,12 @@ private:
   // Handles the events that came; without `read`, only those already read
   // from the connection.
   void HandleEvents(bool read);
+  // Whether the connection may hold events that a poll of its socket does
+  // not show: a request written since the last read lets Xlib read the
+  // socket (writing, or awaiting a reply) into a queue of its own.
+  bool MayHoldUnseen() const { return NextRequest(m_display) != m_readRequest; }
+  // Whether the socket has something to read (or has failed), without waiting.
+  bool SocketReadable() const;
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
@@ -234,6 +240,9 @@ private:
   // The number of the next request when the connection was last flushed: a
   // flush with nothing new to send would only read the connection again.
   unsigned long m_flushedRequest = 0;
+  // The number of the next request when the connection was last read to the
+  // end (everything written, every event taken into the queue).
+  unsigned long m_readRequest = 0;
 };
 
 bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
@@ -253,6 +262,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   XSetIOErrorExitHandler(m_display, &CImpl::OnConnectionLost, this);
   m_lost = false;
   m_flushedRequest = 0;
+  m_readRequest = 0;
   m_displayName = DisplayString(m_display);
   m_screen = DefaultScreen(m_display);
   m_root = RootWindow(m_display, m_screen);
@@ -790,9 +800,10 @@ void CX11Presenter::CImpl::Sync() {
     return;
   UpdateCursor();
   UpdateGrab();
-  // Without new requests no reply was awaited since the connection was last
-  // read (or polled empty), so whatever has come since is still in the
-  // socket, where Wait's poll sees it.
+  // Only new requests need a flush (one with nothing to send reads the
+  // socket all the same). A flush may read what the socket has into Xlib's
+  // queue, where a poll no longer sees it: the next pump reads then
+  // (MayHoldUnseen).
   if (NextRequest(m_display) != m_flushedRequest) {
     XFlush(m_display);
     m_flushedRequest = NextRequest(m_display);
@@ -1173,21 +1184,33 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
 }
 
 void CX11Presenter::CImpl::HandleEvents(bool read) {
+  if (read)
+    ++m_statistics.connectionReads;
   while (!m_lost && (read ? XPending(m_display) : XEventsQueued(m_display, QueuedAlready)) > 0) {
     XEvent event;
     XNextEvent(m_display, &event);
     HandleEvent(event);
   }
+  // The last XPending wrote what the handlers asked for and read what came.
+  if (read && !m_lost)
+    m_readRequest = NextRequest(m_display);
+}
+
+bool CX11Presenter::CImpl::SocketReadable() const {
+  pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+  return poll(&fd, 1, 0) != 0 && fd.revents != 0;
 }
 
 bool CX11Presenter::CImpl::Wait(int milliseconds) {
   const int due = GetMillisecondsUntilDue();
   if (due >= 0)
     milliseconds = std::min(milliseconds, due);
-  // The last read (HandleEvents, or Sync's flush) took in what the
-  // connection had; what came since is in the socket.
-  if (milliseconds <= 0 || XEventsQueued(m_display, QueuedAlready) > 0)
+  if (XEventsQueued(m_display, QueuedAlready) > 0 || MayHoldUnseen())
     return true;
+  // Everything the connection took in is in the queue: what came since is
+  // in the socket.
+  if (milliseconds <= 0)
+    return SocketReadable();
   pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
   if (poll(fds, 2, milliseconds) < 0)
     return true;
@@ -1205,7 +1228,12 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
   // lost connection is closed by the outermost pump only.
   ++m_pumpDepth;
   for (int round = 0; round < (timeoutMilliseconds > 0 ? 2 : 1) && !m_lost; ++round) {
-    const bool read = round == 0 || Wait(timeoutMilliseconds);
+    // The connection is read only when it may have something (a read that
+    // finds nothing costs as much as the poll that tells): a pump that waits
+    // looks at the socket in its wait, so its first round takes what is
+    // queued; one that does not wait looks at the socket at once.
+    const bool read = round == 0 && timeoutMilliseconds > 0 ? MayHoldUnseen()
+                                                            : Wait(round == 0 ? 0 : timeoutMilliseconds);
     HandleEvents(read);
     // The errors that came with the events just handled (a window destroyed
     // by another program brings errors about requests on their way to it).

@@ -62,6 +62,7 @@ struct SPresenterStatistics {
   std::uint64_t puts = 0;         // image rectangles put
   std::uint64_t pixelsPut = 0;
   std::uint64_t eventsHandled = 0; // X events
+  std::uint64_t connectionReads = 0; // reads of the connection for events
   std::uint64_t windowsCreated = 0;
 };
 

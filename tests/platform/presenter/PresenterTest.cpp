@@ -88,6 +88,33 @@ TEST_F(CPresenterTest, AnIdleWindowCostsNoPutAndADrawnRectangleIsPutAlone) {
   EXPECT_EQ(after.pixelsPut - before.pixelsPut, 30u * 10u);
 }
 
+// Reading an empty connection costs as much as the poll that tells: idle
+// pumps, waiting or not, read only once something has come.
+TEST_F(CPresenterTest, IdlePumpsReadTheConnectionOnlyWhenSomethingCame) {
+  ShowParent();
+  for (int i = 0; i < 3; ++i)
+    m_presenter.PumpOnce(10);
+  const SPresenterStatistics before = m_presenter.GetStatistics();
+  for (int i = 0; i < 5; ++i) {
+    m_presenter.PumpOnce(0);
+    m_presenter.PumpOnce(1);
+  }
+  EXPECT_EQ(m_presenter.GetStatistics().connectionReads, before.connectionReads);
+
+  // A message of no meaning to the presenter, from another client.
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = XOf(m_parent);
+  event.xclient.message_type = XInternAtom(m_display, "ORRIN_TEST_NOTHING", False);
+  event.xclient.format = 32;
+  XSendEvent(m_display, XOf(m_parent), False, NoEventMask, &event);
+  XSync(m_display, False);
+  m_presenter.PumpOnce(0);
+  const SPresenterStatistics after = m_presenter.GetStatistics();
+  EXPECT_EQ(after.connectionReads - before.connectionReads, 1u);
+  EXPECT_EQ(after.eventsHandled - before.eventsHandled, 1u);
+}
+
 // The server reads a frame's puts in order: only the last one asks it to say
 // when it has read the shared memory, so a frame brings one event back.
 TEST_F(CPresenterTest, AFrameOfSeveralPutsBringsOneAnswerFromTheServer) {
