@@ -116,8 +116,11 @@ void CCurveGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion
   if (!Sampling(count, step))
     return;
   const Graphics::C2DSize size = GetSize();
-  if (!m_planned || !(m_planSize == size))
+  if (!m_planned || !(m_planSize == size)) {
     Plan();
+    // Drawn from a plan that was not compared with the picture.
+    m_shownKnown = false;
+  }
   const C2DRectangle area = region ? region->GetBoundingBox() : C2DRectangle(0, 0, size.width, size.height);
   // Through a layer: cleared and blended only where the curve lies.
   m_planCover.GetRectangles(m_parts);
@@ -139,16 +142,93 @@ void CCurveGraphics::OnBindingChanged() {
   if (!m_redrawsInParts || !(m_shown.GetSize() == size)) {
     // Nothing known of where the curve was: all of it.
     m_shown.Reset({0, 0}, false);
+    m_shownKnown = false;
     Invalidate();
     return;
   }
-  // Where the curve was and where it goes.
   Plan();
-  CGraphCover dirty = m_shown;
-  dirty.Add(m_planCover);
-  dirty.GetRectangles(m_parts);
+  // Where its segments changed, or else where the curve was and where it
+  // goes.
+  m_dirty.Reset(size, m_binding.IsVertical());
+  if (!(m_shownKnown && AddChangedSegments(m_dirty))) {
+    m_dirty = m_shown;
+    m_dirty.Add(m_planCover);
+  }
+  m_dirty.GetRectangles(m_parts);
   m_shown = m_planCover;
-  Invalidate(std::span<const C2DRectangle>(m_parts));
+  KeepShownPlan();
+  if (!m_parts.empty())
+    Invalidate(std::span<const C2DRectangle>(m_parts));
+}
+
+namespace {
+
+// Calls span(from, to) with the extent along the position axis of each span
+// of consecutive changed segments (or changed dot) of the runs, as they were
+// and as they are; false, calling nothing, when the point counts differ.
+template <class Point, class Span>
+bool ForChangedSpans(const std::vector<Point>& was, const std::vector<Point>& is,
+                     const std::vector<std::size_t>& runEnds, bool vertical, const Span& span) {
+  if (was.size() != is.size())
+    return false;
+  const auto same = [&](std::size_t i) { return was[i] == is[i]; };
+  const auto major = [&](const Point& point) { return static_cast<float>(vertical ? point.y : point.x); };
+  // Points first .. last, both plans.
+  const auto extent = [&](std::size_t first, std::size_t last) {
+    float from = major(was[first]), to = from;
+    for (std::size_t i = first; i <= last; ++i)
+      for (const float a : {major(was[i]), major(is[i])}) {
+        from = std::min(from, a);
+        to = std::max(to, a);
+      }
+    span(from, to);
+  };
+  std::size_t start = 0;
+  for (const std::size_t end : runEnds) {
+    if (end - start == 1 && !same(start))
+      extent(start, start);
+    for (std::size_t i = start; i + 1 < end;) {
+      if (same(i) && same(i + 1)) {
+        ++i;
+        continue;
+      }
+      // Segments i .. last changed (a segment changed when an end did).
+      std::size_t last = i;
+      while (last + 2 < end && !(same(last + 1) && same(last + 2)))
+        ++last;
+      extent(i, last + 1);
+      i = last + 1;
+    }
+    start = end;
+  }
+  return true;
+}
+
+} // namespace
+
+bool CCurveGraphics::AddChangedSegments(CGraphCover& cover) const {
+  if (m_graphStyle != 0 || m_runEnds != m_shownRunEnds)
+    return false;
+  // Where a segment changed, the curve's band as it was and as it is holds
+  // it as it was and as it is.
+  const auto span = [&](float from, float to) {
+    cover.AddAlong(m_shown, from, to);
+    cover.AddAlong(m_planCover, from, to);
+  };
+  const bool vertical = m_binding.IsVertical();
+  return m_antiAlias ? ForChangedSpans(m_shownFloatPoints, m_floatPoints, m_runEnds, vertical, span)
+                     : ForChangedSpans(m_shownPoints, m_points, m_runEnds, vertical, span);
+}
+
+void CCurveGraphics::KeepShownPlan() {
+  m_shownKnown = m_graphStyle == 0;
+  if (!m_shownKnown)
+    return;
+  m_shownRunEnds = m_runEnds;
+  if (m_antiAlias)
+    m_shownFloatPoints = m_floatPoints;
+  else
+    m_shownPoints = m_points;
 }
 
 // Points are (position pixel, value pixel) turned for the orientation: the

@@ -84,7 +84,16 @@ private:
   void Render(Graphics::IDrawSurface& surface);
   // The binding's changed event.
   void OnBindingChanged();
-  void Forget() { m_planned = false; }
+  // Adds to the cover the curve's bands, as shown and as planned, where the
+  // line's segments (and dots) changed from the shown plan; false, adding
+  // nothing, when the two plans differ in their runs.
+  bool AddChangedSegments(CGraphCover& cover) const;
+  // The plan as it stands is what the picture shows wherever the curve lies.
+  void KeepShownPlan();
+  void Forget() {
+    m_planned = false;
+    m_shownKnown = false;
+  }
 
   Controls::ICurveViewer& m_binding;
   Graphics::CRGBColor m_color;
@@ -109,6 +118,15 @@ private:
   // Where the curve may be in the picture (a superset): what it was last
   // drawn or asked to be redrawn with.
   CGraphCover m_shown;
+  // A line's plan that the picture shows once the parts asked for are
+  // redrawn, while known (it is not after the curve was drawn from another
+  // plan): a new plan then redraws only where its segments differ, since a
+  // segment's pixels depend on its ends alone.
+  bool m_shownKnown = false;
+  std::vector<Graphics::C2DPoint> m_shownPoints;
+  std::vector<Graphics::C2DFloatPoint> m_shownFloatPoints;
+  std::vector<std::size_t> m_shownRunEnds;
+  CGraphCover m_dirty;
   bool m_redrawsInParts = false;
   std::vector<Graphics::C2DRectangle> m_parts;
   // The positions of a line's samples and their x values, for the axes

@@ -1,6 +1,7 @@
 #include "widgets/GraphSupport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "graphics/Region.h"
@@ -152,14 +153,26 @@ void CGraphCover::AddAll() {
     band = across > 0 ? SBand{0, across - 1} : SBand{};
 }
 
-void CGraphCover::Add(const CGraphCover& other) {
+void CGraphCover::Add(const CGraphCover& other) { AddBands(other, 0, m_bands.size()); }
+
+void CGraphCover::AddAlong(const CGraphCover& other, float from, float to) {
+  if (!(std::isfinite(from) && std::isfinite(to)) || from > to) {
+    Add(other);
+    return;
+  }
+  const int first = std::max(0, FloorPixel(from) - kMargin) / kBandLength;
+  const int last = std::max(0, FloorPixel(to) + kMargin) / kBandLength;
+  AddBands(other, std::size_t(first), std::min(std::size_t(last) + 1, m_bands.size()));
+}
+
+void CGraphCover::AddBands(const CGraphCover& other, std::size_t first, std::size_t end) {
   if (other.IsEmpty())
     return;
   if (!(other.m_size == m_size) || other.m_vertical != m_vertical) {
     AddAll();
     return;
   }
-  for (std::size_t i = 0; i < m_bands.size(); ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     const SBand& added = other.m_bands[i];
     SBand& band = m_bands[i];
     if (added.low > added.high)

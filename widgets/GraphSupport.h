@@ -104,6 +104,10 @@ public:
   // Adds another cover of the same graph (size and orientation); one of
   // another graph adds the whole graph.
   void Add(const CGraphCover& other);
+  // The same, only in the bands that pixels from..to along the position axis
+  // (and the margin around them) meet; coordinates that are not finite add
+  // all of it.
+  void AddAlong(const CGraphCover& other, float from, float to);
   bool IsEmpty() const;
   const Graphics::C2DSize& GetSize() const { return m_size; }
   // The cover as rectangles within the graph: runs of neighbouring bands are
@@ -117,6 +121,7 @@ private:
     int high = 0;
   };
   Graphics::C2DRectangle BandRectangle(std::size_t band, int low, int high) const;
+  void AddBands(const CGraphCover& other, std::size_t first, std::size_t end);
   template <class Point>
   void AddPoints(const Point* points, std::size_t count);
 

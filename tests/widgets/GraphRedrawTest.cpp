@@ -219,6 +219,35 @@ TEST(GraphCover, AFlatLineIsOneBandAcrossAndASteepStepKeepsItsEndsApart) {
   EXPECT_TRUE(cover.IsEmpty());
 }
 
+TEST(GraphCover, AddingAlongAPartTakesOnlyTheBandsItsPixelsAndMarginMeet) {
+  const C2DSize size(80, 40);
+  CGraphCover line;
+  line.Reset(size, false);
+  line.AddSegment(0.0f, 20.0f, 79.0f, 20.0f);
+  std::vector<C2DRectangle> rectangles;
+  const struct {
+    float from, to;
+    C2DRectangle expected; // the band rows 18 .. 22 over these columns
+  } cases[] = {
+      {30.0f, 33.0f, C2DRectangle(24, 18, 16, 5)}, // 28 .. 35 with the margin: bands 3 and 4
+      {34.0f, 37.0f, C2DRectangle(32, 18, 8, 5)},  // 32 .. 39: band 4 alone
+      {0.0f, 0.0f, C2DRectangle(0, 18, 8, 5)},     // nothing before the first band
+      {78.0f, 90.0f, C2DRectangle(72, 18, 8, 5)},  // nothing beyond the last
+  };
+  for (const auto& c : cases) {
+    CGraphCover part;
+    part.Reset(size, false);
+    part.AddAlong(line, c.from, c.to);
+    part.GetRectangles(rectangles);
+    EXPECT_EQ(rectangles, std::vector<C2DRectangle>{c.expected}) << c.from << " .. " << c.to;
+  }
+  CGraphCover all;
+  all.Reset(size, false);
+  all.AddAlong(line, std::nanf(""), 3.0f);
+  all.GetRectangles(rectangles);
+  EXPECT_EQ(rectangles, std::vector<C2DRectangle>{C2DRectangle(0, 18, 80, 5)});
+}
+
 TEST(GraphCover, AddingCoversJoinsThemBandByBandAndAnotherGraphsAddsAll) {
   // A vertical graph: positions down its 64 rows, values across its 40
   // columns.
@@ -275,6 +304,8 @@ struct SGraph {
   CGUIRuler* ruler = nullptr;
   int frame = 0;
   bool holes = false;
+  // Below this x the line keeps the first frame's level.
+  float still = 0.0f;
 
   void Build(Orrin::GUI::CLightWidget& root) {
     for (CCaptureCurve* curve : {&lineCurve, &barCurve}) {
@@ -315,7 +346,8 @@ struct SGraph {
   void Values() {
     const int f = frame;
     const bool h = holes;
-    lineCurve.SetValue(CLambdaCurve([f, h](float x) { return Level(x, f, h); }));
+    const float s = still;
+    lineCurve.SetValue(CLambdaCurve([f, h, s](float x) { return Level(x, x < s ? 0 : f, h); }));
     barCurve.SetValue(CLambdaCurve([f](float x) { return Level(x, f + 3, false) - 0.2f; }));
   }
   void NextFrame() {
@@ -359,6 +391,38 @@ TEST_F(GraphRedraw, ANewCurveRedrawsOnlyWhereItWasAndGoes) {
   EXPECT_GT(area, 0);
   EXPECT_LT(area, 200 * 120 * 3 / 4);
   ASSERT_NO_FATAL_FAILURE(ExpectKeptEqualsFresh("the asked redraw"));
+}
+
+// A new value that leaves the line as it was asks for no redraw of it; one
+// that changes only its right part asks only there.
+TEST_F(GraphRedraw, ANewCurveRedrawsOnlyWhereItsLineChanged) {
+  for (int i = 0; i < 3; ++i)
+    ASSERT_NO_FATAL_FAILURE(Frame());
+  const auto asked = [&](const std::function<void(SGraph&)>& change) {
+    OrrinTest::CInvalidations invalidations(*m_graphs[0].line);
+    for (SGraph& graph : m_graphs)
+      change(graph);
+    return invalidations.rectangles;
+  };
+  EXPECT_TRUE(asked([](SGraph& graph) { graph.Values(); }).empty());
+  ASSERT_NO_FATAL_FAILURE(ExpectKeptEqualsFresh("the same values again"));
+
+  // The left part goes back to the first frame's level (a change there),
+  // then stays while the right part moves on.
+  asked([](SGraph& graph) {
+    graph.still = 0.5f;
+    graph.Values();
+  });
+  ASSERT_NO_FATAL_FAILURE(ExpectKeptEqualsFresh("the left part back"));
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<C2DRectangle> rectangles = asked([](SGraph& graph) { graph.NextFrame(); });
+    EXPECT_FALSE(rectangles.empty());
+    // The line is 200 pixels wide: its samples from x = 0.5 on lie right of
+    // pixel 99, and a changed segment reaches two pixels beyond its ends.
+    for (const C2DRectangle& r : rectangles)
+      EXPECT_GE(r.x, 96) << "frame " << i;
+    ASSERT_NO_FATAL_FAILURE(ExpectKeptEqualsFresh("the right part moved " + std::to_string(i)));
+  }
 }
 
 struct SGraphChange {
