@@ -292,11 +292,7 @@ void CWidget::MarkAllDirty() {
 
 void CWidget::AddDirty(const C2DRectangle& rectangle) {
   const HRGN added = CreateRectRgn(rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height);
-  if (!m_dirtyRegion) {
-    m_dirtyRegion = added;
-    return;
-  }
-  CombineRgn(m_dirtyRegion, m_dirtyRegion, added, kRgnOr);
+  AddDirty(added);
   DeleteObject(added);
 }
 

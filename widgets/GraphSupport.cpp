@@ -166,10 +166,11 @@ void CGraphCover::AddAlong(const CGraphCover& other, float from, float to) {
 }
 
 void CGraphCover::AddBands(const CGraphCover& other, std::size_t first, std::size_t end) {
-  if (other.IsEmpty())
-    return;
+  // (Empty bands of the same graph add nothing anyway: only another graph's
+  // cover is asked whether it is empty.)
   if (!(other.m_size == m_size) || other.m_vertical != m_vertical) {
-    AddAll();
+    if (!other.IsEmpty())
+      AddAll();
     return;
   }
   for (std::size_t i = first; i < end; ++i) {

@@ -1191,9 +1191,10 @@ void CX11Presenter::CImpl::HandleEvents(bool read) {
     XNextEvent(m_display, &event);
     HandleEvent(event);
   }
-  // The last XPending wrote what the handlers asked for and read what came.
+  // The last XPending wrote (flushed) what the handlers asked for and read
+  // what came.
   if (read && !m_lost)
-    m_readRequest = NextRequest(m_display);
+    m_flushedRequest = m_readRequest = NextRequest(m_display);
 }
 
 bool CX11Presenter::CImpl::SocketReadable() const {
