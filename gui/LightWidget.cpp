@@ -115,6 +115,7 @@ void CLightWidget::AddChild(ILightWidget& child, bool owned) {
     return;
   }
   m_children.push_back(new THolder(&child, owned));
+  ++m_childrenChanges;
   if (auto* light = dynamic_cast<CLightWidget*>(&child)) {
     light->m_placeOwner = this;
     light->m_place = std::prev(m_children.end());
@@ -135,6 +136,7 @@ bool CLightWidget::RemoveChild(ILightWidget& child) {
     manager->ReleaseWidget(child, true);
   Unplace(child);
   m_children.erase(found);
+  ++m_childrenChanges;
   const C2DSize size = child.GetSize();
   const C2DPoint position = child.GetPosition();
   child.SetParent(nullptr, true);
@@ -148,6 +150,7 @@ void CLightWidget::RemoveAllChildren() {
   // taken out or deleted finds nothing to remove.
   TChildren children;
   children.swap(m_children);
+  ++m_childrenChanges;
   for (THolder* holder : children)
     if (ILightWidget* child = holder->GetObject())
       Unplace(*child);
@@ -183,8 +186,10 @@ void CLightWidget::BringToFront() {
     // Moved within the list: the widget never leaves the tree, so it keeps
     // its owned flag, its focus, capture and hover.
     auto found = lightParent->Find(*this);
-    if (found != lightParent->m_children.end())
+    if (found != lightParent->m_children.end()) {
       lightParent->m_children.splice(lightParent->m_children.end(), lightParent->m_children, found);
+      ++lightParent->m_childrenChanges;
+    }
   } else {
     const bool owned = parent->RemoveChild(*this);
     parent->AddChild(*this, owned);
@@ -338,6 +343,20 @@ std::vector<C2DRectangle> CLightWidget::OpaqueSiblingsAbove(const C2DRectangle& 
       above.push_back(area);
   };
   if (IsPlacedInParent()) {
+    // The parent's tracks, when they hold its children as they stand, are
+    // the same siblings in a compact array (a walk of the list visits each
+    // node and holder on the way to the widget).
+    using STrack = CRecursiveGraphics::SChildTrack;
+    if (const std::vector<STrack>* tracks = m_placeOwner->m_recursiveGraphics.MirroredTracks()) {
+      const auto self = std::find_if(tracks->begin(), tracks->end(), [this](const STrack& track) {
+        return track.child == static_cast<ILightWidget*>(this);
+      });
+      if (self != tracks->end()) {
+        for (auto it = std::next(self); it != tracks->end(); ++it)
+          consider(it->child);
+        return above;
+      }
+    }
     for (auto it = std::next(m_place); it != m_placeOwner->m_children.end(); ++it)
       consider((*it)->GetObject());
     return above;
@@ -606,14 +625,19 @@ bool CLightWidget::CRecursiveGraphics::HitTest(const C2DPoint& point) {
   return false;
 }
 
-void CLightWidget::CRecursiveGraphics::DrawChild(Graphics::IDrawSurface& surface, ILightWidget& child,
-                                                 const Graphics::ISimple2DRegion& region) {
+void CLightWidget::CRecursiveGraphics::DrawChild(Graphics::IDrawSurface& surface, const SChildTrack& track,
+                                                 const Graphics::ISimple2DRegion& region, const C2DRectangle& box) {
+  // A light child is first looked at as this paint's tracking saw it (a
+  // parent may have a hundred children, most far from the region).
+  if (track.light && (!track.key.visible || IsEmpty(track.key.rectangle.Intersect(box))))
+    return;
+  ILightWidget& child = *track.child;
   if (!child.GetVisible())
     return;
   const C2DPoint position = child.GetPosition();
   const C2DSize size = child.GetSize();
   // Outside the region's box: nothing of the region is left for it.
-  if (IsEmpty(region.GetBoundingBox().Intersect({position.x, position.y, size.width, size.height})))
+  if (IsEmpty(box.Intersect({position.x, position.y, size.width, size.height})))
     return;
   std::unique_ptr<Graphics::ISimple2DRegion> part(region.Clone());
   if (!part)
@@ -633,8 +657,9 @@ void CLightWidget::CRecursiveGraphics::DrawTree(Graphics::IDrawSurface& surface,
   if (DrawWithBackdrop(surface, region))
     return;
   m_widget.GetGraphics().Draw(surface, &region);
+  const C2DRectangle box = region.GetBoundingBox();
   for (const SChildTrack& track : m_tracks)
-    DrawChild(surface, *track.child, region);
+    DrawChild(surface, track, region, box);
 }
 
 // ---- Backdrops ----
@@ -671,8 +696,25 @@ CLightWidget::CRecursiveGraphics::SLayerKey CLightWidget::CRecursiveGraphics::Ke
   return key;
 }
 
+void CLightWidget::CRecursiveGraphics::Retrack(SChildTrack& track) {
+  if (!track.light) {
+    track.changedAt = m_paints;
+    return;
+  }
+  const SLayerKey key = KeyOf(*track.light);
+  if (!(key == track.key)) {
+    track.key = key;
+    track.changedAt = m_paints;
+  }
+}
+
 void CLightWidget::CRecursiveGraphics::TrackChildren() {
   ++m_paints;
+  if (MirroredTracks()) {
+    for (SChildTrack& track : m_tracks)
+      Retrack(track);
+    return;
+  }
   std::size_t i = 0;
   for (THolder* holder : m_widget.m_children) {
     ILightWidget* child = holder->GetObject();
@@ -689,17 +731,10 @@ void CLightWidget::CRecursiveGraphics::TrackChildren() {
       track.changedAt = m_paints;
       continue;
     }
-    if (track.light) {
-      const SLayerKey key = KeyOf(*track.light);
-      if (!(key == track.key)) {
-        track.key = key;
-        track.changedAt = m_paints;
-      }
-    } else {
-      track.changedAt = m_paints;
-    }
+    Retrack(track);
   }
   m_tracks.resize(i);
+  m_trackedChanges = m_widget.m_childrenChanges;
 }
 
 // The widget and its children drawn over a region, with a backdrop where the
@@ -769,9 +804,11 @@ bool CLightWidget::CRecursiveGraphics::DrawWithBackdrop(Graphics::IDrawSurface& 
   // when that is nowhere: what it sets on the surface, the children find).
   m_widget.GetGraphics().Draw(surface, &outside);
   // Below the backdrop and beside it: the rest of the region.
-  if (!outside.IsEmpty())
+  if (!outside.IsEmpty()) {
+    const C2DRectangle outsideBox = outside.GetBoundingBox();
     for (std::size_t i = 0; i < end; ++i)
-      DrawChild(surface, *m_tracks[i].child, outside);
+      DrawChild(surface, m_tracks[i], outside, outsideBox);
+  }
   const C2DRectangle copied = inside.GetBoundingBox();
   surface.SaveState();
   surface.IntersectClip(copied);
@@ -779,7 +816,7 @@ bool CLightWidget::CRecursiveGraphics::DrawWithBackdrop(Graphics::IDrawSurface& 
                     C2DSize(copied.width, copied.height));
   surface.RestoreState();
   for (std::size_t i = end; i < m_tracks.size(); ++i)
-    DrawChild(surface, *m_tracks[i].child, region);
+    DrawChild(surface, m_tracks[i], region, box);
   return true;
 }
 
@@ -806,7 +843,7 @@ bool CLightWidget::CRecursiveGraphics::ComposeBackdrop(Graphics::IDrawSurface& s
       m_widget.GetGraphics().Draw(layers, &whole);
       for (std::size_t i = anchor; i < end; ++i)
         if (Intersects(m_tracks[i].key.rectangle, area))
-          DrawChild(layers, *m_tracks[i].child, whole);
+          DrawChild(layers, m_tracks[i], whole, area);
       layers.DetachDC();
       composed = true;
     }

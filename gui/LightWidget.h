@@ -312,9 +312,19 @@ private:
       Graphics::CDIBBitmap bitmap{32, {0, 0}};
     };
     void TrackChildren();
+    // Compares a child with its track, marking it changed now when it differs.
+    void Retrack(SChildTrack& track);
+    // The tracks, when they hold the widget's children as they stand (none
+    // added, removed or moved since they were taken); null otherwise.
+    const std::vector<SChildTrack>* MirroredTracks() const {
+      return m_trackedChanges == m_widget.m_childrenChanges ? &m_tracks : nullptr;
+    }
     bool DrawWithBackdrop(Graphics::IDrawSurface& surface, const Graphics::ISimple2DRegion& region);
     bool ComposeBackdrop(Graphics::IDrawSurface& surface, std::size_t anchor, std::size_t end);
-    void DrawChild(Graphics::IDrawSurface& surface, ILightWidget& child, const Graphics::ISimple2DRegion& region);
+    // Draws a child over the region (its bounding box given, found once by
+    // the caller); a light child is skipped by its tracked key first.
+    void DrawChild(Graphics::IDrawSurface& surface, const SChildTrack& track,
+                   const Graphics::ISimple2DRegion& region, const C2DRectangle& box);
     static SLayerKey KeyOf(CLightWidget& widget);
 
     CLightWidget& m_widget;
@@ -327,6 +337,9 @@ private:
     std::uint64_t m_generation = 0;
     std::uint64_t m_paints = 0;
     std::vector<SChildTrack> m_tracks;
+    // The widget's count of changes to its children when the tracks were
+    // taken from them (none taken yet: never equal).
+    std::uint64_t m_trackedChanges = ~std::uint64_t(0);
     std::unique_ptr<SBackdrop> m_backdrop;
   };
 
@@ -347,6 +360,8 @@ private:
   void Unplace(ILightWidget& child);
 
   TChildren m_children;
+  // Counts every addition, removal and move among the children.
+  std::uint64_t m_childrenChanges = 0;
   // Where this widget stands among its parent's children, when the parent is
   // a light widget (an invalidation looks at the siblings drawn above it).
   CLightWidget* m_placeOwner = nullptr;

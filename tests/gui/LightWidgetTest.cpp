@@ -139,6 +139,46 @@ TEST_F(LightWidgetTree, OnlySiblingsDrawnLaterReduceTheRectangle) {
   EXPECT_EQ(parent.rectangles, std::vector<C2DRectangle>{C2DRectangle(10, 10, 40, 40)});
 }
 
+// Between paints the parent's children may be added, moved, removed, shown,
+// hidden and placed anew; what hides a child is always what stands above it
+// now, whether or not the parent has painted since.
+TEST_F(LightWidgetTree, TheSiblingsAboveAreThoseOfNowBeforeAndAfterAPaint) {
+  CTestLight* child = Add(*m_root, "child", kRed, C2DRectangle(10, 10, 40, 40));
+  CInvalidations parent(*m_root);
+  const auto paint = [this] { DrawAlone(*m_root, C2DSize(160, 120)); };
+  const auto invalidated = [&] {
+    parent.rectangles.clear();
+    child->InvalidateAll();
+    return parent.rectangles;
+  };
+  using Rectangles = std::vector<C2DRectangle>;
+  const Rectangles whole{{10, 10, 40, 40}}, leftHalf{{10, 10, 20, 40}}, bottomPart{{10, 25, 40, 25}};
+  paint();
+  CTestLight* above = Add(*m_root, "above", kBlue, C2DRectangle(30, 0, 40, 60));
+  EXPECT_EQ(invalidated(), leftHalf); // added after the paint
+  paint();
+  EXPECT_EQ(invalidated(), leftHalf);
+  above->SetVisible(false);
+  EXPECT_EQ(invalidated(), whole); // hidden after the paint
+  above->SetVisible(true);
+  paint();
+  above->SetPosition(C2DPoint(10, -35));
+  EXPECT_EQ(invalidated(), bottomPart); // moved after the paint
+  paint();
+  child->BringToFront();
+  EXPECT_EQ(invalidated(), whole); // above it after the paint, below it now
+  paint();
+  EXPECT_EQ(invalidated(), whole);
+  above->BringToFront();
+  EXPECT_EQ(invalidated(), bottomPart);
+  paint();
+  EXPECT_TRUE(m_root->RemoveChild(*above));
+  delete above;
+  EXPECT_EQ(invalidated(), whole); // gone after the paint
+  paint();
+  EXPECT_EQ(invalidated(), whole);
+}
+
 TEST_F(LightWidgetTree, ARectangleIsClippedToTheParent) {
   CTestLight* child = Add(*m_root, "child", kRed, C2DRectangle(150, 100, 40, 40));
   CInvalidations parent(*m_root);
@@ -201,7 +241,8 @@ TEST_F(LightWidgetTree, RectanglesInvalidatedTogetherLeaveWhatOneByOneLeaves) {
   SRectangles redrawn;
   Orrin::Core::TArgCommand<SRectangles, const C2DRectangle&> record(&redrawn, &SRectangles::Add);
   curve->Drawer().GetRedrawEventProvider().AddListener(record);
-  const SInvalidationTrace together = trace([&] { curve->Drawer().Invalidate(std::span<const C2DRectangle>(parts)); });
+  const SInvalidationTrace together =
+      trace([&] { curve->Drawer().Invalidate(std::span<const C2DRectangle>(parts)); });
   curve->Drawer().GetRedrawEventProvider().RemoveListener(&record);
 
   EXPECT_EQ(redrawn.list, parts);
@@ -214,8 +255,8 @@ TEST_F(LightWidgetTree, RectanglesInvalidatedTogetherLeaveWhatOneByOneLeaves) {
   // the top of the second, the group's edge cut the last); what reaches the
   // root (the badge took the last).
   EXPECT_EQ(oneByOne.curve.size(), 5u);
-  EXPECT_EQ(oneByOne.group, (std::vector<C2DRectangle>{{5, 5, 20, 10}, {70, 30, 20, 15}, {0, 55, 20, 10},
-                                                       {100, 70, 20, 30}}));
+  EXPECT_EQ(oneByOne.group, (std::vector<C2DRectangle>{
+                                {5, 5, 20, 10}, {70, 30, 20, 15}, {0, 55, 20, 10}, {100, 70, 20, 30}}));
   EXPECT_EQ(oneByOne.root, (std::vector<C2DRectangle>{{25, 15, 20, 10}, {90, 40, 20, 15}, {20, 65, 20, 10}}));
   EXPECT_FALSE(oneByOne.window.empty());
 }
