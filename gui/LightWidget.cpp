@@ -312,6 +312,8 @@ C2DRectangle AreaInParent(ILightWidget& widget) {
   return {position.x, position.y, size.width, size.height};
 }
 
+bool Intersects(const C2DRectangle& a, const C2DRectangle& b) { return !IsEmpty(a.Intersect(b)); }
+
 // The smallest rectangle holding two rectangles that are not empty.
 C2DRectangle Bounding(const C2DRectangle& a, const C2DRectangle& b) {
   const int left = std::min(a.x, b.x);
@@ -339,7 +341,7 @@ std::vector<C2DRectangle> CLightWidget::OpaqueSiblingsAbove(const C2DRectangle& 
     if (position.x >= right || position.y >= bottom || !sibling->GetVisible())
       return;
     const C2DRectangle area = AreaInParent(*sibling);
-    if (!IsEmpty(bounds.Intersect(area)) && !sibling->IsTransparent())
+    if (Intersects(bounds, area) && !sibling->IsTransparent())
       above.push_back(area);
   };
   if (IsPlacedInParent()) {
@@ -629,7 +631,7 @@ void CLightWidget::CRecursiveGraphics::DrawChild(Graphics::IDrawSurface& surface
                                                  const Graphics::ISimple2DRegion& region, const C2DRectangle& box) {
   // A light child is first looked at as this paint's tracking saw it (a
   // parent may have a hundred children, most far from the region).
-  if (track.light && (!track.key.visible || IsEmpty(track.key.rectangle.Intersect(box))))
+  if (track.light && (!track.key.visible || !Intersects(track.key.rectangle, box)))
     return;
   ILightWidget& child = *track.child;
   if (!child.GetVisible())
@@ -637,7 +639,7 @@ void CLightWidget::CRecursiveGraphics::DrawChild(Graphics::IDrawSurface& surface
   const C2DPoint position = child.GetPosition();
   const C2DSize size = child.GetSize();
   // Outside the region's box: nothing of the region is left for it.
-  if (IsEmpty(box.Intersect({position.x, position.y, size.width, size.height})))
+  if (!Intersects(box, {position.x, position.y, size.width, size.height}))
     return;
   std::unique_ptr<Graphics::ISimple2DRegion> part(region.Clone());
   if (!part)
@@ -676,8 +678,6 @@ int AlphaOfOpacity(float opacity) {
   const float scaled = opacity * 255.0f + 0.5f;
   return std::isnan(scaled) ? 0 : static_cast<int>(std::clamp(scaled, 0.0f, 255.0f));
 }
-
-bool Intersects(const C2DRectangle& a, const C2DRectangle& b) { return !IsEmpty(a.Intersect(b)); }
 
 bool Contains(const C2DRectangle& outer, const C2DRectangle& inner) {
   return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
@@ -871,8 +871,7 @@ void CLightWidget::CRecursiveGraphics::Draw(Graphics::IDrawSurface& surface,
 
   surface.SaveState();
   surface.IntersectClip((region ? region : working)->GetBoundingBox());
-  const float scaled = m_widget.m_opacity * 255.0f + 0.5f;
-  const int alpha = std::isnan(scaled) ? 0 : static_cast<int>(std::clamp(scaled, 0.0f, 255.0f));
+  const int alpha = AlphaOfOpacity(m_widget.m_opacity);
 
   if (!m_buffered && alpha == 255) {
     DrawTree(surface, *working);
