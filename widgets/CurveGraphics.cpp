@@ -124,7 +124,11 @@ void CCurveGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion
   const C2DRectangle area = region ? region->GetBoundingBox() : C2DRectangle(0, 0, size.width, size.height);
   // Through a layer: cleared and blended only where the curve lies.
   m_planCover.GetRectangles(m_parts);
-  CGraphTarget target(surface, m_offscreen, size, area, false, &m_parts);
+  if (!m_layer || !(m_layerSize == size)) {
+    m_layer = SharedGraphLayer(size);
+    m_layerSize = size;
+  }
+  CGraphTarget target(surface, *m_layer, size, area, false, &m_parts);
   IDrawSurface& s = target.Surface();
   s.SetTransparentBackground(true);
   s.SetColor(m_color);

@@ -101,7 +101,9 @@ private:
   int m_graphStyle = 0;
   float m_sampleRate = 1.0f;
   bool m_antiAlias = false;
-  Graphics::CDIBBitmap m_offscreen{32, {0, 0}};
+  // The layer it draws through, shared with the graphs of its size.
+  std::shared_ptr<Graphics::CDIBBitmap> m_layer;
+  Graphics::C2DSize m_layerSize;
   // The plan of the last sampling, for its size, until the curve, the axes or
   // a setting change: a line's points (runs end where the curve is
   // undefined), or bars as pairs of points (a dot where both are equal); whole

@@ -246,6 +246,24 @@ void CGraphCover::GetRectangles(std::vector<C2DRectangle>& rectangles) const {
   close();
 }
 
+// ---- SharedGraphLayer ----
+
+std::shared_ptr<Graphics::CDIBBitmap> SharedGraphLayer(const C2DSize& size) {
+  struct SEntry {
+    C2DSize size;
+    std::weak_ptr<Graphics::CDIBBitmap> layer;
+  };
+  thread_local std::vector<SEntry> layers;
+  std::erase_if(layers, [](const SEntry& entry) { return entry.layer.expired(); });
+  for (const SEntry& entry : layers)
+    if (entry.size == size)
+      if (std::shared_ptr<Graphics::CDIBBitmap> layer = entry.layer.lock())
+        return layer;
+  auto layer = std::make_shared<Graphics::CDIBBitmap>(32, C2DSize(0, 0));
+  layers.push_back({size, layer});
+  return layer;
+}
+
 // ---- CGraphTarget ----
 
 CGraphTarget::CGraphTarget(Graphics::IDrawSurface& surface, Graphics::CDIBBitmap& offscreen, const C2DSize& size,

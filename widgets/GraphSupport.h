@@ -130,6 +130,14 @@ private:
   std::vector<SBand> m_bands;
 };
 
+// The offscreen layer of a graph that draws in parts (each drawing makes
+// transparent what it will read, and reads nothing else): one bitmap shared
+// by the graphs of the calling thread whose size is the given one, so that
+// graphs drawn one after the other over the same area work in the same,
+// cached memory. It lives while a graph holds it; CGraphTarget gives it its
+// pixels at the first drawing that needs them.
+std::shared_ptr<Graphics::CDIBBitmap> SharedGraphLayer(const Graphics::C2DSize& size);
+
 // Where a graph draws: on the given surface when its bitmap's pixels are
 // addressable, otherwise into an offscreen 32-bit bitmap of the graph's size
 // (resized when it differs), clipped to the area being drawn, which Present

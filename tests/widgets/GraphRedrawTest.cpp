@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GraphTestSupport.h"
@@ -276,6 +277,28 @@ TEST(GraphCover, AddingCoversJoinsThemBandByBandAndAnotherGraphsAddsAll) {
   both.Add(other);
   both.GetRectangles(rectangles);
   EXPECT_EQ(rectangles, std::vector<C2DRectangle>{C2DRectangle(0, 0, 40, 64)});
+}
+
+// Graphs of one size on one thread draw through one layer, which lives while
+// a graph holds it; another size or another thread has its own.
+TEST(SharedGraphLayer, OneLayerServesTheGraphsOfASizeOnAThreadWhileHeld) {
+  std::shared_ptr<G::CDIBBitmap> first = SharedGraphLayer(C2DSize(200, 120));
+  std::shared_ptr<G::CDIBBitmap> second = SharedGraphLayer(C2DSize(200, 120));
+  const std::shared_ptr<G::CDIBBitmap> wider = SharedGraphLayer(C2DSize(201, 120));
+  ASSERT_TRUE(first && wider);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first, wider);
+  std::shared_ptr<G::CDIBBitmap> elsewhere;
+  std::thread([&] { elsewhere = SharedGraphLayer(C2DSize(200, 120)); }).join();
+  EXPECT_TRUE(elsewhere && elsewhere != first);
+
+  const std::weak_ptr<G::CDIBBitmap> layer = first;
+  first.reset();
+  EXPECT_FALSE(layer.expired());
+  EXPECT_EQ(SharedGraphLayer(C2DSize(200, 120)), second);
+  second.reset();
+  EXPECT_TRUE(layer.expired());
+  EXPECT_TRUE(SharedGraphLayer(C2DSize(200, 120)));
 }
 
 // ---- graphs in windows ----
