@@ -92,13 +92,16 @@ public:
     const Value v = *At(x, y);
     return {std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
   }
+  // BlendChannel on the three channels at once: d + floor((s - d) w / 256)
+  // is (d (256 - w) + s w) >> 8, never negative and below 2^16, so red and
+  // blue share one product in their own 16-bit lanes.
   void Blend(int x, int y, Value value, int weight) const {
     Value* p = At(x, y);
     const Value d = *p;
-    const int r = Detail::BlendChannel(int(d >> 16 & 0xFF), int(value >> 16 & 0xFF), weight);
-    const int g = Detail::BlendChannel(int(d >> 8 & 0xFF), int(value >> 8 & 0xFF), weight);
-    const int b = Detail::BlendChannel(int(d & 0xFF), int(value & 0xFF), weight);
-    *p = Value(weight) << 24 | Value(r) << 16 | Value(g) << 8 | Value(b);
+    const Value w = Value(weight), rest = 256 - w;
+    const Value rb = (((d & 0xFF00FFu) * rest + (value & 0xFF00FFu) * w) >> 8) & 0xFF00FFu;
+    const Value g = (((d & 0xFF00u) * rest + (value & 0xFF00u) * w) >> 8) & 0xFF00u;
+    *p = w << 24 | rb | g;
   }
 };
 
