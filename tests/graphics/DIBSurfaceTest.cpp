@@ -177,6 +177,33 @@ TEST(DIBSurfaces, ColourValuesOfEachFormat) {
   }
 }
 
+// A 32-bit pixel blends its three channels as BlendChannel blends one (the
+// rule of every other format and of the pens), for every old value, colour
+// value and weight; its alpha becomes the weight.
+TEST(DIBSurfaces, A32BitBlendIsTheChannelBlendOnEachChannel) {
+  std::uint32_t pixel = 0;
+  const CDIB32BGRIterator pixels(&pixel, 1, 1);
+  long wrong = 0;
+  for (int weight = 0; weight <= 255; ++weight)
+    for (int d = 0; d <= 255; ++d)
+      for (int s = 0; s <= 255; ++s) {
+        // Red, green and blue of unlike values: each lane meets its neighbours' extremes.
+        const std::uint32_t old =
+            0x5A000000u | std::uint32_t(d) << 16 | std::uint32_t(255 - d) << 8 | std::uint32_t(d ^ 0x55);
+        const std::uint32_t value =
+            0xFF000000u | std::uint32_t(s) << 16 | std::uint32_t(s ^ 0xAA) << 8 | std::uint32_t(255 - s);
+        pixel = old;
+        pixels.Blend(0, 0, value, weight);
+        const auto channel = [&](int shift) {
+          return std::uint32_t(
+                     Detail::BlendChannel(int(old >> shift & 0xFF), int(value >> shift & 0xFF), weight))
+                 << shift;
+        };
+        wrong += pixel != (std::uint32_t(weight) << 24 | channel(16) | channel(8) | channel(0));
+      }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST(DIBSurfaces, LinesInEveryFormatTakeTheSamePixels) {
   const P points[] = {{0, 0}, {13, 4}, {2, 9}, {11, 11}, {6, -3}};
   const C2DFloatPoint curve[] = {{0.5f, 3.25f}, {4.75f, 9.5f}, {9.2f, 1.8f}, {13.1f, 7.7f}};
