@@ -12,8 +12,8 @@
 
 namespace Orrin::Graphics {
 
-// The byte conversion is here, inline, because a colour map converts one
-// colour per cell.
+// The steps of the conversion to bytes, inline in this header: a colour map
+// converts one colour per cell.
 namespace Detail {
 
 // The whole sextant of the hue, or -1 for a hue outside -1 < h < 6.
