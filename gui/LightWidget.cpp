@@ -686,13 +686,25 @@ bool Contains(const C2DRectangle& outer, const C2DRectangle& inner) {
 
 } // namespace
 
-CLightWidget::CRecursiveGraphics::SLayerKey CLightWidget::CRecursiveGraphics::KeyOf(CLightWidget& widget) {
+CLightWidget::CRecursiveGraphics::SLayerKey CLightWidget::CRecursiveGraphics::KeyOf(CLightWidget& widget,
+                                                                                   const SLayerKey* previous) {
   SLayerKey key;
   key.generation = widget.m_recursiveGraphics.m_generation;
-  key.rectangle = widget.GetRectangle();
   key.visible = widget.m_visible;
-  key.opaque = !widget.IsTransparent();
   key.alpha = AlphaOfOpacity(widget.m_opacity);
+  if (previous && previous->generation == key.generation && previous->visible == key.visible) {
+    // The size and the transparency are the graphics' (objects apart from
+    // the widget, asked through a few calls): a shown widget whose size
+    // changes is invalidated, and a new transparency comes with a new
+    // picture, so both stay as they were while the picture and the
+    // visibility do.
+    key.rectangle = {widget.m_position.x, widget.m_position.y, previous->rectangle.width,
+                     previous->rectangle.height};
+    key.opaque = previous->opaque;
+    return key;
+  }
+  key.rectangle = widget.GetRectangle();
+  key.opaque = !widget.IsTransparent();
   return key;
 }
 
@@ -701,7 +713,7 @@ void CLightWidget::CRecursiveGraphics::Retrack(SChildTrack& track) {
     track.changedAt = m_paints;
     return;
   }
-  const SLayerKey key = KeyOf(*track.light);
+  const SLayerKey key = KeyOf(*track.light, &track.key);
   if (!(key == track.key)) {
     track.key = key;
     track.changedAt = m_paints;
@@ -727,7 +739,7 @@ void CLightWidget::CRecursiveGraphics::TrackChildren() {
       // A child new at this place: changed now.
       track.child = child;
       track.light = dynamic_cast<CLightWidget*>(child);
-      track.key = track.light ? KeyOf(*track.light) : SLayerKey{};
+      track.key = track.light ? KeyOf(*track.light, nullptr) : SLayerKey{};
       track.changedAt = m_paints;
       continue;
     }

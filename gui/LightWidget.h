@@ -325,7 +325,9 @@ private:
     // the caller); a light child is skipped by its tracked key first.
     void DrawChild(Graphics::IDrawSurface& surface, const SChildTrack& track,
                    const Graphics::ISimple2DRegion& region, const C2DRectangle& box);
-    static SLayerKey KeyOf(CLightWidget& widget);
+    // The child's key as it stands; previous, its key at the last paint
+    // (null for a child not seen before).
+    static SLayerKey KeyOf(CLightWidget& widget, const SLayerKey* previous);
 
     CLightWidget& m_widget;
     Core::TArgEventProvider<const C2DRectangle&> m_redraw;

@@ -67,6 +67,13 @@ bool TakeWindowDamage(HWND handle, const RECT& area, const SPixelTarget& target,
   if (!window || window->IsChild() || window->parent != &Desktop().desktopWindow)
     return false;
   const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+  if (!everything && !backing->damagedAll && backing->damage.IsEmpty()) {
+    // Nothing drawn since the last look (a presenter looks many times a
+    // second, mostly in vain).
+    ++backing->taken;
+    backing->lastDamage = RECT{};
+    return true;
+  }
   const RECT limit = IntersectRects(
       IntersectRects(area, RECT{0, 0, backing->width, backing->height}),
       RECT{area.left, area.top, area.left + std::max(0, target.width), area.top + std::max(0, target.height)});

@@ -165,6 +165,7 @@ private:
     HCURSOR cursor = nullptr;
     bool cursorSet = false;
     std::vector<RECT> exposed;
+    std::uint64_t seenAt = 0; // the last sync that found its window
   };
 
   bool ChooseLayouts();
@@ -222,6 +223,7 @@ private:
        m_typeNormal = 0, m_typeMenu = 0;
   int m_wakeFd = -1;
   std::map<HWND, SPresented> m_windows;
+  std::uint64_t m_syncs = 0; // counts the syncs: the windows they found
   std::map<Window, HWND> m_byX;
   std::vector<HWND> m_pendingEmbeds;
   std::map<HWND, Window> m_embeds;
@@ -763,10 +765,13 @@ void CX11Presenter::CImpl::Present(const STopLevelView& view, SPresented& presen
 
 void CX11Presenter::CImpl::Sync() {
   GetThreadTopLevelWindows(m_views);
+  ++m_syncs;
   for (const STopLevelView& view : m_views) {
     if (m_lost)
       return;
     auto found = m_windows.find(view.window);
+    if (found != m_windows.end())
+      found->second.seenAt = m_syncs;
     if (!view.visible) {
       if (found != m_windows.end() && found->second.mapped && found->second.xwin) {
         XUnmapWindow(m_display, found->second.xwin);
@@ -777,6 +782,7 @@ void CX11Presenter::CImpl::Sync() {
     }
     if (found == m_windows.end()) {
       found = m_windows.emplace(view.window, SPresented{}).first;
+      found->second.seenAt = m_syncs;
       CreateXWindow(view, found->second);
     }
     SPresented& presented = found->second;
@@ -786,9 +792,7 @@ void CX11Presenter::CImpl::Sync() {
   }
   // Windows destroyed since.
   for (auto it = m_windows.begin(); it != m_windows.end();) {
-    const bool alive = std::any_of(m_views.begin(), m_views.end(),
-                                   [&](const STopLevelView& view) { return view.window == it->first; });
-    if (alive) {
+    if (it->second.seenAt == m_syncs) {
       ++it;
       continue;
     }

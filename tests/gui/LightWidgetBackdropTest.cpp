@@ -99,6 +99,23 @@ TEST_F(LightWidgetBackdrop, TheOpaquePanelUnderAMovingMarkerIsDrawnOnceItSettled
   EXPECT_GE(m_scenes[1].panel->Drawer().drawn.size(), 10u);
 }
 
+// A child first seen without an area, then given one, is drawn: what the
+// paints keep of a child follows its size.
+TEST_F(LightWidgetBackdrop, AChildThatGrowsFromNothingIsDrawn) {
+  ASSERT_NO_FATAL_FAILURE(Frame());
+  CGraphicsLightWidget* children[2] = {};
+  for (int i = 0; i < 2; ++i)
+    children[i] = AddOutline(*m_roots[i], G::CRGBColor(0, 255, 0), C2DRectangle(60, 40, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(Frame());
+  for (CGraphicsLightWidget* child : children)
+    child->SetSize(C2DSize(30, 30));
+  ASSERT_NO_FATAL_FAILURE(Frame());
+  // The outline's corners.
+  const SPicture picture = PictureOf(m_adapters[0]->GetHandle());
+  for (const auto& [x, y] : {std::pair{60, 40}, std::pair{89, 40}, std::pair{60, 69}, std::pair{89, 69}})
+    EXPECT_EQ(picture.At(x, y) & 0xFFFFFF, 0x00FF00u) << x << "," << y;
+}
+
 struct SChangeCase {
   const char* name;
   std::function<void(CTestLight& root, SScene& scene)> change;
@@ -129,6 +146,14 @@ INSTANTIATE_TEST_SUITE_P(
         SChangeCase{"outline_resized", [](CTestLight&, SScene& s) { s.outline->SetSize(C2DSize(50, 70)); }},
         SChangeCase{"outline_beyond_the_panel", [](CTestLight&, SScene& s) { s.outline->SetPosition(C2DPoint(90, 60)); }},
         SChangeCase{"outline_hidden", [](CTestLight&, SScene& s) { s.outline->SetVisible(false); }},
+        SChangeCase{"outline_resized_while_hidden",
+                    [](CTestLight&, SScene& s) {
+                      s.outline->SetVisible(false);
+                      P::PumpUntilIdle();
+                      s.outline->SetSize(C2DSize(50, 70));
+                      P::PumpUntilIdle();
+                      s.outline->SetVisible(true);
+                    }},
         SChangeCase{"outline_half_opaque", [](CTestLight&, SScene& s) { s.outline->SetOpacity(0.5f); }},
         SChangeCase{"outline_to_the_front", [](CTestLight&, SScene& s) { s.outline->BringToFront(); }},
         SChangeCase{"marker_under_the_outline",
