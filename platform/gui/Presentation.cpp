@@ -67,19 +67,17 @@ bool TakeWindowDamage(HWND handle, const RECT& area, const SPixelTarget& target,
   if (!window || window->IsChild() || window->parent != &Desktop().desktopWindow)
     return false;
   const std::shared_ptr<SBacking> backing = EnsureBacking(window);
-  if (!everything && !backing->damagedAll && backing->damage.IsEmpty()) {
-    // Nothing drawn since the last look (a presenter looks many times a
-    // second, mostly in vain).
-    ++backing->taken;
-    backing->lastDamage = RECT{};
-    return true;
+  const bool all = everything || backing->damagedAll;
+  // Most looks find nothing drawn since the last (a presenter looks many
+  // times a second): no region is built for them.
+  CPixelRegion copy;
+  if (all || !backing->damage.IsEmpty()) {
+    copy.Add(IntersectRects(
+        IntersectRects(area, RECT{0, 0, backing->width, backing->height}),
+        RECT{area.left, area.top, area.left + std::max(0, target.width), area.top + std::max(0, target.height)}));
+    if (!all)
+      copy.Intersect(backing->damage);
   }
-  const RECT limit = IntersectRects(
-      IntersectRects(area, RECT{0, 0, backing->width, backing->height}),
-      RECT{area.left, area.top, area.left + std::max(0, target.width), area.top + std::max(0, target.height)});
-  CPixelRegion copy(limit);
-  if (!everything && !backing->damagedAll)
-    copy.Intersect(backing->damage);
   backing->damage.Clear();
   ++backing->taken;
   backing->damagedAll = false;
