@@ -48,7 +48,13 @@ int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {
   CRegionObject* second = mode == kRgnCopy ? first : FindRegion(gdi, b);
   if (!target || !first || !second)
     return kRegionError;
-  CRegion result = first->GetRegion();
+  // A region combined into itself (as when parts are added one by one) is
+  // changed where it is, without a copy of what it holds.
+  const bool inPlace = target == first && target != second;
+  CRegion copy;
+  if (!inPlace)
+    copy = first->GetRegion();
+  CRegion& result = inPlace ? target->GetRegion() : copy;
   switch (mode) {
   case kRgnAnd:
     result.Intersect(second->GetRegion());
@@ -67,7 +73,8 @@ int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {
   default:
     return kRegionError;
   }
-  target->GetRegion() = result;
+  if (!inPlace)
+    target->GetRegion() = result;
   return result.GetKind();
 }
 

@@ -61,6 +61,38 @@ TEST(Regions, RectanglesAndTheirCombinations) {
   DeleteObject(result);
 }
 
+TEST(Regions, CombiningIntoAnOperandGivesWhatCombiningIntoAnotherRegionGives) {
+  struct SCase {
+    int mode;
+    bool intoSecond; // the result replaces the second operand instead of the first
+    bool sameOperands;
+  };
+  for (const SCase c : {SCase{kRgnAnd, false, false}, SCase{kRgnOr, false, false}, SCase{kRgnDiff, false, false},
+                        SCase{kRgnXor, false, false}, SCase{kRgnOr, true, false}, SCase{kRgnDiff, true, false},
+                        SCase{kRgnOr, false, true}, SCase{kRgnXor, false, true}, SCase{kRgnDiff, false, true},
+                        SCase{kRgnCopy, false, false}, SCase{9, false, false}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.mode << (c.intoSecond ? ", into the second" : "")
+                                    << (c.sameOperands ? ", one region twice" : ""));
+    // Two overlapping parts, so that the operands are complex regions.
+    const HRGN a = CreateRectRgn(0, 0, 30, 40);
+    const HRGN part = CreateRectRgn(50, 10, 70, 20);
+    CombineRgn(a, a, part, kRgnOr);
+    const HRGN b = c.sameOperands ? a : CreateRectRgn(20, 30, 60, 50);
+    const HRGN expected = CreateRectRgn(0, 0, 0, 0);
+    const HRGN before = CreateRectRgn(0, 0, 0, 0);
+    const int expectedKind = CombineRgn(expected, a, b, c.mode);
+    const HRGN target = c.intoSecond ? b : a;
+    CombineRgn(before, target, nullptr, kRgnCopy);
+    EXPECT_EQ(CombineRgn(target, a, b, c.mode), expectedKind);
+    // A mode that is not one leaves the region as it was.
+    EXPECT_TRUE(EqualRgn(target, expectedKind == kRegionError ? before : expected));
+    for (const HRGN region : {a, part, expected, before})
+      DeleteObject(region);
+    if (!c.sameOperands)
+      DeleteObject(b);
+  }
+}
+
 TEST(Regions, ExtremeCoordinatesAreLimited) {
   // Regions reach +-2^29; what is pushed beyond is cut off.
   const HRGN region = CreateRectRgn(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
