@@ -411,20 +411,21 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
   if (!GetHandle() || !IsVisible())
     return;
   std::vector<C2DRectangle> parts;
+  std::vector<Platform::SRect> rects;
   parts.reserve(rectangles.size());
-  const HRGN region = CreateRectRgn(0, 0, 0, 0);
-  const HRGN part = CreateRectRgn(0, 0, 0, 0);
+  rects.reserve(rectangles.size());
   for (const C2DRectangle& rectangle : rectangles) {
     if (IsEmpty(rectangle))
       continue;
     parts.push_back(rectangle);
-    SetRectRgn(part, rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height);
-    CombineRgn(region, region, part, kRgnOr);
+    rects.push_back({rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height});
   }
-  DeleteObject(part);
-  if (!parts.empty())
+  if (!parts.empty()) {
+    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    SetRectListRgn(region, rects.data(), int(rects.size()));
     InvalidateRegionOfWindow(region, parts);
-  DeleteObject(region);
+    DeleteObject(region);
+  }
   InvalidateTransparentWidgetsAbove(parts);
 }
 

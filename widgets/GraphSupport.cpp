@@ -327,15 +327,15 @@ void CGraphTarget::Present() {
       return;
     // One blend of the parts' bounding box, clipped to the parts (the rest
     // of the offscreen there holds whatever it held).
-    C2DRectangle box = m_parts.front();
-    Graphics::CSimple2DRegion parts(box);
-    for (std::size_t i = 1; i < m_parts.size(); ++i) {
-      const C2DRectangle& part = m_parts[i];
-      const Platform::HRGN added = Platform::CreateRectRgn(part.x, part.y, part.x + part.width, part.y + part.height);
-      Platform::CombineRgn(parts.GetHandle(), parts.GetHandle(), added, Platform::kRgnOr);
-      Platform::DeleteObject(added);
+    Graphics::CSimple2DRegion parts(m_parts.front());
+    if (m_parts.size() > 1) {
+      std::vector<Platform::SRect> rects;
+      rects.reserve(m_parts.size());
+      for (const C2DRectangle& part : m_parts)
+        rects.push_back({part.x, part.y, part.x + part.width, part.y + part.height});
+      Platform::SetRectListRgn(parts.GetHandle(), rects.data(), int(rects.size()));
     }
-    box = parts.GetBoundingBox();
+    const C2DRectangle box = parts.GetBoundingBox();
     m_surface.SaveState();
     if (m_parts.size() > 1) {
       // Clip regions are in device coordinates.

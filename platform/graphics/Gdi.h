@@ -196,6 +196,10 @@ bool AlphaBlend(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, 
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(const SRect* rect);
 bool SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+// Makes the region the union of count rectangles, which may overlap (those
+// without area add nothing), in one step rather than one union each. False
+// when region is not a region, or rects is null with count > 0.
+bool SetRectListRgn(HRGN region, const SRect* rects, int count);
 // destination = a (mode) b; b is not used for kRgnCopy. Returns the kind of
 // the result.
 int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode);

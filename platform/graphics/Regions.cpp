@@ -41,6 +41,15 @@ bool SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
   return true;
 }
 
+bool SetRectListRgn(HRGN region, const SRect* rects, int count) {
+  CGdiGuard gdi;
+  CRegionObject* object = FindRegion(gdi, region);
+  if (!object || (!rects && count > 0))
+    return false;
+  object->GetRegion().SetRectangles({rects, std::size_t(std::max(count, 0))});
+  return true;
+}
+
 int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {
   CGdiGuard gdi;
   CRegionObject* target = FindRegion(gdi, destination);

@@ -200,14 +200,8 @@ bool ReadRegion(HRGN region, CPixelRegion& out) {
 }
 
 bool WriteRegion(HRGN region, const CPixelRegion& in) {
-  if (!SetRectRgn(region, 0, 0, 0, 0))
-    return false;
-  for (const RECT& rect : in.GetRectangles()) {
-    const HRGN part = CreateRectRgn(rect.left, rect.top, rect.right, rect.bottom);
-    CombineRgn(region, region, part, kRgnOr);
-    DeleteObject(part);
-  }
-  return true;
+  const std::vector<RECT> rects = in.GetRectangles();
+  return SetRectListRgn(region, rects.data(), int(rects.size()));
 }
 
 } // namespace Orrin::Platform::Detail

@@ -1,6 +1,7 @@
 #include "platform/graphics/detail/Region.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace Orrin::Platform::Detail {
 
@@ -55,6 +56,18 @@ void CRegion::SetBoxes(std::span<const pixman_box32_t> boxes) {
   pixman_region32_fini(&m_region);
   if (!pixman_region32_init_rects(&m_region, boxes.data(), int(boxes.size())))
     pixman_region32_init(&m_region);
+}
+
+void CRegion::SetRectangles(std::span<const SRect> rectangles) {
+  std::vector<pixman_box32_t> boxes;
+  boxes.reserve(rectangles.size());
+  for (const SRect& r : rectangles) {
+    const pixman_box32_t box{Limit(std::min(r.left, r.right)), Limit(std::min(r.top, r.bottom)),
+                             Limit(std::max(r.left, r.right)), Limit(std::max(r.top, r.bottom))};
+    if (box.x1 < box.x2 && box.y1 < box.y2)
+      boxes.push_back(box);
+  }
+  SetBoxes(boxes);
 }
 
 bool CRegion::Overlaps(const SRect& rect) const {

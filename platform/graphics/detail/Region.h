@@ -40,6 +40,9 @@ public:
   void Offset(std::int64_t dx, std::int64_t dy);
   // Builds the region as the union of boxes (which may overlap).
   void SetBoxes(std::span<const pixman_box32_t> boxes);
+  // The same for rectangles, each clamped to the region limit; one given
+  // with its edges swapped counts as the rectangle between them.
+  void SetRectangles(std::span<const SRect> rectangles);
 
   bool IsEmpty() const { return !pixman_region32_not_empty(&m_region); }
   bool Contains(int x, int y) const {

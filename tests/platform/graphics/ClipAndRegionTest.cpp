@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "GdiTestSupport.h"
 
@@ -91,6 +92,33 @@ TEST(Regions, CombiningIntoAnOperandGivesWhatCombiningIntoAnotherRegionGives) {
     if (!c.sameOperands)
       DeleteObject(b);
   }
+}
+
+TEST(Regions, ARegionSetFromAListOfRectanglesIsTheirUnion) {
+  // Overlapping, touching, empty, inverted and far-out rectangles, against
+  // the same rectangles added one union at a time.
+  const std::vector<SRect> rects{{0, 0, 30, 40},   {20, 30, 60, 50},     {60, 30, 70, 50}, {5, 5, 5, 90},
+                                 {80, 10, 75, 0},  {INT_MIN, 100, -5, 101}, {100, 100, INT_MAX, 102}};
+  const HRGN expected = CreateRectRgn(0, 0, 0, 0);
+  for (const SRect& r : rects) {
+    const HRGN part = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+    CombineRgn(expected, expected, part, kRgnOr);
+    DeleteObject(part);
+  }
+  const HRGN region = CreateRectRgn(1, 1, 2, 2);
+  ASSERT_TRUE(SetRectListRgn(region, rects.data(), int(rects.size())));
+  EXPECT_TRUE(EqualRgn(region, expected));
+  SRect box;
+  EXPECT_EQ(GetRgnBox(region, &box), kComplexRegion);
+  EXPECT_TRUE(box == (SRect{-(1 << 29), 0, 1 << 29, 102}));
+  // Nothing: empty.
+  ASSERT_TRUE(SetRectListRgn(region, nullptr, 0));
+  EXPECT_EQ(GetRgnBox(region, &box), kNullRegion);
+  // Refused: no rectangles for a count, or no region.
+  EXPECT_FALSE(SetRectListRgn(region, nullptr, 2));
+  EXPECT_FALSE(SetRectListRgn(nullptr, rects.data(), 1));
+  DeleteObject(region);
+  DeleteObject(expected);
 }
 
 TEST(Regions, ExtremeCoordinatesAreLimited) {
