@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "graphics/DrawSurface.h"
 #include "gui/CallCommand.h"
 #include "gui/LightWidget.h"
 #include "gui/NativeEvents.h"
@@ -418,7 +419,7 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
     if (IsEmpty(rectangle))
       continue;
     parts.push_back(rectangle);
-    rects.push_back({rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height});
+    rects.push_back(Graphics::ToRect(rectangle));
   }
   if (!parts.empty()) {
     const HRGN region = CreateRectRgn(0, 0, 0, 0);

@@ -332,7 +332,7 @@ void CGraphTarget::Present() {
       std::vector<Platform::SRect> rects;
       rects.reserve(m_parts.size());
       for (const C2DRectangle& part : m_parts)
-        rects.push_back({part.x, part.y, part.x + part.width, part.y + part.height});
+        rects.push_back(Graphics::ToRect(part));
       Platform::SetRectListRgn(parts.GetHandle(), rects.data(), int(rects.size()));
     }
     const C2DRectangle box = parts.GetBoundingBox();
