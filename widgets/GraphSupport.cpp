@@ -101,7 +101,10 @@ void CGraphCover::AddSegment(float x0, float y0, float x1, float y1) {
 }
 
 // The segments of a polyline: the short ones (as a curve's mostly are) with
-// each point's pixel found once, the others through AddSegment.
+// each point's pixel found once, the others through AddSegment. Consecutive
+// short segments mostly reach the same bands: their ranges are joined in a
+// pending run and written to the bands when the bands change (a band's range
+// is a union, which does not depend on the order of what it joins).
 template <class Point>
 void CGraphCover::AddPoints(const Point* points, std::size_t count) {
   if (!points || count == 0 || m_bands.empty())
@@ -110,14 +113,25 @@ void CGraphCover::AddPoints(const Point* points, std::size_t count) {
     AddSegment(float(points[0].x), float(points[0].y), float(points[0].x), float(points[0].y));
     return;
   }
-  const int length = m_vertical ? m_size.height : m_size.width;
-  const int across = m_vertical ? m_size.width : m_size.height;
+  const bool vertical = m_vertical;
+  const int length = vertical ? m_size.height : m_size.width;
+  const int across = vertical ? m_size.width : m_size.height;
+  SBand* const bands = m_bands.data();
+  // The pending run: bands runFirst .. runLast, range runLow .. runHigh.
+  int runFirst = 0, runLast = -1, runLow = 0, runHigh = 0;
+  const auto flush = [&] {
+    for (int band = runFirst; band <= runLast; ++band) {
+      SBand& entry = bands[band];
+      entry.low = entry.low > entry.high ? runLow : std::min(entry.low, runLow);
+      entry.high = std::max(entry.high, runHigh);
+    }
+  };
   float previousMajor = 0;
   int previousA = 0, previousB = 0;
   bool previousFinite = false;
   for (std::size_t i = 0; i < count; ++i) {
-    const float major = float(m_vertical ? points[i].y : points[i].x);
-    const float minor = float(m_vertical ? points[i].x : points[i].y);
+    const float major = float(vertical ? points[i].y : points[i].x);
+    const float minor = float(vertical ? points[i].x : points[i].y);
     const bool finite = std::isfinite(major) && std::isfinite(minor);
     const int a = finite ? FloorPixel(major) : 0;
     const int b = finite ? FloorPixel(minor) : 0;
@@ -129,12 +143,20 @@ void CGraphCover::AddPoints(const Point* points, std::size_t count) {
         const int last = std::min(length - 1, std::max(a, previousA) + kMargin);
         const int low = std::max(0, std::min(b, previousB) - kMargin);
         const int high = std::min(across - 1, std::max(b, previousB) + kMargin);
-        if (first <= last && low <= high)
-          for (int band = first / kBandLength; band <= last / kBandLength; ++band) {
-            SBand& entry = m_bands[std::size_t(band)];
-            entry.low = entry.low > entry.high ? low : std::min(entry.low, low);
-            entry.high = std::max(entry.high, high);
+        if (first <= last && low <= high) {
+          const int firstBand = first / kBandLength;
+          const int lastBand = last / kBandLength;
+          if (firstBand == runFirst && lastBand == runLast) {
+            runLow = std::min(runLow, low);
+            runHigh = std::max(runHigh, high);
+          } else {
+            flush();
+            runFirst = firstBand;
+            runLast = lastBand;
+            runLow = low;
+            runHigh = high;
           }
+        }
       }
     }
     previousMajor = major;
@@ -142,6 +164,7 @@ void CGraphCover::AddPoints(const Point* points, std::size_t count) {
     previousB = b;
     previousFinite = finite;
   }
+  flush();
 }
 
 void CGraphCover::AddPolyline(const Graphics::C2DFloatPoint* points, std::size_t count) { AddPoints(points, count); }
