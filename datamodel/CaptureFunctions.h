@@ -29,8 +29,10 @@ protected:
 };
 
 // The writable form of a read-only function value ConstBase: SetValue stores a
-// clone of the function it is given and raises the value-changed event on
-// every call, without comparing.
+// copy of the function it is given and raises the value-changed event on
+// every call, without comparing. The copy is made in the held function while
+// the function keeps its class and shape (no allocation), else it is a new
+// clone.
 template <class ConstBase, class F, class Info>
 class TCaptureFunction : public ConstBase, public virtual TICaptureObject<const F&, Info> {
 public:
@@ -38,7 +40,10 @@ public:
   TCaptureFunction() : ConstBase(nullptr, true) {}
 
   void SetValue(const F& function) override {
-    this->m_value.Set(function.Clone(), true);
+    // Copied where it is when the held function is this object's own.
+    F* held = const_cast<F*>(this->m_value.GetObject());
+    if (held != &function && !(this->m_value.IsOwned() && held->CopyFrom(function)))
+      this->m_value.Set(function.Clone(), true);
     this->m_valueChanged.Notify();
   }
   void Capture() override { this->m_capture.Capture(); }

@@ -169,15 +169,18 @@ struct TTimerProxyCopy;
 template <>
 struct TTimerProxyCopy<const char*> {
   using Held = std::unique_ptr<char[]>;
+  using Refresher = void; // texts are always copied anew
   static Held Adopt(char* copy) { return Held(copy); }
   static const char* Read(const Held& held) { return held ? held.get() : ""; }
 };
 
 // A function: the factory's clone, or the data model's fallback function when
-// the factory gave none.
+// the factory gave none. A factory that can refresh a copy in place
+// (TIValueCopyRefresher) refreshes the held one instead of making a new one.
 template <class F>
 struct TTimerProxyCopy<const F&> {
-  using Held = std::unique_ptr<const F>;
+  using Held = std::unique_ptr<F>;
+  using Refresher = TIValueCopyRefresher<F>;
   static Held Adopt(F* copy) { return Held(copy ? copy : FallbackFunction<F>().Clone()); }
   static const F& Read(const Held& held) { return *held; }
 };
@@ -200,7 +203,10 @@ public:
 
   // On the thread of the ticks; takes the first copy.
   TConstCaptureObjectTimerProxy(Target& target, System::ITimerProvider& timerProvider)
-      : Base(target, target, timerProvider), m_target(target), m_held(Copy::Adopt(target.CreateValue())) {}
+      : Base(target, target, timerProvider), m_target(target), m_held(Copy::Adopt(target.CreateValue())) {
+    if constexpr (kRefreshable)
+      m_refresher = dynamic_cast<const typename Copy::Refresher*>(&target);
+  }
 
   // A text is never null. Valid until the next tick that takes a new copy.
   T GetValue() const override { return Copy::Read(m_held); }
@@ -208,17 +214,31 @@ public:
   Info& GetInfo() override { return m_target.GetInfo(); }
 
   // The flag is cleared before the copy is taken: a change reported while
-  // the copy is made is taken at the next tick.
+  // the copy is made is taken at the next tick. A function is refreshed in
+  // the held copy when the factory can (no allocation in steady updates),
+  // else replaced by a new copy.
   void UpdateValue() override {
     if (!this->TakeDirty())
       return;
-    m_held = Copy::Adopt(m_target.CreateValue());
+    if (!RefreshHeld())
+      m_held = Copy::Adopt(m_target.CreateValue());
     this->m_valueChangedEvents.Notify();
   }
 
 private:
+  static constexpr bool kRefreshable = !std::is_same_v<T, const char*>;
+
+  bool RefreshHeld() {
+    if constexpr (kRefreshable)
+      return m_refresher && m_held && m_refresher->RefreshCopy(*m_held);
+    else
+      return false;
+  }
+
   Target& m_target;
   typename Copy::Held m_held;
+  // The target as a refresher of copies, when it is one (functions only).
+  const typename Copy::Refresher* m_refresher = nullptr;
 };
 
 namespace Objects {

@@ -99,4 +99,18 @@ template <class T, class Info>
 class TICaptureObjectFactory : public virtual TIConstCaptureObjectFactory<T, Info>,
                                public virtual TICaptureValueFactory<T> {};
 
+// What a factory of functions F may offer besides new copies: it makes a copy
+// it handed out equal to its current value where the copy is, which costs no
+// allocation while the value keeps its class and shape. False when the copy
+// cannot take the value (another class or shape, or no value yet): the reader
+// then asks for a new copy. Readers find it by a cross cast of the factory.
+template <class F>
+class TIValueCopyRefresher {
+public:
+  virtual bool RefreshCopy(F& copy) const = 0;
+
+protected:
+  ~TIValueCopyRefresher() = default;
+};
+
 } // namespace Orrin::DataModel

@@ -96,6 +96,9 @@ public:
   }
   // A new clone, or null before the first store.
   F* Copy() const { return m_function ? m_function->Clone() : nullptr; }
+  // Makes copy equal to the stored copy where it is; false before the first
+  // store or when copy is of another class or shape.
+  bool CopyTo(F& copy) const { return m_function && copy.CopyFrom(*m_function); }
   // The stored copy, or null before the first store.
   const F* Get() const { return m_function.get(); }
   // Stores a combination of two functions that other factories publish as a
@@ -142,6 +145,17 @@ private:
   bool m_null = true;
 };
 
+// A factory of functions refreshes its readers' copies in place, under its
+// lock (Factory::RefreshUnderLock); a factory of texts does not.
+template <class T, class Factory>
+class TCopyRefresher {};
+
+template <class F, class Factory>
+class TCopyRefresher<const F&, Factory> : public DataModel::TIValueCopyRefresher<F> {
+public:
+  bool RefreshCopy(F& copy) const override { return static_cast<const Factory&>(*this).RefreshUnderLock(copy); }
+};
+
 } // namespace Detail
 
 // The factory of one output: T is const IFunction& (curves), const
@@ -149,7 +163,8 @@ private:
 // description, which belongs to the filter.
 template <class T, class Info>
 class TMTCaptureObjectFactory : public virtual DataModel::TICaptureObjectFactory<T, Info>,
-                                public virtual Core::ILock {
+                                public virtual Core::ILock,
+                                public Detail::TCopyRefresher<T, TMTCaptureObjectFactory<T, Info>> {
 public:
   using Copy = typename Core::TValueCopy<T>::Type;
 
@@ -169,6 +184,12 @@ public:
   Copy CreateValue() const override {
     Detail::CLockGuard guard(m_lock);
     return m_value.Copy();
+  }
+  // For functions: copy made equal to the value under the lock, where it is.
+  template <class F>
+  bool RefreshUnderLock(F& copy) const {
+    Detail::CLockGuard guard(m_lock);
+    return m_value.CopyTo(copy);
   }
   // Stores the value under the lock, then raises the value-changed event
   // when it changed (a function always does).

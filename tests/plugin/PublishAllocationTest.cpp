@@ -4,6 +4,9 @@
 
 #include "PluginInternalsTestSupport.h"
 #include "core/Lock.h"
+#include "core/ThreadTestSupport.h"
+#include "datamodel/CaptureFunctions.h"
+#include "datamodel/TimerProxies.h"
 #include "datamodel/DataModelTestSupport.h"
 #include "math/LUTFunctions.h"
 #include "plugin/MTCaptureObjectFactory.h"
@@ -120,6 +123,61 @@ TEST(PublishOutputs, TableCurvesAndTheirCombinationAllocateNothingAfterTheFirstP
   EXPECT_GT(publish(), 0u);
   EXPECT_EQ(std::unique_ptr<Orrin::Math::IFunction>(maximumOutput.CreateValue())->GetValue(2000.0f), 5.0f);
   EXPECT_EQ(publish(), 0u);
+}
+
+// The editor's side: a timer proxy over the published combination refreshes
+// its copy in place at a tick, and so does a curve the proxy's value is
+// linked into; both read the new values, and a table of another size gets
+// new copies.
+TEST(PublishOutputs, TheEditorsCopiesOfTableCurvesAreRefreshedWithoutAllocating) {
+  Orrin::Math::CSplineLUTFunction left, right;
+  for (Orrin::Math::CSplineLUTFunction* channel : {&left, &right}) {
+    channel->GetTable().SetCount(1024);
+    channel->GetTable().SetMax(1023.0f);
+  }
+  const Orrin::Math::CFunctionsCombination average(
+      &left, &right, &Orrin::Math::TBinaryFunction<&FL::Average>::GetInstance(), false);
+  Orrin::System::CCriticalSection outputLock;
+  CCurveFactory output;
+  output.SetLock(&outputLock);
+  output.Store(average);
+  OrrinTest::CManualTimerProvider timers;
+  Orrin::DataModel::TConstCaptureObjectTimerProxy<const Orrin::Math::IFunction&,
+                                                  Orrin::DataModel::Objects::IConstCurveInfo>
+      proxy(output, timers);
+  Orrin::DataModel::Objects::CCaptureCurve linked;
+  linked.SetValue(proxy.GetValue());
+
+  // Publishes a level at x (in the tables that reach it) and takes it on the
+  // editor's side; the allocations of the taking.
+  const auto update = [&](int x, float level) {
+    for (Orrin::Math::CSplineLUTFunction* channel : {&left, &right})
+      if (x < channel->GetTable().GetCount())
+        channel->GetTable().SetValue(x, level);
+    {
+      const Orrin::Core::CAutoLock lock(outputLock);
+      output.Store(average);
+      output.NotifyValueChanged();
+    }
+    const CCountAllocations counting;
+    proxy.UpdateValue();
+    linked.SetValue(proxy.GetValue());
+    return counting.GetCount();
+  };
+  update(10, -1.0f);
+  for (int round = 2; round <= 4; ++round) {
+    EXPECT_EQ(update(10 * round, -float(round)), 0u) << "round " << round;
+    EXPECT_EQ(proxy.GetValue().GetValue(10.0f * float(round)), -float(round));
+    EXPECT_EQ(linked.GetValue().GetValue(10.0f * float(round)), -float(round));
+  }
+
+  left.GetTable().SetCount(2048);
+  left.GetTable().SetMax(2047.0f);
+  EXPECT_GT(update(2000, 6.0f), 0u);
+  EXPECT_EQ(proxy.GetValue().GetValue(2000.0f), 3.0f); // the right table ends at 1023, at 0
+  EXPECT_EQ(linked.GetValue().GetValue(2000.0f), 3.0f);
+  EXPECT_EQ(update(2000, 8.0f), 0u);
+  EXPECT_EQ(linked.GetValue().GetValue(2000.0f), 4.0f);
 }
 
 } // namespace
