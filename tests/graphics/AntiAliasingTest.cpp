@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <random>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -258,6 +261,186 @@ TEST(AntiAliasedDrawing, NothingOutsideTheClipIsWritten) {
                 << bits << " bits, round " << round << ", pixel " << x << ", " << y;
         }
     }
+  }
+}
+
+// The plain way to draw into a format's pixel memory: every pixel tested
+// against the clip and blended on its own.
+template <class Format>
+class CCheckedPixelWriter {
+public:
+  static constexpr bool kSplatBlendsZeroWeights = true;
+
+  CCheckedPixelWriter(CSurfaceBitmap& bitmap, const CRGBColor& color, const SClipBounds& clip)
+      : m_pixels(bitmap.Bytes(), bitmap.Width(), bitmap.Height()), m_value(Format::ValueOf(color)),
+        m_clip(clip) {}
+  void Set(int x, int y) {
+    if (Inside(x, y))
+      m_pixels.Set(x, y, m_value);
+  }
+  void Blend(int x, int y, int weight) {
+    if (Inside(x, y))
+      m_pixels.Blend(x, y, m_value, weight);
+  }
+
+private:
+  bool Inside(int x, int y) const {
+    return float(x) >= m_clip.left && float(x) <= m_clip.right && float(y) >= m_clip.top &&
+           float(y) <= m_clip.bottom;
+  }
+
+  Format m_pixels;
+  typename Format::Value m_value;
+  SClipBounds m_clip;
+};
+
+// The kinds of random curve for the test below.
+enum class ECurve {
+  kSpectrum,
+  kNearlyParallel,
+  kPixelCentresAndEdges,
+  kBesideTheClipsEdges,
+  kAcrossTheClip,
+  kAnywhere
+};
+
+// A curve of n points of the kind, in a bitmap of w x h pixels whose clip has
+// an edge at edgeX (a column) and one at edgeY (a row); some of its
+// coordinates are not finite.
+std::vector<C2DFloatPoint> RandomCurve(std::mt19937& random, ECurve kind, int n, float w, float h,
+                                       float edgeX, float edgeY) {
+  std::uniform_real_distribution<float> unit(0, 1);
+  const auto coin = [&] { return unit(random) < 0.5f; };
+  const auto sign = [&] { return coin() ? 1.0f : -1.0f; };
+  float x = (unit(random) * 1.2f - 0.1f) * w, y = (unit(random) * 1.2f - 0.1f) * h;
+  if (kind == ECurve::kBesideTheClipsEdges)
+    (coin() ? x = edgeX : y = edgeY) += (unit(random) - 0.5f) * 6;
+  std::vector<C2DFloatPoint> curve;
+  for (int i = 0; i < n; ++i) {
+    switch (kind) {
+    case ECurve::kSpectrum: // one point a column: steep and flat segments
+      x += 1;
+      y += (unit(random) - 0.5f) * (unit(random) < 0.7f ? 3.0f : 40.0f);
+      break;
+    case ECurve::kNearlyParallel: // to one axis or the other
+      if (coin()) {
+        x += 1 + unit(random) * 6;
+        y += (unit(random) - 0.5f) * 0.007f;
+      } else {
+        x += (unit(random) - 0.5f) * 0.007f;
+        y += 1 + unit(random) * 6;
+      }
+      break;
+    case ECurve::kPixelCentresAndEdges: // whole and half pixels
+      x = std::floor(unit(random) * w) + (coin() ? 0.5f : 0.0f);
+      y = std::floor(unit(random) * h) + (coin() ? 0.5f : 0.0f);
+      break;
+    case ECurve::kBesideTheClipsEdges: // nearly diagonal steps: end pixels next to an edge
+      x += sign() * (0.2f + unit(random) * 2);
+      y += sign() * (0.2f + unit(random) * 2);
+      break;
+    case ECurve::kAcrossTheClip: // and at times far beyond it
+      x = (unit(random) * 1.6f - 0.3f) * w;
+      y = (unit(random) * 1.6f - 0.3f) * h;
+      if (unit(random) < 0.1f)
+        (coin() ? x : y) = (unit(random) - 0.5f) * 4e9f;
+      break;
+    case ECurve::kAnywhere:
+      x = unit(random) * w;
+      y = unit(random) * h;
+    }
+    C2DFloatPoint point(x, y);
+    if (unit(random) < 0.04f)
+      (coin() ? point.x : point.y) =
+          std::array{std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                     -std::numeric_limits<float>::infinity()}[std::size_t(random() % 3)];
+    curve.push_back(point);
+  }
+  return curve;
+}
+
+// The surfaces over pixel memory skip the clip tests of the spans inside the
+// clip, blend 32-bit pixels in pairs and draw a polyline's segments inside
+// the bounds without clipping them; their polylines and lines still write the
+// very pixels that DrawAntiAliasedLine writes segment by segment through the
+// plain writer, with the blends in the same order, over pixels of any value.
+// Random curves of every kind, random origins and clips (mostly smaller than
+// the bitmap), in every format.
+TEST(AntiAliasedDrawing, TheSurfaceDrawsLinesAsThePlainWriterDoes) {
+  std::mt19937 random(4711);
+  std::uniform_real_distribution<float> unit(0, 1);
+  const auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  int rounds = 0, drawn = 0;
+  const auto round = [&]<class Format>(std::type_identity<Format>, int width, int height) {
+    CSurfaceBitmap bitmap(Format::kBitsPerPixel, width, height),
+        reference(Format::kBitsPerPixel, width, height);
+    const std::size_t bytes = std::size_t(bitmap.RowBytes()) * std::size_t(height);
+    std::vector<std::uint32_t> background(bytes / 4); // rows of whole words
+    for (std::uint32_t& word : background)
+      word = std::uint32_t(random());
+    std::memcpy(bitmap.Bytes(), background.data(), bytes);
+    std::memcpy(reference.Bytes(), background.data(), bytes);
+    // The origin and the clip: at times all of the bitmap and beyond.
+    const C2DPoint origin(pick(11) - 5, pick(11) - 5);
+    C2DRectangle clip(pick(width) - origin.x, pick(height) - origin.y, 1 + pick(width), 1 + pick(height));
+    if (pick(4) == 0)
+      clip = C2DRectangle(-origin.x - pick(3), -origin.y - pick(3), width + 6, height + 6);
+    const CRGBColor color{std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random())};
+    IDrawSurface& surface = bitmap.Surface();
+    surface.OffsetOrigin(origin);
+    surface.IntersectClip(clip);
+    surface.SetColor(color);
+    // The clip in pixels of the bitmap, as the surface takes it.
+    const int left = std::max(clip.x + origin.x, 0), top = std::max(clip.y + origin.y, 0);
+    const int right = std::min(clip.x + origin.x + clip.width, width) - 1;
+    const int bottom = std::min(clip.y + origin.y + clip.height, height) - 1;
+    const SClipBounds bounds{float(left), float(top), float(right), float(bottom)};
+    CCheckedPixelWriter<Format> plain(reference, color, bounds);
+    const auto drawPlain = [&](const F& from, const F& to) {
+      const auto ox = float(origin.x), oy = float(origin.y);
+      DrawAntiAliasedLine(plain, bounds, from.x + ox, from.y + oy, to.x + ox, to.y + oy);
+    };
+
+    const auto kind = ECurve(pick(6));
+    const int n = 2 + pick(40);
+    const std::vector<F> curve =
+        RandomCurve(random, kind, n, float(width), float(height), float((pick(2) ? left : right) - origin.x),
+                    float((pick(2) ? top : bottom) - origin.y));
+    surface.DrawPolyline(curve.data(), n);
+    for (std::size_t i = 0; i + 1 < curve.size(); ++i)
+      drawPlain(curve[i], curve[i + 1]);
+    const F from = curve[std::size_t(pick(n))], to = curve[std::size_t(pick(n))];
+    surface.DrawLine(from, to);
+    drawPlain(from, to);
+
+    // The first byte that differs, if any.
+    const std::uint8_t* want = reference.Bytes();
+    const std::size_t differs = std::size_t(std::mismatch(want, want + bytes, bitmap.Bytes()).first - want);
+    ASSERT_EQ(bytes, differs) << Format::kBitsPerPixel << " bits, " << width << " x " << height << ", round "
+                              << rounds << ", curve kind " << int(kind) << ": memory byte " << differs;
+    ++rounds;
+    drawn += std::memcmp(background.data(), bitmap.Bytes(), bytes) != 0;
+  };
+  for (const auto& [width, height, count] :
+       {std::tuple{24, 18, 500}, std::tuple{70, 50, 300}, std::tuple{640, 240, 30}})
+    for (int i = 0; i < count && !HasFatalFailure(); ++i) {
+      switch (pick(5)) {
+      case 0:
+        round(std::type_identity<CDIB24BGRIterator>(), width, height);
+        break;
+      case 1:
+        round(std::type_identity<CDIB16BGRIterator>(), width, height);
+        break;
+      case 2:
+        round(std::type_identity<CDIB8MonoIterator>(), width, height);
+        break;
+      default: // mostly 32 bits, whose pixels blend in pairs
+        round(std::type_identity<CDIB32BGRIterator>(), width, height);
+      }
+    }
+  // Most rounds draw something (the others are clipped away).
+  if (!HasFatalFailure()) {
+    EXPECT_GT(drawn, rounds / 2);
   }
 }
 
