@@ -1,3 +1,9 @@
+#pragma once
+// The members of TDIBSurface, for the units that instantiate it: one for each
+// format (DIBSurface32.cpp and its siblings), so that each format's drawing is
+// optimised in a unit of its own; the compiler's inlining budget for a unit
+// would otherwise be shared by the four.
+
 #include "graphics/DIBSurface.h"
 
 #include <algorithm>
@@ -141,10 +147,5 @@ void TDIBSurface<Format>::DrawPoints(const C2DFloatPoint* points, int count) {
   for (int i = 0; i < count; ++i)
     DrawAntiAliasedPoint(writer, m_bounds, points[i].x + m_floatOriginX, points[i].y + m_floatOriginY);
 }
-
-template class TDIBSurface<CDIB32BGRIterator>;
-template class TDIBSurface<CDIB24BGRIterator>;
-template class TDIBSurface<CDIB16BGRIterator>;
-template class TDIBSurface<CDIB8MonoIterator>;
 
 } // namespace Orrin::Graphics
