@@ -44,28 +44,45 @@ private:
   // clip only: the end pixels of an anti-aliased line are found by truncation
   // and may lie a row or column before the clip's first one. It keeps its own
   // copy of the pixel block's description and the clip, which the pixel
-  // writes cannot change (so they stay in registers).
+  // writes cannot change (so they stay in registers). An anti-aliased span
+  // that lies inside the clip is written through Unchecked(), without the test.
   class CWriter {
   public:
     static constexpr bool kSplatBlendsZeroWeights = true;
 
+    // The writes without the test. A span takes a copy of its own, which the
+    // compiler can see the pixel stores do not change.
+    class CUnchecked {
+    public:
+      CUnchecked(const Format& pixels, typename Format::Value value) : m_pixels(pixels), m_value(value) {}
+      void Set(int x, int y) { m_pixels.Set(x, y, m_value); }
+      void Blend(int x, int y, int weight) { m_pixels.Blend(x, y, m_value, weight); }
+
+    private:
+      const Format m_pixels;
+      const typename Format::Value m_value;
+    };
+
     CWriter(const Format& pixels, typename Format::Value value, const SIntegerClipBounds& clip)
-        : m_pixels(pixels), m_value(value), m_left(int(clip.left)), m_top(int(clip.top)),
-          m_right(int(clip.right)), m_bottom(int(clip.bottom)) {}
+        : m_write(pixels, value), m_left(int(clip.left)), m_top(int(clip.top)), m_right(int(clip.right)),
+          m_bottom(int(clip.bottom)) {}
     void Set(int x, int y) {
       if (Inside(x, y))
-        m_pixels.Set(x, y, m_value);
+        m_write.Set(x, y);
     }
     void Blend(int x, int y, int weight) {
       if (Inside(x, y))
-        m_pixels.Blend(x, y, m_value, weight);
+        m_write.Blend(x, y, weight);
     }
+    bool Contains(int left, int top, int right, int bottom) const {
+      return left >= m_left && right <= m_right && top >= m_top && bottom <= m_bottom;
+    }
+    CUnchecked Unchecked() const { return m_write; }
 
   private:
     bool Inside(int x, int y) const { return x >= m_left && x <= m_right && y >= m_top && y <= m_bottom; }
 
-    const Format m_pixels;
-    const typename Format::Value m_value;
+    CUnchecked m_write;
     const int m_left, m_top, m_right, m_bottom;
   };
 

@@ -126,9 +126,7 @@ void TDIBSurface<Format>::DrawPolyline(const C2DFloatPoint* points, int count) {
   if (!points || count < 2 || !Refresh())
     return;
   CWriter writer = Writer();
-  for (int i = 0; i + 1 < count; ++i)
-    DrawAntiAliasedLine(writer, m_bounds, points[i].x + m_floatOriginX, points[i].y + m_floatOriginY,
-                        points[i + 1].x + m_floatOriginX, points[i + 1].y + m_floatOriginY);
+  DrawAntiAliasedPolyline(writer, m_bounds, points, count, m_floatOriginX, m_floatOriginY);
 }
 
 template <class Format>
