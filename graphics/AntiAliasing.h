@@ -16,8 +16,11 @@
 //       whether every pixel of left .. right, top .. bottom lies inside the
 //       clip it tests its writes against;
 //   Unchecked() const;
-//       a small writer of the same pixels (Set, Blend) without the test, for
-//       the spans that lie inside the clip.
+//       a small writer of the same pixels (Set, Blend, and BlendPair if it has
+//       that) without the test, for the spans that lie inside the clip;
+//   template <bool Down> void BlendPair(int x, int y, int weight, int nextWeight);
+//       Blend at (x, y) with weight and at (x + 1, y), or (x, y + 1) when
+//       Down, with nextWeight, in one go.
 //
 // Weights are trunc(255 x coverage). Lines blend their pixels of weight 0
 // never; a line's end pixels are tested against the minor bound, its interior
@@ -65,11 +68,17 @@ inline bool Inside(float x, float y, const SClipBounds& bounds) {
   return x >= bounds.left && x <= bounds.right && y >= bounds.top && y <= bounds.bottom;
 }
 
-// The writers that offer Contains and Unchecked (see the top of this file).
+// The writers that offer Contains and Unchecked, and those that offer
+// BlendPair (see the top of this file).
 template <class Writer>
 concept CUncheckedWriter = requires(const Writer& writer, int i) {
   { writer.Contains(i, i, i, i) } -> std::same_as<bool>;
   writer.Unchecked();
+};
+template <class Writer>
+concept CPairWriter = requires(Writer& writer, int i) {
+  writer.template BlendPair<false>(i, i, i, i);
+  writer.template BlendPair<true>(i, i, i, i);
 };
 
 // Coverage to weight. A line end next to a clip edge at 0 can give a coverage
@@ -110,6 +119,15 @@ struct TAxisWriter {
   // weight 0 is left alone. The two are different pixels, so the order of
   // their writes does not matter.
   void BlendPair(int major, int minor, int weight, int nextWeight) {
+    if constexpr (CPairWriter<Writer>) {
+      if (weight != 0 && nextWeight != 0) {
+        if constexpr (Steep)
+          writer.template BlendPair<false>(minor, major, weight, nextWeight);
+        else
+          writer.template BlendPair<true>(major, minor, weight, nextWeight);
+        return;
+      }
+    }
     if (nextWeight != 0)
       Blend(major, minor + 1, nextWeight);
     if (weight != 0)

@@ -24,6 +24,10 @@
 
 #include "graphics/GraphicsTypes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace Orrin::Graphics {
 
 namespace Detail {
@@ -76,6 +80,16 @@ public:
 
 } // namespace Detail
 
+// The formats that blend two neighbouring pixels in one go, as the two
+// Blends would: BlendPair<Down>(x, y, value, weight, nextWeight) blends at
+// (x, y) with weight and at (x + 1, y), or (x, y + 1) when Down, with
+// nextWeight.
+template <class Format>
+concept CPairBlendingFormat = requires(const Format& pixels, typename Format::Value value) {
+  pixels.template BlendPair<false>(0, 0, value, 0, 0);
+  pixels.template BlendPair<true>(0, 0, value, 0, 0);
+};
+
 class CDIB32BGRIterator : public Detail::TDIBUnitPixels<std::uint32_t> {
 public:
   static constexpr int kBitsPerPixel = 32;
@@ -103,6 +117,50 @@ public:
     const Value g = (((d & 0xFF00u) * rest + (value & 0xFF00u) * w) >> 8) & 0xFF00u;
     *p = w << 24 | rb | g;
   }
+  // Blend at (x, y) with weight and at the next pixel, (x + 1, y) or, when
+  // Down, (x, y + 1), with nextWeight: the two Blends, both pixels in one go.
+  template <bool Down>
+  void BlendPair(int x, int y, Value value, int weight, int nextWeight) const {
+#if defined(__SSE2__)
+    Value* first = At(x, y);
+    if constexpr (Down) {
+      Value* second = At(x, y + 1);
+      const __m128i both =
+          BlendTwo(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(*first)), _mm_cvtsi32_si128(int(*second))), value,
+                   weight, nextWeight);
+      *first = Value(_mm_cvtsi128_si32(both));
+      *second = Value(_mm_cvtsi128_si32(_mm_srli_epi64(both, 32)));
+    } else {
+      // Side by side in memory.
+      assert(x + 1 < m_width);
+      _mm_storel_epi64(
+          reinterpret_cast<__m128i*>(first),
+          BlendTwo(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)), value, weight, nextWeight));
+    }
+#else
+    Blend(x, y, value, weight);
+    Blend(Down ? x : x + 1, Down ? y + 1 : y, value, nextWeight);
+#endif
+  }
+
+private:
+#if defined(__SSE2__)
+  // Blend on the two pixels in the low half, the first with weight, the
+  // second with nextWeight. Each channel's d (256 - w) + s w (at most
+  // 255 x 256) takes a 16-bit lane of its own; the alpha lane blends 0
+  // towards 256, which gives w.
+  static __m128i BlendTwo(__m128i pixels, Value value, int weight, int nextWeight) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_and_si128(pixels, _mm_set1_epi32(0x00FFFFFF)), zero);
+    const __m128i colour = _mm_or_si128(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(value & 0xFFFFFFu)), zero),
+                                        _mm_set_epi16(0, 0, 0, 0, 256, 0, 0, 0));
+    const __m128i s = _mm_unpacklo_epi64(colour, colour);
+    const __m128i w = _mm_unpacklo_epi64(_mm_set1_epi16(short(weight)), _mm_set1_epi16(short(nextWeight)));
+    const __m128i sum =
+        _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(_mm_set1_epi16(256), w)), _mm_mullo_epi16(s, w));
+    return _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero);
+  }
+#endif
 };
 
 class CDIB24BGRIterator : public Detail::TDIBRows<std::uint8_t> {

@@ -57,6 +57,12 @@ private:
       CUnchecked(const Format& pixels, typename Format::Value value) : m_pixels(pixels), m_value(value) {}
       void Set(int x, int y) { m_pixels.Set(x, y, m_value); }
       void Blend(int x, int y, int weight) { m_pixels.Blend(x, y, m_value, weight); }
+      // Only for the formats that blend a pair of pixels in one go.
+      template <bool Down>
+      requires CPairBlendingFormat<Format>
+      void BlendPair(int x, int y, int weight, int nextWeight) {
+        m_pixels.template BlendPair<Down>(x, y, m_value, weight, nextWeight);
+      }
 
     private:
       const Format m_pixels;

@@ -179,10 +179,19 @@ TEST(DIBSurfaces, ColourValuesOfEachFormat) {
 
 // A 32-bit pixel blends its three channels as BlendChannel blends one (the
 // rule of every other format and of the pens), for every old value, colour
-// value and weight; its alpha becomes the weight.
+// value and weight; its alpha becomes the weight. A pair of pixels blended
+// in one go blends each the same way (the pair lies side by side for even
+// weights, one above the other for odd ones: the two share their arithmetic).
 TEST(DIBSurfaces, A32BitBlendIsTheChannelBlendOnEachChannel) {
-  std::uint32_t pixel = 0;
-  const CDIB32BGRIterator pixels(&pixel, 1, 1);
+  std::uint32_t block[4] = {};
+  const CDIB32BGRIterator pixels(block, 2, 2);
+  const auto blended = [](std::uint32_t old, std::uint32_t value, int weight) {
+    const auto channel = [&](int shift) {
+      return std::uint32_t(Detail::BlendChannel(int(old >> shift & 0xFF), int(value >> shift & 0xFF), weight))
+             << shift;
+    };
+    return std::uint32_t(weight) << 24 | channel(16) | channel(8) | channel(0);
+  };
   long wrong = 0;
   for (int weight = 0; weight <= 255; ++weight)
     for (int d = 0; d <= 255; ++d)
@@ -192,14 +201,20 @@ TEST(DIBSurfaces, A32BitBlendIsTheChannelBlendOnEachChannel) {
             0x5A000000u | std::uint32_t(d) << 16 | std::uint32_t(255 - d) << 8 | std::uint32_t(d ^ 0x55);
         const std::uint32_t value =
             0xFF000000u | std::uint32_t(s) << 16 | std::uint32_t(s ^ 0xAA) << 8 | std::uint32_t(255 - s);
-        pixel = old;
+        const std::uint32_t want = blended(old, value, weight);
+        *pixels.At(0, 0) = old;
         pixels.Blend(0, 0, value, weight);
-        const auto channel = [&](int shift) {
-          return std::uint32_t(
-                     Detail::BlendChannel(int(old >> shift & 0xFF), int(value >> shift & 0xFF), weight))
-                 << shift;
-        };
-        wrong += pixel != (std::uint32_t(weight) << 24 | channel(16) | channel(8) | channel(0));
+        wrong += *pixels.At(0, 0) != want;
+        // The second pixel of a pair: other old values, the other weights.
+        const bool down = weight & 1;
+        std::uint32_t* const second = pixels.At(down ? 0 : 1, down ? 1 : 0);
+        *pixels.At(0, 0) = old;
+        *second = ~old;
+        if (down)
+          pixels.BlendPair<true>(0, 0, value, weight, 255 - weight);
+        else
+          pixels.BlendPair<false>(0, 0, value, weight, 255 - weight);
+        wrong += *pixels.At(0, 0) != want || *second != blended(~old, value, 255 - weight);
       }
   EXPECT_EQ(wrong, 0);
 }
