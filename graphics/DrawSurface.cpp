@@ -26,6 +26,14 @@ Gdi::SRect ToRect(const C2DRectangle& r) {
   return {r.x, r.y, ClampToInt(std::int64_t(r.x) + r.width), ClampToInt(std::int64_t(r.y) + r.height)};
 }
 
+bool SetRegionRectangles(Gdi::HRGN region, std::span<const C2DRectangle> rectangles) {
+  std::vector<Gdi::SRect> rects;
+  rects.reserve(rectangles.size());
+  for (const C2DRectangle& rectangle : rectangles)
+    rects.push_back(ToRect(rectangle));
+  return Gdi::SetRectListRgn(region, rects.data(), int(rects.size()));
+}
+
 CDrawSurface::CDrawSurface() = default;
 
 CDrawSurface::CDrawSurface(Gdi::HDC dc) : m_dc(dc), m_window(dc ? Gdi::WindowFromDC(dc) : nullptr) {}

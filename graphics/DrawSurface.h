@@ -13,6 +13,7 @@
 // one pixel wide. Results of the layer are not reported: a failing call draws
 // nothing.
 
+#include <span>
 #include <vector>
 
 #include "graphics/Font.h"
@@ -229,5 +230,8 @@ inline CRGBColor FromColorRef(Platform::COLORREF color) {
 // The corners of a rectangle for the layer's calls: right = x + width and
 // bottom = y + height, held within the int range.
 Platform::SRect ToRect(const C2DRectangle& rectangle);
+// Sets the layer's region to the union of the rectangles (empty ones add
+// nothing), in one step; false when region is not a region.
+bool SetRegionRectangles(Platform::HRGN region, std::span<const C2DRectangle> rectangles);
 
 } // namespace Orrin::Graphics

@@ -412,18 +412,13 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
   if (!GetHandle() || !IsVisible())
     return;
   std::vector<C2DRectangle> parts;
-  std::vector<Platform::SRect> rects;
   parts.reserve(rectangles.size());
-  rects.reserve(rectangles.size());
-  for (const C2DRectangle& rectangle : rectangles) {
-    if (IsEmpty(rectangle))
-      continue;
-    parts.push_back(rectangle);
-    rects.push_back(Graphics::ToRect(rectangle));
-  }
+  for (const C2DRectangle& rectangle : rectangles)
+    if (!IsEmpty(rectangle))
+      parts.push_back(rectangle);
   if (!parts.empty()) {
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
-    SetRectListRgn(region, rects.data(), int(rects.size()));
+    Graphics::SetRegionRectangles(region, parts);
     InvalidateRegionOfWindow(region, parts);
     DeleteObject(region);
   }

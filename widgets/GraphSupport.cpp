@@ -61,14 +61,7 @@ void CGraphCover::AddSegment(float x0, float y0, float x1, float y1) {
     const int highPixel = std::min(across - 1, FloorPixel(high) + kMargin);
     if (lowPixel > highPixel)
       return;
-    SBand& entry = m_bands[std::size_t(band)];
-    if (entry.low > entry.high) {
-      entry.low = lowPixel;
-      entry.high = highPixel;
-    } else {
-      entry.low = std::min(entry.low, lowPixel);
-      entry.high = std::max(entry.high, highPixel);
-    }
+    m_bands[std::size_t(band)].Join(lowPixel, highPixel);
   };
   if (a1 - a0 <= double(kBandLength)) {
     // A short segment (a curve's, mostly): its whole range in the few bands
@@ -77,11 +70,8 @@ void CGraphCover::AddSegment(float x0, float y0, float x1, float y1) {
     const int highPixel = std::min(across - 1, FloorPixel(std::max(b0, b1)) + kMargin);
     if (lowPixel > highPixel)
       return;
-    for (int band = first / kBandLength; band <= last / kBandLength; ++band) {
-      SBand& entry = m_bands[std::size_t(band)];
-      entry.low = entry.low > entry.high ? lowPixel : std::min(entry.low, lowPixel);
-      entry.high = std::max(entry.high, highPixel);
-    }
+    for (int band = first / kBandLength; band <= last / kBandLength; ++band)
+      m_bands[std::size_t(band)].Join(lowPixel, highPixel);
     return;
   }
   // A long segment: in each band, the part of it that can draw there (its
@@ -120,11 +110,8 @@ void CGraphCover::AddPoints(const Point* points, std::size_t count) {
   // The pending run: bands runFirst .. runLast, range runLow .. runHigh.
   int runFirst = 0, runLast = -1, runLow = 0, runHigh = 0;
   const auto flush = [&] {
-    for (int band = runFirst; band <= runLast; ++band) {
-      SBand& entry = bands[band];
-      entry.low = entry.low > entry.high ? runLow : std::min(entry.low, runLow);
-      entry.high = std::max(entry.high, runHigh);
-    }
+    for (int band = runFirst; band <= runLast; ++band)
+      bands[band].Join(runLow, runHigh);
   };
   float previousMajor = 0;
   int previousA = 0, previousB = 0;
@@ -198,15 +185,8 @@ void CGraphCover::AddBands(const CGraphCover& other, std::size_t first, std::siz
   }
   for (std::size_t i = first; i < end; ++i) {
     const SBand& added = other.m_bands[i];
-    SBand& band = m_bands[i];
-    if (added.low > added.high)
-      continue;
-    if (band.low > band.high) {
-      band = added;
-    } else {
-      band.low = std::min(band.low, added.low);
-      band.high = std::max(band.high, added.high);
-    }
+    if (added.low <= added.high)
+      m_bands[i].Join(added.low, added.high);
   }
 }
 
@@ -351,13 +331,8 @@ void CGraphTarget::Present() {
     // One blend of the parts' bounding box, clipped to the parts (the rest
     // of the offscreen there holds whatever it held).
     Graphics::CSimple2DRegion parts(m_parts.front());
-    if (m_parts.size() > 1) {
-      std::vector<Platform::SRect> rects;
-      rects.reserve(m_parts.size());
-      for (const C2DRectangle& part : m_parts)
-        rects.push_back(Graphics::ToRect(part));
-      Platform::SetRectListRgn(parts.GetHandle(), rects.data(), int(rects.size()));
-    }
+    if (m_parts.size() > 1)
+      Graphics::SetRegionRectangles(parts.GetHandle(), m_parts);
     const C2DRectangle box = parts.GetBoundingBox();
     m_surface.SaveState();
     if (m_parts.size() > 1) {

@@ -4,6 +4,7 @@
 // how many samples a graph takes for its size, and the drawing target that
 // draws on a surface's own pixels or through an offscreen bitmap.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -119,6 +120,17 @@ private:
   struct SBand {
     int low = 1; // the range across the band; empty when low > high
     int high = 0;
+
+    // Adds the range low .. high (not empty) to the band's.
+    void Join(int addedLow, int addedHigh) {
+      if (low > high) {
+        low = addedLow;
+        high = addedHigh;
+      } else {
+        low = std::min(low, addedLow);
+        high = std::max(high, addedHigh);
+      }
+    }
   };
   Graphics::C2DRectangle BandRectangle(std::size_t band, int low, int high) const;
   void AddBands(const CGraphCover& other, std::size_t first, std::size_t end);

@@ -69,17 +69,26 @@ TEST(PublishOutputs, AllocatesNothingForChangedCurvesAndSurfacesOfTheSameShape) 
   EXPECT_EQ(copy->GetValue(0.5f), -12.0f);
 }
 
+// The analyser's spline tables of two channels: 1024 samples over 0 .. 1023.
+struct SChannelTables {
+  SChannelTables() {
+    for (Orrin::Math::CSplineLUTFunction* channel : {&left, &right}) {
+      channel->GetTable().SetCount(1024);
+      channel->GetTable().SetMax(1023.0f);
+    }
+  }
+  Orrin::Math::CSplineLUTFunction left, right;
+};
+
 // The analyser's outputs: a spline table per channel and their maximum, a
 // combination that references both tables and the shared Max. After the first
 // publish the published copies are refreshed in place; readers still get deep
 // copies, which the next publish leaves as they are, and a table of another
 // size is published anew.
 TEST(PublishOutputs, TableCurvesAndTheirCombinationAllocateNothingAfterTheFirstPublish) {
-  Orrin::Math::CSplineLUTFunction left, right;
-  for (Orrin::Math::CSplineLUTFunction* channel : {&left, &right}) {
-    channel->GetTable().SetCount(1024);
-    channel->GetTable().SetMax(1023.0f);
-  }
+  SChannelTables channels;
+  Orrin::Math::CSplineLUTFunction& left = channels.left;
+  Orrin::Math::CSplineLUTFunction& right = channels.right;
   const Orrin::Math::CFunctionsCombination maximum(
       &left, &right, &Orrin::Math::TBinaryFunction<&FL::Max>::GetInstance(), false);
   Orrin::System::CCriticalSection outputLock;
@@ -130,11 +139,9 @@ TEST(PublishOutputs, TableCurvesAndTheirCombinationAllocateNothingAfterTheFirstP
 // linked into; both read the new values, and a table of another size gets
 // new copies.
 TEST(PublishOutputs, TheEditorsCopiesOfTableCurvesAreRefreshedWithoutAllocating) {
-  Orrin::Math::CSplineLUTFunction left, right;
-  for (Orrin::Math::CSplineLUTFunction* channel : {&left, &right}) {
-    channel->GetTable().SetCount(1024);
-    channel->GetTable().SetMax(1023.0f);
-  }
+  SChannelTables channels;
+  Orrin::Math::CSplineLUTFunction& left = channels.left;
+  Orrin::Math::CSplineLUTFunction& right = channels.right;
   const Orrin::Math::CFunctionsCombination average(
       &left, &right, &Orrin::Math::TBinaryFunction<&FL::Average>::GetInstance(), false);
   Orrin::System::CCriticalSection outputLock;
