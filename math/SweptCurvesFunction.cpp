@@ -71,11 +71,21 @@ void CSweptCurvesFunction::Clear() {
 bool CSweptCurvesFunction::AddCurve(float time, const IFunction& curve) {
   if (!m_timeline.Accepts(time))
     return false;
-  std::unique_ptr<IFunction> copy(curve.Clone());
-  const int index = m_timeline.Advance(time);
+  // The slot after the newest: once the buffer is full it holds the oldest
+  // curve, whose storage takes the copy when the classes and shapes match (a
+  // recording adds a curve of one shape every tick: nothing is allocated).
+  const int index = m_timeline.GetNextIndex();
   IFunction*& slot = m_values[index];
-  delete slot;
-  slot = copy.release();
+  if (!slot || !slot->CopyFrom(curve)) {
+    // A refused copy may have changed part of the slot's curve: it is no
+    // longer the curve its serial names, whatever happens next.
+    if (slot)
+      m_serials[std::size_t(index)] = NextCurveSerial();
+    std::unique_ptr<IFunction> copy(curve.Clone());
+    delete slot;
+    slot = copy.release();
+  }
+  m_timeline.Advance(time);
   m_serials[std::size_t(index)] = NextCurveSerial();
   return true;
 }

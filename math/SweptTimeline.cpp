@@ -41,7 +41,7 @@ bool CSweptTimeline::Accepts(float time) const {
 
 int CSweptTimeline::Advance(float time) {
   m_pointsCount = std::min(m_pointsCount + 1, GetCapacity());
-  m_currentIndex = (m_currentIndex + 1) & m_mask;
+  m_currentIndex = GetNextIndex();
   m_times[m_currentIndex] = time;
   if (m_pointsCount > 1) {
     const float oldest = m_times[(m_currentIndex - m_pointsCount + 1) & m_mask];

@@ -62,6 +62,9 @@ public:
   // Whether a point stamped time may be added: the buffer is sized, time is
   // finite and comes strictly after the newest stamp.
   bool Accepts(float time) const;
+  // The slot after the newest one, which the next point occupies (once the
+  // buffer is full, the oldest point's).
+  int GetNextIndex() const { return (m_currentIndex + 1) & m_mask; }
   // Records the stamp of an accepted point in the slot after the newest one,
   // which the point then occupies, and returns that slot.
   int Advance(float time);

@@ -5,6 +5,7 @@
 
 #include "math/Constants.h"
 #include "math/LUTFunctions.h"
+#include "math/SweptCurvesFunction.h"
 #include "support/alloc/AllocationCounter.h"
 
 using namespace Orrin::Math;
@@ -333,4 +334,39 @@ TEST(FunctionCopy, TheClassTestFindsThePartOfAnInheritedCopyFrom) {
   EXPECT_FALSE(other.CopyFrom(source));
   EXPECT_TRUE(other.CopyFrom(base));
   EXPECT_EQ(other.GetValue(0.0f), 5.0f);
+}
+
+// A recording over time keeps its curves in a ring: once the ring is full, a
+// new curve of the shape it holds is copied into the oldest curve's storage
+// (nothing allocated), and its slot gets a new serial; a curve of another
+// shape is cloned into the slot. Every slot reads back what was added there.
+TEST(FunctionCopy, ARecordingReusesItsOldestCurveForTheNewOne) {
+  CSweptCurvesFunction swept;
+  ASSERT_TRUE(swept.SetCapacity(4));
+  const int capacity = swept.GetCapacity();
+  std::vector<std::vector<float>> added(static_cast<size_t>(capacity));
+  float time = 0.0f;
+  // The allocations of the addition itself.
+  const auto add = [&](const IFunction& curve) -> size_t {
+    const int slot = swept.GetTimeline().GetNextIndex();
+    const std::uint64_t serial = swept.GetCurveSerial(slot);
+    size_t allocations = 0;
+    {
+      const CCountAllocations counting;
+      EXPECT_TRUE(swept.AddCurve(time += 1.0f, curve));
+      allocations = counting.GetCount();
+    }
+    EXPECT_NE(swept.GetCurveSerial(slot), serial);
+    EXPECT_NE(swept.GetCurve(slot), nullptr);
+    added[static_cast<size_t>(slot)] = Values(curve);
+    return allocations;
+  };
+  for (int i = 0; i < capacity; ++i)
+    add(*Combination(6, static_cast<float>(i)));
+  for (int i = 0; i < 2 * capacity; ++i)
+    EXPECT_EQ(add(*Combination(6, 10.0f + static_cast<float>(i))), 0u) << i;
+  EXPECT_NE(add(*Combination(7, 50.0f)), 0u);
+  EXPECT_NE(add(*Table<CSplineLUTFunction>(6, 60.0f)), 0u);
+  for (int slot = 0; slot < capacity; ++slot)
+    EXPECT_EQ(Values(*swept.GetCurve(slot)), added[static_cast<size_t>(slot)]) << slot;
 }
