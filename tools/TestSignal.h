@@ -36,7 +36,18 @@ public:
   int Fill(std::vector<std::vector<float>>& channels, int count) override {
     const int n = int(std::min<long>(count, m_remaining));
     for (int i = 0; i < n; ++i) {
-      const float tone = float(0.25 * std::sin(m_phase));
+      // The sine and cosine of the phase exactly every few samples, and
+      // turned by the step in between: a sine a sample cost more than the
+      // plug-in's whole analysis. Within the few turns the values stay within
+      // a few units of 1e-16 of sin(phase), far below a float's precision.
+      if (m_sample++ % kExactEvery == 0) {
+        m_sin = std::sin(m_phase);
+        m_cos = std::cos(m_phase);
+      }
+      const float tone = float(0.25 * m_sin);
+      const double turned = m_sin * m_stepCos + m_cos * m_stepSin;
+      m_cos = m_cos * m_stepCos - m_sin * m_stepSin;
+      m_sin = turned;
       m_phase += m_step;
       // As fmod gives it (one turn off is exact), without its cost a sample.
       if (m_phase >= kTurn)
@@ -62,9 +73,17 @@ private:
   };
 
   static constexpr double kTurn = 2.0 * std::numbers::pi;
+  static constexpr long kExactEvery = 16;
 
   double m_step;
+  double m_stepSin = std::sin(m_step);
+  double m_stepCos = std::cos(m_step);
   double m_phase = 0.0;
+  // The sample count from the start (whatever the blocks), and the sine and
+  // cosine of the phase.
+  long m_sample = 0;
+  double m_sin = 0.0;
+  double m_cos = 1.0;
   long m_length;
   long m_remaining;
   std::minstd_rand m_random{1};
