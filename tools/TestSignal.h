@@ -37,9 +37,10 @@ public:
     const int n = int(std::min<long>(count, m_remaining));
     for (int i = 0; i < n; ++i) {
       // The sine and cosine of the phase exactly every few samples, and
-      // turned by the step in between: a sine a sample cost more than the
-      // plug-in's whole analysis. Within the few turns the values stay within
-      // a few units of 1e-16 of sin(phase), far below a float's precision.
+      // turned by the step in between: a sine a sample cost the streaming
+      // thread two thirds of what the plug-in's analysis costs. Within the
+      // few turns the values stay within a few units of 1e-16 of sin(phase),
+      // far below a float's precision.
       if (m_sample++ % kExactEvery == 0) {
         m_sin = std::sin(m_phase);
         m_cos = std::cos(m_phase);
