@@ -226,7 +226,8 @@ public:
   }
 
 private:
-  static constexpr bool kRefreshable = !std::is_same_v<T, const char*>;
+  // Whether the held copies can be refreshed in place (functions).
+  static constexpr bool kRefreshable = !std::is_void_v<typename Copy::Refresher>;
 
   bool RefreshHeld() {
     if constexpr (kRefreshable)
