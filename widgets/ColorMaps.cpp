@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "math/SweptCurvesFunction.h"
 #include "widgets/GraphSupport.h"
@@ -239,15 +240,20 @@ void CGUISurfaceColorMapDrawer::Draw(IDrawSurface& surface, const Graphics::ISim
     }
     const C2DSize cells = m_cells.GetSize();
     auto* bits = static_cast<std::uint8_t*>(m_cells.GetBits());
+    // A row at a time: its values, their positions on the z axis (mapped
+    // together), then their colours.
+    m_rowPositions.resize(std::size_t(nx));
+    const std::span<float> positions(m_rowPositions);
     for (int j = 0; j < ny; ++j) {
       const float y = m_yValues[std::size_t(j)];
+      for (int i = 0; i < nx; ++i)
+        positions[std::size_t(i)] =
+            swept ? m_swept->Value(std::size_t(i), std::size_t(j)) : surfaceValue.GetValue(m_xValues[std::size_t(i)], y);
+      zConfig.ValuesToPositions(positions, true);
       // Row ny - 1 - j from the top; the section's rows are stored bottom-up.
       auto* row = reinterpret_cast<std::uint32_t*>(bits + std::size_t(cells.height - ny + j) * std::size_t(cells.width) * 4);
       for (int i = 0; i < nx; ++i) {
-        const float value =
-            swept ? m_swept->Value(std::size_t(i), std::size_t(j)) : surfaceValue.GetValue(m_xValues[std::size_t(i)], y);
-        const float f = zConfig.ValueToPosition(value, true);
-        const CRGBColor color = m_colors.GetColor(UnitFraction(f));
+        const CRGBColor color = m_colors.GetColor(UnitFraction(positions[std::size_t(i)]));
         const std::uint32_t pixel =
             0xFF000000u | std::uint32_t(color.r) << 16 | std::uint32_t(color.g) << 8 | std::uint32_t(color.b);
         std::memcpy(row + i, &pixel, 4);

@@ -105,6 +105,8 @@ private:
   // drawing.
   std::vector<float> m_xValues;
   std::vector<float> m_yValues;
+  // A row of cells' values, then their positions on the z axis.
+  std::vector<float> m_rowPositions;
   // What the drawings of a surface recorded over time keep between them.
   struct SSweptCells;
   std::unique_ptr<SSweptCells> m_swept;

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "WidgetsTestSupport.h"
 #include "datamodel/ParamInfo.h"
@@ -126,6 +129,26 @@ class ValueToPositionTest : public testing::TestWithParam<SCase> {};
 TEST_P(ValueToPositionTest, GivesThePosition) {
   CConfigured configured(GetParam().config);
   ExpectClose(configured.Get().ValueToPosition(GetParam().input, GetParam().clamp), GetParam().expected);
+}
+
+// A row mapped at once gives each value's position to the bit, whatever the
+// mapping: the case's value among values inside, outside and beyond the range.
+TEST_P(ValueToPositionTest, GivesTheSamePositionsForARow) {
+  CConfigured configured(GetParam().config);
+  const CParamViewerConfig& config = configured.Get();
+  const SConfig& c = GetParam().config;
+  const std::vector<float> values{GetParam().input, c.min, c.max, (c.min + c.max) * 0.5f, c.min - 7.5f,
+                                  c.max * 3.0f, 0.0f, -0.0f, kNaN, kInfinity, -kInfinity,
+                                  std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min()};
+  for (const bool clamp : {false, true}) {
+    std::vector<float> row = values;
+    config.ValuesToPositions(row, clamp);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const float expected = config.ValueToPosition(values[i], clamp);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(row[i]), std::bit_cast<std::uint32_t>(expected))
+          << "value " << values[i] << (clamp ? " clamped" : "") << ": " << row[i] << " for " << expected;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -108,6 +108,29 @@ float CParamViewerConfig::ValueToPosition(float value, bool clamp) const {
   return clamp ? std::clamp(position, 0.0f, 1.0f) : position;
 }
 
+void CParamViewerConfig::ValuesToPositions(std::span<float> values, bool clamp) const {
+  // The common mapping (linear, no response curve, continuous) in one plain
+  // loop: the same operations as ValueToPosition in the same order, so the
+  // same positions, without a call per value.
+  if (m_useLog || m_inverse != &Math::SharedIdentity() || m_positionsCount != -1) {
+    IParamViewerConfig::ValuesToPositions(values, clamp);
+    return;
+  }
+  const float min = m_min;
+  const float inverseSpan = m_inverseSpan;
+  const float zoom = m_zoom;
+  const float zoomShift = m_zoomShift;
+  const bool reversed = m_reversed;
+  for (float& value : values) {
+    float position = (value - min) * inverseSpan;
+    position = std::isnan(position) ? 0.0f : position;
+    if (reversed)
+      position = 1.0f - position;
+    position = zoom * position - zoomShift;
+    value = clamp ? std::clamp(position, 0.0f, 1.0f) : position;
+  }
+}
+
 float CParamViewerConfig::PositionToValue(float position) const {
   float normalized = (m_zoomShift + position) * m_inverseZoom;
   const int count = GetPositionsCount();

@@ -8,6 +8,8 @@
 // events are raised synchronously inside the setters. Mapping allocates
 // nothing and never gives a NaN position.
 
+#include <span>
+
 #include "core/Commands.h"
 #include "core/Events.h"
 #include "datamodel/LinkInterfaces.h"
@@ -55,6 +57,12 @@ public:
   // With clamp, limited to [0, 1]; without, values outside the range map
   // outside it.
   virtual float ValueToPosition(float value, bool clamp) const = 0;
+  // Each value replaced by its position, as ValueToPosition gives it: for the
+  // graphs that map a row of values at a time.
+  virtual void ValuesToPositions(std::span<float> values, bool clamp) const {
+    for (float& value : values)
+      value = ValueToPosition(value, clamp);
+  }
   virtual float PositionToValue(float position) const = 0;
   // Raised after every change of the mapping.
   virtual Core::IEventProvider& GetChangedEventProvider() = 0;
@@ -111,6 +119,7 @@ public:
   float GetMinPosition(bool clamp) const override;
   float GetMaxPosition(bool clamp) const override;
   float ValueToPosition(float value, bool clamp) const override;
+  void ValuesToPositions(std::span<float> values, bool clamp) const override;
   float PositionToValue(float position) const override;
   Core::IEventProvider& GetChangedEventProvider() override { return m_changed; }
   Core::IEventProvider& GetZoomChangedEventProvider() override { return m_zoomChanged; }
