@@ -282,9 +282,17 @@ void CCurveGraphics::PlanLine(int count, float step) {
       m_sampleValues.push_back(xConfig.PositionToValue(1.0f));
     }
   }
+  // The curve at every sample, then the y positions of its values mapped
+  // together; an undefined value stays NaN (a gap), as CurvePosition keeps it.
   const Math::IFunction& curve = m_binding.GetCurve().GetValue();
-  for (std::size_t i = 0; i < m_samplePositions.size(); ++i)
-    add(m_samplePositions[i], CurvePositionAtValue(m_binding, curve, m_sampleValues[i]));
+  const std::size_t samples = m_samplePositions.size();
+  m_curveValues.resize(samples);
+  m_curvePositions.resize(samples);
+  for (std::size_t i = 0; i < samples; ++i)
+    m_curveValues[i] = m_curvePositions[i] = curve.GetValue(m_sampleValues[i]);
+  m_binding.GetYConfig().ValuesToPositions(m_curvePositions, false);
+  for (std::size_t i = 0; i < samples; ++i)
+    add(m_samplePositions[i], std::isnan(m_curveValues[i]) ? m_curveValues[i] : m_curvePositions[i]);
   EndRun();
 }
 

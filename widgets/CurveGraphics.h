@@ -140,6 +140,9 @@ private:
   float m_samplesScale = 0;
   std::vector<float> m_samplePositions;
   std::vector<float> m_sampleValues;
+  // The curve's values at the samples and their y positions, for a plan.
+  std::vector<float> m_curveValues;
+  std::vector<float> m_curvePositions;
   void OnAxesChanged() { ++m_axesChanges; }
   Core::TCommand<CCurveGraphics> m_axesCommand{this, &CCurveGraphics::OnAxesChanged};
   Core::TCommand<CCurveGraphics> m_extraPixelsCommand{this, &CCurveGraphics::RaiseExtraPixelsChanged};

@@ -50,13 +50,6 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
   return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
 }
 
-// The same at the x value of an x position (PositionToValue of the x
-// configuration), for a caller that keeps those values.
-inline float CurvePositionAtValue(Controls::ICurveViewer& binding, const Math::IFunction& curve, float x) {
-  const float y = curve.GetValue(x);
-  return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
-}
-
 // A sample count: count truncated, held to kMaxSamplesPerPixel x length (at
 // least 2 when length allows any); NaN or below 0 gives 0.
 inline int BoundedSampleCount(float count, int length) {
