@@ -15,6 +15,11 @@ using namespace Detail;
 
 namespace {
 
+// Whether the window is shown, as its view tells (visible).
+bool IsShown(const SWindowRecord& window) {
+  return window.IsVisibleFlag() && window.state == EWindowState::kAlive;
+}
+
 // Fills a view in place (a presenter asks many times a second; the title
 // keeps its memory).
 void FillView(STopLevelView& view, const SWindowRecord& window) {
@@ -25,7 +30,7 @@ void FillView(STopLevelView& view, const SWindowRecord& window) {
   view.client = MakeRect(client.x, client.y, window.ClientWidth(), window.ClientHeight());
   view.style = window.style;
   view.exStyle = window.exStyle;
-  view.visible = window.IsVisibleFlag() && window.state == EWindowState::kAlive;
+  view.visible = IsShown(window);
   view.enabled = window.IsEnabledFlag();
   view.title.assign(window.text);
   view.alpha = window.alpha;
@@ -35,7 +40,7 @@ void FillView(STopLevelView& view, const SWindowRecord& window) {
 
 } // namespace
 
-void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows) {
+void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows, bool hiddenBriefly) {
   std::size_t count = 0;
   TLock lock(Desktop().lock);
   const SThreadQueue* queue = CurrentQueue().get();
@@ -45,7 +50,13 @@ void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows) {
       continue;
     if (count == windows.size())
       windows.emplace_back();
-    FillView(windows[count++], **it);
+    STopLevelView& view = windows[count++];
+    if (hiddenBriefly && !IsShown(**it)) {
+      view.window = (*it)->handle;
+      view.visible = false;
+      continue;
+    }
+    FillView(view, **it);
   }
   windows.resize(count);
 }

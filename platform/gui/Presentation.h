@@ -35,7 +35,11 @@ struct STopLevelView {
 };
 
 // The top-level windows of the calling thread, bottom of the Z order first.
-void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows);
+// With hiddenBriefly, the view of a hidden window holds only its handle and
+// visible (false), the rest as it was: all a presenter needs of it, which asks
+// many times a second while most of a thread's windows (tooltips, menus) are
+// hidden.
+void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows, bool hiddenBriefly = false);
 // One top-level window; false for a refused handle or a child window.
 bool GetTopLevelView(HWND window, STopLevelView& view);
 

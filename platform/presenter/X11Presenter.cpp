@@ -764,7 +764,7 @@ void CX11Presenter::CImpl::Present(const STopLevelView& view, SPresented& presen
 }
 
 void CX11Presenter::CImpl::Sync() {
-  GetThreadTopLevelWindows(m_views);
+  GetThreadTopLevelWindows(m_views, true);
   ++m_syncs;
   for (const STopLevelView& view : m_views) {
     if (m_lost)

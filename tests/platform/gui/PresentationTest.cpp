@@ -115,6 +115,17 @@ TEST_F(WindowPresentationTest, TopLevelWindowsAreListedBottomFirstForTheirOwnThr
   EXPECT_EQ(views[views.size() - 2].rect, (RECT{10, 20, 10 + kWidth, 20 + kHeight}));
   for (const STopLevelView& view : views)
     EXPECT_NE(view.window, foreign.load());
+  // Briefly for the hidden ones: the same windows, the shown ones in full.
+  std::vector<STopLevelView> brief;
+  GetThreadTopLevelWindows(brief, true);
+  ASSERT_EQ(brief.size(), views.size());
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    EXPECT_EQ(brief[i].window, views[i].window);
+    EXPECT_EQ(brief[i].visible, views[i].visible);
+  }
+  EXPECT_EQ(brief.back().title, "");
+  EXPECT_EQ(brief[brief.size() - 2].rect, views[views.size() - 2].rect);
+  EXPECT_EQ(brief[brief.size() - 2].title, views[views.size() - 2].title);
   looked = true;
   other.join();
   STopLevelView view;
