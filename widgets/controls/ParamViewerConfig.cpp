@@ -72,17 +72,14 @@ void CParamViewerConfig::UpdateScale() {
 }
 
 float CParamViewerConfig::ValueToNormalized(float value) const {
-  float normalized;
-  if (m_useLog) {
-    if (m_min == 0.0f)
-      return 0.0f;
-    const float ratio = value / m_min;
-    // 0, and values of the other sign than the minimum, have no logarithm:
-    // they map to the minimum's end.
-    normalized = ratio > 0.0f ? std::log(ratio) * m_inverseLogRatio : 0.0f;
-  } else {
-    normalized = (value - m_min) * m_inverseSpan;
-  }
+  if (!m_useLog)
+    return LinearNormalized(value);
+  if (m_min == 0.0f)
+    return 0.0f;
+  const float ratio = value / m_min;
+  // 0, and values of the other sign than the minimum, have no logarithm:
+  // they map to the minimum's end.
+  const float normalized = ratio > 0.0f ? std::log(ratio) * m_inverseLogRatio : 0.0f;
   return std::isnan(normalized) ? 0.0f : normalized;
 }
 
@@ -104,8 +101,7 @@ float CParamViewerConfig::ValueToPosition(float value, bool clamp) const {
     const int step = SaturatedInt(static_cast<float>(count - 1) * position + 0.5f);
     position = count > 1 ? static_cast<float>(step) / static_cast<float>(count - 1) : static_cast<float>(step);
   }
-  position = m_zoom * position - m_zoomShift;
-  return clamp ? std::clamp(position, 0.0f, 1.0f) : position;
+  return ZoomedPosition(position, clamp);
 }
 
 void CParamViewerConfig::ValuesToPositions(std::span<float> values, bool clamp) const {
@@ -116,18 +112,12 @@ void CParamViewerConfig::ValuesToPositions(std::span<float> values, bool clamp) 
     IParamViewerConfig::ValuesToPositions(values, clamp);
     return;
   }
-  const float min = m_min;
-  const float inverseSpan = m_inverseSpan;
-  const float zoom = m_zoom;
-  const float zoomShift = m_zoomShift;
-  const bool reversed = m_reversed;
   for (float& value : values) {
-    float position = (value - min) * inverseSpan;
-    position = std::isnan(position) ? 0.0f : position;
-    if (reversed)
+    // Never NaN: the identity keeps it so.
+    float position = LinearNormalized(value);
+    if (m_reversed)
       position = 1.0f - position;
-    position = zoom * position - zoomShift;
-    value = clamp ? std::clamp(position, 0.0f, 1.0f) : position;
+    value = ZoomedPosition(position, clamp);
   }
 }
 

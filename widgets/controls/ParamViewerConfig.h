@@ -8,6 +8,8 @@
 // events are raised synchronously inside the setters. Mapping allocates
 // nothing and never gives a NaN position.
 
+#include <algorithm>
+#include <cmath>
 #include <span>
 
 #include "core/Commands.h"
@@ -94,6 +96,12 @@ public:
 
   // The scale alone, without curve, reversal, positions or zoom.
   float ValueToNormalized(float value) const;
+  // A position within the whole range seen through the zoom window, clamped
+  // to [0, 1] when asked.
+  float ZoomedPosition(float position, bool clamp) const {
+    position = m_zoom * position - m_zoomShift;
+    return clamp ? std::clamp(position, 0.0f, 1.0f) : position;
+  }
   float NormalizedToValue(float normalized) const;
 
   void SetReverse(bool reverse) override;
@@ -137,6 +145,11 @@ private:
   // The natural count of the parameter's type: -1 for a continuous
   // parameter, max - min + 1 for an integer one, 2 for booleans and buttons.
   int GetParamPositionsCount() const;
+  // ValueToNormalized on the linear scale (NaN gives 0).
+  float LinearNormalized(float value) const {
+    const float normalized = (value - m_min) * m_inverseSpan;
+    return std::isnan(normalized) ? 0.0f : normalized;
+  }
   // Recomputes the cached range and the count from the description.
   void OnParamInfoChanged();
   void UpdateScale();
