@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/XmlDataObject.h"
 #include "fuzz/FuzzTarget.h"
 #include "plugin/gui/PluginFolders.h"
 #include "plugin/gui/PluginModelObjects.h"
@@ -31,6 +33,33 @@ void RemoveWorkFolder() {
     std::filesystem::remove_all(WorkFolder(), ignored);
 }
 
+constexpr char kWorkFolderPrefix[] = "orrin-fuzz-";
+
+// Removes the work folders under base that processes which have ended left
+// behind: a process ended by a crash, a time-out or running out of memory
+// (libFuzzer ends it with _exit, or a signal does) never runs its exit
+// handlers. A folder is named after its process ("orrin-fuzz-PID-XXXXXX");
+// one whose process still runs, or of another user's, is left alone.
+void RemoveFoldersOfEndedProcesses(const std::string& base) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(base, error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(kWorkFolderPrefix, 0) != 0)
+      continue;
+    const std::string rest = name.substr(sizeof kWorkFolderPrefix - 1);
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || dash > 9 ||
+        rest.find_first_not_of("0123456789") != dash)
+      continue;
+    const pid_t owner = static_cast<pid_t>(std::stol(rest.substr(0, dash)));
+    if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH)
+      continue;
+    std::error_code ignored;
+    if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+      std::filesystem::remove_all(entry.path(), ignored);
+  }
+}
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "orrin-fuzz: %s\n", what.c_str());
   std::fflush(stderr);
@@ -49,7 +78,8 @@ void InitializeFuzzProcess() {
     const char* base = temporary && temporary[0] == '/' ? temporary
                        : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm"
                                                               : "/tmp";
-    std::string pattern = std::string(base) + "/orrin-fuzz-XXXXXX";
+    RemoveFoldersOfEndedProcesses(base);
+    std::string pattern = std::string(base) + "/" + kWorkFolderPrefix + std::to_string(getpid()) + "-XXXXXX";
     if (!mkdtemp(pattern.data()))
       Fail("cannot make a work folder from " + pattern);
     WorkFolder() = pattern;
@@ -95,6 +125,19 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream text;
   text << file.rdbuf();
   return text.str();
+}
+
+// The model's state as the plug-in saves it.
+std::string SaveModelState(const Orrin::SkinEngine::CSkinModel& model) {
+  Orrin::SkinEngine::CSkinModel::CState state;
+  model.GetState(state);
+  Orrin::Serialization::CXmlDataObject document("model");
+  char* text = nullptr;
+  if (!state.Serialize(document) || !document.WriteToString(text))
+    return std::string();
+  const std::string saved(text);
+  delete[] text;
+  return saved;
 }
 
 void Check(bool condition, const char* what) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "SkinEngine/SkinModel.h"
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "platform/PluginSDK/PlugInInterfaces.h"
@@ -21,8 +22,9 @@
 namespace OrrinFuzz {
 
 // The folder of this process's inputs (made by InitializeFuzzProcess,
-// removed at exit). It holds "images", a link to the factory skin's images,
-// so that skins that name them find them.
+// removed at exit; one left by a process that was killed is removed by the
+// next process that makes its own). It holds "images", a link to the
+// factory skin's images, so that skins that name them find them.
 const std::string& GetWorkFolder();
 // Writes the bytes as the file name of the work folder, replacing what was
 // there; its path. Aborts when the file cannot be written.
@@ -33,6 +35,10 @@ std::string ReadFile(const std::string& path);
 // Aborts the process with the message when the condition does not hold: a
 // target's invariant (libFuzzer keeps the input as a crash).
 void Check(bool condition, const char* what);
+
+// The model's state as the plug-in saves it (an XML record "model"; empty
+// when it does not save).
+std::string SaveModelState(const Orrin::SkinEngine::CSkinModel& model);
 
 // Counts the messages by type and forgets their texts (which are never
 // formatted: a skin's text is data).

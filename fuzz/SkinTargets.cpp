@@ -113,19 +113,6 @@ private:
   Orrin::GUI::IWidget* m_hostWidget = nullptr;
 };
 
-// The model's state as the plug-in saves it.
-std::string SaveModelState(const CSkinModel& model) {
-  CSkinModel::CState state;
-  model.GetState(state);
-  Orrin::Serialization::CXmlDataObject document("model");
-  char* text = nullptr;
-  if (!state.Serialize(document) || !document.WriteToString(text))
-    return std::string();
-  const std::string saved(text);
-  delete[] text;
-  return saved;
-}
-
 class CModelTarget : public IFuzzTarget {
 public:
   EOutcome Run(const std::uint8_t* data, std::size_t size) override {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SkinEngine/SkinModel.h"
 #include "core/XmlDataObject.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/Targets.h"
@@ -20,6 +21,8 @@
 #include "plugin/Presets.h"
 #include "plugin/gui/PluginFolders.h"
 #include "plugin/gui/PluginGUICommands.h"
+#include "plugin/gui/PluginModelObjects.h"
+#include "tools/ModelListing.h"
 
 namespace OrrinFuzz {
 
@@ -40,6 +43,53 @@ std::string ToText(const CXmlDataObject& document) {
 
 bool ReadText(CXmlDataObject& document, const std::string& text) {
   return document.ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()), int(text.size()));
+}
+
+// A model whose state holds curves and a surface of several kinds (formulas,
+// their combinations by multi-links, a recording over time): states of this
+// kind reach the readers of function objects.
+constexpr char kModelWithCurves[] = R"model(<MODEL>
+  <PARAM id="slope" min="-4" max="4" default="1" persistent="true"/>
+  <FORMULA_CURVE id="sine" formula="sin(6*x)" x_max="1" y_min="-1" y_max="1"/>
+  <FORMULA_CURVE id="line" variable="t" formula="slope*t" persistent="true"/>
+  <FORMULA_CURVE id="shaped" formula="exp(-x) * (1 + (x &gt; 0.25)) + abs(x - 0.5) + x^2" x_max="1" persistent="true"/>
+  <CURVE id="product" x_max="1" y_min="-1" y_max="1" persistent="true"/>
+  <CURVE id="upper" x_max="1" y_min="-1" y_max="1" persistent="true"/>
+  <CURVE_MULTI_LINK from="sine;line;shaped" to="product" mux_function="*"/>
+  <CURVE_MULTI_LINK from="sine;shaped" to="upper" mux_function="max"/>
+  <CURVE_FROM_PARAM_OVER_TIME id="history" param_id="slope" refresh_time_ms="40" persistent="true"/>
+  <FORMULA_SURFACE id="plane" formula="x*y + sin(x)" persistent="true"/>
+  <STRING id="name" default="Left" persistent="true"/>
+</MODEL>)model";
+
+// The state record of that model, without its root element ("" when it does
+// not load or save).
+std::string StateOfModelWithCurves(CPluginSession& plugin) {
+  const std::string path = WriteInput("curves.model", reinterpret_cast<const std::uint8_t*>(kModelWithCurves),
+                                      sizeof kModelWithCurves - 1);
+  CCountingLog log;
+  OrrinTools::CIdleTimerProvider timer;
+  Orrin::SkinEngine::CSkinModel model(&timer, nullptr, &log);
+  if (!Orrin::Audio::Plugin::LoadPluginModelFile(path.c_str(), plugin.GetConnections(), nullptr, nullptr, nullptr,
+                                                 &log, model))
+    return std::string();
+  const std::string saved = SaveModelState(model);
+  const std::size_t begin = saved.find("<model>");
+  const std::size_t end = saved.rfind("</model>");
+  if (begin == std::string::npos || end == std::string::npos || end < begin)
+    return std::string();
+  return saved.substr(begin + 7, end - begin - 7);
+}
+
+// The state with the editor's record ("GUI") holding the record of the
+// model with curves (the state unchanged when either is missing).
+std::string WithCurveStates(const std::string& state, const std::string& curves) {
+  const std::size_t gui = state.find("<GUI>");
+  const std::size_t begin = gui == std::string::npos ? gui : state.find("<state>", gui);
+  const std::size_t end = begin == std::string::npos ? begin : state.find("</state></GUI>", begin);
+  if (curves.empty() || end == std::string::npos)
+    return state;
+  return state.substr(0, begin + 7) + curves + state.substr(end);
 }
 
 // An instance whose state is brought back to its defaults before each input.
@@ -69,7 +119,8 @@ protected:
     Check(SaveState() == saved, "a saved state, read again, saves as it was saved");
   }
 
-  // The factory presets' states, as preset files, then the defaults.
+  // The factory presets' states, as preset files, then the defaults, then
+  // the defaults with the editor's state holding curves and a surface.
   std::vector<std::string> FactoryStates() {
     std::vector<std::string> states;
     const Orrin::Audio::Plugin::IPresets* presets = m_plugin.GetConnections().GetPresets();
@@ -79,6 +130,10 @@ protected:
     }
     RestoreDefaults();
     states.push_back(m_defaults);
+    const std::string withCurves = WithCurveStates(m_defaults, StateOfModelWithCurves(m_plugin));
+    Check(withCurves != m_defaults && LoadState(withCurves), "a state with curves reads");
+    states.push_back(SaveState());
+    RestoreDefaults();
     return states;
   }
 

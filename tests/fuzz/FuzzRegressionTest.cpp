@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,15 +52,21 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
+// orrin-fuzz's argument vector (pointing into arguments).
+std::vector<char*> ProgramArguments(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv{const_cast<char*>(ORRIN_FUZZ_PROGRAM)};
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
 // What orrin-fuzz printed on its standard output for the arguments ("" when it
 // did not end normally, with the reason in failure).
 std::string RunProgram(const std::vector<std::string>& arguments, std::string& failure) {
   const OrrinTest::CTempDir folder;
   const std::string out = folder.File("out");
-  std::vector<char*> argv{const_cast<char*>(ORRIN_FUZZ_PROGRAM)};
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ProgramArguments(arguments);
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) {
@@ -159,4 +166,69 @@ TEST(FuzzRegressionCases, TheTargetsAreTheProgramsTargets) {
   for (std::string line; std::getline(lines, line);)
     listed.insert(line.substr(0, line.find(' ')));
   EXPECT_EQ(std::set<std::string>(std::begin(kTargets), std::end(kTargets)), listed);
+}
+
+namespace {
+
+// The names of the work folders under base ("orrin-fuzz-PID-XXXXXX").
+std::set<std::string> WorkFolders(const std::string& base) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(base))
+    if (entry.path().filename().string().rfind("orrin-fuzz-", 0) == 0)
+      names.insert(entry.path().filename().string());
+  return names;
+}
+
+// Starts orrin-fuzz with TMPDIR set to base (its work folders go there).
+pid_t StartProgram(const std::string& base, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv = ProgramArguments(arguments);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    setenv("TMPDIR", base.c_str(), 1);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    alarm(kSeconds);
+    execv(ORRIN_FUZZ_PROGRAM, argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+} // namespace
+
+// A run that is killed (as libFuzzer's runs end on a crash, a time-out or
+// running out of memory) cannot remove its work folder; the next run removes
+// it, and leaves the folders of processes that still run.
+TEST(FuzzWorkFolder, AFolderLeftByAKilledRunIsRemovedByTheNextRun) {
+  const OrrinTest::CTempDir base;
+  // This process runs: a folder in its name is kept.
+  const std::string running = "orrin-fuzz-" + std::to_string(getpid()) + "-kept00";
+  std::filesystem::create_directory(base.File(running));
+  // Reading a FIFO that no one writes holds the run after it made its folder.
+  const std::string fifo = base.File("input.png");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  const pid_t killed = StartProgram(base.Path(), {"png", fifo});
+  ASSERT_GT(killed, 0);
+  const std::string killedPrefix = "orrin-fuzz-" + std::to_string(killed) + "-";
+  bool made = false;
+  for (int i = 0; i < 3000 && !made; ++i) {
+    for (const std::string& name : WorkFolders(base.Path()))
+      made = made || name.rfind(killedPrefix, 0) == 0;
+    if (!made)
+      usleep(10000);
+  }
+  kill(killed, SIGKILL);
+  int status = 0;
+  waitpid(killed, &status, 0);
+  ASSERT_TRUE(made) << "the run made no work folder";
+  ASSERT_EQ(2u, WorkFolders(base.Path()).size());
+
+  const std::string picture = CasesOf("png").front().string();
+  const pid_t next = StartProgram(base.Path(), {"png", picture});
+  ASSERT_GT(next, 0);
+  waitpid(next, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // The killed run's folder is gone, the next run removed its own at its end.
+  EXPECT_EQ(std::set<std::string>{running}, WorkFolders(base.Path()));
 }
