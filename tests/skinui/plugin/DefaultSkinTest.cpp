@@ -814,3 +814,50 @@ TEST_F(DefaultSkin, TheSonogramsColoursAreThoseOfItsScaleAtEveryRange) {
     }
   }
 }
+
+// Another source starts the sonogram anew: the earlier source's history
+// goes, the time axis starts again at the right and fills with the new
+// source only, also while frozen (the picture then stays empty).
+TEST_F(DefaultSkin, TheSonogramStartsAnewWhenItsSourceChanges) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::CScriptedInput input;
+  P::CScriptedModalProvider menus;
+  P::CModalProviderScope scope(menus);
+  const P::HWND handle = window.GetHandle();
+  input.Click(handle, kSonogramTab);
+  Stream(4.0);
+  ASSERT_NEAR(ToneStart(Picture()), kMapRight - 0.4 * (kMapRight - kMapLeft), 12);
+  // The low colour: what the map shows where nothing was recorded.
+  const std::uint32_t empty = Rgb(Picture().At(TimeColumn(-9.0), kKilohertzRow));
+  // How many pixels of the map before t seconds are not of that colour (the
+  // top rows, where the "Frozen" badge lies, left out).
+  const auto emptyBefore = [&](const OrrinTest::SPicture& picture, double seconds) {
+    int others = 0;
+    for (int column = kMapLeft + 1; column < TimeColumn(seconds); ++column)
+      for (int row = kGraphTop + 30; row < kGraphBottom; ++row)
+        others += NearColor(picture.At(column, row), empty, 3) ? 0 : 1;
+    return others;
+  };
+
+  // Another source from the menu, then some seconds of audio: the picture.
+  const auto choose = [&](int source, double seconds, const char* look) {
+    menus.ChooseMenuPosition({source});
+    input.Click(handle, kSonogramSource);
+    EXPECT_EQ(Value("sono.source"), float(source));
+    Stream(seconds);
+    const OrrinTest::SPicture picture = Picture();
+    OrrinTest::SaveToLook(look, picture);
+    return picture;
+  };
+
+  // The left channel's peak-hold spectrum: one second of it, nothing before.
+  const OrrinTest::SPicture anew = choose(1, 1.0, "default-skin-sonogram-new-source");
+  EXPECT_NEAR(ToneStart(anew), kMapRight - 0.1 * (kMapRight - kMapLeft), 12);
+  EXPECT_EQ(emptyBefore(anew, -1.3), 0);
+
+  // Frozen, another source empties the picture, which stays so.
+  input.Click(handle, kFreeze);
+  ASSERT_EQ(Value("view.freeze"), 1.0f);
+  const OrrinTest::SPicture frozen = choose(8, 0.5, "default-skin-sonogram-new-source-frozen");
+  EXPECT_EQ(emptyBefore(frozen, 0.0), 0);
+}
