@@ -52,20 +52,23 @@ public:
   bool IsCaptured() const override { return false; }
 
   // Registers a new tick at the period (at least 1 ms) and resizes the
-  // history, which discards the recorded points; also for an unchanged
-  // period.
+  // history, which discards the recorded points (also for an unchanged
+  // period) and raises the value event.
   void SetRefreshTime(int milliseconds) override {
     m_period = std::max(milliseconds, 1);
     StopTicks();
     m_tick = new Core::TCommand<TRecorderBase>(this, &TRecorderBase::OnTick);
     m_timerProvider.AddTimer(m_period, m_tick);
     ResizeHistory();
+    // The readers' pictures of the history are out of date at once: a paused
+    // recorder would not tell them before it runs again.
+    m_valueEvent.Notify();
   }
   int GetRefreshTime() override { return m_period; }
 
-  // Resizes the history for the duration (discarding the recorded points)
-  // and rebuilds the time axis. A negative duration is refused (false, and
-  // nothing changes); one above kMaxDuration is capped.
+  // Resizes the history for the duration (discarding the recorded points,
+  // with the value event) and rebuilds the time axis. A negative duration is
+  // refused (false, and nothing changes); one above kMaxDuration is capped.
   bool SetDuration(int milliseconds) {
     if (milliseconds < 0)
       return false;
@@ -76,6 +79,7 @@ public:
     const Objects::CParamInfo timeAxis("time", -seconds, Objects::kParamTypeContinuous, 0.0f, 0.0f, "s",
                                        nullptr);
     m_info.GetXInfo().Copy(timeAxis);
+    m_valueEvent.Notify();
     return true;
   }
   int GetDuration() const { return m_duration; }

@@ -191,6 +191,33 @@ TEST_F(RecorderTest, ANewPeriodOrDurationStartsAnEmptyHistory) {
   EXPECT_EQ(recorder.GetHistory().GetPointsCount(), 0);
 }
 
+// Emptied, a history tells its readers at once, also while paused (when no
+// tick would): what they showed is gone.
+TEST_F(RecorderTest, AnEmptiedHistoryIsAnnounced) {
+  CCurveFromParamOverTime curveRecorder(&m_param, m_time.timers, m_time.clock);
+  CCaptureSurfaceFromCurveOverTime surfaceRecorder(&m_curve, m_time.timers, m_time.clock);
+  CEventCounter curveChanges(curveRecorder.GetValueChangedEventProvider());
+  CEventCounter surfaceChanges(surfaceRecorder.GetValueChangedEventProvider());
+  m_time.Advance(100);
+  curveRecorder.SetPaused(true);
+  surfaceRecorder.SetPaused(true);
+  ASSERT_EQ(curveChanges.GetCount(), 1);
+  ASSERT_EQ(surfaceChanges.GetCount(), 1);
+  curveRecorder.SetRefreshTime(50);
+  surfaceRecorder.SetRefreshTime(100);
+  EXPECT_EQ(curveChanges.GetCount(), 2);
+  EXPECT_EQ(surfaceChanges.GetCount(), 2);
+  curveRecorder.SetDuration(2000);
+  surfaceRecorder.SetDuration(2000);
+  EXPECT_EQ(curveChanges.GetCount(), 3);
+  EXPECT_EQ(surfaceChanges.GetCount(), 3);
+  // A refused duration changes nothing and says nothing.
+  EXPECT_FALSE(surfaceRecorder.SetDuration(-1));
+  EXPECT_EQ(surfaceChanges.GetCount(), 3);
+  m_time.Advance(100);
+  EXPECT_EQ(surfaceChanges.GetCount(), 3);
+}
+
 TEST_F(RecorderTest, DisconnectedTheCurveRecorderRecordsNothingQuietly) {
   CCurveFromParamOverTime recorder(&m_param, m_time.timers, m_time.clock);
   m_time.Advance(50);

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -644,6 +646,60 @@ TEST(ColorMap, CellsFollowTheAxesAndValuesOutsideShowTheEndColours) {
   recording.calls.clear();
   drawer.Draw(recording, nullptr);
   EXPECT_EQ(TCalls{"image 0,0 15x10 to 0,0 30x20"}, recording.calls);
+}
+
+// A map whose levels are zoomed spreads its colours over the levels shown:
+// a level has the colour that a scale over the whole range shows at the
+// level's place in the window (levels outside it the end colours), which is
+// how a scale serves as the legend of a zoomed map, with labels beside it
+// that follow the zoom. The scale itself, zoomed, would show only a part of
+// its colours.
+TEST(ColorMap, AZoomedMapHasTheColoursOfAWholeScaleAtTheLevelsPlaces) {
+  constexpr float kLevels[4] = {-110.0f, -58.0f, -19.0f, -70.0f};
+  CCaptureSurface surface;
+  Describe(surface.GetInfo().GetXInfo(), kContinuous, 0, 1);
+  Describe(surface.GetInfo().GetYInfo(), kContinuous, 0, 1);
+  Describe(surface.GetInfo().GetZInfo(), kContinuous, -120, 0);
+  surface.SetValue(CLambdaSurface([&](float, float y) { return kLevels[std::min(int(y * 4.0f), 3)]; }));
+  CGUISurfaceColorMap map(surface);
+  CParamInfo level("", -120, kContinuous, 0, -120, "dB", nullptr);
+  CGUIColorScaleViewer scale(level);
+  scale.GetScaleGraphics().SetVertical(true);
+  const CRGBColor low(16, 12, 56), high(255, 236, 130);
+  map.GetDrawer().SetLowColor(low);
+  map.GetDrawer().SetHighColor(high);
+  scale.GetScaleGraphics().SetLowColor(low);
+  scale.GetScaleGraphics().SetHighColor(high);
+  constexpr int kMapHeight = 120, kScaleHeight = 241;
+  const struct {
+    float zoom, offset;
+  } windows[] = {{1.0f, 1.0f}, {4.0f / 3.0f, 1.0f}, {2.0f, 1.0f}, {3.0f, 0.4f}};
+  for (const auto& window : windows) {
+    SCOPED_TRACE(testing::Message() << "zoom " << window.zoom << ", offset " << window.offset);
+    map.GetBinding().GetZConfig().SetZoom(window.zoom);
+    map.GetBinding().GetZConfig().SetOffset(window.offset);
+    CPictureBitmap picture(12, kScaleHeight, 0xFF000000);
+    picture.Draw(map.GetGraphics(), 0, 0, 8, kMapHeight);
+    picture.Draw(scale.GetGraphics(), 8, 0, 4, kScaleHeight);
+    for (int band = 0; band < 4; ++band) {
+      const float share = std::clamp(
+          (kLevels[band] + 120.0f) / 120.0f * window.zoom - (window.zoom - 1.0f) * window.offset, 0.0f, 1.0f);
+      const int cellRow = int(std::lround((kMapHeight - 1) * (1.0f - (band + 0.5f) / 4.0f)));
+      const int scaleRow = int(std::lround((kScaleHeight - 1) * (1.0f - share)));
+      const std::uint32_t cell = picture.Pixel(4, cellRow), legend = picture.Pixel(10, scaleRow);
+      for (int shift : {0, 8, 16})
+        EXPECT_NEAR(int(cell >> shift & 0xFF), int(legend >> shift & 0xFF), 2)
+            << kLevels[band] << " dB: " << std::hex << cell << " against " << legend;
+    }
+  }
+  // Zoomed to the top 60 dB, the scale itself starts halfway through its
+  // colours.
+  scale.GetConfig().SetZoom(2.0f);
+  scale.GetConfig().SetOffset(1.0f);
+  CPictureBitmap zoomed(4, kScaleHeight, 0xFF000000);
+  zoomed.Draw(scale.GetGraphics(), 0, 0, 4, kScaleHeight);
+  const CRGBColor middle = scale.GetScaleGraphics().ValueColor(-60.0f);
+  EXPECT_EQ(zoomed.Pixel(2, kScaleHeight - 1), std::uint32_t(middle.r) << 16 | std::uint32_t(middle.g) << 8 | middle.b);
 }
 
 // A surface recorded over time is drawn as its values are, at each stage of

@@ -8,19 +8,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "SkinEngine/ui/GUISkinWindow.h"
 #include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/SkinElements.h"
+#include "datamodel/CaptureObjectKinds.h"
 #include "dsp/AudioStream.h"
 #include "dsp/ParamsValues.h"
 #include "dsp/analyser/SpectrelMulti.h"
 #include "gui/WidgetTestSupport.h"
+#include "math/Function.h"
 #include "pictures/Pictures.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Presentation.h"
@@ -127,16 +132,21 @@ constexpr P::POINT kSpectrumTab{106, 25}, kSonogramTab{192, 25}, kSonogramSource
 constexpr P::POINT kRange120{645, 25}, kRange90{680, 25}, kRange60{715, 25};
 constexpr P::POINT kFullRange{806, 25}, kFreeze{892, 25};
 
+// Whether two colours are within the tolerance of each other in every
+// channel (alpha left out).
+bool NearColor(std::uint32_t a, std::uint32_t b, int tolerance) {
+  for (int shift : {0, 8, 16})
+    if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance)
+      return false;
+  return true;
+}
+
 // How many pixels of the picture are within the tolerance of the colour in
 // every channel.
 int CountColor(const OrrinTest::SPicture& picture, std::uint32_t rgb, int tolerance) {
   int count = 0;
-  for (const std::uint32_t pixel : picture.pixels) {
-    bool near = true;
-    for (int shift : {0, 8, 16})
-      near = near && std::abs(int((pixel >> shift) & 0xFF) - int((rgb >> shift) & 0xFF)) <= tolerance;
-    count += near ? 1 : 0;
-  }
+  for (const std::uint32_t pixel : picture.pixels)
+    count += NearColor(pixel, rgb, tolerance) ? 1 : 0;
   return count;
 }
 
@@ -578,6 +588,61 @@ TEST_F(DefaultSkin, AZoomDragChangesTheRangesAndTheLabels) {
   EXPECT_EQ(LevelLabelsOf(Picture()).pixels, LevelLabelsOf(whole).pixels);
 }
 
+namespace {
+
+// The sonogram's map and its colour scale at 960 x 560: the map from 64 to
+// 883 across (the frame's lines on its edges), the scale's strip from 900 to
+// 911; both from 50 down to 429, where the level labels beside the scale
+// run from the top of the level range shown to its bottom.
+constexpr int kMapLeft = 64, kMapRight = 883, kScaleX = 905;
+
+// A spectrum of four bands of even width on the sonogram's logarithmic
+// frequency axis (10 Hz to 22 kHz), each at its own level, lowest band first.
+class CBandsCurve : public Math::IFunction {
+public:
+  explicit CBandsCurve(std::array<float, 4> levels) : m_levels(levels) {}
+  float GetValue(float hertz) const override {
+    const double share = std::log10(hertz / 10.0) / std::log10(2200.0);
+    return m_levels[std::size_t(std::clamp(int(share * 4.0), 0, 3))];
+  }
+  IFunction* Clone() const override { return new CBandsCurve(m_levels); }
+  const char* GetTypeId() const override { return "bands"; }
+  bool Serialize(Serialization::IWriteDataStream&) const override { return false; }
+  bool DeSerialize(const Serialization::IReadDataStream&) override { return false; }
+
+private:
+  std::array<float, 4> m_levels;
+};
+
+// The middle row of band b of the map.
+int BandRow(int band) { return kGraphBottom - int(std::lround((band + 0.5) / 4.0 * (kGraphBottom - kGraphTop))); }
+// The map's column at t seconds (-10 to 0).
+int TimeColumn(double seconds) { return int(std::lround(kMapRight + seconds / 10.0 * (kMapRight - kMapLeft))); }
+
+std::uint32_t Rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
+
+// The map's row of 1 kHz (the sonogram's frequency axis is the graph's
+// level axis turned upright: 1 kHz lies as high as the spectra's 1 kHz lies
+// across).
+const int kKilohertzRow =
+    kGraphBottom - int(std::lround(std::log10(100.0) / std::log10(2200.0) * (kGraphBottom - kGraphTop)));
+
+// Where the tone, bright along the 1 kHz row, begins: the first column of
+// the bright run that ends at the map's right edge (now).
+int ToneStart(const OrrinTest::SPicture& picture) {
+  int x = kMapRight;
+  for (int column = kMapRight - 1; column > kMapLeft; --column) {
+    const std::uint32_t pixel = picture.At(column, kKilohertzRow);
+    const int brightness = int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
+    if (brightness < 400)
+      break;
+    x = column;
+  }
+  return x;
+}
+
+} // namespace
+
 // The sonogram tab shows the chosen spectrum (the mean's instant one) over
 // the last ten seconds, the newest at the right: what arrives scrolls in
 // from the right.
@@ -598,28 +663,13 @@ TEST_F(DefaultSkin, TheSonogramShowsTheSpectrumOverTimeAndScrolls) {
   // No spectrum is drawn: their colours are gone from where the graph was.
   EXPECT_EQ(CountColor(GraphOf(sonogram), 0xF0B44C, 8), 0);
 
-  // Along the 1 kHz row (the sonogram's frequency axis is the graph's
-  // level axis turned upright: 1 kHz lies as high as the spectra's 1 kHz
-  // lies across), the tone is bright from where it began to now.
-  const int row = kGraphBottom - int(std::lround(std::log10(100.0) / std::log10(2200.0) * (kGraphBottom - kGraphTop)));
-  // The map's right edge is now; 4 s of its 10 s show the tone.
-  const int mapLeft = kGraphLeft, mapRight = kWidth - 14 - 30 - 4 - 12 - 4 - 12 - 1;
-  const auto toneStart = [&](const OrrinTest::SPicture& picture) {
-    int x = mapRight;
-    for (int column = mapRight - 1; column > mapLeft; --column) {
-      const std::uint32_t pixel = picture.At(column, row);
-      const int brightness = int((pixel >> 16) & 0xFF) + int((pixel >> 8) & 0xFF) + int(pixel & 0xFF);
-      if (brightness < 400)
-        break;
-      x = column;
-    }
-    return x;
-  };
-  const int before = toneStart(sonogram);
-  EXPECT_NEAR(before, mapRight - 0.4 * (mapRight - mapLeft), 12);
+  // Along the 1 kHz row the tone is bright from where it began to now: the
+  // map's right edge is now; 4 s of its 10 s show the tone.
+  const int before = ToneStart(sonogram);
+  EXPECT_NEAR(before, kMapRight - 0.4 * (kMapRight - kMapLeft), 12);
   Stream(1.0);
-  const int after = toneStart(Picture());
-  EXPECT_NEAR(before - after, 0.1 * (mapRight - mapLeft), 12);
+  const int after = ToneStart(Picture());
+  EXPECT_NEAR(before - after, 0.1 * (kMapRight - kMapLeft), 12);
 
   // Another spectrum from the source menu: the twelve links follow it.
   P::CScriptedModalProvider menus;
@@ -700,4 +750,114 @@ TEST_F(DefaultSkin, TheControlsHaveTooltips) {
     }
     EXPECT_EQ(ShownTooltip(handle, c.at), c.text) << c.at.x << ", " << c.at.y;
   }
+}
+
+
+// The sonogram's colours and its colour scale agree at every level range:
+// a cell of a known level has the colour the scale shows beside that level's
+// place on the labels (the low or high end for a level outside the range),
+// for the history recorded before the range changed as for the newest, at
+// the three level presets and at a dragged level zoom.
+TEST_F(DefaultSkin, TheSonogramsColoursAreThoseOfItsScaleAtEveryRange) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  input.Click(handle, kSonogramTab);
+  // The sonogram's curve takes bands of known levels instead of a spectrum:
+  // five seconds of one set, then five of another.
+  ASSERT_NE(Param("sono.link6.enabled"), nullptr);
+  Param("sono.link6.enabled")->SetValue(0.0f);
+  Runtime::IDynamicObject* object = window.GetSkinData().GetModel().GetObjects().Get("sono.curve");
+  auto* curve = object ? Runtime::QueryInterface<DataModel::Objects::ICaptureCurve>(*object) : nullptr;
+  ASSERT_NE(curve, nullptr);
+  constexpr std::array<float, 4> kOlder{-100.0f, -70.0f, -40.0f, -5.0f};
+  constexpr std::array<float, 4> kNewer{-110.0f, -58.0f, -19.0f, -50.0f};
+  for (const auto& levels : {kOlder, kNewer}) {
+    curve->SetValue(CBandsCurve(levels));
+    Stream(5.2, 1000.0, 0.0);
+  }
+
+  const struct {
+    const char* name;
+    std::function<void()> choose;
+    float zoom, offset; // the level zoom it gives
+  } ranges[] = {
+      {"120", [&] { input.Click(handle, kRange120); }, 1.0f, 1.0f},
+      {"90", [&] { input.Click(handle, kRange90); }, 4.0f / 3.0f, 1.0f},
+      {"60", [&] { input.Click(handle, kRange60); }, 2.0f, 1.0f},
+      // As a drag over the spectra leaves it: -88 to -48 dB.
+      {"zoomed", [&] {
+         Param("view.l_zoom")->SetValue(3.0f);
+         Param("view.l_offset")->SetValue(0.4f);
+       }, 3.0f, 0.4f},
+  };
+  for (const auto& range : ranges) {
+    SCOPED_TRACE(range.name);
+    range.choose();
+    ASSERT_NEAR(Value("view.l_zoom"), range.zoom, 1e-5f);
+    ASSERT_NEAR(Value("view.l_offset"), range.offset, 1e-5f);
+    const OrrinTest::SPicture picture = Picture();
+    OrrinTest::SaveToLook(std::string("default-skin-sonogram-at-") + range.name, picture);
+    for (const auto& [seconds, levels] : {std::pair(-7.5, kOlder), std::pair(-2.5, kNewer)}) {
+      for (int band = 0; band < 4; ++band) {
+        const float level = levels[std::size_t(band)];
+        // Where the labels put the level: its share of -120 to 0 dB seen
+        // through the zoom, held to the ends.
+        const float share = std::clamp((level + 120.0f) / 120.0f * range.zoom - (range.zoom - 1.0f) * range.offset,
+                                       0.0f, 1.0f);
+        const int scaleRow = kGraphTop + int(std::lround((1.0f - share) * float(kGraphBottom - kGraphTop)));
+        const std::uint32_t cell = Rgb(picture.At(TimeColumn(seconds), BandRow(band)));
+        const std::uint32_t scale = Rgb(picture.At(kScaleX, scaleRow));
+        EXPECT_TRUE(NearColor(cell, scale, 3))
+            << level << " dB at " << seconds << " s: the map's " << std::hex << cell << ", the scale's " << scale;
+      }
+    }
+  }
+}
+
+// Another source starts the sonogram anew: the earlier source's history
+// goes, the time axis starts again at the right and fills with the new
+// source only, also while frozen (the picture then stays empty).
+TEST_F(DefaultSkin, TheSonogramStartsAnewWhenItsSourceChanges) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::CScriptedInput input;
+  P::CScriptedModalProvider menus;
+  P::CModalProviderScope scope(menus);
+  const P::HWND handle = window.GetHandle();
+  input.Click(handle, kSonogramTab);
+  Stream(4.0);
+  ASSERT_NEAR(ToneStart(Picture()), kMapRight - 0.4 * (kMapRight - kMapLeft), 12);
+  // The low colour: what the map shows where nothing was recorded.
+  const std::uint32_t empty = Rgb(Picture().At(TimeColumn(-9.0), kKilohertzRow));
+  // How many pixels of the map before t seconds are not of that colour (the
+  // top rows, where the "Frozen" badge lies, left out).
+  const auto emptyBefore = [&](const OrrinTest::SPicture& picture, double seconds) {
+    int others = 0;
+    for (int column = kMapLeft + 1; column < TimeColumn(seconds); ++column)
+      for (int row = kGraphTop + 30; row < kGraphBottom; ++row)
+        others += NearColor(picture.At(column, row), empty, 3) ? 0 : 1;
+    return others;
+  };
+
+  // Another source from the menu, then some seconds of audio: the picture.
+  const auto choose = [&](int source, double seconds, const char* look) {
+    menus.ChooseMenuPosition({source});
+    input.Click(handle, kSonogramSource);
+    EXPECT_EQ(Value("sono.source"), float(source));
+    Stream(seconds);
+    const OrrinTest::SPicture picture = Picture();
+    OrrinTest::SaveToLook(look, picture);
+    return picture;
+  };
+
+  // The left channel's peak-hold spectrum: one second of it, nothing before.
+  const OrrinTest::SPicture anew = choose(1, 1.0, "default-skin-sonogram-new-source");
+  EXPECT_NEAR(ToneStart(anew), kMapRight - 0.1 * (kMapRight - kMapLeft), 12);
+  EXPECT_EQ(emptyBefore(anew, -1.3), 0);
+
+  // Frozen, another source empties the picture, which stays so.
+  input.Click(handle, kFreeze);
+  ASSERT_EQ(Value("view.freeze"), 1.0f);
+  const OrrinTest::SPicture frozen = choose(8, 0.5, "default-skin-sonogram-new-source-frozen");
+  EXPECT_EQ(emptyBefore(frozen, 0.0), 0);
 }
