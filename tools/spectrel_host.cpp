@@ -50,6 +50,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/NumberText.h"
+#include "datamodel/ParamTextToValue.h"
 #include "dsp/AnalysisBins.h"
 #include "math/Function.h"
 #include "platform/Shell.h"
@@ -145,9 +147,14 @@ void PrintHelp() {
       "  --block N             samples per render call (default 512)\n"
       "  --seconds S           how much to stream (default: the whole file, or 2 s of the signal);\n"
       "                        with --editor or --parent, how long to run (default: until closed)\n"
-      "  --set NAME=VALUE      sets a control by its name, as typed into a host (--set Precision=8,\n"
-      "                        --set \"Stereo Mode=2\"); repeatable. Settings reach the analyser\n"
-      "                        before the first block: one silent sample is rendered first\n"
+      "  --set NAME=VALUE      sets a control by its name to a value in a form --list shows: a\n"
+      "                        number with the control's unit or without (--set Precision=8,\n"
+      "                        --set \"Release=300 ms\"; s for ms and kHz for Hz are converted,\n"
+      "                        --set \"Release=2 s\"), or the name of a value in any case\n"
+      "                        (--set \"Stereo Mode=Mid-Side\", --set Bypass=on); repeatable. A value\n"
+      "                        the control does not take, out of its range included, is a bad\n"
+      "                        argument. Settings reach the analyser before the first block: one\n"
+      "                        silent sample is rendered first\n"
       "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
       "                        one row per analysis bin (the bins the curves have at the end, after\n"
       "                        any change of Precision in the editor); \"-\" for standard output\n"
@@ -167,8 +174,8 @@ void PrintHelp() {
       "  --parent XID          like --editor, with the editor inside the X window of that id\n"
       "                        (decimal or 0x...) rather than a window of its own; it runs until\n"
       "                        Ctrl+C, SIGTERM, --seconds, or that window is destroyed\n"
-      "  --list                prints the instance's controls and their values (after --load-chunk\n"
-      "                        and --set), and stops\n"
+      "  --list                prints the instance's controls, their values with their units (after\n"
+      "                        --load-chunk and --set) and what each takes, and stops\n"
       "  --model               prints the names skins and model files can use: the instance's\n"
       "                        objects, its model's objects and the shared model's exposed\n"
       "                        objects (id, kind, value, persistence, exposure), and stops\n"
@@ -432,12 +439,75 @@ private:
   std::thread m_thread;
 };
 
-const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstance& instance) {
-  const auto* connections = static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
+// The record the instance gives its editor; null when it offers none.
+const Orrin::Audio::Plugin::IPluginGUIConnections* FindConnections(CHostedInstance& instance) {
+  return static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
       instance.GetProcess().GetExtension(OrrinExt::RTASPlugin::kConnectionsExtension));
+}
+
+const Orrin::Audio::Plugin::IPluginGUIConnections& GetConnections(CHostedInstance& instance) {
+  const auto* connections = FindConnections(instance);
   if (!connections || !connections->GetOutputCurveFactories())
     throw CFailure{"the plug-in offers no spectra to read", kExitPluginFailed};
   return *connections;
+}
+
+// The description of the parameter behind a control: control 1 + i is input
+// parameter i (Bypass first), the output parameters follow; null when the
+// plug-in describes none.
+const Orrin::DataModel::Objects::IConstParamInfo* GetControlInfo(CHostedInstance& instance, std::int32_t control) {
+  const auto* connections = FindConnections(instance);
+  int index = control - 1;
+  if (!connections || index < 0)
+    return nullptr;
+  if (const auto* inputs = connections->GetInputParams()) {
+    if (index < inputs->GetCount())
+      return inputs->GetAt(index) ? &inputs->GetAt(index)->GetInfo() : nullptr;
+    index -= inputs->GetCount();
+  }
+  const auto* outputs = connections->GetOutputParams();
+  return outputs && index < outputs->GetCount() && outputs->GetAt(index) ? &outputs->GetAt(index)->GetInfo()
+                                                                          : nullptr;
+}
+
+// Sets a control from the value of --set, read as the editor reads a typed
+// value (a number with or without the parameter's unit, or a label), and
+// handed to the plug-in as the number a host user would type. A value the
+// control cannot take (unreadable, out of its range, not whole for a switch,
+// button or integer) is a bad argument.
+void ApplySetting(CHostedInstance& instance, const std::string& name, const std::string& text) {
+  namespace Objects = Orrin::DataModel::Objects;
+  const std::int32_t control = instance.FindControl(name.c_str());
+  if (control == 0)
+    throw CFailure{"the plug-in has no control named \"" + name + "\" (--list shows them)"};
+  const Objects::IConstParamInfo* info = GetControlInfo(instance, control);
+  if (!info)
+    throw CFailure{"the plug-in does not describe its control \"" + name + "\"", kExitPluginFailed};
+  const Objects::SParamTextValue read = Objects::ReadParamText(*info, text.c_str());
+  if (read.read != Objects::EParamTextRead::kValue ||
+      (Objects::TakesWholeNumbers(*info) && read.value != std::round(read.value)))
+    throw CFailure{"--set " + name + "=" + text + ": " + name + " takes " + Objects::DescribeParamValues(*info) +
+                   ", not \"" + text + "\""};
+  if (instance.SetControlText(control, Orrin::Core::FormatNumber(read.value).c_str()) != SDK::kNoErr)
+    throw CFailure{"the plug-in refuses " + name + "=" + text, kExitPluginFailed};
+}
+
+// The controls, their values with their units, and what each takes.
+void PrintControls(CHostedInstance& instance) {
+  for (std::int32_t c = 1; c <= instance.GetProcess().GetControlCount(); ++c) {
+    std::string value = instance.GetControlText(c);
+    std::string takes;
+    if (const Orrin::DataModel::Objects::IConstParamInfo* info = GetControlInfo(instance, c)) {
+      const std::string unit = info->GetUnit() ? info->GetUnit() : "";
+      if (!unit.empty() && !value.ends_with(unit))
+        value += " " + unit;
+      takes = Orrin::DataModel::Objects::DescribeParamValues(*info);
+    }
+    if (takes.empty())
+      std::printf("%2d  %-20s %s\n", c, instance.GetControlName(c).c_str(), value.c_str());
+    else
+      std::printf("%2d  %-20s %-12s  %s\n", c, instance.GetControlName(c).c_str(), value.c_str(), takes.c_str());
+  }
 }
 
 // Every name in use, without its companions (".info", ".default", ...).
@@ -904,17 +974,11 @@ int Run(const COptions& options) {
     if (instance->LoadChunk(OrrinExt::RTASPlugin::kStateChunkID, loadChunk) != SDK::kNoErr)
       throw CFailure{"the plug-in refuses the chunk in " + options.loadChunk, kExitChunkRefused};
   }
-  for (const auto& [name, value] : options.settings) {
-    const std::int32_t control = instance->FindControl(name.c_str());
-    if (control == 0)
-      throw CFailure{"the plug-in has no control named \"" + name + "\" (--list shows them)"};
-    instance->SetControlText(control, value.c_str());
-  }
+  for (const auto& [name, value] : options.settings)
+    ApplySetting(*instance, name, value);
   // The controls as the instance holds them after the chunk and the settings.
   if (options.list) {
-    for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
-      std::printf("%2d  %-20s %s\n", c, instance->GetControlName(c).c_str(),
-                  instance->GetControlText(c).c_str());
+    PrintControls(*instance);
     return 0;
   }
   const CBins bins = GetBins(*instance, rate);

@@ -76,6 +76,8 @@ void CFineEditDialogBase::ProcessMessage(INativeEvent& event) {
   // Escape reaches the window from the edit box and destroys it there.
   const bool escape = event.GetMessage() == Platform::WM_KEYDOWN &&
                       TranslateVirtualKey(int(event.GetWParam())) == kKeyEscape && GetCloseOnEscape();
+  if (escape && IsCreated())
+    UndoEdit();
   CFrameWindow::ProcessMessage(event);
   if (escape && !IsCreated())
     GiveFocusBack();
@@ -184,6 +186,7 @@ bool CGUISysParamFineEditDialog::OnCreate() {
   Graphics::CTextDrawer& unitDrawer = m_unitLabel.GetTextDrawer();
   unitDrawer.SetTransparent(true);
   unitDrawer.SetAutoSize(true, true);
+  m_editBox.SetKeepsUnreadableText(true);
   FitEditBox();
   AddToContent(m_editBox);
   m_editBox.SelectAll();
@@ -193,6 +196,12 @@ bool CGUISysParamFineEditDialog::OnCreate() {
 }
 
 void CGUISysParamFineEditDialog::OnDestroy() { m_control.Release(); }
+
+void CGUISysParamFineEditDialog::UndoEdit() {
+  // Nothing was written before Enter or the loss of the focus: the text of
+  // the parameter's value, written, leaves the value as it is.
+  m_editBox.SetText(m_editBox.GetTextControl().GetValue());
+}
 
 void CGUISysParamFineEditDialog::FitEditBox() {
   // The edit box's frame and text margins on both sides, and the caret.
@@ -230,6 +239,7 @@ CGUISysStringFineEditDialog::~CGUISysStringFineEditDialog() { DestroyWhileWhole(
 
 bool CGUISysStringFineEditDialog::OnCreate() {
   m_string.Capture();
+  m_opened.Assign(m_string.GetValue());
   BeginCreation();
   SetTitle(m_string.GetInfo().GetName());
   if (!MakeContentCell())
@@ -243,6 +253,11 @@ bool CGUISysStringFineEditDialog::OnCreate() {
 }
 
 void CGUISysStringFineEditDialog::OnDestroy() { m_string.Release(); }
+
+void CGUISysStringFineEditDialog::UndoEdit() {
+  // The box follows the string.
+  m_string.SetValue(m_opened.GetString());
+}
 
 // ---- Opening ----
 

@@ -8,7 +8,10 @@
 // object's name and closes as soon as the user confirms (Enter), cancels
 // (Escape), or moves the focus elsewhere; after Enter or Escape the keyboard
 // focus goes back to the widget that opened it. The edit box writes its text
-// whenever it loses the focus and on Enter. From the window's creation to its
+// whenever it loses the focus and on Enter; Escape leaves the parameter or
+// the string as it was when the window opened. Enter with text that reads as
+// no value of the parameter (ReadParamText) keeps the window open with the
+// text selected, to be mended. From the window's creation to its
 // destruction the parameter or the string is captured: one touch for the
 // host; deleting a dialog whose window is open destroys the window and so
 // ends the touch too.
@@ -49,7 +52,7 @@ public:
   void OnWindowFocusChanged();
   // Where the focus goes after Enter or Escape (not owned; null: nowhere).
   void SetFocusReturn(GUI::IObject* target) { m_focusReturn = target; }
-  // Escape, then the focus back.
+  // Escape: the edit undone, the window gone, the focus back.
   void ProcessMessage(GUI::INativeEvent& event) override;
 
 protected:
@@ -60,6 +63,10 @@ protected:
   virtual bool OnCreate() = 0;
   // The window goes: release.
   virtual void OnDestroy() = 0;
+  // Escape: the parameter or the string as it was when the window opened,
+  // and the edit box showing it (the box writes its text when it loses the
+  // focus, as the window goes).
+  virtual void UndoEdit() = 0;
 
   // Shared steps of the creation: Escape closes the window and the closing
   // commands are taken off (a second creation adds them once).
@@ -127,6 +134,7 @@ public:
 protected:
   bool OnCreate() override;
   void OnDestroy() override;
+  void UndoEdit() override;
 
 private:
   // The edit box as wide as the widest of the texts of the value, the
@@ -151,10 +159,13 @@ public:
 protected:
   bool OnCreate() override;
   void OnDestroy() override;
+  void UndoEdit() override;
 
 private:
   CGUISysStringEditBox m_editBox;
   Objects::ICaptureString& m_string;
+  // The string when the window opened (it is written at every keystroke).
+  Core::CCharString m_opened;
 };
 
 // Makes the dialog's window hidden, owned by the owner window, with its

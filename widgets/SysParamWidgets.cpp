@@ -1,5 +1,7 @@
 #include "widgets/SysParamWidgets.h"
 
+#include "platform/gui/Controls.h"
+#include "platform/gui/WindowSystem.h"
 #include "widgets/ListPositions.h"
 
 namespace Orrin::DataModel::GUIWidgets {
@@ -39,6 +41,16 @@ CGUISysParamTextEditBox::CGUISysParamTextEditBox(Objects::ICaptureParam& param)
 }
 
 CGUISysParamTextEditBox::~CGUISysParamTextEditBox() = default;
+
+void CGUISysParamTextEditBox::HandleMessage(GUI::INativeEvent& event) {
+  if (m_keepsUnreadableText && event.GetMessage() == Platform::WM_CHAR && event.GetWParam() == '\r' &&
+      !GetTextControl().CanRead(GetText())) {
+    Platform::SendMessage(GetHandle(), Platform::EM_SETSEL, 0, -1);
+    event.SetResult(0);
+    return;
+  }
+  CTextEditBoxBase::HandleMessage(event);
+}
 
 // ---- CGUISysParamDropDownList ----
 

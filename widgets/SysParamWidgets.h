@@ -49,10 +49,10 @@ private:
   CEventsHandler m_eventsHandler{*this};
 };
 
-// The parameter's text; the typed text is parsed (the number at its start,
-// limited to the range; no number, "nan" and "inf" change nothing) on Enter
-// and when the focus leaves. The parameter is captured while the box has the
-// focus.
+// The parameter's text; the typed text is read (a number with or without a
+// unit, or a label, limited to the range; text that reads as no value
+// changes nothing, ReadParamText) on Enter and when the focus leaves. The
+// parameter is captured while the box has the focus.
 class CGUISysParamTextEditBox : private Core::TRefHolder<Controls::CParamTextControl>,
                                 public GUI::Widgets::CTextEditBoxBase {
 public:
@@ -62,6 +62,15 @@ public:
   ~CGUISysParamTextEditBox() override;
 
   Controls::CParamTextControl& GetTextControl() { return GetHeld(); }
+  // On: Enter with text that reads as no value of the parameter writes
+  // nothing and raises no entered event; the text stays, selected, to be
+  // mended (off at first: the text returns to the parameter's).
+  void SetKeepsUnreadableText(bool keep) { m_keepsUnreadableText = keep; }
+
+  void HandleMessage(GUI::INativeEvent& event) override;
+
+private:
+  bool m_keepsUnreadableText = false;
 };
 
 // Item i of n stands for position i / (n - 1) (a single item for position

@@ -32,7 +32,10 @@ constexpr int kNameTop = kListTop + kListHeight + 10;
 constexpr int kTypeTop = kNameTop + kRowHeight + 6;
 constexpr int kBottomTop = kTypeTop + kRowHeight + 12;
 constexpr int kButtonWidth = 80;
-constexpr int kHeight = kBottomTop + 2 * kRowHeight + kMargin;
+// The message line, left of the buttons: two rows high, taller (the dialog
+// grows) for a message that needs more.
+constexpr int kMessageHeight = 2 * kRowHeight;
+constexpr int kHeight = kBottomTop + kMessageHeight + kMargin;
 
 enum EEntryKind : LPARAM { kParentEntry = 0, kFolderEntry = 1, kFileEntry = 2 };
 
@@ -85,6 +88,15 @@ int TextWidth(const std::string& text) {
                                                                                                : int(text.size()) * 7;
 }
 
+// The height of the text broken into lines between words at the width.
+int WrappedTextHeight(const std::string& text, int width) {
+  Detail::CFontDC dc(static_cast<HFONT>(GetStockObject(kDefaultGuiFont)));
+  SRect rect{0, 0, width, 0};
+  if (text.empty() || !dc.Get() || DrawText(dc.Get(), text.c_str(), int(text.size()), &rect, kDtWordBreak | kDtCalcRect) <= 0)
+    return 0;
+  return rect.bottom - rect.top;
+}
+
 // The path as wide as the label: leading folders give way to "...".
 std::string ShortenedPath(const std::string& path, int width) {
   if (TextWidth(path) <= width)
@@ -92,8 +104,11 @@ std::string ShortenedPath(const std::string& path, int width) {
   std::size_t from = 1;
   for (;;) {
     const std::size_t slash = path.find('/', from);
-    if (slash == std::string::npos)
-      return "..." + path.substr(FileNameStart(path) - 1);
+    if (slash == std::string::npos) {
+      // The name alone, its folder given way; a name without a folder as it is.
+      const std::size_t name = FileNameStart(path);
+      return name == 0 ? path : "..." + path.substr(name - 1);
+    }
     const std::string shortened = "..." + path.substr(slash);
     if (TextWidth(shortened) <= width)
       return shortened;
@@ -122,7 +137,7 @@ public:
         SendMessage(m_list, LB_SETCURSEL, WPARAM(i), 0);
     SendMessage(m_name, EM_SETSEL, 0, -1);
     if (!m_request.refusal.empty())
-      Say(Capitalized(m_request.refusal) + ": " + m_request.refusedPath);
+      Say(Capitalized(m_request.refusal) + ": " + Shown(m_request.refusedPath));
     ShowWindow(m_dialog, SW_SHOW);
     SetFocus(m_name);
     RunModalLoop(m_dialog);
@@ -198,7 +213,7 @@ private:
       SendMessage(m_type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(filter.description.c_str()));
     SendMessage(m_type, CB_SETCURSEL, WPARAM(m_filterIndex), 0);
     const int buttonsLeft = right - 2 * kButtonWidth - 8;
-    m_message = Add(WC_STATIC, "", SS_LEFT, RECT{kMargin, kBottomTop, buttonsLeft - 8, kHeight - kMargin},
+    m_message = Add(WC_STATIC, "", SS_LEFT, RECT{kMargin, kBottomTop, buttonsLeft - 8, kBottomTop + kMessageHeight},
                     kFileBrowserMessageId);
     Add(WC_BUTTON, save ? "Save" : "Open", WS_TABSTOP | BS_DEFPUSHBUTTON,
         RECT{buttonsLeft, kBottomTop, buttonsLeft + kButtonWidth, kBottomTop + kRowHeight}, IDOK);
@@ -272,7 +287,7 @@ private:
     std::string path = ResolveTypedPath(m_folder, typed);
     if (path.back() == '/' || IsFolder(path)) {
       if (!IsFolder(path)) {
-        Say("The folder " + path + " does not exist.");
+        Say("The folder " + Shown(path) + " does not exist.");
         return;
       }
       if (Navigate(path))
@@ -284,7 +299,7 @@ private:
     if (name.find_first_of("*?") != std::string::npos) {
       // A pattern of the user's own filters the list.
       if (!IsFolder(folder)) {
-        Say("The folder " + folder + " does not exist.");
+        Say("The folder " + Shown(folder) + " does not exist.");
         return;
       }
       m_pattern = name;
@@ -292,12 +307,12 @@ private:
       return;
     }
     if (!IsFolder(folder)) {
-      Say("The folder " + folder + " does not exist.");
+      Say("The folder " + Shown(folder) + " does not exist.");
       return;
     }
     const std::string refusal = CompleteFileDialogAnswer(m_request, path);
     if (!refusal.empty()) {
-      Say(Capitalized(refusal) + ": " + path);
+      Say(Capitalized(refusal) + ": " + Shown(path));
       return;
     }
     std::error_code error;
@@ -319,7 +334,7 @@ private:
     std::error_code error;
     std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error);
     if (error) {
-      Say("Cannot read the folder " + folder + ": " + error.message() + ".");
+      Say("Cannot read the folder " + Shown(folder) + ": " + error.message() + ".");
       return false;
     }
     for (; it != std::filesystem::directory_iterator(); it.increment(error)) {
@@ -365,7 +380,29 @@ private:
     return true;
   }
 
-  void Say(const std::string& text) { SetWindowText(m_message, text.c_str()); }
+  // The message line says the text, every line of it: the dialog grows for
+  // a message taller than the line (and takes its first size again after).
+  void Say(const std::string& text) {
+    SetWindowText(m_message, text.c_str());
+    RECT line{};
+    GetClientRect(m_message, &line);
+    const int height = std::max(kMessageHeight, WrappedTextHeight(text, line.right - line.left));
+    if (height == line.bottom - line.top)
+      return;
+    SetWindowPos(m_message, nullptr, 0, 0, line.right - line.left, height, SWP_NOMOVE | SWP_NOZORDER);
+    RECT frame{0, 0, kWidth, kBottomTop + height + kMargin};
+    AdjustWindowRectEx(&frame, kDialogStyle, false, 0);
+    SetWindowPos(m_dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  }
+
+  // A path as a message shows it: as wide as the message line at most, its
+  // leading folders giving way to "..." (the field keeps what was typed).
+  std::string Shown(const std::string& path) const {
+    RECT line{};
+    GetClientRect(m_message, &line);
+    return ShortenedPath(path, line.right - line.left);
+  }
 
   void Finish(bool chosen) {
     if (m_done)

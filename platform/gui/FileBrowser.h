@@ -18,7 +18,9 @@
 // relative to the folder shown ('~' is the home folder): a folder opens, a
 // pattern with '*' or '?' filters the list, a file answers. An answer is
 // checked as every file dialog checks it: the dialog says what is wrong and
-// keeps what was typed; a save asks before it replaces a file (with
+// keeps what was typed (a path in the message gives its leading folders way
+// to "..." to fit the line; the dialog grows for a message of more lines
+// than the line holds); a save asks before it replaces a file (with
 // OFN_OVERWRITEPROMPT). Hidden folders and files (names that start with '.')
 // are not listed; typing their path reaches them.
 

@@ -642,10 +642,16 @@ int CPresenterModalProvider::ShowMessageBox(const SMessageBoxRequest& request) {
   const int height = kMargin + int(textSize.cy) + kMargin + kButtonHeight + kMargin;
   CDialogPanel panel;
   panel.defaultAnswer = request.defaultButton;
-  // The box closes (Escape, the close button) only when it offers Cancel, or
-  // when OK is all it offers.
-  if (std::find(request.buttons.begin(), request.buttons.end(), IDCANCEL) != request.buttons.end())
+  // Escape and the close button answer Cancel, else No (a question such as
+  // "Confirm Save As" is declined), else the one button a box may offer;
+  // Abort, Retry, Ignore takes neither.
+  const auto offers = [&](int id) {
+    return std::find(request.buttons.begin(), request.buttons.end(), id) != request.buttons.end();
+  };
+  if (offers(IDCANCEL))
     panel.cancelAnswer = IDCANCEL;
+  else if (offers(IDNO))
+    panel.cancelAnswer = IDNO;
   else if (request.buttons.size() == 1)
     panel.cancelAnswer = request.buttons.front();
   const HWND dialog = CreateDialogWindow(panel, request.owner, request.caption, width, height);

@@ -341,6 +341,18 @@ TEST_F(SpectrelTools, TheCsvRowsAreTheAnalysersBinsAtTheRateUsed) {
   EXPECT_EQ(k, int(512.0 / 22050.0 * 22000.0 + 0.5) + 1);
 }
 
+// A control's value as --list shows it (with its unit), and what it takes.
+std::pair<std::string, std::string> Listed(const std::string& list, const std::string& name) {
+  std::istringstream lines(list);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 24 && line.compare(4, name.size() + 1, name + " ") == 0) {
+      const std::string value = line.substr(25, 12);
+      const std::string takes = line.size() > 39 ? line.substr(39) : std::string();
+      return {value.substr(0, value.find_last_not_of(' ') + 1), takes};
+    }
+  return {"(not listed)", ""};
+}
+
 // --list shows what the instance holds once the chunk is loaded and the
 // settings are made (the settings after the chunk).
 TEST_F(SpectrelTools, TheListShowsTheControlsAfterTheChunkAndTheSettings) {
@@ -350,16 +362,65 @@ TEST_F(SpectrelTools, TheListShowsTheControlsAfterTheChunkAndTheSettings) {
             0);
   const CRun run = Host({"--load-chunk", File("state.chunk"), "--set", "Precision=8", "--list"});
   ASSERT_EQ(run.status, 0) << run.err;
-  const auto value = [&](const std::string& name) {
-    std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);)
-      if (line.size() > 24 && line.compare(4, name.size() + 1, name + " ") == 0)
-        return line.substr(25);
-    return std::string("(not listed)");
+  EXPECT_EQ(Listed(run.out, "Speed").first, "50 %") << run.out;
+  EXPECT_EQ(Listed(run.out, "Precision").first, "8") << run.out;
+  EXPECT_EQ(Listed(run.out, "Release"), std::make_pair(std::string("300 ms"), std::string("0 to 5000 ms")))
+      << run.out;
+}
+
+// --set takes a control's values in the forms --list shows them (numbers
+// with their unit or without, labels in any case, another prefix of the
+// unit) and refuses anything else, out-of-range values included, naming the
+// control and what it takes.
+TEST_F(SpectrelTools, SettingsTakeTheListedFormsAndRefuseTheRest) {
+  struct SAccepted {
+    const char* setting;
+    const char* control;
+    const char* listed;
   };
-  EXPECT_EQ(value("Speed"), "50") << run.out;
-  EXPECT_EQ(value("Precision"), "8") << run.out;
-  EXPECT_EQ(value("Release"), "300") << run.out;
+  for (const std::vector<SAccepted>& run :
+       {std::vector<SAccepted>{{"Precision=8", "Precision", "8"},
+                               {"Stereo Mode=Mid-Side", "Stereo Mode", "Mid-Side"},
+                               {"Bypass=on", "Bypass", "on"},
+                               {"Release=2 s", "Release", "2000 ms"},
+                               {"Abs Threshold=-60 dB", "Abs Threshold", "-60 dB"},
+                               {"Speed=50 %", "Speed", "50 %"},
+                               {"Reset Peak=1", "Reset Peak", "1"}},
+        std::vector<SAccepted>{{"Stereo Mode=mono", "Stereo Mode", "Mono"},
+                               {"Bypass=1", "Bypass", "on"},
+                               {"Release=250ms", "Release", "250 ms"},
+                               {"Speed=50", "Speed", "50 %"},
+                               {"Precision=10", "Precision", "10"}}}) {
+    std::vector<std::string> arguments;
+    for (const SAccepted& a : run)
+      arguments.insert(arguments.end(), {"--set", a.setting});
+    arguments.push_back("--list");
+    const CRun listed = Host(arguments);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const SAccepted& a : run)
+      EXPECT_EQ(Listed(listed.out, a.control).first, a.listed) << a.setting << "\n" << listed.out;
+  }
+  struct SRefused {
+    const char* setting;
+    const char* message;
+  };
+  for (const SRefused& r : {SRefused{"Precision=abc", "Precision takes whole numbers from 1 to 10"},
+                            SRefused{"Precision=11", "Precision takes whole numbers from 1 to 10"},
+                            SRefused{"Precision=5.5", "Precision takes whole numbers from 1 to 10"},
+                            SRefused{"Stereo Mode=Side", "Stereo Mode takes Stereo, Mono or Mid-Side"},
+                            SRefused{"Stereo Mode=3", "Stereo Mode takes Stereo, Mono or Mid-Side"},
+                            SRefused{"Bypass=yes", "Bypass takes Off or On"},
+                            SRefused{"Release=9 s", "Release takes 0 to 5000 ms"},
+                            SRefused{"Release=2 min", "Release takes 0 to 5000 ms"},
+                            SRefused{"Speed=3,5", "Speed takes 0 to 200 %"},
+                            SRefused{"Abs Threshold=", "Abs Threshold takes -120 to 0 dB"}}) {
+    SCOPED_TRACE(r.setting);
+    const CRun run = Host({"--set", r.setting, "--list"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_NE(run.err.find(r.message), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err; // one line
+  }
 }
 
 TEST_F(SpectrelTools, HelpExplainsEveryOptionAndTheExitStatuses) {

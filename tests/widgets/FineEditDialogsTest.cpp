@@ -231,15 +231,10 @@ TEST_F(FineEditDialogs, EnterSetsTheParameterClosesAndReleases) {
   EXPECT_EQ(m_param->GetValue(), 3.5f);
   EXPECT_FALSE(dialog->IsCreated());
   EXPECT_FALSE(m_param->IsCaptured());
-  // Out of range is limited, text that is not a number changes nothing.
+  // Out of range is limited.
   dialog = OpenByDoubleClick();
   ASSERT_NE(dialog, nullptr);
   TypeOver(*dialog, "99 dB");
-  m_input.Key(P::VK_RETURN);
-  EXPECT_EQ(m_param->GetValue(), 24.0f);
-  dialog = OpenByDoubleClick();
-  ASSERT_NE(dialog, nullptr);
-  TypeOver(*dialog, "nan");
   m_input.Key(P::VK_RETURN);
   EXPECT_EQ(m_param->GetValue(), 24.0f);
   P::PumpUntilIdle();
@@ -251,24 +246,92 @@ TEST_F(FineEditDialogs, EnterSetsTheParameterClosesAndReleases) {
   EXPECT_EQ(log.substr(log.size() - 7), "release");
 }
 
-TEST_F(FineEditDialogs, EscapeClosesTheDialogAndTheEditBoxCommitsItsText) {
+// A value typed with a unit the parameter's text uses is converted to the
+// parameter's unit; text that is no value of the parameter keeps the window
+// open, the text selected for mending and the value as it was.
+TEST_F(FineEditDialogs, TypedUnitsAreConvertedAndUnreadableTextStaysForMending) {
+  auto release = MakeParam(kContinuous, 0.0f, 5000.0f);
+  release->GetInfo().SetName("Release");
+  release->GetInfo().SetUnit("ms");
+  release->SetValue(300.0f);
+  Orrin::DataModel::Controls::CParamControl control(*release);
+  struct SCase {
+    const char* typed;
+    float expected;
+  };
+  for (const SCase& c : {SCase{"2 s", 2000.0f}, SCase{"0.25S", 250.0f}, SCase{"40 ms", 40.0f}, SCase{"7", 7.0f},
+                         SCase{"9 s", 5000.0f}}) {
+    SCOPED_TRACE(c.typed);
+    CGUISysParamFineEditDialog dialog(control);
+    ASSERT_TRUE(ShowFineEditDialog(dialog, m_host, C2DPoint(50, 50)));
+    TypeOver(dialog, c.typed);
+    m_input.Key(P::VK_RETURN);
+    P::PumpUntilIdle();
+    EXPECT_FLOAT_EQ(release->GetValue(), c.expected);
+    EXPECT_FALSE(dialog.IsCreated());
+  }
+  release->SetValue(300.0f);
+  CGUISysParamFineEditDialog dialog(control);
+  ASSERT_TRUE(ShowFineEditDialog(dialog, m_host, C2DPoint(50, 50)));
+  for (const char* typed : {"2 min", "3,5", "abc", "2 Hz"}) {
+    SCOPED_TRACE(typed);
+    TypeOver(dialog, typed);
+    m_input.Key(P::VK_RETURN);
+    P::PumpUntilIdle();
+    ASSERT_TRUE(dialog.IsCreated());
+    EXPECT_EQ(release->GetValue(), 300.0f);
+    EXPECT_STREQ(dialog.GetEditBox().GetText(), typed);
+    const P::LRESULT selection = P::SendMessage(dialog.GetEditBox().GetHandle(), P::EM_GETSEL, 0, 0);
+    EXPECT_EQ(selection, P::LRESULT(0 | (std::strlen(typed) << 16)));
+    EXPECT_TRUE(dialog.GetEditBox().HasFocus());
+    EXPECT_TRUE(release->IsCaptured());
+  }
+  // Mended: typing replaces the selected text.
+  m_input.Type("1.5 s");
+  m_input.Key(P::VK_RETURN);
+  P::PumpUntilIdle();
+  EXPECT_EQ(release->GetValue(), 1500.0f);
+  EXPECT_FALSE(dialog.IsCreated());
+  EXPECT_FALSE(release->IsCaptured());
+}
+
+// Escape closes the window and leaves the value as it was, also one finer
+// than its text; the string editor's Escape undoes what its keystrokes wrote.
+TEST_F(FineEditDialogs, EscapeClosesTheDialogAndKeepsTheValue) {
+  m_param->SetValue(-6.004f);
   CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
   ASSERT_NE(dialog, nullptr);
   TypeOver(*dialog, "1");
   m_input.Key(P::VK_ESCAPE);
   P::PumpUntilIdle();
   EXPECT_FALSE(dialog->IsCreated());
-  EXPECT_EQ(m_param->GetValue(), 1.0f); // written when the box lost the focus
+  EXPECT_EQ(m_param->GetValue(), -6.004f);
   EXPECT_FALSE(m_param->IsCaptured());
+
+  Orrin::DataModel::Objects::CCaptureString title;
+  title.SetValue("Mix");
+  CGUISysStringFineEditDialog editor(title);
+  ASSERT_TRUE(ShowFineEditDialog(editor, m_host, C2DPoint(50, 50)));
+  P::SendMessage(editor.GetEditBox().GetHandle(), P::EM_SETSEL, 0, -1);
+  m_input.Type("Bus");
+  EXPECT_STREQ(title.GetValue(), "Bus");
+  m_input.Key(P::VK_ESCAPE);
+  P::PumpUntilIdle();
+  EXPECT_FALSE(editor.IsCreated());
+  EXPECT_STREQ(title.GetValue(), "Mix");
+  EXPECT_FALSE(title.IsCaptured());
 }
 
+// A click into another window closes the dialog and writes what was typed.
 TEST_F(FineEditDialogs, ClickingIntoAnotherWindowClosesTheDialog) {
   CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
   ASSERT_NE(dialog, nullptr);
+  TypeOver(*dialog, "3");
   P::HWND other = CreateTop(P::RECT{400, 400, 500, 500});
   m_input.Click(other, P::POINT{10, 10});
   P::PumpUntilIdle();
   EXPECT_FALSE(dialog->IsCreated());
+  EXPECT_EQ(m_param->GetValue(), 3.0f);
   EXPECT_FALSE(m_param->IsCaptured());
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "WidgetsTestSupport.h"
@@ -139,6 +140,8 @@ struct STypedCase {
   float expected; // the parameter's value afterwards; it starts at 1000
 };
 
+void PrintTo(const STypedCase& c, std::ostream* os) { *os << '"' << (c.typed ? c.typed : "(null)") << '"'; }
+
 class TypedTextTest : public testing::TestWithParam<STypedCase> {};
 
 TEST_P(TypedTextTest, SetsTheParameterAndSnapsBack) {
@@ -160,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, TypedTextTest,
                                          STypedCase{"AboveTheMaximum", "1e6", 20000.0f},
                                          STypedCase{"BeyondTheFloatRange", "1e300", 20000.0f},
                                          STypedCase{"BelowTheMinimum", "-1e300", 20.0f},
-                                         STypedCase{"CommaEndsTheNumber", "1,5", 20.0f},
+                                         STypedCase{"Kilohertz", "1.5 kHz", 1500.0f},
+                                         STypedCase{"KilohertzAboveTheMaximum", "25kHz", 20000.0f},
+                                         STypedCase{"AnotherUnit", "440 ms", 1000.0f},
+                                         STypedCase{"LettersAfterTheNumber", "440 abc", 1000.0f},
+                                         STypedCase{"DecimalComma", "1,5", 1000.0f},
                                          STypedCase{"Letters", "abc", 1000.0f},
                                          STypedCase{"Empty", "", 1000.0f},
                                          STypedCase{"Null", nullptr, 1000.0f},
@@ -195,8 +202,9 @@ TEST(ParamTextControl, ReadsTheSameInEveryLocale) {
   CParamTextControl control(*param);
   control.SetValue("2.5");
   EXPECT_FLOAT_EQ(param->GetValue(), 2.5f);
+  // The comma is no decimal point: the text is not read.
   control.SetValue("3,5");
-  EXPECT_FLOAT_EQ(param->GetValue(), 3.0f);
+  EXPECT_FLOAT_EQ(param->GetValue(), 2.5f);
 }
 
 TEST(ParamTextControl, CaptureAndReleaseReachTheParameterEveryTime) {

@@ -130,11 +130,11 @@ struct STypedCase {
 
 TEST_F(ParamEditBox, TypedValuesWithUnitsOutOfRangeAndNotNumbers) {
   const STypedCase cases[] = {
-      {"4.5 dB", 4.5f, "4.50 dB"},  // the unit after the number is ignored
+      {"4.5 dB", 4.5f, "4.50 dB"},  // the parameter's unit after the number
       {"  -12", -12.0f, "-12.00 dB"}, {"100", 24.0f, "24.00 dB"},   // limited to the range
       {"-1e9", -24.0f, "-24.00 dB"}, {"nan", -24.0f, "-24.00 dB"}, // refused: the text snaps back
       {"inf", -24.0f, "-24.00 dB"}, {"dB", -24.0f, "-24.00 dB"},    {"0x10", -24.0f, "-24.00 dB"},
-      {"1,5", 1.0f, "1.00 dB"},
+      {"1,5", -24.0f, "-24.00 dB"}, {"3 Hz", -24.0f, "-24.00 dB"},
   };
   for (const STypedCase& c : cases) {
     SCOPED_TRACE(c.typed);

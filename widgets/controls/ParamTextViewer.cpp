@@ -1,71 +1,14 @@
 #include "widgets/controls/ParamTextViewer.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cctype>
 #include <cstring>
 
-#include "core/NumberText.h"
+#include "datamodel/ParamTextToValue.h"
 
 namespace Orrin::DataModel::Controls {
 
 using Objects::ICaptureParam;
 using Objects::IConstCaptureParam;
-
-namespace {
-
-// The number at the start of typed text, in the classic notation whatever the
-// locale; false when there is none, when it is written in hexadecimal (the
-// reader would take the "0" of "0x" alone), or when it is not finite.
-bool ReadTypedNumber(const char* text, double& value) {
-  if (!text)
-    return false;
-  const char* start = text;
-  while (*start == ' ' || (*start >= '\t' && *start <= '\r'))
-    ++start;
-  if (*start == '+' || *start == '-')
-    ++start;
-  if (start[0] == '0' && (start[1] == 'x' || start[1] == 'X'))
-    return false;
-  double number = 0.0;
-  if (Core::ReadNumber(text, number) == 0 || !std::isfinite(number))
-    return false;
-  value = number;
-  return true;
-}
-
-// The value whose label the typed text is, for a parameter that shows its
-// values as labels; blanks around the text and the case do not count.
-bool ReadTypedLabel(const char* text, const Objects::IConstParamInfo& info, double& value) {
-  const auto* labels = dynamic_cast<const Objects::CEnumToText*>(info.GetValueToText());
-  if (!text || !labels)
-    return false;
-  const char* begin = text;
-  while (*begin == ' ' || (*begin >= '\t' && *begin <= '\r'))
-    ++begin;
-  const char* end = begin + std::strlen(begin);
-  while (end > begin && (end[-1] == ' ' || (end[-1] >= '\t' && end[-1] <= '\r')))
-    --end;
-  const std::size_t length = std::size_t(end - begin);
-  if (length == 0)
-    return false;
-  for (int i = 0; i < labels->GetLabelCount(); ++i) {
-    const char* label = labels->GetLabel(i);
-    if (std::strlen(label) != length)
-      continue;
-    std::size_t k = 0;
-    while (k < length && std::tolower(static_cast<unsigned char>(label[k])) ==
-                             std::tolower(static_cast<unsigned char>(begin[k])))
-      ++k;
-    if (k == length) {
-      value = double(i) + double(labels->GetOffset());
-      return true;
-    }
-  }
-  return false;
-}
-
-} // namespace
 
 // --- CBaseParamTextViewer ---
 
@@ -141,19 +84,23 @@ void CParamTextControl::Connect(ICaptureParam& param) {
   SetParam(param);
 }
 
+bool CParamTextControl::CanRead(const char* text) const {
+  return text && (std::strcmp(text, GetValue()) == 0 ||
+                  Objects::ReadParamText(m_editable->GetInfo(), text).read != Objects::EParamTextRead::kUnreadable);
+}
+
 void CParamTextControl::SetValue(const char* text) {
   // The text it shows, entered as it stands, keeps the value: a value finer
   // than its text is not rounded to it.
   if (text && std::strcmp(text, GetValue()) == 0)
     return;
   const Objects::IConstParamInfo& info = m_editable->GetInfo();
-  double number = 0.0;
-  const bool read = ReadTypedNumber(text, number) || ReadTypedLabel(text, info, number);
+  const Objects::SParamTextValue read = Objects::ReadParamText(info, text);
   StoreText(text);
-  if (read) {
+  if (read.read != Objects::EParamTextRead::kUnreadable) {
     // Limited in double, so that a number beyond the float range still lands
     // on a limit: first raised to the minimum, then lowered to the maximum.
-    number = std::max(number, static_cast<double>(info.GetMin()));
+    double number = std::max(read.value, static_cast<double>(info.GetMin()));
     number = std::min(number, static_cast<double>(info.GetMax()));
     m_editable->SetValue(static_cast<float>(number));
   }

@@ -4,11 +4,12 @@
 // holds a copy of the parameter's description, so that its template can show
 // the unit, the limits, the name or the description's own text of the value),
 // and raises its text-changed event only when the text really changes. The
-// control also takes typed text: the number at its start, read the same way
-// in every locale, or one of the labels of a parameter shown as labels (any
-// case), limited to the parameter's range, becomes the parameter's value,
-// and the text is then formatted again from the value; the text it shows,
-// entered unchanged, leaves the value as it is.
+// control also takes typed text, read as ReadParamText reads it (a number,
+// alone or with the parameter's unit or another prefix of it, read the same
+// way in every locale, or a label of a parameter shown as labels): limited
+// to the parameter's range, it becomes the parameter's value, and the text
+// is then formatted again from the value; the text it shows, entered
+// unchanged, leaves the value as it is.
 //
 // The parameter is held by reference and must outlive the binding, or be
 // replaced through Connect first. GUI thread only; events are synchronous.
@@ -106,13 +107,16 @@ public:
 
   void Connect(Objects::ICaptureParam& param) override;
 
-  // Reads the number at the start of the text (white space first; what
-  // follows it, such as a unit, is ignored) in the classic notation whatever
-  // the locale, limits it to the parameter's range and sets the parameter.
-  // Text without a number, hexadecimal numbers, "nan", "inf" and numbers
-  // beyond the double range leave the parameter as it is. Either way the
-  // text is formatted again from the parameter's value afterwards.
+  // Reads the text (ReadParamText: "2 s" is 2000 for a parameter in ms),
+  // limits the value to the parameter's range and sets the parameter. Text
+  // it cannot read (letters or another unit after the number, hexadecimal
+  // numbers, "nan", "inf", numbers beyond the double range) leaves the
+  // parameter as it is. Either way the text is formatted again from the
+  // parameter's value afterwards.
   void SetValue(const char* text) override;
+  // Whether SetValue would take the text: the text shown, or a text that
+  // reads as a value of the parameter (in its range or not).
+  bool CanRead(const char* text) const;
   // Forwarded to the parameter, every time.
   void Capture() override { m_editable->Capture(); }
   void Release() override { m_editable->Release(); }

@@ -18,6 +18,7 @@
 #include "platform/gui/WindowCapture.h"
 #include "platform/gui/ScriptedInput.h"
 #include "platform/gui/ScriptedModalProvider.h"
+#include "platform/gui/detail/ControlDrawing.h"
 #include "pictures/Pictures.h"
 #include "support/FakeOpener.h"
 #include "support/TempDir.h"
@@ -72,6 +73,42 @@ protected:
       if (GetWindowLong(child, GWL_ID) == id)
         return child;
     return nullptr;
+  }
+  // What the message line of an open dialog says, where it lies, and how much
+  // room its text needs laid out in the line's width.
+  struct SMessageLine {
+    std::string said;
+    RECT line{};    // in the dialog
+    RECT buttons{}; // the first answer button, in the dialog
+    RECT client{};
+    SRect needed{};
+  };
+
+  static SMessageLine MessageLineOf(HWND window) {
+    SMessageLine m;
+    const HWND message = Child(window, kFileBrowserMessageId);
+    m.said = Detail::WindowText(message);
+    GetClientRect(window, &m.client);
+    const auto inDialog = [&](HWND control) {
+      RECT screen{};
+      GetWindowRect(control, &screen);
+      POINT corner{screen.left, screen.top};
+      ScreenToClient(window, &corner);
+      return RECT{corner.x, corner.y, corner.x + screen.right - screen.left, corner.y + screen.bottom - screen.top};
+    };
+    m.line = inDialog(message);
+    m.buttons = inDialog(Child(window, IDOK));
+    Detail::CFontDC dc(static_cast<HFONT>(GetStockObject(kDefaultGuiFont)));
+    m.needed = SRect{0, 0, m.line.right - m.line.left, 0};
+    DrawText(dc.Get(), m.said.c_str(), -1, &m.needed, kDtWordBreak | kDtCalcRect);
+    return m;
+  }
+  // Every line of the message shows whole, beside the buttons, in the dialog.
+  static void ExpectRoomFor(const SMessageLine& m) {
+    EXPECT_LE(m.needed.right, m.line.right - m.line.left) << m.said;
+    EXPECT_LE(m.needed.bottom, m.line.bottom - m.line.top) << m.said;
+    EXPECT_LE(m.line.bottom, m.client.bottom);
+    EXPECT_LE(m.line.right, m.buttons.left);
   }
   static std::vector<std::string> Entries(HWND dialog) {
     const HWND list = Child(dialog, kFileBrowserListId);
@@ -205,6 +242,52 @@ TEST_F(FileBrowserTest, AMistypedNameIsSaidAndKeptForMending) {
   EXPECT_EQ(seen[2].first, "Type a file name, or choose a file.");
   EXPECT_EQ(std::string(dialog->file.data()), m_files.File("b.preset"));
   EXPECT_EQ(m_provider.requests.size(), 1u); // all in one showing
+}
+
+// The dialog makes room for what its message line says: a long path
+// shortened from its start ("..."), the dialog taller for a message of more
+// lines than the line holds; a short message later, the dialog takes its
+// first size again.
+TEST_F(FileBrowserTest, TheMessageLineHasRoomForItsMessage) {
+  auto dialog = Dialog(OFN_FILEMUSTEXIST);
+  SMessageLine first, missing;
+  RECT after{};
+  m_provider.InModalLoop([&](HWND window) {
+    first = MessageLineOf(window);
+    Enter(window, "a-folder-whose-name-is-long/and-a-subfolder-with-another-long-name/the-end/b.preset");
+    missing = MessageLineOf(window);
+    OrrinTest::SaveToLook("file_browser_long_path", Picture(window));
+    m_input.Key(VK_ESCAPE);
+  });
+  EXPECT_FALSE(GetOpenFileName(&dialog->record));
+  EXPECT_EQ(missing.said.rfind("The folder ...", 0), 0u) << missing.said;
+  const std::string end = "/and-a-subfolder-with-another-long-name/the-end does not exist.";
+  EXPECT_EQ(missing.said.substr(missing.said.size() - std::min(missing.said.size(), end.size())), end);
+  ExpectRoomFor(missing);
+  EXPECT_EQ(missing.client.bottom, first.client.bottom);
+
+  // Asked again after a refusal its caller explains at length.
+  SFileDialogRequest request;
+  request.owner = m_owner;
+  request.initialFolder = m_files.Path();
+  request.attempt = 2;
+  request.refusal = "the name holds a character that the file system of this folder cannot store, such as a "
+                    "colon or a backslash, or it ends with a space or a point";
+  request.refusedPath = m_files.File("a:b.preset");
+  SMessageLine refused;
+  m_provider.InModalLoop([&](HWND window) {
+    refused = MessageLineOf(window);
+    OrrinTest::SaveToLook("file_browser_long_message", Picture(window));
+    Enter(window, "alpha");
+    GetClientRect(window, &after);
+    m_input.Key(VK_ESCAPE);
+  });
+  SFileDialogAnswer answer;
+  EXPECT_FALSE(RunFileBrowser(request, answer));
+  EXPECT_EQ(refused.said.rfind("The name holds a character", 0), 0u) << refused.said;
+  ExpectRoomFor(refused);
+  EXPECT_GT(refused.client.bottom, first.client.bottom);
+  EXPECT_EQ(after.bottom, first.client.bottom);
 }
 
 TEST_F(FileBrowserTest, ASaveAsksBeforeItReplacesAFile) {

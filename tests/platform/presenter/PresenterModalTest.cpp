@@ -11,6 +11,7 @@
 
 #include "platform/ChildProcess.h"
 #include "platform/gui/CommonDialogs.h"
+#include "platform/gui/FileDialogSupport.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "support/FakeChooser.h"
@@ -359,6 +360,37 @@ TEST_F(CPresenterModalTest, AMessageBoxTakesReturnForItsDefaultButton) {
       },
       [&] { answer = MessageBox(m_parent, "Overwrite?", "Warning", MB_YESNOCANCEL | MB_DEFBUTTON2); });
   EXPECT_EQ(answer, IDNO);
+}
+
+// Escape declines a box: Cancel where it offers one, else No (the question
+// before a file is replaced, whose default may be either), else its one
+// button.
+TEST_F(CPresenterModalTest, EscapeAnswersCancelElseNo) {
+  bool replace = true;
+  Act(
+      [&](CUser& user) {
+        if (const Window box = user.WaitForTitle("Confirm Save As"))
+          user.Keys(box, {XK_Escape});
+      },
+      [&] { replace = ConfirmFileReplace(m_parent, "/tmp/take.wav"); });
+  EXPECT_FALSE(replace);
+  struct SCase {
+    const char* title;
+    UINT type;
+    int answer;
+  };
+  for (const SCase& c : {SCase{"Yes or No", MB_YESNO, IDNO}, SCase{"Yes, No or Cancel", MB_YESNOCANCEL, IDCANCEL},
+                         SCase{"OK or Cancel", MB_OKCANCEL, IDCANCEL}, SCase{"OK", MB_OK, IDOK}}) {
+    SCOPED_TRACE(c.title);
+    int answer = 0;
+    Act(
+        [&](CUser& user) {
+          if (const Window box = user.WaitForTitle(c.title))
+            user.Keys(box, {XK_Escape});
+        },
+        [&] { answer = MessageBox(m_parent, "Go on?", c.title, c.type); });
+    EXPECT_EQ(answer, c.answer);
+  }
 }
 
 TEST_F(CPresenterModalTest, AFileDialogAnswersTheTypedPath) {
