@@ -210,6 +210,16 @@ std::vector<double> PeakFrequencies(const std::string& summary) {
   return peaks;
 }
 
+// The curves that the summary reports on: with a peak, or without data (a run
+// that ends before the first spectrum has none).
+int SummaryCurves(const std::string& summary) {
+  int curves = 0;
+  std::istringstream lines(summary);
+  for (std::string line; std::getline(lines, line);)
+    curves += line.find(" peak ") != std::string::npos || line.find(" no data (") != std::string::npos;
+  return curves;
+}
+
 } // namespace
 
 TEST_F(SpectrelTools, ALatin1StateSavesAChunkThatLoadsAgain) {
@@ -970,7 +980,7 @@ TEST_F(SpectrelLiveEditor, ARunEndsWhileTheEditorWaitsInAMenuOrADialog) {
       kill(host, c.signal);
     const CRun run = Wait(host, 60);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+    EXPECT_EQ(SummaryCurves(run.out), 12) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(ChunkText(chunk).find("<GUI>"), std::string::npos);
     EXPECT_TRUE(WaitFor([&] { return FindShown(DefaultRootWindow(m_display), "spectrel-host") == 0; }));
@@ -1026,7 +1036,7 @@ TEST_F(SpectrelLiveEditor, LosingTheDisplayOrTheWindowEndsTheRunWithItsSummary) 
       XSync(m_display, False);
     const CRun run = Wait(host, 60);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+    EXPECT_EQ(SummaryCurves(run.out), 12) << run.out;
     char why[256];
     std::snprintf(why, sizeof(why), c.why, m_server->Display().c_str());
     EXPECT_EQ(run.err, "spectrel-host: " + std::string(why) + ": the run ends\n");
@@ -1081,7 +1091,7 @@ TEST_F(SpectrelLiveEditor, TheRunEndsWhenTheParentWindowIsDestroyed) {
   XSync(m_display, False);
   const CRun run = Wait(host, 60);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+  EXPECT_EQ(SummaryCurves(run.out), 12) << run.out;
   char id[32];
   std::snprintf(id, sizeof(id), "0x%lx", parent);
   EXPECT_EQ(run.err, "spectrel-host: the window " + std::string(id) +
