@@ -1,13 +1,18 @@
 #pragma once
 // The bins of the spectra the FFT analyser computes: bin k lies at
 // k x sample rate / FFT size, from 0 Hz up to the first bin past
-// kTopFrequency. Header-only, so that hosts and tools can lay out what an
-// analyser publishes without linking the DSP code.
+// kTopFrequency; and the floor of the analysers' spectra. Header-only, so that
+// hosts and tools can lay out and read what an analyser publishes without
+// linking the DSP code.
 
 namespace Orrin::Audio::DSP::Algorithm {
 
 // The highest frequency the curves cover, Hz.
 inline constexpr double kTopFrequency = 22000.0;
+// The floor the analyser filters give their spectra, dB: the level of a bin
+// without power (or below the thresholds), and of every bin before the first
+// spectrum.
+inline constexpr float kSpectrumFloor = -200.0f;
 // The most bins a setup may ask for.
 inline constexpr int kMaxBins = 1 << 20;
 

@@ -114,7 +114,7 @@ void TFFTAnalyzer<Sample, Value, Table>::ClearCurves() {
   for (CCurve* curve : {&m_instant, &m_peak, &m_average})
     curve->GetTable().SetValues(m_scratch.GetData(), bins);
   std::fill_n(m_accumulator.GetData(), bins, Value(0));
-  m_averageCount = 0;
+  RestartAverage();
 }
 
 template <class Sample, class Value, class Table>
@@ -159,6 +159,7 @@ void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, i
     // transform, blended in once for each of them, in their order.
     Transform();
     m_curvesDirty = true;
+    m_hasSpectrum = true;
     for (int f = 0; f < m_frames.GetCount(); ++f) {
       if (m_frames[f].fullAt == m_samplesFed) {
         m_frames[f].fullAt += size;
@@ -244,7 +245,7 @@ bool TFFTAnalyzer<Sample, Value, Table>::ComputeSpectrumCurve() {
   for (Table* table : {&instant, &peak, &average})
     table->UpdateGuards();
 
-  if (m_averageCount < INT_MAX)
+  if (m_hasSpectrum && m_averageCount < INT_MAX)
     ++m_averageCount;
   m_samplesSinceOutput = 0;
   return true;
@@ -269,7 +270,7 @@ void TFFTAnalyzer<Sample, Value, Table>::Reset() {
   FindNextFullFrame();
   m_samplesSinceOutput = 0;
   m_curvesDirty = true;
-  m_averageCount = 0;
+  RestartAverage();
 }
 
 template <class Sample, class Value, class Table>
@@ -282,7 +283,7 @@ template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::ResetAverage() {
   m_average.GetTable().SetValues(m_instant.GetTable().GetSamples(), GetBinsCount());
   m_curvesDirty = true;
-  m_averageCount = 1;
+  m_averageCount = m_hasSpectrum ? 1 : 0;
 }
 
 template <class Sample, class Value, class Table>

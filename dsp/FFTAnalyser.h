@@ -78,9 +78,13 @@ public:
   int GetTailLength() const;
 
   // Clears the accumulator, restarts the frames (each delayed by the start
-  // fraction of N) and the average; the curves follow at the next build.
+  // fraction of N) and the average; the curves follow at the next build. The
+  // average starts again with the first spectrum taken after the reset: until
+  // then it shows the instant curve and counts nothing.
   void Reset();
-  // Restarts the peak hold, or the average, from the current instant curve.
+  // Restarts the peak hold, or the average, from the current instant curve
+  // (the average from the next spectrum when none was taken since the
+  // accumulator was cleared).
   void ResetPeak();
   void ResetAverage();
 
@@ -148,6 +152,11 @@ private:
   void Accumulate(const double* spectrum);
   // Puts every curve entry at the floor, the accumulator at 0.
   void ClearCurves();
+  // Empties the average: the next build with a spectrum taken starts it.
+  void RestartAverage() {
+    m_averageCount = 0;
+    m_hasSpectrum = false;
+  }
   // (float) pow(k, tilt exponent) for every bin, rebuilt when the exponent
   // changed since the last build.
   void UpdateTiltGains();
@@ -162,6 +171,9 @@ private:
   CCurve m_peak;
   CCurve m_average;
   int m_averageCount = 0;
+  // Whether a spectrum was blended into the accumulator since it was last
+  // cleared: a build before that holds no measurement and is not averaged.
+  bool m_hasSpectrum = false;
   Value m_attackCoefficient = 0;
   Value m_releaseCoefficient = 0;
   Value m_releaseTime = 0;

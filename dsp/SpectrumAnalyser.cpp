@@ -1,5 +1,7 @@
 #include "dsp/SpectrumAnalyser.h"
 
+#include "dsp/AnalysisBins.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -188,7 +190,7 @@ void CSpectrumAnalyzer::SeedAnalyzers() {
   const float fraction = static_cast<float>(std::rand()) / static_cast<float>(RAND_MAX);
   for (int i = 0; i < count; ++i) {
     m_analyzers[i].SetFreeExtra(false);
-    m_analyzers[i].SetFloor(-200.0f);
+    m_analyzers[i].SetFloor(Algorithm::kSpectrumFloor);
     m_analyzers[i].SetStartFraction(fraction);
   }
 }

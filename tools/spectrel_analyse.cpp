@@ -20,13 +20,13 @@
 //                       value there in dB
 //
 // Exit status: 0 on success; 2 for bad arguments and for files that cannot be
-// read or written; 3 when the analyser refuses the set-up (a sample rate at
-// which it would need more than 2^20 bins for the Precision); 1 on an
-// unexpected error. Every failure prints a one-line message on standard error.
-
-#include <sndfile.h>
+// read or written or hold no samples; 3 when the analyser refuses the set-up
+// (a sample rate at which it would need more than 2^20 bins for the
+// Precision); 1 on an unexpected error. Every failure prints a one-line
+// message on standard error.
 
 #include "tools/CsvText.h"
+#include "tools/SoundFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -190,26 +190,19 @@ private:
   long long m_time = 0;
 };
 
+// A file without a single sample is refused.
 class CFileSource : public ISource {
 public:
   explicit CFileSource(const std::string& path) {
-    m_file = sf_open(path.c_str(), SFM_READ, &m_info);
-    if (!m_file)
-      throw CFailure{"cannot read " + path + ": " + sf_strerror(nullptr)};
-    if (m_info.channels < 1 || m_info.samplerate < 1) {
-      sf_close(m_file);
-      throw CFailure{path + " holds no audio"};
-    }
+    std::string error;
+    if (!m_file.Open(path, error))
+      throw CFailure{error};
   }
-  ~CFileSource() override { sf_close(m_file); }
-  CFileSource(const CFileSource&) = delete;
-  CFileSource& operator=(const CFileSource&) = delete;
 
-  double GetRate() const override { return m_info.samplerate; }
+  double GetRate() const override { return m_file.GetRate(); }
   int Read(float* left, float* right, int count) override {
-    const int channels = m_info.channels;
-    m_frames.resize(static_cast<size_t>(count) * static_cast<size_t>(channels));
-    const int n = static_cast<int>(sf_readf_float(m_file, m_frames.data(), count));
+    const int channels = m_file.GetChannels();
+    const int n = m_file.Read(m_frames, count);
     for (int i = 0; i < n; ++i) {
       left[i] = m_frames[static_cast<size_t>(i * channels)];
       right[i] = m_frames[static_cast<size_t>(i * channels + (channels > 1 ? 1 : 0))];
@@ -218,8 +211,7 @@ public:
   }
 
 private:
-  SF_INFO m_info{};
-  SNDFILE* m_file = nullptr;
+  OrrinTools::CSoundFile m_file;
   std::vector<float> m_frames;
 };
 
@@ -279,8 +271,8 @@ void PrintUsage() {
             "Runs the analyser over two-channel audio and writes its twelve curves, one row per\n"
             "analysis bin, as CSV.\n"
             "Exit status: 0 on success; 2 for bad arguments and files that cannot be read or\n"
-            "written; 3 when the analyser refuses the sample rate for its Precision (it would\n"
-            "need more than 2^20 bins); 1 on an unexpected error.");
+            "written or hold no samples; 3 when the analyser refuses the sample rate for its\n"
+            "Precision (it would need more than 2^20 bins); 1 on an unexpected error.");
 }
 
 } // namespace

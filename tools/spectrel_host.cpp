@@ -18,11 +18,9 @@
 //                 [--editor] [--parent XID] [--list] [--model]
 //
 // Exit status: 0 on success, 1 when the plug-in fails (or on an unexpected
-// error), 2 for bad arguments, unreadable or unwritable files and a live editor
-// without a display (or without the --parent window), 3 when the plug-in
-// refuses a chunk.
-
-#include <sndfile.h>
+// error), 2 for bad arguments, unreadable or unwritable files, an audio file
+// without samples and a live editor without a display (or without the --parent
+// window), 3 when the plug-in refuses a chunk.
 
 #include "tools/CsvText.h"
 #include <fcntl.h>
@@ -64,6 +62,7 @@
 #include "plugin/gui/PluginModelObjects.h"
 #include "tools/ModelListing.h"
 #include "tools/PluginInstance.h"
+#include "tools/SoundFile.h"
 #include "tools/TestSignal.h"
 #include "plugin/rtas/PluginCodes.h"
 #include "platform/presenter/X11Presenter.h"
@@ -138,8 +137,9 @@ void PrintHelp() {
       "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
       "  --type stereo|mono    the effect type (default stereo)\n"
       "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input),\n"
-      "                        read block by block; its last channel feeds the further channels;\n"
-      "                        without it, the built-in signal: a tone and pink noise\n"
+      "                        read block by block; its last channel feeds the further channels\n"
+      "                        (a file without samples is refused); without it, the built-in\n"
+      "                        signal: a tone and pink noise\n"
       "  --tone HZ             the tone of the built-in signal (default 1000)\n"
       "  --rate HZ             the sample rate, rounded to whole hertz (default: the file's, else\n"
       "                        44100); a rate at which the analyser would need more than 2^20\n"
@@ -182,9 +182,10 @@ void PrintHelp() {
       "  --help                prints this text\n"
       "\n"
       "Exit status: 0 on success; 1 when the plug-in fails (no process group, no instance, no\n"
-      "state chunk, no spectra) or on an unexpected error; 2 for bad arguments and for files\n"
-      "that cannot be read or written, for --editor or --parent without an X display, and for a\n"
-      "--parent window that does not exist; 3 when the plug-in refuses the chunk of --load-chunk.\n");
+      "state chunk, no spectra) or on an unexpected error; 2 for bad arguments, for files that\n"
+      "cannot be read or written, for an audio file without samples, for --editor or --parent\n"
+      "without an X display, and for a --parent window that does not exist; 3 when the plug-in\n"
+      "refuses the chunk of --load-chunk.\n");
 }
 
 COptions ParseOptions(int argc, char** argv) {
@@ -266,39 +267,32 @@ COptions ParseOptions(int argc, char** argv) {
 
 // An audio file read block by block (it may be a pipe, whose header cannot
 // tell its length): its channel c feeds host channel c, and its last channel
-// feeds the host channels beyond its own.
+// feeds the host channels beyond its own. A file without a single sample is
+// refused.
 class CFileSource : public ISource {
 public:
   CFileSource(const std::string& path, std::optional<double> seconds) {
-    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0) : sf_open(path.c_str(), SFM_READ, &m_info);
-    if (!m_file)
-      throw CFailure{"cannot read " + path + ": " + sf_strerror(nullptr)};
-    if (m_info.channels < 1 || m_info.samplerate < 1) {
-      sf_close(m_file);
-      throw CFailure{path + " holds no audio"};
-    }
+    std::string error;
+    if (!m_file.Open(path, error))
+      throw CFailure{error};
     if (seconds)
-      m_remaining = m_length = std::llround(*seconds * m_info.samplerate);
+      m_remaining = m_length = std::llround(*seconds * m_file.GetRate());
   }
-  ~CFileSource() override { sf_close(m_file); }
-  CFileSource(const CFileSource&) = delete;
-  CFileSource& operator=(const CFileSource&) = delete;
 
-  int GetRate() const { return m_info.samplerate; }
+  int GetRate() const { return m_file.GetRate(); }
 
   bool Rewind() override {
-    if (!m_info.seekable || sf_seek(m_file, 0, SEEK_SET) < 0)
+    if (!m_file.Rewind())
       return false;
     m_remaining = m_length;
     return true;
   }
 
   int Fill(std::vector<std::vector<float>>& channels, int count) override {
-    const int channelsInFile = m_info.channels;
+    const int channelsInFile = m_file.GetChannels();
     if (m_remaining)
       count = int(std::min<long long>(count, *m_remaining));
-    m_frames.resize(std::size_t(count) * std::size_t(channelsInFile));
-    const int n = count > 0 ? int(sf_readf_float(m_file, m_frames.data(), count)) : 0;
+    const int n = m_file.Read(m_frames, count);
     for (int i = 0; i < n; ++i)
       for (std::size_t c = 0; c < channels.size(); ++c) {
         const std::size_t source = std::min<std::size_t>(c, std::size_t(channelsInFile - 1));
@@ -310,8 +304,7 @@ public:
   }
 
 private:
-  SF_INFO m_info{};
-  SNDFILE* m_file = nullptr;
+  OrrinTools::CSoundFile m_file;
   std::optional<long long> m_length;
   std::optional<long long> m_remaining;
   std::vector<float> m_frames;
@@ -672,7 +665,9 @@ CBins GetCurveBins(CHostedInstance& instance, int rate) {
 
 // Each curve's strongest bin from bin 1 up to the last bin below 22 kHz. A bin
 // that stands at least as high as both its neighbours has its frequency
-// refined by the parabola through the three levels, within half a bin.
+// refined by the parabola through the three levels, within half a bin. A
+// curve at the analyser's floor in all those bins has no data to show (no
+// spectrum yet, an input that the stereo mode leaves unused, or silence).
 void PrintSummary(CHostedInstance& instance, const CBins& bins, std::FILE* report) {
   auto& curves = *GetConnections(instance).GetOutputCurveFactories();
   int last = bins.count - 1;
@@ -688,8 +683,13 @@ void PrintSummary(CHostedInstance& instance, const CBins& bins, std::FILE* repor
     for (int k = 2; k <= last; ++k)
       if (level(k) > level(peak))
         peak = k;
-    const double left = level(peak - 1);
     const double centre = level(peak);
+    if (centre <= Orrin::Audio::DSP::Algorithm::kSpectrumFloor) {
+      std::fprintf(report, "  %-24s no data (every bin at the floor, %.1f dB)\n", factory.GetInfo().GetName(),
+                   double(Orrin::Audio::DSP::Algorithm::kSpectrumFloor));
+      continue;
+    }
+    const double left = level(peak - 1);
     const double right = peak + 1 < bins.count ? level(peak + 1) : centre;
     const double curvature = left - 2.0 * centre + right;
     double offset = 0.0;

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "datamodel/PluginProductInfo.h"
+#include "dsp/AnalysisBins.h"
 
 namespace PluginsFilters {
 
@@ -101,7 +102,7 @@ void CSpectrelMulti::BindOutputCurves() {
   }
   for (CFFTAnalyzer* analyser : {&m_analyzer1, &m_analyzer2}) {
     analyser->SetStartFraction(0.0f);
-    analyser->SetFloor(-200.0f);
+    analyser->SetFloor(Audio::DSP::Algorithm::kSpectrumFloor);
     // Storage kept when the frame count falls, so that changing the speed
     // back and forth allocates nothing.
     analyser->SetFreeExtra(false);

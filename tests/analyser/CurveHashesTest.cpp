@@ -267,7 +267,10 @@ struct CExpected {
   std::uint64_t hash;
 };
 
-// Recorded from the analyser before its processing was made faster.
+// Recorded from the analyser before its processing was made faster, and
+// recorded again when the average began to start with the first spectrum after
+// a restart instead of counting the build at the floor before it (with the
+// average curves left out, every run's hash stayed the same then).
 const CExpected kExpected[] = {
 #include "CurveHashes.inc"
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -409,6 +410,52 @@ TEST(SpectrelMulti, ResetAverageRestartsTheAverages) {
   h.Blocks(8, CHarness::Silence, CHarness::Silence);
   EXPECT_EQ(h.Curve(2, bin10), -200.0f);
   EXPECT_EQ(h.Curve(5, bin10), -200.0f);
+}
+
+// The average of a steady tone reads the tone's level from the first spectrum
+// on, whether the analysis has just started or the Precision has just changed
+// (which restarts it): a build that comes before any spectrum holds no
+// measurement and is not counted into the mean. The peak hold starts the same
+// way.
+TEST(SpectrelMulti, AverageOfASteadyToneReadsItsInstantLevelFromTheFirstSpectrum) {
+  struct Case {
+    float precision;
+    bool changedWhileRunning;
+  };
+  for (const Case c : {Case{5, false}, Case{8, false}, Case{10, false}, Case{5, true}, Case{8, true},
+                       Case{10, true}}) {
+    SCOPED_TRACE(testing::Message() << "Precision " << c.precision
+                                    << (c.changedWhileRunning ? ", changed while running" : ", from the start"));
+    CHarness h;
+    h.Setup();
+    const auto tone = h.Sine(1000.0, 0.25);
+    if (c.changedWhileRunning) {
+      // Another Precision first, long enough for its average to settle.
+      h.Set(CSpectrelMulti::kPrecision, c.precision == 5 ? 7 : 5);
+      h.Blocks(100, tone, tone);
+    }
+    h.Set(CSpectrelMulti::kPrecision, c.precision);
+    const int fftSize = 1 << (static_cast<int>(c.precision) + 4);
+    // Two seconds, compared after every block from the first refresh that
+    // follows the first spectrum (which comes with the N-th sample) on.
+    int compared = 0;
+    float quietest = 0.0f;
+    double averageGap = 0.0, peakGap = 0.0;
+    for (int b = 0; b < 172; ++b) {
+      h.Block(tone, tone);
+      if ((b + 1) * kBlock < fftSize + 882 + kBlock)
+        continue;
+      ++compared;
+      const float instant = h.Curve(0, 1000.0f);
+      quietest = std::min(quietest, instant);
+      averageGap = std::max(averageGap, std::abs(double(h.Curve(2, 1000.0f)) - instant));
+      peakGap = std::max(peakGap, std::abs(double(h.Curve(1, 1000.0f)) - instant));
+    }
+    EXPECT_GT(compared, 100);
+    EXPECT_GT(quietest, -30.0f) << "the tone is seen";
+    EXPECT_LE(averageGap, 0.5);
+    EXPECT_LE(peakGap, 0.5);
+  }
 }
 
 TEST(SpectrelMulti, DirtyFlagsFollowTheAnalysersWithNewData) {

@@ -223,6 +223,58 @@ TEST(FFTAnalyser, AverageIsTheMeanOfTheInstantCurvesSinceTheReset) {
   EXPECT_FLOAT_EQ(Average(analyser, 10), (before + after) / 2);
 }
 
+// After whatever clears the accumulator, the curves are rebuilt (at the floor)
+// before the first new spectrum arrives; that build measured nothing and is
+// not averaged: the first spectrum after it gives an average equal to its
+// instant curve, also when Reset Average was pressed in between.
+TEST(FFTAnalyser, AverageStartsWithTheFirstSpectrumAfterARestart) {
+  struct Case {
+    const char* restart;
+    void (*apply)(CFFTAnalyzer&);
+    int fftSize;
+    int toneBin; // the bin nearest the tone afterwards
+  };
+  const Case cases[] = {
+      {"none: a new analyser", [](CFFTAnalyzer&) {}, 512, 10},
+      {"Reset", [](CFFTAnalyzer& a) { a.Reset(); }, 512, 10},
+      {"Reset, then Reset Average before the first spectrum",
+       [](CFFTAnalyzer& a) {
+         a.Reset();
+         a.ComputeSpectrumCurve();
+         a.ResetAverage();
+       },
+       512, 10},
+      {"a new transform size", [](CFFTAnalyzer& a) { a.Setup(2048, 0.0f, 0.0f, 1, kRate44k1); }, 2048, 40},
+      {"a new sample rate", [](CFFTAnalyzer& a) { a.Setup(512, 0.0f, 0.0f, 1, 48000.0); }, 512, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.restart);
+    CFFTAnalyzer analyser = MakeAnalyser(512);
+    CSine tone(10 * kRate44k1 / 512, 0.5);
+    if (c.apply != cases[0].apply) {
+      tone.Feed(analyser, 1024);
+      analyser.ComputeSpectrumCurve();
+      FeedSilence(analyser, 1024);
+      analyser.ComputeSpectrumCurve();
+    }
+    c.apply(analyser);
+    EXPECT_TRUE(analyser.ComputeSpectrumCurve()) << "a build before the first spectrum";
+    tone.Feed(analyser, c.fftSize);
+    EXPECT_TRUE(analyser.ComputeSpectrumCurve());
+    EXPECT_GT(Instant(analyser, c.toneBin), -20.0f) << "the tone is seen";
+    int differing = 0;
+    for (int k = 0; k < analyser.GetBinsCount(); ++k)
+      differing += Average(analyser, k) != Instant(analyser, k);
+    EXPECT_EQ(differing, 0) << "at the tone, average " << Average(analyser, c.toneBin) << " dB, instant "
+                            << Instant(analyser, c.toneBin) << " dB";
+    // And the running mean goes on from there.
+    const float first = Instant(analyser, c.toneBin);
+    FeedSilence(analyser, c.fftSize);
+    analyser.ComputeSpectrumCurve();
+    EXPECT_FLOAT_EQ(Average(analyser, c.toneBin), (first + analyser.GetFloor()) / 2);
+  }
+}
+
 TEST(FFTAnalyser, ResetPeakRestartsFromTheInstantCurve) {
   CFFTAnalyzer analyser = MakeAnalyser(512);
   CSine(10 * kRate44k1 / 512, 1.0).Feed(analyser, 512);

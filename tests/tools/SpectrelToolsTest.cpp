@@ -210,6 +210,16 @@ std::vector<double> PeakFrequencies(const std::string& summary) {
   return peaks;
 }
 
+// The curves that the summary reports on: with a peak, or without data (a run
+// that ends before the first spectrum has none).
+int SummaryCurves(const std::string& summary) {
+  int curves = 0;
+  std::istringstream lines(summary);
+  for (std::string line; std::getline(lines, line);)
+    curves += line.find(" peak ") != std::string::npos || line.find(" no data (") != std::string::npos;
+  return curves;
+}
+
 } // namespace
 
 TEST_F(SpectrelTools, ALatin1StateSavesAChunkThatLoadsAgain) {
@@ -466,9 +476,95 @@ TEST_F(SpectrelTools, SettingsHoldFromTheFirstStreamedSample) {
     if (line.find("Spectrum(2)") == std::string::npos)
       continue;
     ++channel2;
-    EXPECT_NE(line.find("-200.0 dB"), std::string::npos) << line;
+    EXPECT_NE(line.find("no data (every bin at the floor, -200.0 dB)"), std::string::npos) << line;
   }
   EXPECT_EQ(channel2, 3);
+}
+
+// A curve at the floor in every bin has no peak to report: the summary says it
+// has no data (a file shorter than one transform, the second input of a mono
+// instance, which reads silence), and gives the others their peaks.
+TEST_F(SpectrelTools, TheSummarySaysWhichCurvesHaveNoData) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int frames; // of the input file; 0: the built-in signal
+    std::vector<std::string> withoutData;
+  };
+  const std::vector<std::string> all = {"Instant Spectrum(1)",   "Max Spectrum(1)",    "Average Spectrum(1)",
+                                        "Instant Spectrum(2)",   "Max Spectrum(2)",    "Average Spectrum(2)",
+                                        "Instant Spectrum(Avg)", "Max Spectrum(Avg))", "Average Spectrum(Avg)",
+                                        "Instant Spectrum(Max)", "Max Spectrum(Max)",  "Average Spectrum(Max)"};
+  const Case cases[] = {
+      {"441 samples, fewer than a transform", {}, 441, all},
+      {"a mono instance", {"--type", "mono", "--seconds", "0.2"}, 0,
+       {"Instant Spectrum(2)", "Max Spectrum(2)", "Average Spectrum(2)"}},
+      {"a stereo instance", {"--seconds", "0.2"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = c.arguments;
+    if (c.frames > 0) {
+      WriteFile(File("short.wav"), Wav(44100, 1, c.frames, false));
+      arguments.insert(arguments.end(), {"--input", File("short.wav")});
+    }
+    const CRun run = Host(arguments);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    std::vector<std::string> withoutData;
+    int peaks = 0;
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t at = line.find(" no data (every bin at the floor, -200.0 dB)");
+      if (at != std::string::npos) {
+        withoutData.push_back(line.substr(2, line.find_last_not_of(' ', at) - 1));
+      } else if (const std::size_t peak = line.find(" peak "); peak != std::string::npos) {
+        ++peaks;
+        EXPECT_GT(std::stod(line.substr(line.find("Hz", peak) + 2)), -200.0) << line;
+      }
+    }
+    EXPECT_EQ(withoutData, c.withoutData) << run.out;
+    EXPECT_EQ(peaks + int(withoutData.size()), 12) << run.out;
+  }
+}
+
+// An audio file without a single sample is a bad argument, as an empty file
+// is, in both tools and whether its header tells its length or not (a pipe);
+// one sample is enough.
+TEST_F(SpectrelTools, AFileWithoutSamplesIsRefused) {
+  struct Case {
+    const char* name;
+    std::string wav;
+    bool pipe;
+  };
+  const Case cases[] = {
+      {"a WAV file of 0 samples", Wav(44100, 2, 0, false), false},
+      {"the same through a pipe", Wav(44100, 2, 0, false), true},
+      {"a WAV of unknown length, and none, through a pipe", Wav(44100, 2, 0, true), true},
+      {"an empty file", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(File("none.wav"), c.wav);
+    const std::string input = c.pipe ? "-" : File("none.wav");
+    const std::string piped = c.pipe ? c.wav : "";
+    for (const char* program : {ORRIN_SPECTREL_HOST, ORRIN_SPECTREL_ANALYSE}) {
+      if (c.pipe && program != std::string(ORRIN_SPECTREL_HOST))
+        continue;
+      SCOPED_TRACE(program);
+      const CRun run = Run(program, {"--input", input}, piped);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_TRUE(run.out.empty()) << run.out;
+      EXPECT_NE(run.err.find(c.wav.empty() ? "cannot read " + input : input + " holds no samples"),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    }
+  }
+  WriteFile(File("one.wav"), Wav(44100, 2, 1, false));
+  const CRun one = Host({"--input", File("one.wav")});
+  EXPECT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find(": 1 samples of"), std::string::npos) << one.out;
+  EXPECT_EQ(Run(ORRIN_SPECTREL_ANALYSE, {"--input", File("one.wav")}).status, 0);
 }
 
 TEST_F(SpectrelTools, TheAnalyserToolReportsRatesItCannotUse) {
@@ -945,7 +1041,7 @@ TEST_F(SpectrelLiveEditor, ARunEndsWhileTheEditorWaitsInAMenuOrADialog) {
       kill(host, c.signal);
     const CRun run = Wait(host, 60);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+    EXPECT_EQ(SummaryCurves(run.out), 12) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_NE(ChunkText(chunk).find("<GUI>"), std::string::npos);
     EXPECT_TRUE(WaitFor([&] { return FindShown(DefaultRootWindow(m_display), "spectrel-host") == 0; }));
@@ -1001,7 +1097,7 @@ TEST_F(SpectrelLiveEditor, LosingTheDisplayOrTheWindowEndsTheRunWithItsSummary) 
       XSync(m_display, False);
     const CRun run = Wait(host, 60);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+    EXPECT_EQ(SummaryCurves(run.out), 12) << run.out;
     char why[256];
     std::snprintf(why, sizeof(why), c.why, m_server->Display().c_str());
     EXPECT_EQ(run.err, "spectrel-host: " + std::string(why) + ": the run ends\n");
@@ -1056,7 +1152,7 @@ TEST_F(SpectrelLiveEditor, TheRunEndsWhenTheParentWindowIsDestroyed) {
   XSync(m_display, False);
   const CRun run = Wait(host, 60);
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+  EXPECT_EQ(SummaryCurves(run.out), 12) << run.out;
   char id[32];
   std::snprintf(id, sizeof(id), "0x%lx", parent);
   EXPECT_EQ(run.err, "spectrel-host: the window " + std::string(id) +

@@ -1,0 +1,92 @@
+#pragma once
+// An audio file that the command-line tools read block by block through
+// libsndfile: any format it reads, "-" for standard input. A file is refused
+// when it holds no audio (no channel, no rate) or not a single sample; a pipe's
+// header may not tell its length, so the first frame is read at once and
+// handed out again by the first Read.
+
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace OrrinTools {
+
+class CSoundFile {
+public:
+  CSoundFile() = default;
+  ~CSoundFile() { Close(); }
+  CSoundFile(const CSoundFile&) = delete;
+  CSoundFile& operator=(const CSoundFile&) = delete;
+
+  // Opens the file; false with a one-line message when it cannot be read or
+  // holds nothing to analyse.
+  bool Open(const std::string& path, std::string& error) {
+    Close();
+    m_info = SF_INFO{};
+    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0) : sf_open(path.c_str(), SFM_READ, &m_info);
+    if (!m_file) {
+      error = "cannot read " + path + ": " + sf_strerror(nullptr);
+      return false;
+    }
+    if (m_info.channels < 1 || m_info.samplerate < 1) {
+      error = path + " holds no audio";
+      Close();
+      return false;
+    }
+    m_first.resize(std::size_t(m_info.channels));
+    if (sf_readf_float(m_file, m_first.data(), 1) != 1) {
+      error = path + " holds no samples";
+      Close();
+      return false;
+    }
+    m_firstPending = true;
+    return true;
+  }
+
+  int GetChannels() const { return m_info.channels; }
+  int GetRate() const { return m_info.samplerate; }
+
+  // Reads up to `count` frames (each a sample of every channel, in turn) into
+  // `frames`; returns how many (0 at the end).
+  int Read(std::vector<float>& frames, int count) {
+    const std::size_t channels = std::size_t(m_info.channels);
+    count = std::max(count, 0);
+    frames.resize(std::size_t(count) * channels);
+    int n = 0;
+    if (count > 0 && m_firstPending) {
+      std::copy(m_first.begin(), m_first.end(), frames.begin());
+      m_firstPending = false;
+      n = 1;
+    }
+    if (count > n)
+      n += int(sf_readf_float(m_file, frames.data() + std::size_t(n) * channels, count - n));
+    return n;
+  }
+
+  // Starts again from the first frame; false when the file cannot (a pipe).
+  bool Rewind() {
+    if (!m_info.seekable || sf_seek(m_file, 0, SEEK_SET) < 0)
+      return false;
+    m_firstPending = false;
+    return true;
+  }
+
+private:
+  void Close() {
+    if (m_file)
+      sf_close(m_file);
+    m_file = nullptr;
+  }
+
+  SF_INFO m_info{};
+  SNDFILE* m_file = nullptr;
+  std::vector<float> m_first;
+  bool m_firstPending = false;
+};
+
+} // namespace OrrinTools
