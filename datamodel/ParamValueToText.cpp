@@ -83,7 +83,7 @@ CParamValueToText::CParamValueToText(const char* valueFormat, const char* conten
 CParamValueToText::CParamValueToText(const CParamValueToText& other)
     : IParamValueToText(), m_content(other.m_content), m_valueFormat(other.m_valueFormat),
       m_valueSuffix(other.m_valueSuffix), m_significantDigits(other.m_significantDigits),
-      m_valueFormatSafe(other.m_valueFormatSafe) {}
+      m_resolution(other.m_resolution), m_valueFormatSafe(other.m_valueFormatSafe) {}
 
 void CParamValueToText::SetValueFormat(const char* format) {
   if (m_valueFormat == format)
@@ -142,22 +142,59 @@ bool CParamValueToText::IsSafeValueFormat(const char* format) {
   return true;
 }
 
-void CParamValueToText::FormatValue(float value, Core::CCharString& text) const {
-  if (m_significantDigits >= 1)
-    value = RoundToSignificantDigits(value, m_significantDigits);
-  const char* prefix = nullptr;
-  if (m_valueSuffix && value > 0.0f && std::isfinite(value)) {
-    const int group = static_cast<int>(std::log10(value)) / 3;
-    prefix = UnitPrefix(group);
-    if (prefix)
-      value = static_cast<float>(value * PowerOfTen(-3 * group));
-  }
+void CParamValueToText::SetResolution(float resolution) {
+  if (!(resolution > 0.0f) || !std::isfinite(resolution))
+    resolution = 0.0f;
+  if (m_resolution == resolution)
+    return;
+  m_resolution = resolution;
+  m_changed.Notify();
+}
+
+const char* CParamValueToText::FormatNumber(float value, Core::CCharString& text) const {
   char number[kMaxNumberText + 1];
-  const char* format = m_valueFormatSafe ? m_valueFormat.GetString() : kDefaultValueFormat;
-  const int length = std::snprintf(number, sizeof number, format, static_cast<double>(value));
+  int length = 0;
+  const char* prefix = nullptr;
+  if (m_resolution > 0.0f && std::isfinite(value)) {
+    // The decimal exponent of the last digit: that of the resolution, or of
+    // the value's first digit when that is lower. A float power of ten below
+    // 1 lies a little under it (1e-5f is 9.99999975e-6): such is the power.
+    const auto exponent = [](double x) { return static_cast<int>(std::floor(std::log10(x) + 1e-6)); };
+    int last = exponent(static_cast<double>(m_resolution));
+    if (value != 0.0f)
+      last = std::min(last, exponent(std::fabs(static_cast<double>(value))));
+    const double step = PowerOfTen(last);
+    double rounded = std::round(static_cast<double>(value) / step) * step;
+    int group = 0;
+    if (m_valueSuffix && rounded > 0.0) {
+      group = static_cast<int>(std::log10(rounded)) / 3;
+      prefix = UnitPrefix(group);
+      if (prefix)
+        rounded *= PowerOfTen(-3 * group);
+      else
+        group = 0;
+    }
+    const int decimals = std::clamp(3 * group - last, 0, kMaxPrecision);
+    length = std::snprintf(number, sizeof number, "%.*f", decimals, rounded);
+  } else {
+    if (m_significantDigits >= 1)
+      value = RoundToSignificantDigits(value, m_significantDigits);
+    if (m_valueSuffix && value > 0.0f && std::isfinite(value)) {
+      const int group = static_cast<int>(std::log10(value)) / 3;
+      prefix = UnitPrefix(group);
+      if (prefix)
+        value = static_cast<float>(value * PowerOfTen(-3 * group));
+    }
+    const char* format = m_valueFormatSafe ? m_valueFormat.GetString() : kDefaultValueFormat;
+    length = std::snprintf(number, sizeof number, format, static_cast<double>(value));
+  }
   if (length > 0)
     text.Append(number, std::min(length, kMaxNumberText), false);
-  if (prefix)
+  return prefix;
+}
+
+void CParamValueToText::FormatValue(float value, Core::CCharString& text) const {
+  if (const char* prefix = FormatNumber(value, text))
     text.Append(prefix, false);
 }
 
@@ -167,9 +204,17 @@ bool CParamValueToText::IsPlaceholder(const char* placeholder, int length, const
 
 bool CParamValueToText::AppendPlaceholder(const char* placeholder, int length, float value,
                                           Core::CCharString& text) const {
-  if (!IsPlaceholder(placeholder, length, "{value}"))
+  if (IsPlaceholder(placeholder, length, "{value}")) {
+    FormatValue(value, text);
+  } else if (IsPlaceholder(placeholder, length, "{number}")) {
+    FormatNumber(value, text);
+  } else if (IsPlaceholder(placeholder, length, "{prefix}")) {
+    Core::CCharString unused;
+    if (const char* prefix = FormatNumber(value, unused))
+      text.Append(prefix, false);
+  } else {
     return false;
-  FormatValue(value, text);
+  }
   return true;
 }
 

@@ -20,7 +20,18 @@ public:
 // Formats the value with a printf value format, optionally rounded to a number
 // of significant digits and scaled to a unit prefix ("k", "M", "m", "µ"...),
 // and puts it in place of "{value}" in the content template ("{{" stands for
-// one "{"; any other placeholder stays as it is).
+// one "{"; any other placeholder stays as it is). "{number}" is the same
+// number without its prefix and "{prefix}" the prefix alone (nothing when
+// there is none), for texts that keep a space between the number and the
+// unit: "{number} {prefix}Hz" reads "190 Hz" and "1.02 kHz".
+//
+// A resolution, when set, says how fine the value is known (a measurement's
+// step, such as the spacing of an analysis' frequency bins): the number then
+// ends at the digit of the largest power of ten not above it, rounded there,
+// whatever its size and prefix (a resolution of 86 writes 189 as "190",
+// 1020 as "1.02k" and 15213 as "15.21k"), and never rounds a value away
+// below its own first digit (189 with a resolution of 1378 is "200"). The
+// value format and the significant digits are then not used.
 //
 // The value format comes from skins: it is used only when it holds at most one
 // floating-point conversion (flags, a width up to kMaxWidth, a precision up to
@@ -48,11 +59,15 @@ public:
   // 1 or more rounds the value to that many significant digits; anything else
   // leaves it unrounded.
   void SetSignificantDigits(int digits);
+  // Above 0 and finite: the value's resolution (see above); anything else is
+  // none, stored as 0.
+  void SetResolution(float resolution);
 
   const char* GetValueFormat() const { return m_valueFormat.GetString(); }
   const char* GetContent() const { return m_content.GetString(); }
   bool GetValueSuffix() const { return m_valueSuffix; }
   int GetSignificantDigits() const { return m_significantDigits; }
+  float GetResolution() const { return m_resolution; }
   // Raised when a setting changes.
   Core::IEventProvider& GetEventProvider() { return m_changed; }
   // Raises the change event, for an owner that changed something else the
@@ -61,6 +76,9 @@ public:
 
   // Appends the formatted number, with its prefix, to text.
   void FormatValue(float value, Core::CCharString& text) const;
+  // Appends the formatted number alone and returns its unit prefix (null
+  // when there is none).
+  const char* FormatNumber(float value, Core::CCharString& text) const;
   // Whether format is one that FormatValue uses as it stands.
   static bool IsSafeValueFormat(const char* format);
 
@@ -81,6 +99,7 @@ private:
   bool m_valueSuffix = false;
   Core::CEventProvider m_changed;
   int m_significantDigits = -1;
+  float m_resolution = 0.0f;
   bool m_valueFormatSafe;
 };
 

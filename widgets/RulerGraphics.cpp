@@ -81,11 +81,16 @@ void CGUIRulerGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DReg
   C2DPoint at(0, 0); // where the surface's origin has been moved
   bool first = true;
   const auto label = [&](double position) {
+    // Only values the axis shows are labelled, on the pixels where a grid of
+    // the same axis draws their lines: a label beyond either end (within the
+    // margins, or cut by the ruler's edge) would name a value out of view.
+    const int pixel = PositionPixel(static_cast<float>(position), axis);
+    if (pixel < 0 || static_cast<float>(pixel) > axis)
+      return;
     m_labelParam.SetValue(m_config.PositionToValue(static_cast<float>(position)));
     if (first)
       m_labelText.Update();
     const Graphics::C2DSize extent = m_labelDrawer.GetSize();
-    const int pixel = PositionPixel(static_cast<float>(position), axis);
     C2DPoint place;
     if (vertical) {
       place = C2DPoint(size.width - extent.width - 1, size.height - pixel - m_margin);
@@ -102,8 +107,8 @@ void CGUIRulerGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DReg
 
   surface.SaveState();
   label(origin);
-  // Labels from -step / 2 to 1 + step / 2, walking away from the origin;
-  // both walks start at the view and take at most its positions.
+  // The walks go from -step / 2 to 1 + step / 2, away from the origin; both
+  // start at the view and take at most its positions.
   const double high = 1.0 + step / 2.0;
   const double low = -step / 2.0;
   for (int direction : {1, -1}) {

@@ -1,8 +1,9 @@
 #pragma once
 // Rulers: the values of an axis written as labels, one per visible position,
 // in a row (horizontal) or a column (vertical, flush right), lined up with the
-// grid lines of the same axis and following its zoom and offset. The labels
-// are the axis parameter's values in its own text conversion. GUI thread only.
+// grid lines of the same axis and following its zoom and offset; a value
+// beyond either end of the view has no label. The labels are the axis
+// parameter's values in its own text conversion. GUI thread only.
 
 #include <memory>
 

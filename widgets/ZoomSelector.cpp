@@ -11,15 +11,38 @@ using Graphics::C2DPoint;
 using Graphics::C2DRectangle;
 using Graphics::C2DSize;
 
-void CMouseCoordinatesMouseControl::WritePosition(const GUI::IMouseEvent& event) {
+CMouseCoordinatesMouseControl::CMouseCoordinatesMouseControl(GUI::IMouseTarget* next,
+                                                             const Graphics::IConst2DSize& size,
+                                                             Controls::IParamControl& x, Controls::IParamControl& y)
+    : GUI::CMouseTarget(next), m_size(size), m_x(x), m_y(y) {
+  m_x.GetChangedEventProvider().AddListener(&m_axisCommand);
+  m_y.GetChangedEventProvider().AddListener(&m_axisCommand);
+}
+
+CMouseCoordinatesMouseControl::~CMouseCoordinatesMouseControl() {
+  m_y.GetChangedEventProvider().RemoveListener(&m_axisCommand);
+  m_x.GetChangedEventProvider().RemoveListener(&m_axisCommand);
+}
+
+bool CMouseCoordinatesMouseControl::WritePixel(const C2DPoint& p) {
   const C2DSize size = m_size.GetSize();
-  const C2DPoint p = event.GetPosition();
-  if (p.x >= 0 && p.x < size.width && p.y >= 0 && p.y < size.height) {
-    if (size.width > 1)
-      m_x.SetPosition(static_cast<float>(p.x) / static_cast<float>(size.width - 1));
-    if (size.height > 1)
-      m_y.SetPosition(static_cast<float>(size.height - p.y - 1) / static_cast<float>(size.height - 1));
-  }
+  if (p.x < 0 || p.x >= size.width || p.y < 0 || p.y >= size.height)
+    return false;
+  if (size.width > 1)
+    m_x.SetPosition(static_cast<float>(p.x) / static_cast<float>(size.width - 1));
+  if (size.height > 1)
+    m_y.SetPosition(static_cast<float>(size.height - p.y - 1) / static_cast<float>(size.height - 1));
+  return true;
+}
+
+void CMouseCoordinatesMouseControl::WritePosition(const GUI::IMouseEvent& event) {
+  m_pointer = event.GetPosition();
+  m_over = WritePixel(m_pointer);
+}
+
+void CMouseCoordinatesMouseControl::OnAxisChanged() {
+  if (m_over)
+    m_over = WritePixel(m_pointer);
 }
 
 void CMouseCoordinatesMouseControl::OnMouseEnter(const GUI::IMouseEvent& event) {
@@ -30,6 +53,11 @@ void CMouseCoordinatesMouseControl::OnMouseEnter(const GUI::IMouseEvent& event) 
 void CMouseCoordinatesMouseControl::OnMouseMove(const GUI::IMouseEvent& event) {
   WritePosition(event);
   GUI::CMouseTarget::OnMouseMove(event);
+}
+
+void CMouseCoordinatesMouseControl::OnMouseLeave(const GUI::IEvent& event) {
+  m_over = false;
+  GUI::CMouseTarget::OnMouseLeave(event);
 }
 
 CGUIXYZoomSelectorGraphics::CGUIXYZoomSelectorGraphics() { m_drawer.GetRedrawEventProvider().AddListener(&m_relay); }

@@ -16,15 +16,22 @@ namespace Orrin::DataModel::GUIWidgets {
 
 // Writes the pointer's position over the widget into the x and y controls
 // (x from the left, y from the bottom), then passes the move on; the move
-// that brings the pointer onto the widget (its enter) writes it too.
+// that brings the pointer onto the widget (its enter) writes it too. While
+// the pointer rests over the widget, a change of either control's mapping (a
+// zoom, an unzoom, a click that centres the view) writes the values under it
+// again, so that a read-out never shows the place the pointer had in the
+// view before. The controls must outlive this object.
 class CMouseCoordinatesMouseControl : public GUI::CMouseTarget {
 public:
   CMouseCoordinatesMouseControl(GUI::IMouseTarget* next, const Graphics::IConst2DSize& size,
-                                Controls::IParamControl& x, Controls::IParamControl& y)
-      : GUI::CMouseTarget(next), m_size(size), m_x(x), m_y(y) {}
+                                Controls::IParamControl& x, Controls::IParamControl& y);
+  ~CMouseCoordinatesMouseControl() override;
+  CMouseCoordinatesMouseControl(const CMouseCoordinatesMouseControl&) = delete;
+  CMouseCoordinatesMouseControl& operator=(const CMouseCoordinatesMouseControl&) = delete;
 
   void OnMouseEnter(const GUI::IMouseEvent& event) override;
   void OnMouseMove(const GUI::IMouseEvent& event) override;
+  void OnMouseLeave(const GUI::IEvent& event) override;
 
 protected:
   void WritePosition(const GUI::IMouseEvent& event);
@@ -32,6 +39,18 @@ protected:
   const Graphics::IConst2DSize& m_size;
   Controls::IParamControl& m_x;
   Controls::IParamControl& m_y;
+
+private:
+  // Writes the values under the resting pointer through the new mapping.
+  void OnAxisChanged();
+  // Writes the positions of the pixel p when it lies on the widget; false
+  // when it does not.
+  bool WritePixel(const Graphics::C2DPoint& p);
+
+  // The pointer's last place over the widget, while it is there.
+  Graphics::C2DPoint m_pointer;
+  bool m_over = false;
+  Core::TCommand<CMouseCoordinatesMouseControl> m_axisCommand{this, &CMouseCoordinatesMouseControl::OnAxisChanged};
 };
 
 // The selection outline: a rectangle drawer moved to the selection.

@@ -3,10 +3,12 @@
 // edit boxes of strings and parameters, tooltips of strings and parameters,
 // and the menu buttons that list a parameter's values.
 
+#include <limits>
 #include <string_view>
 
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ui/ParamWidgetElements.h"
+#include "SkinEngine/ui/PropertyPublisher.h"
 #include "SkinEngine/ui/TextAttributes.h"
 #include "SkinEngine/ui/WidgetElementSteps.h"
 #include "graphics/Drawers.h"
@@ -17,6 +19,7 @@
 #include "widgets/StringWidgets.h"
 #include "widgets/SysParamWidgets.h"
 #include "platform/graphics/Gdi.h"
+#include "wrappers/ValueWrappers.h"
 
 namespace Orrin::SkinEngine {
 
@@ -89,6 +92,19 @@ bool BuildParamText(CSkinUIElementsHandler& handler, const IConstNamedAttributes
   // The layout takes the size only when the skin gives a width.
   const bool widthGiven = ReadSkinSize(attributes).HasWidth();
   result = handler.AddLightWidget(attributes, text, false, {size.width, size.height}, false, false, widthGiven) &&
+           result;
+  // "resolution": how fine the value is known (0 for not said), which the
+  // model can give, such as an analysis' bin spacing for a frequency.
+  using Converter = DataModel::Objects::CParamValueToText;
+  using Wrapper = DataModel::TParamWrapper<Converter, float, float>;
+  Converter& converter = text->GetTextViewer().GetConverter();
+  result = CPropertyPublisher(handler, attributes)
+               .PublishProperty("", "resolution", DataModel::Objects::kParamTypeContinuous, 0.0f,
+                                std::numeric_limits<float>::max(), converter.GetResolution(),
+                                [&converter](const DataModel::Objects::CParamInfo& info) {
+                                  return Wrapper::Create(&converter, info, &Converter::GetResolution,
+                                                         &Converter::SetResolution);
+                                }) &&
            result;
   return result;
 }

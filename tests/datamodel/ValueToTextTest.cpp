@@ -31,11 +31,12 @@ struct SValueCase {
   int digits;
   float value;
   const char* expected;
+  float resolution = 0.0f;
 };
 
 void PrintTo(const SValueCase& c, std::ostream* os) {
   *os << '"' << c.format << "\" in \"" << c.content << "\" suffix " << c.suffix << " digits " << c.digits
-      << " of " << c.value;
+      << " resolution " << c.resolution << " of " << c.value;
 }
 
 class ValueToTextCases : public testing::TestWithParam<SValueCase> {};
@@ -45,6 +46,7 @@ TEST_P(ValueToTextCases, FormatsTheValueInsideTheContent) {
   CParamValueToText converter(c.format, c.content);
   converter.SetValueSuffix(c.suffix);
   converter.SetSignificantDigits(c.digits);
+  converter.SetResolution(c.resolution);
   EXPECT_EQ(TextOf(converter, c.value), c.expected);
 }
 
@@ -85,6 +87,38 @@ INSTANTIATE_TEST_SUITE_P(SignificantDigits, ValueToTextCases, testing::Values(
     SValueCase{"%.0f", "{value}", false, 0, 1234.0f, "1234"},
     SValueCase{"%.0f", "{value}", false, 1000000, 1234.0f, "1234"},
     SValueCase{"%.1f", "{value}", true, 2, 12345.0f, "12.0k"}));
+
+// The number and its prefix apart, so that a space can stand between them.
+INSTANTIATE_TEST_SUITE_P(NumberAndPrefix, ValueToTextCases, testing::Values(
+    SValueCase{"%.1f", "{number} {prefix}Hz", true, -1, 12345.0f, "12.3 kHz"},
+    SValueCase{"%.1f", "{number} {prefix}Hz", true, -1, 123.0f, "123.0 Hz"},
+    SValueCase{"%.0f", "{number} {prefix}Hz", false, -1, 1020.0f, "1020 Hz"},
+    SValueCase{"%.1f", "{prefix}{prefix}", true, -1, 2.5e6f, "MM"},
+    SValueCase{"%.1f", "{value} ({number})", true, -1, 2.5e6f, "2.5M (2.5)"}));
+
+// With a resolution the number ends at the digit the resolution supports,
+// whatever its prefix; the value format and significant digits give way.
+// 86.13 Hz and 2.69 Hz: the spacing of 512- and 16384-point transforms at
+// 44.1 kHz; 1378 Hz that of 32 points.
+INSTANTIATE_TEST_SUITE_P(Resolutions, ValueToTextCases, testing::Values(
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, 3, 189.0f, "190 Hz", 86.13f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, 3, 1020.4f, "1.02 kHz", 86.13f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, 3, 15213.0f, "15.21 kHz", 86.13f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, 3, 1000.0f, "1.00 kHz", 86.13f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, -1, 15213.0f, "15.213 kHz", 2.69f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, -1, 189.4f, "189 Hz", 2.69f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, -1, 999.6f, "1.000 kHz", 2.69f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, -1, 189.0f, "200 Hz", 1378.0f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, -1, 4.7f, "5 Hz", 1378.0f},
+    SValueCase{"%.2f", "{number} {prefix}Hz", true, -1, 0.0f, "0 Hz", 86.13f},
+    SValueCase{"%.2f", "{value}Hz", true, -1, 1020.4f, "1.02kHz", 86.13f},
+    SValueCase{"%.2f", "{value}", false, -1, 1020.4f, "1020", 86.13f},
+    SValueCase{"%.2f", "{value}", false, -1, -189.0f, "-190", 86.13f},
+    SValueCase{"%.2f", "{value}", true, -1, 0.0123f, "0.012", 0.001f},
+    SValueCase{"%.2f", "{value}", true, -1, 0.0005f, "0.50m", 1e-5f},
+    SValueCase{"%.2f", "{value}", false, -1, 100.0f, "100", 100.0f},
+    SValueCase{"%.2f", "{value}", false, -1, 3.6e6f, "4000000", 1e6f},
+    SValueCase{"%.2f", "{value}", false, -1, 189.0f, "189.00", 0.0f}));
 
 // A format that is not one floating-point conversion with bounded width and
 // precision is replaced by the default "%.2f".
@@ -135,6 +169,25 @@ TEST(ParamValueToText, SettersRaiseTheChangeEventOnlyOnAChange) {
   converter.SetSignificantDigits(3);
   EXPECT_EQ(changed.GetCount(), 4);
   EXPECT_EQ(TextOf(converter, 0.00012345f), "0.120m s");
+}
+
+TEST(ParamValueToText, AResolutionThatIsNotAPositiveNumberIsNone) {
+  CParamValueToText converter("%.1f", "{value}");
+  CEventCounter changed(converter.GetEventProvider());
+  for (const float none : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                           std::numeric_limits<float>::infinity()}) {
+    converter.SetResolution(none);
+    EXPECT_EQ(converter.GetResolution(), 0.0f) << none;
+  }
+  EXPECT_EQ(changed.GetCount(), 0);
+  converter.SetResolution(10.0f);
+  converter.SetResolution(10.0f);
+  EXPECT_EQ(changed.GetCount(), 1);
+  EXPECT_EQ(TextOf(converter, 1234.5f), "1230");
+  // A copy keeps it; a value that is no number is written as before.
+  const std::unique_ptr<IParamValueToText> copy(converter.Clone());
+  EXPECT_EQ(TextOf(*copy, 1234.5f), "1230");
+  EXPECT_EQ(TextOf(converter, std::numeric_limits<float>::infinity()), "inf");
 }
 
 TEST(ParamValueToText, AFormatMadeSafeAgainIsUsed) {

@@ -64,6 +64,47 @@ TEST_F(DataTextElements, ParamTextShowsTheValueInTheSkinsFormat) {
   EXPECT_EQ(wide->GetSize().width, 80);
 }
 
+// A read-out of a frequency whose resolution the model gives (here the bin
+// spacing of a transform whose size a precision sets, at 44.1 kHz): the text
+// ends at the digit that spacing supports, with a space before the unit.
+TEST_F(DataTextElements, AParamTextWritesTheDigitsOfTheResolutionTheModelGives) {
+  ASSERT_TRUE(Parse(R"m(<PARAM id="frequency" min="10" max="22000" default="1000" unit="Hz"/>
+      <PARAM id="precision" type="integer" min="1" max="10" default="5"/>
+      <FORMULA_PARAM id="spacing" max="2000" formula="44100 / 2 ^ (precision + 4)"/>)m",
+                    R"(<PARAM_TEXT id="readout" param_id="frequency" value_suffix="true" value_format=".2"
+                                   content="{number} {prefix}Hz"/>
+      <PARAM_TEXT id="plain" param_id="frequency" value_format=".2" content="{value} Hz"/>
+      <MODEL><PARAM_LINK from="spacing" to="readout.resolution"/></MODEL>)"))
+      << Messages();
+  auto* text = Widget<CGUIParamTextWidget>(0);
+  auto* plain = Widget<CGUIParamTextWidget>(1);
+  ASSERT_NE(text, nullptr);
+  ASSERT_NE(plain, nullptr);
+  const auto param = [&](const char* id) -> Orrin::DataModel::Objects::ICaptureParam& {
+    Orrin::Runtime::IDynamicObject* object = m_window.GetSkinData().GetSkinModel().GetObjects().Get(id);
+    auto* found =
+        object ? Orrin::Runtime::QueryInterface<Orrin::DataModel::Objects::ICaptureParam>(*object) : nullptr;
+    return found ? *found : m_window.GetSkinData().GetSkinModel().GetMissingParam();
+  };
+  EXPECT_STREQ(text->GetTextViewer().GetValue(), "1.00 kHz");
+  struct SCase {
+    float precision, frequency;
+    const char* text;
+  } cases[] = {
+      {5, 189.0f, "190 Hz"},     {5, 1020.4f, "1.02 kHz"},   {5, 15213.0f, "15.21 kHz"},
+      {10, 189.4f, "189 Hz"},    {10, 15213.0f, "15.213 kHz"}, {1, 189.0f, "200 Hz"},
+      {1, 15213.0f, "15 kHz"},   {9, 47.3f, "47 Hz"},        {8, 47.3f, "50 Hz"},
+  };
+  for (const SCase& c : cases) {
+    param("precision").SetValue(c.precision);
+    param("frequency").SetValue(c.frequency);
+    EXPECT_STREQ(text->GetTextViewer().GetValue(), c.text) << c.precision << " " << c.frequency;
+  }
+  // Without a resolution the text is the format's.
+  EXPECT_STREQ(plain->GetTextViewer().GetValue(), "47.30 Hz");
+  EXPECT_EQ(param("readout.resolution").GetValue(), 44100.0f / 4096.0f);
+}
+
 TEST_F(DataTextElements, ATextControlIsDraggedAndColouredByState) {
   ASSERT_TRUE(Parse(kModel, R"(<PARAM_TEXT_CONTROL param_id="gain" width="70" height="20" text_color="#C0C0C0"
       text_color_hover="#FFFF00" value_format=".0" content="{value} dB" pixel_range="48"/>)"))

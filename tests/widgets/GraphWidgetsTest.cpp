@@ -502,6 +502,45 @@ TEST(Ruler, ZoomShowsTheLabelsOfTheVisibleWindowAndHugeCountsAreBounded) {
   EXPECT_LE(Labels(many.GetRulerGraphics(), 20, 16).size(), 8u * 20u + 2u);
 }
 
+// A level ruler as a graph's side shows it, zoomed to -68 .. -12 dB: the
+// labels of -70 and -10 lie within half a step beyond the ends, and the
+// origin (-120) far below; none of them is drawn, in either orientation,
+// with or without margins, while the ends' own labels stay at full range.
+TEST(Ruler, LabelsBeyondTheEndsOfTheViewAreNotDrawn) {
+  CParamInfo info("", -120, kContinuous, 0, -120, nullptr, nullptr);
+  CGUIRuler ruler(info);
+  ruler.GetConfig().SetPositionsCount(13);
+  CGUIRulerGraphics& graphics = ruler.GetRulerGraphics();
+  Plain(graphics, "%.0f");
+  const auto texts = [&](int width, int height) {
+    std::vector<int> values;
+    for (const std::string& label : Labels(graphics, width, height))
+      values.push_back(std::stoi(label.substr(label.find(' ') + 1)));
+    std::sort(values.begin(), values.end());
+    return values;
+  };
+  struct SCase {
+    int orientation, margin;
+    bool centred;
+  };
+  for (const SCase c : {SCase{0, 0, false}, SCase{0, 20, true}, SCase{1, 0, false}, SCase{1, 10, true}}) {
+    graphics.SetOrientation(c.orientation);
+    graphics.SetMargin(c.margin);
+    graphics.SetCentered(c.centred);
+    const int width = c.orientation == 0 ? 240 : 40;
+    const int height = c.orientation == 0 ? 16 : 240;
+    ruler.GetConfig().SetZoom(1.0f);
+    ruler.GetConfig().SetOffset(0.0f);
+    EXPECT_EQ((std::vector<int>{-120, -110, -100, -90, -80, -70, -60, -50, -40, -30, -20, -10, 0}),
+              texts(width, height))
+        << c.orientation << " " << c.margin;
+    ruler.GetConfig().SetZoom(120.0f / 56.0f);
+    ruler.GetConfig().SetOffset(0.8125f);
+    EXPECT_EQ((std::vector<int>{-60, -50, -40, -30, -20}), texts(width, height))
+        << c.orientation << " " << c.margin;
+  }
+}
+
 // ---- XY curves ----
 
 // Two curves y = x over 0 .. 1 plotted against each other.

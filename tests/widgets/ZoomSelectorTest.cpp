@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "GraphTestSupport.h"
@@ -70,12 +71,19 @@ private:
   GUI::CLightInputManager m_manager{nullptr};
 };
 
+// A pad of 201 x 101 pixels over x and y of 0 to 1, driven as its adapter
+// would drive it.
+struct SUnitPad {
+  SUnitPad() { pad.GetGraphics().SetSize({201, 101}); }
+  std::unique_ptr<CCaptureParam> x = MakeParam(kContinuous, 0, 1);
+  std::unique_ptr<CCaptureParam> y = MakeParam(kContinuous, 0, 1);
+  CGUIParamMouseCoordinates pad{*x, *y};
+  CDriver driver{pad};
+};
+
 TEST(MouseCoordinates, TheValuesUnderThePointerInsideThePadOnly) {
-  const auto x = MakeParam(kContinuous, 0, 1);
-  const auto y = MakeParam(kContinuous, 0, 1);
-  CGUIParamMouseCoordinates pad(*x, *y);
-  pad.GetGraphics().SetSize({201, 101});
-  CDriver driver(pad);
+  SUnitPad unit;
+  const auto& [x, y, pad, driver] = std::tie(unit.x, unit.y, unit.pad, unit.driver);
   driver.Move(50, 25);
   EXPECT_FLOAT_EQ(0.25f, x->GetValue());
   EXPECT_FLOAT_EQ(0.75f, y->GetValue());
@@ -104,6 +112,42 @@ TEST(MouseCoordinates, ReadsThroughTheMappingOfALogarithmicAxis) {
   driver.Move(100, 12);
   EXPECT_NEAR(200.0f, x->GetValue(), 0.1f);
   EXPECT_NEAR(-12.0f, y->GetValue(), 1e-3f);
+}
+
+// The read-out follows the view under a pointer that rests: each change of
+// an axis' mapping (as the skin's links make on a zoom) writes the values
+// under it again, until it leaves the pad.
+TEST(MouseCoordinates, AChangeOfEitherAxisRewritesTheValuesUnderTheRestingPointer) {
+  SUnitPad unit;
+  const auto& [x, y, pad, driver] = std::tie(unit.x, unit.y, unit.pad, unit.driver);
+  driver.Move(50, 25);
+  struct SStep {
+    const char* change;
+    void (*apply)(CGUIParamMouseCoordinates&);
+    float x, y;
+  };
+  const SStep steps[] = {
+      {"x zoom 2", [](CGUIParamMouseCoordinates& p) { p.GetXControl().SetZoom(2.0f); }, 0.125f, 0.75f},
+      {"x offset 1", [](CGUIParamMouseCoordinates& p) { p.GetXControl().SetOffset(1.0f); }, 0.625f, 0.75f},
+      {"y zoom 4", [](CGUIParamMouseCoordinates& p) { p.GetYControl().SetZoom(4.0f); }, 0.625f, 0.1875f},
+      {"y offset 1", [](CGUIParamMouseCoordinates& p) { p.GetYControl().SetOffset(1.0f); }, 0.625f, 0.9375f},
+      {"x zoom 1", [](CGUIParamMouseCoordinates& p) { p.GetXControl().SetZoom(1.0f); }, 0.25f, 0.9375f},
+  };
+  for (const SStep& step : steps) {
+    step.apply(pad);
+    EXPECT_FLOAT_EQ(step.x, x->GetValue()) << step.change;
+    EXPECT_FLOAT_EQ(step.y, y->GetValue()) << step.change;
+  }
+  // Gone from the pad, or beyond it (a drag carried out of it): the values
+  // stay those of the last place on it.
+  for (const auto leave : {+[](CDriver& d) { d.Mouse().OnMouseLeave(CMouse(0, 0)); },
+                           +[](CDriver& d) { d.Move(250, 25); }}) {
+    driver.Move(50, 25);
+    leave(driver);
+    pad.GetXControl().SetZoom(4.0f);
+    EXPECT_FLOAT_EQ(0.25f, x->GetValue());
+    pad.GetXControl().SetZoom(1.0f);
+  }
 }
 
 class ZoomSelectorTest : public testing::Test {
@@ -149,6 +193,51 @@ TEST_F(ZoomSelectorTest, ADraggedRectangleFillsTheView) {
   EXPECT_EQ((CEventLog::Log{"xz capture", "yz capture", "xo capture", "yo capture", "xz release", "yz release",
                             "xo release", "yo release"}),
             m_log);
+}
+
+// With the zoom parameters carried to the pad's own axes, as the skin links
+// them: after a click that centres the view, a drag and a right click, the
+// read-out is the value under the pointer in the new view, with no move.
+TEST_F(ZoomSelectorTest, TheReadOutFollowsTheViewItsGesturesMake) {
+  const auto follow = [this](CCaptureParam& param, void (Orrin::DataModel::Controls::IParamViewerConfig::*set)(float),
+                             Orrin::DataModel::Controls::IParamViewerConfig& config) {
+    return std::make_unique<OrrinTest::CEventCounter>(param.GetValueChangedEventProvider(),
+                                                      [&param, set, &config] { (config.*set)(param.GetValue()); });
+  };
+  using Config = Orrin::DataModel::Controls::IParamViewerConfig;
+  const std::unique_ptr<OrrinTest::CEventCounter> links[] = {
+      follow(*m_xZoom, &Config::SetZoom, m_selector.GetXControl()),
+      follow(*m_xOffset, &Config::SetOffset, m_selector.GetXControl()),
+      follow(*m_yZoom, &Config::SetZoom, m_selector.GetYControl()),
+      follow(*m_yOffset, &Config::SetOffset, m_selector.GetYControl())};
+  // What the view shows at the pointer's pixel.
+  const auto underPointer = [this](int pixel) {
+    return m_selector.GetXControl().PositionToValue(static_cast<float>(pixel) / 399.0f);
+  };
+  // The left half of the width: the pointer rests where the drag ended.
+  m_driver.Move(0, 50);
+  m_driver.Press(0, 50);
+  m_driver.Drag(199, 50);
+  const float before = m_x->GetValue();
+  m_driver.Release(199, 50);
+  ASSERT_FLOAT_EQ(2.0f, m_xZoom->GetValue());
+  EXPECT_NEAR(0.25f, m_x->GetValue(), 1e-3f);
+  EXPECT_FLOAT_EQ(underPointer(199), m_x->GetValue());
+  EXPECT_NE(before, m_x->GetValue());
+  // A click at three quarters of the view brings that place to the middle.
+  m_driver.Move(300, 50);
+  const float clicked = m_x->GetValue();
+  m_driver.Press(300, 50);
+  m_driver.Release(300, 50);
+  ASSERT_FLOAT_EQ(2.0f, m_xZoom->GetValue());
+  EXPECT_FLOAT_EQ(underPointer(300), m_x->GetValue());
+  EXPECT_NEAR(clicked + 101.0f / 399.0f / 2.0f, m_x->GetValue(), 1e-5f);
+  // The right click shows the whole range: the pointer's pixel reads its
+  // share of it.
+  m_driver.Mouse().OnRightButtonDown(CMouse(300, 50));
+  m_driver.Mouse().OnRightButtonUp(CMouse(300, 50));
+  EXPECT_FLOAT_EQ(300.0f / 399.0f, m_x->GetValue());
+  EXPECT_FLOAT_EQ(49.0f / 99.0f, m_y->GetValue());
 }
 
 TEST_F(ZoomSelectorTest, ADragToTheLeftSpansFromThePixelAfterTheEnd) {

@@ -410,7 +410,18 @@ TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
   const OrrinTest::SPicture over = readOut();
   OrrinTest::SaveToLook("default-skin-readout", over);
   EXPECT_GT(CountColor(over, kText, 40), 40);
+  // The frequency ends at the digit the analysis' bins support: they are
+  // 86 Hz apart at the default Precision (512 points; "2.00 kHz"), 2.7 Hz at
+  // the finest (16384 points; "2.000 kHz").
+  EXPECT_FLOAT_EQ(Value("frequency_readout.resolution"), 44100.0f / 512.0f);
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-readout", over, 48, 60), "");
+  instance.inputs.Param(1).SetValue(10.0f);
+  const OrrinTest::SPicture finest = readOut();
+  EXPECT_FLOAT_EQ(Value("frequency_readout.resolution"), 44100.0f / 16384.0f);
+  OrrinTest::SaveToLook("default-skin-readout-finest", finest);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-readout-finest", finest, 48, 60), "");
+  instance.inputs.Param(1).SetValue(5.0f);
+  EXPECT_EQ(readOut().pixels, over.pixels);
 
   // Over the read-out itself the pointer is still over the graph.
   input.MoveTo(handle, P::POINT{850, kGraphTop + 15});
@@ -642,6 +653,80 @@ int ToneStart(const OrrinTest::SPicture& picture) {
 }
 
 } // namespace
+
+// Zooms, clicks that centre the view and the right click that shows the
+// whole range again change what lies under a pointer that does not move: the
+// read-out gives what is there now, as moving onto that place would.
+TEST_F(DefaultSkin, TheReadOutFollowsTheViewUnderAStillPointer) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  const auto readOut = [&] { return std::pair(Value("cursor.frequency"), Value("cursor.level")); };
+  const auto readAt = [&](P::POINT at) {
+    input.MoveTo(handle, P::POINT{(kGraphLeft + kGraphRight) / 2, (kGraphTop + kGraphBottom) / 2});
+    input.MoveTo(handle, at);
+    return readOut();
+  };
+  const auto expectSame = [](std::pair<float, float> still, std::pair<float, float> moved, const char* after) {
+    EXPECT_NEAR(still.first, moved.first, moved.first * 1e-4f) << after;
+    EXPECT_NEAR(still.second, moved.second, 1e-3f) << after;
+  };
+  const P::POINT from{FrequencyX(500.0), LevelY(-10.0)}, to{FrequencyX(2000.0), LevelY(-50.0)};
+  const P::POINT off{kGraphLeft + 200, kGraphTop + 300};
+
+  // The pointer rests where the drag ended: the rectangle now fills the
+  // graph, and what lies under the pointer is no longer its corner (2 kHz,
+  // -50 dB) but about 1.3 kHz and -27 dB.
+  input.Drag(handle, from, to, 6);
+  ASSERT_GT(Value("view.f_zoom"), 1.0f);
+  const std::pair<float, float> dragged = readOut();
+  EXPECT_NEAR(dragged.first, 1300.0f, 30.0f);
+  EXPECT_NEAR(dragged.second, -27.0f, 1.0f);
+  expectSame(dragged, readAt(to), "the drag");
+  // Then on another place of the zoomed view.
+  const std::pair<float, float> zoomed = readAt(off);
+  // A click there centres the view on it.
+  Advance(1000);
+  input.Click(handle, off);
+  const std::pair<float, float> centred = readOut();
+  // Clicked left of the middle, the view moved left: lower frequencies now
+  // lie under the pointer (688 Hz before, about 473 Hz now).
+  EXPECT_LT(centred.first, zoomed.first * 0.8f);
+  expectSame(centred, readAt(off), "the click");
+  // The right click: the whole range.
+  Advance(1000);
+  input.Click(handle, off, P::EInputButton::kRight);
+  ASSERT_EQ(Value("view.f_zoom"), 1.0f);
+  const std::pair<float, float> whole = readOut();
+  EXPECT_NEAR(whole.first, 10.0f * std::pow(2200.0f, 201.0f / 869.0f), 6.0f);
+  expectSame(whole, readAt(off), "the right click");
+}
+
+// A level range that does not end on a label, zoomed to from -11 dB: the
+// label of -10 dB lies beyond the graph's top and is not drawn, not even in
+// part above the graph. The frequency labels end where the graph does.
+TEST_F(DefaultSkin, LabelsBeyondTheZoomedRangeAreNotDrawn) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  input.Drag(handle, P::POINT{FrequencyX(510.0), LevelY(-11.0)}, P::POINT{FrequencyX(1900.0), LevelY(-50.0)}, 6);
+  ASSERT_GT(Value("view.l_zoom"), 1.0f);
+  const OrrinTest::SPicture picture = Picture();
+  OrrinTest::SaveToLook("default-skin-zoomed-off-labels", picture);
+  constexpr std::uint32_t kBackground = 0xFF0F131A;
+  // Above the level labels' highest place, and left and right of the
+  // frequency labels' outermost places (half a label's width from the
+  // graph's ends), only the window's background.
+  const auto plain = [&](int x, int y, int width, int height) {
+    int others = 0;
+    for (const std::uint32_t pixel : Crop(picture, x, y, width, height).pixels)
+      others += pixel != kBackground ? 1 : 0;
+    return others;
+  };
+  EXPECT_EQ(plain(14, kGraphTop - 10, 34, 3), 0) << "above the level labels";
+  EXPECT_EQ(plain(kGraphLeft - 20, kGraphBottom + 12, 4, 17), 0) << "left of the frequency labels";
+  EXPECT_EQ(plain(kGraphRight + 16, kGraphBottom + 12, 4, 17), 0) << "right of the frequency labels";
+}
 
 // The sonogram tab shows the chosen spectrum (the mean's instant one) over
 // the last ten seconds, the newest at the right: what arrives scrolls in
