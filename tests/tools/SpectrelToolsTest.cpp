@@ -632,7 +632,7 @@ TEST_F(SpectrelTools, TheLevelsAndMIDIDefaultsTheManualStatesAreThePlugInsOwn) {
 
 // The topmost point of the factory skin's three spectra of the mean (instant,
 // peak-hold and average) in its picture, as a frequency and a level: the
-// graph spans 10 Hz to 22 kHz over x 64 to 933 and 0 to -120 dB over y 50 to
+// graph spans 10 Hz to 22 kHz over x 64 to 817 and 0 to -120 dB over y 50 to
 // 429 (only its inside is searched: the skin's lamps and tabs are lit in the
 // same colours).
 struct SPoint {
@@ -654,9 +654,9 @@ SPoint TopmostSpectrumPoint(const OrrinTest::SPicture& picture) {
     return false;
   };
   for (int y = 51; y < std::min(429, picture.height); ++y)
-    for (int x = 65; x < std::min(933, picture.width); ++x)
+    for (int x = 65; x < std::min(817, picture.width); ++x)
       if (isCurve(picture.At(x, y)))
-        return SPoint{true, 10.0 * std::pow(2200.0, (x - 64) / 869.0), -120.0 * (y - 50) / 379.0};
+        return SPoint{true, 10.0 * std::pow(2200.0, (x - 64) / 753.0), -120.0 * (y - 50) / 379.0};
   return SPoint();
 }
 
@@ -867,10 +867,10 @@ protected:
     return host;
   }
 
-  // Opens the factory skin's Precision list (a drop-down menu below the
-  // spectra, at 772, 491 of the 960 x 560 editor); its menu window.
+  // Opens the factory skin's Precision list (a drop-down menu in the panel
+  // beside the spectra, at 898, 103 of the 960 x 560 editor); its menu window.
   Window OpenPrecisionList(Window editor) {
-    Click(editor, 772, 491);
+    Click(editor, 898, 103);
     Window menu = 0;
     EXPECT_TRUE(WaitFor([&] { return (menu = FindPluginWindow()) != 0; }));
     return menu;
@@ -967,8 +967,11 @@ TEST_F(SpectrelLiveEditor, APrecisionChosenInTheEditorIsThatOfTheSummaryAndTheCs
   ASSERT_GT(host, 0);
   ASSERT_NE(editor, 0u) << Wait(host, 1).err;
   ASSERT_NE(OpenPrecisionList(editor), 0u);
-  // The items are 1 to 10: the eighth.
-  Keys({XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Down, XK_Return});
+  // The items are 1 to 10: the eighth, two above the last. Up reaches the
+  // last from none as from the first, on which the pointer rests when the
+  // list opens over the button (at the right edge of a narrow screen it opens
+  // to the button's left).
+  Keys({XK_Up, XK_Up, XK_Up, XK_Return});
   EXPECT_TRUE(WaitFor([&] { return FindPluginWindow() == 0; }));
   // Time for the spectra of the new size (4096 samples each).
   std::this_thread::sleep_for(std::chrono::seconds(2));

@@ -14,7 +14,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "SkinEngine/ui/GUISkinWindow.h"
@@ -24,6 +29,9 @@
 #include "dsp/AudioStream.h"
 #include "dsp/ParamsValues.h"
 #include "dsp/analyser/SpectrelMulti.h"
+#include "graphics/SurfaceText.h"
+#include "gui/LightWidgetAdapter.h"
+#include "gui/LightWidgets.h"
 #include "gui/WidgetTestSupport.h"
 #include "math/Function.h"
 #include "pictures/Pictures.h"
@@ -34,6 +42,7 @@
 #include "plugin/PluginInternals.h"
 #include "plugin/PluginTestSupport.h"
 #include "plugin/gui/PluginModelObjects.h"
+#include "widgets/ParamTextWidgets.h"
 
 using namespace Orrin;
 using namespace Orrin::SkinEngine;
@@ -119,18 +128,26 @@ private:
 
 std::string DefaultSkinPath() { return std::string(ORRIN_DATA_FOLDER) + "/Skins/default.xml"; }
 
-// Where things are at 960 x 560. The graph's frame: pixels 64 to 933 across
+// Where things are at 960 x 560. The graph's frame: pixels 64 to 817 across
 // and 50 to 429 down; at the whole range a frequency lies at its logarithm's
 // share of 10 Hz to 22 kHz, a level at its share of 0 to -120 dB.
-constexpr int kGraphLeft = 64, kGraphRight = 933, kGraphTop = 50, kGraphBottom = 429;
+constexpr int kGraphLeft = 64, kGraphRight = 817, kGraphTop = 50, kGraphBottom = 429;
 int FrequencyX(double hertz) {
   return int(std::lround(kGraphLeft + std::log10(hertz / 10.0) / std::log10(2200.0) * (kGraphRight - kGraphLeft)));
 }
 int LevelY(double decibels) { return int(std::lround(kGraphTop - decibels / 120.0 * (kGraphBottom - kGraphTop))); }
-// The tool bar's buttons, at their centres.
+// The tool bar's buttons, and those at the top of the panel beside the
+// views, at their centres.
 constexpr P::POINT kSpectrumTab{106, 25}, kSonogramTab{192, 25}, kSonogramSource{330, 25};
-constexpr P::POINT kRange120{645, 25}, kRange90{680, 25}, kRange60{715, 25};
-constexpr P::POINT kFullRange{806, 25}, kFreeze{892, 25};
+constexpr P::POINT kRange120{722, 25}, kRange90{758, 25}, kRange60{794, 25};
+constexpr P::POINT kFullRange{898, 25}, kFreeze{898, 51};
+// The panel's menus and buttons, and the knobs and lamps under the views.
+constexpr P::POINT kPrecision{898, 103}, kBypass{859, 178}, kResetPeak{859, 202}, kResetAverage{859, 226};
+constexpr P::POINT kLeftInstantLamp{831, 487}, kMeanPeakLamp{877, 519};
+// The knobs are 93 pixels apart from the first one's centre at (59, 503):
+// Speed, Attack, Release, Peak Reset, Abs Thresh, Rel Thresh, Slope, Offset
+// ("dsp.input2" to "dsp.input9").
+constexpr P::POINT Knob(int k) { return P::POINT{59 + 93 * k, 503}; }
 
 // Whether two colours are within the tolerance of each other in every
 // channel (alpha left out).
@@ -290,13 +307,14 @@ namespace {
 
 TEST_F(DefaultSkin, TheGraphTakesTheSizeTheHostGives) {
   ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
-  // The frame's right line lies 14 + 12 pixels inside the window's right
-  // edge, at every size; the level labels keep their column.
-  for (const Graphics::C2DSize size : {Graphics::C2DSize(700, 400), Graphics::C2DSize(960, 560)}) {
+  // The frame's right line lies 142 pixels inside the window's right edge
+  // (the margin, the panel and the room for the labels' unit), at every size;
+  // the level labels keep their column.
+  for (const Graphics::C2DSize size : {Graphics::C2DSize(720, 420), Graphics::C2DSize(960, 560)}) {
     window.SetSize(size);
     const OrrinTest::SPicture picture = Picture();
     ASSERT_EQ(picture.width, size.width);
-    const int frame = size.width - 27;
+    const int frame = size.width - 143;
     EXPECT_EQ(CountColor(OrrinTest::SPicture(1, 1, picture.At(frame, size.height / 2)), 0x3A4557, 12), 1)
         << size.width << ": " << std::hex << picture.At(frame, size.height / 2);
     EXPECT_EQ(CountColor(OrrinTest::SPicture(1, 1, picture.At(frame + 2, size.height / 2)), 0x0F131A, 0), 1)
@@ -318,20 +336,16 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
   EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
   P::CScriptedInput input;
   const P::HWND handle = window.GetHandle();
-  // The knobs are 64 pixels apart from the first one's centre at (45, 501):
-  // Speed, Attack, Release, Peak Reset, Abs Thresh, Rel Thresh, Slope, Offset
-  // ("dsp.input2" to "dsp.input9").
-  const auto knob = [](int k) { return P::POINT{45 + 64 * k, 501}; };
   DataModel::Objects::ICaptureParam& slope = instance.inputs.Param(8);
   ASSERT_STREQ(slope.GetInfo().GetName(), "Slope");
   EXPECT_EQ(slope.GetValue(), 0.0f);
   // Slope runs from -10 to 10 dB/oct over sixty pixels: fifteen up is +5.
   Advance(1000);
-  input.Drag(handle, knob(6), P::POINT{knob(6).x, knob(6).y - 15}, 3);
+  input.Drag(handle, Knob(6), P::POINT{Knob(6).x, Knob(6).y - 15}, 3);
   EXPECT_EQ(slope.GetValue(), 5.0f);
   // Speed, 0 to 200 %, from 100: thirty down is 0.
   Advance(1000);
-  input.Drag(handle, knob(0), P::POINT{knob(0).x, knob(0).y + 30}, 3);
+  input.Drag(handle, Knob(0), P::POINT{Knob(0).x, Knob(0).y + 30}, 3);
   EXPECT_EQ(instance.inputs.Param(2).GetValue(), 0.0f);
   EXPECT_STREQ(instance.inputs.Param(2).GetInfo().GetName(), "Speed");
 
@@ -339,7 +353,7 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
   ASSERT_NE(Param("show.curve0"), nullptr);
   EXPECT_EQ(Param("show.curve0")->GetValue(), 0.0f);
   Advance(1000);
-  input.Click(handle, P::POINT{599, 487});
+  input.Click(handle, kLeftInstantLamp);
   EXPECT_EQ(Param("show.curve0")->GetValue(), 1.0f);
   EXPECT_EQ(Param("curve0.visible")->GetValue(), 1.0f);
 
@@ -347,17 +361,17 @@ TEST_F(DefaultSkin, ItsControlsChangeTheAnalysersParameters) {
   EXPECT_STREQ(instance.inputs.Param(1).GetInfo().GetName(), "Precision");
   menus.ChooseMenuPosition({6});
   Advance(1000);
-  input.Click(handle, P::POINT{774, 492});
+  input.Click(handle, kPrecision);
   ASSERT_FALSE(menus.Menus().empty());
   EXPECT_EQ(menus.Menus().back().items.size(), 10u);
   EXPECT_EQ(instance.inputs.Param(1).GetValue(), 7.0f);
 
   // Bypass, and Reset Peak held down.
   Advance(1000);
-  input.Click(handle, P::POINT{843, 482});
+  input.Click(handle, kBypass);
   EXPECT_EQ(instance.inputs.Param(0).GetValue(), 1.0f);
   Advance(1000);
-  input.MoveTo(handle, P::POINT{843, 504});
+  input.MoveTo(handle, kResetPeak);
   input.Press();
   EXPECT_EQ(instance.inputs.Param(10).GetValue(), 1.0f);
   input.Release();
@@ -393,7 +407,7 @@ TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
   ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
   EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
   // The read-out's row lies in the graph's top-right corner.
-  constexpr int kX = 770, kY = kGraphTop + 2, kW = 160, kH = 26;
+  constexpr int kX = 654, kY = kGraphTop + 2, kW = 160, kH = 26;
   constexpr std::uint32_t kText = 0xD5DBE4;
   const auto readOut = [&] { return Crop(Picture(), kX, kY, kW, kH); };
   const OrrinTest::SPicture away = readOut();
@@ -424,19 +438,19 @@ TEST_F(DefaultSkin, TheReadOutShowsOnlyWhileThePointerIsOverTheGraph) {
   EXPECT_EQ(readOut().pixels, over.pixels);
 
   // Over the read-out itself the pointer is still over the graph.
-  input.MoveTo(handle, P::POINT{850, kGraphTop + 15});
+  input.MoveTo(handle, P::POINT{734, kGraphTop + 15});
   EXPECT_GT(CountColor(readOut(), kText, 40), 40);
 
   // Off the graph, onto the frequency labels and then the knobs: gone, the
   // graph as it was before.
-  for (const P::POINT off : {P::POINT{400, 451}, P::POINT{45, 501}}) {
+  for (const P::POINT off : {P::POINT{400, 451}, Knob(0)}) {
     input.MoveTo(handle, off);
     const OrrinTest::SPicture gone = readOut();
     EXPECT_EQ(CountColor(gone, kText, 40), 0) << off.x << ", " << off.y;
     EXPECT_EQ(gone.pixels, away.pixels) << off.x << ", " << off.y;
   }
   // Out of the window straight from the graph: gone too.
-  input.MoveTo(handle, P::POINT{850, kGraphTop + 15});
+  input.MoveTo(handle, P::POINT{734, kGraphTop + 15});
   ASSERT_GT(CountColor(readOut(), kText, 40), 40);
   input.MoveTo(handle, P::POINT{kWidth + 200, kGraphTop + 15});
   EXPECT_EQ(readOut().pixels, away.pixels);
@@ -541,8 +555,8 @@ TEST_F(DefaultSkin, AZoomDragChangesTheRangesAndTheLabels) {
   // From 500 Hz and -10 dB to 2 kHz and -50 dB.
   const P::POINT from{FrequencyX(500.0), LevelY(-10.0)}, to{FrequencyX(2000.0), LevelY(-50.0)};
   input.Drag(handle, from, to, 6);
-  EXPECT_NEAR(Value("view.f_zoom"), 870.0f / float(to.x - from.x + 1), 0.01f);
-  EXPECT_NEAR(Value("view.l_zoom"), 380.0f / float(to.y - from.y + 1), 0.01f);
+  EXPECT_NEAR(Value("view.f_zoom"), float(kGraphRight - kGraphLeft + 1) / float(to.x - from.x + 1), 0.01f);
+  EXPECT_NEAR(Value("view.l_zoom"), float(kGraphBottom - kGraphTop + 1) / float(to.y - from.y + 1), 0.01f);
   EXPECT_EQ(Value("view.is_level120"), 0.0f);
   Stream(0.1);
   const OrrinTest::SPicture zoomed = Picture();
@@ -602,10 +616,10 @@ TEST_F(DefaultSkin, AZoomDragChangesTheRangesAndTheLabels) {
 namespace {
 
 // The sonogram's map and its colour scale at 960 x 560: the map from 64 to
-// 883 across (the frame's lines on its edges), the scale's strip from 900 to
-// 911; both from 50 down to 429, where the level labels beside the scale
+// 775 across (the frame's lines on its edges), the scale's strip from 792 to
+// 803; both from 50 down to 429, where the level labels beside the scale
 // run from the top of the level range shown to its bottom.
-constexpr int kMapLeft = 64, kMapRight = 883, kScaleX = 905;
+constexpr int kMapLeft = 64, kMapRight = 775, kScaleX = 797;
 
 // A spectrum of four bands of even width on the sonogram's logarithmic
 // frequency axis (10 Hz to 22 kHz), each at its own level, lowest band first.
@@ -690,7 +704,7 @@ TEST_F(DefaultSkin, TheReadOutFollowsTheViewUnderAStillPointer) {
   input.Click(handle, off);
   const std::pair<float, float> centred = readOut();
   // Clicked left of the middle, the view moved left: lower frequencies now
-  // lie under the pointer (688 Hz before, about 473 Hz now).
+  // lie under the pointer (725 Hz before, about 524 Hz now).
   EXPECT_LT(centred.first, zoomed.first * 0.8f);
   expectSame(centred, readAt(off), "the click");
   // The right click: the whole range.
@@ -698,7 +712,7 @@ TEST_F(DefaultSkin, TheReadOutFollowsTheViewUnderAStillPointer) {
   input.Click(handle, off, P::EInputButton::kRight);
   ASSERT_EQ(Value("view.f_zoom"), 1.0f);
   const std::pair<float, float> whole = readOut();
-  EXPECT_NEAR(whole.first, 10.0f * std::pow(2200.0f, 201.0f / 869.0f), 6.0f);
+  EXPECT_NEAR(whole.first, 10.0f * std::pow(2200.0f, 201.0f / float(kGraphRight - kGraphLeft)), 6.0f);
   expectSame(whole, readAt(off), "the right click");
 }
 
@@ -707,6 +721,7 @@ TEST_F(DefaultSkin, TheReadOutFollowsTheViewUnderAStillPointer) {
 // part above the graph. The frequency labels end where the graph does.
 TEST_F(DefaultSkin, LabelsBeyondTheZoomedRangeAreNotDrawn) {
   ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  const OrrinTest::SPicture whole = Picture();
   P::CScriptedInput input;
   const P::HWND handle = window.GetHandle();
   input.Drag(handle, P::POINT{FrequencyX(510.0), LevelY(-11.0)}, P::POINT{FrequencyX(1900.0), LevelY(-50.0)}, 6);
@@ -714,9 +729,9 @@ TEST_F(DefaultSkin, LabelsBeyondTheZoomedRangeAreNotDrawn) {
   const OrrinTest::SPicture picture = Picture();
   OrrinTest::SaveToLook("default-skin-zoomed-off-labels", picture);
   constexpr std::uint32_t kBackground = 0xFF0F131A;
-  // Above the level labels' highest place, and left and right of the
-  // frequency labels' outermost places (half a label's width from the
-  // graph's ends), only the window's background.
+  // Above the level labels' highest place, and left of the frequency labels'
+  // outermost place (half a label's width from the graph's end), only the
+  // window's background.
   const auto plain = [&](int x, int y, int width, int height) {
     int others = 0;
     for (const std::uint32_t pixel : Crop(picture, x, y, width, height).pixels)
@@ -725,7 +740,10 @@ TEST_F(DefaultSkin, LabelsBeyondTheZoomedRangeAreNotDrawn) {
   };
   EXPECT_EQ(plain(14, kGraphTop - 10, 34, 3), 0) << "above the level labels";
   EXPECT_EQ(plain(kGraphLeft - 20, kGraphBottom + 12, 4, 17), 0) << "left of the frequency labels";
-  EXPECT_EQ(plain(kGraphRight + 16, kGraphBottom + 12, 4, 17), 0) << "right of the frequency labels";
+  // Right of them lies only the labels' unit, as over the whole range.
+  EXPECT_EQ(Crop(picture, kGraphRight + 4, kGraphBottom + 12, 16, 17).pixels,
+            Crop(whole, kGraphRight + 4, kGraphBottom + 12, 16, 17).pixels)
+      << "right of the frequency labels";
 }
 
 // The sonogram tab shows the chosen spectrum (the mean's instant one) over
@@ -814,13 +832,13 @@ TEST_F(DefaultSkin, TheControlsHaveTooltips) {
     P::POINT at;
     const char* text;
   } cases[] = {
-      {{45, 501}, "Speed: 100 %"},
-      {{45 + 64 * 6, 501}, "Slope: 0 dB/oct"},
-      {{599, 487}, "Left Instant Spectrum: Hidden"},
-      {{645, 519}, "Mean Peak Spectrum: Shown"},
-      {{774, 492}, "Precision: 5 "},
-      {{843, 482}, "Bypass: Off "},
-      {{843, 526}, "Reset Average: the averaged spectra start again"},
+      {Knob(0), "Speed: 100 %"},
+      {Knob(6), "Slope: 0 dB/oct"},
+      {kLeftInstantLamp, "Left Instant Spectrum: Hidden"},
+      {kMeanPeakLamp, "Mean Peak Spectrum: Shown"},
+      {kPrecision, "Precision: 5 "},
+      {kBypass, "Bypass: Off "},
+      {kResetAverage, "Reset Average: the averaged spectra start again"},
       {kFreeze, "Freeze: Off (holds every spectrum and the sonogram)"},
       {kSonogramTab, "Sonogram: one spectrum over the last ten seconds, its level as colour"},
       {kRange60, "Level range: 0 to -60 dB"},
@@ -945,4 +963,135 @@ TEST_F(DefaultSkin, TheSonogramStartsAnewWhenItsSourceChanges) {
   ASSERT_EQ(Value("view.freeze"), 1.0f);
   const OrrinTest::SPicture frozen = choose(8, 0.5, "default-skin-sonogram-new-source-frozen");
   EXPECT_EQ(emptyBefore(frozen, 0.0), 0);
+}
+
+namespace {
+
+// The smallest size the factory skin states for itself: its SKIN element's
+// "min_width" and "min_height" (0 for one that is not there).
+Graphics::C2DSize StatedSmallestSize() {
+  std::ifstream file(DefaultSkinPath());
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  std::smatch skin;
+  if (!std::regex_search(text, skin, std::regex("<SKIN\\s[^>]*>")))
+    return {};
+  const std::string element = skin.str();
+  const auto number = [&](const std::string& name) {
+    std::smatch value;
+    return std::regex_search(element, value, std::regex("\\s" + name + "=\"([0-9]+)\"")) ? std::stoi(value[1]) : 0;
+  };
+  return {number("min_width"), number("min_height")};
+}
+
+// A widget that is shown: what it is (its class, and its text for a text)
+// and where it lies in the skin window.
+struct SShownWidget {
+  std::string what;
+  Core::C2DRectangle place;
+  // How wide its text is drawn on one line (0 for no text).
+  int textWidth = 0;
+};
+
+std::string Describe(const SShownWidget& widget) {
+  const Core::C2DRectangle& r = widget.place;
+  return widget.what + " at " + std::to_string(r.x) + ", " + std::to_string(r.y) + " (" + std::to_string(r.width) +
+         " x " + std::to_string(r.height) + ")";
+}
+
+// The shown widgets under the parent, each after its parent.
+void CollectShown(GUI::ILightWidget& parent, std::vector<SShownWidget>& shown) {
+  const std::unique_ptr<Containers::I2WaysIterator<GUI::ILightWidget>> children(parent.GetChildren());
+  for (children->MoveFirst(); !children->IsEnd(); children->MoveNext()) {
+    GUI::ILightWidget* child = children->GetCurrent();
+    if (!child || !child->IsVisible())
+      continue;
+    const Graphics::C2DSize size = child->GetSize();
+    SShownWidget widget{typeid(*child).name(), Core::C2DRectangle(child->GetPositionInWindow(), {size.width, size.height})};
+    const auto measure = [&](const char* text, const Graphics::CTextDrawer& drawer) {
+      Graphics::CTextFormat format = drawer.GetTextFormat();
+      format.flags = std::uint8_t(format.flags & ~Graphics::CTextFormat::kWordWrap);
+      widget.what += std::string(" \"") + text + "\"";
+      widget.textWidth = Graphics::MeasureText(text, format, 0, &drawer.GetFont()).width;
+    };
+    if (auto* text = dynamic_cast<GUI::LightWidgets::CTextLightWidget*>(child))
+      measure(text->text.GetValue(), text->drawer);
+    else if (auto* value = dynamic_cast<DataModel::GUIWidgets::CGUIParamTextWidget*>(child))
+      measure(value->GetTextViewer().GetValue(), value->GetTextDrawer());
+    shown.push_back(widget);
+    CollectShown(*child, shown);
+  }
+}
+
+bool Within(const Core::C2DRectangle& inner, const Core::C2DRectangle& outer) {
+  return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+         inner.y + inner.height <= outer.y + outer.height;
+}
+
+} // namespace
+
+// The skin at the smallest size it states for itself: the graph smaller, the
+// knobs closer together, nothing left out.
+TEST_F(DefaultSkin, ItsPictureAtItsSmallestSize) {
+  instance.Feed(0.6);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  const Graphics::C2DSize smallest = StatedSmallestSize();
+  ASSERT_GT(smallest.width, 0);
+  ASSERT_GT(smallest.height, 0);
+  window.SetSize(smallest);
+  const OrrinTest::SPicture picture = Picture();
+  ASSERT_EQ(picture.width, smallest.width);
+  ASSERT_EQ(picture.height, smallest.height);
+  OrrinTest::SaveToLook("default-skin-smallest", picture);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin-smallest", picture, 48, 2000), "");
+}
+
+// The factory skin states the smallest size it is made for, at most 720 x
+// 420. There, at its default size and larger, in both views, frozen and with
+// the read-out shown, every widget lies whole inside the window, no text is
+// wider than its widget, and no two widgets overlap unless one lies within the
+// other (a button's label, the layers of a graph, the read-out on it).
+TEST_F(DefaultSkin, FromItsSmallestSizeUpNothingOverlapsAndNothingIsCutOff) {
+  const Graphics::C2DSize smallest = StatedSmallestSize();
+  EXPECT_GT(smallest.width, 0);
+  EXPECT_GT(smallest.height, 0);
+  EXPECT_LE(smallest.width, 720);
+  EXPECT_LE(smallest.height, 420);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  Param("view.freeze")->SetValue(1.0f);
+  P::HWND adapter = P::GetWindow(window.GetHandle(), P::GW_CHILD);
+  auto* host = dynamic_cast<GUI::CLightWidgetAdapter*>(GUI::CWidgetAdapter::GetWidgetFromHandle(adapter));
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(host->GetLightWidget(), nullptr);
+  P::CScriptedInput input;
+  for (const Graphics::C2DSize size : {smallest, Graphics::C2DSize(800, 480), Graphics::C2DSize(kWidth, kHeight),
+                                       Graphics::C2DSize(1920, 1080)})
+    for (const float view : {0.0f, 1.0f}) {
+      SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height) + (view ? ", sonogram" : ""));
+      P::SetWindowPos(m_top, nullptr, 0, 0, size.width, size.height, P::SWP_NOMOVE | P::SWP_NOZORDER);
+      window.SetSize(size);
+      Param("view.mode")->SetValue(view);
+      P::PumpUntilIdle();
+      // The pointer over the middle of the graph: its read-out shows.
+      input.MoveTo(window.GetHandle(), P::POINT{size.width / 2, size.height / 2 + 10});
+      input.MoveTo(window.GetHandle(), P::POINT{size.width / 2, size.height / 2});
+      P::PumpUntilIdle();
+      EXPECT_EQ(Value(view ? "sono_pad.mouse_over" : "zoom_pad.mouse_over"), 1.0f);
+
+      std::vector<SShownWidget> shown;
+      CollectShown(*host->GetLightWidget(), shown);
+      ASSERT_GT(shown.size(), 50u);
+      const Core::C2DRectangle inside(0, 0, size.width, size.height);
+      for (const SShownWidget& widget : shown) {
+        EXPECT_TRUE(widget.place.width > 0 && widget.place.height > 0 && Within(widget.place, inside))
+            << Describe(widget);
+        EXPECT_LE(widget.textWidth, widget.place.width) << Describe(widget);
+      }
+      for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+          const Core::C2DRectangle common = shown[i].place.Intersect(shown[j].place);
+          if (common.width > 0 && common.height > 0)
+            EXPECT_TRUE(Within(shown[i].place, shown[j].place) || Within(shown[j].place, shown[i].place))
+                << Describe(shown[i]) << " and " << Describe(shown[j]);
+        }
+    }
 }
