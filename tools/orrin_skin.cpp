@@ -14,7 +14,11 @@
 //                                      opens the skin in a window of that size
 //                                      (no display needed) and writes what it
 //                                      shows as a PNG file; a skin that names
-//                                      plug-in objects shows their placeholders
+//                                      plug-in objects shows their placeholders.
+//                                      A size below the smallest one the skin
+//                                      states for itself (its SKIN element's
+//                                      "min_width" and "min_height") is drawn
+//                                      too, with a warning
 //
 // check reads a file whose first element is MODEL (or with --root MODEL)
 // through the model factory, so that its objects, links and collections are
@@ -127,6 +131,15 @@ private:
   int m_counts[3] = {0, 0, 0};
 };
 
+// Calls visit(name, value) for each of the attributes, in their order.
+template <class Visit>
+void ForEachAttribute(const Orrin::Containers::IConstNamedAttributes& attributes, Visit visit) {
+  const auto names = attributes.GetNames();
+  const auto values = attributes.GetValues();
+  for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
+    visit(names->GetCurrent(), values->GetCurrent());
+}
+
 // Prints the elements it receives as indented XML.
 class CXmlPrinter : public Orrin::SkinEngine::IParserElementHandler {
 public:
@@ -138,10 +151,7 @@ public:
     std::fputc('<', m_stream);
     WriteName(name);
     std::vector<std::pair<std::string, std::string>> sorted;
-    const auto names = attributes.GetNames();
-    const auto values = attributes.GetValues();
-    for (names->First(), values->First(); !names->IsEnd() && !values->IsEnd(); names->Next(), values->Next())
-      sorted.emplace_back(names->GetCurrent(), values->GetCurrent());
+    ForEachAttribute(attributes, [&](const char* name, const char* value) { sorted.emplace_back(name, value); });
     std::sort(sorted.begin(), sorted.end());
     for (const auto& [attribute, value] : sorted) {
       std::fputc(' ', m_stream);
@@ -457,6 +467,45 @@ private:
   float* m_outPointers[2] = {m_out[0].data(), m_out[1].data()};
 };
 
+// Keeps the attributes of the first element it receives (the root).
+class CRootAttributes : public Orrin::SkinEngine::IParserElementHandler {
+public:
+  bool OnElement(const char*, INamedAttributes& attributes) override {
+    if (m_seen)
+      return true;
+    m_seen = true;
+    ForEachAttribute(attributes, [&](const char* name, const char* value) { m_attributes.SetValue(name, value); });
+    return true;
+  }
+  bool OnElementEnd(const char*) override { return true; }
+
+  const Orrin::Containers::CNamedAttributes& Get() const { return m_attributes; }
+
+private:
+  bool m_seen = false;
+  Orrin::Containers::CNamedAttributes m_attributes;
+};
+
+// The smallest size the skin states for itself, each way: its SKIN element's
+// "min_width" and "min_height" read with the variables (0 for one that is
+// absent or no number of 1 or more). The engine lays a skin out at any size;
+// below this one its parts may overlap or be cut off.
+std::pair<long, long> ReadStatedMinimumSize(const char* file, const INamedAttributes& variables) {
+  CSkinParser reader(nullptr);
+  CRootAttributes root;
+  reader.SetDefaultElementHandler(&root);
+  reader.SetRootElement("SKIN");
+  ForEachAttribute(variables, [&](const char* name, const char* value) { reader.SetVariable(name, value); });
+  reader.Parse(file);
+  const auto read = [&](const char* name) {
+    const char* text = root.Get().GetValue(name);
+    char* end = nullptr;
+    const long value = text ? std::strtol(text, &end, 10) : 0;
+    return end != text && value >= 1 ? std::min<long>(value, kMaxRenderSize) : 0;
+  };
+  return {read("min_width"), read("min_height")};
+}
+
 // How render lets a plug-in skin refresh before its picture is taken: the
 // window system's timers run on a clock of ours, which moves a refresh
 // period for each period of the signal streamed; eleven seconds, so that
@@ -522,6 +571,16 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
         std::fputs("'\n", stderr);
       }
       P::DestroyWindow(window.GetHandle());
+      const auto [minWidth, minHeight] = ReadStatedMinimumSize(arguments.file, window.GetVariables());
+      if (arguments.width < minWidth || arguments.height < minHeight) {
+        const std::string smallest = minWidth && minHeight ? std::to_string(minWidth) + "x" + std::to_string(minHeight)
+                                     : minWidth            ? std::to_string(minWidth) + " wide"
+                                                           : std::to_string(minHeight) + " high";
+        WriteText(stdout, arguments.file);
+        std::printf(": warning: %dx%d is below the skin's smallest size, %s (the SKIN element's min_width and "
+                    "min_height): parts of it may overlap or be cut off\n",
+                    arguments.width, arguments.height, smallest.c_str());
+      }
     }
   }
   P::DestroyWindow(host);

@@ -258,6 +258,41 @@ TEST(SkinTool, PluginRendersTheInstancesSpectra) {
   EXPECT_EQ(1, plain.exitCode);
 }
 
+// A skin states the smallest size it is made for with its SKIN element's
+// min_width and min_height: render draws any size, and says so below that one.
+TEST(SkinTool, RenderBelowTheSmallestSizeTheSkinStatesWarns) {
+  OrrinTest::CTempDir folder;
+  const std::string stated = folder.File("stated.xml"), wide = folder.File("wide.xml");
+  std::ofstream(stated) << R"(<SKIN min_width="$W$" min_height="60" background_color="#202838"/>)";
+  std::ofstream(wide) << R"(<SKIN min_width="100" min_height="none" background_color="#202838"/>)";
+  const std::string below = ": warning: ", after = " (the SKIN element's min_width and min_height): parts of it "
+                                                   "may overlap or be cut off\n";
+  const struct {
+    std::vector<std::string> arguments;
+    std::string warning;
+  } cases[] = {
+      {{"--plugin", "--size", "640x400", kFactorySkin}, "640x400 is below the skin's smallest size, 720x420"},
+      {{"--plugin", "--size", "720x420", kFactorySkin}, ""},
+      {{"--define", "W=100", "--size", "99x80", stated}, "99x80 is below the skin's smallest size, 100x60"},
+      {{"--define", "W=100", "--size", "100x60", stated}, ""},
+      {{"--size", "99x10", wide}, "99x10 is below the skin's smallest size, 100 wide"},
+      {{"--size", "100x10", wide}, ""},
+      {{"--size", "10x10", "render.xml"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments{"render", "--out", folder.File("out.png")};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const CRun run = RunTool(arguments);
+    EXPECT_EQ(0, run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("render succeeded: ")) << run.out;
+    if (c.warning.empty())
+      EXPECT_EQ(std::string::npos, run.out.find(": warning: ")) << run.out;
+    else
+      EXPECT_NE(std::string::npos, run.out.find(below + c.warning + after)) << run.out;
+  }
+}
+
 TEST(SkinTool, PluginOptionsAreCheckedAndALibraryThatDoesNotLoadIsReported) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"expand", "--plugin", "skin.xml"}, {"model", "--plugin", "model.xml"},
