@@ -12,6 +12,7 @@
 #include "core/DataStream.h"
 #include "core/ObjectFactory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -154,12 +155,64 @@ protected:
   const char* m_itemName;
 };
 
+namespace Detail {
+
+// What the read of one element of a stored list found.
+enum class EElementRead { kRead, kFailed, kMissing };
+
+// Hands a read to the element, if any, noting that the stream found a value
+// of the name to read it from.
+class CFoundProbe : public virtual IDeSerialize {
+public:
+  explicit CFoundProbe(IDeSerialize* element) : m_element(element) {}
+  bool DeSerialize(const IReadDataStream& stream) override {
+    m_found = true;
+    return !m_element || m_element->DeSerialize(stream);
+  }
+  bool Found() const { return m_found; }
+
+private:
+  IDeSerialize* m_element;
+  bool m_found = false;
+};
+
+// Reads the element under the key: a float with ReadFloat, anything else as
+// an object. An element is missing when the stream holds nothing under the
+// key that an object read could enter (in a data object of typed values,
+// also a value of another kind).
+template <class E>
+EElementRead ReadElement(const IReadDataStream& stream, const char* key, E& element) {
+  if constexpr (std::is_same_v<E, float>) {
+    if (stream.ReadFloat(key, element))
+      return EElementRead::kRead;
+    CFoundProbe probe(nullptr);
+    stream.ReadObject(key, probe);
+    return probe.Found() ? EElementRead::kFailed : EElementRead::kMissing;
+  } else {
+    CFoundProbe probe(&element);
+    if (stream.ReadObject(key, probe))
+      return EElementRead::kRead;
+    return probe.Found() ? EElementRead::kFailed : EElementRead::kMissing;
+  }
+}
+
+} // namespace Detail
+
 // Reads a vector written by TVectorSerializer, resizing it to the stored
 // count. A missing, negative or absurd count fails and leaves the vector
-// untouched. Elements of arithmetic type start at zero, so a missing one
-// reads as 0.
+// untouched. Elements of arithmetic type start at zero; elements the vector
+// already had are read over. An element that is there but fails to read
+// keeps that value, and the result is false. The count is trusted only as
+// far as the elements are there: reading stops at the first element missing
+// from the stream, the vector then ends before it and the result is false.
+// So a stored count (even the largest accepted) costs no more memory and
+// reads than the elements really there. V keeps its elements when its buffer
+// moves (a TDynamicVector).
 template <class V>
 class TDynamicVectorDeSerializer : public TVectorDeSerializer<V> {
+  static_assert(requires(V& vector, const Detail::TElement<V>& element) { vector.Add(element); },
+                "the vector must keep its elements as it grows");
+
 public:
   using TVectorDeSerializer<V>::TVectorDeSerializer;
 
@@ -172,12 +225,44 @@ public:
     int count = 0;
     if (!stream.ReadInt(CountKey(this->m_itemName).GetString(), count) || !IsAcceptableCount(count))
       return false;
-    this->m_vector.SetCount(count, true);
-    if constexpr (std::is_arithmetic_v<Detail::TElement<V>>) {
-      for (int i = 0; i < count; ++i)
-        this->m_vector[i] = Detail::TElement<V>();
+    V& vector = this->m_vector;
+    vector.SetCount(std::min(count, vector.GetCount()), true);
+    bool result = true;
+    for (int i = 0; i < count; ++i) {
+      if (i == vector.GetCount())
+        Append(count);
+      else if constexpr (std::is_arithmetic_v<Element>)
+        vector[i] = Element();
+      const Core::CCharString key = IndexedKey(this->m_itemName, i);
+      switch (Detail::ReadElement(stream, key.GetString(), vector[i])) {
+      case Detail::EElementRead::kRead:
+        break;
+      case Detail::EElementRead::kFailed:
+        result = false;
+        break;
+      case Detail::EElementRead::kMissing:
+        vector.SetCount(i, true);
+        return false;
+      }
     }
-    return TVectorDeSerializer<V>::DeSerialize(stream);
+    vector.SetCount(count, true);
+    return result;
+  }
+
+private:
+  using Element = Detail::TElement<V>;
+
+  // Appends a default element; the buffer grows by doubling, up to the count.
+  void Append(int count) {
+    V& vector = this->m_vector;
+    const int size = vector.GetCount();
+    if (size == vector.GetCapacity()) {
+      vector.SetCount(std::min(count, std::max(16, size * 2)), false);
+      vector.SetCount(size, false);
+    }
+    vector.SetCount(size + 1, false);
+    const Element fresh{};
+    vector[size] = fresh;
   }
 };
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <list>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -310,15 +311,145 @@ CWriteWith PartialList(int count, std::vector<int> present) {
   });
 }
 
-TEST_F(Serialization, VectorWithAMissingElementKeepsItsDefaultAndFails) {
+// How many reads a stream was asked for.
+struct SReadCounts {
+  int objects = 0;
+  int all = 0;
+};
+
+// Forwards every read to a stream and counts the reads, also those of the
+// objects read through it (their scopes are counted in the same way).
+class CCountingReader : public virtual IReadDataStream {
+public:
+  CCountingReader(const IReadDataStream& stream, SReadCounts& counts) : m_stream(stream), m_counts(counts) {}
+  bool ReadObject(const char* name, IDeSerialize& object) const override {
+    ++m_counts.objects;
+    OrrinTest::CReadWith counted([this, &object](const IReadDataStream& scope) {
+      return object.DeSerialize(CCountingReader(scope, m_counts));
+    });
+    return Count(&IReadDataStream::ReadObject, name, counted);
+  }
+  bool ReadData(const char* name, unsigned char*& data, int& size) const override {
+    return Count(&IReadDataStream::ReadData, name, data, size);
+  }
+  bool ReadString(const char* name, char*& value) const override {
+    return Count(&IReadDataStream::ReadString, name, value);
+  }
+  bool ReadDouble(const char* name, double& value) const override {
+    return Count(&IReadDataStream::ReadDouble, name, value);
+  }
+  bool ReadFloat(const char* name, float& value) const override {
+    return Count(&IReadDataStream::ReadFloat, name, value);
+  }
+  bool ReadInt(const char* name, int& value) const override {
+    return Count(&IReadDataStream::ReadInt, name, value);
+  }
+  bool ReadBool(const char* name, bool& value) const override {
+    return Count(&IReadDataStream::ReadBool, name, value);
+  }
+
+private:
+  template <class Read, class... Arguments>
+  bool Count(Read read, Arguments&&... arguments) const {
+    ++m_counts.all;
+    return (m_stream.*read)(std::forward<Arguments>(arguments)...);
+  }
+
+  const IReadDataStream& m_stream;
+  SReadCounts& m_counts;
+};
+
+// The stored count is trusted only as far as the elements are there: the
+// vector ends before the first missing one, and a count, however large,
+// costs only the reads and the memory of the elements present.
+TEST_F(Serialization, AStoredVectorEndsBeforeItsFirstMissingElement) {
+  const struct {
+    const char* name;
+    int count;
+    std::vector<int> present;
+    bool result;
+    std::vector<float> read;
+  } cases[] = {
+      {"whole", 3, {0, 1, 2}, true, {10, 11, 12}},
+      {"gap", 3, {0, 2}, false, {10}},
+      {"first missing", 2, {1}, false, {}},
+      {"more elements than counted", 2, {0, 1, 2, 3}, true, {10, 11}},
+      {"largest count", kMaxStoredCount, {0, 1}, false, {10, 11}},
+      {"none", 0, {0}, true, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    CMemDataObject stream;
+    stream.WriteObject("list", PartialList(test.count, test.present));
+    float values[] = {7, 8, 9, 10};
+    CFloats read(4, values);
+    SReadCounts reads;
+    const CCountingReader counting(stream, reads);
+    EXPECT_EQ(TDynamicVectorDeSerializer<CFloats>::Read(read, counting, "list", "item"), test.result);
+    EXPECT_EQ(std::vector<float>(read.GetData(), read.GetData() + read.GetCount()), test.read);
+    // The list, its count, each element, and a look for the missing one.
+    EXPECT_LE(reads.all, 2 + static_cast<int>(test.read.size()) + 2);
+    EXPECT_LE(read.GetCapacity(), 16);
+  }
+}
+
+// The stored form of a shape member: a square of side 2 inside `depth`
+// groups, each group's list declaring the largest count and holding one item.
+class CNestedGroupsForm : public virtual ISerialize {
+public:
+  explicit CNestedGroupsForm(int depth) : m_depth(depth) {}
+  bool Serialize(IWriteDataStream& stream) const override {
+    stream.WriteBool("isNull", false);
+    if (m_depth == 0) {
+      CSquare square;
+      square.side = 2;
+      return stream.WriteString("type", CSquare::TypeId) && stream.WriteObject("content", square);
+    }
+    const CWriteWith list([this](IWriteDataStream& items) {
+      items.WriteInt("itemCount", kMaxStoredCount);
+      return items.WriteObject("item0", CNestedGroupsForm(m_depth - 1));
+    });
+    const CWriteWith content([&list](IWriteDataStream& group) { return group.WriteObject("shapes", list); });
+    return stream.WriteString("type", CGroup::TypeId) && stream.WriteObject("content", content);
+  }
+
+private:
+  int m_depth;
+};
+
+// Lists of objects nested in one another, each declaring the largest count
+// and holding one element: reading costs what is there.
+TEST_F(Serialization, NestedStoredListsCostOnlyTheirElements) {
+  constexpr int kDepth = 3;
   CMemDataObject stream;
-  stream.WriteObject("list", PartialList(3, {0, 2}));
-  CFloats read;
-  EXPECT_FALSE(TDynamicVectorDeSerializer<CFloats>::Read(read, stream, "list", "item"));
+  stream.WriteObject("root", CNestedGroupsForm(kDepth));
+  SReadCounts reads;
+  const CCountingReader counting(stream, reads);
+  IShape* read = nullptr;
+  // Each list ends before its missing second item: the groups read as false.
+  EXPECT_FALSE(TRuntimeDeSerializer<IShape>::Read(counting, "root", read));
+  EXPECT_EQ(read, nullptr);
+  EXPECT_LT(reads.all, 20 * (kDepth + 1));
+}
+
+// An element that is there but does not read keeps its default, and the
+// elements after it are read.
+TEST_F(Serialization, AStoredElementThatFailsKeepsItsDefaultAndTheRestIsRead) {
+  CMemDataObject stream;
+  stream.WriteObject("list", CWriteWith([](IWriteDataStream& list) {
+                       list.WriteInt("itemCount", 3);
+                       list.WriteObject("item0", HandMadeMember(CSquare::TypeId));
+                       list.WriteObject("item1", HandMadeMember(CBroken::TypeId));
+                       return list.WriteObject("item2", HandMadeMember(CSquare::TypeId));
+                     }));
+  TDynamicVector<TRuntimeDeSerializer<IShape>> read;
+  EXPECT_FALSE(TDynamicVectorDeSerializer<decltype(read)>::Read(read, stream, "list", "item"));
   ASSERT_EQ(read.GetCount(), 3);
-  EXPECT_EQ(read[0], 10);
-  EXPECT_EQ(read[1], 0);
-  EXPECT_EQ(read[2], 12);
+  const std::unique_ptr<IShape> first(read[0].GetObject()), last(read[2].GetObject());
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ(read[1].GetObject(), nullptr);
+  EXPECT_NE(last, nullptr);
+  EXPECT_EQ(CBroken::live, 0);
 }
 
 TEST_F(Serialization, VectorWithABadCountIsRefusedAndUntouched) {
@@ -561,29 +692,6 @@ TEST_F(Serialization, NamedAttributeSetWithMissingEntriesOrBadCountFails) {
 
 using CNamedInts = std::list<TSerializableNamedValue<int>>;
 
-// Counts the objects read through it from another stream.
-class CCountingReader : public virtual IReadDataStream {
-public:
-  explicit CCountingReader(const IReadDataStream& stream) : m_stream(stream) {}
-  bool ReadObject(const char* name, IDeSerialize& object) const override {
-    ++m_objects;
-    return m_stream.ReadObject(name, object);
-  }
-  bool ReadData(const char* name, unsigned char*& data, int& size) const override {
-    return m_stream.ReadData(name, data, size);
-  }
-  bool ReadString(const char* name, char*& value) const override { return m_stream.ReadString(name, value); }
-  bool ReadDouble(const char* name, double& value) const override { return m_stream.ReadDouble(name, value); }
-  bool ReadFloat(const char* name, float& value) const override { return m_stream.ReadFloat(name, value); }
-  bool ReadInt(const char* name, int& value) const override { return m_stream.ReadInt(name, value); }
-  bool ReadBool(const char* name, bool& value) const override { return m_stream.ReadBool(name, value); }
-  int GetObjectReads() const { return m_objects; }
-
-private:
-  const IReadDataStream& m_stream;
-  mutable int m_objects = 0;
-};
-
 TEST_F(Serialization, StandardContainersRoundTripInOrder) {
   CNamedInts written;
   written.emplace_back("b", 2);
@@ -647,12 +755,13 @@ TEST_F(Serialization, AStoredListStopsAtItsFirstFailedEntry) {
     stream.WriteObject("list", PartialNamedList(test.count, test.present));
     CKeys list;
     ASSERT_TRUE(stream.ReadObject("list", list));
-    const CCountingReader reader(*list.content);
+    SReadCounts reads;
+    const CCountingReader reader(*list.content, reads);
     CNamedInts read;
     TStdContainerDeSerializer<CNamedInts> deserializer(read, "entry");
     EXPECT_EQ(deserializer.DeSerialize(reader), test.result);
     EXPECT_EQ(static_cast<int>(read.size()), test.kept);
-    EXPECT_EQ(reader.GetObjectReads(), test.objectReads);
+    EXPECT_EQ(reads.objects, test.objectReads);
   }
 
   // Without a count nothing is read.

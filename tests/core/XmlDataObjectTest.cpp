@@ -725,6 +725,29 @@ TEST_F(XmlDataObjectTest, ElementsWithTooManyAttributesAreRefused) {
   EXPECT_FALSE(Load(xml, element(CXmlDataObject::kMaxElementAttributes + 1)));
 }
 
+// In a stored list of numbers, an element whose text is no number reads as 0
+// and the elements after it are read; a missing element ends the list.
+TEST_F(XmlDataObjectTest, AStoredListOfNumbersEndsBeforeAMissingElementOnly) {
+  const struct {
+    const char* items;
+    std::vector<float> read;
+  } cases[] = {
+      {"<item0>1</item0><item1>2</item1><item2>3</item2>", {1, 2, 3}},
+      {"<item0>1</item0><item1>x</item1><item2>3</item2>", {1, 0, 3}},
+      {"<item0>1</item0><item1 /><item2>3</item2>", {1, 0, 3}},
+      {"<item0>1</item0><item2>3</item2>", {1}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.items);
+    CXmlDataObject xml("r");
+    ASSERT_TRUE(Load(xml, std::string("<r><list><itemCount>3</itemCount>") + test.items + "</list></r>"));
+    TDynamicVector<float> read;
+    EXPECT_EQ(TDynamicVectorDeSerializer<TDynamicVector<float>>::Read(read, xml, "list", "item"),
+              test.read.size() == 3 && test.read[1] == 2);
+    EXPECT_EQ(std::vector<float>(read.GetData(), read.GetData() + read.GetCount()), test.read);
+  }
+}
+
 TEST_F(XmlDataObjectTest, DocumentsInOtherEncodingsAreReadAsUtf8) {
   const std::string cafe = "Caf\xC3\xA9";
   const struct {

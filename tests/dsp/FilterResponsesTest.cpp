@@ -253,7 +253,10 @@ TEST_F(ResponseStorageTest, CascadeKeepsTheStoredStageCountWhenAStageFails) {
   data.WriteObject("biquads", CRecord([&stage](Orrin::Serialization::IWriteDataStream& stream) {
                      stream.WriteInt("filterCount", 3);
                      stream.WriteObject("filter0", stage);
-                     return stream.WriteObject("filter1", stage);
+                     stream.WriteObject("filter1", stage);
+                     // A stage that is there but holds nothing.
+                     return stream.WriteObject(
+                         "filter2", CRecord([](Orrin::Serialization::IWriteDataStream&) { return true; }));
                    }));
   data.WriteBool("useOddStage", false);
   data.WriteObject("oddFilter", CMonoQuadGain());
@@ -264,6 +267,17 @@ TEST_F(ResponseStorageTest, CascadeKeepsTheStoredStageCountWhenAStageFails) {
   EXPECT_EQ(cascade.GetBiquads()[1].GetCoefficients().b0, 0.5);
   // The stage that could not be read is new: zero coefficients.
   EXPECT_EQ(cascade.GetBiquads()[2].GetCoefficients(), CBiquadCoefficients());
+
+  // A stage missing from the record ends the cascade before it: the count is
+  // trusted only as far as the stages are there.
+  data.WriteObject("biquads", CRecord([&stage](Orrin::Serialization::IWriteDataStream& stream) {
+                     stream.WriteInt("filterCount", 3);
+                     return stream.WriteObject("filter0", stage);
+                   }));
+  CFilterCascadeGainResponse shorter;
+  EXPECT_FALSE(shorter.DeSerialize(data));
+  ASSERT_EQ(shorter.GetBiquads().GetCount(), 1);
+  EXPECT_EQ(shorter.GetBiquads()[0].GetCoefficients().b0, 0.5);
 }
 
 TEST_F(ResponseStorageTest, CascadeWithoutStageCountKeepsItsStages) {

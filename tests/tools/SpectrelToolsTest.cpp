@@ -314,6 +314,30 @@ TEST_F(SpectrelTools, ADeeplyNestedChunkIsRefusedWithoutACrash) {
   EXPECT_NE(run.err.find("refuses the chunk"), std::string::npos) << run.err;
 }
 
+// Hostile chunks end with the instance's answer within a gigabyte of address
+// space: lists nested deep, each declaring a million items, cost only the
+// items there.
+TEST_F(SpectrelTools, HostileChunksEndWithinAGigabyte) {
+  const struct {
+    const char* name;
+    std::string path;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"nested lists declaring millions",
+       OrrinTest::GetTestDataFolder() + "/fuzz/chunk/accepted-nested-lists-declaring-millions.chunk", 0, ""},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    // The clock only catches a hang.
+    const CRun run = Wait(Start(ORRIN_SPECTREL_HOST, {"--seconds", "0.05", "--load-chunk", test.path}, "",
+                                kUnderSanitizer ? 0 : rlim_t(1) << 30),
+                          60);
+    EXPECT_EQ(run.status, test.status) << run.err;
+    EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+  }
+}
+
 TEST_F(SpectrelTools, AWaveFromAPipeIsReadBlockByBlock) {
   // A 4 KB file whose header announces 4 GB of samples, read from a pipe with
   // far less memory than that.
