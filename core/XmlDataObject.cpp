@@ -75,6 +75,9 @@ std::uint32_t KeyHash(std::string_view key) { return static_cast<std::uint32_t>(
 // "<?" markup and quoted attribute values are stepped over as the parser steps
 // over them. Wherever the parser would stop on an error the walk simply goes
 // on: it may then count more than the parser would open, never less.
+// The walk also counts the nodes the parser would make: elements,
+// attributes, texts (but those of white space alone, which the parser
+// drops), comments, declarations and other markup.
 
 bool IsXmlSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -95,25 +98,30 @@ bool StartsWithNoCase(std::string_view text, size_t at, std::string_view prefix)
   return true;
 }
 
-enum class EMarkupVerdict { kAccepted, kTooDeep, kTooManyAttributes, kBadReference };
+enum class EMarkupVerdict { kAccepted, kTooDeep, kTooManyAttributes, kTooManyNodes, kBadReference };
 
 class CMarkupCheck {
 public:
-  CMarkupCheck(std::string_view text, int depthLimit, int attributeLimit)
-      : m_text(text), m_depthLimit(depthLimit), m_attributeLimit(attributeLimit) {}
+  CMarkupCheck(std::string_view text, int depthLimit, int attributeLimit, int nodeLimit)
+      : m_text(text), m_depthLimit(depthLimit), m_attributeLimit(attributeLimit), m_nodeLimit(nodeLimit) {}
 
   EMarkupVerdict Run() {
     int depth = 0;
     size_t at = 0;
     while (m_verdict == EMarkupVerdict::kAccepted) {
       const size_t open = m_text.find('<', at);
+      const size_t textEnd = open == std::string_view::npos ? m_text.size() : open;
       // Text between markup: its references must be such that the parser
       // reads them where they stand.
-      CheckReferences(at, open == std::string_view::npos ? m_text.size() : open);
+      CheckReferences(at, textEnd);
+      if (HoldsText(at, textEnd))
+        CountNode();
       if (open == std::string_view::npos)
         break;
       at = open;
       const unsigned char next = at + 1 < m_text.size() ? static_cast<unsigned char>(m_text[at + 1]) : 0;
+      if (next != '/')
+        CountNode();
       if (StartsWithNoCase(m_text, at, "<?xml")) {
         at = SkipDeclaration(at + 5);
       } else if (m_text.compare(at, 4, "<!--") == 0) {
@@ -127,7 +135,7 @@ public:
       } else if (IsNameStart(next)) {
         bool empty = false;
         at = SkipStartTag(at + 1, empty);
-        if (!empty && ++depth > m_depthLimit)
+        if (!empty && ++depth > m_depthLimit && m_verdict == EMarkupVerdict::kAccepted)
           m_verdict = EMarkupVerdict::kTooDeep;
       } else {
         // "<!", "<?" and "<" before anything else: markup the parser keeps
@@ -140,6 +148,20 @@ public:
 
 private:
   unsigned char At(size_t i) const { return i < m_text.size() ? static_cast<unsigned char>(m_text[i]) : 0; }
+
+  void CountNode() {
+    if (++m_nodes > m_nodeLimit && m_verdict == EMarkupVerdict::kAccepted)
+      m_verdict = EMarkupVerdict::kTooManyNodes;
+  }
+
+  // Whether the text from `from` to `to` makes a text node: it holds more
+  // than white space.
+  bool HoldsText(size_t from, size_t to) const {
+    for (size_t i = from; i < to; ++i)
+      if (!IsXmlSpace(At(i)))
+        return true;
+    return false;
+  }
 
   size_t SkipPast(size_t from, std::string_view end) const {
     const size_t found = m_text.find(end, from);
@@ -236,6 +258,7 @@ private:
         m_verdict = EMarkupVerdict::kTooManyAttributes;
         return m_text.size();
       }
+      CountNode();
       const size_t next = SkipAttribute(i);
       if (next == std::string_view::npos)
         return i + 1; // the parser stops here
@@ -269,7 +292,7 @@ public:
   // The encoding that the declaration at the start of the text names, as the
   // parser reads it; empty without declaration or encoding.
   static std::string_view DeclaredEncoding(std::string_view text) {
-    CMarkupCheck check(text, 0, 0);
+    CMarkupCheck check(text, 0, 0, 0);
     const size_t start = check.SkipSpace(0);
     std::string_view encoding;
     if (StartsWithNoCase(text, start, "<?xml"))
@@ -281,6 +304,8 @@ private:
   std::string_view m_text;
   int m_depthLimit;
   int m_attributeLimit;
+  int m_nodeLimit;
+  int m_nodes = 0;
   EMarkupVerdict m_verdict = EMarkupVerdict::kAccepted;
 };
 
@@ -361,26 +386,34 @@ void NormalizeLineEnds(std::string& text) {
   text.resize(out);
 }
 
-// Reads a whole file; false when it cannot be read or exceeds `limit` bytes.
-bool ReadWholeFile(const char* path, long long limit, std::string& text) {
+enum class EFileRead { kRead, kTooLarge, kFailed };
+
+// Reads a whole file of at most `limit` bytes.
+EFileRead ReadWholeFile(const char* path, long long limit, std::string& text) {
   std::FILE* file = std::fopen(path, "rb");
   if (!file)
-    return false;
+    return EFileRead::kFailed;
   text.clear();
   char chunk[16384];
   size_t got;
-  bool ok = true;
+  EFileRead result = EFileRead::kRead;
   while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
     if (static_cast<long long>(text.size() + got) > limit) {
-      ok = false;
+      result = EFileRead::kTooLarge;
       break;
     }
     text.append(chunk, got);
   }
-  if (std::ferror(file))
-    ok = false;
+  if (result == EFileRead::kRead && std::ferror(file))
+    result = EFileRead::kFailed;
   std::fclose(file);
-  return ok;
+  return result;
+}
+
+// The refusal of a document above the size limit.
+std::string TooLargeText() {
+  const long long limit = CXmlDataObject::kMaxDocumentSize;
+  return "it is larger than " + std::to_string(limit >> 20) + " MB (" + std::to_string(limit) + " bytes)";
 }
 
 // Whether every text of the parsed tree is UTF-8: character references to
@@ -899,30 +932,59 @@ void CXmlDataObject::Unload() {
   SetElement(nullptr);
 }
 
+bool CXmlDataObject::Refuse(std::string why) {
+  Unload();
+  m_loadError = std::move(why);
+  return false;
+}
+
 bool CXmlDataObject::Parse(std::string& text) {
   Unload();
+  m_loadError.clear();
   // The parser reads up to the first NUL.
   text.resize(std::strlen(text.c_str()));
-  if (static_cast<long long>(text.size()) > kMaxDocumentSize || !ToUtf8(text) ||
-      CMarkupCheck(text, kMaxDocumentDepth, kMaxElementAttributes).Run() != EMarkupVerdict::kAccepted)
-    return false;
+  if (static_cast<long long>(text.size()) > kMaxDocumentSize)
+    return Refuse(TooLargeText());
+  if (!ToUtf8(text))
+    return Refuse("it is in an encoding other than UTF-8, ISO-8859-1 and Windows-1252");
+  switch (CMarkupCheck(text, kMaxDocumentDepth, kMaxElementAttributes, kMaxDocumentNodes).Run()) {
+  case EMarkupVerdict::kAccepted:
+    break;
+  case EMarkupVerdict::kTooDeep:
+    return Refuse("its elements are nested deeper than " + std::to_string(kMaxDocumentDepth));
+  case EMarkupVerdict::kTooManyAttributes:
+    return Refuse("an element has more than " + std::to_string(kMaxElementAttributes) + " attributes");
+  case EMarkupVerdict::kTooManyNodes:
+    return Refuse("it holds more than " + std::to_string(kMaxDocumentNodes) +
+                  " nodes (elements, attributes, texts and comments)");
+  case EMarkupVerdict::kBadReference:
+    return Refuse("it holds a character reference that is not well formed");
+  }
   text.append(kParsePadding, '\0');
   m_document->SetTabSize(0); // no row and column tracking: nothing reports them
   m_document->Parse(text.c_str(), nullptr, TIXML_ENCODING_UTF8);
   TiXmlElement* root = m_document->RootElement();
-  if (m_document->Error() || !root || !HoldsValidUtf8(*m_document)) {
-    Unload();
-    return false;
-  }
+  if (m_document->Error() && m_document->ErrorId() != TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY)
+    return Refuse(std::string("it is not well-formed XML (") + m_document->ErrorDesc() + ")");
+  if (m_document->Error() || !root)
+    return Refuse("it holds no element");
+  if (!HoldsValidUtf8(*m_document))
+    return Refuse("it refers to a character that does not exist");
   SetElement(root);
   return true;
 }
 
 bool CXmlDataObject::LoadFile(const char* path) {
   std::string text;
-  if (!path || !ReadWholeFile(path, kMaxDocumentSize, text)) {
-    Unload();
-    return false;
+  if (!path)
+    return Refuse("no file was given");
+  switch (ReadWholeFile(path, kMaxDocumentSize, text)) {
+  case EFileRead::kRead:
+    break;
+  case EFileRead::kTooLarge:
+    return Refuse(TooLargeText());
+  case EFileRead::kFailed:
+    return Refuse("the file cannot be read");
   }
   NormalizeLineEnds(text);
   return Parse(text);

@@ -136,14 +136,19 @@ protected:
 
 // A data object that owns its document; its current element is the root.
 // Documents larger than kMaxDocumentSize bytes, nested deeper than
-// kMaxDocumentDepth elements or with an element of more than
-// kMaxElementAttributes attributes are refused on loading, so that loading
-// takes bounded stack, time and memory whatever the input.
+// kMaxDocumentDepth elements, with an element of more than
+// kMaxElementAttributes attributes or of more than kMaxDocumentNodes nodes
+// (elements, attributes, texts, comments and other markup, each of which
+// the parsed document keeps as an object of 100 to 220 bytes) are refused
+// on loading, before they are parsed, so that loading takes bounded stack,
+// time and memory whatever the input: a document costs at most about
+// 220 MB however its bytes are spent.
 class CXmlDataObject : public CXmlDocHolder, public CXmlBaseDataObject {
 public:
   static constexpr long long kMaxDocumentSize = 64ll << 20;
   static constexpr int kMaxDocumentDepth = 512;
   static constexpr int kMaxElementAttributes = 64;
+  static constexpr int kMaxDocumentNodes = 1000000;
 
   // A document with the declaration (version "1.0", encoding "utf-8") and one
   // empty root element of that name.
@@ -158,6 +163,9 @@ public:
   // then has no current element and an empty document.
   bool LoadFile(const char* path);
   bool ReadFromBuffer(const unsigned char* bytes, int size);
+  // Why the last load failed, for messages ("it holds more than 1000000
+  // nodes ..."); empty after a load that succeeded and before any load.
+  const std::string& GetLoadError() const { return m_loadError; }
 
   // The whole document, declaration included, without indentation or line
   // breaks, as a new NUL-terminated text made with array new that the caller
@@ -177,6 +185,10 @@ private:
   void Unload();
   // Replaces the document by the one parsed from `text` (which it pads).
   bool Parse(std::string& text);
+  // Unloads and keeps why; false.
+  bool Refuse(std::string why);
+
+  std::string m_loadError;
 };
 
 } // namespace Orrin::Serialization

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "core/XmlDataObject.h"
@@ -259,8 +260,12 @@ SDK::TErr CRTASEffectProcess::SetChunk(SDK::TFourCC id, const SDK::CConstChunkRe
     if (size <= SDK::kChunkHeaderSize || size > chunk.GetLength())
       return SDK::kErrBadChunk;
     CXmlDataObject document("Preset");
-    if (!document.ReadFromBuffer(chunk.GetData(), size - SDK::kChunkHeaderSize))
+    if (!document.ReadFromBuffer(chunk.GetData(), size - SDK::kChunkHeaderSize)) {
+      // The host only learns that the chunk was refused: say why where a
+      // host keeps its plug-ins' diagnostics.
+      std::fprintf(stderr, "plug-in state chunk refused: %s\n", document.GetLoadError().c_str());
       return SDK::kErrBadChunk;
+    }
     m_internals.DeSerialize(document);
   }
   return CEffectProcess::SetChunk(id, chunk);

@@ -748,6 +748,94 @@ TEST_F(XmlDataObjectTest, AStoredListOfNumbersEndsBeforeAMissingElementOnly) {
   }
 }
 
+// Every node the parsed document would keep counts against the limit, so that
+// a document costs at most the limit's worth of nodes: elements, attributes,
+// texts, comments, declarations and other markup; white space between
+// elements makes no node and counts for nothing.
+TEST_F(XmlDataObjectTest, DocumentsOfMoreNodesThanTheLimitAreRefusedBeforeParsing) {
+  // The root and, per unit, an element, its attribute and its text.
+  constexpr int kUnits = (CXmlDataObject::kMaxDocumentNodes - 1) / 3;
+  static_assert(1 + 3 * kUnits == CXmlDataObject::kMaxDocumentNodes);
+  std::string body;
+  for (int i = 0; i < kUnits; ++i)
+    body += "\n  <a b=\"1\">x</a>";
+  const std::string atTheLimit = "<r>" + body + "\n</r>";
+  CXmlDataObject xml("r");
+  ASSERT_TRUE(Load(xml, atTheLimit));
+  EXPECT_EQ(xml.GetLoadError(), "");
+  EXPECT_EQ(ReadText(xml, "a"), "x");
+
+  // One node more: in the root's content, or an attribute of the root.
+  const struct {
+    const char* kind;
+    const char* rootAttribute;
+    const char* added;
+  } cases[] = {
+      {"element", "", "<e/>"},
+      {"text", "", "y"},
+      {"comment", "", "<!--c-->"},
+      {"attribute", " c=\"2\"", ""},
+      {"CDATA section", "", "<![CDATA[z]]>"},
+      {"processing instruction", "", "<?pi?>"},
+      {"declaration", "", "<!DOCTYPE r>"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.kind);
+    CXmlDataObject refused("r");
+    EXPECT_FALSE(Load(refused, std::string("<r") + test.rootAttribute + ">" + body + test.added + "\n</r>"));
+    EXPECT_EQ(refused.GetLoadError(),
+              "it holds more than 1000000 nodes (elements, attributes, texts and comments)");
+  }
+}
+
+// A refused load says why, for the messages of those who load.
+TEST_F(XmlDataObjectTest, ARefusedLoadSaysWhy) {
+  std::string deep;
+  for (int i = 0; i <= CXmlDataObject::kMaxDocumentDepth; ++i)
+    deep += "<a>";
+  std::string attributes = "<r";
+  for (int i = 0; i <= CXmlDataObject::kMaxElementAttributes; ++i)
+    attributes += " a" + std::to_string(i) + "=\"\"";
+  attributes += "/>";
+  const struct {
+    std::string text;
+    const char* why;
+  } cases[] = {
+      {"", "it holds no element"},
+      {"<!-- only a comment -->", "it holds no element"},
+      {"<r><a></b></r>", "it is not well-formed XML (Error reading end tag.)"},
+      {deep, "its elements are nested deeper than 512"},
+      {attributes, "an element has more than 64 attributes"},
+      {"<r>&#x41</r>", "it holds a character reference that is not well formed"},
+      {"<r>&#xD800;</r>", "it refers to a character that does not exist"},
+      {"<?xml version=\"1.0\" encoding=\"koi8-r\"?><r>\xC1</r>",
+       "it is in an encoding other than UTF-8, ISO-8859-1 and Windows-1252"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.text.substr(0, 60));
+    CXmlDataObject xml("r");
+    EXPECT_FALSE(Load(xml, test.text));
+    EXPECT_EQ(xml.GetLoadError(), test.why);
+    EXPECT_TRUE(Load(xml, "<r/>"));
+    EXPECT_EQ(xml.GetLoadError(), "");
+  }
+
+  CXmlDataObject xml("r");
+  EXPECT_FALSE(xml.LoadFile(m_dir.File("absent.xml").c_str()));
+  EXPECT_EQ(xml.GetLoadError(), "the file cannot be read");
+  const std::string path = m_dir.File("huge.xml");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << "<R><t>" << std::string(std::size_t(CXmlDataObject::kMaxDocumentSize), 'x') << "</t></R>";
+  }
+  EXPECT_FALSE(xml.LoadFile(path.c_str()));
+  EXPECT_EQ(xml.GetLoadError(), "it is larger than 64 MB (67108864 bytes)");
+  std::string huge;
+  ASSERT_TRUE(std::ifstream(path, std::ios::binary) >> huge);
+  EXPECT_FALSE(Load(xml, huge));
+  EXPECT_EQ(xml.GetLoadError(), "it is larger than 64 MB (67108864 bytes)");
+}
+
 TEST_F(XmlDataObjectTest, DocumentsInOtherEncodingsAreReadAsUtf8) {
   const std::string cafe = "Caf\xC3\xA9";
   const struct {

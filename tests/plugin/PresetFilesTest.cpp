@@ -144,6 +144,11 @@ TEST_F(PresetFiles, HostileFilesApplyNothingAndAreReported) {
   std::string oversized = "<Preset><progName>Huge</progName><x>";
   oversized.append(std::size_t(Orrin::Serialization::CXmlDataObject::kMaxDocumentSize), 'x');
   oversized += "</x></Preset>";
+  // A node more than a document may hold, in 4 MB.
+  std::string manyNodes = "<Preset>";
+  for (int i = 1; i < Orrin::Serialization::CXmlDataObject::kMaxDocumentNodes; ++i)
+    manyNodes += "<a/>";
+  manyNodes += "<progName>Many</progName></Preset>";
   const struct {
     const char* name;
     std::string content;
@@ -155,6 +160,7 @@ TEST_F(PresetFiles, HostileFilesApplyNothingAndAreReported) {
       {"no element", "<?xml version=\"1.0\"?><!-- nothing -->"},
       {"deeply nested", deep},
       {"oversized", oversized},
+      {"too many nodes", manyNodes},
   };
   ChangeState();
   const std::string state = instance->State();

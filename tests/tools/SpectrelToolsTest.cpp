@@ -315,9 +315,16 @@ TEST_F(SpectrelTools, ADeeplyNestedChunkIsRefusedWithoutACrash) {
 }
 
 // Hostile chunks end with the instance's answer within a gigabyte of address
-// space: lists nested deep, each declaring a million items, cost only the
-// items there.
-TEST_F(SpectrelTools, HostileChunksEndWithinAGigabyte) {
+// space, and a refusal says why: lists nested deep, each declaring a million
+// items, cost only the items there; a document of empty elements just under
+// the size cap is refused for its nodes before it is parsed.
+TEST_F(SpectrelTools, HostileChunksEndWithinAGigabyteAndARefusalSaysWhy) {
+  std::string emptyElements = "<Preset><version>2</version>";
+  emptyElements.reserve(60 << 20);
+  while (emptyElements.size() < (60u << 20))
+    emptyElements += "<a/>";
+  emptyElements += "</Preset>";
+  WriteFile(File("empty-elements.chunk"), Chunk(emptyElements));
   const struct {
     const char* name;
     std::string path;
@@ -326,6 +333,9 @@ TEST_F(SpectrelTools, HostileChunksEndWithinAGigabyte) {
   } cases[] = {
       {"nested lists declaring millions",
        OrrinTest::GetTestDataFolder() + "/fuzz/chunk/accepted-nested-lists-declaring-millions.chunk", 0, ""},
+      {"60 MB of empty elements", File("empty-elements.chunk"), 3,
+       "plug-in state chunk refused: it holds more than 1000000 nodes (elements, attributes, texts and "
+       "comments)\nspectrel-host: the plug-in refuses the chunk in "},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
