@@ -1,5 +1,6 @@
 #include "graphics/Font.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "platform/graphics/Gdi.h"
@@ -84,13 +85,28 @@ std::uint32_t HashFontDescription(const IFontDescription& description) {
 
 // ---- The layer's font records ----
 
+namespace {
+
+// The angle in tenths of a degree, rounded half up, then truncated toward
+// zero (-90 gives -899). An angle whose tenths are beyond an int turns by its
+// remainder of whole turns (1e9 degrees as 280); one that is no number is 0.
+int ToEscapement(float angle) {
+  if (!std::isfinite(angle))
+    return 0;
+  double tenths = angle * 10 + 0.5;
+  if (!(tenths > -2147483649.0 && tenths < 2147483648.0))
+    tenths = std::fmod(double(angle), 360.0) * 10 + 0.5;
+  return int(tenths);
+}
+
+} // namespace
+
 Gdi::HFONT CreateFontHandle(const IFontDescription& description) {
   Gdi::SLogFont font;
   font.height = description.GetHeight();
   font.width = description.GetWidth();
   font.weight = description.GetWeight();
-  // Rounded half up in tenths, then truncated toward zero (-90 gives -899).
-  const int escapement = int(description.GetAngle() * 10 + 0.5);
+  const int escapement = ToEscapement(description.GetAngle());
   font.escapement = escapement;
   font.orientation = escapement;
   font.italic = description.GetItalic() ? 1 : 0;

@@ -135,7 +135,9 @@ std::uint32_t HashFontDescription(const IFontDescription& description);
 
 // A new handle of the layer for the description; null when it cannot be made.
 // The angle becomes the escapement in tenths of a degree (rounded half up,
-// then truncated toward zero); the face name keeps at most 31 bytes.
+// then truncated toward zero); an angle whose tenths lie beyond an int turns
+// by its remainder of whole turns (1e9 degrees as 280), infinite angles and
+// NaN as 0. The face name keeps at most 31 bytes.
 Platform::HFONT CreateFontHandle(const IFontDescription& description);
 // Reads the description of a handle into the description, through its
 // setters; false (and nothing read) when the handle is not a font.

@@ -1,11 +1,13 @@
 #include "graphics/GraphicResources.h"
 
 #include <functional>
+#include <unordered_set>
 
 #include "graphics/DrawSurface.h"
 #include "graphics/ImageCatalog.h"
 #include "graphics/ImageFiles.h"
 #include "graphics/PixelAccess.h"
+#include "platform/graphics/FileIdentity.h"
 
 namespace Orrin::Graphics {
 
@@ -20,6 +22,52 @@ void SetFlag(bool* flag, bool value) {
 
 } // namespace
 
+// ---- CPictureBudget ----
+
+bool CPictureBudget::Charge(const std::vector<SPicture>& pictures, const std::string& what) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    bool counted = Holds(pictures[i].key);
+    for (std::size_t j = 0; j < i && !counted; ++j)
+      counted = pictures[j].key == pictures[i].key;
+    if (!counted)
+      bytes = pictures[i].bytes > SIZE_MAX - bytes ? SIZE_MAX : bytes + pictures[i].bytes;
+  }
+  if (bytes > GetLeft()) {
+    Refuse(what, bytes);
+    return false;
+  }
+  for (const SPicture& picture : pictures)
+    m_keys.insert(picture.key);
+  m_used += bytes;
+  return true;
+}
+
+void CPictureBudget::Refuse(const std::string& what, std::size_t bytes) {
+  m_refused = true;
+  m_refusedPicture = what;
+  m_refusedBytes = bytes;
+}
+
+bool CPictureBudget::TakeRefusal(std::string& what, std::size_t& bytes) {
+  if (!m_refused)
+    return false;
+  what = m_refusedPicture;
+  bytes = m_refusedBytes;
+  m_refused = false;
+  return true;
+}
+
+void CPictureBudget::Reset() {
+  m_used = 0;
+  m_keys.clear();
+  m_refused = false;
+  m_refusedPicture.clear();
+  m_refusedBytes = 0;
+}
+
+// ---- CGraphicResourcesManager ----
+
 std::size_t CGraphicResourcesManager::SKeyHash::operator()(const SKey& key) const {
   const std::hash<std::string> hash;
   return hash(key.first) ^ (hash(key.second) * 31) ^ (std::size_t(key.kind) << 1);
@@ -27,12 +75,48 @@ std::size_t CGraphicResourcesManager::SKeyHash::operator()(const SKey& key) cons
 
 CGraphicResourcesManager::~CGraphicResourcesManager() { Purge(true); }
 
+std::string CGraphicResourcesManager::FileOf(const char* path) {
+  if (const auto known = m_files.find(path); known != m_files.end())
+    return known->second;
+  const std::string identity = Platform::GetFileIdentity(path);
+  std::string file(1, identity.empty() ? 'p' : 'f');
+  file.append(identity.empty() ? path : identity.c_str());
+  return m_files.emplace(path, std::move(file)).first->second;
+}
+
+CGraphicResourcesManager::CCharges CGraphicResourcesManager::ChargesOfFile(const std::string& file) const {
+  const auto found = m_images.find(SKey{EKind::kFile, file, {}});
+  return found == m_images.end() ? CCharges() : found->second.charges;
+}
+
+CGraphicResourcesManager::CCharges CGraphicResourcesManager::With(CCharges charges, const SKey& key,
+                                                                  std::size_t bytes) {
+  std::string name(1, char('0' + int(key.kind)));
+  name += key.first;
+  name += '\0';
+  name += key.second;
+  charges.push_back({std::move(name), bytes});
+  return charges;
+}
+
+bool CGraphicResourcesManager::Admit(CPictureBudget* budget, const CCharges& charges, const std::string& what) {
+  return !budget || budget->Charge(charges, what);
+}
+
+std::string CGraphicResourcesManager::Describe(const char* kind, const char* path, const char* maskPath) {
+  std::string text(kind);
+  text.append(" '").append(path).append("'");
+  if (maskPath)
+    text.append(" with the mask '").append(maskPath).append("'");
+  return text;
+}
+
 ISharedImage* CGraphicResourcesManager::ShareOf(const SImageEntry& entry) {
   return entry.image ? entry.image->Share() : nullptr;
 }
 
-ISharedBitmap* CGraphicResourcesManager::ShareOf(const std::unique_ptr<ISharedBitmap>& bitmap) {
-  return bitmap ? bitmap->Share() : nullptr;
+ISharedBitmap* CGraphicResourcesManager::ShareOf(const SBitmapEntry& entry) {
+  return entry.bitmap ? entry.bitmap->Share() : nullptr;
 }
 
 ISharedImage* CGraphicResourcesManager::LoadImageFile(const char* path, bool* hasAlpha) const {
@@ -40,113 +124,167 @@ ISharedImage* CGraphicResourcesManager::LoadImageFile(const char* path, bool* ha
   return bitmap ? new CSharedImage(bitmap) : nullptr;
 }
 
-ISharedImage* CGraphicResourcesManager::GetImage(const char* path, bool* hasAlpha) {
+ISharedImage* CGraphicResourcesManager::GetImage(const char* path, bool* hasAlpha, CPictureBudget* budget) {
   SetFlag(hasAlpha, false);
   if (IsEmpty(path))
     return nullptr;
-  SKey key{EKind::kFile, path, {}};
+  SKey key{EKind::kFile, FileOf(path), {}};
   if (const auto found = m_images.find(key); found != m_images.end()) {
-    if (found->second.image)
-      SetFlag(hasAlpha, found->second.hasAlpha);
+    if (!found->second.image || !Admit(budget, found->second.charges, Describe("the picture", path)))
+      return nullptr;
+    SetFlag(hasAlpha, found->second.hasAlpha);
     return ShareOf(found->second);
   }
+  // A file the budget has no room for is not decoded (nor its failure
+  // remembered).
+  SPictureLimit limit;
+  const CCharges none = With({}, key, 0);
+  if (budget && !budget->Holds(none.front().key))
+    limit.maxBytes = budget->GetLeft();
   bool alpha = false;
-  ISharedImage* image = LoadImageFile(path, &alpha);
+  const Platform::HBITMAP bitmap = LoadImageFileHandle(path, &alpha, limit);
+  if (budget && limit.exceeded) {
+    budget->Refuse(Describe("the picture", path), limit.bytes);
+    return nullptr;
+  }
+  ISharedImage* image = bitmap ? new CSharedImage(bitmap) : nullptr;
   SImageEntry entry;
   entry.image.reset(image ? image->Share() : nullptr);
   entry.hasAlpha = alpha;
+  if (image)
+    entry.charges = With({}, key, GetPictureBytes(image->GetSize(), image->GetBitsPerPixel()));
+  // Within the room it was decoded in: the charge cannot fail.
+  Admit(budget, entry.charges, Describe("the picture", path));
   m_images.emplace(std::move(key), std::move(entry));
   SetFlag(hasAlpha, alpha);
   return image;
 }
 
 ISharedImage* CGraphicResourcesManager::GetCombinedImage(const char* colorPath, const char* maskPath,
-                                                         bool* maskMissing, bool* hasAlpha) {
+                                                         bool* maskMissing, bool* hasAlpha, CPictureBudget* budget) {
   SetFlag(maskMissing, false);
   bool alpha = false;
-  std::unique_ptr<ISharedImage> color(GetImage(colorPath, &alpha));
+  std::unique_ptr<ISharedImage> color(GetImage(colorPath, &alpha, budget));
   if (!color) {
     SetFlag(hasAlpha, false);
     return nullptr;
   }
-  const std::unique_ptr<ISharedImage> mask(GetImage(maskPath));
+  const std::unique_ptr<ISharedImage> mask(GetImage(maskPath, nullptr, budget));
   if (!mask) {
     SetFlag(maskMissing, true);
     SetFlag(hasAlpha, alpha);
     return color.release();
+  }
+  if (budget) {
+    const std::string colorFile = FileOf(colorPath), maskFile = FileOf(maskPath);
+    CCharges charges = ChargesOfFile(colorFile);
+    for (CPictureBudget::SPicture& picture : ChargesOfFile(maskFile))
+      charges.push_back(std::move(picture));
+    charges = With(std::move(charges), SKey{EKind::kColorWithMask, colorFile, maskFile},
+                   GetPictureBytes(color->GetSize(), 32));
+    if (!Admit(budget, charges, Describe("the picture", colorPath, maskPath))) {
+      SetFlag(hasAlpha, false);
+      return nullptr;
+    }
   }
   SetFlag(hasAlpha, true);
   return CombineColorAndMask(*color, *mask);
 }
 
 ISharedImage* CGraphicResourcesManager::GetImageWithMask(const char* colorPath, const char* maskPath,
-                                                         bool* hasAlpha) {
+                                                         bool* hasAlpha, CPictureBudget* budget) {
   if (IsEmpty(maskPath))
-    return GetImage(colorPath, hasAlpha);
+    return GetImage(colorPath, hasAlpha, budget);
   SetFlag(hasAlpha, false);
   if (IsEmpty(colorPath))
     return nullptr;
-  SKey key{EKind::kColorWithMask, colorPath, maskPath};
+  SKey key{EKind::kColorWithMask, FileOf(colorPath), FileOf(maskPath)};
   if (const auto found = m_images.find(key); found != m_images.end()) {
-    SetFlag(hasAlpha, found->second.image && found->second.hasAlpha);
+    if (!found->second.image || !Admit(budget, found->second.charges, Describe("the picture", colorPath, maskPath)))
+      return nullptr;
+    SetFlag(hasAlpha, found->second.hasAlpha);
     return ShareOf(found->second);
   }
   bool maskMissing = false;
   bool alpha = false;
-  ISharedImage* image = GetCombinedImage(colorPath, maskPath, &maskMissing, &alpha);
+  ISharedImage* image = GetCombinedImage(colorPath, maskPath, &maskMissing, &alpha, budget);
   SetFlag(hasAlpha, alpha);
-  if (maskMissing)
+  // Nothing is cached for a mask that is missing, or a picture the budget
+  // refused.
+  if (maskMissing || (budget && !image))
     return image;
   SImageEntry entry;
   entry.image.reset(image ? image->Share() : nullptr);
   entry.hasAlpha = alpha;
+  if (image) {
+    CCharges charges = ChargesOfFile(key.first);
+    for (CPictureBudget::SPicture& picture : ChargesOfFile(key.second))
+      charges.push_back(std::move(picture));
+    entry.charges = With(std::move(charges), key, GetPictureBytes(image->GetSize(), image->GetBitsPerPixel()));
+  }
   m_images.emplace(std::move(key), std::move(entry));
   return image;
 }
 
 ISharedImage* CGraphicResourcesManager::GetMaskImage(const char* maskPath) { return GetImage(maskPath); }
 
-ISharedBitmap* CGraphicResourcesManager::GetAlphaImage(const char* path) {
-  if (IsEmpty(path))
-    return nullptr;
-  SKey key{EKind::kAlphaMask, path, {}};
+ISharedBitmap* CGraphicResourcesManager::GetDerivedBitmap(const SKey& key, const char* path, CPictureBudget* budget,
+                                                           const char* kind, bool needsAlpha,
+                                                           ISharedBitmap* (*make)(const IImage& image)) {
   if (const auto found = m_bitmaps.find(key); found != m_bitmaps.end())
-    return ShareOf(found->second);
+    return found->second.bitmap && Admit(budget, found->second.charges, Describe(kind, path)) ? ShareOf(found->second)
+                                                                                             : nullptr;
   bool alpha = false;
-  const std::unique_ptr<ISharedImage> image(GetImage(path, &alpha));
-  if (!image || !alpha)
+  const std::unique_ptr<ISharedImage> image(GetImage(path, &alpha, budget));
+  if (!image || (needsAlpha && !alpha))
     return nullptr;
-  ISharedBitmap* mask = CreateMaskFromAlpha(*image);
-  m_bitmaps.emplace(std::move(key), std::unique_ptr<ISharedBitmap>(mask->Share()));
-  return mask;
+  const CCharges charges = With(ChargesOfFile(key.first), key, GetPictureBytes(image->GetSize(), 1));
+  if (!Admit(budget, charges, Describe(kind, path)))
+    return nullptr;
+  ISharedBitmap* bitmap = make(*image);
+  m_bitmaps.emplace(key, SBitmapEntry{std::unique_ptr<ISharedBitmap>(bitmap->Share()), charges});
+  return bitmap;
 }
 
-ISharedBitmap* CGraphicResourcesManager::GetMonochromeImage(const char* path) {
+ISharedBitmap* CGraphicResourcesManager::GetAlphaImage(const char* path, CPictureBudget* budget) {
   if (IsEmpty(path))
     return nullptr;
-  SKey key{EKind::kMonochrome, path, {}};
-  if (const auto found = m_bitmaps.find(key); found != m_bitmaps.end())
-    return ShareOf(found->second);
-  const std::unique_ptr<ISharedImage> image(GetImage(path));
-  if (!image)
+  return GetDerivedBitmap(SKey{EKind::kAlphaMask, FileOf(path), {}}, path, budget, "the alpha mask of", true,
+                          &CreateMaskFromAlpha);
+}
+
+ISharedBitmap* CGraphicResourcesManager::GetMonochromeImage(const char* path, CPictureBudget* budget) {
+  if (IsEmpty(path))
     return nullptr;
-  auto* bitmap = new CDIBBitmap(1, image->GetSize());
-  // Each pixel becomes the nearer of black and white.
-  DrawImageToSurface(bitmap->CreateDrawSurface(nullptr), *image, {0, 0});
-  m_bitmaps.emplace(std::move(key), std::unique_ptr<ISharedBitmap>(bitmap->Share()));
-  return bitmap;
+  const auto make = [](const IImage& image) -> ISharedBitmap* {
+    auto* bitmap = new CDIBBitmap(1, image.GetSize());
+    // Each pixel becomes the nearer of black and white.
+    DrawImageToSurface(bitmap->CreateDrawSurface(nullptr), image, {0, 0});
+    return bitmap;
+  };
+  return GetDerivedBitmap(SKey{EKind::kMonochrome, FileOf(path), {}}, path, budget, "the black-and-white picture of",
+                          false, make);
 }
 
 void CGraphicResourcesManager::Purge(bool all) {
   if (all) {
     m_images.clear();
     m_bitmaps.clear();
+    m_files.clear();
     return;
   }
   std::erase_if(m_images, [](const auto& item) {
     return item.second.image && item.second.image->GetShareCount() == 1;
   });
-  std::erase_if(m_bitmaps, [](const auto& item) { return item.second && item.second->GetShareCount() == 1; });
+  std::erase_if(m_bitmaps,
+                [](const auto& item) { return item.second.bitmap && item.second.bitmap->GetShareCount() == 1; });
+  // A path is known as long as an entry of its file is.
+  std::unordered_set<std::string> files;
+  for (const auto& [key, entry] : m_images)
+    files.insert({key.first, key.second});
+  for (const auto& [key, entry] : m_bitmaps)
+    files.insert(key.first);
+  std::erase_if(m_files, [&files](const auto& item) { return files.count(item.second) == 0; });
 }
 
 // ---- Helpers ----

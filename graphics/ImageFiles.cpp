@@ -2,11 +2,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "graphics/Bitmap.h"
 #include "platform/graphics/Gdi.h"
@@ -26,6 +28,7 @@ struct SPngDecoding {
   png_infop info = nullptr;
   Gdi::HBITMAP bitmap = nullptr;
   png_bytep* rows = nullptr;
+  SPictureLimit* limit = nullptr;
   bool headerRead = false;
   bool colorTypeHasAlpha = false;
   char error[160] = {};
@@ -67,6 +70,13 @@ bool DecodePng(SPngDecoding& decoding) {
   if (width == 0 || height == 0 || width > png_uint_32(kMaxPngDimension) ||
       height > png_uint_32(kMaxPngDimension) || std::size_t(width) * std::size_t(height) > kMaxPngBytes / 4)
     png_error(png, "image too large");
+  if (SPictureLimit* limit = decoding.limit) {
+    limit->bytes = std::size_t(width) * std::size_t(height) * 4;
+    if (limit->bytes > limit->maxBytes) {
+      limit->exceeded = true;
+      png_error(png, "image larger than the memory left for it");
+    }
+  }
 
   if (colorType == PNG_COLOR_TYPE_PALETTE)
     png_set_palette_to_rgb(png);
@@ -130,8 +140,9 @@ bool Premultiply(Gdi::HBITMAP bitmap) {
 
 } // namespace
 
-Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharString* error) {
+Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharString* error, SPictureLimit* limit) {
   SPngDecoding decoding;
+  decoding.limit = limit;
   bool decoded = false;
   if (!path || !*path) {
     RecordError(decoding, "no file name");
@@ -166,21 +177,64 @@ Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharStri
   return decoding.bitmap;
 }
 
+std::size_t GetPictureBytes(C2DSize size, int bitsPerPixel) {
+  if (size.width <= 0 || size.height <= 0 || bitsPerPixel <= 0)
+    return 0;
+  const std::size_t rowBytes = (std::size_t(size.width) * std::size_t(bitsPerPixel) + 31) / 32 * 4;
+  return rowBytes * std::size_t(size.height);
+}
+
+namespace {
+
+bool IsPngPath(const char* path) {
+  const char* dot = std::strrchr(path, '.');
+  if (!dot || std::strlen(dot) != 4)
+    return false;
+  char extension[5] = {};
+  for (std::size_t i = 0; i < 4; ++i)
+    extension[i] = dot[i] >= 'A' && dot[i] <= 'Z' ? char(dot[i] - 'A' + 'a') : dot[i];
+  return std::strcmp(extension, ".png") == 0;
+}
+
+// The headers and palette of a bitmap file: what of its size its pixels may
+// not take.
+constexpr std::size_t kBitmapFileHeaders = 2048;
+
+} // namespace
+
 Gdi::HBITMAP LoadImageFileHandle(const char* path, bool* hasAlpha) {
   if (!path || !*path)
     return nullptr;
-  const char* dot = std::strrchr(path, '.');
-  bool png = false;
-  if (dot) {
-    char extension[5] = {};
-    std::size_t length = std::strlen(dot);
-    if (length == 4) {
-      for (std::size_t i = 0; i < 4; ++i)
-        extension[i] = dot[i] >= 'A' && dot[i] <= 'Z' ? char(dot[i] - 'A' + 'a') : dot[i];
-      png = std::strcmp(extension, ".png") == 0;
-    }
+  return IsPngPath(path) ? LoadPngFileHandle(path, hasAlpha) : LoadBitmapFile(path, hasAlpha);
+}
+
+Gdi::HBITMAP LoadImageFileHandle(const char* path, bool* hasAlpha, SPictureLimit& limit) {
+  limit.bytes = 0;
+  limit.exceeded = false;
+  if (!path || !*path)
+    return nullptr;
+  if (IsPngPath(path))
+    return LoadPngFileHandle(path, hasAlpha, nullptr, &limit);
+  std::error_code error;
+  const std::uintmax_t fileSize = std::filesystem::file_size(path, error);
+  if (!error && fileSize > kBitmapFileHeaders && fileSize - kBitmapFileHeaders > limit.maxBytes) {
+    limit.bytes = std::size_t(std::min<std::uintmax_t>(fileSize, SIZE_MAX));
+    limit.exceeded = true;
+    if (hasAlpha)
+      *hasAlpha = false;
+    return nullptr;
   }
-  return png ? LoadPngFileHandle(path, hasAlpha) : LoadBitmapFile(path, hasAlpha);
+  const Gdi::HBITMAP bitmap = LoadBitmapFile(path, hasAlpha);
+  if (!bitmap)
+    return nullptr;
+  limit.bytes = GetPictureBytes(GetBitmapSize(bitmap), GetBitmapBitsPerPixel(bitmap));
+  if (limit.bytes <= limit.maxBytes)
+    return bitmap;
+  limit.exceeded = true;
+  Gdi::DeleteObject(bitmap);
+  if (hasAlpha)
+    *hasAlpha = false;
+  return nullptr;
 }
 
 } // namespace Orrin::Graphics

@@ -129,6 +129,7 @@ void CGUISkinData::Unload() {
   for (const Core::CCharString& path : m_fontFiles)
     Platform::RemoveFontResourceEx(path.GetString(), Platform::kFrPrivate, nullptr);
   m_fontFiles.clear();
+  m_pictureBudget.Reset();
 }
 
 void CGUISkinData::RemoveOwnedObjectsFrom(Layout::IGroupLayoutCell& container) {

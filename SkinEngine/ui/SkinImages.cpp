@@ -3,6 +3,9 @@
 
 #include "SkinEngine/ui/SkinUIFactory.h"
 
+#include <cstdio>
+#include <string>
+
 #include "graphics/GraphicResources.h"
 #include "gui/ResourcesManager.h"
 
@@ -37,16 +40,19 @@ bool CSkinUIElementsHandler::LoadImage(const IConstNamedAttributes& attributes, 
   const std::unique_ptr<char[]> mask =
       regular(m_parser->FindFileAttributeWithSuffix(attributes, parts, Parts({"_mask"})));
   Graphics::CGraphicResourcesManager& cache = m_resources->GetImageCache();
+  Graphics::CPictureBudget& budget = GetPictureBudget();
   bool transparent = false;
-  image.reset(cache.GetImageWithMask(file.get(), mask ? mask.get() : "", &transparent));
+  image.reset(cache.GetImageWithMask(file.get(), mask ? mask.get() : "", &transparent, &budget));
+  ReportRefusedPicture();
   if (!image)
     return false;
   const std::unique_ptr<char[]> mouse =
       regular(m_parser->FindFileAttributeWithSuffix(attributes, parts, Parts({"_mouse", "_mask"})));
   if (mouse)
-    mouseMask.reset(cache.GetMonochromeImage(mouse.get()));
+    mouseMask.reset(cache.GetMonochromeImage(mouse.get(), &budget));
   else if (transparent && !mask)
-    mouseMask.reset(cache.GetAlphaImage(file.get()));
+    mouseMask.reset(cache.GetAlphaImage(file.get(), &budget));
+  ReportRefusedPicture();
   return transparent;
 }
 
@@ -80,6 +86,42 @@ bool CSkinUIElementsHandler::LoadStateImages(const IConstNamedAttributes& attrib
     LoadImageIntoCatalog(attributes, state.suffix ? Parts({"image", state.suffix}) : Parts({"image"}), catalog,
                          state.index);
   return true;
+}
+
+Graphics::CPictureBudget& CSkinUIElementsHandler::GetPictureBudget() {
+  return (m_parentSkinUI ? *m_parentSkinUI : m_skinUI).GetPictureBudget();
+}
+
+namespace {
+
+// "256 MiB", "12.5 MiB", "4096 bytes".
+std::string SizeText(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t(1) << 20;
+  char text[64];
+  if (bytes % kMiB == 0 && bytes > 0)
+    std::snprintf(text, sizeof text, "%zu MiB", bytes / kMiB);
+  else if (bytes >= kMiB)
+    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(kMiB));
+  else
+    std::snprintf(text, sizeof text, "%zu bytes", bytes);
+  return text;
+}
+
+} // namespace
+
+void CSkinUIElementsHandler::ReportRefusedPicture() {
+  Graphics::CPictureBudget& budget = GetPictureBudget();
+  std::string picture;
+  std::size_t bytes = 0;
+  if (!budget.TakeRefusal(picture, bytes))
+    return;
+  const char* file = m_parser ? m_parser->GetCurrentFile() : "";
+  const char* element = m_parser ? m_parser->GetCurrentElement() : "";
+  std::string text(file);
+  text += ": line " + std::to_string(m_parser ? m_parser->GetLineNumber() : 0) + ": " + element + ": " + picture;
+  text += " is not loaded: it takes " + SizeText(bytes) + " decoded, more than the " + SizeText(budget.GetLeft());
+  text += " left of the " + SizeText(budget.GetLimit()) + " that a skin's pictures may take.";
+  Log(Core::IMessageLog::kError, text.c_str());
 }
 
 } // namespace Orrin::SkinEngine

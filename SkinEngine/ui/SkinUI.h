@@ -15,6 +15,7 @@
 #include "core/Events.h"
 #include "core/Ownership.h"
 #include "core/Values.h"
+#include "graphics/GraphicResources.h"
 
 namespace Orrin::GUI {
 class ILightWidget;
@@ -63,6 +64,9 @@ public:
   // skin data).
   virtual int GetInheritedValue() const = 0;
   virtual void SetInheritedValue(int value) = 0;
+  // What the skin's pictures may take decoded (its collection items' too:
+  // they use their enclosing skin's). Emptied when the skin is unloaded.
+  virtual Graphics::CPictureBudget& GetPictureBudget() = 0;
 };
 
 class CGUISkinData : public virtual ISkinUI {
@@ -89,6 +93,7 @@ public:
   CSkinModel& GetModel() { return m_model; }
   int GetInheritedValue() const override { return m_inheritedValue; }
   void SetInheritedValue(int value) override { m_inheritedValue = value; }
+  Graphics::CPictureBudget& GetPictureBudget() override { return m_pictureBudget; }
 
   // IConstCapture
   Core::IEventProvider& GetCaptureEventProvider() override { return m_captureEvent; }
@@ -102,7 +107,8 @@ public:
 
   // Releases everything the skin built: capture sources dropped, Disconnect,
   // the model cleared, layout cells deleted, released objects told, owned
-  // objects deleted, light widgets deleted, private fonts removed.
+  // objects deleted, light widgets deleted, private fonts removed, the
+  // picture budget emptied.
   void Unload();
 
   // Hands every layout cell of the skin, and every owned object that is one,
@@ -132,6 +138,7 @@ private:
   std::list<std::unique_ptr<Core::ICommand>> m_disconnectCommands;
   int m_captureCount = 0;
   int m_inheritedValue = 0;
+  Graphics::CPictureBudget m_pictureBudget;
   Core::CEventProvider m_captureEvent;
   Core::CEventProvider m_releaseEvent;
   Core::TCommand<CGUISkinData> m_captureBegin{this, &CGUISkinData::OnCaptureBegin};

@@ -223,6 +223,10 @@ public:
   // "image" and its "_disabled", "_hover", "_focus" and "_pushed" variants
   // into the state entries 1, 0, 3, 2 and 4 of the catalog.
   bool LoadStateImages(const IConstNamedAttributes& attributes, Graphics::CImageCatalog& catalog);
+  // The budget of the skin's pictures (the enclosing skin's for a collection
+  // item); a picture it refuses is reported as an error naming the file, the
+  // element and the line, and is left out.
+  Graphics::CPictureBudget& GetPictureBudget();
 
   // -- Layout steps (LayoutElements.cpp) --
   // What an element publishes of its cells, widget and configurations is
@@ -321,6 +325,8 @@ private:
   bool OnElementEnd(ESkinElementClose close);
   bool OnPreElement(const char* name, const IConstNamedAttributes& attributes);
   bool OnLoadFont(const IConstNamedAttributes& attributes);
+  // Logs the budget's refusal of a picture, if there was one.
+  void ReportRefusedPicture();
   bool OnCollection(const IConstNamedAttributes& attributes) { return m_modelFactory.OpenCollection(attributes, false); }
   bool OnForEach(const IConstNamedAttributes& attributes) { return m_modelFactory.OpenCollection(attributes, true); }
   bool OnCollectionEnd() { return CloseCollection(false); }

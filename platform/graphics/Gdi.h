@@ -218,11 +218,14 @@ int GetRegionRects(HRGN region, SRect* rects, int capacity);
 HFONT CreateFontIndirect(const SLogFont* font);
 // Adds the fonts of a file (TrueType, OpenType and the other formats FreeType
 // reads) to this process (flags kFrPrivate) and returns how many it added, 0 on
-// failure. Files are counted per path: a file added twice stays until removed
-// twice. Fonts of these files are preferred to installed fonts of the same
-// family.
+// failure. Adds are counted: a file added twice stays until removed twice. A
+// file is read once, by its identity: adding it again, under the same path or
+// another spelling of it ("./a.ttf", "x/../a.ttf", a link), only counts. Fonts
+// of these files are preferred to installed fonts of the same family (among
+// themselves, the file added first wins).
 int AddFontResourceEx(const char* path, unsigned flags, void* reserved);
-// Undoes one AddFontResourceEx of the path; false when it was not added.
+// Undoes one AddFontResourceEx of the path (as spelled then); false when it
+// was not added.
 bool RemoveFontResourceEx(const char* path, unsigned flags, void* reserved);
 // Copies the family name of the first face of a file added with
 // AddFontResourceEx (the name a font description gives to use it) into

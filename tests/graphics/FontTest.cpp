@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -149,6 +150,35 @@ TEST(FontRecords, QualityAndEscapementMapping) {
     CFontDescription read;
     ReadFontDescription(font, read);
     EXPECT_FLOAT_EQ(a.readBack, read.GetAngle()) << a.angle;
+    Gdi::DeleteObject(font);
+  }
+}
+
+// Angles whose tenths lie beyond an int (their cast was undefined) turn by
+// their remainder of whole turns; angles that are no number are 0. Angles
+// within the range keep their escapement however large.
+TEST(FontRecords, AnglesBeyondTheEscapementsRangeTurnByTheirRemainder) {
+  const float infinity = std::numeric_limits<float>::infinity();
+  const struct {
+    float angle;
+    int escapement;
+  } angles[] = {{1e9f, 2800},
+                {-1e9f, -2799},
+                {214748368.0f, 880},
+                {1e8f, 1000000000},
+                {-1e8f, -999999999},
+                {std::numeric_limits<float>::max(), 0},
+                {-std::numeric_limits<float>::max(), 0},
+                {infinity, 0},
+                {-infinity, 0},
+                {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const auto& a : angles) {
+    CFontDescription d;
+    d.SetAngle(a.angle);
+    const Gdi::HFONT font = CreateFontHandle(d);
+    ASSERT_TRUE(IsFont(font)) << a.angle;
+    EXPECT_EQ(a.escapement, Record(font).escapement) << a.angle;
+    EXPECT_EQ(a.escapement, Record(font).orientation) << a.angle;
     Gdi::DeleteObject(font);
   }
 }

@@ -230,6 +230,114 @@ TEST_F(GraphicResources, KeysOfDifferentKindsAreKeptApart) {
   EXPECT_EQ(C2DSize(7, 7), literal->GetSize());
 }
 
+// Every spelling of a file's path, a link to it and a hard link give the one
+// picture, decoded once; so do the pictures made from it. A path once seen
+// names its file until its entry is purged: the file written anew under it is
+// read only after a purge.
+TEST_F(GraphicResources, EverySpellingOfAFileGivesTheOnePicture) {
+  const std::string path = Picture("a.png", 3, 2, 0x80FF0000);
+  const std::string mask = Picture("m.png", 3, 2, 0xFFFFFFFF);
+  const std::string folder = m_folder.File("");
+  std::filesystem::create_directory(folder + "sub");
+  std::filesystem::create_symlink(path, folder + "link.png");
+  std::filesystem::create_hard_link(path, folder + "hard.png");
+  const Owned<ISharedImage> first(m_manager.GetImage(path.c_str()));
+  ASSERT_NE(nullptr, first);
+  for (const std::string& spelling : {folder + "./a.png", folder + "sub/../a.png", folder + "sub/./../a.png",
+                                      folder + "link.png", folder + "hard.png"}) {
+    SCOPED_TRACE(spelling);
+    bool hasAlpha = false;
+    const Owned<ISharedImage> again(m_manager.GetImage(spelling.c_str(), &hasAlpha));
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ(first->GetHandle(), again->GetHandle());
+    EXPECT_TRUE(hasAlpha);
+  }
+  EXPECT_EQ(1, m_manager.GetImagesCount());
+  const Owned<ISharedBitmap> alpha(m_manager.GetAlphaImage(path.c_str()));
+  EXPECT_EQ(alpha->GetHandle(), Owned<ISharedBitmap>(m_manager.GetAlphaImage((folder + "link.png").c_str()))->GetHandle());
+  const Owned<ISharedImage> combined(m_manager.GetImageWithMask(path.c_str(), mask.c_str()));
+  const Owned<ISharedImage> again(m_manager.GetImageWithMask((folder + "hard.png").c_str(), (folder + "sub/../m.png").c_str()));
+  EXPECT_EQ(combined->GetHandle(), again->GetHandle());
+  EXPECT_EQ(1, m_manager.GetBitmapsCount());
+  EXPECT_EQ(3, m_manager.GetImagesCount());
+  // Written anew under a path seen before: the picture it named then, until
+  // nobody holds that one and a purge lets it go.
+  const Gdi::HBITMAP old = first->GetHandle();
+  std::remove(path.c_str());
+  Picture("a.png", 5, 5, 0xFF00FF00);
+  EXPECT_EQ(old, Owned<ISharedImage>(m_manager.GetImage(path.c_str()))->GetHandle());
+  m_manager.Purge(false);
+  EXPECT_EQ(old, Owned<ISharedImage>(m_manager.GetImage(path.c_str()))->GetHandle());
+  m_manager.Purge(true);
+  EXPECT_EQ(C2DSize(5, 5), Owned<ISharedImage>(m_manager.GetImage(path.c_str()))->GetSize());
+}
+
+// A budget counts every picture a call takes once, whatever its spelling:
+// files, and the pictures made from them. A picture past it is refused (null,
+// the refusal noted with its bytes) before it is decoded, and the refusal is
+// not remembered: a budget with room loads it.
+TEST_F(GraphicResources, PicturesPastABudgetAreRefusedUndecoded) {
+  const std::string small = Picture("small.png", 10, 10, 0x80FF0000); // 400 bytes decoded
+  const std::string large = Picture("large.png", 20, 20, 0xFF00FF00); // 1600 bytes
+  const std::string mask = Picture("mask.png", 10, 10, 0xFFFFFFFF);
+  CPictureBudget budget(1000);
+  EXPECT_EQ(std::size_t(256) << 20, CPictureBudget().GetLimit());
+  std::string what;
+  std::size_t bytes = 0;
+  ASSERT_NE(nullptr, Owned<ISharedImage>(m_manager.GetImage(small.c_str(), nullptr, &budget)));
+  ASSERT_NE(nullptr, Owned<ISharedImage>(m_manager.GetImage(m_folder.File("./small.png").c_str(), nullptr, &budget)));
+  EXPECT_EQ(400u, budget.GetUsed());
+  EXPECT_FALSE(budget.TakeRefusal(what, bytes));
+  const int entries = m_manager.GetImagesCount();
+  EXPECT_EQ(nullptr, Owned<ISharedImage>(m_manager.GetImage(large.c_str(), nullptr, &budget)));
+  EXPECT_EQ(entries, m_manager.GetImagesCount());
+  ASSERT_TRUE(budget.TakeRefusal(what, bytes));
+  EXPECT_EQ("the picture '" + large + "'", what);
+  EXPECT_EQ(1600u, bytes);
+  EXPECT_FALSE(budget.TakeRefusal(what, bytes));
+  CPictureBudget roomy;
+  EXPECT_NE(nullptr, Owned<ISharedImage>(m_manager.GetImage(large.c_str(), nullptr, &roomy)));
+  // Cached already: refused all the same.
+  EXPECT_EQ(nullptr, Owned<ISharedImage>(m_manager.GetImage(large.c_str(), nullptr, &budget)));
+  EXPECT_TRUE(budget.TakeRefusal(what, bytes));
+  // A header of 8192 x 8192 pixels: refused for its 256 MiB, not decoded
+  // (decoding it would fail, and that failure would be remembered).
+  SaveBytes(m_folder.File("huge.png"), [] {
+    std::vector<SChunk> chunks = Chunks(WriteRgbaPng(1, 1, {0}));
+    CBytes& header = FindChunk(chunks, "IHDR")->data;
+    header[2] = 0x20, header[3] = 0, header[6] = 0x20, header[7] = 0; // 8192 wide and high
+    return Assemble(chunks);
+  }());
+  const std::string huge = m_folder.File("huge.png");
+  EXPECT_EQ(nullptr, Owned<ISharedImage>(m_manager.GetImage(huge.c_str(), nullptr, &budget)));
+  EXPECT_TRUE(budget.TakeRefusal(what, bytes));
+  EXPECT_EQ(std::size_t(256) << 20, bytes);
+  EXPECT_EQ(entries + 1, m_manager.GetImagesCount());
+  EXPECT_EQ(nullptr, Owned<ISharedImage>(m_manager.GetImage(huge.c_str())));
+  EXPECT_EQ(entries + 2, m_manager.GetImagesCount());
+  // Made pictures count with their parts: the mask file (400), the
+  // combination (400), the 1-bit alpha mask of small.png (40).
+  CPictureBudget fresh(1240);
+  EXPECT_NE(nullptr, Owned<ISharedImage>(m_manager.GetImageWithMask(small.c_str(), mask.c_str(), nullptr, &fresh)));
+  EXPECT_EQ(1200u, fresh.GetUsed());
+  EXPECT_NE(nullptr, Owned<ISharedBitmap>(m_manager.GetAlphaImage(small.c_str(), &fresh)));
+  EXPECT_EQ(1240u, fresh.GetUsed());
+  // A cached combination costs a new budget its parts too, all or nothing.
+  CPictureBudget tight(1199);
+  EXPECT_EQ(nullptr, Owned<ISharedImage>(m_manager.GetImageWithMask(small.c_str(), mask.c_str(), nullptr, &tight)));
+  EXPECT_EQ(0u, tight.GetUsed());
+  ASSERT_TRUE(tight.TakeRefusal(what, bytes));
+  EXPECT_EQ("the picture '" + small + "' with the mask '" + mask + "'", what);
+  EXPECT_EQ(1200u, bytes);
+  // Room for the file but not for its 1-bit picture (80 bytes).
+  CPictureBudget fileOnly(1679);
+  EXPECT_EQ(nullptr, Owned<ISharedBitmap>(m_manager.GetMonochromeImage(large.c_str(), &fileOnly)));
+  EXPECT_EQ(1600u, fileOnly.GetUsed());
+  ASSERT_TRUE(fileOnly.TakeRefusal(what, bytes));
+  EXPECT_EQ("the black-and-white picture of '" + large + "'", what);
+  EXPECT_EQ(80u, bytes);
+}
+
 TEST(ImageHelpers, PixelsOfBitmaps) {
   CDIBBitmap bitmap(32, {2, 2});
   static_cast<std::uint32_t*>(bitmap.GetBits())[2] = 0xFF102030; // memory row 1: image row 0

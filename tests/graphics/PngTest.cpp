@@ -197,6 +197,40 @@ TEST(PngLoading, TheExtensionChoosesTheLoader) {
   EXPECT_TRUE(hasAlpha);
 }
 
+// Within a limit of decoded bytes: a PNG is refused after its header, a
+// bitmap file before it is read when the file alone is larger than the limit
+// (with its headers), else after it is read; each with the bytes it would
+// take.
+TEST(PngLoading, PicturesBeyondALimitAreRefused) {
+  CTempDir folder;
+  SaveBytes(folder.File("ten.png"), WriteRgbaPng(10, 10, std::vector<std::uint32_t>(100, 0xFF102030)));
+  WriteBmp(folder.File("ten.bmp"), 10, 10, 24, std::vector<std::uint32_t>(100, 0x102030)); // 374 bytes
+  WriteBmp(folder.File("big.bmp"), 40, 40, 24, std::vector<std::uint32_t>(1600, 0x102030)); // 4854 bytes
+  const struct {
+    const char* file;
+    std::size_t maxBytes;
+    bool loaded;
+    std::size_t bytes;
+  } cases[] = {{"ten.png", 400, true, 400}, {"ten.png", 399, false, 400},  {"ten.bmp", 400, true, 400},
+               {"ten.bmp", 399, false, 400}, {"big.bmp", 6400, true, 6400}, {"big.bmp", 2000, false, 4854}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " within " + std::to_string(c.maxBytes));
+    const int bitmaps = Gdi::GetObjectsCount(Gdi::kObjBitmap);
+    SPictureLimit limit;
+    limit.maxBytes = c.maxBytes;
+    bool hasAlpha = true;
+    const Gdi::HBITMAP bitmap = LoadImageFileHandle(folder.File(c.file).c_str(), &hasAlpha, limit);
+    EXPECT_EQ(c.loaded, bitmap != nullptr);
+    EXPECT_EQ(!c.loaded, limit.exceeded);
+    EXPECT_EQ(c.bytes, limit.bytes);
+    if (c.loaded)
+      EXPECT_FALSE(hasAlpha);
+    if (bitmap)
+      Gdi::DeleteObject(bitmap);
+    EXPECT_EQ(bitmaps, Gdi::GetObjectsCount(Gdi::kObjBitmap));
+  }
+}
+
 TEST(PngLoading, FailuresReportTheColourTypesAlphaOnceTheHeaderWasRead) {
   CTempDir folder;
   bool hasAlpha = true;

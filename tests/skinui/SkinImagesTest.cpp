@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
@@ -46,7 +48,8 @@ struct CImages : ::testing::Test {
   // Runs the check inside a parse of a skin in the folder, as element
   // builders do.
   template <class F>
-  void InSkin(F check) {
+  void InSkin(F check, const char* text = R"(<SKIN><IMAGE image="knob.png" image_disabled="gone.png" pipe="pipe.png"/>
+      <IMAGE image="round.png"/><IMAGE image="plain.png"/><IMAGE image="hit.png"/></SKIN>)") {
     static F* current;
     current = &check;
     SetSkinElementBuilder("IMAGE", [](CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
@@ -56,8 +59,7 @@ struct CImages : ::testing::Test {
       return true;
     });
     const std::string skin = dir.File("skin.xml");
-    std::ofstream(skin) << R"(<SKIN><IMAGE image="knob.png" image_disabled="gone.png" pipe="pipe.png"/>
-      <IMAGE image="round.png"/><IMAGE image="plain.png"/><IMAGE image="hit.png"/></SKIN>)";
+    std::ofstream(skin) << text;
     factory.Parse(skin.c_str());
     SetSkinElementBuilder("IMAGE", nullptr);
   }
@@ -127,4 +129,72 @@ TEST_F(CImages, OnlyRegularFilesAreLoaded) {
     EXPECT_FALSE(handler.LoadNamedImage(attributes, "pipe", image, mouse));
     EXPECT_EQ(image, nullptr);
   });
+}
+
+// Every spelling of a picture's path gives the one picture. A skin's pictures
+// share one budget, each counted once: a picture (or the alpha mask that is
+// its mouse mask) past it is left out with an error naming the skin file, the
+// line and the element.
+TEST_F(CImages, SpellingsShareOnePictureAndPicturesShareTheSkinsBudget) {
+  std::filesystem::create_directory(dir.File("sub"));
+  const char* skin = R"(<SKIN>
+    <IMAGE image="knob.png"/>
+    <IMAGE image="./knob.png"/>
+    <IMAGE image="sub/../knob.png"/>
+    <IMAGE image="sub//.\..\knob.png"/>
+    <IMAGE image="knob_hover.png"/>
+    <IMAGE image="round.png"/>
+    </SKIN>)";
+  // knob.png takes 400 bytes decoded, knob_hover.png 576, round.png 256 and
+  // its 1-bit alpha mask 32.
+  const struct {
+    std::size_t limit;
+    bool round;
+    bool roundMouse;
+    const char* error;
+  } cases[] = {
+      {976 + 288, true, true, nullptr},
+      {976 + 287, true, false, "line 7: IMAGE: the alpha mask of '"},
+      {976 + 255, false, false, "line 7: IMAGE: the picture '"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limit);
+    log.Clear();
+    std::vector<Platform::HBITMAP> pictures;
+    std::unique_ptr<Graphics::ISharedBitmap> roundMouse;
+    InSkin(
+        [&](CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
+          if (pictures.empty()) {
+            handler.GetPictureBudget().Reset();
+            handler.GetPictureBudget().SetLimit(c.limit);
+          }
+          std::unique_ptr<Graphics::ISharedImage> image;
+          std::unique_ptr<Graphics::ISharedBitmap> mouse;
+          handler.LoadNamedImage(attributes, "image", image, mouse);
+          pictures.push_back(image ? image->GetHandle() : nullptr);
+          roundMouse = std::move(mouse);
+        },
+        skin);
+    ASSERT_EQ(pictures.size(), 6u);
+    for (int i = 1; i < 4; ++i)
+      EXPECT_EQ(pictures[i], pictures[0]) << i;
+    EXPECT_NE(pictures[0], nullptr);
+    EXPECT_NE(pictures[4], nullptr);
+    EXPECT_EQ(pictures[5] != nullptr, c.round);
+    EXPECT_EQ(roundMouse != nullptr, c.roundMouse);
+    std::string errors;
+    for (int i = 0; i < log.GetCount(); ++i)
+      if (log.GetMessage(i).type == Core::IMessageLog::kError)
+        errors += std::string(log.GetMessage(i).text.GetString()) + "\n";
+    if (!c.error) {
+      EXPECT_EQ(errors, "");
+      continue;
+    }
+    EXPECT_NE(errors.find(dir.File("skin.xml") + ": " + c.error + dir.File("round.png") + "' is not loaded: it takes "),
+              std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find(" bytes left of the " + std::to_string(c.limit) + " bytes that a skin's pictures may take."),
+              std::string::npos)
+        << errors;
+  }
 }

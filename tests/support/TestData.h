@@ -7,5 +7,8 @@
 namespace OrrinTest {
 
 std::string GetTestDataFolder();
+// A test name made of a data file's name ("picture-spellings.xml" gives
+// "picture_spellings"), for tests with a case per file.
+std::string GetCaseName(const std::string& file);
 
 } // namespace OrrinTest

@@ -11,7 +11,10 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
+#include "platform/graphics/FileIdentity.h"
 #include "platform/graphics/detail/Objects.h"
 #include "platform/graphics/detail/SystemTables.h"
 
@@ -70,7 +73,7 @@ private:
   }
   ~CFontEngine() {
     m_realized.clear();
-    for (auto& [path, file] : m_files)
+    for (auto& [identity, file] : m_files)
       FcFontSetDestroy(file.fonts);
     if (m_private)
       FcFontSetDestroy(m_private);
@@ -79,10 +82,16 @@ private:
     if (m_library)
       FT_Done_FreeType(m_library);
   }
+  void AddToPrivateSet(const FcFontSet& fonts);
   void RebuildPrivateSet();
 
+  // A font file, by its identity: installed once, however often and under
+  // whichever spellings of its path it is added.
   struct SFile {
+    // The adds not yet undone, under all spellings.
     int count = 0;
+    // When it was installed: the private set holds the files in this order.
+    unsigned order = 0;
     FcFontSet* fonts = nullptr;
   };
 
@@ -91,8 +100,15 @@ private:
 
   FT_Library m_library = nullptr;
   FcConfig* m_config = nullptr;
+  // The faces of every file, for matching; stale after a file went, and made
+  // again by the next match (so removing all fonts of a skin rebuilds it once).
   FcFontSet* m_private = nullptr;
-  std::map<std::string, SFile> m_files;
+  bool m_privateStale = false;
+  std::unordered_map<std::string, SFile> m_files;
+  unsigned m_nextOrder = 0;
+  // The identities each path was added as, one per add (the last is undone
+  // first).
+  std::unordered_map<std::string, std::vector<std::string>> m_paths;
   unsigned m_generation = 1;
   std::map<std::string, std::weak_ptr<CRealizedFont>> m_realized;
 };
@@ -111,6 +127,8 @@ bool CFontEngine::Match(const SLogFont& font, const char* family, std::string& f
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(m_config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  if (m_privateStale)
+    RebuildPrivateSet();
   // Private fonts come first: on an equal match they win.
   FcFontSet* sets[2];
   int count = 0;
@@ -148,55 +166,76 @@ bool CFontEngine::Match(const SLogFont& font, const char* family, std::string& f
 int CFontEngine::AddFile(const char* path) {
   if (!path || !*path || !m_config)
     return 0;
-  auto existing = m_files.find(path);
-  if (existing != m_files.end()) {
-    ++existing->second.count;
-    return existing->second.fonts->nfont;
-  }
-  FcFontSet* fonts = FcFontSetCreate();
-  int faces = 0;
-  if (!fonts)
+  const std::string identity = GetFileIdentity(path);
+  if (identity.empty())
     return 0;
-  FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path), unsigned(-1), nullptr, &faces, fonts);
-  if (fonts->nfont == 0) {
-    FcFontSetDestroy(fonts);
-    return 0;
+  auto file = m_files.find(identity);
+  if (file == m_files.end()) {
+    FcFontSet* fonts = FcFontSetCreate();
+    if (!fonts)
+      return 0;
+    int faces = 0;
+    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path), unsigned(-1), nullptr, &faces, fonts);
+    if (fonts->nfont == 0) {
+      FcFontSetDestroy(fonts);
+      return 0;
+    }
+    file = m_files.emplace(identity, SFile{0, m_nextOrder++, fonts}).first;
+    if (!m_privateStale)
+      AddToPrivateSet(*fonts);
+    ++m_generation;
   }
-  m_files[path] = {1, fonts};
-  RebuildPrivateSet();
-  return fonts->nfont;
+  ++file->second.count;
+  m_paths[path].push_back(identity);
+  return file->second.fonts->nfont;
 }
 
 bool CFontEngine::RemoveFile(const char* path) {
-  auto existing = path ? m_files.find(path) : m_files.end();
-  if (existing == m_files.end())
+  const auto spelled = path ? m_paths.find(path) : m_paths.end();
+  if (spelled == m_paths.end())
     return false;
-  if (--existing->second.count == 0) {
-    FcFontSetDestroy(existing->second.fonts);
-    m_files.erase(existing);
-    RebuildPrivateSet();
+  const std::string identity = std::move(spelled->second.back());
+  spelled->second.pop_back();
+  if (spelled->second.empty())
+    m_paths.erase(spelled);
+  const auto file = m_files.find(identity);
+  if (file != m_files.end() && --file->second.count == 0) {
+    FcFontSetDestroy(file->second.fonts);
+    m_files.erase(file);
+    m_privateStale = true;
+    ++m_generation;
   }
   return true;
 }
 
 std::string CFontEngine::FileFamily(const char* path) const {
-  auto found = path ? m_files.find(path) : m_files.end();
+  const auto spelled = path ? m_paths.find(path) : m_paths.end();
+  const auto file = spelled == m_paths.end() ? m_files.end() : m_files.find(spelled->second.back());
   FcChar8* family = nullptr;
-  if (found == m_files.end() || found->second.fonts->nfont == 0 ||
-      FcPatternGetString(found->second.fonts->fonts[0], FC_FAMILY, 0, &family) != FcResultMatch || !family)
+  if (file == m_files.end() || file->second.fonts->nfont == 0 ||
+      FcPatternGetString(file->second.fonts->fonts[0], FC_FAMILY, 0, &family) != FcResultMatch || !family)
     return std::string();
   return reinterpret_cast<const char*>(family);
+}
+
+void CFontEngine::AddToPrivateSet(const FcFontSet& fonts) {
+  for (int i = 0; m_private && i < fonts.nfont; ++i)
+    if (FcPattern* copy = FcPatternDuplicate(fonts.fonts[i]); copy && !FcFontSetAdd(m_private, copy))
+      FcPatternDestroy(copy);
 }
 
 void CFontEngine::RebuildPrivateSet() {
   if (m_private)
     FcFontSetDestroy(m_private);
   m_private = FcFontSetCreate();
-  for (auto& [path, file] : m_files)
-    for (int i = 0; m_private && i < file.fonts->nfont; ++i)
-      if (FcPattern* copy = FcPatternDuplicate(file.fonts->fonts[i]); copy && !FcFontSetAdd(m_private, copy))
-        FcPatternDestroy(copy);
-  ++m_generation;
+  std::vector<const SFile*> files;
+  files.reserve(m_files.size());
+  for (const auto& [identity, file] : m_files)
+    files.push_back(&file);
+  std::sort(files.begin(), files.end(), [](const SFile* a, const SFile* b) { return a->order < b->order; });
+  for (const SFile* file : files)
+    AddToPrivateSet(*file->fonts);
+  m_privateStale = false;
 }
 
 std::string MakeKey(const SLogFont& font, unsigned generation) {

@@ -84,6 +84,8 @@ private:
 };
 
 // Changes whenever the private font files change, so fonts are matched again.
+// Adding a file that is installed already (under any spelling of its path)
+// changes nothing.
 unsigned GetFontGeneration();
 int AddPrivateFontFile(const char* path);
 bool RemovePrivateFontFile(const char* path);

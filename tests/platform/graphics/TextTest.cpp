@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "GdiTestSupport.h"
+#include "platform/graphics/detail/FontEngine.h"
 #include "TempDir.h"
 #include "TinyFont.h"
 
@@ -70,6 +72,13 @@ protected:
   ~Text() override {
     SelectObject(dc, previous);
     DeleteObject(font);
+  }
+
+  // The family of the font selected.
+  std::string SelectedFace() const {
+    char name[64] = {};
+    GetTextFace(dc, sizeof name, name);
+    return std::string(name);
   }
 
   CSectionDC section;
@@ -424,30 +433,107 @@ TEST_F(Text, PrivateFontFilesAreCountedPerPath) {
   const std::string path = WriteRenamedFont(temp);
   const HFONT probe = MakeFont(-16, "Orrin Probe");
   SelectObject(dc, probe);
-  const auto face = [&] {
-    char name[64] = {};
-    GetTextFace(dc, sizeof name, name);
-    return std::string(name);
-  };
-  EXPECT_EQ(face(), "DejaVu Sans");
+  EXPECT_EQ(SelectedFace(), "DejaVu Sans");
   char family[kLfFaceSize] = {};
   EXPECT_EQ(GetFontResourceFamily(path.c_str(), family, sizeof family), 0);
   EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
-  EXPECT_EQ(face(), "Orrin Probe");
+  EXPECT_EQ(SelectedFace(), "Orrin Probe");
   EXPECT_EQ(GetFontResourceFamily(path.c_str(), family, sizeof family), 11);
   EXPECT_STREQ(family, "Orrin Probe");
   EXPECT_EQ(GetFontResourceFamily(path.c_str(), family, 6), 5); // cut, terminated
   EXPECT_STREQ(family, "Orrin");
   EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
-  EXPECT_EQ(face(), "Orrin Probe"); // added twice, removed once
+  EXPECT_EQ(SelectedFace(), "Orrin Probe"); // added twice, removed once
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
-  EXPECT_EQ(face(), "DejaVu Sans");
+  EXPECT_EQ(SelectedFace(), "DejaVu Sans");
   EXPECT_FALSE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
   EXPECT_EQ(AddFontResourceEx(temp.File("missing.ttf").c_str(), kFrPrivate, nullptr), 0);
   EXPECT_EQ(AddFontResourceEx(nullptr, kFrPrivate, nullptr), 0);
   SelectObject(dc, font);
   DeleteObject(probe);
+}
+
+// A file is installed once whatever spelling of its path names it: adding it
+// again under another one only counts (the fonts are not matched again: the
+// generation of the private fonts stays), each spelling is removed as often
+// as it was added, and the fonts go with the last removal.
+TEST_F(Text, AFontFileIsInstalledOnceUnderEverySpellingOfItsPath) {
+  CTempDir temp;
+  const std::string path = WriteRenamedFont(temp);
+  const std::string folder = path.substr(0, path.rfind('/'));
+  std::filesystem::create_directory(folder + "/sub");
+  std::filesystem::create_symlink(path, folder + "/link.ttf");
+  std::filesystem::create_hard_link(path, folder + "/hard.ttf");
+  const std::vector<std::string> spellings = {path,
+                                              folder + "/./probe.ttf",
+                                              folder + "/sub/../probe.ttf",
+                                              folder + "//probe.ttf",
+                                              folder + "/link.ttf",
+                                              folder + "/hard.ttf",
+                                              path};
+  const HFONT probe = MakeFont(-16, "Orrin Probe");
+  SelectObject(dc, probe);
+  ASSERT_EQ(AddFontResourceEx(spellings[0].c_str(), kFrPrivate, nullptr), 1);
+  const unsigned generation = Detail::GetFontGeneration();
+  for (std::size_t i = 1; i < spellings.size(); ++i) {
+    SCOPED_TRACE(spellings[i]);
+    EXPECT_EQ(AddFontResourceEx(spellings[i].c_str(), kFrPrivate, nullptr), 1);
+    EXPECT_EQ(Detail::GetFontGeneration(), generation);
+    char family[kLfFaceSize] = {};
+    EXPECT_EQ(GetFontResourceFamily(spellings[i].c_str(), family, sizeof family), 11);
+  }
+  EXPECT_EQ(SelectedFace(), "Orrin Probe");
+  EXPECT_FALSE(RemoveFontResourceEx((folder + "/sub/./../probe.ttf").c_str(), kFrPrivate, nullptr));
+  for (std::size_t i = 0; i + 1 < spellings.size(); ++i)
+    EXPECT_TRUE(RemoveFontResourceEx(spellings[i].c_str(), kFrPrivate, nullptr)) << spellings[i];
+  EXPECT_EQ(SelectedFace(), "Orrin Probe");
+  EXPECT_EQ(Detail::GetFontGeneration(), generation);
+  EXPECT_FALSE(RemoveFontResourceEx((folder + "/link.ttf").c_str(), kFrPrivate, nullptr));
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+  EXPECT_EQ(SelectedFace(), "DejaVu Sans");
+  EXPECT_NE(Detail::GetFontGeneration(), generation);
+  EXPECT_FALSE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+  SelectObject(dc, font);
+  DeleteObject(probe);
+}
+
+// Two files of one family that match alike: the one added first serves;
+// when it goes, the other one does (the set of private fonts is made again
+// after a removal).
+TEST_F(Text, OfTwoFilesOfOneFamilyTheFirstAddedServesUntilItGoes) {
+  CTempDir temp;
+  // Fonts whose "O" is a square 400 or 200 units wide.
+  const auto write = [&](const char* name, int right) {
+    const std::string path = temp.File(name);
+    const std::vector<std::uint8_t> bytes = MakeTinyFont("Orrin Twin", {{U'O', {{{100, 0}, {100, 700}, {right, 700}, {right, 0}}}}});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return path;
+  };
+  // Named so that the order of their paths is not the order of adding.
+  const std::string wide = write("b-wide.ttf", 500), narrow = write("a-narrow.ttf", 300);
+  const HFONT twin = MakeFont(-64, "Orrin Twin");
+  SelectObject(dc, twin);
+  const auto inkWidth = [&] {
+    section.Fill32(0xFFFFFFFF);
+    EXPECT_TRUE(TextOut(dc, 10, 0, "O", 1));
+    const SRect box = InkBox(section.Capture(), 0xFFFFFFFF);
+    return box.right - box.left;
+  };
+  ASSERT_EQ(AddFontResourceEx(wide.c_str(), kFrPrivate, nullptr), 1);
+  ASSERT_EQ(AddFontResourceEx(narrow.c_str(), kFrPrivate, nullptr), 1);
+  // 400 units of 1024 at 64 pixels are 25 pixels, 200 units 12.5 (and a
+  // smoothed edge).
+  EXPECT_NEAR(inkWidth(), 25, 1);
+  EXPECT_TRUE(RemoveFontResourceEx(wide.c_str(), kFrPrivate, nullptr));
+  EXPECT_NEAR(inkWidth(), 13, 1);
+  ASSERT_EQ(AddFontResourceEx(wide.c_str(), kFrPrivate, nullptr), 1);
+  EXPECT_NEAR(inkWidth(), 13, 1);
+  EXPECT_TRUE(RemoveFontResourceEx(narrow.c_str(), kFrPrivate, nullptr));
+  EXPECT_NEAR(inkWidth(), 25, 1);
+  EXPECT_TRUE(RemoveFontResourceEx(wide.c_str(), kFrPrivate, nullptr));
+  SelectObject(dc, font);
+  DeleteObject(twin);
 }
 
 // A font whose "|" is a line without width (its outline lies on one pixel
