@@ -23,6 +23,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/XMLNamedAttributes.h"
 #include "SkinEngine/XmlReaderSupport.h"
 
@@ -455,6 +456,21 @@ bool CSkinParser::SpendObjects(long long count, const char* element) {
        m_currentFile.GetString(), GetLineNumber(), element ? element : "", m_objectBudget);
   Abort();
   return false;
+}
+
+bool CSkinParser::SpendFormula(const char* element, const char* attribute, const char* text) {
+  if (m_aborted)
+    return false;
+  const std::size_t limit = static_cast<std::size_t>(Formula::kMaxFormulaLength);
+  const std::size_t length = text ? strnlen(text, limit + 1) : 0;
+  if (length > limit) {
+    Logf(IMessageLog::kError, "%s: line %d: %s%s%s: the formula is longer than %zu characters; it is not read.",
+         m_currentFile.GetString(), GetLineNumber(), element ? element : "", element ? ": " : "",
+         attribute ? attribute : "", limit);
+    m_success = false;
+    return false;
+  }
+  return Spend(kFormulaCost + static_cast<long long>(length));
 }
 
 bool CSkinParser::EnterNesting(const char* what) {
