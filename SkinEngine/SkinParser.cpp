@@ -473,6 +473,14 @@ bool CSkinParser::SpendFormula(const char* element, const char* attribute, const
   return Spend(kFormulaCost + static_cast<long long>(length));
 }
 
+void CSkinParser::StopParse(const char* element, const char* reason) {
+  if (m_aborted)
+    return;
+  Logf(IMessageLog::kError, "%s: line %d: %s: %s; reading stopped.", m_currentFile.GetString(), GetLineNumber(),
+       element ? element : "", reason ? reason : "");
+  Abort();
+}
+
 bool CSkinParser::EnterNesting(const char* what) {
   if (m_nesting >= kMaxNesting) {
     Logf(IMessageLog::kError, "%s: not expanded, templates, REPEATs and includes nest more than %d deep.", what,
@@ -951,7 +959,8 @@ std::unique_ptr<char[]> CSkinParser::FindFileAttributeWithSuffix(const IConstNam
 bool CSkinParser::CPublicState::Serialize(Serialization::IWriteDataStream& stream) const {
   const bool root = stream.WriteString("rootFilePath", m_parser.m_rootFolder.GetString());
   const bool current = stream.WriteString("currentFile", m_parser.m_currentFile.GetString());
-  return root && current;
+  const bool line = stream.WriteInt("line", m_parser.GetLineNumber());
+  return root && current && line;
 }
 
 bool CSkinParser::CPublicState::DeSerialize(const Serialization::IReadDataStream& stream) {
@@ -963,6 +972,9 @@ bool CSkinParser::CPublicState::DeSerialize(const Serialization::IReadDataStream
   const bool currentRead = stream.ReadString("currentFile", current);
   if (currentRead)
     m_parser.m_currentFile.Attach(current);
+  // Outside the reader of a file the parser's line is the last one it read.
+  int line = 0;
+  m_parser.m_lastLine = stream.ReadInt("line", line) ? std::max(line, 0) : 0;
   return rootRead && currentRead;
 }
 

@@ -102,10 +102,11 @@ public:
   // notice.
   static constexpr int kMaxMessages = 10000;
 
-  // The file context of the parse (the root folder and the current file), as
-  // "rootFilePath" and "currentFile": collections keep it to read their
-  // content later in a parser of their own. True only when both were written,
-  // or read.
+  // The file context of the parse (the root folder, the current file and
+  // the line there), as "rootFilePath", "currentFile" and "line":
+  // collections keep it to read their content later in a parser of their
+  // own, whose messages then give the line of the collection. True only when
+  // the folder and the file were written, or read (the line is optional).
   class CPublicState : public virtual Serialization::ISerializable {
   public:
     explicit CPublicState(CSkinParser& parser) : m_parser(parser) {}
@@ -172,6 +173,10 @@ public:
   // element, the attribute and the line, and the parse fails. False when the
   // formula is refused or the budget is spent (the parse stops).
   bool SpendFormula(const char* element, const char* attribute, const char* text);
+  // Stops the parse for a reason a handler found past one of its own bounds:
+  // logs "FILE: line N: ELEMENT: REASON; reading stopped." (the reason is
+  // text, not a format) and fails the parse.
+  void StopParse(const char* element, const char* reason);
 
   // The line of the element being read in the current file (after the reader
   // of the file failed, the line of the last element it delivered); 0 outside
