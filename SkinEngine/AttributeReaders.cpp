@@ -179,8 +179,10 @@ bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& 
   Core::CCharString output;
   Core::CCharString name;
   int copied = 0; // the source is in the output up to here
+  long long lookups = 0;
   for (int close = text.FindChar(open + 1, '$'); close >= 0; close = text.FindChar(open + 1, '$')) {
     name.AssignSubString(text, open + 1, close - 1);
+    ++lookups;
     const char* value = variables.GetValue(name.GetString());
     if (!value) {
       open = close; // the closing '$' may open a name
@@ -202,10 +204,10 @@ bool ExpandVariables(const IConstNamedAttributes& variables, Core::CCharString& 
     if (open < 0)
       break;
   }
-  // Reading the text for names is work too, whether or not anything was
-  // replaced (a long text of names that are no variables is read again at
-  // every element it reaches).
-  if (budget && !budget->Allow(name.GetString(), 0, text.GetLength()))
+  // Reading the text for names, and looking them up, is work too, whether or
+  // not anything was replaced (a long text of names that are no variables is
+  // read again at every element it reaches).
+  if (budget && !budget->Allow(name.GetString(), 0, text.GetLength() + lookups * CExpansionBudget::kLookupCost))
     return false;
   if (copied == 0)
     return false;

@@ -76,13 +76,18 @@ int StringLength(const char* text);
 
 // What the expansions of variables may make in one parse: no expanded text
 // longer than kMaxLength characters, and no more than kMaxWork characters made
-// or read by all of them together (the texts with a '$' that they read, and
-// the values they copy). An expansion that would pass either bound is not
-// made; the budget keeps the first refusal until it is taken.
+// or read by all of them together (the texts with a '$' that they read, the
+// values they copy, and kLookupCost for every name between two '$' looked
+// up). An expansion that would pass either bound is not made; the budget
+// keeps the first refusal until it is taken.
 class CExpansionBudget {
 public:
   static constexpr long long kMaxLength = 1 << 20;
   static constexpr long long kMaxWork = 64LL << 20;
+  // Looking a name up takes about as long as copying this many characters: a
+  // text dense with '$' (a value left unexpanded that doubles again) costs
+  // what it takes to read.
+  static constexpr long long kLookupCost = 64;
 
   // A budget of kMaxWork characters (another amount for tests).
   explicit CExpansionBudget(long long work = kMaxWork) : m_workLeft(work), m_work(work) {}

@@ -443,10 +443,17 @@ bool CSkinModelFactory::MarkFormulaNames(Math::TIParametrizedFunction<T>* formul
   return true;
 }
 
+bool CSkinModelFactory::SpendFormula(const IConstNamedAttributes& attributes, const char* element) {
+  const char* formula = attributes.GetValue("formula");
+  return !formula || !m_parser || m_parser->SpendFormula(element, "formula", formula);
+}
+
 bool CSkinModelFactory::OnPreFormulaParam(const IConstNamedAttributes& attributes) {
   MarkOwnId(attributes);
   if (!attributes.GetValue("id"))
     return true;
+  if (!SpendFormula(attributes, "FORMULA_PARAM"))
+    return false;
   if (MarkFormulaNames(CreateParametrizedConstantFromFormula(attributes.GetValue("formula"))))
     return true;
   Log(IMessageLog::kError, "Cannot create param, invalid formula.");
@@ -457,6 +464,8 @@ bool CSkinModelFactory::OnPreFormulaCurve(const IConstNamedAttributes& attribute
   MarkOwnId(attributes);
   if (!attributes.GetValue("id"))
     return true;
+  if (!SpendFormula(attributes, "FORMULA_CURVE"))
+    return false;
   if (MarkFormulaNames(CreateParametrizedFunctionFromFormula(attributes.GetValue("formula"), "x")))
     return true;
   Log(IMessageLog::kError, "Cannot create curve, invalid formula.");
@@ -467,6 +476,8 @@ bool CSkinModelFactory::OnPreFormulaSurface(const IConstNamedAttributes& attribu
   MarkOwnId(attributes);
   if (!attributes.GetValue("id"))
     return true;
+  if (!SpendFormula(attributes, "FORMULA_SURFACE"))
+    return false;
   if (MarkFormulaNames(CreateParametrizedBinaryFunctionFromFormula(attributes.GetValue("formula"), "x", "y")))
     return true;
   Log(IMessageLog::kError, "Cannot create surface, invalid formula.");

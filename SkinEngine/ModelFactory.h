@@ -185,6 +185,10 @@ private:
   bool OnPreCollectionEnd();
   template <class T>
   bool MarkFormulaNames(Math::TIParametrizedFunction<T>* formula);
+  // Counts reading the element's "formula" with the parser
+  // (CSkinParser::SpendFormula); false when it is too long (logged) or the
+  // parse's budget is spent. True without a formula or a parser.
+  bool SpendFormula(const IConstNamedAttributes& attributes, const char* element);
 
   // -- Persistence and exposure (ModelFactory.cpp) --
   bool OnPersistentObjects(const IConstNamedAttributes& attributes);

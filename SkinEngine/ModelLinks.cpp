@@ -73,8 +73,9 @@ bool CSkinModelFactory::OnParamLink(const IConstNamedAttributes& attributes) {
   link->SetDiffMode(AttributeEquals(attributes, "mode", "diff"));
   if (const char* formula = attributes.GetValue("formula")) {
     const char* variable = attributes.GetValue("variable");
-    Math::IFunction* function = CreateFunctionFromFormula(formula, variable ? variable : "x");
-    if (function) {
+    if (!SpendFormula(attributes, "PARAM_LINK")) {
+      result = false;
+    } else if (Math::IFunction* function = CreateFunctionFromFormula(formula, variable ? variable : "x")) {
       link->SetResponseFunction(function);
     } else {
       Log(IMessageLog::kError, "Cannot create curve for link, invalid formula.");

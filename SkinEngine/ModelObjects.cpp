@@ -102,6 +102,8 @@ bool CSkinModelFactory::OnFormulaParam(const IConstNamedAttributes& attributes) 
   const char* id = RequireId(attributes, "Cannot create param, id field is empty.");
   if (!id)
     return false;
+  if (!SpendFormula(attributes, "FORMULA_PARAM"))
+    return false;
   std::unique_ptr<Math::TIParametrizedFunction<Math::IConstant>> formula(
       CreateParametrizedConstantFromFormula(attributes.GetValue("formula")));
   if (!formula) {
@@ -172,6 +174,8 @@ bool CSkinModelFactory::OnFormulaCurve(const IConstNamedAttributes& attributes) 
   const char* id = RequireId(attributes, "Cannot create curve, id field is empty.");
   if (!id)
     return false;
+  if (!SpendFormula(attributes, "FORMULA_CURVE"))
+    return false;
   const char* variable = attributes.GetValue("variable");
   std::unique_ptr<Math::TIParametrizedFunction<Math::IFunction>> formula(
       CreateParametrizedFunctionFromFormula(attributes.GetValue("formula"), variable ? variable : "x"));
@@ -191,6 +195,8 @@ bool CSkinModelFactory::OnFormulaCurve(const IConstNamedAttributes& attributes) 
 bool CSkinModelFactory::OnFormulaSurface(const IConstNamedAttributes& attributes) {
   const char* id = RequireId(attributes, "Cannot create surface, id field is empty.");
   if (!id)
+    return false;
+  if (!SpendFormula(attributes, "FORMULA_SURFACE"))
     return false;
   const char* x = attributes.GetValue("x_variable");
   const char* y = attributes.GetValue("y_variable");

@@ -33,9 +33,6 @@ CCharString IndexText(long long value) {
 } // namespace
 
 bool CSkinParser::EvaluateFormula(const char* text, float& value) {
-  // Reading a formula costs as much as many elements.
-  if (!Spend(kFormulaCost))
-    return false;
   const std::unique_ptr<Math::IConstant> constant(CreateConstantFromFormula(text));
   if (!constant)
     return false;
@@ -54,7 +51,8 @@ void NumberToText(float value, CCharString& out) {
     FloatToText(out, &value);
 }
 
-bool CSkinParser::ReadIntegerAttribute(const IConstNamedAttributes& attributes, const char* name, int* out) {
+bool CSkinParser::ReadIntegerAttribute(const IConstNamedAttributes& attributes, const char* name, int* out,
+                                       const char* element) {
   const char* text = attributes.GetValue(name);
   if (!text || !*text) {
     *out = 0;
@@ -65,10 +63,11 @@ bool CSkinParser::ReadIntegerAttribute(const IConstNamedAttributes& attributes, 
     *out = value;
     return true;
   }
+  // Reading a formula costs as much as many elements.
+  if (!SpendFormula(element, name, text))
+    return false;
   float formula = 0.0f;
   const bool isFormula = EvaluateFormula(text, formula);
-  if (m_aborted)
-    return false;
   if (isFormula && std::isfinite(formula) && formula > -2147483649.0f && formula < 2147483648.0f) {
     *out = static_cast<int>(formula);
     return true;
@@ -130,7 +129,7 @@ bool CSkinParser::OnTemplateEnd() {
 
 // VARIABLE and LOCAL_VARIABLE
 
-bool CSkinParser::SetVariableFromAttributes(const IConstNamedAttributes& attributes) {
+bool CSkinParser::SetVariableFromAttributes(const IConstNamedAttributes& attributes, const char* element) {
   const char* id = attributes.GetValue("id");
   if (!id || !*id) {
     Log(IMessageLog::kError, "mandatory id for VARIABLE attribute empty or missing");
@@ -144,10 +143,10 @@ bool CSkinParser::SetVariableFromAttributes(const IConstNamedAttributes& attribu
     m_variables.SetValue(id, attributes.GetValue("value"));
     return true;
   }
+  if (!SpendFormula(element, "formula", formula))
+    return false;
   float value = 0.0f;
   if (!EvaluateFormula(formula, value)) {
-    if (m_aborted)
-      return false;
     Logf(IMessageLog::kError, "%s:'%s' is an invalid formula.", id, formula);
     return false;
   }
@@ -158,13 +157,13 @@ bool CSkinParser::SetVariableFromAttributes(const IConstNamedAttributes& attribu
 }
 
 bool CSkinParser::OnVariable(const IConstNamedAttributes& attributes) {
-  return SetVariableFromAttributes(attributes);
+  return SetVariableFromAttributes(attributes, "VARIABLE");
 }
 
 bool CSkinParser::OnLocalVariable(const IConstNamedAttributes& attributes) {
   const char* id = attributes.GetValue("id");
   const bool existed = id && m_variables.GetValue(id);
-  const bool result = SetVariableFromAttributes(attributes);
+  const bool result = SetVariableFromAttributes(attributes, "LOCAL_VARIABLE");
   // The depth counts this element: the variable belongs to the one around it.
   if (!existed && id && *id)
     m_localVariables.push_back(CLocalVariable{m_depth - 1, CCharString(id)});
@@ -184,12 +183,12 @@ void CSkinParser::ResetRepeatState() {
 bool CSkinParser::OnRepeat(const IConstNamedAttributes& attributes) {
   bool result = true;
   int count = 0;
-  if (!ReadIntegerAttribute(attributes, "count", &count)) {
+  if (!ReadIntegerAttribute(attributes, "count", &count, "REPEAT")) {
     count = 0;
     result = false;
   }
   int start = 0;
-  if (!ReadIntegerAttribute(attributes, "start", &start)) {
+  if (!ReadIntegerAttribute(attributes, "start", &start, "REPEAT")) {
     start = 0;
     result = false;
   }

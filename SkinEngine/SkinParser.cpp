@@ -23,6 +23,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/XMLNamedAttributes.h"
 #include "SkinEngine/XmlReaderSupport.h"
 
@@ -455,6 +456,29 @@ bool CSkinParser::SpendObjects(long long count, const char* element) {
        m_currentFile.GetString(), GetLineNumber(), element ? element : "", m_objectBudget);
   Abort();
   return false;
+}
+
+bool CSkinParser::SpendFormula(const char* element, const char* attribute, const char* text) {
+  if (m_aborted)
+    return false;
+  const std::size_t limit = static_cast<std::size_t>(Formula::kMaxFormulaLength);
+  const std::size_t length = text ? strnlen(text, limit + 1) : 0;
+  if (length > limit) {
+    Logf(IMessageLog::kError, "%s: line %d: %s%s%s: the formula is longer than %zu characters; it is not read.",
+         m_currentFile.GetString(), GetLineNumber(), element ? element : "", element ? ": " : "",
+         attribute ? attribute : "", limit);
+    m_success = false;
+    return false;
+  }
+  return Spend(kFormulaCost + static_cast<long long>(length));
+}
+
+void CSkinParser::StopParse(const char* element, const char* reason) {
+  if (m_aborted)
+    return;
+  Logf(IMessageLog::kError, "%s: line %d: %s: %s; reading stopped.", m_currentFile.GetString(), GetLineNumber(),
+       element ? element : "", reason ? reason : "");
+  Abort();
 }
 
 bool CSkinParser::EnterNesting(const char* what) {
@@ -935,7 +959,8 @@ std::unique_ptr<char[]> CSkinParser::FindFileAttributeWithSuffix(const IConstNam
 bool CSkinParser::CPublicState::Serialize(Serialization::IWriteDataStream& stream) const {
   const bool root = stream.WriteString("rootFilePath", m_parser.m_rootFolder.GetString());
   const bool current = stream.WriteString("currentFile", m_parser.m_currentFile.GetString());
-  return root && current;
+  const bool line = stream.WriteInt("line", m_parser.GetLineNumber());
+  return root && current && line;
 }
 
 bool CSkinParser::CPublicState::DeSerialize(const Serialization::IReadDataStream& stream) {
@@ -947,6 +972,9 @@ bool CSkinParser::CPublicState::DeSerialize(const Serialization::IReadDataStream
   const bool currentRead = stream.ReadString("currentFile", current);
   if (currentRead)
     m_parser.m_currentFile.Attach(current);
+  // Outside the reader of a file the parser's line is the last one it read.
+  int line = 0;
+  m_parser.m_lastLine = stream.ReadInt("line", line) ? std::max(line, 0) : 0;
   return rootRead && currentRead;
 }
 

@@ -85,8 +85,10 @@ public:
   // file's own elements are counted too: this bounds what a long file of
   // small elements costs.
   static constexpr long long kObjectBudget = 10000;
-  // What reading one formula (VARIABLE, REPEAT counts) costs of that budget:
-  // a formula takes about as long to read as twenty elements take to handle.
+  // What reading one formula (VARIABLE, REPEAT counts, the formulas of model
+  // objects and links) costs of that budget: a formula takes about as long to
+  // read as twenty elements take to handle, and each of its characters about
+  // as long as one element (SpendFormula).
   static constexpr long long kFormulaCost = 20;
   // Iterations of one REPEAT (its count or the items of its index list).
   static constexpr int kMaxRepeatCount = 100000;
@@ -100,10 +102,11 @@ public:
   // notice.
   static constexpr int kMaxMessages = 10000;
 
-  // The file context of the parse (the root folder and the current file), as
-  // "rootFilePath" and "currentFile": collections keep it to read their
-  // content later in a parser of their own. True only when both were written,
-  // or read.
+  // The file context of the parse (the root folder, the current file and
+  // the line there), as "rootFilePath", "currentFile" and "line":
+  // collections keep it to read their content later in a parser of their
+  // own, whose messages then give the line of the collection. True only when
+  // the folder and the file were written, or read (the line is optional).
   class CPublicState : public virtual Serialization::ISerializable {
   public:
     explicit CPublicState(CSkinParser& parser) : m_parser(parser) {}
@@ -164,6 +167,16 @@ public:
   // the object budget; false (the parse stops, with an error naming the
   // element) once it is spent.
   bool SpendObjects(long long count, const char* element);
+  // Counts reading a formula that the attribute of the element holds against
+  // the element budget (kFormulaCost, and one step per character). A formula
+  // longer than Formula::kMaxFormulaLength is not read: an error names the
+  // element, the attribute and the line, and the parse fails. False when the
+  // formula is refused or the budget is spent (the parse stops).
+  bool SpendFormula(const char* element, const char* attribute, const char* text);
+  // Stops the parse for a reason a handler found past one of its own bounds:
+  // logs "FILE: line N: ELEMENT: REASON; reading stopped." (the reason is
+  // text, not a format) and fails the parse.
+  void StopParse(const char* element, const char* reason);
 
   // The line of the element being read in the current file (after the reader
   // of the file failed, the line of the last element it delivered); 0 outside
@@ -221,10 +234,12 @@ public:
   // The bounds of the parse's variable and parameter expansions.
   CExpansionBudget* GetExpansionBudget() override { return &m_expansion; }
 
-  // An int attribute that may also be written as a formula ("2*8"); a
-  // missing attribute reads as 0. False, with an error logged, when the text
-  // is neither, or its value lies outside the range of int.
-  bool ReadIntegerAttribute(const IConstNamedAttributes& attributes, const char* name, int* out);
+  // An int attribute of the element that may also be written as a formula
+  // ("2*8"); a missing attribute reads as 0. False, with an error logged,
+  // when the text is neither, is too long a formula, or its value lies outside
+  // the range of int.
+  bool ReadIntegerAttribute(const IConstNamedAttributes& attributes, const char* name, int* out,
+                            const char* element = nullptr);
 
   // The preprocessor's handlers.
   bool OnInclude(const IConstNamedAttributes& attributes);
@@ -327,10 +342,10 @@ private:
   void LeaveNesting() { --m_nesting; }
   void Abort();
 
-  // The value of a constant formula, counted against the element budget;
-  // false when the text is not one (or the budget is spent).
-  bool EvaluateFormula(const char* text, float& value);
-  bool SetVariableFromAttributes(const IConstNamedAttributes& attributes);
+  // The value of a constant formula (its reading counted by SpendFormula
+  // before); false when the text is not one.
+  static bool EvaluateFormula(const char* text, float& value);
+  bool SetVariableFromAttributes(const IConstNamedAttributes& attributes, const char* element);
   bool Include(const IConstNamedAttributes& attributes, bool once);
   void ResetRepeatState();
   // The replays of a REPEAT body: over start .. start + count - 1, or over

@@ -10,8 +10,16 @@ using Core::ICommand;
 
 namespace {
 
-// The smallest multiple of 10 ms that is at least the request and 10 ms.
-int RoundPeriod(int milliseconds) { return milliseconds < 10 ? 10 : (milliseconds + 9) / 10 * 10; }
+// The smallest multiple of 10 ms that is at least the request and 10 ms, at
+// most kMaxPeriod (a request near the int range's end would overflow in the
+// rounding).
+int RoundPeriod(int milliseconds) {
+  if (milliseconds < 10)
+    return 10;
+  if (milliseconds >= CTimerSerializer::kMaxPeriod)
+    return CTimerSerializer::kMaxPeriod;
+  return (milliseconds + 9) / 10 * 10;
+}
 
 } // namespace
 

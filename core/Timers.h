@@ -18,9 +18,10 @@
 namespace Orrin::System {
 
 // Serves any number of periodic commands from one tick of an underlying timer
-// provider. Periods are rounded up to multiples of 10 ms (at least 10 ms); the
-// tick is their greatest common divisor. It is registered with the provider
-// exactly while it is enabled and has commands.
+// provider. Periods are rounded up to multiples of 10 ms (at least 10 ms, at
+// most kMaxPeriod: longer requests, which skins and model files may make,
+// run every kMaxPeriod); the tick is their greatest common divisor. It is
+// registered with the provider exactly while it is enabled and has commands.
 //
 // Takes no lock: AddTimer, RemoveTimer and the ticks come from one thread.
 // Commands may add and remove timers from inside a tick; one added during a
@@ -29,6 +30,10 @@ class CTimerSerializer : public virtual Core::ICommand,
                          public virtual ITimerProvider,
                          public virtual Core::IEnable {
 public:
+  // The longest period, in milliseconds (a day): far beyond any refresh
+  // period (the skin model publishes refresh times up to 1,000,000 ms).
+  static constexpr int kMaxPeriod = 86400000;
+
   // The provider is not owned; enabled from the start.
   explicit CTimerSerializer(ITimerProvider& provider) : m_provider(&provider) {}
   CTimerSerializer(const CTimerSerializer&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -295,9 +296,13 @@ CFormulaParseResult ParseFormula(const char* text) {
   CFormulaParseResult result;
   if (text == nullptr)
     return result;
-  const size_t length = std::strlen(text);
-  if (length > UINT32_MAX) {
-    result.m_diagnostics.emplace_back("The formula is too long");
+  // Past the limit nothing is lexed: a text of millions of tokens would take
+  // gigabytes of the recognizers' memory.
+  const size_t length = strnlen(text, static_cast<size_t>(kMaxFormulaLength) + 1);
+  if (length > static_cast<size_t>(kMaxFormulaLength)) {
+    char message[64];
+    std::snprintf(message, sizeof message, "The formula is longer than %d characters", kMaxFormulaLength);
+    result.m_diagnostics.emplace_back(message);
     return result;
   }
 

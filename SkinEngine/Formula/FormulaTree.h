@@ -87,14 +87,20 @@ private:
 // rejected (with a diagnostic) instead of exhausting the stack.
 inline constexpr int kMaxFormulaBracketDepth = 200;
 inline constexpr int kMaxFormulaTreeDepth = 1000;
+// The longest formula text, in characters: longer texts are rejected (with a
+// diagnostic) before they are lexed. It bounds the tokens as well (each is at
+// least one character, a blank included) and so what the recognizers hold:
+// they take several hundred bytes per character. The factory skin's longest
+// formula has 125 characters.
+inline constexpr int kMaxFormulaLength = 16384;
 
 // Parses a formula text (8-bit, one character per byte, up to the first NUL).
-// A null text is rejected. The recognizers' diagnostics are collected in the
-// result, never printed. Throws std::bad_alloc when memory runs out. The
-// parser's runtime objects are kept for the next parses (they cost far more
-// to make than a short formula to parse), a few sets of them for the threads
-// that parse at once, each set used by one parse at a time; any thread may
-// call this.
+// A null text, and one longer than kMaxFormulaLength, is rejected. The
+// recognizers' diagnostics are collected in the result, never printed. Throws
+// std::bad_alloc when memory runs out. The parser's runtime objects are kept
+// for the next parses (they cost far more to make than a short formula to
+// parse), a few sets of them for the threads that parse at once, each set used
+// by one parse at a time; any thread may call this.
 CFormulaParseResult ParseFormula(const char* text);
 
 } // namespace Orrin::Formula

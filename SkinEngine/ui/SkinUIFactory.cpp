@@ -109,6 +109,12 @@ const SSkinElement* FindElement(const char* name) {
 
 const char* Text(const char* text) { return text ? text : ""; }
 
+// Whether the elements of the close family add a level to the tree of
+// widgets, cells and 3D objects (the others build nothing that nests).
+bool AddsTreeLevel(ESkinElementClose close) {
+  return close == C::Widget || close == C::View3D || close == C::Object3D || close == C::Layout || close == C::Table;
+}
+
 // The open and close handlers the parser calls for one element.
 class COpenCommand : public Core::TIArgReturnCommand<bool, const IConstNamedAttributes&> {
 public:
@@ -338,6 +344,19 @@ bool CSkinUIElementsHandler::OnElement(const char* name, const IConstNamedAttrib
   const SSkinElement* element = FindElement(name);
   if (!element)
     return true;
+  if (AddsTreeLevel(element->close)) {
+    // The element's end takes the level back.
+    ++m_openDepth;
+    if (GetTreeDepth() > kMaxTreeDepth) {
+      Core::CCharString reason;
+      reason.Format("widgets, layout cells and 3D objects nest more than %d deep", kMaxTreeDepth);
+      if (m_parser)
+        m_parser->StopParse(element->name, reason.GetString());
+      else
+        Log(IMessageLog::kError, reason.GetString());
+      return false;
+    }
+  }
   // Every element makes a widget, a cell or a font.
   if (m_parser && !m_parser->SpendObjects(1, element->name))
     return false;
@@ -382,6 +401,8 @@ bool CSkinUIElementsHandler::OnElement(const char* name, const IConstNamedAttrib
 }
 
 bool CSkinUIElementsHandler::OnElementEnd(ESkinElementClose close) {
+  if (AddsTreeLevel(close) && m_openDepth > 0)
+    --m_openDepth;
   switch (close) {
   case C::Widget:
     PopWidget();
@@ -457,6 +478,7 @@ bool CSkinUIElementsHandler::OnLoadFont(const IConstNamedAttributes& attributes)
 
 void CSkinUIElementsHandler::SetState(const CHandlerState& state) {
   m_state = state;
+  m_openDepth = 0;
   if (m_state.parentCell)
     m_state.parentCell->SetInsertPosition(m_state.parentCellInsertAfter);
   if (m_state.parentTable)
@@ -487,6 +509,7 @@ void CSkinUIElementsHandler::CaptureState(CHandlerState& out) const {
   out.textColor = GetCurrentTextColor();
   out.font = GetCurrentFont();
   out.lightMode = m_state.lightMode;
+  out.depth = GetTreeDepth();
   if (out.parentCell)
     out.parentCellInsertAfter = out.parentCell->GetInsertPosition();
   if (out.parentTable)
@@ -633,6 +656,7 @@ bool CSkinUIElementsHandler::BuildWidgets() {
 }
 
 void CSkinUIElementsHandler::Reset() {
+  m_openDepth = 0;
   m_openList.clear();
   RenewPendingOpenList();
   m_cellStack.clear();

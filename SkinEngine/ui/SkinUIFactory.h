@@ -125,7 +125,17 @@ public:
     // 0x00BBGGRR.
     std::uint32_t textColor = 0;
     bool lightMode = true;
+    // The elements of widgets, layout cells and 3D objects open around the
+    // parents above (a collection item's enclosing ones).
+    int depth = 0;
   };
+
+  // The deepest that elements of widgets, layout cells and 3D objects may
+  // nest in the SKIN section, counted across templates, includes and
+  // collection items: laying out, drawing and destroying such a tree recurse
+  // once per level, and the deepest tree must fit the small stack of a host's
+  // editor thread. The factory skin nests 7 deep.
+  static constexpr int kMaxTreeDepth = 256;
 
   CSkinUIElementsHandler(ISkinUI& skinUI, CSkinParser* parser, Core::IMessageLog* log,
                          GUI::CResourcesManager* resources, ISkinUI* parentSkinUI);
@@ -136,6 +146,8 @@ public:
   void RegisterPrePassHandlers();
   void RegisterHandlers();
 
+  // The state the next elements are read in; the elements open so far are
+  // forgotten (a parse, or an item, begins).
   void SetState(const CHandlerState& state);
   void GetState(CHandlerState& out) const;
   void CaptureState(CHandlerState& out) const;
@@ -168,6 +180,9 @@ public:
   GUI::IWidget* GetPreviousWidget() const { return m_previousWidget; }
   bool IsLightMode() const { return m_state.lightMode; }
   bool IsRoot() const { return m_isRoot; }
+  // The elements of widgets, layout cells and 3D objects open around the
+  // element being read (the inherited ones included).
+  int GetTreeDepth() const { return m_state.depth + m_openDepth; }
   // False for a collection item's handler.
   void SetRoot(bool root) { m_isRoot = root; }
 
@@ -357,6 +372,9 @@ private:
   ISkinWidgetOpenList* m_openListTarget = this;
   bool m_isRoot = true;
   CHandlerState m_state;
+  // The elements of widgets, layout cells and 3D objects this handler has
+  // open.
+  int m_openDepth = 0;
 };
 
 // Owns the parse of one skin window's SKIN section.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <vector>
 
@@ -58,6 +59,27 @@ TEST(TimerSerializer, RunsEachEntryEveryPeriodOnTheTick) {
       provider.Fire();
     EXPECT_EQ(c.firstRuns, first.GetCount()) << c.first << " and " << c.second;
     EXPECT_EQ(c.secondRuns, second.GetCount()) << c.first << " and " << c.second;
+  }
+}
+
+// Periods come from skins and model files ("refresh_time_ms"): one near the
+// end of the int range runs every kMaxPeriod, its rounding does not wrap
+// around to a period that runs on every tick.
+TEST(TimerSerializer, PeriodsBeyondTheLongestRunEveryLongestPeriod) {
+  for (const int period : {CTimerSerializer::kMaxPeriod, CTimerSerializer::kMaxPeriod + 1, INT_MAX - 9, INT_MAX}) {
+    CManualTimerProvider provider;
+    CTimerSerializer serializer(provider);
+    CCountingCommand longest, often;
+    serializer.AddTimer(period, &longest);
+    EXPECT_EQ(CTimerSerializer::kMaxPeriod, provider.GetOnlyPeriod()) << period;
+    serializer.AddTimer(50, &often);
+    // Ten seconds.
+    const int tick = provider.GetOnlyPeriod();
+    ASSERT_GT(tick, 0) << period;
+    for (int elapsed = 0; elapsed < 10000; elapsed += tick)
+      provider.Fire();
+    EXPECT_EQ(0, longest.GetCount()) << period;
+    EXPECT_EQ(200, often.GetCount()) << period;
   }
 }
 

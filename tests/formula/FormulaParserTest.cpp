@@ -275,9 +275,27 @@ TEST(FormulaParser, RejectsDeeperNestingWithoutExhaustingTheStack) {
   EXPECT_FALSE(nested.IsAccepted());
   ASSERT_FALSE(nested.GetDiagnostics().empty());
 
-  EXPECT_FALSE(ParseFormula(Repeat("f(", 100000).c_str()).IsAccepted());
+  // As deep as a formula of the longest length allows.
+  const int deepest = kMaxFormulaLength / 2;
+  EXPECT_FALSE(ParseFormula(Repeat("f(", deepest).c_str()).IsAccepted());
   EXPECT_FALSE(ParseFormula((Repeat("1+", kMaxFormulaTreeDepth) + "1").c_str()).IsAccepted());
-  EXPECT_FALSE(ParseFormula((Repeat("x^", 200000) + "x").c_str()).IsAccepted());
+  EXPECT_FALSE(ParseFormula((Repeat("x^", deepest - 1) + "x").c_str()).IsAccepted());
+}
+
+// A text longer than the limit is rejected before it is lexed: its tokens
+// would take hundreds of bytes of the recognizers' memory per character.
+TEST(FormulaParser, RejectsTextsLongerThanTheLimitBeforeLexingThem) {
+  // As many tokens as characters: the blanks are tokens too.
+  const std::string blanks = "1" + std::string(kMaxFormulaLength - 1, ' ');
+  EXPECT_TRUE(ParseFormula(blanks.c_str()).IsAccepted());
+  const std::string message = "The formula is longer than " + std::to_string(kMaxFormulaLength) + " characters";
+  for (const std::string& text : {blanks + " ", Repeat("1+", kMaxFormulaLength / 2) + "1",
+                                  "1" + std::string(10 << 20, ' '), Repeat("1+", 5 << 20) + "1"}) {
+    const CFormulaParseResult result = ParseFormula(text.c_str());
+    EXPECT_FALSE(result.IsAccepted()) << text.size();
+    EXPECT_EQ(result.GetLexicalErrorCount() + result.GetSyntaxErrorCount(), 0);
+    EXPECT_EQ(std::vector<std::string>{message}, result.GetDiagnostics()) << text.size();
+  }
 }
 
 // What a parse gives, diagnostics and error counts included.

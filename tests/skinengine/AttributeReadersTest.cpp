@@ -87,6 +87,40 @@ TEST(AttributeReaders, ExpandAttributeVariablesStoresWhatChanged) {
   EXPECT_STREQ("10", attributes.GetValue("width"));
 }
 
+// The work of an expansion: the text read, the values copied, and each name
+// looked up as kLookupCost characters (a text dense with '$', such as a value
+// left unexpanded that doubles again, costs what reading it takes).
+TEST(AttributeReaders, ExpansionWorkCountsTheTextTheValuesAndTheNamesLookedUp) {
+  const CNamedAttributes variables = MakeAttributes({{"a", "12345"}});
+  const long long lookup = CExpansionBudget::kLookupCost;
+  const struct {
+    std::string text;
+    long long work;
+  } cases[] = {
+      {"one $ sign", 10},
+      {"$a$", 5 + lookup + 3},
+      {"x$a$y$a$", 1 + 5 + 1 + 5 + 2 * lookup + 8},
+      {"$b$$b$$b$$b$", 7 * lookup + 12}, // the '$' that closes an unknown name opens the next
+      {std::string(3000, '$'), 2999 * lookup + 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 20));
+    CExpansionBudget enough(c.work);
+    CCharString text(c.text.c_str());
+    ExpandVariables(variables, text, &enough);
+    CCharString name;
+    bool workSpent = false;
+    EXPECT_FALSE(enough.TakeRefusal(name, workSpent));
+
+    CExpansionBudget short1(c.work - 1);
+    CCharString same(c.text.c_str());
+    EXPECT_FALSE(ExpandVariables(variables, same, &short1));
+    EXPECT_STREQ(c.text.c_str(), same.GetString());
+    EXPECT_TRUE(short1.TakeRefusal(name, workSpent));
+    EXPECT_TRUE(workSpent);
+  }
+}
+
 // --- Wildcards ---
 
 TEST(AttributeReaders, WildcardMatch) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SkinEngine/ConnectCommands.h"
+#include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/SkinModel.h"
 #include "core/MessageLog.h"
@@ -229,6 +230,34 @@ TEST_F(ModelFactory, ElementErrors) {
     model.Clear();
     EXPECT_FALSE(Load(ModelText(c.element)));
     EXPECT_EQ(c.count, CountMessages(log, Core::IMessageLog::kError, c.message));
+  }
+}
+
+// A formula longer than the formula language takes is not read: one error
+// names the element, the attribute and the line (the pre-pass reads the
+// formulas of objects, the main pass those of links).
+TEST_F(ModelFactory, FormulasLongerThanTheLimitAreRefusedWithElementAndLine) {
+  const std::string tooLong = "1" + std::string(Orrin::Formula::kMaxFormulaLength, ' ');
+  const struct {
+    const char* element;
+    const char* before; // the element and its attributes up to the formula
+    const char* after;
+  } cases[] = {
+      {"FORMULA_PARAM", R"(<FORMULA_PARAM id="f" formula=")", R"("/>)"},
+      {"FORMULA_CURVE", R"(<FORMULA_CURVE id="f" formula=")", R"("/>)"},
+      {"FORMULA_SURFACE", R"(<FORMULA_SURFACE id="f" formula=")", R"("/>)"},
+      {"PARAM_LINK", R"(<PARAM id="a"/><PARAM id="b"/><PARAM_LINK from="a" to="b" formula=")", R"("/>)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    log.Clear();
+    model.Clear();
+    EXPECT_FALSE(Load("<MODEL>\n" + std::string(c.before) + tooLong + c.after + "</MODEL>"));
+    EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError,
+                               std::string(": line 2: ") + c.element +
+                                   ": formula: the formula is longer than 16384 characters; it is not read."))
+        << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(0, CountMessages(log, Core::IMessageLog::kError, "invalid formula"));
   }
 }
 

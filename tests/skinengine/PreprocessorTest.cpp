@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/SkinParser.h"
 #include "core/CharString.h"
 #include "support/SkinFolder.h"
@@ -304,14 +305,52 @@ TEST_F(Preprocessor, RepetitionsAndFormulasSpendTheElementBudget) {
   EXPECT_EQ(1000u, events.size()); // the rest of the file is not read
   EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "reading the skin takes more than 1000 steps"));
   log.Clear();
-  // A formula costs kFormulaCost, besides its iteration and its element.
-  const long long perIteration = CSkinParser::kFormulaCost + 2;
+  // A formula costs kFormulaCost and a step per character, besides its
+  // iteration and its element.
+  // Expanded, the formula has 40 characters: the indexes have 2 digits.
+  std::string formula = "$index$";
+  for (int i = 0; i < 19; ++i)
+    formula += "+1";
+  const std::string variable = "<VARIABLE id='v' formula='" + formula + "' override='true'/>";
+  const long long perIteration = CSkinParser::kFormulaCost + 40 + 2;
   const std::string fitting = std::to_string(1000 / perIteration);
   const std::string tooMany = std::to_string(1000 / perIteration + 1);
-  Run("<REPEAT count='" + tooMany + "'><VARIABLE id='v' formula='$index$*2' override='true'/></REPEAT>");
+  Run("<REPEAT count='" + tooMany + "' start='10'>" + variable + "</REPEAT>");
   EXPECT_FALSE(result);
   EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "reading the skin takes more than 1000 steps"));
   log.Clear();
-  Run("<REPEAT count='" + fitting + "'><VARIABLE id='v' formula='$index$*2' override='true'/></REPEAT>");
-  EXPECT_TRUE(result);
+  Run("<REPEAT count='" + fitting + "' start='10'>" + variable + "</REPEAT>");
+  EXPECT_TRUE(result) << testing::PrintToString(Messages(log));
+}
+
+// A formula longer than the formula language takes is not read: an error
+// names the element, the attribute and the line (not the text), and the parse
+// fails. One of the longest length is read.
+TEST_F(Preprocessor, FormulasLongerThanTheLimitAreRefusedWithElementAttributeAndLine) {
+  const std::string longest = "1" + std::string(Orrin::Formula::kMaxFormulaLength - 1, ' ');
+  const struct {
+    const char* element; // F stands for the formula
+    const char* where;
+  } cases[] = {
+      {"<VARIABLE id='v' formula='F'/>", "VARIABLE: formula"},
+      {"<LOCAL_VARIABLE id='v' formula='F'/>", "LOCAL_VARIABLE: formula"},
+      {"<REPEAT count='F'><I/></REPEAT>", "REPEAT: count"},
+      {"<REPEAT count='1' start='F'><I/></REPEAT>", "REPEAT: start"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    std::string element = c.element;
+    const std::size_t at = element.find('F');
+    log.Clear();
+    Run("\n\n" + element.replace(at, 1, longest));
+    EXPECT_TRUE(result) << testing::PrintToString(Messages(log));
+    EXPECT_EQ(0, log.GetMessagesCount(IMessageLog::kError));
+    element = c.element;
+    log.Clear();
+    Run("\n\n" + element.replace(at, 1, longest + " "));
+    EXPECT_FALSE(result);
+    EXPECT_EQ((std::vector<std::string>{"0: " + Path("skin.xml") + ": line 3: " + c.where +
+                                        ": the formula is longer than 16384 characters; it is not read."}),
+              Messages(log));
+  }
 }

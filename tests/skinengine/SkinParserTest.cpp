@@ -428,13 +428,15 @@ TEST_F(SkinParser, ThePublicStateCarriesTheFileContext) {
     written = parser.GetPublicState().Serialize(stored);
     return true;
   });
-  EXPECT_TRUE(Parse({{"a/skin.xml", "<SKIN><INCLUDE file='b/inc.xml'/></SKIN>"}, {"a/b/inc.xml", "<HERE/>"}}));
+  EXPECT_TRUE(Parse({{"a/skin.xml", "<SKIN><INCLUDE file='b/inc.xml'/></SKIN>"}, {"a/b/inc.xml", "\n\n<HERE/>"}}));
   EXPECT_TRUE(written);
   CMemMessageLog otherLog;
   CSkinParser other(&otherLog);
   EXPECT_TRUE(other.GetPublicState().DeSerialize(stored));
   EXPECT_EQ(Path("a/"), other.GetRootFilePath());
   EXPECT_EQ(Path("a/b/inc.xml"), other.GetCurrentFile());
+  // The messages of what the other parser replays give that line.
+  EXPECT_EQ(3, other.GetLineNumber());
   CMemDataObject half;
   half.WriteString("rootFilePath", "/x/");
   EXPECT_FALSE(other.GetPublicState().DeSerialize(half));

@@ -5,12 +5,13 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,6 +37,38 @@ struct CRun {
   std::string err;
 };
 
+// What the tool may use besides time: address space and stack (0: no limit).
+struct CLimits {
+  rlim_t addressSpace = 0;
+  rlim_t stack = 0;
+};
+
+// How many times longer the tool takes in this build than in the release
+// build, with the sanitizers' instrumentation: measured on the hostile skins
+// below, about 10 times under ASan + UBSan and 10 to 20 times under
+// ThreadSanitizer on two cores.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kSlowdown = 20.0;
+#elif defined(__SANITIZE_ADDRESS__)
+constexpr double kSlowdown = 10.0;
+#else
+constexpr double kSlowdown = 1.0;
+#endif
+
+// The hostile skins run as a host with little to spare would run them: in
+// 1 GB of address space, the editor on a stack of 1 MB. The sanitizers
+// reserve terabytes of address space and make every frame several times
+// larger: their builds run without these limits.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr CLimits kHostLimits{};
+#else
+constexpr CLimits kHostLimits{rlim_t{1} << 30, rlim_t{1} << 20};
+#endif
+
+// A guard against a run that does not end, far above what any case takes
+// (a few seconds at most in the release build), scaled with the build.
+constexpr double kHostileSeconds = 60.0 * kSlowdown;
+
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   std::ostringstream text;
@@ -43,28 +76,51 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// Runs the tool with the arguments (no shell), from the test data folder (or
-// the folder given); a run that takes longer than the limit is killed.
-CRun RunTool(const std::vector<std::string>& arguments, const std::string& folderName = kData,
-             double limitSeconds = 300.0) {
+// Runs the program with the arguments (no shell), from the folder, within
+// the limits; a run that takes longer than limitSeconds is killed.
+CRun RunProgram(const char* program, const std::vector<std::string>& arguments, const std::string& folderName,
+                double limitSeconds, const CLimits& limits) {
   OrrinTest::CTempDir folder;
   const std::string out = folder.File("out"), err = folder.File("err");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folderName.c_str());
-  std::vector<char*> argv{const_cast<char*>(ORRIN_SKIN_TOOL)};
+  std::vector<char*> argv{const_cast<char*>(program)};
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
+  // glibc reserves 64 MB of address space for the malloc arena of each
+  // thread that allocates (up to eight per core): with the GL driver's
+  // rendering threads, one per core, a skin with a 3D view reserves 1.5 GB on
+  // eight cores, and the driver crashes when the reservation fails. Two
+  // arenas keep a limit of address space about what the tool itself uses.
+  std::vector<std::string> environment{"MALLOC_ARENA_MAX=2"};
+  for (char** variable = environ; *variable; ++variable)
+    if (std::strncmp(*variable, "MALLOC_ARENA_MAX=", 17) != 0)
+      environment.emplace_back(*variable);
+  std::vector<char*> envp;
+  for (std::string& variable : environment)
+    envp.push_back(variable.data());
+  envp.push_back(nullptr);
   CRun run;
-  pid_t child = 0;
-  const int spawned = posix_spawn(&child, ORRIN_SKIN_TOOL, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(0, spawned);
-  if (spawned != 0)
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  EXPECT_GE(child, 0);
+  if (child < 0)
     return run;
+  if (child == 0) {
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0 || chdir(folderName.c_str()) != 0)
+      _exit(127);
+    if (limits.addressSpace) {
+      const rlimit space{limits.addressSpace, limits.addressSpace};
+      setrlimit(RLIMIT_AS, &space);
+    }
+    if (limits.stack) {
+      const rlimit stack{limits.stack, limits.stack};
+      setrlimit(RLIMIT_STACK, &stack);
+    }
+    execve(program, argv.data(), limits.addressSpace ? envp.data() : environ);
+    _exit(127);
+  }
   int status = 0;
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
@@ -83,6 +139,13 @@ CRun RunTool(const std::vector<std::string>& arguments, const std::string& folde
   run.out = ReadAll(out);
   run.err = ReadAll(err);
   return run;
+}
+
+// Runs the tool with the arguments from the test data folder (or the folder
+// given).
+CRun RunTool(const std::vector<std::string>& arguments, const std::string& folderName = kData,
+             double limitSeconds = 300.0, const CLimits& limits = CLimits()) {
+  return RunProgram(ORRIN_SKIN_TOOL, arguments, folderName, limitSeconds, limits);
 }
 
 } // namespace
@@ -325,24 +388,77 @@ TEST(SkinTool, AFifoAsTheFileIsRefusedAtOnce) {
   }
 }
 
-// The hostile skins of the whole engine (tests/data/skins/hostile-engine):
-// checked and drawn, each ends by itself, within seconds, with its report.
+namespace {
+
+// Checks a hostile skin of the folder and draws it over the plug-in (and
+// without it, when plain), each run within the host's limits: each ends by
+// itself with its report, within seconds. Answers the outputs of the runs.
+std::vector<CRun> RunHostile(const std::string& folder, const std::string& file, bool plain) {
+  OrrinTest::CTempDir pictures;
+  std::vector<std::vector<std::string>> commands = {
+      {"check", file},
+      {"render", "--plugin", "--size", "120x80", "--out", pictures.File("plugin.png"), file},
+  };
+  if (plain)
+    commands.push_back({"render", "--size", "120x80", "--out", pictures.File("out.png"), file});
+  std::vector<CRun> runs;
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command[0] + (command[1] == "--plugin" ? " --plugin" : ""));
+    const CRun run = RunTool(command, folder, kHostileSeconds, kHostLimits);
+    EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << "signal " << run.signal << "\n" << run.out << run.err;
+    EXPECT_FALSE(run.timedOut);
+    const std::string outcome = command[0] == "check" ? "parse " : "render ";
+    EXPECT_NE(std::string::npos, run.out.find(outcome + (run.exitCode == 0 ? "succeeded: " : "failed: "))) << run.out;
+    runs.push_back(run);
+  }
+  return runs;
+}
+
+} // namespace
+
+// The hostile skins of the whole engine (tests/data/skins/hostile-engine).
+// Three runs of the tool for each of fifteen skins, some of which spend a
+// parse's whole budget: about 5 s in the release build, 45 s under ASan.
 TEST(SkinTool, HostileSkinsEndWithAReport) {
   const std::string corpus = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-engine";
-  OrrinTest::CTempDir folder;
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
     const std::string file = entry.path().filename().string();
     SCOPED_TRACE(file);
     ++files;
-    const CRun check = RunTool({"check", file}, corpus, 60.0);
-    EXPECT_TRUE(check.exitCode == 0 || check.exitCode == 1) << "signal " << check.signal << "\n" << check.out;
-    EXPECT_FALSE(check.timedOut);
-    EXPECT_NE(std::string::npos, check.out.find(check.exitCode == 0 ? "parse succeeded: " : "parse failed: "))
-        << check.out;
-    const CRun render = RunTool({"render", "--size", "120x80", "--out", folder.File("out.png"), file}, corpus, 60.0);
-    EXPECT_TRUE(render.exitCode == 0 || render.exitCode == 1) << "signal " << render.signal << "\n" << render.out;
-    EXPECT_FALSE(render.timedOut);
+    RunHostile(corpus, file, true);
   }
   EXPECT_GE(files, 10);
+}
+
+// The hostile skins too large to keep (formulas of ten megabytes in every
+// attribute that takes one), written by the script beside them: each is
+// refused with the message that names the element, the attribute and the
+// line, within the host's limits.
+TEST(SkinTool, LargeHostileSkinsAreRefusedWithTheirMessage) {
+  OrrinTest::CTempDir folder;
+  const std::string script = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-large/make-skins";
+  const CRun made = RunProgram(script.c_str(), {folder.File("skins")}, folder.File(""), 300.0, CLimits());
+  ASSERT_EQ(0, made.exitCode) << made.err;
+  const struct {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"variable-formula-of-5-million-terms.xml", ": line 2: VARIABLE: formula: the formula is longer than 16384"},
+      {"variable-formula-of-10-megabytes-of-blanks.xml", ": line 2: VARIABLE: formula: the formula is longer than"},
+      {"repeat-count-of-10-megabytes.xml", ": line 2: REPEAT: count: the formula is longer than 16384 characters"},
+      {"model-formula-of-5-million-terms.xml", ": line 2: FORMULA_CURVE: formula: the formula is longer than 16384"},
+      {"link-formula-of-5-million-terms.xml", ": line 2: PARAM_LINK: formula: the formula is longer than 16384"},
+  };
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.File("skins")))
+    files += entry.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, int(std::size(cases)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const CRun& run : RunHostile(folder.File("skins"), c.file, false)) {
+      EXPECT_EQ(1, run.exitCode);
+      EXPECT_NE(std::string::npos, run.out.find(c.message)) << run.out.substr(0, 2000);
+    }
+  }
 }

@@ -2,7 +2,9 @@
 // with every element builder: collections shrunk or grown by the linking
 // before their widgets are opened, collections nested deep or huge, table
 // rows in collection items, variables and template parameters that double,
-// files that make too many objects. Each loads, or is refused with a report,
+// files that make too many objects, widgets nested as deep as allowed and
+// deeper (through templates and collection items), the longest formulas read
+// over and over, refresh periods at the end of the int range. Each loads, or is refused with a report,
 // in bounded time, and leaves a window that closes cleanly. The files lie in
 // tests/data/skins/hostile-engine (every file there is a case).
 
@@ -51,6 +53,13 @@ const SCase kCases[] = {
     {"params-huge-count.xml", false, "PARAM: the skin makes more than 10000 objects"},
     {"variables-doubling.xml", false, "v20: line 23: the variable expands to a value of more than 1048576 characters"},
     {"template-parameters-doubling.xml", false, "p: line 4: the variable expands to a value of more than 1048576"},
+    {"widgets-nested-to-the-limit.xml", true, nullptr},
+    {"widgets-nested-too-deep.xml", false,
+     "line 7: ROW: widgets, layout cells and 3D objects nest more than 256 deep; reading stopped."},
+    {"widgets-nested-too-deep-in-collection-items.xml", false,
+     "line 15: TEXT: widgets, layout cells and 3D objects nest more than 256 deep; reading stopped."},
+    {"formulas-longest-repeated.xml", false, "reading the skin takes more than 1000000 steps"},
+    {"refresh-times-beyond-range.xml", true, nullptr},
 };
 
 class CTextSink : public SE::IParseReportSink {
