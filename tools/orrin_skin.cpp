@@ -682,6 +682,9 @@ int main(int argc, char** argv) {
   }
   printer.Finish();
   log.SetParser(nullptr);
+  // As the editor and the plug-in do: a file whose reading logged an error
+  // (a collection item that was not built, say) is not used.
+  succeeded = succeeded && log.GetCount(IMessageLog::kError) == 0;
   if (arguments.model)
     PrintModel(model);
   if (!arguments.expand) {

@@ -409,6 +409,10 @@ std::vector<CRun> RunHostile(const std::string& folder, const std::string& file,
     EXPECT_FALSE(run.timedOut);
     const std::string outcome = command[0] == "check" ? "parse " : "render ";
     EXPECT_NE(std::string::npos, run.out.find(outcome + (run.exitCode == 0 ? "succeeded: " : "failed: "))) << run.out;
+    // A check that logged an error failed, as the editor refuses such a skin
+    // (errors of collection items included).
+    if (command[0] == "check" && run.out.find(" (0 errors, ") == std::string::npos)
+      EXPECT_EQ(1, run.exitCode) << run.out;
     runs.push_back(run);
   }
   return runs;
