@@ -15,6 +15,7 @@
 #include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -120,6 +121,7 @@ public:
     return found != m_watched.end() && found->second;
   }
   bool IsOpen() const { return m_display && !m_lost; }
+  const std::string& Error() const { return m_lost ? m_lostError : m_error; }
 
   unsigned long GetTopLevelXWindow(HWND window) const;
   bool SetTransientForProcess(long processId, HWND owner);
@@ -231,6 +233,12 @@ private:
   bool MayHoldUnseen() const { return NextRequest(m_display) != m_readRequest; }
   // Whether the socket has something to read (or has failed), without waiting.
   bool SocketReadable() const;
+  // Whether the server has closed the connection (or it failed), without
+  // reading it: Xlib would find the loss on the reading thread, and a loss
+  // found on another thread than the presenter's leaves the display locked
+  // against the presenter's thread for good (libX11 1.8), so another thread
+  // leaves such a connection to the presenter's thread.
+  bool ConnectionEnded() const;
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
@@ -273,7 +281,12 @@ private:
   std::map<Window, bool> m_watched; // watched X windows: gone
   // Set by Xlib's exit handler, on whichever thread found the loss.
   std::atomic<bool> m_lost{false};
-  std::string m_displayName;
+  // Held while the display is opened or closed, and by another thread while
+  // it uses the display (TakeCloseRequest).
+  std::mutex m_opening;
+  // What GetError says once the connection is lost (the exit handler, which
+  // may run on another thread, only sets m_lost).
+  std::string m_lostError;
   int m_pumpDepth = 0;
   // The number of the next request when the connection was last flushed: a
   // flush with nothing new to send would only read the connection again.
@@ -285,6 +298,8 @@ private:
 
 bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   Close();
+  const std::lock_guard<std::mutex> opening(m_opening);
+  m_lost = false;
   m_options = options;
   const char* name = options.display.empty() ? nullptr : options.display.c_str();
   if (!name && !std::getenv("DISPLAY")) {
@@ -301,10 +316,9 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   }
   AttachDisplay(m_display);
   XSetIOErrorExitHandler(m_display, &CImpl::OnConnectionLost, this);
-  m_lost = false;
   m_flushedRequest = 0;
   m_readRequest = 0;
-  m_displayName = DisplayString(m_display);
+  m_lostError = std::string("the connection to the X display \"") + DisplayString(m_display) + "\" was lost";
   m_screen = DefaultScreen(m_display);
   m_root = RootWindow(m_display, m_screen);
   if (!ChooseLayouts()) {
@@ -410,11 +424,7 @@ bool CX11Presenter::CImpl::ChooseLayouts() {
   return true;
 }
 
-void CX11Presenter::CImpl::OnConnectionLost(Display*, void* self) {
-  auto* impl = static_cast<CImpl*>(self);
-  impl->m_lost = true;
-  impl->m_error = "the connection to the X display \"" + impl->m_displayName + "\" was lost";
-}
+void CX11Presenter::CImpl::OnConnectionLost(Display*, void* self) { static_cast<CImpl*>(self)->m_lost = true; }
 
 bool CX11Presenter::CImpl::IsGoneWindow(XID window, void* self) {
   return static_cast<CImpl*>(self)->m_byX.count(Window(window)) == 0;
@@ -423,6 +433,7 @@ bool CX11Presenter::CImpl::IsGoneWindow(XID window, void* self) {
 void CX11Presenter::CImpl::Close() {
   if (!m_display)
     return;
+  const std::lock_guard<std::mutex> opening(m_opening);
   SetThreadWakeHandler(nullptr);
   DropRequests(m_display);
   m_clipboard.reset();
@@ -1283,6 +1294,16 @@ void CX11Presenter::CImpl::HandleEvents(bool read) {
     m_flushedRequest = m_readRequest = NextRequest(m_display);
 }
 
+bool CX11Presenter::CImpl::ConnectionEnded() const {
+  pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0)
+    return false;
+  if (fd.revents & (POLLERR | POLLHUP | POLLNVAL))
+    return true;
+  char byte = 0;
+  return recv(fd.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
 bool CX11Presenter::CImpl::SocketReadable() const {
   pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
   return poll(&fd, 1, 0) != 0 && fd.revents != 0;
@@ -1533,24 +1554,25 @@ void CX11Presenter::CImpl::ActivateEnabledPopup(HWND disabled, Time time) {
 }
 
 bool CX11Presenter::CImpl::TakeCloseRequest(Window xwin) {
-  if (!IsOpen() || !xwin)
+  // The presenter's thread may close the display meanwhile (a loss it found).
+  const std::lock_guard<std::mutex> opening(m_opening);
+  if (!IsOpen() || !xwin || ConnectionEnded())
     return false;
-  struct SMatch {
-    Window window;
-    Atom protocols;
-    Atom deleteWindow;
-  } match{xwin, m_wmProtocols, m_wmDelete};
-  // Called by Xlib with the display locked: looks at the event alone.
-  auto isCloseRequest = [](Display*, XEvent* event, XPointer argument) -> Bool {
-    const auto& wanted = *reinterpret_cast<const SMatch*>(argument);
-    return event->type == ClientMessage && event->xclient.window == wanted.window &&
-           event->xclient.message_type == wanted.protocols && event->xclient.format == 32 &&
-           Atom(event->xclient.data.l[0]) == wanted.deleteWindow;
-  };
+  // The window's client messages, read from the connection when none is
+  // queued; the others go back in their order. (Not XCheckIfEvent: it holds
+  // the display's user lock while it reads.)
   bool taken = false;
+  std::vector<XEvent> others;
   XEvent event;
-  while (!m_lost && XCheckIfEvent(m_display, &event, isCloseRequest, reinterpret_cast<XPointer>(&match)))
-    taken = true;
+  while (!m_lost && XCheckTypedWindowEvent(m_display, xwin, ClientMessage, &event)) {
+    if (event.xclient.message_type == m_wmProtocols && event.xclient.format == 32 &&
+        Atom(event.xclient.data.l[0]) == m_wmDelete)
+      taken = true;
+    else
+      others.push_back(event);
+  }
+  for (auto it = others.rbegin(); it != others.rend() && !m_lost; ++it)
+    XPutBackEvent(m_display, &*it);
   return taken;
 }
 
@@ -1618,7 +1640,7 @@ CX11Presenter::~CX11Presenter() = default;
 
 bool CX11Presenter::Open(const SPresenterOptions& options) { return m_impl->Open(options); }
 bool CX11Presenter::IsOpen() const { return m_impl->IsOpen(); }
-const std::string& CX11Presenter::GetError() const { return m_impl->m_error; }
+const std::string& CX11Presenter::GetError() const { return m_impl->Error(); }
 void CX11Presenter::Close() { m_impl->Close(); }
 bool CX11Presenter::Embed(HWND window, unsigned long parentWindowId) { return m_impl->Embed(window, parentWindowId); }
 bool CX11Presenter::PumpOnce(int timeoutMilliseconds) { return m_impl->PumpOnce(timeoutMilliseconds); }

@@ -144,7 +144,8 @@ public:
   // elsewhere for a while (a host's thread in a plug-in's modal dialog, which
   // runs the plug-in's own presenter) and that still ends when its window is
   // closed. Every other event stays for the presenter's thread (Xlib is
-  // thread-safe from libX11 1.8 on).
+  // thread-safe from libX11 1.8 on); a connection the server has closed is
+  // left for the presenter's thread to find.
   bool TakeCloseRequest(unsigned long xwindow);
   // The X connection (a Display*), for tests and hosts that share it.
   void* GetDisplay() const;
