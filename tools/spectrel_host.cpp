@@ -768,16 +768,22 @@ extern "C" void OnStopSignal(int signal) {
   }
 }
 
-// Ends a live run from outside the GUI thread: Ctrl+C (SIGINT), SIGTERM and
-// the end of --seconds. The GUI thread may be waiting inside the editor for
-// the user to answer a dialog, message box or menu, so a watcher thread then
-// asks the plug-in to cancel them (again every 50 ms, for what the editor
-// opens while they end), until the GUI thread has left the run's loop.
+// Ends a live run from outside the GUI thread: Ctrl+C (SIGINT), SIGTERM, the
+// end of --seconds, and the close button of the host's window. The GUI thread
+// may be waiting inside the editor for the user to answer a dialog, message
+// box or menu, so a watcher thread then asks the plug-in to cancel them (again
+// every 50 ms, for what the editor opens while they end), until the GUI thread
+// has left the run's loop. While the GUI thread is inside the editor the
+// host's presenter is not pumped: the watcher takes the window manager's
+// request to close the host's window itself.
 class CLiveRunStop {
 public:
   using Clock = std::chrono::steady_clock;
 
-  CLiveRunStop(CHostedInstance& instance, Clock::time_point end) : m_instance(instance), m_end(end) {
+  // closeWindow: the host's X window whose closing ends the run (0: none).
+  CLiveRunStop(CHostedInstance& instance, Clock::time_point end, P::CX11Presenter& presenter,
+               unsigned long closeWindow)
+      : m_instance(instance), m_end(end), m_presenter(presenter), m_closeWindow(closeWindow) {
     if (pipe2(m_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
       throw CFailure{"cannot watch for Ctrl+C: " + std::string(std::strerror(errno)), kExitPluginFailed};
     g_stopSignal = 0;
@@ -803,8 +809,14 @@ public:
   CLiveRunStop(const CLiveRunStop&) = delete;
   CLiveRunStop& operator=(const CLiveRunStop&) = delete;
 
-  // Whether the run is to end: a signal came or the time is up.
-  bool Requested() const { return g_stopSignal != 0 || Clock::now() >= m_end; }
+  // Whether the run is to end: a signal came, the time is up or the host's
+  // window was closed while the GUI thread was in the editor.
+  bool Requested() const { return g_stopSignal != 0 || m_closed || Clock::now() >= m_end; }
+
+  // The GUI thread calls into the editor (which may run a modal loop of its
+  // own there) and comes back.
+  void EnterEditor() { m_inEditor = true; }
+  void LeaveEditor() { m_inEditor = false; }
 
 private:
   void Wake() {
@@ -814,6 +826,8 @@ private:
 
   void Watch() {
     constexpr int kCancelAgainMilliseconds = 50;
+    // How often the host's window is looked at for a close request.
+    constexpr int kCloseLookMilliseconds = 100;
     while (!m_quit) {
       int timeout = kCancelAgainMilliseconds;
       if (!Requested() && m_end != Clock::time_point::max()) {
@@ -822,12 +836,17 @@ private:
       } else if (!Requested()) {
         timeout = -1;
       }
+      if (!Requested() && m_closeWindow)
+        timeout = timeout < 0 ? kCloseLookMilliseconds : std::min(timeout, kCloseLookMilliseconds);
       pollfd woken{m_pipe[0], POLLIN, 0};
       if (poll(&woken, 1, timeout) > 0) {
         char bytes[64];
         while (read(m_pipe[0], bytes, sizeof(bytes)) > 0) {
         }
       }
+      // Out of the editor the GUI thread takes the request itself.
+      if (!m_quit && m_closeWindow && m_inEditor && m_presenter.TakeCloseRequest(m_closeWindow))
+        m_closed = true;
       if (!m_quit && Requested())
         m_instance.CancelViewModal();
     }
@@ -835,6 +854,10 @@ private:
 
   CHostedInstance& m_instance;
   const Clock::time_point m_end;
+  P::CX11Presenter& m_presenter;
+  const unsigned long m_closeWindow;
+  std::atomic<bool> m_inEditor{false};
+  std::atomic<bool> m_closed{false};
   int m_pipe[2] = {-1, -1};
   struct sigaction m_previousInt {};
   struct sigaction m_previousTerm {};
@@ -906,14 +929,16 @@ long RunLiveEditor(CHostedInstance& instance, P::CX11Presenter& presenter, ISour
                       : Clock::time_point::max();
   std::string ending; // why the run ended, when the user did not end it
   {
-    const CLiveRunStop stop(instance, end);
+    CLiveRunStop stop(instance, end, presenter, window ? port : 0);
     int resizes = instance.GetViewResizes();
     while (!stop.Requested() && (!window || P::IsWindow(window))) {
       if (!presenter.PumpOnce(kEditorPumpMilliseconds)) {
         ending = presenter.GetError();
         break;
       }
+      stop.EnterEditor();
       instance.IdleView();
+      stop.LeaveEditor();
       if (presenter.IsXWindowGone(port)) {
         ending = window ? std::string("another program destroyed the editor's window")
                         : "the window " + WindowId(port) + " that held the editor (or the editor in it) was destroyed";

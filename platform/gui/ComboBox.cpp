@@ -319,15 +319,18 @@ private:
   }
 
   // The list's rectangle on the screen: below the box, or above it when the
-  // screen has no room below.
+  // box's monitor has no room below; moved left where the monitor ends.
   RECT ListRect() {
     RECT box;
     GetWindowRect(Window(), &box);
+    const RECT work = GetWorkAreaAt(POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2});
+    const int width = box.right - box.left;
     const int height = VisibleCount() * ItemHeight() + 2 * GetSystemMetrics(SM_CYBORDER);
     int top = box.bottom;
-    if (top + height > GetSystemMetrics(SM_CYSCREEN) && box.top - height >= 0)
+    if (top + height > work.bottom && box.top - height >= work.top)
       top = box.top - height;
-    return RECT{box.left, top, box.right, top + height};
+    const int left = std::clamp(box.left, work.left, std::max(work.left, work.right - width));
+    return RECT{left, top, left + width, top + height};
   }
 
   void PlaceList() {

@@ -8,6 +8,7 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Input.h"
+#include "platform/gui/detail/Monitors.h"
 
 namespace Orrin::Platform {
 
@@ -539,8 +540,8 @@ UINT GetDoubleClickTime() { return kDoubleClickMilliseconds; }
 
 int GetSystemMetrics(int index) {
   switch (index) {
-  case SM_CXSCREEN: return 1920;
-  case SM_CYSCREEN: return 1080;
+  case SM_CXSCREEN: return PrimaryMonitorSize().cx;
+  case SM_CYSCREEN: return PrimaryMonitorSize().cy;
   case SM_CXVSCROLL:
   case SM_CYHSCROLL: return 16;
   case SM_CYCAPTION: return 20;

@@ -65,6 +65,19 @@ bool TakeWindowDamage(HWND window, const RECT& area, const SPixelTarget& target,
 // the window system) whenever the calling thread's queue gets work: a posted
 // or sent message, input, a queued call. Null removes it.
 void SetThreadWakeHandler(std::function<void()> handler);
+// A monitor of the display: its rectangle and its work area (what the
+// desktop's panels leave of it), in screen coordinates.
+struct SMonitorArea {
+  RECT monitor;
+  RECT work;
+};
+// Tells the window system the display's monitors, the primary one first
+// (GetSystemMetrics' screen size, GetWorkAreaAt); any thread. Monitors with an
+// empty rectangle are left out, a work area is cut to its monitor (all of it
+// when nothing is left). An empty list gives back the fixed screen of
+// 1920 x 1080 that the window system has without a display.
+void SetMonitors(const std::vector<SMonitorArea>& monitors);
+
 // Milliseconds of the window system's clock until the calling thread's next
 // timer or hover falls due, rounded up; 0 when one is due, -1 when none is
 // set.

@@ -382,9 +382,12 @@ private:
     } else if (balloon) {
       x = anchor.x - kBalloonStemOffset;
     }
-    x = std::clamp(x, 0, std::max(0, GetSystemMetrics(SM_CXSCREEN) - width));
-    if (y + height > GetSystemMetrics(SM_CYSCREEN))
-      y = std::max(0, anchor.y - height - 4);
+    // Whole on the monitor of the pointer: moved left from its right edge,
+    // and above the pointer where there is no room below it.
+    const RECT work = GetWorkAreaAt(anchor);
+    x = std::clamp(x, work.left, std::max(work.left, work.right - width));
+    if (y + height > work.bottom)
+      y = std::max(work.top, anchor.y - height - 4);
     m_anchor = anchor;
     const int stemRoom = kBalloonRadius + kBalloonStem;
     m_stemX = balloon ? std::clamp(anchor.x - x, kBalloonRadius, std::max(kBalloonRadius, width - stemRoom)) : 0;

@@ -310,7 +310,14 @@ bool GetCursorPos(POINT* point);
 bool SetCursorPos(int x, int y);
 // Milliseconds between the presses of a double click (500).
 UINT GetDoubleClickTime();
+// SM_CXSCREEN and SM_CYSCREEN are the primary monitor's size (the fixed
+// screen of 1920 x 1080 until a presenter tells the display's, SetMonitors in
+// Presentation.h); the others come from a fixed table.
 int GetSystemMetrics(int index);
+// The work area (the monitor less the desktop's panels) of the monitor that
+// holds the point, else of the monitor nearest to it, in screen coordinates:
+// where pop-ups (menus, drop-down lists, tooltips) are kept whole.
+RECT GetWorkAreaAt(POINT point);
 
 // ---------------------------------------------------------------------------
 // Cursors

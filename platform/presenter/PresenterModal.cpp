@@ -368,17 +368,17 @@ private:
     return nullptr;
   }
 
-  // Opens a level at a point; where the screen has no room for it there, a
-  // level opens to the left of leftOf (the point itself, a submenu's parent
-  // level) and above the point (a top level) or higher up (a submenu).
+  // Opens a level at a point; where the point's monitor has no room for it
+  // there, a level opens to the left of leftOf (the point itself, a submenu's
+  // parent level) and above the point (a top level) or higher up (a submenu).
   bool Open(const std::vector<SMenuItemView>& items, POINT at, int leftOf) {
     auto level = std::make_unique<CMenuLevel>(*this, items, int(m_levels.size()));
     const SIZE size = level->Size();
-    const SIZE screen = m_presenter.GetScreenSize();
-    if (screen.cx > 0 && at.x + size.cx > screen.cx)
-      at.x = std::max(0, leftOf - size.cx);
-    if (screen.cy > 0 && at.y + size.cy > screen.cy)
-      at.y = std::max(0, m_levels.empty() ? at.y - size.cy : screen.cy - size.cy);
+    const RECT work = GetWorkAreaAt(at);
+    if (at.x + size.cx > work.right)
+      at.x = std::max(work.left, leftOf - size.cx);
+    if (at.y + size.cy > work.bottom)
+      at.y = std::max(work.top, m_levels.empty() ? at.y - size.cy : work.bottom - size.cy);
     const HWND owner = m_levels.empty() ? m_request.owner : m_levels.back()->window;
     level->window = CreateWindowEx(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kPanelClass, "", WS_POPUP | WS_BORDER, at.x,
                                    at.y, size.cx, size.cy, owner ? GetAncestor(owner, GA_ROOT) : nullptr, nullptr,

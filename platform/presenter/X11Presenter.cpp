@@ -10,14 +10,17 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xrandr.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -118,9 +121,11 @@ public:
     return found != m_watched.end() && found->second;
   }
   bool IsOpen() const { return m_display && !m_lost; }
+  const std::string& Error() const { return m_lost ? m_lostError : m_error; }
 
   unsigned long GetTopLevelXWindow(HWND window) const;
   bool SetTransientForProcess(long processId, HWND owner);
+  bool TakeCloseRequest(Window xwin);
   const SPresenterOptions& Options() const { return m_options; }
 
   Display* m_display = nullptr;
@@ -136,6 +141,8 @@ private:
     HWND hwnd = nullptr;
     Window xwin = 0;
     Window embedParent = 0;
+    // Embedded: the top-level X window around it, whose focus it follows.
+    Window topLevel = 0;
     bool lost = false;     // the X window went away with its foreign parent
     bool overrideRedirect = false;
     bool clientOnly = false;
@@ -177,6 +184,30 @@ private:
   static bool IsGoneWindow(XID window, void* self);
   void NoteWatched(const XEvent& event);
   Atom Intern(const char* name) { return XInternAtom(m_display, name, False); }
+  // The top-level X window that holds an X window: the one the window manager
+  // manages (it has WM_STATE), else the child of the root; 0 when gone.
+  Window ManagedTopLevel(Window window) const;
+  // Tells the window system the monitors (RandR's, else the screen) and their
+  // work areas (_NET_WORKAREA of the current desktop, when a window manager
+  // sets one).
+  void ReadMonitors();
+  // The root's notices that monitors or work areas changed; true when the
+  // event was one.
+  bool NoteMonitorChange(XEvent& event);
+  // The top-level X window around an embedded window, looked up again (the
+  // host's window may have been managed since); its focus is followed from
+  // then on (FollowTopLevelFocus).
+  Window FollowTopLevel(SPresented& embedded);
+  // Gives an embedded window the X focus (or, while it is disabled, the
+  // window it waits for): keys then reach it wherever the pointer is.
+  void FocusEmbedded(SPresented& presented, Time time);
+  // The top-level X window around embedded windows got the focus: it goes on
+  // into the embedded window, as into an embedder's client.
+  void FollowTopLevelFocus(const XFocusChangeEvent& event);
+  // Raises and focuses the enabled window that a disabled window waits for
+  // (its modal dialog or message box), as a click on the disabled window does
+  // on desktops.
+  void ActivateEnabledPopup(HWND disabled, Time time);
   void Sync();
   void Present(const STopLevelView& view, SPresented& presented);
   bool CreateXWindow(const STopLevelView& view, SPresented& presented);
@@ -202,6 +233,12 @@ private:
   bool MayHoldUnseen() const { return NextRequest(m_display) != m_readRequest; }
   // Whether the socket has something to read (or has failed), without waiting.
   bool SocketReadable() const;
+  // Whether the server has closed the connection (or it failed), without
+  // reading it: Xlib would find the loss on the reading thread, and a loss
+  // found on another thread than the presenter's leaves the display locked
+  // against the presenter's thread for good (libX11 1.8), so another thread
+  // leaves such a connection to the presenter's thread.
+  bool ConnectionEnded() const;
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
@@ -220,7 +257,13 @@ private:
   SPixelLayout m_argb; // depth 0: the screen has none
   XIM m_im = nullptr;
   Atom m_wmProtocols = 0, m_wmDelete = 0, m_netWmName = 0, m_utf8 = 0, m_netWmType = 0, m_typeDialog = 0,
-       m_typeNormal = 0, m_typeMenu = 0;
+       m_typeNormal = 0, m_typeMenu = 0, m_wmState = 0, m_netActiveWindow = 0, m_netWorkArea = 0,
+       m_netCurrentDesktop = 0;
+  // RandR: the first event number, -1 without the extension; whether it
+  // tells monitors (1.5 and later).
+  int m_randrEvents = -1;
+  bool m_randrMonitors = false;
+  bool m_monitorsChanged = false;
   int m_wakeFd = -1;
   std::map<HWND, SPresented> m_windows;
   std::uint64_t m_syncs = 0; // counts the syncs: the windows they found
@@ -236,8 +279,14 @@ private:
   std::vector<RECT> m_damaged;
   std::vector<RECT> m_puts; // a frame's puts, clipped to the image
   std::map<Window, bool> m_watched; // watched X windows: gone
-  bool m_lost = false;
-  std::string m_displayName;
+  // Set by Xlib's exit handler, on whichever thread found the loss.
+  std::atomic<bool> m_lost{false};
+  // Held while the display is opened or closed, and by another thread while
+  // it uses the display (TakeCloseRequest).
+  std::mutex m_opening;
+  // What GetError says once the connection is lost (the exit handler, which
+  // may run on another thread, only sets m_lost).
+  std::string m_lostError;
   int m_pumpDepth = 0;
   // The number of the next request when the connection was last flushed: a
   // flush with nothing new to send would only read the connection again.
@@ -249,12 +298,17 @@ private:
 
 bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   Close();
+  const std::lock_guard<std::mutex> opening(m_opening);
+  m_lost = false;
   m_options = options;
   const char* name = options.display.empty() ? nullptr : options.display.c_str();
   if (!name && !std::getenv("DISPLAY")) {
     m_error = "no X display (DISPLAY is not set)";
     return false;
   }
+  // Xlib locks its displays (TakeCloseRequest comes from other threads):
+  // libX11 1.8 does so from the start, an older one needs this first.
+  XInitThreads();
   m_display = XOpenDisplay(name);
   if (!m_display) {
     m_error = std::string("cannot open the X display ") + XDisplayName(name);
@@ -262,10 +316,9 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   }
   AttachDisplay(m_display);
   XSetIOErrorExitHandler(m_display, &CImpl::OnConnectionLost, this);
-  m_lost = false;
   m_flushedRequest = 0;
   m_readRequest = 0;
-  m_displayName = DisplayString(m_display);
+  m_lostError = std::string("the connection to the X display \"") + DisplayString(m_display) + "\" was lost";
   m_screen = DefaultScreen(m_display);
   m_root = RootWindow(m_display, m_screen);
   if (!ChooseLayouts()) {
@@ -295,6 +348,28 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_typeDialog = Intern("_NET_WM_WINDOW_TYPE_DIALOG");
   m_typeNormal = Intern("_NET_WM_WINDOW_TYPE_NORMAL");
   m_typeMenu = Intern("_NET_WM_WINDOW_TYPE_POPUP_MENU");
+  m_wmState = Intern("WM_STATE");
+  m_netActiveWindow = Intern("_NET_ACTIVE_WINDOW");
+  m_netWorkArea = Intern("_NET_WORKAREA");
+  m_netCurrentDesktop = Intern("_NET_CURRENT_DESKTOP");
+  // The monitors, and the notices of their changes and of the work area's.
+  int randrError = 0;
+  m_randrEvents = -1;
+  m_randrMonitors = false;
+  if (XRRQueryExtension(m_display, &m_randrEvents, &randrError)) {
+    int randrMajor = 0, randrMinor = 0;
+    XRRQueryVersion(m_display, &randrMajor, &randrMinor);
+    const bool outputs = randrMajor > 1 || (randrMajor == 1 && randrMinor >= 2);
+    m_randrMonitors = randrMajor > 1 || (randrMajor == 1 && randrMinor >= 5);
+    XRRSelectInput(m_display, m_root,
+                   RRScreenChangeNotifyMask | (outputs ? RRCrtcChangeNotifyMask | RROutputChangeNotifyMask : 0));
+  } else {
+    m_randrEvents = -1;
+  }
+  XWindowAttributes rootAttributes;
+  if (XGetWindowAttributes(m_display, m_root, &rootAttributes))
+    XSelectInput(m_display, m_root, rootAttributes.your_event_mask | PropertyChangeMask);
+  ReadMonitors();
   m_wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   const int fd = m_wakeFd;
   SetThreadWakeHandler([fd] {
@@ -349,11 +424,7 @@ bool CX11Presenter::CImpl::ChooseLayouts() {
   return true;
 }
 
-void CX11Presenter::CImpl::OnConnectionLost(Display*, void* self) {
-  auto* impl = static_cast<CImpl*>(self);
-  impl->m_lost = true;
-  impl->m_error = "the connection to the X display \"" + impl->m_displayName + "\" was lost";
-}
+void CX11Presenter::CImpl::OnConnectionLost(Display*, void* self) { static_cast<CImpl*>(self)->m_lost = true; }
 
 bool CX11Presenter::CImpl::IsGoneWindow(XID window, void* self) {
   return static_cast<CImpl*>(self)->m_byX.count(Window(window)) == 0;
@@ -362,6 +433,7 @@ bool CX11Presenter::CImpl::IsGoneWindow(XID window, void* self) {
 void CX11Presenter::CImpl::Close() {
   if (!m_display)
     return;
+  const std::lock_guard<std::mutex> opening(m_opening);
   SetThreadWakeHandler(nullptr);
   DropRequests(m_display);
   m_clipboard.reset();
@@ -391,6 +463,8 @@ void CX11Presenter::CImpl::Close() {
   m_wakeFd = -1;
   m_pointerWindow = 0;
   m_watched.clear();
+  // The window system's fixed screen again.
+  SetMonitors({});
 }
 
 bool CX11Presenter::CImpl::Embed(HWND window, unsigned long parent) {
@@ -483,6 +557,8 @@ bool CX11Presenter::CImpl::CreateXWindow(const STopLevelView& view, SPresented& 
   hints.input = presented.overrideRedirect ? False : True;
   hints.initial_state = NormalState;
   XSetWMHints(m_display, presented.xwin, &hints);
+  if (presented.embedParent)
+    FollowTopLevel(presented);
   SetProperties(view, presented, true);
   MakeImage(presented, width, height);
   ++m_statistics.windowsCreated;
@@ -596,8 +672,13 @@ void CX11Presenter::CImpl::SetProperties(const STopLevelView& view, SPresented& 
   }
   if (created || view.owner != presented.owner) {
     presented.owner = view.owner;
+    // Transient for the window manager's window that holds the owner: an
+    // embedded owner's X window is a child of a host's, which the window
+    // manager does not know.
     auto owner = m_windows.find(view.owner);
-    const Window ownerX = owner == m_windows.end() ? 0 : owner->second.xwin;
+    Window ownerX = 0;
+    if (owner != m_windows.end() && owner->second.xwin)
+      ownerX = owner->second.embedParent ? FollowTopLevel(owner->second) : owner->second.xwin;
     if (ownerX && !presented.embedParent)
       XSetTransientForHint(m_display, presented.xwin, ownerX);
     Atom type = presented.overrideRedirect ? m_typeMenu : (ownerX ? m_typeDialog : m_typeNormal);
@@ -1080,6 +1161,10 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   }
   if (m_clipboard->HandleEvent(event))
     return;
+  if (NoteMonitorChange(event))
+    return;
+  if (event.type == FocusIn)
+    FollowTopLevelFocus(event.xfocus);
   if (!m_watched.empty()) {
     NoteWatched(event);
     // Notices about the children of a watched window are for the watch alone.
@@ -1136,6 +1221,12 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   case ButtonPress:
   case ButtonRelease: {
     const bool down = event.type == ButtonPress;
+    // A press on a disabled window brings up the window it waits for; one on
+    // an embedded window gives it the keys (nobody else does).
+    if (down && !IsWindowEnabled(presented->hwnd))
+      ActivateEnabledPopup(presented->hwnd, event.xbutton.time);
+    else if (down && presented->embedParent)
+      FocusEmbedded(*presented, event.xbutton.time);
     PointerAt(*presented, event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root);
     switch (event.xbutton.button) {
     case Button1: InjectMouseButton(EInputButton::kLeft, down); break;
@@ -1195,10 +1286,22 @@ void CX11Presenter::CImpl::HandleEvents(bool read) {
     XNextEvent(m_display, &event);
     HandleEvent(event);
   }
+  if (m_monitorsChanged && !m_lost)
+    ReadMonitors();
   // The last XPending wrote (flushed) what the handlers asked for and read
   // what came.
   if (read && !m_lost)
     m_flushedRequest = m_readRequest = NextRequest(m_display);
+}
+
+bool CX11Presenter::CImpl::ConnectionEnded() const {
+  pollfd fd{ConnectionNumber(m_display), POLLIN, 0};
+  if (poll(&fd, 1, 0) <= 0)
+    return false;
+  if (fd.revents & (POLLERR | POLLHUP | POLLNVAL))
+    return true;
+  char byte = 0;
+  return recv(fd.fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
 }
 
 bool CX11Presenter::CImpl::SocketReadable() const {
@@ -1255,26 +1358,222 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
   return !m_lost && m_display;
 }
 
-unsigned long CX11Presenter::CImpl::GetTopLevelXWindow(HWND window) const {
-  if (!m_display || !IsWindow(window))
-    return 0;
-  Window current = GetXWindow(GetAncestor(window, GA_ROOT));
-  // Up to the child of the root: the host's window around an embedded one.
-  for (int depth = 0; current && depth < 64; ++depth) {
+Window CX11Presenter::CImpl::ManagedTopLevel(Window window) const {
+  // Up from the window (another program's, which may go at any moment) to
+  // the one the window manager manages, which it gave WM_STATE; its frame
+  // around it is no client's. Without a window manager: the root's child.
+  constexpr int kMaxDepth = 64; // X trees are far shallower; a bound all the same
+  CErrorTrap trap(m_display);
+  Window current = window;
+  for (int depth = 0; current && depth < kMaxDepth; ++depth) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, current, m_wmState, 0, 0, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data)
+      XFree(data);
+    if (type != None)
+      break;
     Window root = 0, parent = 0;
     Window* children = nullptr;
-    unsigned int count = 0;
-    CErrorTrap trap(m_display);
-    const bool ok = XQueryTree(m_display, current, &root, &parent, &children, &count) != 0;
+    unsigned int childCount = 0;
+    const bool ok = XQueryTree(m_display, current, &root, &parent, &children, &childCount) != 0;
     if (children)
       XFree(children);
-    if (trap.End() != 0 || !ok)
-      return 0;
+    if (!ok) {
+      current = 0;
+      break;
+    }
     if (parent == root || parent == 0)
-      return current;
+      break;
     current = parent;
   }
-  return current;
+  return trap.End() == 0 ? current : 0;
+}
+
+unsigned long CX11Presenter::CImpl::GetTopLevelXWindow(HWND window) const {
+  if (!IsOpen() || !IsWindow(window))
+    return 0;
+  auto found = m_windows.find(GetAncestor(window, GA_ROOT));
+  if (found == m_windows.end() || !found->second.xwin)
+    return 0;
+  const SPresented& presented = found->second;
+  // The host's window around an embedded one, looked up again: the host may
+  // have been managed (or reparented) since.
+  return presented.embedParent ? ManagedTopLevel(presented.embedParent) : ManagedTopLevel(presented.xwin);
+}
+
+void CX11Presenter::CImpl::ReadMonitors() {
+  std::vector<SMonitorArea> monitors;
+  if (m_randrMonitors) {
+    int count = 0;
+    if (XRRMonitorInfo* info = XRRGetMonitors(m_display, m_root, True, &count)) {
+      for (int i = 0; i < count; ++i) {
+        const RECT rect{info[i].x, info[i].y, info[i].x + info[i].width, info[i].y + info[i].height};
+        // The primary monitor first.
+        monitors.insert(info[i].primary ? monitors.begin() : monitors.end(), SMonitorArea{rect, rect});
+      }
+      XRRFreeMonitors(info);
+    }
+  }
+  if (monitors.empty()) {
+    const RECT screen{0, 0, DisplayWidth(m_display, m_screen), DisplayHeight(m_display, m_screen)};
+    monitors.push_back(SMonitorArea{screen, screen});
+  }
+  // The window manager's work area of the current desktop (one rectangle over
+  // all monitors): each monitor's part of it.
+  auto cardinals = [&](Atom property, long length) {
+    std::vector<long> values;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(m_display, m_root, property, 0, length, False, XA_CARDINAL, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+      if (type == XA_CARDINAL && format == 32)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+      XFree(data);
+    }
+    return values;
+  };
+  constexpr long kMaxDesktops = 64; // work areas read; desktops beyond count as the first
+  const std::vector<long> desktop = cardinals(m_netCurrentDesktop, 1);
+  const std::vector<long> areas = cardinals(m_netWorkArea, 4 * kMaxDesktops);
+  std::size_t index = desktop.empty() ? 0 : std::size_t(std::max(0L, desktop.front()));
+  if (4 * index + 4 > areas.size())
+    index = 0;
+  if (areas.size() >= 4) {
+    const long* area = &areas[4 * index];
+    const RECT work{int(area[0]), int(area[1]), int(area[0] + area[2]), int(area[1] + area[3])};
+    for (SMonitorArea& monitor : monitors)
+      monitor.work = work; // cut to the monitor by the window system
+  }
+  SetMonitors(monitors);
+  m_monitorsChanged = false;
+}
+
+bool CX11Presenter::CImpl::NoteMonitorChange(XEvent& event) {
+  if (m_randrEvents >= 0 && event.type == m_randrEvents + RRScreenChangeNotify) {
+    XRRUpdateConfiguration(&event);
+    m_monitorsChanged = true;
+    return true;
+  }
+  if (m_randrEvents >= 0 && event.type == m_randrEvents + RRNotify) {
+    m_monitorsChanged = true;
+    return true;
+  }
+  if (event.type == PropertyNotify && event.xproperty.window == m_root) {
+    if (event.xproperty.atom == m_netWorkArea || event.xproperty.atom == m_netCurrentDesktop)
+      m_monitorsChanged = true;
+    return true;
+  }
+  return false;
+}
+
+Window CX11Presenter::CImpl::FollowTopLevel(SPresented& embedded) {
+  const Window topLevel = ManagedTopLevel(embedded.embedParent);
+  if (topLevel && topLevel != embedded.topLevel) {
+    // Keys go where the X focus is: the focus that the host's top-level
+    // window gets (from the window manager) goes on into the embedded window.
+    // Other clients' selections on the window stay; ours grows.
+    CErrorTrap trap(m_display);
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(m_display, topLevel, &attributes))
+      XSelectInput(m_display, topLevel, attributes.your_event_mask | FocusChangeMask);
+    trap.End();
+  }
+  embedded.topLevel = topLevel;
+  return topLevel;
+}
+
+void CX11Presenter::CImpl::FocusEmbedded(SPresented& presented, Time time) {
+  if (!presented.xwin || !presented.viewable)
+    return;
+  if (!IsWindowEnabled(presented.hwnd)) {
+    ActivateEnabledPopup(presented.hwnd, time);
+    return;
+  }
+  CErrorTrap trap(m_display); // the host's window may be going
+  XSetInputFocus(m_display, presented.xwin, RevertToParent, time);
+  trap.End();
+}
+
+void CX11Presenter::CImpl::FollowTopLevelFocus(const XFocusChangeEvent& event) {
+  // The top-level window itself got the focus from outside it (the window
+  // manager, a click on its frame); not from a window inside it, nor the
+  // pointer's pseudo focus or a grab's.
+  if (event.type != FocusIn || (event.detail != NotifyNonlinear && event.detail != NotifyAncestor) ||
+      (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed))
+    return;
+  for (auto& [hwnd, presented] : m_windows)
+    if (presented.embedParent && presented.topLevel == event.window) {
+      FocusEmbedded(presented, CurrentTime);
+      return;
+    }
+}
+
+void CX11Presenter::CImpl::ActivateEnabledPopup(HWND disabled, Time time) {
+  // The topmost shown, enabled window that the disabled one owns, itself or
+  // through windows it owns (a message box of its settings dialog).
+  std::vector<STopLevelView> views;
+  GetThreadTopLevelWindows(views, true);
+  constexpr int kMaxOwners = 64; // owners form no cycles; a bound all the same
+  SPresented* popup = nullptr;
+  for (auto it = views.rbegin(); it != views.rend() && !popup; ++it) {
+    if (!it->visible || !IsWindowEnabled(it->window))
+      continue;
+    auto found = m_windows.find(it->window);
+    if (found == m_windows.end() || !found->second.xwin || found->second.overrideRedirect)
+      continue;
+    HWND owner = GetWindow(it->window, GW_OWNER);
+    for (int i = 0; owner && owner != disabled && i < kMaxOwners; ++i)
+      owner = GetWindow(owner, GW_OWNER);
+    if (owner == disabled)
+      popup = &found->second;
+  }
+  if (!popup)
+    return;
+  // Raised and focused directly (without a window manager, or one that lets
+  // its clients), and asked of the window manager as the active window.
+  CErrorTrap trap(m_display);
+  XRaiseWindow(m_display, popup->xwin);
+  if (popup->viewable)
+    XSetInputFocus(m_display, popup->xwin, RevertToParent, time);
+  XEvent request{};
+  request.xclient.type = ClientMessage;
+  request.xclient.window = popup->xwin;
+  request.xclient.message_type = m_netActiveWindow;
+  request.xclient.format = 32;
+  request.xclient.data.l[0] = 1; // from an application
+  request.xclient.data.l[1] = long(time);
+  XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+  trap.End();
+}
+
+bool CX11Presenter::CImpl::TakeCloseRequest(Window xwin) {
+  // The presenter's thread may close the display meanwhile (a loss it found).
+  const std::lock_guard<std::mutex> opening(m_opening);
+  if (!IsOpen() || !xwin || ConnectionEnded())
+    return false;
+  // The window's client messages, read from the connection when none is
+  // queued; the others go back in their order. (Not XCheckIfEvent: it holds
+  // the display's user lock while it reads.)
+  bool taken = false;
+  std::vector<XEvent> others;
+  XEvent event;
+  while (!m_lost && XCheckTypedWindowEvent(m_display, xwin, ClientMessage, &event)) {
+    if (event.xclient.message_type == m_wmProtocols && event.xclient.format == 32 &&
+        Atom(event.xclient.data.l[0]) == m_wmDelete)
+      taken = true;
+    else
+      others.push_back(event);
+  }
+  for (auto it = others.rbegin(); it != others.rend() && !m_lost; ++it)
+    XPutBackEvent(m_display, &*it);
+  return taken;
 }
 
 bool CX11Presenter::CImpl::SetTransientForProcess(long processId, HWND owner) {
@@ -1341,7 +1640,7 @@ CX11Presenter::~CX11Presenter() = default;
 
 bool CX11Presenter::Open(const SPresenterOptions& options) { return m_impl->Open(options); }
 bool CX11Presenter::IsOpen() const { return m_impl->IsOpen(); }
-const std::string& CX11Presenter::GetError() const { return m_impl->m_error; }
+const std::string& CX11Presenter::GetError() const { return m_impl->Error(); }
 void CX11Presenter::Close() { m_impl->Close(); }
 bool CX11Presenter::Embed(HWND window, unsigned long parentWindowId) { return m_impl->Embed(window, parentWindowId); }
 bool CX11Presenter::PumpOnce(int timeoutMilliseconds) { return m_impl->PumpOnce(timeoutMilliseconds); }
@@ -1407,6 +1706,7 @@ SIZE CX11Presenter::GetScreenSize() const {
 bool CX11Presenter::SetTransientForProcess(long processId, HWND owner) {
   return m_impl->SetTransientForProcess(processId, owner);
 }
+bool CX11Presenter::TakeCloseRequest(unsigned long xwindow) { return m_impl->TakeCloseRequest(Window(xwindow)); }
 void* CX11Presenter::GetDisplay() const { return m_impl->m_display; }
 bool CX11Presenter::UsesSharedMemory() const { return m_impl->m_shm; }
 SPresenterStatistics CX11Presenter::GetStatistics() const { return m_impl->m_statistics; }

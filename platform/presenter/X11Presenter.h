@@ -13,7 +13,13 @@
 // are told to the window manager. Popup windows (menus, drop-down lists,
 // tooltips) are override-redirect windows, holding a pointer and keyboard grab
 // while they hold the capture. Windows with a caption show their client area
-// and leave the frame to the window manager; others show whole.
+// and leave the frame to the window manager; others show whole. Owned windows
+// are transient for the top-level X window that holds their owner (for an
+// embedded owner, the host's); a click on a disabled window raises and
+// focuses the window it waits for. An embedded window takes the X focus when
+// clicked and when the host's top-level window gets it, so that keys reach it
+// wherever the pointer is. The display's monitors and work areas (RandR,
+// _NET_WORKAREA) are told to the window system, which keeps pop-ups on them.
 //
 // The presenter belongs to one thread: the thread of the windows it shows,
 // which runs it with RunUntilClosed, RunFor or PumpOnce (each runs the
@@ -118,7 +124,8 @@ public:
   bool IsXWindowGone(unsigned long windowId) const;
   // The X window the window manager manages for a window: its own X window,
   // or for an embedded window the top-level X window of the host's window
-  // around it; 0 when none.
+  // around it (the one with WM_STATE, not the window manager's frame; the
+  // root's child without a window manager); 0 when none.
   unsigned long GetTopLevelXWindow(HWND window) const;
   // The display's name as other X programs are given it (DISPLAY).
   std::string GetDisplayName() const;
@@ -130,6 +137,16 @@ public:
   // so that the window manager keeps it above as that window's dialog. False
   // while that program shows no window.
   bool SetTransientForProcess(long processId, HWND owner);
+  // Any thread, while the presenter is open: takes the window manager's close
+  // requests (WM_DELETE_WINDOW) for one of the presenter's X windows that
+  // have come and not been handled, so that WM_CLOSE is not posted for them;
+  // true when there was one. For a program whose presenter's thread is held
+  // elsewhere for a while (a host's thread in a plug-in's modal dialog, which
+  // runs the plug-in's own presenter) and that still ends when its window is
+  // closed. Every other event stays for the presenter's thread (Xlib is
+  // thread-safe from libX11 1.8 on); a connection the server has closed is
+  // left for the presenter's thread to find.
+  bool TakeCloseRequest(unsigned long xwindow);
   // The X connection (a Display*), for tests and hosts that share it.
   void* GetDisplay() const;
   bool UsesSharedMemory() const;

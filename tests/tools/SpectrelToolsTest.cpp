@@ -4,6 +4,7 @@
 #include "dsp/AnalysisBins.h"
 #include "plugin/rtas/PluginCodes.h"
 
+#include "support/FakeChooser.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
 #include "pictures/Pictures.h"
@@ -901,6 +902,13 @@ protected:
     return host;
   }
 
+  // Starts the host's editor as StartEditor does, saving the state into
+  // `chunk` at the end (a file of the test's; removed first).
+  pid_t StartEditorSavingState(const std::string& chunk, Window& window, Window& editor) {
+    std::filesystem::remove(chunk);
+    return StartEditor({"--save-chunk", chunk}, window, editor);
+  }
+
   // Opens the factory skin's Precision list (a drop-down menu in the panel
   // beside the spectra, at 898, 103 of the 960 x 560 editor); its menu window.
   Window OpenPrecisionList(Window editor) {
@@ -910,16 +918,39 @@ protected:
     return menu;
   }
 
-  // Opens the editor's About box through its menu (the button at 30, 452 of
-  // the editor; About is the menu's last item, which Up reaches first).
-  Window OpenAboutBox(Window editor) {
+  // Chooses an item of the editor's menu (the button at 30, 452 of the
+  // editor) by the keyboard: the item `fromLast` items up from the end
+  // (About, the last, is 1; Global Settings 6; Save Preset 8).
+  bool ChooseMenuItem(Window editor, int fromLast) {
     Click(editor, 30, 452);
     if (!WaitFor([&] { return FindPluginWindow() != 0; }))
+      return false;
+    for (int i = 0; i < fromLast; ++i)
+      Keys({XK_Up});
+    Keys({XK_Return});
+    return true;
+  }
+
+  // Opens the editor's About box through its menu.
+  Window OpenAboutBox(Window editor) {
+    if (!ChooseMenuItem(editor, 1))
       return 0;
-    Keys({XK_Up, XK_Return});
     Window box = 0;
     EXPECT_TRUE(WaitFor([&] { return (box = FindPluginWindow("About ")) != 0; }));
     return box;
+  }
+
+  // Asks the window manager's way to close a window (WM_DELETE_WINDOW).
+  void AskToClose(Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_display, window, False, NoEventMask, &close);
+    XFlush(m_display);
   }
 
   // The X window's pixels as a picture (opaque).
@@ -976,15 +1007,7 @@ TEST_F(SpectrelLiveEditor, TheEditorIsShownInAWindowOfTheSkinsSizeUntilTheWindow
   EXPECT_TRUE(OrrinTest::SavePng(artefact.string(), shown));
   OrrinTest::SaveToLook("live-editor", shown);
 
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = window;
-  close.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = long(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(m_display, window, False, NoEventMask, &close);
-  XFlush(m_display);
+  AskToClose(window);
   const CRun run = Wait(host, 60);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find(product + " (stereo) at 44100 Hz: "), std::string::npos) << run.out;
@@ -1085,6 +1108,48 @@ TEST_F(SpectrelLiveEditor, ARunEndsWhileTheEditorWaitsInAMenuOrADialog) {
   }
 }
 
+// Closing the host's window ends the run while the editor waits in its
+// settings dialog (a modal loop) or in the desktop's file chooser: what is
+// open goes, the summary is printed and the state saved.
+TEST_F(SpectrelLiveEditor, ClosingTheWindowEndsTheRunWhileTheEditorWaitsInADialog) {
+  for (const bool chooser : {false, true}) {
+    SCOPED_TRACE(chooser ? "the file chooser" : "the settings");
+    // A chooser that outlasts the test's wait unless it is ended.
+    OrrinTest::CFakeChoosers fake{"zenity"};
+    fake.Behave("exec sleep 120");
+    const std::string chunk = File("state.chunk");
+    Window window = 0, editor = 0;
+    const pid_t host = StartEditorSavingState(chunk, window, editor);
+    ASSERT_GT(host, 0);
+    ASSERT_NE(editor, 0u) << Wait(host, 1).err;
+    // Save Preset, or Global Settings.
+    ASSERT_TRUE(ChooseMenuItem(editor, chooser ? 8 : 6));
+    if (chooser) {
+      ASSERT_TRUE(WaitFor([&] { return fake.HasStarted(); }));
+    } else {
+      // The dialog's title is the product's name and "Global Settings".
+      const std::string ending = "Global Settings";
+      ASSERT_TRUE(WaitFor([&] {
+        for (Window shown : Children(DefaultRootWindow(m_display))) {
+          const std::string title = ReadXProperty(m_display, shown, "_NET_WM_NAME");
+          if (title.size() > ending.size() && title.compare(title.size() - ending.size(), ending.size(), ending) == 0)
+            return true;
+        }
+        return false;
+      }));
+    }
+    AskToClose(window);
+    const CRun run = Wait(host, 60);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(PeakFrequencies(run.out).size(), 12u) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(ChunkText(chunk).find("<GUI>"), std::string::npos);
+    if (chooser) {
+      EXPECT_NE(kill(fake.LastPid(), 0), 0);
+    }
+  }
+}
+
 // The run ends as if the window was closed (summary, --save-chunk), with one
 // line saying why, when the X connection goes (the server ends, or another
 // client kills the host's) or another program destroys the editor's window;
@@ -1111,9 +1176,8 @@ TEST_F(SpectrelLiveEditor, LosingTheDisplayOrTheWindowEndsTheRunWithItsSummary) 
       ASSERT_NE(m_display, nullptr);
     }
     const std::string chunk = File("state.chunk");
-    std::filesystem::remove(chunk);
     Window window = 0, editor = 0;
-    const pid_t host = StartEditor({"--save-chunk", chunk}, window, editor);
+    const pid_t host = StartEditorSavingState(chunk, window, editor);
     ASSERT_GT(host, 0);
     ASSERT_NE(editor, 0u) << Wait(host, 1).err;
     if (c.menu) {

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "platform/gui/Presentation.h"
 #include "tests/platform/gui/ControlTestSupport.h"
 
 namespace Orrin::Platform::Testing {
@@ -280,6 +281,34 @@ TEST_F(TooltipTest, TheTipLetsTheMouseThroughAndAToolWhoseWindowWentShowsNothing
   Relay(tip, WM_MOUSEMOVE);
   Wait(1000);
   EXPECT_FALSE(IsWindowVisible(tip));
+}
+
+// The tip stays whole on the monitor of the pointer: moved left from the
+// monitor's right edge and above the pointer at the bottom of its work area,
+// also on a monitor left of the primary one (at negative coordinates).
+TEST_F(TooltipTest, ATipStaysWholeOnTheMonitorOfThePointer) {
+  struct SFixedScreenAfter {
+    ~SFixedScreenAfter() { SetMonitors({}); }
+  } fixedScreenAfter;
+  SetMonitors({SMonitorArea{RECT{0, 0, 1280, 800}, RECT{0, 0, 1280, 800}},
+               SMonitorArea{RECT{-1280, 0, 0, 1024}, RECT{-1280, 0, 0, 1000}}});
+  // The tool's right edge 20 pixels left of the primary monitor, near the
+  // bottom of the other's work area.
+  SetWindowPos(m_parent, nullptr, -140, 900, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  const HWND tip = CreateTip();
+  AddWindowTool(tip, m_target, "Reset Average: the averaged spectra start again");
+  MoveAndRelay(tip, POINT{90, 50});
+  Wait(500);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  RECT rect;
+  GetWindowRect(tip, &rect);
+  POINT pointer;
+  GetCursorPos(&pointer);
+  EXPECT_EQ(pointer, (POINT{-30, 970}));
+  EXPECT_EQ(rect.right, 0);
+  EXPECT_GE(rect.left, -1280);
+  EXPECT_LE(rect.bottom, pointer.y);
+  EXPECT_GE(rect.top, 0);
 }
 
 } // namespace

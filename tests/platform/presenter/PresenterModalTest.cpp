@@ -17,6 +17,7 @@
 #include "support/FakeChooser.h"
 #include "support/TempDir.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XMonitors.h"
 #include "tests/platform/presenter/XTestInput.h"
 
 #include <X11/XKBlib.h>
@@ -313,6 +314,30 @@ TEST_F(CPresenterModalTest, AMenuNearTheScreensEdgeStaysOnTheScreen) {
   EXPECT_EQ(levels[0].x + levels[0].width, 1010);
   EXPECT_LE(levels[1].x + levels[1].width, levels[0].x + 2);
   DestroyMenu(menu);
+}
+
+// On a screen split into two monitors side by side (RandR), a menu opened
+// near the left one's right edge opens to the left of its point, whole on
+// that monitor.
+TEST_F(CPresenterModalTest, AMenuOpensWholeOnTheMonitorOfItsPoint) {
+  const std::vector<Atom> monitors = DefineXMonitors(m_display, {RECT{0, 0, 512, 768}, RECT{512, 0, 1024, 768}});
+  ASSERT_TRUE(ReopenPresenter());
+  const HMENU menu = MakeMenu();
+  XWindowAttributes level{};
+  int chosen = -1;
+  Act(
+      [&](CUser& user) {
+        if (const Window popup = user.WaitForPopup()) {
+          level = user.Attributes(popup);
+          user.Keys(0, {XK_Escape});
+        }
+      },
+      [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 500, 300, 0, m_parent, nullptr); });
+  EXPECT_EQ(chosen, 0);
+  EXPECT_EQ(level.x + level.width, 500);
+  EXPECT_EQ(level.y, 300);
+  DestroyMenu(menu);
+  DeleteXMonitors(m_display, monitors);
 }
 
 TEST_F(CPresenterModalTest, EscapeDismissesAMenu) {

@@ -64,6 +64,18 @@ protected:
     m_server.reset();
   }
 
+  // Closes the presenter and opens it again on the test's server (the
+  // windows stay, and are shown again at the next pump).
+  bool ReopenPresenter() {
+    XSync(m_display, False);
+    m_presenter.Close();
+    SPresenterOptions options;
+    options.display = m_server->Display();
+    options.preferArgbVisual = PreferArgb();
+    Configure(options);
+    return m_presenter.Open(options);
+  }
+
   virtual int Depth() const { return 24; }
   virtual bool PreferArgb() const { return false; }
   virtual void Configure(SPresenterOptions&) const {}

@@ -1,0 +1,409 @@
+// The presenter among other programs' windows: owned windows transient for
+// the top-level window that holds their owner (a host's, for an embedded
+// editor), a click on a disabled window bringing up the window it waits for,
+// keys reaching an embedded window wherever the pointer is, a window
+// manager's close request taken from another thread, and pop-ups kept on the
+// monitor of the pointer.
+
+#include <thread>
+
+#include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XMonitors.h"
+#include "tests/platform/presenter/XWindowManager.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+class CPresenterOwnersTest : public CPresenterTest {
+protected:
+  void SetUp() override {
+    CPresenterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ShowParent();
+  }
+
+  void TearDown() override {
+    if (m_display)
+      for (const Window host : m_hosts)
+        XDestroyWindow(m_display, host);
+    CPresenterTest::TearDown();
+  }
+
+  // A window of another program (the test's client), shown: at the top level,
+  // or inside a window of its own.
+  Window MakeHost(RECT rect, Window parent = 0) {
+    const Window host = XCreateSimpleWindow(m_display, parent ? parent : DefaultRootWindow(m_display),
+                                            rect.left, rect.top, unsigned(rect.right - rect.left),
+                                            unsigned(rect.bottom - rect.top), 0, 0, 0x203040);
+    XMapWindow(m_display, host);
+    XSync(m_display, False);
+    if (!parent)
+      m_hosts.push_back(host);
+    return host;
+  }
+
+  // A window of ours shown inside a host's X window.
+  HWND EmbedEditor(Window host, int width, int height) {
+    const HWND editor = CreateTop(RECT{0, 0, width, height}, WS_POPUP);
+    EXPECT_TRUE(m_presenter.Embed(editor, host));
+    ShowWindow(editor, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return IsShown(editor); }));
+    return editor;
+  }
+
+  // A captioned dialog of an owner, shown.
+  HWND ShowDialog(HWND owner, const char* title, RECT rect) {
+    const HWND dialog =
+        Create(m_parentClass.Name(), WS_POPUP | WS_CAPTION | WS_SYSMENU, rect, owner, 0, title);
+    ShowWindow(dialog, SW_SHOW);
+    EXPECT_TRUE(PumpUntil([&] { return IsShown(dialog); }));
+    return dialog;
+  }
+
+  Window FocusWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+  }
+
+  Window RootProperty(const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window value = 0;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display), XInternAtom(m_display, name, False), 0, 1,
+                           False, XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (count == 1)
+        value = *reinterpret_cast<Window*>(data);
+      XFree(data);
+    }
+    return value;
+  }
+
+  // The window manager's clients from the bottom of the stack up.
+  std::vector<Window> ClientStacking() {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<Window> clients;
+    if (XGetWindowProperty(m_display, DefaultRootWindow(m_display),
+                           XInternAtom(m_display, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False,
+                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+        data) {
+      clients.assign(reinterpret_cast<Window*>(data), reinterpret_cast<Window*>(data) + count);
+      XFree(data);
+    }
+    return clients;
+  }
+
+  std::vector<Window> m_hosts;
+};
+
+// A dialog of an embedded editor is the dialog of the host's top-level window
+// (which the window manager knows), not of the editor's X window inside it,
+// however deep that lies, and not of a window manager's frame around it.
+TEST_F(CPresenterOwnersTest, AWindowOwnedByAnEmbeddedWindowIsTransientForTheHostsTopLevelWindow) {
+  const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+  for (const bool framed : {false, true}) {
+    SCOPED_TRACE(framed ? "in a window manager's frame" : "without a window manager");
+    // The host's top-level window, in a frame that marks it as the window
+    // manager's client (WM_STATE) as a reparenting window manager does.
+    const Window frame = framed ? MakeHost(RECT{500, 100, 940, 440}) : 0;
+    const Window host = framed ? MakeHost(RECT{0, 20, 440, 340}, frame) : MakeHost(RECT{500, 100, 940, 420});
+    if (framed) {
+      const long state[2] = {NormalState, None};
+      XChangeProperty(m_display, host, wmState, wmState, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(state), 2);
+    }
+    // The editor lies in a pane of the host's window.
+    const Window pane = MakeHost(RECT{10, 10, 410, 310}, host);
+    const HWND editor = EmbedEditor(pane, 300, 200);
+    const HWND dialog = ShowDialog(editor, "Settings", RECT{600, 200, 800, 320});
+    Window transientFor = 0;
+    ASSERT_TRUE(XGetTransientForHint(m_display, XOf(dialog), &transientFor));
+    EXPECT_EQ(transientFor, host);
+    EXPECT_EQ(m_presenter.GetTopLevelXWindow(editor), host);
+    EXPECT_EQ(m_presenter.GetTopLevelXWindow(dialog), XOf(dialog));
+    DestroyWindow(dialog);
+    DestroyWindow(editor);
+    PumpUntil([&] { return XOf(editor) == 0; });
+  }
+}
+
+// A window disabled by a modal dialog (or box) it owns does not take the
+// click: the dialog comes up above everything and takes the focus, also when
+// it went behind, also for an embedded editor, and through a disabled dialog
+// to the box that one waits for.
+TEST_F(CPresenterOwnersTest, AClickOnADisabledWindowRaisesAndFocusesTheWindowItWaitsFor) {
+  enum class EOwner { kTopLevel, kEmbedded };
+  const struct {
+    EOwner owner;
+    bool nested;         // a box of the dialog, which the dialog waits for
+    bool clickTheDialog; // the click is on the (disabled) dialog
+  } cases[] = {
+      {EOwner::kTopLevel, false, false}, {EOwner::kEmbedded, false, false}, {EOwner::kTopLevel, true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.owner == EOwner::kEmbedded ? "embedded" : "top-level") +
+                 (c.nested ? ", a box of the dialog" : ""));
+    const HWND owner =
+        c.owner == EOwner::kEmbedded ? EmbedEditor(MakeHost(RECT{500, 100, 900, 400}), 400, 300) : m_parent;
+    const HWND dialog = ShowDialog(owner, "Settings", RECT{150, 420, 450, 600});
+    const HWND box = c.nested ? ShowDialog(dialog, "Question", RECT{200, 620, 400, 720}) : nullptr;
+    const HWND waiting = box ? box : dialog;
+    EnableWindow(owner, false);
+    if (box)
+      EnableWindow(dialog, false);
+    // The window waited for went behind and lost the focus (as a window
+    // manager may do on a click on the owner's window).
+    XLowerWindow(m_display, XOf(waiting));
+    XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return GetXChildren(m_display, DefaultRootWindow(m_display)).front() == XOf(waiting); }));
+
+    ClickXWindow(m_display, XOf(c.clickTheDialog ? dialog : owner), 20, 20);
+    EXPECT_TRUE(PumpUntil([&] {
+      return FocusWindow() == XOf(waiting) &&
+             GetXChildren(m_display, DefaultRootWindow(m_display)).back() == XOf(waiting);
+    }));
+    EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == waiting; }));
+    EnableWindow(owner, true);
+    for (const HWND window : {box, dialog, owner == m_parent ? nullptr : owner})
+      if (window)
+        DestroyWindow(window);
+    PumpUntil([&] { return XOf(dialog) == 0; });
+  }
+}
+
+// Under a window manager (openbox): a click on an embedded editor's window,
+// disabled by its dialog, leaves the dialog above the host's window, active.
+TEST_F(CPresenterOwnersTest, UnderAWindowManagerAnEmbeddedEditorsDialogStaysAboveWhenTheEditorIsClicked) {
+  if (!CWindowManager::IsInstalled())
+    GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it)";
+  const CWindowManager manager(m_server->Display());
+  ASSERT_TRUE(manager.WaitUntilManaging(m_display));
+  const Window host = MakeHost(RECT{300, 100, 900, 560});
+  ASSERT_TRUE(PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }));
+  const HWND editor = EmbedEditor(host, 600, 460);
+  const HWND dialog = ShowDialog(editor, "Settings", RECT{450, 250, 750, 430});
+  auto above = [&](Window upper, Window lower) {
+    const std::vector<Window> clients = ClientStacking();
+    const auto at = [&](Window window) { return std::find(clients.begin(), clients.end(), window); };
+    return at(upper) != clients.end() && at(lower) != clients.end() && at(upper) > at(lower);
+  };
+  ASSERT_TRUE(PumpUntil([&] { return above(XOf(dialog), host); }));
+  EnableWindow(editor, false);
+
+  ClickXWindow(m_display, XOf(editor), 10, 10);
+  // The window manager has seen the click (it raised and focused the host)
+  // and then the dialog was raised and made active.
+  EXPECT_TRUE(PumpUntil([&] { return RootProperty("_NET_ACTIVE_WINDOW") == XOf(dialog); }));
+  for (int i = 0; i < 10; ++i)
+    m_presenter.PumpOnce(10);
+  EXPECT_TRUE(above(XOf(dialog), host));
+  EXPECT_EQ(RootProperty("_NET_ACTIVE_WINDOW"), XOf(dialog));
+  EXPECT_EQ(FocusWindow(), XOf(dialog));
+  EnableWindow(editor, true);
+}
+
+// Keys follow the X focus: an embedded window that has it (by a click on it,
+// or as the host's top-level window gets it from the window manager) gets the
+// keys while the pointer is elsewhere.
+TEST_F(CPresenterOwnersTest, KeysReachAnEmbeddedWindowWhereverThePointerIs) {
+  for (const bool clicked : {true, false}) {
+    SCOPED_TRACE(clicked ? "clicked" : "the host's window focused");
+    XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    const Window host = MakeHost(RECT{500, 100, 900, 400});
+    const HWND editor = EmbedEditor(host, 300, 200);
+    const HWND knob = CreateChild(editor, RECT{20, 20, 80, 80});
+    SetFocus(knob);
+    if (clicked)
+      ClickXWindow(m_display, XOf(editor), 50, 50);
+    else
+      XSetInputFocus(m_display, host, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+    // The pointer goes away from every window; the key comes.
+    XTestFakeMotionEvent(m_display, -1, 1000, 740, CurrentTime);
+    XSync(m_display, False);
+    m_presenter.PumpOnce(10);
+    Recorder().Clear();
+    PressKey(m_display, XK_Up, false);
+    XSync(m_display, False);
+    EXPECT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_KEYUP, knob).empty(); }));
+    const std::vector<SLoggedMessage> keys = Recorder().Find(WM_KEYDOWN, knob);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys.front().wParam, WPARAM(VK_UP));
+    EXPECT_EQ(GetFocus(), knob);
+    DestroyWindow(editor);
+    XDestroyWindow(m_display, host);
+    m_hosts.pop_back();
+    PumpUntil([&] { return XOf(editor) == 0; });
+  }
+}
+
+// The window manager asks to close a window while the presenter's thread is
+// held elsewhere (in a plug-in's modal dialog): another thread takes the
+// request; the other events stay for the presenter.
+TEST_F(CPresenterOwnersTest, AnotherThreadTakesACloseRequestAndLeavesTheOtherEvents) {
+  const Window window = XOf(m_parent);
+  auto send = [&](const char* type, const char* protocol) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(m_display, type, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = protocol ? long(XInternAtom(m_display, protocol, False)) : 0;
+    XSendEvent(m_display, window, False, NoEventMask, &event);
+  };
+  send("ORRIN_TEST_NOTHING", nullptr);
+  send("WM_PROTOCOLS", "WM_DELETE_WINDOW");
+  XSync(m_display, False);
+  const SPresenterStatistics before = m_presenter.GetStatistics();
+  bool taken = false, takenAgain = true, other = true;
+  std::thread([&] {
+    taken = m_presenter.TakeCloseRequest(window);
+    takenAgain = m_presenter.TakeCloseRequest(window);
+    other = m_presenter.TakeCloseRequest(XOf(m_parent) + 1);
+  }).join();
+  EXPECT_TRUE(taken);
+  EXPECT_FALSE(takenAgain);
+  EXPECT_FALSE(other);
+  // Taken: no WM_CLOSE comes; the other message is the presenter's.
+  EXPECT_TRUE(PumpUntil([&] { return m_presenter.GetStatistics().eventsHandled > before.eventsHandled; }));
+  EXPECT_EQ(m_presenter.RunFor(0.1, m_parent), EPresenterStop::kTimeOut);
+  EXPECT_TRUE(IsWindow(m_parent));
+}
+
+// Menus, drop-down lists and tooltips open on the monitor that holds the
+// pointer (their point), whole: as RandR tells the monitors (a screen split
+// in two here), within the window manager's work area (_NET_WORKAREA), else
+// on the screen (1024 x 768 here).
+TEST_F(CPresenterOwnersTest, PopUpsStayWholeOnTheMonitorOfThePointer) {
+  enum class EPopUp { kTooltip, kList };
+  const struct {
+    const char* name;
+    EPopUp popUp;
+    std::vector<RECT> monitors; // empty: the screen
+    RECT workArea;              // empty: none
+    POINT at;                   // the pointer, or the box's top left corner
+    RECT within;
+  } cases[] = {
+      {"a tip near the screen's right edge",
+       EPopUp::kTooltip,
+       {},
+       RECT{},
+       POINT{1010, 300},
+       RECT{0, 0, 1024, 768}},
+      {"a tip near the left monitor's right edge",
+       EPopUp::kTooltip,
+       {RECT{0, 0, 512, 768}, RECT{512, 0, 1024, 768}},
+       RECT{},
+       POINT{500, 300},
+       RECT{0, 0, 512, 768}},
+      {"a tip beside a panel",
+       EPopUp::kTooltip,
+       {},
+       RECT{0, 0, 924, 768},
+       POINT{900, 740},
+       RECT{0, 0, 924, 768}},
+      {"a list near the screen's bottom", EPopUp::kList, {}, RECT{}, POINT{600, 730}, RECT{0, 0, 1024, 768}},
+      {"a list near the upper monitor's bottom",
+       EPopUp::kList,
+       {RECT{0, 0, 1024, 384}, RECT{0, 384, 1024, 768}},
+       RECT{},
+       POINT{600, 340},
+       RECT{0, 0, 1024, 384}},
+  };
+  const Window root = DefaultRootWindow(m_display);
+  const Atom workArea = XInternAtom(m_display, "_NET_WORKAREA", False);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Atom> names = DefineXMonitors(m_display, c.monitors);
+    if (!names.empty()) {
+      ASSERT_TRUE(ReopenPresenter());
+    }
+    if (c.workArea.right > 0) {
+      const long area[4] = {c.workArea.left, c.workArea.top, c.workArea.right - c.workArea.left,
+                            c.workArea.bottom - c.workArea.top};
+      XChangeProperty(m_display, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(area), 4);
+      XSync(m_display, False);
+      EXPECT_TRUE(PumpUntil([&] { return GetWorkAreaAt(c.at).right == c.workArea.right; }));
+    }
+
+    HWND popUp = nullptr;
+    HWND holder = nullptr;
+    if (c.popUp == EPopUp::kTooltip) {
+      // A tool under the pointer.
+      holder = CreateTop(RECT{c.at.x - 10, c.at.y - 10, c.at.x + 10, c.at.y + 10});
+      const HWND tip =
+          CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                         CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, holder, nullptr, nullptr, nullptr);
+      m_windows.push_back(tip);
+      TOOLINFO info;
+      info.uFlags = TTF_IDISHWND | TTF_TRANSPARENT;
+      info.hwnd = holder;
+      info.uId = reinterpret_cast<UINT_PTR>(holder);
+      info.lpszText = const_cast<char*>("Reset Average: the averaged spectra start again");
+      SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info));
+      ASSERT_TRUE(PumpUntil([&] { return IsShown(holder); }));
+      XTestFakeMotionEvent(m_display, -1, c.at.x, c.at.y, CurrentTime);
+      XSync(m_display, False);
+      ASSERT_TRUE(PumpUntil([&] {
+        POINT pointer;
+        return GetCursorPos(&pointer) && pointer == c.at;
+      }));
+      MSG relayed;
+      relayed.hwnd = holder;
+      relayed.message = WM_MOUSEMOVE;
+      SendMessage(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+      Advance(500); // the initial delay, on the window system's clock
+      popUp = tip;
+    } else {
+      // A drop-down list in a window whose box lies at the point.
+      holder = CreateTop(RECT{c.at.x, c.at.y, c.at.x + 200, c.at.y + 24});
+      const HWND combo = CreateControl(WC_COMBOBOX, "", CBS_DROPDOWNLIST, RECT{0, 0, 200, 24}, 9, 0, holder);
+      for (const char* item : {"1", "2", "3", "4", "5", "6", "7", "8"})
+        SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+      ASSERT_TRUE(PumpUntil([&] { return IsShown(holder); }));
+      ClickAt(POINT{c.at.x + 100, c.at.y + 12});
+      ASSERT_TRUE(PumpUntil([&] {
+        const HWND capture = GetCapture();
+        return capture && GetAncestor(capture, GA_ROOT) != holder;
+      }));
+      popUp = GetAncestor(GetCapture(), GA_ROOT);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(popUp); }));
+    XWindowAttributes shown;
+    ASSERT_TRUE(XGetWindowAttributes(m_display, XOf(popUp), &shown));
+    EXPECT_GE(shown.x, c.within.left);
+    EXPECT_GE(shown.y, c.within.top);
+    EXPECT_LE(shown.x + shown.width, c.within.right);
+    EXPECT_LE(shown.y + shown.height, c.within.bottom);
+    // The list opens above its box where there is no room below.
+    if (c.popUp == EPopUp::kList) {
+      EXPECT_EQ(shown.y + shown.height, c.at.y);
+      PressKey(m_display, XK_Escape, false);
+      XSync(m_display, False);
+      EXPECT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; }));
+    }
+
+    DestroyWindow(holder);
+    DeleteXMonitors(m_display, names);
+    XDeleteProperty(m_display, root, workArea);
+    if (!names.empty()) {
+      ASSERT_TRUE(ReopenPresenter());
+    }
+    XSync(m_display, False);
+    PumpUntil([&] { return XOf(holder) == 0 && GetWorkAreaAt(c.at) == RECT{0, 0, 1024, 768}; });
+  }
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
