@@ -44,6 +44,7 @@ const SCase kCases[] = {
     {"collection-grown-in-linking.xml", true, nullptr},
     {"collections-nested-shrunk-and-grown.xml", true, nullptr},
     {"table-rows-in-collection-items.xml", true, nullptr},
+    {"model-links-growing.xml", true, nullptr},
     {"collections-nested-huge.xml", false,
      "]: the item is not built (the collection items of this model take too many steps to build)"},
     {"collections-nested-deep.xml", false, "]: the item is not built (collections inside collection items nest too deep)"},

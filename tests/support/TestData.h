@@ -8,4 +8,8 @@ namespace OrrinTest {
 
 std::string GetTestDataFolder();
 
+// A data file's name as the name of a test case: without its extension, '-'
+// written as '_' ("accepted-huge.model" -> "accepted_huge").
+std::string CaseNameOfFile(const std::string& file);
+
 } // namespace OrrinTest
