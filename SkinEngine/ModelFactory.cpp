@@ -126,6 +126,41 @@ CCollectionItemsContext& CSkinModelFactory::GetContext() {
   return *m_context;
 }
 
+namespace {
+
+// Leads every message with the file, line and element that made the object
+// that logs it, and hands it to the dictionary's log of the moment.
+class CElementLog : public IMessageLog {
+public:
+  CElementLog(const ISkinDynamicObjectsDictionary& dictionary, CCharString origin)
+      : m_dictionary(dictionary), m_origin(std::move(origin)) {}
+
+  void Log(int type, const char* text, unsigned verbosity) override {
+    IMessageLog* log = m_dictionary.GetMessageLog();
+    if (!log)
+      return;
+    CCharString message(m_origin);
+    message.Append(": ");
+    message.Append(text);
+    log->Log(type, message.GetString(), verbosity);
+  }
+
+private:
+  const ISkinDynamicObjectsDictionary& m_dictionary;
+  CCharString m_origin;
+};
+
+} // namespace
+
+std::unique_ptr<IMessageLog> CSkinModelFactory::MakeElementLog() const {
+  if (!m_parser || !m_dictionary)
+    return nullptr;
+  CCharString origin;
+  origin.Format("%s: line %d: %s", m_parser->GetCurrentFile(), m_parser->GetLineNumber(),
+                m_parser->GetCurrentElement());
+  return std::make_unique<CElementLog>(*m_dictionary, std::move(origin));
+}
+
 IMessageLog* CSkinModelFactory::GetRootLog() const {
   if (m_context && m_context->GetMessageLog())
     return m_context->GetMessageLog();

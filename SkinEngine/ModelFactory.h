@@ -277,6 +277,11 @@ private:
   int PropertyFlags(const IConstNamedAttributes& attributes, const char* name, Core::CCharString& fullName) const;
 
   Core::IMessageLog* GetRootLog() const;
+  // A log for what an object made by the element being read reports later
+  // (a link that reaches a limit): each message is led by the file, line and
+  // element, and goes to the log of the model's objects at that time, if it
+  // has one then. Null without a parser or dictionary.
+  std::unique_ptr<Core::IMessageLog> MakeElementLog() const;
   void Log(int type, const char* text) const;
   void Logf(int type, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 

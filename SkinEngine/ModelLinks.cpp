@@ -43,6 +43,7 @@ Link* CSkinModelFactory::CreateSingleLink(const IConstNamedAttributes& attribute
   using Ends = TEndsOf<Link>;
   using Base = DataModel::TBaseCaptureObjectLink<typename Ends::Source, typename Ends::Target>;
   Link* raw = link.get();
+  raw->GetLimits().SetLog(MakeElementLog());
   m_targetModel->AddLink(link.release(), kOwnedByModel);
   Queue<TConnectCommand, typename Ends::Source>(m_linkCommands, raw, &Base::SetSource, from.GetString(), raw);
   Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, raw, &Base::SetTarget, to.GetString(), raw);
@@ -140,6 +141,7 @@ template <class Link>
 bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes, Link& link) {
   using Ends = TMultiEndsOf<Link>;
   using Base = DataModel::TMultipleCaptureObjectLink<typename Ends::Source, typename Ends::Target>;
+  link.GetLimits().SetLog(MakeElementLog());
   link.SetModifyOnly(AttributeEquals(attributes, "trigger_condition", "modify"));
   CCharString from, to;
   if (!ReadLinkEnds(attributes, from, to))
@@ -200,6 +202,7 @@ bool CSkinModelFactory::OnParamConnection(const IConstNamedAttributes& attribute
   if (!ReadConnectionEnds(attributes, id1, id2))
     return false;
   auto* connection = new Objects::CCaptureParamConnection();
+  connection->GetLimits().SetLog(MakeElementLog());
   m_targetModel->AddLink(connection, kOwnedByModel);
   Queue<TConnectCommand, Objects::ICaptureParam>(m_linkCommands, connection,
                                                  &Objects::CCaptureParamConnection::SetParam1, id1.GetString(),

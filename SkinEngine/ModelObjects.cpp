@@ -73,6 +73,7 @@ template <class Wrapper, class Formula>
 bool CSkinModelFactory::AddFormulaObject(const IConstNamedAttributes& attributes, const char* id,
                                          std::unique_ptr<Formula> object, int flags) {
   Formula* raw = object.get();
+  raw->GetLimits().SetLog(MakeElementLog());
   if (!m_targetModel->AddObject(id, static_cast<Wrapper*>(object.release()), flags, kOwnedByModel))
     return false;
   RecordPersistence(attributes, id);
@@ -297,6 +298,7 @@ bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& attribute
   auto object = std::make_unique<Objects::CCaptureCurveValueParam>(&m_targetModel->GetMissingParam(),
                                                                      &m_targetModel->GetMissingCurve());
   Objects::CCaptureCurveValueParam* raw = object.get();
+  raw->GetLimits().SetLog(MakeElementLog());
   if (!m_targetModel->AddObject(id, static_cast<IConstParamWrapper*>(object.release()), flags, kOwnedByModel))
     return false;
   const char* curveId = attributes.GetValue("curve_id");
@@ -324,6 +326,7 @@ bool CSkinModelFactory::OnSurfaceValueParam(const IConstNamedAttributes& attribu
   auto object = std::make_unique<Objects::CCaptureSurfaceValueParam>(
       &m_targetModel->GetMissingParam(), &m_targetModel->GetMissingParam(), &m_targetModel->GetMissingSurface());
   Objects::CCaptureSurfaceValueParam* raw = object.get();
+  raw->GetLimits().SetLog(MakeElementLog());
   if (!m_targetModel->AddObject(id, static_cast<IConstParamWrapper*>(object.release()), flags, kOwnedByModel))
     return false;
   const char* surfaceId = attributes.GetValue("surface_id");

@@ -16,7 +16,12 @@ namespace {
 
 constexpr char kSeparator = '/';
 
-int Length(const char* text) { return static_cast<int>(std::strlen(text)); }
+// The length of a text, which must fit an int with room for its NUL.
+int Length(const char* text) { return CheckedCount(static_cast<long long>(std::strlen(text)) + 1) - 1; }
+
+// The count of a text of length characters followed by more characters and
+// its NUL; a text that an int cannot count fails as an allocation would.
+int CountAfter(int length, long long more) { return CheckedCount(length + more + 1); }
 
 std::unique_ptr<char[]> CopyOf(const char* text, int len) {
   auto copy = std::make_unique<char[]>(static_cast<size_t>(len) + 1);
@@ -97,7 +102,7 @@ std::unique_ptr<char[]> CCharString::Detach() {
 std::unique_ptr<char[]> CCharString::Duplicate() const { return CopyOf(GetString(), GetLength()); }
 
 void CCharString::AssignBytes(const char* bytes, int len, bool freeExtra) {
-  ResizeDiscarding(len + 1, freeExtra);
+  ResizeDiscarding(CountAfter(len, 0), freeExtra);
   std::memcpy(m_buffer.GetData(), bytes, static_cast<size_t>(len));
   m_buffer[len] = '\0';
 }
@@ -146,7 +151,7 @@ void CCharString::Empty(bool freeExtra) { m_buffer.SetCount(0, freeExtra); }
 
 void CCharString::AppendBytes(const char* bytes, int len, bool freeExtra) {
   int length = GetLength();
-  m_buffer.SetCount(length + len + 1, freeExtra);
+  m_buffer.SetCount(CountAfter(length, len), freeExtra);
   std::memcpy(m_buffer.GetData() + length, bytes, static_cast<size_t>(len));
   m_buffer[length + len] = '\0';
 }
@@ -182,7 +187,7 @@ void CCharString::Insert(const char* text, int index) {
     text = inserted.GetString();
   }
   int len = Length(text);
-  m_buffer.SetCount(length + len + 1, false);
+  m_buffer.SetCount(CountAfter(length, len), false);
   std::memcpy(m_buffer.GetData() + index, text, static_cast<size_t>(len));
   std::memcpy(m_buffer.GetData() + index + len, tail.GetString(), static_cast<size_t>(tail.GetLength()) + 1);
 }
@@ -203,7 +208,8 @@ int CCharString::Replace(const char* pattern, const char* replacement) {
     replacement = "";
   const int patternLength = Length(pattern);
   const int replacementLength = Length(replacement);
-  const int newLength = GetLength() + (replacementLength - patternLength) * occurrences;
+  const int newLength =
+      CountAfter(GetLength(), static_cast<long long>(replacementLength - patternLength) * occurrences) - 1;
   if (newLength == 0) {
     m_buffer.SetCount(0, true);
     return occurrences;
@@ -233,7 +239,7 @@ void CCharString::ToLower() {
 void CCharString::Reserve(int length, bool freeExtra) {
   // Never below the text, which must survive.
   int oldLength = GetLength();
-  m_buffer.SetCount(std::max(length, oldLength) + 1, freeExtra);
+  m_buffer.SetCount(CountAfter(std::max(length, oldLength), 0), freeExtra);
   m_buffer.SetCount(oldLength + 1, false);
   m_buffer[oldLength] = '\0';
 }
@@ -260,7 +266,7 @@ void CCharString::FormatV(const char* format, va_list args) {
   } else {
     // Formatted into a new buffer while the old one (which the arguments may
     // point into) is still alive.
-    const int capacity = m_buffer.GetGrowthStrategy().ComputeCapacity(length + 1, m_buffer.GetCapacity());
+    const int capacity = m_buffer.GetGrowthStrategy().ComputeCapacity(CountAfter(length, 0), m_buffer.GetCapacity());
     char* data = new char[static_cast<size_t>(capacity)];
     std::vsnprintf(data, static_cast<size_t>(length) + 1, format, args);
     m_buffer.Attach(data, length + 1, capacity);

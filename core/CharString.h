@@ -15,7 +15,9 @@ namespace Orrin::Core {
 //
 // The buffer's count is the length + 1 for a non-empty string and 0 or 1 for an
 // empty one; an empty string may have no buffer at all. Every read goes through
-// GetString(), which never returns null. Lengths and indices are int.
+// GetString(), which never returns null. Lengths and indices are int: a text
+// that would be longer than an int counts (with its NUL) fails as an
+// allocation would, with std::bad_alloc, and the string keeps its text.
 //
 // Texts handed in may point into the string's own buffer: the string copies
 // them first where it would otherwise overwrite them.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -11,35 +13,40 @@ namespace Orrin::Core {
 
 namespace Detail {
 // 0 for 0, else the next multiple of 4 at or above v.
-constexpr int RoundUp4(int v) { return v == 0 ? 0 : ((v - 1) / 4) * 4 + 4; }
+constexpr long long RoundUp4(long long v) { return v == 0 ? 0 : ((v - 1) / 4) * 4 + 4; }
+// A capacity worked out in 64 bits, cut to what an int counts.
+constexpr int ClampToInt(long long v) {
+  return static_cast<int>(std::min<long long>(v, std::numeric_limits<int>::max()));
+}
 } // namespace Detail
 
 // Capacity rule of the string buffers: grow by at least half, in steps of 4;
 // keep while the need stays above two thirds; shrink to the need rounded to 4.
+// Worked out without wrapping: near the top of the int range a capacity is
+// cut to the largest int (which still holds the need).
 class CExpGrowthStrategy {
 public:
   static int ComputeCapacity(int needed, int capacity) {
-    if (needed > capacity) {
-      int v = (capacity * 3) / 2;
-      if (v < needed)
-        v = needed;
-      return Detail::RoundUp4(v);
-    }
-    if (needed >= (capacity * 2) / 3)
+    const long long wide = capacity;
+    if (needed > capacity)
+      return Detail::ClampToInt(Detail::RoundUp4(std::max<long long>((wide * 3) / 2, needed)));
+    if (needed >= (wide * 2) / 3)
       return capacity;
-    return Detail::RoundUp4(needed);
+    return Detail::ClampToInt(Detail::RoundUp4(needed));
   }
 };
 
 // Capacity rule of the element vectors: grow to the need (at least one step),
-// keep while within one step, shrink to the exact need.
+// keep while within one step, shrink to the exact need. A step beyond the top
+// of the int range stops there.
 class CStepGrowthStrategy {
 public:
   explicit CStepGrowthStrategy(int step = 1) : m_step(step) {}
   int ComputeCapacity(int needed, int capacity) const {
+    const long long wide = capacity;
     if (needed > capacity)
-      return std::max(needed, capacity + m_step);
-    if (needed >= capacity - m_step)
+      return Detail::ClampToInt(std::max<long long>(needed, wide + m_step));
+    if (needed >= wide - m_step)
       return capacity;
     return needed;
   }
@@ -68,6 +75,14 @@ struct TEqualOperatorCopier {
       destination[i] = source[i];
   }
 };
+
+// A count worked out in 64 bits, as an int; a count beyond the int range
+// cannot be held and fails as an allocation would (std::bad_alloc).
+inline int CheckedCount(long long count) {
+  if (count > std::numeric_limits<int>::max())
+    throw std::bad_alloc();
+  return static_cast<int>(count);
+}
 
 // A vector whose content is not kept when its buffer moves. Every slot of the
 // buffer holds a live element; plain element types are never initialised.
@@ -207,7 +222,7 @@ public:
   // of this vector: it is copied before the buffer can move.
   void Add(const T& value) {
     T copy(value);
-    SetCount(this->m_count + 1, false);
+    SetCount(CheckedCount(static_cast<long long>(this->m_count) + 1), false);
     this->m_data[this->m_count - 1] = std::move(copy);
   }
 };

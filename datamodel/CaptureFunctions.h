@@ -8,6 +8,7 @@
 #include "core/Ownership.h"
 #include "datamodel/CaptureInterfaces.h"
 #include "datamodel/FunctionInfo.h"
+#include "datamodel/LinkLimits.h"
 #include "math/Function.h"
 #include "math/LibraryFunctions.h"
 
@@ -40,6 +41,7 @@ public:
   TCaptureFunction() : ConstBase(nullptr, true) {}
 
   void SetValue(const F& function) override {
+    const CChangeScope change;
     // Copied where it is when the held function is this object's own.
     F* held = const_cast<F*>(this->m_value.GetObject());
     if (held != &function && !(this->m_value.IsOwned() && held->CopyFrom(function)))

@@ -12,6 +12,8 @@
 // Links take no lock and start no thread: they react on the thread that raises
 // their sources' events. They never own the objects they connect, which must
 // outlive the link or be disconnected from it first.
+//
+// What one change may make a link write is bounded (LinkLimits.h).
 
 #include <list>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "core/Values.h"
 #include "datamodel/CaptureInterfaces.h"
 #include "datamodel/LinkInterfaces.h"
+#include "datamodel/LinkLimits.h"
 
 namespace Orrin::DataModel {
 
@@ -83,6 +86,7 @@ public:
   bool IsModifyOnly() const { return m_modifyOnly; }
   void SetModifyOnly(bool modifyOnly) { m_modifyOnly = modifyOnly; }
   bool IsPaused() const { return m_paused; }
+  CLinkLimits& GetLimits() { return m_limits; }
 
   bool IsEnabled() const override { return m_enabled; }
   Core::IEventProvider& GetEnabledEventProvider() override { return m_enabledEvent; }
@@ -143,7 +147,7 @@ protected:
   }
   virtual void OnSourceValueChanged() {
     if (IsActive())
-      Update();
+      UpdateWithinLimits();
   }
   // The target is released whether or not the link captured it.
   virtual void OnSourceReleased() {
@@ -151,6 +155,10 @@ protected:
       ReleaseTarget();
   }
 
+  // Update, unless the link already wrote as often as one change allows.
+  void UpdateWithinLimits() {
+    m_limits.WriteWithin(1, [this] { Update(); });
+  }
   // Enabled and not paused: the link reacts to its source.
   bool IsActive() const { return m_enabled && !m_paused; }
   // Clears the captured mark and releases the target, which must be set.
@@ -187,6 +195,7 @@ private:
   bool m_enabled = false;
   bool m_paused = false;
   Core::CEventProvider m_enabledEvent;
+  CLinkLimits m_limits;
 };
 
 // The link that copies the source's value into the target unchanged.
@@ -286,6 +295,7 @@ public:
   bool IsModifyOnly() const { return m_modifyOnly; }
   void SetModifyOnly(bool modifyOnly) { m_modifyOnly = modifyOnly; }
   bool IsPaused() const { return m_paused; }
+  CLinkLimits& GetLimits() { return m_limits; }
 
   // The reactions to a source's events, sender being that source (null when
   // the link starts them itself).
@@ -377,10 +387,13 @@ protected:
   }
 
 private:
+  // Within the writes that one change allows the link.
   void UpdateGuarded(TSource* sender) {
-    m_updating = true;
-    UpdateTargets(sender);
-    m_updating = false;
+    m_limits.WriteWithin(static_cast<int>(m_sources.size()), [this, sender] {
+      m_updating = true;
+      UpdateTargets(sender);
+      m_updating = false;
+    });
   }
   void ReleaseAll(TSource* sender) {
     m_targetsCaptured = false;
@@ -404,6 +417,7 @@ private:
   bool m_releasing = false;
   Core::CEventProvider m_enabledEvent;
   bool m_targetsCaptured = false;
+  CLinkLimits m_limits;
 };
 
 } // namespace Orrin::DataModel

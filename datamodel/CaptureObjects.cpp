@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "datamodel/LinkLimits.h"
+
 namespace Orrin::DataModel {
 
 void CCaptureText::SetValue(const char* text) {
+  const CChangeScope change;
   m_value = text;
   m_valueChanged.Notify();
 }
@@ -13,6 +16,7 @@ void CCaptureText::SetValue(const char* text) {
 namespace Objects {
 
 void CCaptureParam::SetValue(float value) {
+  const CChangeScope change;
   if (!std::isnan(value)) {
     if (m_info.GetMin() > value)
       value = m_info.GetMin();
@@ -29,6 +33,7 @@ void CCaptureParam::SetValue(float value) {
 void CCaptureString::SetValue(const char* text) {
   if (std::strcmp(GetValue(), text ? text : "") == 0)
     return;
+  const CChangeScope change;
   StoreValue(text);
   m_valueChanged.Notify();
 }

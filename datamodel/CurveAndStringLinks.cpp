@@ -20,6 +20,16 @@ void CMultipleCaptureCurveLink::SetOperation(const COperation& operation) {
 }
 
 void CMultipleCaptureCurveLink::UpdateTargets(IConstCaptureCurve* sender) {
+  // The combined curve is the operation over copies of the sources: not made
+  // for no target, and refused before anything is copied when it would grow
+  // past the bound.
+  if (GetTargets().empty())
+    return;
+  long long nodes = m_operation->GetNodeCount();
+  for (const CItem& item : GetSources())
+    nodes += item.GetSource()->GetValue().GetNodeCount();
+  if (!GetLimits().AcceptFunction(nodes))
+    return;
   m_operation->SetCount(static_cast<int>(GetSources().size()));
   int index = 0;
   for (const CItem& item : GetSources())
@@ -42,13 +52,27 @@ void CMultipleCaptureStringLink::SetSeparator(const char* separator) {
 
 void CMultipleCaptureStringLink::UpdateTargets(IConstCaptureString*) {
   Core::CCharString text;
+  bool cut = false;
+  // Appends as much of part as the bound leaves room for.
+  const auto append = [&text, &cut](const char* part) {
+    if (!part)
+      return;
+    const int room = CLinkLimits::kMaxTextLength - text.GetLength();
+    const int length = CLinkLimits::FitText(part, room);
+    text.Append(part, length, true);
+    cut = cut || part[length] != '\0';
+  };
   const CItems& sources = GetSources();
   int remaining = static_cast<int>(sources.size());
   for (const CItem& item : sources) {
-    text.Append(item.GetSource()->GetValue());
+    append(item.GetSource()->GetValue());
     if (--remaining > 0)
-      text.Append(m_separator);
+      append(m_separator.GetString());
+    if (cut)
+      break;
   }
+  if (cut)
+    GetLimits().ReportTextCut();
   for (ICaptureString* target : GetTargets())
     target->SetValue(text.GetString());
 }
@@ -84,7 +108,7 @@ void CCaptureParamToStringLink::OnSourceChanged() {
 
 void CCaptureParamToStringLink::OnConverterChanged() {
   if (!IsModifyOnly())
-    Update();
+    UpdateWithinLimits();
 }
 
 } // namespace Orrin::DataModel::Objects

@@ -6,7 +6,8 @@ namespace Orrin::DataModel::Objects {
 
 // --- CCaptureCurveValueParam ---
 
-CCaptureCurveValueParam::CCaptureCurveValueParam(IConstCaptureParam* x, IConstCaptureCurve* curve) {
+CCaptureCurveValueParam::CCaptureCurveValueParam(IConstCaptureParam* x, IConstCaptureCurve* curve)
+    : CFunctionValueParamBase(2) {
   SetCurve(curve);
   SetX(x);
 }
@@ -29,7 +30,8 @@ void CCaptureCurveValueParam::CopyDescription() { GetInfo().Copy(m_curve.Get()->
 // --- CCaptureSurfaceValueParam ---
 
 CCaptureSurfaceValueParam::CCaptureSurfaceValueParam(IConstCaptureParam* x, IConstCaptureParam* y,
-                                                     IConstCaptureSurface* surface) {
+                                                     IConstCaptureSurface* surface)
+    : CFunctionValueParamBase(3) {
   SetSurface(surface);
   SetX(x);
   SetY(y);

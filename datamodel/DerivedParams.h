@@ -4,12 +4,14 @@
 // and of a constant function object. The first two follow their inputs: their
 // value event is raised whenever an input changes, their description is the
 // one of the function's values, and they count as captured from the first
-// input's capture to the last input's release.
+// input's capture to the last input's release. Like a link, each passes one
+// change on a bounded number of times (LinkLimits.h).
 
 #include "core/Commands.h"
 #include "core/Events.h"
 #include "core/Ownership.h"
 #include "datamodel/CaptureObjectKinds.h"
+#include "datamodel/LinkLimits.h"
 #include "datamodel/ParamInfo.h"
 #include "math/Function.h"
 
@@ -31,9 +33,11 @@ public:
   Core::IEventProvider& GetReleaseEventProvider() override { return m_releaseEvent; }
   // While any input is captured.
   bool IsCaptured() const override { return m_capturedInputs > 0; }
+  CLinkLimits& GetLimits() { return m_limits; }
 
 protected:
-  CFunctionValueParamBase() = default;
+  // inputs: how many objects the parameter follows.
+  explicit CFunctionValueParamBase(int inputs) : m_inputs(inputs) {}
   ~CFunctionValueParamBase() override = default;
 
   // One input, T a read-only capture object: while it is set, each of its
@@ -64,7 +68,9 @@ protected:
     }
 
   private:
-    void OnValueChanged() { m_owner.m_valueEvent.Notify(); }
+    void OnValueChanged() {
+      m_owner.m_limits.WriteWithin(m_owner.m_inputs, [this] { m_owner.m_valueEvent.Notify(); });
+    }
     void OnCaptured() {
       if (m_captured)
         return;
@@ -109,6 +115,8 @@ private:
   Core::CEventProvider m_releaseEvent;
   Objects::CParamInfo m_info;
   int m_capturedInputs = 0;
+  const int m_inputs;
+  CLinkLimits m_limits;
   Core::TCommand<CFunctionValueParamBase> m_descriptionListener{this,
                                                                 &CFunctionValueParamBase::CopyDescription};
 };

@@ -104,7 +104,7 @@ float CCaptureParamLink::Map(float value) const {
 
 void CCaptureParamLink::UpdateUnlessModifyOnly() {
   if (!IsModifyOnly())
-    Update();
+    UpdateWithinLimits();
 }
 
 // --- CCaptureParamConnection ---
@@ -201,7 +201,9 @@ void CCaptureParamConnection::OnParam1Captured() {
   m_param2->Capture();
 }
 
-void CCaptureParamConnection::OnParam1Changed() { Propagate(true, m_lastValue1); }
+void CCaptureParamConnection::OnParam1Changed() {
+  m_limits.WriteWithin(2, [this] { Propagate(true, m_lastValue1); });
+}
 
 void CCaptureParamConnection::OnParam1Released() {
   m_param2Captured = false;
@@ -213,7 +215,9 @@ void CCaptureParamConnection::OnParam2Captured() {
   m_param1->Capture();
 }
 
-void CCaptureParamConnection::OnParam2Changed() { Propagate(false, m_lastValue2); }
+void CCaptureParamConnection::OnParam2Changed() {
+  m_limits.WriteWithin(2, [this] { Propagate(false, m_lastValue2); });
+}
 
 void CCaptureParamConnection::OnParam2Released() {
   m_param1Captured = false;

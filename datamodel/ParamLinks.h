@@ -13,6 +13,7 @@
 #include "datamodel/CaptureObjectKinds.h"
 #include "datamodel/CaptureObjectLinks.h"
 #include "datamodel/LinkInterfaces.h"
+#include "datamodel/LinkLimits.h"
 #include "datamodel/ParamInfo.h"
 #include "math/Function.h"
 #include "math/LibraryFunctions.h"
@@ -131,6 +132,7 @@ public:
   // Paused, values no longer propagate; resuming disables and enables.
   void SetPaused(bool paused) override;
   bool IsPaused() const { return m_paused; }
+  CLinkLimits& GetLimits() { return m_limits; }
   // Forgets both parameters; the enabled flag stays.
   void Disconnect() override;
 
@@ -184,6 +186,7 @@ private:
   bool m_paused = false;
   bool m_param2Captured = false;
   bool m_param1Captured = false;
+  CLinkLimits m_limits;
 };
 
 } // namespace Orrin::DataModel::Objects

@@ -9,6 +9,10 @@
 // The formula is parsed once, when the object is made; a change of a followed
 // object costs one write into the parsed formula and one event. No lock: the
 // object is used on the thread that raises the followed objects' events.
+//
+// Like a link, a formula object passes one change on a bounded number of
+// times, and takes no function that would make it larger than the bound of
+// the functions that links make (LinkLimits.h).
 
 #include <memory>
 #include <type_traits>
@@ -20,6 +24,7 @@
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/CaptureObjectKinds.h"
 #include "datamodel/DerivedParams.h"
+#include "datamodel/LinkLimits.h"
 #include "math/formula/ParametrizedFunction.h"
 
 namespace Orrin::DataModel::Objects {
@@ -55,10 +60,20 @@ public:
 
   private:
     // Writes the followed value into the formula; the owner tells its
-    // listeners when the formula used it.
+    // listeners when the formula used it. Within the owner's limits: a number
+    // is always written (it costs nothing), a function and the event only
+    // as often as one change allows.
     void Update() {
-      if (m_owner.WriteParam(m_name.GetString(), m_capture.GetValue()))
-        m_owner.m_valueChanged.Notify();
+      const int inputs = m_owner.GetBindingsCount() + 1;
+      if constexpr (std::is_same_v<Capture, IConstCaptureParam>) {
+        if (m_owner.WriteParam(m_name.GetString(), m_capture.GetValue()))
+          m_owner.m_limits.WriteWithin(inputs, [this] { m_owner.m_valueChanged.Notify(); });
+      } else {
+        m_owner.m_limits.WriteWithin(inputs, [this] {
+          if (m_owner.WriteParam(m_name.GetString(), m_capture.GetValue()))
+            m_owner.m_valueChanged.Notify();
+        });
+      }
     }
     void OnCapture() {
       if (m_captured)
@@ -113,6 +128,7 @@ public:
   }
 
   const IFormula* GetFormula() const { return m_formula.get(); }
+  DataModel::CLinkLimits& GetLimits() { return m_limits; }
   int GetBindingsCount() const {
     return static_cast<int>(m_params.size() + m_curves.size() + m_surfaces.size());
   }
@@ -144,11 +160,23 @@ private:
 
   // True when the formula has a name of that kind.
   bool WriteParam(const char* name, float value) { return m_formula && m_formula->SetParam(name, value); }
+  // A function that would make the formula's object grow past the bound is
+  // not taken.
   bool WriteParam(const char* name, const Math::IFunction& function) {
-    return m_formula && m_formula->SetFunctionParam(name, function);
+    return m_formula &&
+           AcceptSize(m_formula->GetNodeCountWithFunctionParam(name, function.GetNodeCount())) &&
+           m_formula->SetFunctionParam(name, function);
   }
   bool WriteParam(const char* name, const Math::IBinaryFunction& function) {
-    return m_formula && m_formula->SetBinaryFunctionParam(name, function);
+    return m_formula &&
+           AcceptSize(m_formula->GetNodeCountWithBinaryFunctionParam(name, function.GetNodeCount())) &&
+           m_formula->SetBinaryFunctionParam(name, function);
+  }
+  // A formula larger than the bound by itself takes what does not make it
+  // larger.
+  bool AcceptSize(long long nodes) {
+    const T* object = m_formula->Get();
+    return (object && nodes <= object->GetNodeCount()) || m_limits.AcceptFunction(nodes);
   }
 
   void OnInputCaptured() {
@@ -165,6 +193,7 @@ private:
   THandlers<IConstCaptureCurve> m_curves;
   THandlers<IConstCaptureSurface> m_surfaces;
   int m_captureCount = 0;
+  DataModel::CLinkLimits m_limits;
   Core::CEventProvider m_valueChanged;
   Core::CEventProvider m_captureEvent;
   Core::CEventProvider m_releaseEvent;

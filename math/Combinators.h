@@ -82,6 +82,13 @@ public:
   }
   void Clear() { SetCount(0); }
 
+  long long GetNodeCount() const override {
+    long long count = 1;
+    for (int i = 0; i < GetCount(); ++i)
+      count += m_items[i] ? m_items[i]->GetNodeCount() : 0;
+    return count;
+  }
+
   // Same class and item count, each item copied as a part.
   bool CopyFrom(const I& source) override {
     const TNFunctionsAggregate* other = AsSameClass(*this, source);
@@ -222,6 +229,10 @@ public:
     m_combineFunction.Set(combineFunction, false);
   }
 
+  long long GetNodeCount() const override {
+    return NodeCountWithParts(m_func1.GetObject(), m_func2.GetObject(), m_combineFunction.GetObject());
+  }
+
   // Same class, each of the three parts copied as a part.
   bool CopyFrom(const I& source) override {
     const TNFunctionsCombination* other = AsSameClass(*this, source);
@@ -316,6 +327,9 @@ public:
     return m_function->GetValue(m_binaryFunction->GetValue(x, y));
   }
   IBinaryFunction* Clone() const override { return new CBinaryFunctionComposition(*this); }
+  long long GetNodeCount() const override {
+    return NodeCountWithParts(m_function.GetObject(), m_binaryFunction.GetObject());
+  }
   // Same class, both parts copied as parts.
   bool CopyFrom(const IBinaryFunction& source) override;
   const char* GetTypeId() const override { return TypeId; }

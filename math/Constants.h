@@ -85,6 +85,7 @@ public:
   // Holds the function, owning it when owns is set; an owned previous
   // function is deleted.
   void SetFunction(const I* function, bool owns) { m_value.Set(function, owns); }
+  long long GetNodeCount() const override { return NodeCountWithParts(m_value.GetObject()); }
   // Same class, the held function copied as a part.
   bool CopyFrom(const I& source) override {
     const TFunctionProxy* other = AsSameClass(*this, source);
@@ -149,6 +150,9 @@ public:
 
   float GetValue() const override { return m_function->GetValue(m_constFunction->GetValue()); }
   IConstant* Clone() const override { return new CConstantComposition(*this); }
+  long long GetNodeCount() const override {
+    return NodeCountWithParts(m_function.GetObject(), m_constFunction.GetObject());
+  }
   // Same class, both parts copied as parts.
   bool CopyFrom(const IConstant& source) override;
   const char* GetTypeId() const override { return TypeId; }

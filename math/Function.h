@@ -34,6 +34,11 @@ public:
   virtual IFunction* Clone() const = 0;
   // Copies source into this object without allocating; false when it cannot.
   virtual bool CopyFrom(const IFunction&) { return false; }
+  // The number of function objects this one is built of, itself included:
+  // the items of an operation, the parts of a combination, the function a
+  // proxy holds, and their own parts (1 for an object without parts). A clone
+  // copies that many objects, and an evaluation nests at most that deep.
+  virtual long long GetNodeCount() const { return 1; }
 };
 
 // A function of two variables.
@@ -44,6 +49,7 @@ public:
   virtual float GetValue(float x, float y) const = 0;
   virtual IBinaryFunction* Clone() const = 0;
   virtual bool CopyFrom(const IBinaryFunction&) { return false; }
+  virtual long long GetNodeCount() const { return 1; }
 };
 
 // A function of no variable.
@@ -54,6 +60,7 @@ public:
   virtual float GetValue() const = 0;
   virtual IConstant* Clone() const = 0;
   virtual bool CopyFrom(const IConstant&) { return false; }
+  virtual long long GetNodeCount() const { return 1; }
 };
 
 // source as an object of target's class when both are objects of exactly the

@@ -7,6 +7,7 @@
 
 #include "core/Ownership.h"
 #include "core/Serialization.h"
+#include "math/Function.h"
 
 namespace Orrin::Math {
 
@@ -15,6 +16,12 @@ namespace Orrin::Math {
 // holder stores an owned clone.
 template <class I>
 using TPart = Core::TOwnershipWithClone<const I>;
+
+// The node count of an object with the given parts (a null part counts 0).
+template <class... Parts>
+long long NodeCountWithParts(const Parts*... parts) {
+  return 1 + ((parts ? parts->GetNodeCount() : 0) + ...);
+}
 
 // Reads the polymorphic member `name` of a part that must hold a function.
 // The holder then owns the object read and the result is true. A member that

@@ -17,6 +17,13 @@ std::uint64_t NextCurveSerial() {
 
 CSweptCurvesFunction::CSweptCurvesFunction() : m_defaultCurve(new CConstantFunction(0.0f)) {}
 
+long long CSweptCurvesFunction::GetNodeCount() const {
+  long long count = 1 + m_defaultCurve->GetNodeCount();
+  for (int i = 0; i < m_values.GetCount(); ++i)
+    count += m_values[i] ? m_values[i]->GetNodeCount() : 0;
+  return count;
+}
+
 CSweptCurvesFunction::CSweptCurvesFunction(const CSweptCurvesFunction& source)
     : m_defaultCurve(source.m_defaultCurve->Clone()), m_values(source.m_values.GetCount()),
       m_timeline(source.m_timeline) {

@@ -62,6 +62,8 @@ public:
   std::uint64_t GetCurveSerial(int slot) const { return m_serials[std::size_t(slot)]; }
   const IFunction& GetDefaultCurve() const { return *m_defaultCurve; }
   CSweptCurvesFunction* Clone() const override { return new CSweptCurvesFunction(*this); }
+  // The surface, its default curve and every recorded curve.
+  long long GetNodeCount() const override;
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   // A default curve that cannot be read (or is stored as null) becomes the

@@ -28,6 +28,11 @@ public:
   virtual bool SetFunctionParam(const char* name, const IFunction& function) = 0;
   // The same for the two-argument function placeholders.
   virtual bool SetBinaryFunctionParam(const char* name, const IBinaryFunction& function) = 0;
+  // The node count (IFunction::GetNodeCount) that the built object would
+  // have once every one-argument (or two-argument) function placeholder of
+  // the name held a function of `nodes` nodes: what the copies would cost.
+  virtual long long GetNodeCountWithFunctionParam(const char* name, long long nodes) const = 0;
+  virtual long long GetNodeCountWithBinaryFunctionParam(const char* name, long long nodes) const = 0;
   // The names of each kind of parameter, each once. The iterators must not
   // outlive the parametrized function.
   virtual std::unique_ptr<Containers::IConstValueIterator<const char*>> GetParamNames() const = 0;
@@ -99,6 +104,13 @@ public:
     return SetProxies(m_binaryFunctionParams, name, function);
   }
 
+  long long GetNodeCountWithFunctionParam(const char* name, long long nodes) const override {
+    return NodeCountWith(m_functionParams, name, nodes);
+  }
+  long long GetNodeCountWithBinaryFunctionParam(const char* name, long long nodes) const override {
+    return NodeCountWith(m_binaryFunctionParams, name, nodes);
+  }
+
   std::unique_ptr<Orrin::Containers::IConstValueIterator<const char*>> GetParamNames() const override {
     return Names(m_params);
   }
@@ -139,6 +151,18 @@ private:
       first = false;
     }
     return true;
+  }
+
+  // Each proxy counts itself and the function it holds (a clone of the
+  // built object copies the function for each proxy).
+  template <class P>
+  long long NodeCountWith(const TNameMap<P>& map, const char* name, long long nodes) const {
+    long long count = m_object ? m_object->GetNodeCount() : 0;
+    if (const auto* proxies = Find(map, name)) {
+      for (const P* proxy : *proxies)
+        count += nodes - (proxy->GetFunction() ? proxy->GetFunction()->GetNodeCount() : 0);
+    }
+    return count;
   }
 
   template <class P>

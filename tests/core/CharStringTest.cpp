@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -233,6 +236,32 @@ TEST(CharString, ReplaceCases) {
   CCharString gone("x");
   EXPECT_EQ(1, gone.Replace("x", ""));
   ExpectBuffer(gone, 0, 0);
+}
+
+// A text that would be longer than the int range can count is refused as an
+// allocation that fails (std::bad_alloc), before anything is copied: the
+// string keeps its text, and no length wraps round to a small buffer.
+TEST(CharString, TextsLongerThanTheIntRangeFailAndKeepTheText) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  // With the replacement's length, the new length is 2^32 + 704 characters,
+  // which 32-bit arithmetic would wrap round to 704.
+  const std::string replacement(4'294'968, 'r');
+  const std::string as(1000, 'a');
+  struct Case {
+    const char* what;
+    std::string text;
+    std::function<void(CCharString&)> request;
+  };
+  const Case cases[] = {
+      {"Append", "abc", [](CCharString& s) { s.Append("xyz", kTop, true); }},
+      {"Reserve", "abc", [](CCharString& s) { s.Reserve(kTop, true); }},
+      {"Replace", as, [&](CCharString& s) { s.Replace("a", replacement.c_str()); }},
+  };
+  for (const Case& c : cases) {
+    CCharString s(c.text.c_str());
+    EXPECT_THROW(c.request(s), std::bad_alloc) << c.what;
+    EXPECT_EQ(c.text, s.GetString()) << c.what;
+  }
 }
 
 TEST(CharString, ToLowerChangesOnlyAsciiLetters) {

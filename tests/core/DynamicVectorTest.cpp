@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -91,6 +92,23 @@ TEST(ExpGrowthStrategy, KeepAndShrinkRules) {
   }
 }
 
+// Capacities near the top of the int range: the rules hold as for small ones
+// (growth by half, keep above two thirds), computed without wrapping, and a
+// capacity that cannot be rounded up to 4 within the range is the range's top.
+TEST(ExpGrowthStrategy, RulesHoldUpToTheTopOfTheIntRange) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  struct Case {
+    int needed, capacity, expected;
+  };
+  for (const Case& c : {Case{1'000'000'001, 1'000'000'000, 1'500'000'000}, Case{kTop, 2'000'000'000, kTop},
+                        Case{kTop - 2, 0, kTop}, Case{2'000'000'001, 1'500'000'000, kTop},
+                        Case{1'500'000'000, 2'000'000'000, 2'000'000'000}, Case{1000, 2'000'000'000, 1000},
+                        Case{kTop, kTop, kTop}}) {
+    EXPECT_EQ(c.expected, CExpGrowthStrategy::ComputeCapacity(c.needed, c.capacity))
+        << "needed " << c.needed << ", capacity " << c.capacity;
+  }
+}
+
 TEST(StepGrowthStrategy, Rules) {
   struct Case {
     int step, needed, capacity, expected;
@@ -102,6 +120,13 @@ TEST(StepGrowthStrategy, Rules) {
     EXPECT_EQ(c.expected, strategy.ComputeCapacity(c.needed, c.capacity))
         << "step " << c.step << ", needed " << c.needed << ", capacity " << c.capacity;
   }
+}
+
+TEST(StepGrowthStrategy, GrowthStopsAtTheTopOfTheIntRange) {
+  constexpr int kTop = std::numeric_limits<int>::max();
+  EXPECT_EQ(kTop, CStepGrowthStrategy(3).ComputeCapacity(kTop, kTop - 1));
+  EXPECT_EQ(kTop, CStepGrowthStrategy(100).ComputeCapacity(kTop - 60, kTop - 80));
+  EXPECT_EQ(kTop, CStepGrowthStrategy(1).ComputeCapacity(kTop, kTop - 1));
 }
 
 // --- SetCount ---

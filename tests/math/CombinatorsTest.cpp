@@ -301,4 +301,38 @@ TEST_F(Combinators, EveryKindSavesLoadsAndClonesToEqualIndependentObjects) {
   EXPECT_EQ(3.0f, composed.GetValue(1, 4));
 }
 
+// A function's node count: every object of its tree of parts counts once; a
+// null item counts for nothing; a proxy and a composition of a constant are
+// objects with parts too; a clone counts the same.
+TEST_F(Combinators, NodeCountsCountEveryObjectOfTheTree) {
+  const auto leaf = [] { return TFunction<&FL::Square>::GetInstance().Clone(); };
+  CFunctionsSum sum(3, true);
+  sum.SetItem(0, leaf());
+  sum.SetItem(2, new CConstantFunction(1));
+  CFunctionsComposition composition(2, true);
+  composition.SetItem(0, sum.Clone());
+  composition.SetItem(1, leaf());
+  const CFunctionsCombination combination(leaf(), composition.Clone(),
+                                          TBinaryFunction<&FL::Product>::GetInstance().Clone(), true);
+  CFunctionProxy proxy;
+  proxy.SetFunction(combination.Clone(), true);
+  const CBinaryFunctionComposition onSurface(true, composition.Clone(),
+                                             TBinaryFunction<&FL::X>::GetInstance().Clone());
+  const CConstantComposition ofConstant(sum.Clone(), new CConstant(2));
+  const std::unique_ptr<IFunction> clone(proxy.Clone());
+  struct Case {
+    const char* what;
+    long long count, expected;
+  };
+  for (const Case& c : {Case{"leaf", SharedIdentity().GetNodeCount(), 1},
+                        Case{"empty sum", CFunctionsSum().GetNodeCount(), 1}, Case{"sum", sum.GetNodeCount(), 3},
+                        Case{"composition", composition.GetNodeCount(), 5},
+                        Case{"combination", combination.GetNodeCount(), 8}, Case{"proxy", proxy.GetNodeCount(), 9},
+                        Case{"clone of the proxy", clone->GetNodeCount(), 9},
+                        Case{"surface composition", onSurface.GetNodeCount(), 7},
+                        Case{"constant composition", ofConstant.GetNodeCount(), 5}}) {
+    EXPECT_EQ(c.expected, c.count) << c.what;
+  }
+}
+
 } // namespace

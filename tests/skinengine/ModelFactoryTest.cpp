@@ -476,6 +476,131 @@ TEST_F(ModelFactory, AHostileModelFileEndsWithAReportAndASoundState) {
   model.Clear();
 }
 
+// Links that reach one of their limits (a joined text too long, a combined
+// curve too large, a change passed on too often) say so once, as a warning
+// that names the file, line and element that made the link, to the log the
+// model's objects report to at that moment: while the model loads and later,
+// but no more once the model's owner has taken the log away.
+TEST_F(ModelFactory, LinksThatReachALimitNameTheirElementAndLineOnce) {
+  std::vector<std::string> lines{"<MODEL>", R"(<STRING id="s0" default="0123456789abcdef"/>)",
+                                 R"(<CURVE id="c0"/>)", R"(<PARAM id="p0" max="1e12"/><PARAM id="one" max="1" default="1"/>)"};
+  const auto add = [&lines](const std::string& line) {
+    lines.push_back(line);
+    return static_cast<int>(lines.size());
+  };
+  // 16 bytes doubled twelve times fill the 65536 bytes; the 13th link cuts.
+  int stringLine = 0;
+  for (int i = 1; i <= 13; ++i) {
+    const std::string from = "s" + std::to_string(i - 1), to = "s" + std::to_string(i);
+    add("<STRING id=\"" + to + "\"/>");
+    stringLine = add("<STRING_MULTI_LINK from=\"" + from + ";" + from + "\" to=\"" + to + "\"/>");
+  }
+  // The 9th doubling of a curve would be built of 1023 functions.
+  int curveLine = 0;
+  for (int i = 1; i <= 14; ++i) {
+    const std::string from = "c" + std::to_string(i - 1), to = "c" + std::to_string(i);
+    add("<CURVE id=\"" + to + "\"/>");
+    const int line = add("<CURVE_MULTI_LINK from=\"" + from + ";" + from + "\" to=\"" + to + "\"/>");
+    if (i == 9)
+      curveLine = line;
+  }
+  // Six diamonds of difference-mode links: the sixth passes the change that
+  // the last line starts on 32 times.
+  std::vector<int> diamondLines;
+  for (int i = 1; i <= 6; ++i) {
+    const std::string from = "p" + std::to_string(i - 1), to = "p" + std::to_string(i);
+    add("<PARAM id=\"" + to + "\" max=\"1e12\"/><PARAM id=\"a" + to + "\" max=\"1e12\"/><PARAM id=\"b" + to +
+        "\" max=\"1e12\"/>");
+    for (const std::string arm : {"a", "b"}) {
+      diamondLines.push_back(add("<PARAM_LINK mode=\"diff\" from=\"" + from + "\" to=\"" + arm + to + "\"/>"));
+      diamondLines.push_back(add("<PARAM_LINK mode=\"diff\" from=\"" + arm + to + "\" to=\"" + to + "\"/>"));
+    }
+  }
+  add(R"(<PARAM_LINK from="one" to="p0"/>)");
+  // Joins texts of the model's own first, cuts later.
+  add(R"(<STRING id="long"/><STRING id="short" default="x"/><STRING id="joined"/>)");
+  const int lateLine = add(R"(<STRING_MULTI_LINK from="long;short" to="joined"/>)");
+  add(R"(<STRING id="joined2"/>)");
+  const int lostLine = add(R"(<STRING_MULTI_LINK from="short;long" to="joined2"/>)");
+  add("</MODEL>");
+  std::string text;
+  for (const std::string& line : lines)
+    text += line + "\n";
+  const std::string file = Write(text);
+
+  ASSERT_TRUE(LoadModelFile(model, file.c_str(), &log)) << testing::PrintToString(OrrinTest::Messages(log));
+  const auto warning = [&file](int line, const char* element, const char* what) {
+    return file + ": line " + std::to_string(line) + ": " + element + ": " + what;
+  };
+  const char* const cut = "the text it makes is longer than 65536 bytes; it is cut there.";
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, warning(stringLine, "STRING_MULTI_LINK", cut)));
+  EXPECT_EQ(65536u, Text("s13").size());
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning,
+                             warning(curveLine, "CURVE_MULTI_LINK", "the function it makes would be built of 1023 function objects")));
+  int diamondWarnings = 0;
+  for (int line : diamondLines)
+    diamondWarnings += CountMessages(log, Core::IMessageLog::kWarning,
+                                     warning(line, "PARAM_LINK", "passed one change on 16 times"));
+  EXPECT_EQ(2, diamondWarnings); // the two links out of the fifth diamond's end
+  EXPECT_EQ(4, log.GetMessagesCount(Core::IMessageLog::kWarning));
+  EXPECT_EQ(32.0f, Value("p6"));
+
+  // Later: once per link, and nothing once the log is gone.
+  const std::string longText(70000, 'y');
+  Find<Objects::ICaptureString>("long")->SetValue(longText.c_str());
+  Find<Objects::ICaptureString>("long")->SetValue(("z" + longText).c_str());
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, warning(lateLine, "STRING_MULTI_LINK", cut)));
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, warning(lostLine, "STRING_MULTI_LINK", cut)));
+  model.GetObjects().SetMessageLog(nullptr);
+  Find<Objects::ICaptureString>("s0")->SetValue("fedcba9876543210");
+  EXPECT_EQ('f', Text("s13")[0]);
+  EXPECT_EQ(6, log.GetMessagesCount(Core::IMessageLog::kWarning));
+}
+
+// Formula objects follow other objects as links do, with the same bounds: a
+// chain of formula parameters that each follow the one before along two paths
+// passes a change on a bounded number of times, and formula curves that each
+// use the one before twice stop taking functions past the bound; each says so
+// once, naming its element and line.
+TEST_F(ModelFactory, FormulaObjectsPassAChangeOnBoundedAndStopGrowing) {
+  std::string text = "<MODEL>\n<PARAM id=\"one\" max=\"1\" default=\"1\"/><PARAM id=\"f0\" max=\"1e12\"/>"
+                     "<CURVE id=\"g0\"/>\n";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string k = std::to_string(i), previous = std::to_string(i - 1);
+    text += "<FORMULA_PARAM id=\"fa" + k + "\" formula=\"f" + previous + "\" max=\"1e12\"/>"
+            "<FORMULA_PARAM id=\"fb" + k + "\" formula=\"f" + previous + " * 1\" max=\"1e12\"/>"
+            "<FORMULA_PARAM id=\"f" + k + "\" formula=\"fa" + k + " + fb" + k + "\" max=\"1e12\"/>\n";
+  }
+  for (int i = 1; i <= 12; ++i) {
+    const std::string k = std::to_string(i), previous = std::to_string(i - 1);
+    text += "<FORMULA_CURVE id=\"ga" + k + "\" formula=\"g" + previous + "(x)\"/>"
+            "<FORMULA_CURVE id=\"gb" + k + "\" formula=\"g" + previous + "(x) * 1\"/>"
+            "<FORMULA_CURVE id=\"g" + k + "\" formula=\"ga" + k + "(x) + gb" + k + "(x)\"/>\n";
+  }
+  text += "</MODEL>\n";
+  ASSERT_TRUE(Load(text)) << testing::PrintToString(OrrinTest::Messages(log));
+  const int loadWarnings = log.GetMessagesCount(Core::IMessageLog::kWarning);
+  EXPECT_GT(CountMessages(log, Core::IMessageLog::kWarning, ": FORMULA_CURVE: the function it makes would be built of "),
+            0);
+  for (int i = 1; i <= 12; ++i) {
+    const std::string id = "g" + std::to_string(i);
+    EXPECT_LE(Find<Objects::IConstCaptureCurve>(id.c_str())->GetValue().GetNodeCount(),
+              DataModel::CLinkLimits::kMaxFunctionNodes)
+        << id;
+  }
+  // The parameters change when the model is in use: 2^10 paths lead to f10.
+  OrrinTest::CEventCounter changes(Find<Objects::IConstCaptureParam>("f10")->GetValueChangedEventProvider());
+  Set("f0", 1.0f);
+  EXPECT_LE(changes.GetCount(), 3 * DataModel::CLinkLimits::kMaxWritesPerChange);
+  EXPECT_GT(changes.GetCount(), 0);
+  const int warnings = CountMessages(log, Core::IMessageLog::kWarning, ": FORMULA_PARAM: passed one change on ");
+  EXPECT_GT(warnings, 0);
+  EXPECT_EQ(loadWarnings + warnings, log.GetMessagesCount(Core::IMessageLog::kWarning));
+  // Once per object: the next change adds no warning.
+  Set("f0", 0.0f);
+  EXPECT_EQ(loadWarnings + warnings, log.GetMessagesCount(Core::IMessageLog::kWarning));
+}
+
 } // namespace
 
 // A file may make only so many objects, the items of its collections

@@ -46,6 +46,7 @@ const SCase kCases[] = {
     {"collection-grown-in-linking.xml", true, nullptr},
     {"collections-nested-shrunk-and-grown.xml", true, nullptr},
     {"table-rows-in-collection-items.xml", true, nullptr},
+    {"model-links-growing.xml", true, nullptr},
     {"collections-nested-huge.xml", false,
      "]: the item is not built (the collection items of this model take too many steps to build)"},
     {"collections-nested-deep.xml", false, "]: the item is not built (collections inside collection items nest too deep)"},
@@ -85,12 +86,7 @@ protected:
   }
 };
 
-std::string CaseName(const testing::TestParamInfo<SCase>& info) {
-  std::string name = info.param.file;
-  name = name.substr(0, name.rfind('.'));
-  std::replace(name.begin(), name.end(), '-', '_');
-  return name;
-}
+std::string CaseName(const testing::TestParamInfo<SCase>& info) { return OrrinTest::GetCaseName(info.param.file); }
 
 } // namespace
 

@@ -1,0 +1,97 @@
+#pragma once
+// The bounds of what links make, and how a link says that it reached one.
+//
+// A change of an object spreads at once, on the thread that made it, through
+// the links that follow the object and through the links that follow their
+// targets. Links joined in diamonds (one object driving two links that both
+// drive a third object) pass one change on twice, forty diamonds 2^40 times;
+// string links that join a text to itself double it at each step, and curve
+// links that add a curve to itself double the function they build. So:
+//
+// - Within one change (see CChangeScope) a link writes its targets at most
+//   kMaxWritesPerChange times for each object it follows.
+//   Past that it passes nothing more of that change on; a change therefore
+//   settles after at most that many writes per link end, in time linear in
+//   the links.
+// - A string link writes no text longer than kMaxTextLength bytes: a longer
+//   one is cut there (at a character's start).
+// - A curve link does not combine curves into a function of more than
+//   kMaxFunctionNodes function objects (which also bounds how deep they
+//   nest): its targets then keep their curves.
+//
+// A link says once per limit that it reached it, to the log it was given
+// (the skin model's, naming the element and line that made the link).
+
+#include <memory>
+
+#include "core/MessageLog.h"
+
+namespace Orrin::DataModel {
+
+// One change: everything that setting an object's value sets off on its
+// thread, the writes of the links that follow it and of the links that follow
+// their targets. The capture objects open a scope around the event of a new
+// value, and links around their writes; the outermost scope on a thread
+// begins a new change, the scopes inside it belong to it.
+class CChangeScope {
+public:
+  CChangeScope();
+  ~CChangeScope();
+  CChangeScope(const CChangeScope&) = delete;
+  CChangeScope& operator=(const CChangeScope&) = delete;
+
+  // The change under way on this thread (or the last one); every change of
+  // every thread has a number of its own.
+  static unsigned long long Current();
+};
+
+class CLinkLimits {
+public:
+  static constexpr int kMaxWritesPerChange = 16;
+  static constexpr int kMaxTextLength = 65536;
+  static constexpr long long kMaxFunctionNodes = 1000;
+
+  CLinkLimits() = default;
+  CLinkLimits(const CLinkLimits&) = delete;
+  CLinkLimits& operator=(const CLinkLimits&) = delete;
+
+  // The log that hears about the limits the link reaches (null: none); the
+  // link owns it.
+  void SetLog(std::unique_ptr<Core::IMessageLog> log) { m_log = std::move(log); }
+
+  // Runs write (the link's write of its targets) inside the change under way
+  // unless the link, following `sources` objects, already wrote
+  // kMaxWritesPerChange times per object in it. True when write ran.
+  template <class Write>
+  bool WriteWithin(int sources, Write&& write) {
+    const CChangeScope scope;
+    if (!CountWrite(sources))
+      return false;
+    write();
+    return true;
+  }
+
+  // The length of the longest start of text that fits in room bytes, cut
+  // before a UTF-8 character that would not fit whole (strlen when the text
+  // fits).
+  static int FitText(const char* text, int room);
+  // Reports that a text was cut at kMaxTextLength bytes.
+  void ReportTextCut();
+  // Whether a function of that many nodes (Math::IFunction::GetNodeCount)
+  // may be written; when not, the limit is reported.
+  bool AcceptFunction(long long nodes);
+
+private:
+  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4 };
+
+  bool CountWrite(int sources);
+  // Logs the formatted text (a warning) the first time the limit is reached.
+  void Report(ELimit limit, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+  std::unique_ptr<Core::IMessageLog> m_log;
+  unsigned m_reported = 0;
+  unsigned long long m_change = 0;
+  long long m_writes = 0;
+};
+
+} // namespace Orrin::DataModel

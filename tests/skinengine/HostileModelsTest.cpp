@@ -1,0 +1,159 @@
+// Model files whose links would grow without bound (texts joined to
+// themselves, curves added to themselves, diamonds of links and of formula
+// parameters, formula curves that use a curve twice, curves nested thousands
+// deep), read by orrin-skin (model, check) and by the fuzz target
+// that loads a model as an instance does and saves and restores its state.
+// Each loads within seconds, under 1 GB of address space and a 1 MB stack in
+// plain builds, and its links say which element reached which limit. The
+// small files are the model target's regression cases (tests/data/fuzz/model);
+// the deep chain is written when it runs.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/SkinParsing.h"
+#include "support/TempDir.h"
+#include "support/TestData.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers reserve address space and stack of their own.
+constexpr bool kLimited = false;
+#else
+constexpr bool kLimited = true;
+#endif
+constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
+constexpr rlim_t kStack = rlim_t{1} << 20;
+// Only catches a run that does not end; every case takes well under a second.
+constexpr unsigned kSeconds = 60;
+
+struct CRun {
+  std::string failure; // empty when the program exited by itself
+  int exitCode = -1;
+  std::string output; // standard output and error
+};
+
+// Runs the program in a child process under the limits.
+CRun RunLimited(const std::vector<std::string>& arguments) {
+  const OrrinTest::CTempDir folder;
+  const std::string out = folder.File("out");
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  std::fflush(nullptr);
+  CRun run;
+  const pid_t child = fork();
+  if (child < 0) {
+    run.failure = "fork failed";
+    return run;
+  }
+  if (child == 0) {
+    if (kLimited) {
+      const rlimit space{kAddressSpace, kAddressSpace};
+      const rlimit stack{kStack, kStack};
+      setrlimit(RLIMIT_AS, &space);
+      setrlimit(RLIMIT_STACK, &stack);
+    }
+    const int stream = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (stream < 0 || dup2(stream, 1) < 0 || dup2(stream, 2) < 0)
+      _exit(127);
+    alarm(kSeconds);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::ifstream file(out, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  run.output = text.str();
+  if (WIFSIGNALED(status))
+    run.failure = "stopped by signal " + std::to_string(WTERMSIG(status)) +
+                  (WTERMSIG(status) == SIGALRM ? " (time limit)" : "");
+  else
+    run.exitCode = WEXITSTATUS(status);
+  return run;
+}
+
+struct SCase {
+  const char* file;
+  // What the warning of one link says, after "FILE: line N: ".
+  const char* warning;
+};
+
+const SCase kCases[] = {
+    {"accepted-string-links-doubling.model",
+     "STRING_MULTI_LINK: the text it makes is longer than 65536 bytes; it is cut there."},
+    {"accepted-string-links-into-each-other.model",
+     "STRING_MULTI_LINK: the text it makes is longer than 65536 bytes; it is cut there."},
+    {"accepted-curve-links-doubling.model",
+     "CURVE_MULTI_LINK: the function it makes would be built of 1023 function objects (at most 1000)"},
+    {"accepted-param-links-diff-diamonds.model",
+     "PARAM_LINK: passed one change on 16 times (at most 16 times for each object it follows)"},
+    {"accepted-formula-params-diamonds.model",
+     "FORMULA_PARAM: passed one change on 48 times (at most 16 times for each object it follows)"},
+    {"accepted-formula-curves-doubling.model", "FORMULA_CURVE: the function it makes would be built of "},
+    // Written when it runs.
+    {"curve-links-nested-deep.model",
+     "CURVE_MULTI_LINK: the function it makes would be built of 1001 function objects (at most 1000)"},
+};
+
+// 2100 links, each making a curve of the one before: the curves nest a level
+// deeper at each link (a state that saves a curve nested 2000 deep does not
+// fit a 1 MB stack), and two of them are saved with the state.
+std::string DeepChain() {
+  std::string text = "<MODEL>\n<CURVE id=\"c0\"/>\n";
+  for (int i = 1; i <= 2100; ++i) {
+    text += "<CURVE id=\"c" + std::to_string(i) + "\"/><CURVE_MULTI_LINK from=\"c" + std::to_string(i - 1) +
+            "\" to=\"c" + std::to_string(i) + "\"/>\n";
+  }
+  return text + "<PERSISTENT_OBJECTS object_ids=\"c999;c2100\"/>\n</MODEL>\n";
+}
+
+class HostileModelFile : public testing::TestWithParam<SCase> {
+protected:
+  OrrinTest::CTempDir folder;
+};
+
+std::string CaseName(const testing::TestParamInfo<SCase>& info) { return OrrinTest::GetCaseName(info.param.file); }
+
+} // namespace
+
+TEST_P(HostileModelFile, LoadsWithinBoundsAndNamesTheLinksThatReachedALimit) {
+  const SCase& c = GetParam();
+  std::string file = OrrinTest::GetTestDataFolder() + "/fuzz/model/" + c.file;
+  if (std::string(c.file) == "curve-links-nested-deep.model") {
+    file = folder.File(c.file);
+    OrrinTest::WriteFile(file, DeepChain());
+  }
+  for (const char* command : {"model", "check"}) {
+    SCOPED_TRACE(command);
+    const CRun run = RunLimited({ORRIN_SKIN_TOOL, command, file});
+    ASSERT_EQ("", run.failure) << run.output.substr(0, 2000);
+    EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 2000);
+    const size_t found = run.output.find(c.warning);
+    ASSERT_NE(std::string::npos, found) << run.output.substr(0, 2000);
+    // "FILE: line N: ELEMENT: ..."
+    const size_t start = run.output.rfind(file + ": line ", found);
+    EXPECT_NE(std::string::npos, start);
+    EXPECT_EQ(std::string::npos, run.output.find(": error: "));
+  }
+  const CRun fuzz = RunLimited({ORRIN_FUZZ_PROGRAM, "model", file});
+  ASSERT_EQ("", fuzz.failure) << fuzz.output.substr(0, 2000);
+  EXPECT_EQ(0, fuzz.exitCode);
+  EXPECT_NE(std::string::npos, fuzz.output.find(file + ": accepted")) << fuzz.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, HostileModelFile, testing::ValuesIn(kCases), CaseName);
