@@ -163,6 +163,7 @@ private:
     RECT synced; // the presented part on the screen, as the X server has it
     std::string title;
     HWND owner = nullptr;
+    bool modal = false; // its owner waits for it (is disabled): _NET_WM_STATE_MODAL
     bool fixedSize = true;
     int hintedWidth = 0; // the size the size hints were set for
     int hintedHeight = 0;
@@ -187,6 +188,8 @@ private:
   // The top-level X window that holds an X window: the one the window manager
   // manages (it has WM_STATE), else the child of the root; 0 when gone.
   Window ManagedTopLevel(Window window) const;
+  // Whether a window manager manages the window (it gave it WM_STATE).
+  bool IsManaged(Window window) const;
   // Tells the window system the monitors (RandR's, else the screen) and their
   // work areas (_NET_WORKAREA of the current desktop, when a window manager
   // sets one).
@@ -257,7 +260,8 @@ private:
   SPixelLayout m_argb; // depth 0: the screen has none
   XIM m_im = nullptr;
   Atom m_wmProtocols = 0, m_wmDelete = 0, m_netWmName = 0, m_utf8 = 0, m_netWmType = 0, m_typeDialog = 0,
-       m_typeNormal = 0, m_typeMenu = 0, m_wmState = 0, m_netActiveWindow = 0, m_netWorkArea = 0,
+       m_typeNormal = 0, m_typeMenu = 0, m_wmState = 0, m_netActiveWindow = 0, m_netWmState = 0, m_stateModal = 0,
+       m_netWorkArea = 0,
        m_netCurrentDesktop = 0;
   // RandR: the first event number, -1 without the extension; whether it
   // tells monitors (1.5 and later).
@@ -350,6 +354,8 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_typeMenu = Intern("_NET_WM_WINDOW_TYPE_POPUP_MENU");
   m_wmState = Intern("WM_STATE");
   m_netActiveWindow = Intern("_NET_ACTIVE_WINDOW");
+  m_netWmState = Intern("_NET_WM_STATE");
+  m_stateModal = Intern("_NET_WM_STATE_MODAL");
   m_netWorkArea = Intern("_NET_WORKAREA");
   m_netCurrentDesktop = Intern("_NET_CURRENT_DESKTOP");
   // The monitors, and the notices of their changes and of the work area's.
@@ -684,6 +690,32 @@ void CX11Presenter::CImpl::SetProperties(const STopLevelView& view, SPresented& 
     Atom type = presented.overrideRedirect ? m_typeMenu : (ownerX ? m_typeDialog : m_typeNormal);
     XChangeProperty(m_display, presented.xwin, m_netWmType, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
+  }
+  // A window its owner waits for is modal: the window manager then gives it
+  // the focus whenever the owner's window is clicked or activated, and keeps
+  // it above (before it is mapped, the property; after, a request to the
+  // window manager).
+  const bool modal = !presented.embedParent && !presented.overrideRedirect && view.owner &&
+                     IsWindow(view.owner) && !IsWindowEnabled(view.owner);
+  if (modal != presented.modal || (created && modal)) {
+    presented.modal = modal;
+    if (!presented.mapped) {
+      if (modal)
+        XChangeProperty(m_display, presented.xwin, m_netWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&m_stateModal), 1);
+      else
+        XDeleteProperty(m_display, presented.xwin, m_netWmState);
+    } else {
+      XEvent request{};
+      request.xclient.type = ClientMessage;
+      request.xclient.window = presented.xwin;
+      request.xclient.message_type = m_netWmState;
+      request.xclient.format = 32;
+      request.xclient.data.l[0] = modal ? 1 : 0; // add, remove
+      request.xclient.data.l[1] = long(m_stateModal);
+      request.xclient.data.l[3] = 1; // from an application
+      XSendEvent(m_display, m_root, False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    }
   }
   const bool fixed = (view.style & WS_THICKFRAME) == 0;
   if (created || fixed != presented.fixedSize) {
@@ -1358,6 +1390,18 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
   return !m_lost && m_display;
 }
 
+bool CX11Presenter::CImpl::IsManaged(Window window) const {
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(m_display, window, m_wmState, 0, 0, False, AnyPropertyType, &type, &format, &count, &after,
+                         &data) == Success &&
+      data)
+    XFree(data);
+  return type != None;
+}
+
 Window CX11Presenter::CImpl::ManagedTopLevel(Window window) const {
   // Up from the window (another program's, which may go at any moment) to
   // the one the window manager manages, which it gave WM_STATE; its frame
@@ -1366,15 +1410,7 @@ Window CX11Presenter::CImpl::ManagedTopLevel(Window window) const {
   CErrorTrap trap(m_display);
   Window current = window;
   for (int depth = 0; current && depth < kMaxDepth; ++depth) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(m_display, current, m_wmState, 0, 0, False, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success &&
-        data)
-      XFree(data);
-    if (type != None)
+    if (IsManaged(current))
       break;
     Window root = 0, parent = 0;
     Window* children = nullptr;
