@@ -13,9 +13,10 @@ CCaptureCurveValueParam::CCaptureCurveValueParam(IConstCaptureParam* x, IConstCa
 }
 
 float CCaptureCurveValueParam::GetValue() const {
+  const CValueReadScope read;
   const IConstCaptureCurve* curve = m_curve.Get();
   const IConstCaptureParam* x = m_x.Get();
-  if (!curve || !x)
+  if (!curve || !x || !AcceptRead(read))
     return GetInfo().GetDefault();
   return curve->GetValue().GetValue(x->GetValue());
 }
@@ -38,10 +39,11 @@ CCaptureSurfaceValueParam::CCaptureSurfaceValueParam(IConstCaptureParam* x, ICon
 }
 
 float CCaptureSurfaceValueParam::GetValue() const {
+  const CValueReadScope read;
   const IConstCaptureSurface* surface = m_surface.Get();
   const IConstCaptureParam* x = m_x.Get();
   const IConstCaptureParam* y = m_y.Get();
-  if (!surface || !x || !y)
+  if (!surface || !x || !y || !AcceptRead(read))
     return GetInfo().GetDefault();
   return surface->GetValue().GetValue(x->GetValue(), y->GetValue());
 }

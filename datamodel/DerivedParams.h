@@ -38,6 +38,9 @@ public:
 protected:
   // inputs: how many objects the parameter follows.
   explicit CFunctionValueParamBase(int inputs) : m_inputs(inputs) {}
+  // Whether a read (its scope opened by the read) may read the inputs; when
+  // not, the read gives the default value.
+  bool AcceptRead(const CValueReadScope& read) const { return m_limits.AcceptRead(read); }
   ~CFunctionValueParamBase() override = default;
 
   // One input, T a read-only capture object: while it is set, each of its
@@ -116,7 +119,8 @@ private:
   Objects::CParamInfo m_info;
   int m_capturedInputs = 0;
   const int m_inputs;
-  CLinkLimits m_limits;
+  // Also reports from the const reads.
+  mutable CLinkLimits m_limits;
   Core::TCommand<CFunctionValueParamBase> m_descriptionListener{this,
                                                                 &CFunctionValueParamBase::CopyDescription};
 };

@@ -16,7 +16,20 @@ std::atomic<unsigned long long> g_changes{0};
 thread_local unsigned long long t_change = 0;
 thread_local int t_depth = 0;
 
+// How deeply the value parameters' reads nest on this thread, and how many
+// the outermost one has made.
+thread_local int t_readDepth = 0;
+thread_local long t_reads = 0;
+
 } // namespace
+
+CValueReadScope::CValueReadScope() {
+  if (t_readDepth++ == 0)
+    t_reads = 0;
+  m_withinBound = ++t_reads <= CLinkLimits::kMaxNestedReads;
+}
+
+CValueReadScope::~CValueReadScope() { --t_readDepth; }
 
 CChangeScope::CChangeScope() {
   if (t_depth++ == 0)
@@ -66,10 +79,17 @@ bool CLinkLimits::AcceptFunction(long long nodes) {
   return false;
 }
 
+bool CLinkLimits::AcceptRead(const CValueReadScope& read) {
+  if (read.IsWithinBound())
+    return true;
+  Report(kReads, "one read of it read more than %ld values of curves and surfaces; those past it give their default.",
+         kMaxNestedReads);
+  return false;
+}
+
 void CLinkLimits::Report(ELimit limit, const char* format, ...) {
-  if ((m_reported & limit) != 0)
+  if ((m_reported.fetch_or(limit) & limit) != 0)
     return;
-  m_reported |= limit;
   if (!m_log)
     return;
   va_list arguments;

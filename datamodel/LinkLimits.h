@@ -19,9 +19,17 @@
 //   kMaxFunctionNodes function objects (which also bounds how deep they
 //   nest): its targets then keep their curves.
 //
+// - A value parameter (a curve's or a surface's value at parameters' values)
+//   reads its inputs whenever it is read, and inputs that are value
+//   parameters read theirs in turn: a chain of surface values whose x and y
+//   both name the one before reads the first one 2^n times. One read (see
+//   CValueReadScope) reads at most kMaxNestedReads value parameters; those
+//   past it give their default value.
+//
 // A link says once per limit that it reached it, to the log it was given
 // (the skin model's, naming the element and line that made the link).
 
+#include <atomic>
 #include <memory>
 
 #include "core/MessageLog.h"
@@ -45,9 +53,28 @@ public:
   static unsigned long long Current();
 };
 
+// One read of a value parameter, with the reads of the value parameters it
+// makes on this thread while it runs: the outermost read counts the reads
+// inside it.
+class CValueReadScope {
+public:
+  CValueReadScope();
+  ~CValueReadScope();
+  CValueReadScope(const CValueReadScope&) = delete;
+  CValueReadScope& operator=(const CValueReadScope&) = delete;
+
+  // Whether this read is one of the first kMaxNestedReads of its outermost
+  // read.
+  bool IsWithinBound() const { return m_withinBound; }
+
+private:
+  bool m_withinBound;
+};
+
 class CLinkLimits {
 public:
   static constexpr int kMaxWritesPerChange = 16;
+  static constexpr long kMaxNestedReads = 4096;
   static constexpr int kMaxTextLength = 65536;
   static constexpr long long kMaxFunctionNodes = 1000;
 
@@ -80,16 +107,20 @@ public:
   // Whether a function of that many nodes (Math::IFunction::GetNodeCount)
   // may be written; when not, the limit is reported.
   bool AcceptFunction(long long nodes);
+  // Whether the read may go on (it is within its outermost read's bound);
+  // when not, the limit is reported.
+  bool AcceptRead(const CValueReadScope& read);
 
 private:
-  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4 };
+  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8 };
 
   bool CountWrite(int sources);
   // Logs the formatted text (a warning) the first time the limit is reached.
   void Report(ELimit limit, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
   std::unique_ptr<Core::IMessageLog> m_log;
-  unsigned m_reported = 0;
+  // Read by value parameters on whichever thread reads them.
+  std::atomic<unsigned> m_reported{0};
   unsigned long long m_change = 0;
   long long m_writes = 0;
 };

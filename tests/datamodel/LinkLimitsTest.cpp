@@ -13,9 +13,12 @@
 #include "core/MessageLog.h"
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/CurveAndStringLinks.h"
+#include "datamodel/DerivedParams.h"
 #include "datamodel/LinkLimits.h"
 #include "datamodel/ParamLinks.h"
+#include "math/Combinators.h"
 #include "math/Constants.h"
+#include "math/LibraryFunctions.h"
 #include "support/EventCounter.h"
 
 using Orrin::Core::IMessageLog;
@@ -210,5 +213,51 @@ TEST(LinkLimits, CurveLinksStopBeforeTheCurveTheyMakeOutgrowsTheBound) {
     EXPECT_EQ(kBound, counts[kBound - 1]);
     EXPECT_EQ(1, counts.back());
     EXPECT_EQ(1, Warnings(log));
+  }
+}
+
+// A surface's value at parameters that are the value before (x and y both
+// name it) reads the one before twice: a chain of n reads its first value 2^n
+// times. One read reads a bounded number of values; the deeper ones then give
+// their default, and each parameter whose reads were cut says so once. A
+// short chain reads whole.
+TEST(LinkLimits, ValuesOfSurfacesAtValuesReadABoundedNumberOfValues) {
+  using Orrin::DataModel::Objects::CCaptureSurface;
+  using Orrin::DataModel::Objects::CCaptureSurfaceValueParam;
+  // The sum of x and y (the first parameter is 1: the k-th value is 2^k).
+  CCaptureSurface surface;
+  surface.SetValue(Orrin::Math::TBinaryFunction<&Orrin::Math::FL::Sum>::GetInstance());
+  surface.GetInfo().GetZInfo().SetMax(1e30f);
+  const auto chain = [&](int length, CMemMessageLog& log) {
+    CCaptureParam first;
+    first.GetInfo().SetMax(1e30f);
+    first.SetValue(1.0f);
+    std::vector<std::unique_ptr<CCaptureSurfaceValueParam>> values;
+    Orrin::DataModel::Objects::IConstCaptureParam* input = &first;
+    for (int i = 0; i < length; ++i) {
+      values.push_back(std::make_unique<CCaptureSurfaceValueParam>(input, input, &surface));
+      values.back()->GetLimits().SetLog(LogTo(log));
+      input = values.back().get();
+    }
+    const float value = values.back()->GetValue();
+    while (!values.empty()) // the later ones follow the earlier ones
+      values.pop_back();
+    return value;
+  };
+  {
+    CMemMessageLog log;
+    EXPECT_FLOAT_EQ(1024.0f, chain(10, log));
+    EXPECT_EQ(0, Warnings(log));
+  }
+  {
+    CMemMessageLog log;
+    chain(40, log); // read 2^40 times without the bound
+    // Each parameter whose reads were cut says so once.
+    ASSERT_GE(Warnings(log), 1);
+    EXPECT_LE(Warnings(log), 40);
+    EXPECT_NE(std::string::npos,
+              std::string(log.GetMessage(0).text.GetString())
+                  .find("one read of it read more than 4096 values of curves and surfaces; those past it give their "
+                        "default."));
   }
 }

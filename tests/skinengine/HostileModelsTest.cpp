@@ -1,8 +1,9 @@
 // Model files whose links would grow without bound (texts joined to
 // themselves, curves added to themselves, diamonds of links and of formula
 // parameters, formula curves that use a curve twice, curves nested thousands
-// deep), read by orrin-skin (model, check) and by the fuzz target
-// that loads a model as an instance does and saves and restores its state.
+// deep, surface values read at the value before), read by orrin-skin (model,
+// check) and by the fuzz target that loads a model as an instance does and
+// saves and restores its state.
 // Each loads within seconds, under 1 GB of address space and a 1 MB stack in
 // plain builds, and its links say which element reached which limit. The
 // small files are the model target's regression cases (tests/data/fuzz/model);
@@ -105,6 +106,10 @@ const SCase kCases[] = {
     {"accepted-formula-params-diamonds.model",
      "FORMULA_PARAM: passed one change on 48 times (at most 16 times for each object it follows)"},
     {"accepted-formula-curves-doubling.model", "FORMULA_CURVE: the function it makes would be built of "},
+    // orrin-skin model reads every value: the last one reads the first 2^30
+    // times without the bound on reads.
+    {"accepted-surface-values-doubling.model",
+     "SURFACE_VALUE_PARAM: passed one change on 48 times (at most 16 times for each object it follows)"},
     // Written when it runs.
     {"curve-links-nested-deep.model",
      "CURVE_MULTI_LINK: the function it makes would be built of 1001 function objects (at most 1000)"},
