@@ -14,9 +14,21 @@
 
 #include "core/XmlDataObject.h"
 #include "fuzz/FuzzTarget.h"
+#include "platform/graphics/Gdi.h"
 #include "plugin/gui/PluginFolders.h"
 #include "plugin/gui/PluginModelObjects.h"
 #include "plugin/rtas/PluginEntry.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORRIN_FUZZ_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define ORRIN_FUZZ_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(ORRIN_FUZZ_LEAK_CHECKER)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace OrrinFuzz {
 
@@ -92,6 +104,23 @@ void InitializeFuzzProcess() {
     std::error_code ignored;
     std::filesystem::create_directory_symlink(data + "/Skins/images", pattern + "/images", ignored);
     OrrinExt::RTASPlugin::InitializePluginLibrary();
+    // The font engine reads fontconfig's configuration once per process, on
+    // the first text measured: done here, so that no input pays for it. What
+    // fontconfig's reading of its configuration leaves unreachable is its
+    // own, once per process: the leak checker that libFuzzer runs after an
+    // input would take it for the input's leak.
+    namespace P = Orrin::Platform;
+#if defined(ORRIN_FUZZ_LEAK_CHECKER)
+    __lsan_disable();
+#endif
+    if (const P::HDC dc = P::CreateCompatibleDC(nullptr)) {
+      P::SSize size{};
+      P::GetTextExtentPoint32(dc, "x", 1, &size);
+      P::DeleteDC(dc);
+    }
+#if defined(ORRIN_FUZZ_LEAK_CHECKER)
+    __lsan_enable();
+#endif
   });
 }
 
