@@ -19,23 +19,17 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/BoundedRun.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers reserve address space of their own.
-constexpr bool kLimitAddressSpace = false;
-#else
-constexpr bool kLimitAddressSpace = true;
-#endif
+// In plain builds (the sanitizers reserve address space of their own).
 constexpr rlim_t kAddressSpace = rlim_t{3} << 30;
 constexpr unsigned kSeconds = 60;
 
@@ -44,13 +38,6 @@ const char* const kTargets[] = {"skin_check", "skin_render", "model", "png", "bm
                                 "preset", "bank", "global_settings", "chunk"};
 
 std::string CasesFolder() { return OrrinTest::GetTestDataFolder() + "/fuzz"; }
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 // orrin-fuzz's argument vector (pointing into arguments).
 std::vector<char*> ProgramArguments(const std::vector<std::string>& arguments) {
@@ -62,42 +49,23 @@ std::vector<char*> ProgramArguments(const std::vector<std::string>& arguments) {
 }
 
 // What orrin-fuzz printed on its standard output for the arguments ("" when it
-// did not end normally, with the reason in failure).
+// did not end normally, with the reason and what it printed on its standard
+// error in failure).
 std::string RunProgram(const std::vector<std::string>& arguments, std::string& failure) {
-  const OrrinTest::CTempDir folder;
-  const std::string out = folder.File("out");
-  std::vector<char*> argv = ProgramArguments(arguments);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) {
-    failure = "fork failed";
-    return std::string();
-  }
-  if (child == 0) {
-    if (kLimitAddressSpace) {
-      const rlimit space{kAddressSpace, kAddressSpace};
-      setrlimit(RLIMIT_AS, &space);
-    }
-    const int stream = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (stream < 0 || dup2(stream, 1) < 0)
-      _exit(127);
-    // The alarm outlives the exec.
-    alarm(kSeconds);
-    execv(ORRIN_FUZZ_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFSIGNALED(status)) {
-    failure = "stopped by signal " + std::to_string(WTERMSIG(status)) +
-              (WTERMSIG(status) == SIGALRM ? " (time limit)" : "");
-    return std::string();
-  }
-  if (WEXITSTATUS(status) != 0) {
-    failure = "exit status " + std::to_string(WEXITSTATUS(status)) + " (see the report above)";
-    return std::string();
-  }
-  return ReadAll(out);
+  OrrinTest::SRunBounds bounds;
+  bounds.addressSpace = kAddressSpace;
+  bounds.seconds = kSeconds;
+  const OrrinTest::SRunResult run = OrrinTest::RunBounded(ORRIN_FUZZ_PROGRAM, arguments, bounds);
+  if (run.timedOut)
+    failure = "stopped at the time limit";
+  else if (run.signal)
+    failure = "stopped by signal " + std::to_string(run.signal);
+  else if (run.exitCode != 0)
+    failure = "exit status " + std::to_string(run.exitCode);
+  else
+    return run.out;
+  failure += "\n" + run.err;
+  return std::string();
 }
 
 // The outcome the case's name records ("" when it records none).

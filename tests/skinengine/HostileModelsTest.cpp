@@ -11,33 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/BoundedRun.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-// The sanitizers reserve address space and stack of their own.
-constexpr bool kLimited = false;
-#else
-constexpr bool kLimited = true;
-#endif
-constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
-constexpr rlim_t kStack = rlim_t{1} << 20;
-// Only catches a run that does not end; every case takes well under a second.
-constexpr unsigned kSeconds = 60;
 
 struct CRun {
   std::string failure; // empty when the program exited by itself
@@ -45,46 +27,24 @@ struct CRun {
   std::string output; // standard output and error
 };
 
-// Runs the program in a child process under the limits.
+// Runs the program under 1 GB of address space and a 1 MB stack (in plain
+// builds); the time limit only catches a run that does not end: every case
+// takes well under a second.
 CRun RunLimited(const std::vector<std::string>& arguments) {
-  const OrrinTest::CTempDir folder;
-  const std::string out = folder.File("out");
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  std::fflush(nullptr);
+  OrrinTest::SRunBounds bounds;
+  bounds.addressSpace = rlim_t{1} << 30;
+  bounds.stack = rlim_t{1} << 20;
+  bounds.seconds = 60.0;
+  const OrrinTest::SRunResult result =
+      OrrinTest::RunBounded(arguments.front().c_str(), {arguments.begin() + 1, arguments.end()}, bounds);
   CRun run;
-  const pid_t child = fork();
-  if (child < 0) {
-    run.failure = "fork failed";
-    return run;
-  }
-  if (child == 0) {
-    if (kLimited) {
-      const rlimit space{kAddressSpace, kAddressSpace};
-      const rlimit stack{kStack, kStack};
-      setrlimit(RLIMIT_AS, &space);
-      setrlimit(RLIMIT_STACK, &stack);
-    }
-    const int stream = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (stream < 0 || dup2(stream, 1) < 0 || dup2(stream, 2) < 0)
-      _exit(127);
-    alarm(kSeconds);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  std::ifstream file(out, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  run.output = text.str();
-  if (WIFSIGNALED(status))
-    run.failure = "stopped by signal " + std::to_string(WTERMSIG(status)) +
-                  (WTERMSIG(status) == SIGALRM ? " (time limit)" : "");
+  run.output = result.out + result.err;
+  if (result.timedOut)
+    run.failure = "stopped at the time limit";
+  else if (result.signal)
+    run.failure = "stopped by signal " + std::to_string(result.signal);
   else
-    run.exitCode = WEXITSTATUS(status);
+    run.exitCode = result.exitCode;
   return run;
 }
 

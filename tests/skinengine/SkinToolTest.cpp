@@ -3,45 +3,22 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "support/BoundedRun.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace {
 
 const std::string kData = std::string(ORRIN_SKIN_TEST_DATA) + "/tool";
 
-struct CRun {
-  // -1 when the tool did not exit (a signal ended it).
-  int exitCode = -1;
-  int signal = 0;
-  bool timedOut = false;
-  double seconds = 0.0;
-  std::string out;
-  std::string err;
-};
-
-// What the tool may use besides time: address space and stack (0: no limit).
-struct CLimits {
-  rlim_t addressSpace = 0;
-  rlim_t stack = 0;
-};
+using CRun = OrrinTest::SRunResult;
 
 // How many times longer the tool takes in this build than in the release
 // build, with the sanitizers' instrumentation: measured on the hostile skins
@@ -56,14 +33,10 @@ constexpr double kSlowdown = 1.0;
 #endif
 
 // The hostile skins run as a host with little to spare would run them: in
-// 1 GB of address space, the editor on a stack of 1 MB. The sanitizers
-// reserve terabytes of address space and make every frame several times
-// larger: their builds run without these limits.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr CLimits kHostLimits{};
-#else
-constexpr CLimits kHostLimits{rlim_t{1} << 30, rlim_t{1} << 20};
-#endif
+// 1 GB of address space, the editor on a stack of 1 MB (not in the
+// sanitizers' builds).
+constexpr rlim_t kHostAddressSpace = rlim_t{1} << 30;
+constexpr rlim_t kHostStack = rlim_t{1} << 20;
 
 // A guard against a run that does not end, far above what any case takes
 // (a few seconds at most in the release build), scaled with the build.
@@ -76,76 +49,26 @@ std::string ReadAll(const std::string& path) {
   return text.str();
 }
 
-// Runs the program with the arguments (no shell), from the folder, within
-// the limits; a run that takes longer than limitSeconds is killed.
+// Runs the program with the arguments (no shell), from the folder; a run that
+// takes longer than limitSeconds is killed; with hostLimits, in a host's
+// address space and stack.
 CRun RunProgram(const char* program, const std::vector<std::string>& arguments, const std::string& folderName,
-                double limitSeconds, const CLimits& limits) {
-  OrrinTest::CTempDir folder;
-  const std::string out = folder.File("out"), err = folder.File("err");
-  std::vector<char*> argv{const_cast<char*>(program)};
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  // glibc reserves 64 MB of address space for the malloc arena of each
-  // thread that allocates (up to eight per core): with the GL driver's
-  // rendering threads, one per core, a skin with a 3D view reserves 1.5 GB on
-  // eight cores, and the driver crashes when the reservation fails. Two
-  // arenas keep a limit of address space about what the tool itself uses.
-  std::vector<std::string> environment{"MALLOC_ARENA_MAX=2"};
-  for (char** variable = environ; *variable; ++variable)
-    if (std::strncmp(*variable, "MALLOC_ARENA_MAX=", 17) != 0)
-      environment.emplace_back(*variable);
-  std::vector<char*> envp;
-  for (std::string& variable : environment)
-    envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  CRun run;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  EXPECT_GE(child, 0);
-  if (child < 0)
-    return run;
-  if (child == 0) {
-    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0 || chdir(folderName.c_str()) != 0)
-      _exit(127);
-    if (limits.addressSpace) {
-      const rlimit space{limits.addressSpace, limits.addressSpace};
-      setrlimit(RLIMIT_AS, &space);
-    }
-    if (limits.stack) {
-      const rlimit stack{limits.stack, limits.stack};
-      setrlimit(RLIMIT_STACK, &stack);
-    }
-    execve(program, argv.data(), limits.addressSpace ? envp.data() : environ);
-    _exit(127);
+                double limitSeconds, bool hostLimits) {
+  OrrinTest::SRunBounds bounds;
+  bounds.folder = folderName;
+  bounds.seconds = limitSeconds;
+  if (hostLimits) {
+    bounds.addressSpace = kHostAddressSpace;
+    bounds.stack = kHostStack;
   }
-  int status = 0;
-  const auto start = std::chrono::steady_clock::now();
-  const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (elapsed() > limitSeconds) {
-      run.timedOut = true;
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  run.seconds = elapsed();
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  run.out = ReadAll(out);
-  run.err = ReadAll(err);
-  return run;
+  return OrrinTest::RunBounded(program, arguments, bounds);
 }
 
 // Runs the tool with the arguments from the test data folder (or the folder
 // given).
 CRun RunTool(const std::vector<std::string>& arguments, const std::string& folderName = kData,
-             double limitSeconds = 300.0, const CLimits& limits = CLimits()) {
-  return RunProgram(ORRIN_SKIN_TOOL, arguments, folderName, limitSeconds, limits);
+             double limitSeconds = 300.0, bool hostLimits = false) {
+  return RunProgram(ORRIN_SKIN_TOOL, arguments, folderName, limitSeconds, hostLimits);
 }
 
 } // namespace
@@ -404,15 +327,16 @@ std::vector<CRun> RunHostile(const std::string& folder, const std::string& file,
   std::vector<CRun> runs;
   for (const std::vector<std::string>& command : commands) {
     SCOPED_TRACE(command[0] + (command[1] == "--plugin" ? " --plugin" : ""));
-    const CRun run = RunTool(command, folder, kHostileSeconds, kHostLimits);
+    const CRun run = RunTool(command, folder, kHostileSeconds, true);
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << "signal " << run.signal << "\n" << run.out << run.err;
     EXPECT_FALSE(run.timedOut);
     const std::string outcome = command[0] == "check" ? "parse " : "render ";
     EXPECT_NE(std::string::npos, run.out.find(outcome + (run.exitCode == 0 ? "succeeded: " : "failed: "))) << run.out;
     // A check that logged an error failed, as the editor refuses such a skin
     // (errors of collection items included).
-    if (command[0] == "check" && run.out.find(" (0 errors, ") == std::string::npos)
+    if (command[0] == "check" && run.out.find(" (0 errors, ") == std::string::npos) {
       EXPECT_EQ(1, run.exitCode) << run.out;
+    }
     runs.push_back(run);
   }
   return runs;
@@ -442,7 +366,7 @@ TEST(SkinTool, HostileSkinsEndWithAReport) {
 TEST(SkinTool, LargeHostileSkinsAreRefusedWithTheirMessage) {
   OrrinTest::CTempDir folder;
   const std::string script = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-large/make-skins";
-  const CRun made = RunProgram(script.c_str(), {folder.File("skins")}, folder.File(""), 300.0, CLimits());
+  const CRun made = RunProgram(script.c_str(), {folder.File("skins")}, folder.File(""), 300.0, false);
   ASSERT_EQ(0, made.exitCode) << made.err;
   const struct {
     const char* file;

@@ -9,90 +9,31 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pictures/Pictures.h"
+#include "support/BoundedRun.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kLimited = false;
-#else
-constexpr bool kLimited = true;
-#endif
-constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
-constexpr rlim_t kStack = rlim_t{1} << 20;
-constexpr double kSeconds = 120.0;
-
 const std::string kCorpus = OrrinTest::GetTestDataFolder() + "/skins/hostile-resources";
 
-struct SRun {
-  int exitCode = -1; // -1: a signal ended it, or the limit
-  bool timedOut = false;
-  std::string out;
-};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-// Runs orrin-skin in the corpus folder, its output and errors together.
-SRun RunTool(const std::vector<std::string>& arguments) {
-  const OrrinTest::CTempDir folder;
-  const std::string out = folder.File("out");
-  std::vector<char*> argv{const_cast<char*>(ORRIN_SKIN_TOOL)};
-  for (const std::string& argument : arguments)
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  SRun run;
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0)
-    return run;
-  if (child == 0) {
-    if (kLimited) {
-      const rlimit space{kAddressSpace, kAddressSpace}, stack{kStack, kStack};
-      setrlimit(RLIMIT_AS, &space);
-      setrlimit(RLIMIT_STACK, &stack);
-    }
-    const int output = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(output, STDOUT_FILENO);
-    dup2(output, STDERR_FILENO);
-    if (chdir(kCorpus.c_str()) == 0)
-      execv(ORRIN_SKIN_TOOL, argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  const auto start = std::chrono::steady_clock::now();
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() > kSeconds) {
-      run.timedOut = true;
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = ReadAll(out);
+// Runs orrin-skin in the corpus folder as a host with little to spare would:
+// in 1 GB of address space, on a stack of 1 MB; its output and errors
+// together.
+OrrinTest::SRunResult RunTool(const std::vector<std::string>& arguments) {
+  OrrinTest::SRunBounds bounds;
+  bounds.addressSpace = rlim_t{1} << 30;
+  bounds.stack = rlim_t{1} << 20;
+  bounds.seconds = 120.0;
+  bounds.folder = kCorpus;
+  OrrinTest::SRunResult run = OrrinTest::RunBounded(ORRIN_SKIN_TOOL, arguments, bounds);
+  run.out += run.err;
   return run;
 }
 
@@ -149,12 +90,12 @@ std::string CaseName(const testing::TestParamInfo<SCase>& info) { return OrrinTe
 
 TEST_P(HostileResources, CheckedAndDrawnWithinBoundsEndWithTheirOutcome) {
   const SCase& c = GetParam();
-  const SRun check = RunTool({"check", "--plugin", c.file});
+  const OrrinTest::SRunResult check = RunTool({"check", "--plugin", c.file});
   EXPECT_FALSE(check.timedOut);
   EXPECT_EQ(0, check.exitCode) << check.out;
   const OrrinTest::CTempDir folder;
   const std::string png = folder.File("out.png");
-  const SRun render = RunTool({"render", "--plugin", "--size", "320x120", "--out", png, c.file});
+  const OrrinTest::SRunResult render = RunTool({"render", "--plugin", "--size", "320x120", "--out", png, c.file});
   EXPECT_FALSE(render.timedOut);
   EXPECT_EQ(c.renderExit, render.exitCode) << render.out;
   for (const char* message : c.messages)

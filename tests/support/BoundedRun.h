@@ -1,0 +1,48 @@
+#pragma once
+// Runs a program in a child process of its own, as a host with little to
+// spare would run it: in a folder, with bounds on its address space and
+// stack, killed when it takes too long. Its standard output and error are
+// kept. For the tests that run the tools and the fuzz program on hostile
+// files.
+
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+namespace OrrinTest {
+
+// The sanitizers reserve terabytes of address space and make every stack
+// frame several times larger: their builds run without the bounds.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kBoundsApply = false;
+#else
+inline constexpr bool kBoundsApply = true;
+#endif
+
+struct SRunBounds {
+  // Bytes of address space and of stack (0: no bound; none in the
+  // sanitizers' builds).
+  rlim_t addressSpace = 0;
+  rlim_t stack = 0;
+  // Past this the program is killed (a guard against a run that does not
+  // end, far above what it takes).
+  double seconds = 300.0;
+  // The folder it runs in ("": the test's own).
+  std::string folder;
+};
+
+struct SRunResult {
+  // -1 when the program did not exit (a signal ended it).
+  int exitCode = -1;
+  int signal = 0;
+  bool timedOut = false;
+  double seconds = 0.0;
+  std::string out;
+  std::string err;
+};
+
+// Runs the program (no shell) with the arguments within the bounds.
+SRunResult RunBounded(const char* program, const std::vector<std::string>& arguments, const SRunBounds& bounds);
+
+} // namespace OrrinTest
