@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "support/BoundedRun.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 namespace {
 
@@ -344,20 +346,35 @@ std::vector<CRun> RunHostile(const std::string& folder, const std::string& file,
 
 } // namespace
 
-// The hostile skins of the whole engine (tests/data/skins/hostile-engine).
-// Three runs of the tool for each of fifteen skins, some of which spend a
-// parse's whole budget: about 5 s in the release build, 45 s under ASan.
-TEST(SkinTool, HostileSkinsEndWithAReport) {
-  const std::string corpus = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-engine";
-  int files = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    const std::string file = entry.path().filename().string();
-    SCOPED_TRACE(file);
-    ++files;
-    RunHostile(corpus, file, true);
-  }
-  EXPECT_GE(files, 10);
+// The hostile skins of the whole engine (tests/data/skins/hostile-engine),
+// a test each: three runs of the tool for each skin, some of which spend a
+// parse's whole budget (all of them about 5 s in the release build, 45 s
+// under ASan, 200 s under ThreadSanitizer on two cores).
+namespace {
+
+const std::string kHostileEngine = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-engine";
+
+std::vector<std::string> HostileEngineSkins() {
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(kHostileEngine))
+    if (entry.is_regular_file())
+      files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  return files;
 }
+
+class HostileSkin : public testing::TestWithParam<std::string> {};
+
+} // namespace
+
+TEST_P(HostileSkin, EndsWithAReport) { RunHostile(kHostileEngine, GetParam(), true); }
+
+INSTANTIATE_TEST_SUITE_P(SkinTool, HostileSkin, testing::ValuesIn(HostileEngineSkins()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                           return OrrinTest::GetCaseName(info.param);
+                         });
+
+TEST(SkinTool, TheHostileSkinsAreThere) { EXPECT_GE(HostileEngineSkins().size(), 10u); }
 
 // The hostile skins too large to keep (formulas of ten megabytes in every
 // attribute that takes one), written by the script beside them: each is
