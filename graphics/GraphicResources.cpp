@@ -89,6 +89,14 @@ CGraphicResourcesManager::CCharges CGraphicResourcesManager::ChargesOfFile(const
   return found == m_images.end() ? CCharges() : found->second.charges;
 }
 
+CGraphicResourcesManager::CCharges CGraphicResourcesManager::CombinedCharges(const SKey& key,
+                                                                            std::size_t bytes) const {
+  CCharges charges = ChargesOfFile(key.first);
+  for (CPictureBudget::SPicture& picture : ChargesOfFile(key.second))
+    charges.push_back(std::move(picture));
+  return With(std::move(charges), key, bytes);
+}
+
 CGraphicResourcesManager::CCharges CGraphicResourcesManager::With(CCharges charges, const SKey& key,
                                                                   std::size_t bytes) {
   std::string name(1, char('0' + int(key.kind)));
@@ -176,12 +184,8 @@ ISharedImage* CGraphicResourcesManager::GetCombinedImage(const char* colorPath, 
     return color.release();
   }
   if (budget) {
-    const std::string colorFile = FileOf(colorPath), maskFile = FileOf(maskPath);
-    CCharges charges = ChargesOfFile(colorFile);
-    for (CPictureBudget::SPicture& picture : ChargesOfFile(maskFile))
-      charges.push_back(std::move(picture));
-    charges = With(std::move(charges), SKey{EKind::kColorWithMask, colorFile, maskFile},
-                   GetPictureBytes(color->GetSize(), 32));
+    const CCharges charges = CombinedCharges(SKey{EKind::kColorWithMask, FileOf(colorPath), FileOf(maskPath)},
+                                             GetPictureBytes(color->GetSize(), 32));
     if (!Admit(budget, charges, Describe("the picture", colorPath, maskPath))) {
       SetFlag(hasAlpha, false);
       return nullptr;
@@ -216,12 +220,8 @@ ISharedImage* CGraphicResourcesManager::GetImageWithMask(const char* colorPath, 
   SImageEntry entry;
   entry.image.reset(image ? image->Share() : nullptr);
   entry.hasAlpha = alpha;
-  if (image) {
-    CCharges charges = ChargesOfFile(key.first);
-    for (CPictureBudget::SPicture& picture : ChargesOfFile(key.second))
-      charges.push_back(std::move(picture));
-    entry.charges = With(std::move(charges), key, GetPictureBytes(image->GetSize(), image->GetBitsPerPixel()));
-  }
+  if (image)
+    entry.charges = CombinedCharges(key, GetPictureBytes(image->GetSize(), image->GetBitsPerPixel()));
   m_images.emplace(std::move(key), std::move(entry));
   return image;
 }

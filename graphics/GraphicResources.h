@@ -151,6 +151,9 @@ private:
   CCharges ChargesOfFile(const std::string& file) const;
   // The charges with one more picture of the key.
   static CCharges With(CCharges charges, const SKey& key, std::size_t bytes);
+  // The charges of a picture combined from the key's colour and mask files:
+  // the two files' pictures and the combination of that many bytes.
+  CCharges CombinedCharges(const SKey& key, std::size_t bytes) const;
   // The budget's consent (true without a budget); what names the picture.
   static bool Admit(CPictureBudget* budget, const CCharges& charges, const std::string& what);
   // "the picture 'a.png'", "the alpha mask of 'a.png'".

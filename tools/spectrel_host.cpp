@@ -39,6 +39,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -814,9 +815,17 @@ public:
   bool Requested() const { return g_stopSignal != 0 || m_closed || Clock::now() >= m_end; }
 
   // The GUI thread calls into the editor (which may run a modal loop of its
-  // own there) and comes back.
-  void EnterEditor() { m_inEditor = true; }
-  void LeaveEditor() { m_inEditor = false; }
+  // own there) and comes back. Coming back waits while the watcher takes a
+  // close request from the host's display: the presenter's pump assumes that
+  // no other thread takes its events.
+  void EnterEditor() {
+    const std::lock_guard<std::mutex> lock(m_editor);
+    m_inEditor = true;
+  }
+  void LeaveEditor() {
+    const std::lock_guard<std::mutex> lock(m_editor);
+    m_inEditor = false;
+  }
 
 private:
   void Wake() {
@@ -845,8 +854,11 @@ private:
         }
       }
       // Out of the editor the GUI thread takes the request itself.
-      if (!m_quit && m_closeWindow && m_inEditor && m_presenter.TakeCloseRequest(m_closeWindow))
-        m_closed = true;
+      if (!m_quit && m_closeWindow) {
+        const std::lock_guard<std::mutex> lock(m_editor);
+        if (m_inEditor && m_presenter.TakeCloseRequest(m_closeWindow))
+          m_closed = true;
+      }
       if (!m_quit && Requested())
         m_instance.CancelViewModal();
     }
@@ -856,7 +868,8 @@ private:
   const Clock::time_point m_end;
   P::CX11Presenter& m_presenter;
   const unsigned long m_closeWindow;
-  std::atomic<bool> m_inEditor{false};
+  std::mutex m_editor; // guards m_inEditor across a taking of the close request
+  bool m_inEditor = false;
   std::atomic<bool> m_closed{false};
   int m_pipe[2] = {-1, -1};
   struct sigaction m_previousInt {};

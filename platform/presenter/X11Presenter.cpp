@@ -1733,12 +1733,6 @@ std::string CX11Presenter::GetDisplayName() const {
   return m_impl->m_display ? std::string(DisplayString(m_impl->m_display)) : std::string();
 }
 const SPresenterOptions& CX11Presenter::GetOptions() const { return m_impl->Options(); }
-SIZE CX11Presenter::GetScreenSize() const {
-  Display* display = m_impl->m_display;
-  if (!display)
-    return SIZE{0, 0};
-  return SIZE{DisplayWidth(display, DefaultScreen(display)), DisplayHeight(display, DefaultScreen(display))};
-}
 bool CX11Presenter::SetTransientForProcess(long processId, HWND owner) {
   return m_impl->SetTransientForProcess(processId, owner);
 }

@@ -129,8 +129,6 @@ public:
   unsigned long GetTopLevelXWindow(HWND window) const;
   // The display's name as other X programs are given it (DISPLAY).
   std::string GetDisplayName() const;
-  // The size of the display's screen in pixels; 0 by 0 when closed.
-  SIZE GetScreenSize() const;
   const SPresenterOptions& GetOptions() const;
   // Makes the top-level X window of another program on the display (found by
   // its _NET_WM_PID) a transient window of the window's top-level X window,
