@@ -103,7 +103,10 @@ protected:
   // Shows the parent window and waits until the server shows it.
   void ShowParent() {
     ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
-    m_presenter.PumpOnce(0); // puts what the first Expose asked for
+    // Until the server shows what the first Expose asked for: the presenter
+    // puts it on a connection of its own, which the server may serve after
+    // requests the test sends on its connection meanwhile.
+    ASSERT_TRUE(PumpUntil([&] { return DifferingPixels(m_parent) == 0; }));
     XSync(m_display, False);
   }
 
