@@ -12,6 +12,7 @@
 #include "gui/WindowHelpers.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/gui/CommonDialogs.h"
+#include "platform/gui/DialogKeys.h"
 
 namespace Orrin::GUI {
 
@@ -550,30 +551,9 @@ void CWindow::MoveFocus(bool forward) {
   if (!window)
     return;
   const HWND focus = GetFocus();
-  const UINT step = forward ? GW_HWNDNEXT : GW_HWNDPREV;
-  const UINT wrap = forward ? GW_HWNDFIRST : GW_HWNDLAST;
-  HWND start;
-  if (!focus || focus == window || !IsChild(window, focus)) {
-    start = GetWindow(window, GW_CHILD);
-    if (start && !forward)
-      start = GetWindow(start, GW_HWNDLAST);
-  } else {
-    start = GetWindow(focus, step);
-    if (!start)
-      start = GetWindow(focus, wrap);
-  }
-  if (!start)
-    return;
-  HWND candidate = start;
-  do {
-    if (IsWindowEnabled(candidate) && IsWindowVisible(candidate) && HasWindowStyle(candidate, WS_TABSTOP)) {
-      Platform::SetFocus(candidate);
-      return;
-    }
-    HWND next = GetWindow(candidate, step);
-    candidate = next ? next : GetWindow(candidate, wrap);
-  } while (candidate && candidate != start);
-  Platform::SetFocus(start);
+  const HWND from = focus && IsChild(window, focus) ? focus : window;
+  if (const HWND next = NextDialogTabStop(window, from, !forward))
+    Platform::SetFocus(next);
 }
 
 void CWindow::HandleMessage(INativeEvent& event) {
@@ -625,8 +605,8 @@ void CWindow::HandleMessage(INativeEvent& event) {
     if (event.GetMessage() == WM_KEYDOWN && key.GetKey() == kKeyTab) {
       const bool shift = (GetKeyState(VK_LSHIFT) & 0x8000) || (GetKeyState(VK_RSHIFT) & 0x8000) ||
                          (GetKeyState(VK_SHIFT) & 0x8000);
-      // Tab goes back through the sibling order, Shift+Tab forwards.
-      MoveFocus(shift);
+      // Tab goes on in reading order, Shift+Tab back.
+      MoveFocus(!shift);
       return;
     }
     if (GetKeyboardTarget().WantsKey(key))

@@ -310,8 +310,9 @@ public:
   virtual IWidgetEventsTarget& GetEventsHandler() { return m_eventsHandler; }
   virtual IKeyboardTarget& GetKeyboardTarget() { return m_keyboardTarget; }
 
-  // Moves the focus to the next (forward) or previous tab stop among the
-  // siblings of the focused window, wrapping around.
+  // Moves the focus to the next (forward) or previous tab stop of the window
+  // in reading order, wherever inside it the tab stops lie (pages, panes),
+  // wrapping around.
   void MoveFocus(bool forward);
 
   static constexpr char kDialogClassSuffix[] = "::_Orrin_GUI_DialogWindowClass64_";

@@ -17,6 +17,7 @@
 #include "platform/gui/ModalServices.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
+#include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/ModalCancel.h"
 
 namespace Orrin::Platform {
@@ -63,28 +64,33 @@ SRunningServices& RunningServices() {
   return *services;
 }
 
-// Disables an owner window for the time of a modal service.
+// Disables an owner window for the time of a modal service. Enabled again,
+// an owner that was active (or, with focusAfter, any owner that was enabled)
+// gets the focus back where it was: the control or view that had it before.
 class COwnerDisabled {
 public:
-  explicit COwnerDisabled(HWND owner) : m_owner(IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr) {
+  explicit COwnerDisabled(HWND owner, bool focusAfter = false)
+      : m_owner(IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr) {
     if (m_owner) {
       m_wasEnabled = IsWindowEnabled(m_owner);
+      m_focusAfter = m_wasEnabled && (focusAfter || GetActiveWindow() == m_owner);
       EnableWindow(m_owner, false);
     }
   }
   ~COwnerDisabled() {
-    if (m_owner && m_wasEnabled && IsWindow(m_owner))
-      EnableWindow(m_owner, true);
+    if (!m_owner || !m_wasEnabled || !IsWindow(m_owner))
+      return;
+    EnableWindow(m_owner, true);
+    if (m_focusAfter)
+      Detail::RestoreFocus(m_owner);
   }
   COwnerDisabled(const COwnerDisabled&) = delete;
   COwnerDisabled& operator=(const COwnerDisabled&) = delete;
 
-  HWND Owner() const { return m_owner; }
-  bool WasEnabled() const { return m_wasEnabled; }
-
 private:
   HWND m_owner = nullptr;
   bool m_wasEnabled = false;
+  bool m_focusAfter = false;
 };
 
 std::string CopyString(const char* text, std::size_t limit) {
@@ -303,10 +309,10 @@ bool RunModalLoop(HWND dialog) {
   IModalProvider& provider = GetModalProvider();
   bool quit = false;
   int quitCode = 0;
-  HWND focusAfter = nullptr;
   {
     const Detail::CModalService service;
-    COwnerDisabled owner(request.owner);
+    // The owner, enabled again, takes the focus back.
+    COwnerDisabled owner(request.owner, true);
     provider.BeginModalLoop(request);
     while (IsWindow(dialog)) {
       MSG message;
@@ -330,12 +336,7 @@ bool RunModalLoop(HWND dialog) {
       }
     }
     provider.EndModalLoop(dialog);
-    if (owner.WasEnabled())
-      focusAfter = owner.Owner();
   }
-  // The owner, enabled again, takes the focus back.
-  if (focusAfter && IsWindow(focusAfter))
-    SetFocus(focusAfter);
   if (quit)
     PostQuitMessage(quitCode);
   return true;

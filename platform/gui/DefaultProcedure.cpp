@@ -229,9 +229,11 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case WM_ACTIVATE:
     if (LOWORD(wParam) != WA_INACTIVE) {
+      // The focus goes back to where it was when the window was last active
+      // (a dialog's control, an editor's view), else to the window.
       const HWND focus = GetFocus();
       if (focus != handle && !IsChild(handle, focus))
-        SetFocus(handle);
+        RestoreFocus(handle);
     }
     return 0;
   case WM_NCACTIVATE: {

@@ -1,5 +1,7 @@
 #include "platform/gui/DialogKeys.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 #include "platform/gui/WindowSystem.h"
@@ -19,18 +21,43 @@ bool WantsKey(HWND control, WPARAM key) {
   return (code & (DLGC_WANTMESSAGE | DLGC_WANTALLKEYS)) != 0;
 }
 
-// The next (or previous) enabled, visible sibling with WS_TABSTOP, around.
-HWND NextTabStop(HWND control, bool backwards) {
-  const HWND dialog = GetParent(control);
-  std::vector<HWND> stops;
-  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-    if ((GetWindowLong(child, GWL_STYLE) & WS_TABSTOP) && IsWindowVisible(child) && IsWindowEnabled(child))
-      stops.push_back(child);
-  for (std::size_t i = 0; i < stops.size(); ++i)
-    if (stops[i] == control)
-      return stops[(i + (backwards ? stops.size() - 1 : 1)) % stops.size()];
-  return stops.empty() ? nullptr : stops.front();
+struct SPlaced {
+  HWND window;
+  RECT rect;
+};
+
+// The shown, enabled windows inside a window, in reading order, each before
+// the windows inside it.
+void CollectInReadingOrder(HWND parent, std::vector<HWND>& order) {
+  std::vector<SPlaced> children;
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!(GetWindowLong(child, GWL_STYLE) & WS_VISIBLE) || !IsWindowEnabled(child))
+      continue;
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    children.push_back(SPlaced{child, rect});
+  }
+  // Rows from the top (stable: windows at one place keep their sibling
+  // order), then each row left to right.
+  std::stable_sort(children.begin(), children.end(),
+                   [](const SPlaced& a, const SPlaced& b) { return a.rect.top < b.rect.top; });
+  for (std::size_t first = 0; first < children.size();) {
+    const RECT& lead = children[first].rect;
+    const int middle = lead.top + (lead.bottom - lead.top) / 2;
+    std::size_t end = first + 1;
+    while (end < children.size() && children[end].rect.top < std::max(middle, lead.top + 1))
+      ++end;
+    std::stable_sort(children.begin() + std::ptrdiff_t(first), children.begin() + std::ptrdiff_t(end),
+                     [](const SPlaced& a, const SPlaced& b) { return a.rect.left < b.rect.left; });
+    first = end;
+  }
+  for (const SPlaced& child : children) {
+    order.push_back(child.window);
+    CollectInReadingOrder(child.window, order);
+  }
 }
+
+bool IsTabStop(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_TABSTOP) != 0; }
 
 LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto previous = reinterpret_cast<WNDPROC>(GetProp(window, kPreviousProcedure));
@@ -38,7 +65,8 @@ LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (message == WM_KEYDOWN && enterOrEscape && !WantsKey(window, wParam))
     return SendMessage(GetParent(window), message, wParam, lParam);
   if (message == WM_KEYDOWN && wParam == WPARAM(VK_TAB) && !WantsKey(window, wParam)) {
-    if (const HWND next = NextTabStop(window, (GetKeyState(VK_SHIFT) & 0x8000) != 0))
+    if (const HWND next = NextDialogTabStop(GetAncestor(window, GA_ROOT), window,
+                                            (GetKeyState(VK_SHIFT) & 0x8000) != 0))
       SetFocus(next);
     return 0;
   }
@@ -53,6 +81,29 @@ LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 } // namespace
+
+HWND NextDialogTabStop(HWND dialog, HWND from, bool backwards) {
+  if (!IsWindow(dialog))
+    return nullptr;
+  std::vector<HWND> order;
+  CollectInReadingOrder(dialog, order);
+  const auto count = std::ptrdiff_t(order.size());
+  if (count == 0)
+    return nullptr;
+  // Where the walk starts: the window's place, else (the dialog, a window
+  // hidden meanwhile) before the first one or after the last.
+  std::ptrdiff_t at = backwards ? count : -1;
+  for (std::ptrdiff_t i = 0; i < count; ++i)
+    if (order[std::size_t(i)] == from)
+      at = i;
+  const std::ptrdiff_t step = backwards ? -1 : 1;
+  for (std::ptrdiff_t i = 1; i <= count; ++i) {
+    const HWND candidate = order[std::size_t(((at + step * i) % count + count) % count)];
+    if (IsTabStop(candidate))
+      return candidate;
+  }
+  return nullptr;
+}
 
 void RouteDialogKeys(HWND control) {
   if (!IsWindow(control) || GetProp(control, kPreviousProcedure))

@@ -310,6 +310,8 @@ void ReleaseInputFrom(HWND handle, bool destroying) {
     const HWND next = parentTakes ? parent->handle : nullptr;
     const HWND old = desktop.focus;
     desktop.focus = next;
+    if (parentTakes)
+      RememberFocus(parent);
     SendLocked(lock, old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(next), 0);
     if (next && desktop.focus == next)
       SendLocked(lock, next, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
@@ -325,6 +327,18 @@ void ReleaseInputFrom(HWND handle, bool destroying) {
   (void)destroying;
   lock.unlock();
   SetActiveWindow(next);
+}
+
+void RestoreFocus(HWND topLevel) {
+  HWND target = nullptr;
+  {
+    TLock lock(Desktop().lock);
+    SWindowRecord* window = FindWindow(topLevel);
+    if (!window)
+      return;
+    target = TopLevelOf(window) == window ? RememberedFocus(window) : topLevel;
+  }
+  SetFocus(target);
 }
 
 } // namespace Detail
@@ -368,6 +382,7 @@ HWND SetFocus(HWND handle) {
   if (old == handle)
     return old;
   desktop.focus = handle;
+  RememberFocus(window);
   if (old)
     SendLocked(lock, old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
   if (desktop.focus == handle)

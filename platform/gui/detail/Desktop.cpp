@@ -128,6 +128,21 @@ bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window) {
   return false;
 }
 
+void RememberFocus(SWindowRecord* window) {
+  if (SWindowRecord* top = TopLevelOf(window))
+    top->lastFocus = window->handle;
+}
+
+HWND RememberedFocus(SWindowRecord* topLevel) {
+  if (!topLevel)
+    return nullptr;
+  SWindowRecord* last = FindWindow(topLevel->lastFocus);
+  if (last && last->state == EWindowState::kAlive && IsDescendant(topLevel, last) && IsVisibleChain(last) &&
+      IsEnabledChain(last))
+    return last->handle;
+  return topLevel->handle;
+}
+
 std::int64_t Now() {
   const System::IClock* clock = Desktop().clock;
   return (clock ? *clock : System::GetSteadyClock()).GetCount();

@@ -175,6 +175,10 @@ struct SWindowRecord {
   std::uint32_t layeredFlags = 0;
   COLORREF colorKey = 0;
   std::array<SScrollBarState, 3> scrollBars; // SB_HORZ, SB_VERT, SB_CTL
+  // Top-level windows: the window inside (or itself) that had the focus last.
+  // Kept when the focus leaves (a modal window, deactivation, disabling), so
+  // that it goes back there when the window is active again.
+  HWND lastFocus = nullptr;
 
   bool IsChild() const { return (style & WS_CHILD) != 0; }
   bool IsVisibleFlag() const { return (style & WS_VISIBLE) != 0; }
@@ -246,6 +250,12 @@ SWindowRecord* TopLevelOf(SWindowRecord* window);
 bool IsVisibleChain(const SWindowRecord* window);
 bool IsEnabledChain(const SWindowRecord* window);
 bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window);
+// Notes that a window has the focus now, for its top-level window.
+void RememberFocus(SWindowRecord* window);
+// The window inside a top-level window that should get the focus when it is
+// given back: the one that had it last while it is still inside, shown and
+// enabled, else the top-level window itself.
+HWND RememberedFocus(SWindowRecord* topLevel);
 
 std::int64_t Now();
 std::int64_t MillisecondsToCounts(std::int64_t milliseconds);
@@ -299,5 +309,8 @@ void UpdateMouseTracking();
 // Gives up focus, capture and tracking inside a tree about to be destroyed or
 // hidden.
 void ReleaseInputFrom(HWND window, bool destroying);
+// Gives the focus back to a top-level window (activating it), to the window
+// inside it that had it last (RememberedFocus).
+void RestoreFocus(HWND topLevel);
 
 } // namespace Orrin::Platform::Detail

@@ -8,6 +8,7 @@
 
 #include "platform/gui/ClipboardProvider.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XTestInput.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
@@ -181,13 +182,7 @@ TEST_F(CPresenterClipboardTest, ControlCInAnEditBoxReachesTheOtherProgram) {
   SetFocus(edit);
   SendMessage(edit, EM_SETSEL, 0, -1);
   XSetInputFocus(m_display, XOf(m_parent), RevertToParent, CurrentTime);
-  const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
-  const KeyCode c = XKeysymToKeycode(m_display, XK_c);
-  XTestFakeKeyEvent(m_display, control, True, CurrentTime);
-  XTestFakeKeyEvent(m_display, c, True, CurrentTime);
-  XTestFakeKeyEvent(m_display, c, False, CurrentTime);
-  XTestFakeKeyEvent(m_display, control, False, CurrentTime);
-  XSync(m_display, False);
+  TypeXControlKey(m_display, XK_c);
   ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(m_display, m_clipboard) != None; }));
   EXPECT_EQ(Convert("UTF8_STRING").bytes, "Spectrum \xC3\xA9");
 }

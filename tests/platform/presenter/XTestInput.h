@@ -5,6 +5,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace Orrin::Platform::Testing {
 
@@ -26,6 +27,17 @@ inline void TypeXKeys(Display* display, std::initializer_list<KeySym> keys) {
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
   }
+  XSync(display, False);
+}
+
+// Presses a key with Ctrl held (Ctrl+C, Ctrl+Z), where the keyboard's focus is.
+inline void TypeXControlKey(Display* display, KeySym key) {
+  const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+  const KeyCode code = XKeysymToKeycode(display, key);
+  XTestFakeKeyEvent(display, control, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  XTestFakeKeyEvent(display, control, False, CurrentTime);
   XSync(display, False);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -249,6 +250,99 @@ TEST_F(CSettingsDialogTest, EnterPressesOkAndEscapeCancelsFromEveryControl) {
     });
     EXPECT_EQ(dialog->ShowModal(), c.accepted);
     EXPECT_FALSE(dialog->IsCreated());
+  }
+}
+
+// Tab and Shift+Tab reach every control of every page, in reading order: the
+// tab strip, the page's controls row by row, "Ok" and "Cancel", around; the
+// arrow keys move along the tab strip, and Tab goes on into the page shown.
+TEST_F(CSettingsDialogTest, TabAndShiftTabVisitEveryControlOfEachPageInReadingOrder) {
+  using TControls = std::vector<CWidget*>;
+  const auto midiPage = [](CMIDICCSettingsPane& pane, bool preset) {
+    TControls controls;
+    if (preset)
+      controls.push_back(pane.GetUseGlobalCheckBox());
+    controls.insert(controls.end(),
+                    {pane.GetChannelMasterBox(), pane.GetEnableMasterBox(), pane.GetResponseMasterList()});
+    for (int i = 0; i < pane.GetRowCount(); ++i) {
+      const CMIDICCSettingsPane::SRow& row = pane.GetRow(i);
+      controls.insert(controls.end(), {row.channelBox, row.numberBox, row.enableBox, row.learnButton, row.responseList});
+    }
+    return controls;
+  };
+  struct SCase {
+    const char* page;
+    bool preset;
+    int tab;
+    std::function<TControls(CPluginSettingsDialog&)> controls;
+  };
+  const std::vector<SCase> cases{
+      {"General, global settings", false, 0,
+       [](CPluginSettingsDialog& d) -> TControls {
+         CGeneralSettingsPane& pane = d.GetGeneralPane();
+         return {pane.GetSkinPathEditBox(), pane.GetBrowseButton(), pane.GetRefreshRateEditBox()};
+       }},
+      {"General, a preset's settings", true, 0,
+       [](CPluginSettingsDialog& d) -> TControls {
+         CGeneralSettingsPane& pane = d.GetGeneralPane();
+         return {pane.GetUseGlobalCheckBox(), pane.GetSkinPathEditBox(), pane.GetBrowseButton()};
+       }},
+      {"MIDI Input", false, 1, [&](CPluginSettingsDialog& d) { return midiPage(d.GetMIDIInputPane(), false); }},
+      {"MIDI Output, a preset's settings", true, 2,
+       [&](CPluginSettingsDialog& d) { return midiPage(d.GetMIDIOutputPane(), true); }},
+      {"Automation Output", false, 3,
+       [](CPluginSettingsDialog& d) {
+         CAutomationSettingsPane& pane = d.GetAutomationPane();
+         TControls controls{pane.GetMasterCheckBox()};
+         for (int i = 0; i < pane.GetRowCount(); ++i)
+           controls.push_back(pane.GetRowCheckBox(i));
+         return controls;
+       }},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.page);
+    auto dialog = c.preset ? MakePreset() : MakeGlobal();
+    Open(*dialog);
+    CTabWidget& tabs = dialog->GetTabWidget();
+    // To the page with the arrow keys on the tab strip.
+    P::SetFocus(tabs.GetHandle());
+    P::PumpUntilIdle();
+    for (int i = 0; i < c.tab; ++i)
+      m_input.Key(P::VK_RIGHT);
+    ASSERT_EQ(tabs.GetCurrentTab(), c.tab);
+    std::vector<P::HWND> expected{tabs.GetHandle()};
+    for (CWidget* control : c.controls(*dialog)) {
+      ASSERT_NE(control, nullptr);
+      expected.push_back(control->GetHandle());
+    }
+    expected.push_back(dialog->GetOkButton().GetHandle());
+    expected.push_back(dialog->GetCancelButton().GetHandle());
+    for (const bool backwards : {false, true}) {
+      SCOPED_TRACE(backwards ? "Shift+Tab" : "Tab");
+      P::SetFocus(tabs.GetHandle());
+      P::PumpUntilIdle();
+      std::vector<P::HWND> visited{P::GetFocus()};
+      if (backwards)
+        m_input.KeyDown(P::VK_SHIFT);
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        m_input.Key(P::VK_TAB);
+        visited.push_back(P::GetFocus());
+      }
+      if (backwards)
+        m_input.KeyUp(P::VK_SHIFT);
+      std::vector<P::HWND> order = expected;
+      order.push_back(tabs.GetHandle());
+      if (backwards)
+        std::reverse(order.begin() + 1, order.end() - 1);
+      EXPECT_EQ(visited, order);
+    }
+    // Back along the tab strip to the first page.
+    P::SetFocus(tabs.GetHandle());
+    P::PumpUntilIdle();
+    for (int i = 0; i < c.tab; ++i)
+      m_input.Key(P::VK_LEFT);
+    EXPECT_EQ(tabs.GetCurrentTab(), 0);
+    dialog->OnCancel();
   }
 }
 

@@ -1,0 +1,259 @@
+// The keys after a modal window closes, under a window manager (openbox) as on
+// a desktop: the window it belonged to has the X focus again, and its keys go
+// to the control that had them before (an editor's view, a dialog's field),
+// with no click needed; also for an editor embedded in a host's window, and
+// for a dialog whose desktop file chooser was closed.
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "platform/gui/CommonDialogs.h"
+#include "platform/gui/DialogKeys.h"
+#include "platform/gui/ScriptedModalProvider.h"
+#include "support/FakeChooser.h"
+#include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XTestInput.h"
+#include "tests/platform/presenter/XWindowManager.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+class CPresenterFocusTest : public CPresenterTest {
+protected:
+  void Configure(SPresenterOptions& options) const override { options.desktopFileChooser = true; }
+
+  void SetUp() override {
+    CPresenterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    if (!CWindowManager::IsInstalled())
+      GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it)";
+    ShowParent();
+    m_manager = std::make_unique<CWindowManager>(m_server->Display());
+    ASSERT_TRUE(m_manager->WaitUntilManaging(m_display));
+    // The window manager has taken the window in.
+    ASSERT_TRUE(PumpUntil([&] { return !ReadXProperty(m_display, XOf(m_parent), "WM_STATE").empty(); }));
+    m_scope = std::make_unique<CModalProviderScope>(m_presenter.ModalProvider());
+  }
+
+  void TearDown() override {
+    m_scope.reset();
+    if (m_display)
+      for (const Window host : m_hosts)
+        XDestroyWindow(m_display, host);
+    CPresenterTest::TearDown();
+    m_manager.reset();
+  }
+
+  Window FocusWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+  }
+
+  // A viewable top-level window of the title (a window manager's frame holds
+  // the client: its children are looked at too).
+  Window WaitForTitle(Display* display, const std::string& title) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+      for (const Window frame : GetXChildren(display, DefaultRootWindow(display))) {
+        std::vector<Window> candidates{frame};
+        for (const Window child : GetXChildren(display, frame))
+          candidates.push_back(child);
+        for (const Window window : candidates) {
+          XWindowAttributes attributes;
+          if (ReadXProperty(display, window, "_NET_WM_NAME") == title &&
+              XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable)
+            return window;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  // The window (the editor) takes the X focus as the user gives it, and the
+  // view inside it the keys.
+  void FocusView(HWND window, HWND view) {
+    XSetInputFocus(m_display, XOf(window), RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == window; }));
+    SetFocus(view);
+  }
+
+  // Ctrl+Z where the X focus is: true when the view gets it.
+  bool CtrlZReaches(HWND view) {
+    Recorder().Clear();
+    TypeXControlKey(m_display, XK_z);
+    return PumpUntil([&] {
+      for (const SLoggedMessage& key : Recorder().Find(WM_KEYDOWN, view))
+        if (key.wParam == WPARAM('Z'))
+          return true;
+      return false;
+    });
+  }
+
+  // Runs the user's part on a thread of its own (a client of its own on the
+  // server) while the test's thread waits in the modal call.
+  void Act(const std::function<void(Display*)>& user, const std::function<void()>& ask) {
+    std::thread thread([&] {
+      Display* display = XOpenDisplay(m_server->Display().c_str());
+      if (!display)
+        return;
+      user(display);
+      XCloseDisplay(display);
+    });
+    ask();
+    thread.join();
+  }
+
+  Window MakeHost(RECT rect) {
+    const Window host = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), rect.left, rect.top,
+                                            unsigned(rect.right - rect.left), unsigned(rect.bottom - rect.top), 0, 0,
+                                            0x203040);
+    XMapWindow(m_display, host);
+    XSync(m_display, False);
+    m_hosts.push_back(host);
+    return host;
+  }
+
+  std::unique_ptr<CWindowManager> m_manager;
+  std::unique_ptr<CModalProviderScope> m_scope;
+  std::vector<Window> m_hosts;
+};
+
+// About, a settings dialog, a file dialog: closed with Escape, the keys go on
+// to the editor's view, in its own window and embedded in a host's.
+TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem) {
+  struct SCase {
+    const char* what;
+    const char* title;
+    std::function<void(HWND owner)> ask;
+  };
+  char file[520] = {};
+  const std::vector<SCase> cases{
+      {"a message box", "About", [](HWND owner) { MessageBox(owner, "Spectrel 1.0", "About", MB_OK); }},
+      {"a dialog in a modal loop", "Global Settings",
+       [&](HWND owner) {
+         const HWND dialog = Create(m_parentClass.Name(), WS_POPUP | WS_CAPTION | WS_SYSMENU, RECT{150, 150, 450, 350},
+                                    owner, 0, "Global Settings");
+         const HWND ok = CreateControl(WC_BUTTON, "Ok", WS_TABSTOP, RECT{20, 20, 100, 44}, IDOK, 0, dialog);
+         RouteDialogKeys(ok);
+         Recorder().SetHandler(dialog, [](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+           if (message == WM_KEYDOWN && wParam == WPARAM(VK_ESCAPE))
+             DestroyWindow(window);
+           return std::nullopt;
+         });
+         ShowWindow(dialog, SW_SHOW);
+         SetFocus(ok);
+         RunModalLoop(dialog);
+       }},
+      {"the built-in file dialog", "Load Preset",
+       [&](HWND owner) {
+         // Without a desktop chooser on the path.
+         OrrinTest::CScopedEnvironment path("PATH", "/nonexistent");
+         OPENFILENAME record;
+         record.hwndOwner = owner;
+         record.lpstrFile = file;
+         record.nMaxFile = sizeof(file);
+         record.lpstrTitle = "Load Preset";
+         record.lpstrInitialDir = "/tmp";
+         GetOpenFileName(&record);
+       }},
+  };
+  for (const bool embedded : {false, true}) {
+    HWND editor = m_parent;
+    if (embedded) {
+      const Window host = MakeHost(RECT{400, 100, 900, 500});
+      ASSERT_TRUE(PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }));
+      editor = CreateTop(RECT{0, 0, 400, 300}, WS_POPUP);
+      ASSERT_TRUE(m_presenter.Embed(editor, host));
+      ShowWindow(editor, SW_SHOW);
+      ASSERT_TRUE(PumpUntil([&] { return IsShown(editor); }));
+    }
+    const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (embedded ? ", embedded" : ""));
+      FocusView(editor, view);
+      ASSERT_TRUE(CtrlZReaches(view)) << "before";
+      Act(
+          [&](Display* display) {
+            if (const Window window = WaitForTitle(display, c.title)) {
+              XSetInputFocus(display, window, RevertToParent, CurrentTime);
+              TypeXKeys(display, {XK_Escape});
+            }
+          },
+          [&] { c.ask(editor); });
+      EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+      EXPECT_TRUE(CtrlZReaches(view));
+      EXPECT_EQ(GetFocus(), view);
+    }
+  }
+}
+
+// A dialog's desktop file chooser closed (as with Escape): the dialog takes
+// Tab and Escape again, at the control that had the focus.
+TEST_F(CPresenterFocusTest, AfterTheDesktopChooserADialogTakesItsKeysAgain) {
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const HWND dialog = Create(m_parentClass.Name(), WS_POPUP | WS_CAPTION | WS_SYSMENU, RECT{150, 150, 450, 350},
+                             m_parent, 0, "Global Settings");
+  const HWND path = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{20, 20, 200, 44}, 1, 0, dialog);
+  const HWND browse = CreateControl(WC_BUTTON, "Browse...", WS_TABSTOP, RECT{210, 20, 290, 44}, 2, 0, dialog);
+  RouteDialogKeys(path);
+  RouteDialogKeys(browse);
+  std::atomic<bool> chosen{false};
+  char file[520] = {};
+  HWND focusAfterTab = nullptr;
+  Recorder().SetHandler(dialog, [&](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_COMMAND && LOWORD(wParam) == 2) {
+      OPENFILENAME record;
+      record.hwndOwner = window;
+      record.lpstrFile = file;
+      record.nMaxFile = sizeof(file);
+      record.lpstrTitle = "Choose Skin";
+      GetOpenFileName(&record);
+      chosen = true;
+    } else if (message == WM_KEYDOWN && wParam == WPARAM(VK_ESCAPE)) {
+      focusAfterTab = GetFocus();
+      DestroyWindow(window);
+    }
+    return std::nullopt;
+  });
+  ShowWindow(dialog, SW_SHOW);
+  bool ended = false;
+  Act(
+      [&](Display* display) {
+        const Window window = WaitForTitle(display, "Global Settings");
+        if (!window)
+          return;
+        XSetInputFocus(display, window, RevertToParent, CurrentTime);
+        XSync(display, False);
+        // "Browse..." with the keyboard; the chooser is closed (cancelled).
+        PostMessage(browse, BM_CLICK, 0, 0);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!chosen && std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        TypeXKeys(display, {XK_Tab, XK_Escape});
+        // Should the dialog not take Escape, it is closed for the test to end.
+        const auto late = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!ended && std::chrono::steady_clock::now() < late)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!ended)
+          PostMessage(dialog, WM_CLOSE, 0, 0);
+      },
+      [&] {
+        SetFocus(browse);
+        RunModalLoop(dialog);
+        ended = true;
+      });
+  EXPECT_TRUE(fake.HasStarted());
+  EXPECT_TRUE(chosen);
+  // Tab went on from "Browse..." around to the path, and Escape ended it.
+  EXPECT_EQ(focusAfterTab, path);
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
