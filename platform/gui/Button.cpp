@@ -310,7 +310,12 @@ private:
                                                                    client.right), top + height + 1});
       }
     } else if (HasFocus()) {
-      DrawFocusFrame(dc, RECT{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1});
+      // Around the box where the control has room for it, else just inside
+      // the box's edge (a control no larger than its box, as in a table).
+      const RECT around{box.left - 1, box.top - 1, box.right + 1, box.bottom + 1};
+      const bool room = around.left >= client.left && around.top >= client.top && around.right <= client.right &&
+                        around.bottom <= client.bottom;
+      DrawFocusFrame(dc, room ? around : RECT{box.left + 2, box.top + 2, box.right - 2, box.bottom - 2});
     }
   }
 

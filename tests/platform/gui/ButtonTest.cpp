@@ -102,6 +102,31 @@ TEST_F(ButtonTest, ACheckBoxChangesItsStateBeforeItsParentHearsOfTheClick) {
   EXPECT_EQ(Codes(box).size(), 3u);
 }
 
+// A focused check box without text shows it with a dotted frame: around its
+// box where the control has room, else inside the box (a box as large as its
+// control, as the tables of the settings dialog have them), never outside.
+TEST_F(ButtonTest, AFocusedCheckBoxWithoutTextShowsItsFocus) {
+  const HWND other = CreateControl(WC_BUTTON, "Other", BS_PUSHBUTTON, RECT{200, 10, 260, 30}, 9);
+  for (const int size : {13, 17}) {
+    SCOPED_TRACE(size);
+    const HWND box = CreateControl(WC_BUTTON, "", BS_AUTOCHECKBOX, RECT{10, 10, 10 + size, 10 + size}, 1);
+    SetFocus(other);
+    const OrrinTest::SPicture before = Picture(box);
+    SetFocus(box);
+    const OrrinTest::SPicture focused = Picture(box);
+    const std::uint32_t text = SysPixel(kColorWindowText);
+    int dots = 0;
+    for (int y = 0; y < size; ++y)
+      for (int x = 0; x < size; ++x)
+        if (Pixel(focused, x, y) != Pixel(before, x, y)) {
+          EXPECT_EQ(Pixel(focused, x, y), text) << x << ", " << y;
+          ++dots;
+        }
+    EXPECT_GE(dots, 8);
+    DestroyWindow(box);
+  }
+}
+
 TEST_F(ButtonTest, ThreeStateBoxesCycleAndTwoStateBoxesHaveNoThirdState) {
   const HWND three = CreateControl(WC_BUTTON, "", BS_AUTO3STATE, RECT{10, 10, 30, 30}, 1);
   const HWND two = CreateControl(WC_BUTTON, "", BS_AUTOCHECKBOX, RECT{40, 10, 60, 30}, 2);
