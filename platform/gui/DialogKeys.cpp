@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "platform/gui/Controls.h"
 #include "platform/gui/WindowSystem.h"
 
 namespace Orrin::Platform {
@@ -57,11 +58,21 @@ void CollectInReadingOrder(HWND parent, std::vector<HWND>& order) {
   }
 }
 
+bool IsPushButton(HWND window) {
+  const LRESULT code = SendMessage(window, WM_GETDLGCODE, 0, 0);
+  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
 bool IsTabStop(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_TABSTOP) != 0; }
 
 LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const auto previous = reinterpret_cast<WNDPROC>(GetProp(window, kPreviousProcedure));
   const bool enterOrEscape = wParam == WPARAM(VK_RETURN) || wParam == WPARAM(VK_ESCAPE);
+  if (message == WM_KEYDOWN && wParam == WPARAM(VK_RETURN) && IsPushButton(window)) {
+    // Return answers the push button that has the focus (Tab moved it there).
+    SendMessage(window, BM_CLICK, 0, 0);
+    return 0;
+  }
   if (message == WM_KEYDOWN && enterOrEscape && !WantsKey(window, wParam))
     return SendMessage(GetParent(window), message, wParam, lParam);
   if (message == WM_KEYDOWN && wParam == WPARAM(VK_TAB) && !WantsKey(window, wParam)) {

@@ -1,8 +1,9 @@
 #pragma once
 // The keys of a dialog that its controls pass on: Return and Escape go to the
 // dialog (the control's parent) as WM_KEYDOWN, unless the control wants them
-// itself at that moment (an open drop-down list); Tab and Shift+Tab move the
-// focus to the next or previous control with WS_TABSTOP, in reading order.
+// itself at that moment (an open drop-down list), and Return on a push button
+// clicks that button; Tab and Shift+Tab move the focus to the next or previous
+// control with WS_TABSTOP, in reading order.
 
 #include "platform/gui/WindowTypes.h"
 

@@ -219,5 +219,40 @@ TEST_F(CDialogFocusTest, TabAndShiftTabVisitEveryControlInReadingOrder) {
   EXPECT_EQ(NextDialogTabStop(m_owner, nullptr, false), m_first);
 }
 
+// Return on a push button that Tab moved the focus to answers that button
+// (not the default one); from any other control it goes to the dialog, which
+// answers its default button.
+TEST_F(CDialogFocusTest, ReturnAnswersTheFocusedButtonElseTheDialogsDefault) {
+  const HWND dialog = Create(m_class.Name(), WS_POPUP | WS_CAPTION | WS_VISIBLE, RECT{100, 100, 400, 250});
+  const auto button = [&](const char* text, int id, std::uint32_t style, int left) {
+    const HWND control = CreateWindowEx(0, WC_BUTTON, text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | style, left, 100, 80,
+                                        24, dialog, reinterpret_cast<HMENU>(std::intptr_t(id)), nullptr, nullptr);
+    RouteDialogKeys(control);
+    return control;
+  };
+  const HWND name = Control(dialog, WC_EDIT, RECT{10, 10, 200, 30});
+  RouteDialogKeys(name);
+  const HWND yes = button("Yes", IDYES, BS_DEFPUSHBUTTON, 100);
+  const HWND no = button("No", IDNO, BS_PUSHBUTTON, 190);
+  std::vector<std::string> heard;
+  Recorder().SetHandler(dialog, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED)
+      heard.push_back(LOWORD(wParam) == IDYES ? "Yes clicked" : "No clicked");
+    if (message == WM_KEYDOWN && wParam == WPARAM(VK_RETURN))
+      heard.push_back("Return to the dialog");
+    return std::nullopt;
+  });
+  struct SCase {
+    HWND focus;
+    const char* heard;
+  };
+  for (const SCase& c : {SCase{no, "No clicked"}, SCase{yes, "Yes clicked"}, SCase{name, "Return to the dialog"}}) {
+    heard.clear();
+    SetFocus(c.focus);
+    m_input.Key(VK_RETURN);
+    EXPECT_EQ(heard, std::vector<std::string>{c.heard});
+  }
+}
+
 } // namespace
 } // namespace Orrin::Platform::Testing
