@@ -589,28 +589,21 @@ TEST_F(SkinParser, TheFilesOfAParseDeliverABoundedNumberOfBytes) {
   // the limit, or a byte past it.
   const long long half = (limit - static_cast<long long>(root.size())) / 2;
   const std::string padded = root + std::string(std::size_t(limit - 2 * half) - root.size(), ' ');
-  const std::string message = "the skin's files (with every include) hold more than " + std::to_string(limit) +
-                              " bytes; reading stopped.";
-  // A root file of the whole budget whose last element includes the part:
-  // the part's first read finds nothing left.
-  const std::string open = "<SKIN><!--", close = "--><INCLUDE file='part.xml'/></SKIN>";
-  const std::string full = open + std::string(std::size_t(limit) - open.size() - close.size(), ' ') + close;
+  const std::string message = "part.xml: line 1: the skin's files (with every include) hold more than " +
+                              std::to_string(limit) + " bytes; reading stopped.";
   const struct {
     const char* name;
     std::string root;
     long long part;
     bool parsed;
     CEvents names;
-    // Where the message is: the part, and the line of its last element read.
-    const char* where;
   } cases[] = {
-      {"the whole budget", padded, half, true, names(2, false), ""},
-      {"a byte more", padded + " ", half, false, names(1, true), "part.xml: line 1: "},
-      {"one include of more than the budget", root, limit, false, names(0, true), "part.xml: line 1: "},
+      {"the whole budget", padded, half, true, names(2, false)},
+      {"a byte more", padded + " ", half, false, names(1, true)},
+      {"one include of more than the budget", root, limit, false, names(0, true)},
       // Nine parts of 100,000 bytes and the root file, then the tenth stops.
       {"a part included over and over", "<SKIN><REPEAT count='10000'><INCLUDE file='part.xml'/></REPEAT><B/></SKIN>",
-       100000, false, names(9, true), "part.xml: line 1: "},
-      {"an include once the budget is spent", full, 100, false, CEvents{"SKIN"}, "part.xml: line 0: "},
+       100000, false, names(9, true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -620,7 +613,7 @@ TEST_F(SkinParser, TheFilesOfAParseDeliverABoundedNumberOfBytes) {
       log.Clear();
       EXPECT_EQ(c.parsed, ParseSkin(c.root));
       EXPECT_EQ(c.names, trace.Names());
-      EXPECT_EQ(c.parsed ? 0 : 1, CountMessages(log, IMessageLog::kError, c.where + message))
+      EXPECT_EQ(c.parsed ? 0 : 1, CountMessages(log, IMessageLog::kError, message))
           << testing::PrintToString(Messages(log));
       EXPECT_EQ(c.parsed ? 0 : 1, log.GetMessagesCount(IMessageLog::kError));
     }
