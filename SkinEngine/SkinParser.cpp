@@ -233,6 +233,7 @@ void CSkinParser::BeginParse() {
   m_elementsLeft = m_elementBudget;
   m_objectsLeft = m_objectBudget;
   m_expansion.Reset();
+  m_readBudget.Reset(m_readBytes);
   m_openFiles.clear();
 }
 
@@ -311,7 +312,7 @@ bool CSkinParser::ReadFile(const char* file) {
   }
   // The descriptor belongs to the input source from here on.
   const std::unique_ptr<XMLCh[]> systemId = WidePath(file);
-  CFileInputSource source(descriptor, systemId.get());
+  CFileInputSource source(descriptor, systemId.get(), &m_readBudget);
   for (const CFileIdentity& open : m_openFiles) {
     if (open.device == identity.device && open.inode == identity.inode) {
       Logf(IMessageLog::kError, "%s: not read, the file includes itself.", file);
@@ -365,6 +366,11 @@ bool CSkinParser::ReadFile(const char* file) {
       reader->parseReset(token);
     completed = !more && !m_fileStopped;
   } catch (const CStopReading&) {
+  } catch (const CReadBudget::CSpent&) {
+    m_locator = nullptr;
+    Logf(IMessageLog::kError, "%s: line %d: the skin's files (with every include) hold more than %lld bytes; "
+         "reading stopped.", m_currentFile.GetString(), m_lastLine, m_readBytes);
+    Abort();
   } catch (const xercesc::OutOfMemoryException&) {
     LogReaderFailure("out of memory");
   } catch (const std::bad_alloc&) {
@@ -623,6 +629,18 @@ void CSkinParser::internalEntityDecl(const XMLCh* const, const XMLCh* const valu
   m_fileStopped = true;
   // The reader would expand the entities in the element that follows before
   // it returns: only leaving it stops that.
+  throw CStopReading();
+}
+
+void CSkinParser::attributeDecl(const XMLCh* const element, const XMLCh* const, const XMLCh* const,
+                                 const XMLCh* const, const XMLCh* const) {
+  CCharString name;
+  ToUtf8(element, name);
+  Logf(IMessageLog::kError, "%s: line %d: the attribute-list declaration (<!ATTLIST) of '%s' is not read: skins "
+       "declare no attributes or defaults; the file is not read further.", m_currentFile.GetString(),
+       GetLineNumber(), name.GetString());
+  m_success = false;
+  m_fileStopped = true;
   throw CStopReading();
 }
 

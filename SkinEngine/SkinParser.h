@@ -11,10 +11,11 @@
 //
 // Whatever a file holds, a parse ends with a report in the log and bounded
 // time, memory and call depth: the reader reads no external DTD or entity and
-// expands entities only within a bound, files are read only when they are
-// regular files, and includes, templates and repetitions are bounded in depth,
-// in count and in the number of elements that they produce (see the limits
-// below).
+// expands entities only within a bound, refuses attribute-list declarations,
+// files are read only when they are regular files and only up to a number of
+// bytes for the whole parse, and includes, templates and repetitions are
+// bounded in depth, in count and in the number of elements that they produce
+// (see the limits below).
 //
 // A parser is used by one thread at a time; it never changes the process
 // locale.
@@ -33,6 +34,7 @@
 #include "SkinEngine/DefineParser.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/TemplateParser.h"
+#include "SkinEngine/XmlReaderSupport.h"
 #include "core/CharString.h"
 #include "core/Commands.h"
 #include "core/DataStream.h"
@@ -75,6 +77,10 @@ public:
   static constexpr int kMaxIncludeDepth = 16;
   // Files read in one parse, the root file included; past it the parse stops.
   static constexpr int kMaxFileReads = 10000;
+  // Bytes read from the files of one parse together, the root file and every
+  // include (an include read again counts again); past it the parse stops.
+  // The factory skin is 37 KB.
+  static constexpr long long kMaxReadBytes = 16LL << 20;
   // The steps that one parse may take: elements that templates, REPEATs and
   // included files produce (the root file's own elements are not counted),
   // instantiations and REPEAT iterations, and formulas (kFormulaCost each).
@@ -163,6 +169,9 @@ public:
   void SetElementBudget(long long budget) { m_elementBudget = budget; }
   // The object budget of the next parses (kObjectBudget unless set).
   void SetObjectBudget(long long budget) { m_objectBudget = budget; }
+  // The bytes that the files of each next parse may deliver (kMaxReadBytes
+  // unless set).
+  void SetReadBudget(long long bytes) { m_readBytes = bytes; }
   // Counts objects that the handler of the element is about to make against
   // the object budget; false (the parse stops, with an error naming the
   // element) once it is spent.
@@ -274,6 +283,11 @@ public:
   // Counts the text of entity declarations; past kMaxEntityText the file is
   // not read further.
   void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override;
+  // Attribute-list declarations are refused: the file is not read further.
+  // Skins declare no attributes, and the defaults that a declaration gives
+  // would be added to every element of its name.
+  void attributeDecl(const XMLCh* const element, const XMLCh* const attribute, const XMLCh* const type,
+                     const XMLCh* const mode, const XMLCh* const value) override;
 
 private:
   template <class Handler>
@@ -416,6 +430,8 @@ private:
   long long m_objectsLeft = kObjectBudget;
   long long m_objectsSpent = 0;
   CExpansionBudget m_expansion;
+  long long m_readBytes = kMaxReadBytes;
+  CReadBudget m_readBudget;
   std::vector<CFileIdentity> m_openFiles;
   // The current file: its entity text so far, its open elements, and whether
   // it stopped.

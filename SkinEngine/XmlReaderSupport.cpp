@@ -1,5 +1,6 @@
 #include "SkinEngine/XmlReaderSupport.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <mutex>
@@ -45,10 +46,10 @@ private:
   bool m_initialized = false;
 };
 
-// Reads a file descriptor until its end.
+// Reads a file descriptor until its end, within the budget when there is one.
 class CFileStream : public xercesc::BinInputStream {
 public:
-  explicit CFileStream(int descriptor) : m_descriptor(descriptor) {}
+  CFileStream(int descriptor, CReadBudget* budget) : m_descriptor(descriptor), m_budget(budget) {}
   CFileStream(const CFileStream&) = delete;
   CFileStream& operator=(const CFileStream&) = delete;
   ~CFileStream() override { close(m_descriptor); }
@@ -56,9 +57,12 @@ public:
   XMLFilePos curPos() const override { return m_position; }
 
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+    const std::size_t wanted = m_budget ? m_budget->Allowance(maxToRead) : maxToRead;
     for (;;) {
-      const ssize_t count = read(m_descriptor, toFill, maxToRead);
+      const ssize_t count = read(m_descriptor, toFill, wanted);
       if (count >= 0) {
+        if (m_budget)
+          m_budget->Spend(static_cast<std::size_t>(count));
         m_position += static_cast<XMLFilePos>(count);
         return static_cast<XMLSize_t>(count);
       }
@@ -71,6 +75,7 @@ public:
 
 private:
   int m_descriptor;
+  CReadBudget* m_budget;
   XMLFilePos m_position = 0;
 };
 
@@ -95,7 +100,19 @@ bool ToUtf8(const XMLCh* text, Core::CCharString& out) {
   return false;
 }
 
-CFileInputSource::CFileInputSource(int descriptor, const XMLCh* systemId) : m_descriptor(descriptor) {
+std::size_t CReadBudget::Allowance(std::size_t wanted) const {
+  const unsigned long long allowed = static_cast<unsigned long long>(std::max(m_left, 0LL)) + 1;
+  return static_cast<std::size_t>(std::min<unsigned long long>(wanted, allowed));
+}
+
+void CReadBudget::Spend(std::size_t bytes) {
+  m_left -= static_cast<long long>(bytes);
+  if (m_left < 0)
+    throw CSpent();
+}
+
+CFileInputSource::CFileInputSource(int descriptor, const XMLCh* systemId, CReadBudget* budget)
+    : m_descriptor(descriptor), m_budget(budget) {
   setSystemId(systemId);
 }
 
@@ -107,7 +124,7 @@ CFileInputSource::~CFileInputSource() {
 xercesc::BinInputStream* CFileInputSource::makeStream() const {
   if (m_descriptor < 0)
     return nullptr;
-  auto* stream = new CFileStream(m_descriptor);
+  auto* stream = new CFileStream(m_descriptor, m_budget);
   m_descriptor = -1;
   return stream;
 }

@@ -3,6 +3,8 @@
 // library's process-wide initialisation, UTF-8 text, and files read through a
 // descriptor that was checked to be a regular file.
 
+#include <cstddef>
+
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/XercesDefs.hpp>
 
@@ -21,12 +23,34 @@ bool InitializeXmlLibrary();
 // transcode it. A null text gives "".
 bool ToUtf8(const XMLCh* text, Core::CCharString& out);
 
+// The bytes that the files of one parse may deliver together (the root file
+// and its includes).
+class CReadBudget {
+public:
+  // Thrown from a read of the library's reader once a file would deliver a
+  // byte past the budget: the reading stops at once.
+  class CSpent {};
+
+  void Reset(long long bytes) { m_left = bytes; }
+  // How many bytes of a read of up to `wanted` may be asked of the file: one
+  // more than the budget has left, so that a file which ends right at the
+  // budget is read whole and one with a byte more is caught.
+  std::size_t Allowance(std::size_t wanted) const;
+  // Counts the bytes that a read delivered; throws CSpent when they are more
+  // than the budget had left.
+  void Spend(std::size_t bytes);
+
+private:
+  long long m_left = 0;
+};
+
 // An input source over an open file descriptor, which it owns: the first
-// stream made reads from it, later ones get nothing.
+// stream made reads from it, later ones get nothing. What the stream reads
+// is counted against the budget (not owned; none when null).
 class CFileInputSource : public xercesc::InputSource {
 public:
   // The system id names the file in the library's messages.
-  CFileInputSource(int descriptor, const XMLCh* systemId);
+  CFileInputSource(int descriptor, const XMLCh* systemId, CReadBudget* budget = nullptr);
   CFileInputSource(const CFileInputSource&) = delete;
   CFileInputSource& operator=(const CFileInputSource&) = delete;
   ~CFileInputSource() override;
@@ -35,6 +59,7 @@ public:
 
 private:
   mutable int m_descriptor;
+  CReadBudget* m_budget;
 };
 
 // Opens a file for reading when it is a regular file: never blocks on a FIFO

@@ -3,6 +3,9 @@
 // orrin-skin check --plugin), skin_render (the skin opened in a window, laid
 // out at two sizes and drawn, as the editor shows it) and model (a model file
 // loaded as the instance loads its own, then its state saved and restored).
+// Beside the input lies a part that skins may include, "part.xml" (a comment of
+// 64 KB and a VARIABLE): inputs that include it over and over reach the bound
+// of the bytes that one parse reads.
 
 #include "fuzz/Targets.h"
 
@@ -29,8 +32,18 @@ namespace P = Orrin::Platform;
 using Orrin::SkinEngine::CSkinModel;
 using Orrin::SkinEngine::CSkinParser;
 
+// Writes the part that inputs may include into the work folder.
+void WriteIncludablePart() {
+  InitializeFuzzProcess();
+  const std::string part =
+      "<!--" + std::string(64 * 1024, ' ') + "-->\n<VARIABLE id=\"part_included\" value=\"1\"/>\n";
+  WriteFile(GetWorkFolder() + "/part.xml", part.data(), part.size());
+}
+
 class CSkinCheckTarget : public IFuzzTarget {
 public:
+  CSkinCheckTarget() { WriteIncludablePart(); }
+
   EOutcome Run(const std::uint8_t* data, std::size_t size) override {
     const std::string path = WriteInput("skin.xml", data, size);
     CCountingLog log;
@@ -64,6 +77,7 @@ public:
   static constexpr int kHeight = 400;
 
   CSkinRenderTarget() {
+    WriteIncludablePart();
     P::WNDCLASS windowClass{};
     windowClass.lpfnWndProc = P::DefWindowProc;
     windowClass.lpszClassName = "OrrinFuzzSkinHost";

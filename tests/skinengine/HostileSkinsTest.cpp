@@ -52,6 +52,7 @@ const std::string kCorpus = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile";
 
 // The cases kept as files, by name.
 const char* const kFileCases[] = {
+    "attribute-defaults.xml",
     "billion-laughs-attribute.xml",
     "billion-laughs-content.xml",
     "binary.xml",

@@ -513,7 +513,112 @@ TEST_F(SkinParser, ExternalEntitiesAndDtdsAreNotRead) {
   EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "the external DTD 'secret.dtd' is not read."));
 }
 
+// Attribute-list declarations would give every element of their name the
+// attributes they declare, defaults included: a file that declares any is not
+// read further, wherever the declaration comes from, and an include that does
+// leaves the file that includes it going on.
+TEST_F(SkinParser, AttributeListDeclarationsAreRefused) {
+  TraceUnhandled();
+  const struct {
+    const char* name;
+    const char* declarations;
+  } cases[] = {
+      {"a default", "<!ATTLIST A b CDATA 'x'>"},
+      {"a fixed value", "<!ATTLIST A b CDATA #FIXED 'x'>"},
+      {"an implied attribute", "<!ATTLIST A b CDATA #IMPLIED>"},
+      {"an enumeration", "<!ATTLIST A b (x|y) 'y'>"},
+      {"after an element declaration", "<!ELEMENT A EMPTY><!ATTLIST A b CDATA 'x'>"},
+      {"through a parameter entity", "<!ENTITY % d \"<!ATTLIST A b CDATA 'x'>\"> %d;"},
+      {"many", "<!ATTLIST A b CDATA 'x' c CDATA 'y'><!ATTLIST A d CDATA 'z'>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    trace.events.clear();
+    log.Clear();
+    EXPECT_FALSE(ParseSkin(std::string("<?xml version='1.0'?><!DOCTYPE SKIN [") + c.declarations +
+                           "]>\n<SKIN><A/><A/></SKIN>"));
+    EXPECT_TRUE(trace.events.empty()) << testing::PrintToString(trace.events);
+    EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "skin.xml: line 1: the attribute-list declaration (<!ATTLIST) "
+                                                         "of 'A' is not read: skins declare no attributes or "
+                                                         "defaults; the file is not read further."))
+        << testing::PrintToString(Messages(log));
+  }
+
+  trace.events.clear();
+  log.Clear();
+  EXPECT_FALSE(Parse({{"skin.xml", "<SKIN><INCLUDE file='part.xml'/><B/></SKIN>"},
+                      {"part.xml", "<!DOCTYPE G [<!ATTLIST A b CDATA 'x'>]><G><A/></G>"}}));
+  EXPECT_EQ((CEvents{"SKIN", "B"}), trace.Names());
+  EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "part.xml: line 1: the attribute-list declaration"));
+
+  // Entities and element declarations are still read.
+  trace.events.clear();
+  log.Clear();
+  EXPECT_TRUE(ParseSkin("<!DOCTYPE SKIN [<!ELEMENT A EMPTY><!ENTITY e 'x'>]><SKIN><A b='&e;'/></SKIN>"));
+  EXPECT_EQ((CEvents{"<SKIN>", "<A b=x>", "</A>", "</SKIN>"}), trace.events);
+}
+
 // Bounds of a parse
+
+// The files of one parse deliver at most a number of bytes together
+// (kMaxReadBytes unless set), an include read again counting again: a parse
+// that reads exactly that many is whole, one byte more stops the parse there
+// with an error naming the limit; the next parse has the whole budget again.
+TEST_F(SkinParser, TheFilesOfAParseDeliverABoundedNumberOfBytes) {
+  TraceUnhandled();
+  // A megabyte, so that the reads of a file (the XML reader asks for tens of
+  // kilobytes at a time) meet the limit in the middle of one.
+  const long long limit = 1000000;
+  parser.SetReadBudget(limit);
+  const std::string root = "<SKIN><INCLUDE file='part.xml'/><INCLUDE file='part.xml'/><B/></SKIN>";
+  // A part of the size: a comment, then the element A.
+  const auto part = [](long long size) {
+    const std::string open = "<G><!--", close = "--><A/></G>";
+    return open + std::string(std::size_t(size) - open.size() - close.size(), ' ') + close;
+  };
+  // The elements of the root file and of the parts read whole, then the
+  // start of the part that stops, without its A.
+  const auto names = [](int whole, bool stopped) {
+    CEvents events{"SKIN"};
+    for (int i = 0; i < whole; ++i)
+      events.insert(events.end(), {"G", "A"});
+    events.push_back(stopped ? "G" : "B");
+    return events;
+  };
+  // Two parts of half of what the root file leaves; the root file padded to
+  // the limit, or a byte past it.
+  const long long half = (limit - static_cast<long long>(root.size())) / 2;
+  const std::string padded = root + std::string(std::size_t(limit - 2 * half) - root.size(), ' ');
+  const std::string message = "part.xml: line 1: the skin's files (with every include) hold more than " +
+                              std::to_string(limit) + " bytes; reading stopped.";
+  const struct {
+    const char* name;
+    std::string root;
+    long long part;
+    bool parsed;
+    CEvents names;
+  } cases[] = {
+      {"the whole budget", padded, half, true, names(2, false)},
+      {"a byte more", padded + " ", half, false, names(1, true)},
+      {"one include of more than the budget", root, limit, false, names(0, true)},
+      // Nine parts of 100,000 bytes and the root file, then the tenth stops.
+      {"a part included over and over", "<SKIN><REPEAT count='10000'><INCLUDE file='part.xml'/></REPEAT><B/></SKIN>",
+       100000, false, names(9, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write({{"part.xml", part(c.part)}});
+    for (int run = 0; run < 2; ++run) {
+      trace.events.clear();
+      log.Clear();
+      EXPECT_EQ(c.parsed, ParseSkin(c.root));
+      EXPECT_EQ(c.names, trace.Names());
+      EXPECT_EQ(c.parsed ? 0 : 1, CountMessages(log, IMessageLog::kError, message))
+          << testing::PrintToString(Messages(log));
+      EXPECT_EQ(c.parsed ? 0 : 1, log.GetMessagesCount(IMessageLog::kError));
+    }
+  }
+}
 
 namespace {
 // Notes, with each message, the line that the parser says it is reading, as a

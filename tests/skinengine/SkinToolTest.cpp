@@ -377,9 +377,10 @@ INSTANTIATE_TEST_SUITE_P(SkinTool, HostileSkin, testing::ValuesIn(HostileEngineS
 TEST(SkinTool, TheHostileSkinsAreThere) { EXPECT_GE(HostileEngineSkins().size(), 10u); }
 
 // The hostile skins too large to keep (formulas of ten megabytes in every
-// attribute that takes one), written by the script beside them: each is
-// refused with the message that names the element, the attribute and the
-// line, within the host's limits.
+// attribute that takes one, attribute defaults declared for thousands of
+// elements, a part of a megabyte included thousands of times), written by the
+// script beside them: each is refused with the message that names the limit
+// and where it was passed, within the host's limits.
 TEST(SkinTool, LargeHostileSkinsAreRefusedWithTheirMessage) {
   OrrinTest::CTempDir folder;
   const std::string script = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-large/make-skins";
@@ -394,6 +395,16 @@ TEST(SkinTool, LargeHostileSkinsAreRefusedWithTheirMessage) {
       {"repeat-count-of-10-megabytes.xml", ": line 2: REPEAT: count: the formula is longer than 16384 characters"},
       {"model-formula-of-5-million-terms.xml", ": line 2: FORMULA_CURVE: formula: the formula is longer than 16384"},
       {"link-formula-of-5-million-terms.xml", ": line 2: PARAM_LINK: formula: the formula is longer than 16384"},
+      {"attribute-defaults-2000-on-8000-elements.xml", ": line 2: the attribute-list declaration (<!ATTLIST) of 'E' "
+                                                       "is not read: skins declare no attributes or defaults"},
+      {"attribute-defaults-8000-on-60000-elements.xml", ": line 2: the attribute-list declaration (<!ATTLIST) of 'E' "
+                                                        "is not read: skins declare no attributes or defaults"},
+      {"include-1-MB-part-10000-times.xml", "parts/1-MB.xml: line 1: the skin's files (with every include) hold "
+                                            "more than 16777216 bytes; reading stopped."},
+      {"include-1-MB-part-1000-times.xml", "parts/1-MB.xml: line 1: the skin's files (with every include) hold "
+                                           "more than 16777216 bytes; reading stopped."},
+      {"include-100-KB-part-10000-times.xml", "parts/100-KB.xml: line 1: the skin's files (with every include) hold "
+                                              "more than 16777216 bytes; reading stopped."},
   };
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(folder.File("skins")))

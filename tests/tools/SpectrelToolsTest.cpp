@@ -349,6 +349,37 @@ TEST_F(SpectrelTools, HostileChunksEndWithinAGigabyteAndARefusalSaysWhy) {
   }
 }
 
+// A chunk whose editor record names a skin too costly to read (attribute
+// defaults declared for thousands of elements, a part of a megabyte included
+// thousands of times; the files that tests/data/skins/hostile-large/make-skins
+// writes): the editor refuses the skin within the parse's bounds and shows the
+// factory skin, within a gigabyte of address space.
+TEST_F(SpectrelTools, AChunkNamingAHostileSkinOpensTheEditorOnTheFactorySkin) {
+  setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+  const std::string script = OrrinTest::GetTestDataFolder() + "/skins/hostile-large/make-skins";
+  ASSERT_EQ(Run(script.c_str(), {File("skins")}).status, 0);
+  for (const char* skin : {"attribute-defaults-2000-on-8000-elements.xml", "attribute-defaults-8000-on-60000-elements.xml",
+                           "include-1-MB-part-10000-times.xml"}) {
+    SCOPED_TRACE(skin);
+    WriteFile(File("state.chunk"),
+              Chunk("<?xml version=\"1.0\" encoding=\"utf-8\" ?><Preset><version>2</version><progName>User</progName>"
+                    "<bypass>0</bypass><GUI><useDefault>0</useDefault><skinFile>" + File(std::string("skins/") + skin) +
+                    "</skinFile><version>2</version><state><version>2</version></state></GUI></Preset>"));
+    std::filesystem::remove(File("editor.png"));
+    // The clock only catches a hang.
+    const CRun run = Wait(Start(ORRIN_SPECTREL_HOST, {"--seconds", "0.05", "--load-chunk", File("state.chunk"),
+                                                      "--editor-png", File("editor.png")},
+                                "", kUnderSanitizer ? 0 : rlim_t(1) << 30),
+                          120);
+    ASSERT_EQ(run.status, 0) << run.err;
+    OrrinTest::SPicture picture;
+    ASSERT_TRUE(OrrinTest::LoadPng(File("editor.png"), picture));
+    // The factory skin's size, not the 200 x 100 of the hostile skin.
+    EXPECT_EQ(picture.width, 960);
+    EXPECT_EQ(picture.height, 560);
+  }
+}
+
 TEST_F(SpectrelTools, AWaveFromAPipeIsReadBlockByBlock) {
   // A 4 KB file whose header announces 4 GB of samples, read from a pipe with
   // far less memory than that.
