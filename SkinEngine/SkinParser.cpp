@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <xercesc/framework/MemBufInputSource.hpp>
@@ -308,6 +309,18 @@ bool CSkinParser::ReadFile(const char* file) {
   const int descriptor = OpenRegularFile(file, identity.device, identity.inode);
   if (descriptor < 0) {
     Logf(IMessageLog::kError, errno == ENOENT ? "%s: file does not exist" : "%s: file cannot be read", file);
+    return false;
+  }
+  // A file larger than what the budget has left is refused before a reader
+  // is made for it (the reader would leave what it had made of itself when
+  // its first read stops the parse). A file that grows while it is read is
+  // still stopped by the reads themselves.
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && static_cast<long long>(status.st_size) > m_readBudget.Left()) {
+    close(descriptor);
+    Logf(IMessageLog::kError, "%s: not read, the skin's files (with every include) hold more than %lld bytes; "
+         "reading stopped.", file, m_readBytes);
+    Abort();
     return false;
   }
   // The descriptor belongs to the input source from here on.

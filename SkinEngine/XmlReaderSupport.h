@@ -32,6 +32,8 @@ public:
   class CSpent {};
 
   void Reset(long long bytes) { m_left = bytes; }
+  // What is left of the budget (negative once a read went past it).
+  long long Left() const { return m_left; }
   // How many bytes of a read of up to `wanted` may be asked of the file: one
   // more than the budget has left, so that a file which ends right at the
   // budget is read whole and one with a byte more is caught.

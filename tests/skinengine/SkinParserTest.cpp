@@ -576,21 +576,26 @@ TEST_F(SkinParser, TheFilesOfAParseDeliverABoundedNumberOfBytes) {
     const std::string open = "<G><!--", close = "--><A/></G>";
     return open + std::string(std::size_t(size) - open.size() - close.size(), ' ') + close;
   };
-  // The elements of the root file and of the parts read whole, then the
-  // start of the part that stops, without its A.
+  // The elements of the root file and of the parts read whole; the part that
+  // would pass the budget is not read at all, and nothing after it.
   const auto names = [](int whole, bool stopped) {
     CEvents events{"SKIN"};
     for (int i = 0; i < whole; ++i)
       events.insert(events.end(), {"G", "A"});
-    events.push_back(stopped ? "G" : "B");
+    if (!stopped)
+      events.push_back("B");
     return events;
   };
   // Two parts of half of what the root file leaves; the root file padded to
   // the limit, or a byte past it.
   const long long half = (limit - static_cast<long long>(root.size())) / 2;
   const std::string padded = root + std::string(std::size_t(limit - 2 * half) - root.size(), ' ');
-  const std::string message = "part.xml: line 1: the skin's files (with every include) hold more than " +
+  const std::string message = "part.xml: not read, the skin's files (with every include) hold more than " +
                               std::to_string(limit) + " bytes; reading stopped.";
+  // A root file of the whole budget whose last element includes the part:
+  // nothing is left for the part.
+  const std::string open = "<SKIN><!--", close = "--><INCLUDE file='part.xml'/></SKIN>";
+  const std::string full = open + std::string(std::size_t(limit) - open.size() - close.size(), ' ') + close;
   const struct {
     const char* name;
     std::string root;
@@ -604,6 +609,7 @@ TEST_F(SkinParser, TheFilesOfAParseDeliverABoundedNumberOfBytes) {
       // Nine parts of 100,000 bytes and the root file, then the tenth stops.
       {"a part included over and over", "<SKIN><REPEAT count='10000'><INCLUDE file='part.xml'/></REPEAT><B/></SKIN>",
        100000, false, names(9, true)},
+      {"an include once the budget is spent", full, 100, false, names(0, true)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -399,11 +399,11 @@ TEST(SkinTool, LargeHostileSkinsAreRefusedWithTheirMessage) {
                                                        "is not read: skins declare no attributes or defaults"},
       {"attribute-defaults-8000-on-60000-elements.xml", ": line 2: the attribute-list declaration (<!ATTLIST) of 'E' "
                                                         "is not read: skins declare no attributes or defaults"},
-      {"include-1-MB-part-10000-times.xml", "parts/1-MB.xml: line 1: the skin's files (with every include) hold "
+      {"include-1-MB-part-10000-times.xml", "parts/1-MB.xml: not read, the skin's files (with every include) hold "
                                             "more than 16777216 bytes; reading stopped."},
-      {"include-1-MB-part-1000-times.xml", "parts/1-MB.xml: line 1: the skin's files (with every include) hold "
+      {"include-1-MB-part-1000-times.xml", "parts/1-MB.xml: not read, the skin's files (with every include) hold "
                                            "more than 16777216 bytes; reading stopped."},
-      {"include-100-KB-part-10000-times.xml", "parts/100-KB.xml: line 1: the skin's files (with every include) hold "
+      {"include-100-KB-part-10000-times.xml", "parts/100-KB.xml: not read, the skin's files (with every include) hold "
                                               "more than 16777216 bytes; reading stopped."},
   };
   int files = 0;
