@@ -163,6 +163,8 @@ private:
     RECT synced; // the presented part on the screen, as the X server has it
     std::string title;
     HWND owner = nullptr;
+    HWND frameOwner = nullptr;
+    std::uint32_t frameStyle = 0; // the styles that say what its frame offers
     bool modal = false; // its owner waits for it (is disabled): _NET_WM_STATE_MODAL
     bool fixedSize = true;
     int hintedWidth = 0; // the size the size hints were set for
@@ -219,6 +221,9 @@ private:
   void FreeImage(SPresented& presented);
   void SetProperties(const STopLevelView& view, SPresented& presented, bool created);
   void SetSizeHints(SPresented& presented);
+  // What the window is to the window manager (_NET_WM_WINDOW_TYPE) and what
+  // its frame offers (_MOTIF_WM_HINTS), from its owner and styles.
+  void SetFrameProperties(const STopLevelView& view, SPresented& presented);
   void Convert(SPresented& presented, const RECT& rect);
   // Puts the part of the image in the rectangle (within the image, not
   // empty); notify asks the server to say when it has read the shared memory.
@@ -261,7 +266,7 @@ private:
   XIM m_im = nullptr;
   Atom m_wmProtocols = 0, m_wmDelete = 0, m_netWmName = 0, m_utf8 = 0, m_netWmType = 0, m_typeDialog = 0,
        m_typeNormal = 0, m_typeMenu = 0, m_wmState = 0, m_netActiveWindow = 0, m_netWmState = 0, m_stateModal = 0,
-       m_netWorkArea = 0,
+       m_netWorkArea = 0, m_motifHints = 0,
        m_netCurrentDesktop = 0;
   // RandR: the first event number, -1 without the extension; whether it
   // tells monitors (1.5 and later).
@@ -356,6 +361,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_netActiveWindow = Intern("_NET_ACTIVE_WINDOW");
   m_netWmState = Intern("_NET_WM_STATE");
   m_stateModal = Intern("_NET_WM_STATE_MODAL");
+  m_motifHints = Intern("_MOTIF_WM_HINTS");
   m_netWorkArea = Intern("_NET_WORKAREA");
   m_netCurrentDesktop = Intern("_NET_CURRENT_DESKTOP");
   // The monitors, and the notices of their changes and of the work area's.
@@ -687,9 +693,13 @@ void CX11Presenter::CImpl::SetProperties(const STopLevelView& view, SPresented& 
       ownerX = owner->second.embedParent ? FollowTopLevel(owner->second) : owner->second.xwin;
     if (ownerX && !presented.embedParent)
       XSetTransientForHint(m_display, presented.xwin, ownerX);
-    Atom type = presented.overrideRedirect ? m_typeMenu : (ownerX ? m_typeDialog : m_typeNormal);
-    XChangeProperty(m_display, presented.xwin, m_netWmType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
+  }
+  constexpr std::uint32_t kFrameStyles = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                                         WS_MAXIMIZEBOX;
+  if (created || view.owner != presented.frameOwner || (view.style & kFrameStyles) != presented.frameStyle) {
+    presented.frameOwner = view.owner;
+    presented.frameStyle = view.style & kFrameStyles;
+    SetFrameProperties(view, presented);
   }
   // A window its owner waits for is modal: the window manager then gives it
   // the focus whenever the owner's window is clicked or activated, and keeps
@@ -722,6 +732,60 @@ void CX11Presenter::CImpl::SetProperties(const STopLevelView& view, SPresented& 
     presented.fixedSize = fixed;
     SetSizeHints(presented);
   }
+}
+
+void CX11Presenter::CImpl::SetFrameProperties(const STopLevelView& view, SPresented& presented) {
+  // A dialog: owned, or a fixed-size captioned pop-up (a box that nobody
+  // owns). Override-redirect pop-ups say they are menus.
+  const bool captioned = (view.style & WS_CAPTION) == WS_CAPTION;
+  const bool resizable = (view.style & WS_THICKFRAME) != 0;
+  const bool dialog = view.owner || (captioned && (view.style & WS_POPUP) && !resizable);
+  Atom type = presented.overrideRedirect ? m_typeMenu : (dialog ? m_typeDialog : m_typeNormal);
+  XChangeProperty(m_display, presented.xwin, m_netWmType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  if (presented.overrideRedirect || presented.embedParent)
+    return;
+  if (!captioned) {
+    // The window manager's own choice, as for any window that says nothing.
+    XDeleteProperty(m_display, presented.xwin, m_motifHints);
+    return;
+  }
+  // The frame offers what the styles name: moving and closing, resizing
+  // with a sizing frame, minimising and maximising with their boxes; a
+  // dialog is never minimised on its own (it goes with its owner), nor
+  // maximised at a fixed size.
+  enum : long {
+    kFunctions = 1L << 0,
+    kDecorations = 1L << 1,
+    kFunctionResize = 1L << 1,
+    kFunctionMove = 1L << 2,
+    kFunctionMinimize = 1L << 3,
+    kFunctionMaximize = 1L << 4,
+    kFunctionClose = 1L << 5,
+    kDecorBorder = 1L << 1,
+    kDecorResizeHandle = 1L << 2,
+    kDecorTitle = 1L << 3,
+    kDecorMenu = 1L << 4,
+    kDecorMinimize = 1L << 5,
+    kDecorMaximize = 1L << 6,
+  };
+  const bool minimise = !dialog && (view.style & WS_MINIMIZEBOX);
+  const bool maximise = resizable && (view.style & WS_MAXIMIZEBOX);
+  long hints[5] = {kFunctions | kDecorations, kFunctionMove | kFunctionClose, kDecorBorder | kDecorTitle | kDecorMenu,
+                   0, 0};
+  const struct {
+    bool offered;
+    long function, decoration;
+  } offers[] = {{resizable, kFunctionResize, kDecorResizeHandle},
+                {minimise, kFunctionMinimize, kDecorMinimize},
+                {maximise, kFunctionMaximize, kDecorMaximize}};
+  for (const auto& offer : offers)
+    if (offer.offered) {
+      hints[1] |= offer.function;
+      hints[2] |= offer.decoration;
+    }
+  XChangeProperty(m_display, presented.xwin, m_motifHints, m_motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
 }
 
 void CX11Presenter::CImpl::SetSizeHints(SPresented& presented) {

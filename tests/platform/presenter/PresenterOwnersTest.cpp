@@ -101,6 +101,26 @@ protected:
     return clients;
   }
 
+  // A property of 32-bit items (atoms, cardinals), empty when missing.
+  std::vector<long> Longs(Window window, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (format == 32)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+      XFree(data);
+    }
+    return values;
+  }
+  bool HasAtom(const std::vector<long>& atoms, const char* name) {
+    return std::find(atoms.begin(), atoms.end(), long(XInternAtom(m_display, name, False))) != atoms.end();
+  }
+
   std::vector<Window> m_hosts;
 };
 
@@ -434,6 +454,52 @@ TEST_F(CPresenterOwnersTest, PopUpsStayWholeOnTheMonitorOfThePointer) {
     }
     XSync(m_display, False);
     PumpUntil([&] { return XOf(holder) == 0 && GetWorkAreaAt(c.at) == RECT{0, 0, 1024, 768}; });
+  }
+}
+
+// What a window is to the window manager and what its frame offers: a box or
+// a dialog is a dialog (also a box that nobody owns), never minimised on its
+// own and, at a fixed size, never maximised; a main window keeps its boxes.
+// Openbox takes the maximising away where the window says so.
+TEST_F(CPresenterOwnersTest, BoxesAndDialogsAreDialogsForTheWindowManagerWithoutMinimiseOrMaximise) {
+  if (!CWindowManager::IsInstalled())
+    GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it)";
+  const CWindowManager manager(m_server->Display());
+  ASSERT_TRUE(manager.WaitUntilManaging(m_display));
+  constexpr std::uint32_t kBox = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  const struct {
+    const char* name;
+    bool owned;
+    std::uint32_t style;
+    bool dialog, minimise, maximise, resize;
+  } cases[] = {
+      {"a message box", true, kBox, true, false, false, false},
+      {"a box that nobody owns", false, kBox, true, false, false, false},
+      {"a fixed-size window of an owner", true, WS_OVERLAPPEDWINDOW & ~(WS_THICKFRAME | WS_MAXIMIZEBOX), true, false,
+       false, false},
+      {"a resizable dialog", true, kBox | WS_THICKFRAME | WS_MAXIMIZEBOX, true, false, true, true},
+      {"a main window", false, WS_OVERLAPPEDWINDOW, false, true, true, true},
+  };
+  constexpr long kFunctionResize = 1L << 1, kFunctionMinimize = 1L << 3, kFunctionMaximize = 1L << 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND window =
+        Create(m_parentClass.Name(), c.style, RECT{400, 300, 640, 420}, c.owned ? m_parent : nullptr, 0, "Question");
+    ShowWindow(window, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(window) && !Longs(XOf(window), "_NET_WM_ALLOWED_ACTIONS").empty(); }));
+    const std::vector<long> type = Longs(XOf(window), "_NET_WM_WINDOW_TYPE");
+    EXPECT_TRUE(HasAtom(type, c.dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL"));
+    const std::vector<long> motif = Longs(XOf(window), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ((motif[1] & kFunctionMinimize) != 0, c.minimise);
+    EXPECT_EQ((motif[1] & kFunctionMaximize) != 0, c.maximise);
+    EXPECT_EQ((motif[1] & kFunctionResize) != 0, c.resize);
+    const std::vector<long> allowed = Longs(XOf(window), "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_EQ(HasAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"), c.maximise);
+    EXPECT_EQ(HasAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximise);
+    EXPECT_TRUE(HasAtom(allowed, "_NET_WM_ACTION_CLOSE"));
+    DestroyWindow(window);
+    PumpUntil([&] { return XOf(window) == 0; });
   }
 }
 
