@@ -299,6 +299,76 @@ TEST_F(CPresenterOwnersTest, KeysReachAnEmbeddedWindowWhereverThePointerIs) {
   }
 }
 
+// Keys an embedded window does not use go on to the host's window that embeds
+// it (a host's own shortcuts work while the editor has the focus), their
+// releases with them; the keys it uses stay with it.
+TEST_F(CPresenterOwnersTest, KeysAnEmbeddedWindowDoesNotUseGoOnToTheHostsWindow) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  // The editor uses the A key.
+  Recorder().SetHandler(editor, [](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && wParam == WPARAM('A'))
+      return 0;
+    return std::nullopt;
+  });
+  SetFocus(editor);
+  ClickXWindow(m_display, XOf(editor), 50, 50);
+  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+  const struct {
+    KeySym key;
+    bool used;
+  } cases[] = {{XK_space, false}, {XK_a, true}, {XK_F5, false}, {XK_b, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XKeysymToString(c.key));
+    Recorder().Clear();
+    PressKey(m_display, c.key, false);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_KEYUP, editor).empty(); }));
+    // What the host's window got (the presenter's sent events come first
+    // with a round trip of the presenter's own).
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    std::vector<std::pair<int, KeySym>> got;
+    XEvent event;
+    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
+      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+    using TKeys = std::vector<std::pair<int, KeySym>>;
+    const TKeys expected = c.used ? TKeys{} : TKeys{{KeyPress, c.key}, {KeyRelease, c.key}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(FocusWindow(), XOf(editor)) << "the editor keeps the focus";
+  }
+  Recorder().SetHandler(editor, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
+// An editor shown in a host's top-level window that already has the focus
+// takes it at once, without a click or the window being activated again.
+TEST_F(CPresenterOwnersTest, AnEditorShownInAFocusedHostWindowTakesTheFocus) {
+  for (const bool inPane : {false, true}) {
+    SCOPED_TRACE(inPane ? "in a pane of the host's window" : "in the host's window");
+    const Window host = MakeHost(RECT{500, 100, 900, 400});
+    const Window port = inPane ? MakeHost(RECT{10, 10, 390, 290}, host) : host;
+    XSetInputFocus(m_display, host, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    const HWND editor = EmbedEditor(port, 300, 200);
+    EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+    DestroyWindow(editor);
+    PumpUntil([&] { return XOf(editor) == 0; });
+  }
+  // Not when another window has the focus.
+  const Window other = MakeHost(RECT{0, 500, 200, 700});
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSetInputFocus(m_display, other, RevertToParent, CurrentTime);
+  XSync(m_display, False);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  m_presenter.PumpOnce(50);
+  EXPECT_EQ(FocusWindow(), other);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
 // The window manager asks to close a window while the presenter's thread is
 // held elsewhere (in a plug-in's modal dialog): another thread takes the
 // request; the other events stay for the presenter.
