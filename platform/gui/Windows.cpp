@@ -1022,9 +1022,9 @@ bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_
 int GetCaptionWidthForTitle(const char* title) {
   // Window managers draw the title in a bold face of about the GUI font's
   // size, an icon at its left and up to three buttons at its right, each some
-  // 20 pixels wide with its gaps.
-  constexpr int kIconAndButtons = 4 * 24;
-  constexpr int kTitlePadding = 16;
+  // 28 pixels wide with its gaps (openbox's default theme), and pad the title.
+  constexpr int kIconAndButtons = 4 * 28;
+  constexpr int kTitlePadding = 24;
   SLogFont logFont;
   GetObject(GetStockObject(kDefaultGuiFont), logFont);
   logFont.weight = kFwBold;
