@@ -136,9 +136,13 @@ void CWidgetMessageDispatcher::HandleKey(INativeEvent& event, bool down) {
       target.OnKeyUp(key);
     return;
   }
-  // Not lost: the parent (a dialog, the host) gets its chance.
+  // Not lost: the parent (a dialog, the host) gets its chance; at the top
+  // the window's default handling (which passes it on to a window that
+  // embeds it).
   if (const HWND parent = GetParent(event.GetHandle()))
     PostMessage(parent, event.GetMessage(), event.GetWParam(), event.GetLParam());
+  else
+    Default(event);
 }
 
 void CWidgetMessageDispatcher::HandleMouseMove(INativeEvent& event) {

@@ -19,10 +19,6 @@ Layout::CLayoutOptions DefaultOptions() { return Layout::CLayoutOptions(); }
 // between its parts.
 constexpr int kContentMargin = 3;
 constexpr int kContentSpacing = 2;
-// What the caption needs beside its title: the window's icon and buttons
-// (a window manager may show all three), and their gaps.
-constexpr int kCaptionRoom = 84;
-
 const Graphics::CTextFormat& LineFormat() {
   static const Graphics::CTextFormat line(Graphics::CTextFormat::kSingleLine, Graphics::CTextFormat::kTop,
                                           Graphics::CTextFormat::kLeft);
@@ -106,9 +102,7 @@ void CFineEditDialogBase::OnWindowFocusChanged() {
 void CFineEditDialogBase::DestroyFromPost() { Close(); }
 
 int CFineEditDialogBase::TitleWidth() {
-  const char* title = GetTitle();
-  // Captions often use a bold font: a quarter wider than the text font.
-  return Graphics::MeasureText(title ? title : "", LineFormat(), 0).width * 5 / 4 + kCaptionRoom;
+  return Platform::GetCaptionWidthForTitle(GetTitle());
 }
 
 void CFineEditDialogBase::BeginCreation() {

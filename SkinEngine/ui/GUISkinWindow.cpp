@@ -86,20 +86,23 @@ bool CGUISkinWindow::OpenSkin(const char* file, GUI::IWidget& parent) {
   return Create(parent) && m_loaded;
 }
 
-ISkinModelExposure* CGUISkinWindow::PreParseSkin(const char* file) {
+ISkinModelExposure* CGUISkinWindow::PreParseSkin(const char* file, Platform::HWND reportOwner) {
   const bool ok = m_factory.PreParse(file) && m_log.GetMessagesCount(Core::IMessageLog::kError) == 0;
   if (m_showReport)
-    ShowReport();
+    ShowReport(reportOwner);
   m_log.Clear();
   return ok ? &m_data.GetSkinModel().GetExposure() : nullptr;
 }
 
-void CGUISkinWindow::ShowReport() {
+void CGUISkinWindow::ShowReport(Platform::HWND ownerWithoutWindow) {
   if (m_reportSink) {
     ShowParseReport(m_reportSink, m_log, m_showWarnings, m_showInfo);
     return;
   }
-  CMessageBoxReportSink sink(GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr);
+  // The boxes belong to the window that waits for them: the skin's own
+  // top-level window, or before the skin has a window the one it opens in.
+  const Platform::HWND within = GetHandle() ? GetHandle() : ownerWithoutWindow;
+  CMessageBoxReportSink sink(within && Platform::IsWindow(within) ? GUI::GetTopLevelWindow(within) : nullptr);
   ShowParseReport(&sink, m_log, m_showWarnings, m_showInfo);
 }
 

@@ -41,8 +41,10 @@ public:
   bool OpenSkin(const char* file, GUI::IWidget& parent);
   void ApplyOpacity() { SetOpacity(m_opacity); }
   // Runs only the pre-pass: the exposure of the names the skin uses, null
-  // when the pre-pass failed or logged an error.
-  ISkinModelExposure* PreParseSkin(const char* file);
+  // when the pre-pass failed or logged an error. Its report boxes belong to
+  // the window that holds reportOwner (the window the skin will open in:
+  // before the skin is opened the skin window has none of its own).
+  ISkinModelExposure* PreParseSkin(const char* file, Platform::HWND reportOwner = nullptr);
 
   const char* GetAuthor() const { return m_author.GetString(); }
   const char* GetComment() const { return m_comment.GetString(); }
@@ -153,7 +155,7 @@ private:
   void OnDestroy(const GUI::IEvent& event);
   void Unload();
   void RunContextCommand();
-  void ShowReport();
+  void ShowReport(Platform::HWND ownerWithoutWindow = nullptr);
   bool IsTopLevelLayered() const;
   void OnModelChanged();
   // The window's size given by its owner: the skin's layout follows it.

@@ -93,6 +93,20 @@ private:
   bool m_focusAfter = false;
 };
 
+// The window a box or file dialog belongs to. One given without an owner (or
+// with one that is gone) while a window of the calling thread is active, or
+// holds the focus, belongs to that window: the thread waits for the answer,
+// so that window takes no input meanwhile and the box stays above it.
+HWND OwnerOrActiveWindow(HWND owner) {
+  if (IsWindow(owner))
+    return owner;
+  const HWND focus = GetFocus();
+  for (const HWND candidate : {GetActiveWindow(), focus ? GetAncestor(focus, GA_ROOT) : nullptr})
+    if (candidate && IsWindowVisible(candidate) && IsWindowEnabled(candidate))
+      return candidate;
+  return nullptr;
+}
+
 std::string CopyString(const char* text, std::size_t limit) {
   if (!text || reinterpret_cast<std::uintptr_t>(text) < 0x10000)
     return std::string();
@@ -136,7 +150,7 @@ bool RunFileDialog(OPENFILENAME* dialog, EFileDialog kind) {
   }
   SFileDialogRequest request;
   request.kind = kind;
-  request.owner = IsWindow(dialog->hwndOwner) ? dialog->hwndOwner : nullptr;
+  request.owner = OwnerOrActiveWindow(dialog->hwndOwner);
   request.title = CopyString(dialog->lpstrTitle, kMaxPathBytes);
   request.filters = ReadFilters(dialog->lpstrFilter);
   request.filterIndex = dialog->nFilterIndex > 0 ? int(dialog->nFilterIndex) - 1 : 0;
@@ -274,7 +288,7 @@ std::uint32_t CommDlgExtendedError() { return t_dialogError; }
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   SMessageBoxRequest request;
-  request.owner = IsWindow(owner) ? owner : nullptr;
+  request.owner = OwnerOrActiveWindow(owner);
   request.text = CopyString(text, kMaxPathBytes);
   request.caption = caption ? CopyString(caption, kMaxPathBytes) : std::string("Error");
   request.type = type;

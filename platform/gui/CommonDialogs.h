@@ -61,7 +61,10 @@ struct OPENFILENAME {
 // True with the chosen path in lpstrFile; false when cancelled or when the
 // path does not fit lpstrFile (FNERR_BUFFERTOOSMALL; the first two bytes then
 // hold the size needed). OFN_FILEMUSTEXIST and OFN_PATHMUSTEXIST refuse an
-// answer naming a missing file or folder; the user is asked again.
+// answer naming a missing file or folder; the user is asked again. A dialog
+// without an owner (or with one that is gone) belongs to the calling thread's
+// active window (else the top-level window of its focus) when there is one,
+// shown and enabled; so does a message box.
 bool GetOpenFileName(OPENFILENAME* dialog);
 bool GetSaveFileName(OPENFILENAME* dialog);
 // Why the calling thread's last file dialog failed; 0 after a cancel.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/gui/Presentation.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Controls.h"
 #include "platform/gui/detail/Desktop.h"
@@ -177,6 +178,14 @@ LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wPar
   return procedure(window, message, wParam, lParam);
 }
 
+namespace {
+
+thread_local TUnusedKeyHandler t_unusedKeyHandler;
+
+} // namespace
+
+void SetThreadUnusedKeyHandler(TUnusedKeyHandler handler) { t_unusedKeyHandler = std::move(handler); }
+
 LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_NCCREATE: {
@@ -227,6 +236,16 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       return SendMessage(parent, WM_MOUSEWHEEL, wParam, lParam);
     return 0;
   }
+  case WM_KEYDOWN:
+  case WM_KEYUP:
+  case WM_SYSKEYDOWN:
+  case WM_SYSKEYUP:
+    // At a top-level window no window has used the key.
+    if (t_unusedKeyHandler && !(GetWindowLong(handle, GWL_STYLE) & WS_CHILD)) {
+      const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself
+      handler(handle, message, wParam, lParam);
+    }
+    return 0;
   case WM_ACTIVATE:
     if (LOWORD(wParam) != WA_INACTIVE) {
       // The focus goes back to where it was when the window was last active

@@ -65,6 +65,13 @@ bool TakeWindowDamage(HWND window, const RECT& area, const SPixelTarget& target,
 // the window system) whenever the calling thread's queue gets work: a posted
 // or sent message, input, a queued call. Null removes it.
 void SetThreadWakeHandler(std::function<void()> handler);
+// Called on the calling thread when a key message (WM_KEYDOWN, WM_KEYUP,
+// WM_SYSKEYDOWN, WM_SYSKEYUP) reaches the default handling of one of its
+// top-level windows: no window used the key (the toolkit's windows pass the
+// keys they do not want on to their parents). A presenter passes such keys
+// on to a host's window that embeds the window. Null removes it.
+using TUnusedKeyHandler = std::function<void(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
+void SetThreadUnusedKeyHandler(TUnusedKeyHandler handler);
 // A monitor of the display: its rectangle and its work area (what the
 // desktop's panels leave of it), in screen coordinates.
 struct SMonitorArea {

@@ -130,6 +130,10 @@ bool GetWindowRect(HWND window, RECT* rect);
 bool GetClientRect(HWND window, RECT* rect);
 // Grows a client rectangle to the window rectangle of a window with that style.
 bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_t exStyle);
+// The width a captioned window needs for a desktop window manager's frame to
+// show its title whole: the title in a bold caption font beside the room
+// that the window's icon and three buttons take (our own call).
+int GetCaptionWidthForTitle(const char* title);
 bool ClientToScreen(HWND window, POINT* point);
 bool ScreenToClient(HWND window, POINT* point);
 // Converts points from one window's client coordinates to another's (null:

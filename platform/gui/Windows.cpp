@@ -1019,6 +1019,27 @@ bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_
   return true;
 }
 
+int GetCaptionWidthForTitle(const char* title) {
+  // Window managers draw the title in a bold face of about the GUI font's
+  // size, an icon at its left and up to three buttons at its right, each some
+  // 28 pixels wide with its gaps (openbox's default theme), and pad the title.
+  constexpr int kIconAndButtons = 4 * 28;
+  constexpr int kTitlePadding = 24;
+  SLogFont logFont;
+  GetObject(GetStockObject(kDefaultGuiFont), logFont);
+  logFont.weight = kFwBold;
+  const HFONT bold = CreateFontIndirect(&logFont);
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, bold);
+  SSize size{};
+  const char* text = title ? title : "";
+  GetTextExtentPoint32(dc, text, int(std::strlen(text)), &size);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(bold);
+  return size.cx + kTitlePadding + kIconAndButtons;
+}
+
 namespace {
 
 // Moves the point by the window's client origin, forward (client to screen)

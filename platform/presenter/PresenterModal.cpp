@@ -638,7 +638,9 @@ int CPresenterModalProvider::ShowMessageBox(const SMessageBoxRequest& request) {
     return request.defaultButton;
   const int buttonsWidth = int(request.buttons.size()) * (kButtonWidth + kGap) - kGap;
   const SIZE textSize = MeasureText(request.text, 400);
-  const int width = std::max({200, int(textSize.cx) + 2 * kMargin, buttonsWidth + 2 * kMargin});
+  // Wide enough for the window manager to show the title whole.
+  const int width = std::max({200, int(textSize.cx) + 2 * kMargin, buttonsWidth + 2 * kMargin,
+                              GetCaptionWidthForTitle(request.caption.c_str())});
   const int height = kMargin + int(textSize.cy) + kMargin + kButtonHeight + kMargin;
   CDialogPanel panel;
   panel.defaultAnswer = request.defaultButton;

@@ -22,6 +22,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -163,6 +164,8 @@ private:
     RECT synced; // the presented part on the screen, as the X server has it
     std::string title;
     HWND owner = nullptr;
+    HWND frameOwner = nullptr;
+    std::uint32_t frameStyle = 0; // the styles that say what its frame offers
     bool modal = false; // its owner waits for it (is disabled): _NET_WM_STATE_MODAL
     bool fixedSize = true;
     int hintedWidth = 0; // the size the size hints were set for
@@ -204,6 +207,10 @@ private:
   // Gives an embedded window the X focus (or, while it is disabled, the
   // window it waits for): keys then reach it wherever the pointer is.
   void FocusEmbedded(SPresented& presented, Time time);
+  // An embedded window shown inside a host's top-level window that has the
+  // focus (in it or in a window inside it) takes it, as if the top-level
+  // window had just been activated.
+  void FocusEmbeddedInActiveHost(SPresented& presented);
   // The top-level X window around embedded windows got the focus: it goes on
   // into the embedded window, as into an embedder's client.
   void FollowTopLevelFocus(const XFocusChangeEvent& event);
@@ -219,6 +226,9 @@ private:
   void FreeImage(SPresented& presented);
   void SetProperties(const STopLevelView& view, SPresented& presented, bool created);
   void SetSizeHints(SPresented& presented);
+  // What the window is to the window manager (_NET_WM_WINDOW_TYPE) and what
+  // its frame offers (_MOTIF_WM_HINTS), from its owner and styles.
+  void SetFrameProperties(const STopLevelView& view, SPresented& presented);
   void Convert(SPresented& presented, const RECT& rect);
   // Puts the part of the image in the rectangle (within the image, not
   // empty); notify asks the server to say when it has read the shared memory.
@@ -244,6 +254,14 @@ private:
   bool ConnectionEnded() const;
   void HandleEvent(XEvent& event);
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
+  // Keys an embedded window does not use go on to the host's window that
+  // embeds it: the presses given to such a window are noted with the virtual
+  // key they became, and when no window used one (it reached a top-level
+  // window's default handling) it is sent to the host's window, as its
+  // release is when it comes.
+  void NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey);
+  void ForwardUnusedKey(HWND window, int virtualKey);
+  void SendKeyToHost(Window host, XKeyEvent event);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
   void PointerAt(SPresented& presented, int x, int y, int rootX, int rootY);
   void ReleaseKeys();
@@ -261,7 +279,7 @@ private:
   XIM m_im = nullptr;
   Atom m_wmProtocols = 0, m_wmDelete = 0, m_netWmName = 0, m_utf8 = 0, m_netWmType = 0, m_typeDialog = 0,
        m_typeNormal = 0, m_typeMenu = 0, m_wmState = 0, m_netActiveWindow = 0, m_netWmState = 0, m_stateModal = 0,
-       m_netWorkArea = 0,
+       m_netWorkArea = 0, m_motifHints = 0,
        m_netCurrentDesktop = 0;
   // RandR: the first event number, -1 without the extension; whether it
   // tells monitors (1.5 and later).
@@ -276,6 +294,15 @@ private:
   std::map<HWND, Window> m_embeds;
   std::map<HCURSOR, Cursor> m_cursors;
   std::array<int, 256> m_pressed{}; // the virtual key each pressed X key code gave
+  struct SNotedKey {
+    HWND window;
+    int virtualKey;
+    XKeyEvent event;
+    bool released; // the release came before the press was handled
+    XKeyEvent release;
+  };
+  std::deque<SNotedKey> m_noted;       // presses given to embedded windows, oldest first
+  std::array<bool, 256> m_forwarded{}; // X key codes whose press went to a host's window
   Window m_pointerWindow = 0;
   Window m_grabbed = 0; // the window holding the pointer grab
   bool m_keyboardGrabbed = false;
@@ -356,6 +383,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_netActiveWindow = Intern("_NET_ACTIVE_WINDOW");
   m_netWmState = Intern("_NET_WM_STATE");
   m_stateModal = Intern("_NET_WM_STATE_MODAL");
+  m_motifHints = Intern("_MOTIF_WM_HINTS");
   m_netWorkArea = Intern("_NET_WORKAREA");
   m_netCurrentDesktop = Intern("_NET_CURRENT_DESKTOP");
   // The monitors, and the notices of their changes and of the work area's.
@@ -381,6 +409,10 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   SetThreadWakeHandler([fd] {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
+  });
+  SetThreadUnusedKeyHandler([this](HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
+      ForwardUnusedKey(window, int(wParam));
   });
   m_clipboard = std::make_unique<CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
   m_error.clear();
@@ -441,6 +473,9 @@ void CX11Presenter::CImpl::Close() {
     return;
   const std::lock_guard<std::mutex> opening(m_opening);
   SetThreadWakeHandler(nullptr);
+  SetThreadUnusedKeyHandler(nullptr);
+  m_noted.clear();
+  m_forwarded.fill(false);
   DropRequests(m_display);
   m_clipboard.reset();
   Ungrab();
@@ -687,9 +722,13 @@ void CX11Presenter::CImpl::SetProperties(const STopLevelView& view, SPresented& 
       ownerX = owner->second.embedParent ? FollowTopLevel(owner->second) : owner->second.xwin;
     if (ownerX && !presented.embedParent)
       XSetTransientForHint(m_display, presented.xwin, ownerX);
-    Atom type = presented.overrideRedirect ? m_typeMenu : (ownerX ? m_typeDialog : m_typeNormal);
-    XChangeProperty(m_display, presented.xwin, m_netWmType, XA_ATOM, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(&type), 1);
+  }
+  constexpr std::uint32_t kFrameStyles = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX |
+                                         WS_MAXIMIZEBOX;
+  if (created || view.owner != presented.frameOwner || (view.style & kFrameStyles) != presented.frameStyle) {
+    presented.frameOwner = view.owner;
+    presented.frameStyle = view.style & kFrameStyles;
+    SetFrameProperties(view, presented);
   }
   // A window its owner waits for is modal: the window manager then gives it
   // the focus whenever the owner's window is clicked or activated, and keeps
@@ -722,6 +761,60 @@ void CX11Presenter::CImpl::SetProperties(const STopLevelView& view, SPresented& 
     presented.fixedSize = fixed;
     SetSizeHints(presented);
   }
+}
+
+void CX11Presenter::CImpl::SetFrameProperties(const STopLevelView& view, SPresented& presented) {
+  // A dialog: owned, or a fixed-size captioned pop-up (a box that nobody
+  // owns). Override-redirect pop-ups say they are menus.
+  const bool captioned = (view.style & WS_CAPTION) == WS_CAPTION;
+  const bool resizable = (view.style & WS_THICKFRAME) != 0;
+  const bool dialog = view.owner || (captioned && (view.style & WS_POPUP) && !resizable);
+  Atom type = presented.overrideRedirect ? m_typeMenu : (dialog ? m_typeDialog : m_typeNormal);
+  XChangeProperty(m_display, presented.xwin, m_netWmType, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(&type), 1);
+  if (presented.overrideRedirect || presented.embedParent)
+    return;
+  if (!captioned) {
+    // The window manager's own choice, as for any window that says nothing.
+    XDeleteProperty(m_display, presented.xwin, m_motifHints);
+    return;
+  }
+  // The frame offers what the styles name: moving and closing, resizing
+  // with a sizing frame, minimising and maximising with their boxes; a
+  // dialog is never minimised on its own (it goes with its owner), nor
+  // maximised at a fixed size.
+  enum : long {
+    kFunctions = 1L << 0,
+    kDecorations = 1L << 1,
+    kFunctionResize = 1L << 1,
+    kFunctionMove = 1L << 2,
+    kFunctionMinimize = 1L << 3,
+    kFunctionMaximize = 1L << 4,
+    kFunctionClose = 1L << 5,
+    kDecorBorder = 1L << 1,
+    kDecorResizeHandle = 1L << 2,
+    kDecorTitle = 1L << 3,
+    kDecorMenu = 1L << 4,
+    kDecorMinimize = 1L << 5,
+    kDecorMaximize = 1L << 6,
+  };
+  const bool minimise = !dialog && (view.style & WS_MINIMIZEBOX);
+  const bool maximise = resizable && (view.style & WS_MAXIMIZEBOX);
+  long hints[5] = {kFunctions | kDecorations, kFunctionMove | kFunctionClose, kDecorBorder | kDecorTitle | kDecorMenu,
+                   0, 0};
+  const struct {
+    bool offered;
+    long function, decoration;
+  } offers[] = {{resizable, kFunctionResize, kDecorResizeHandle},
+                {minimise, kFunctionMinimize, kDecorMinimize},
+                {maximise, kFunctionMaximize, kDecorMaximize}};
+  for (const auto& offer : offers)
+    if (offer.offered) {
+      hints[1] |= offer.function;
+      hints[2] |= offer.decoration;
+    }
+  XChangeProperty(m_display, presented.xwin, m_motifHints, m_motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
 }
 
 void CX11Presenter::CImpl::SetSizeHints(SPresented& presented) {
@@ -1053,6 +1146,20 @@ void CX11Presenter::CImpl::ReleaseKeys() {
 void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bool down) {
   const unsigned int code = event.keycode & 0xFF;
   if (!down) {
+    if (m_forwarded[code] && presented.embedParent) {
+      m_forwarded[code] = false;
+      SendKeyToHost(presented.embedParent, event);
+    } else if (presented.embedParent) {
+      // A press not yet handled goes on with its release, if at all.
+      for (auto it = m_noted.rbegin(); it != m_noted.rend(); ++it)
+        if (it->window == presented.hwnd && (it->event.keycode & 0xFF) == code) {
+          if (!it->released) {
+            it->released = true;
+            it->release = event;
+          }
+          break;
+        }
+    }
     int key = m_pressed[code];
     if (!key)
       key = VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
@@ -1097,15 +1204,59 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
                              (controlText && translated == 0));
   if (asKey) {
     m_pressed[code] = key;
+    NoteKeyPress(presented, event, key);
     InjectKey(key, true);
     return;
   }
   if (length == 0)
     return;
   m_pressed[code] = VK_PACKET;
+  NoteKeyPress(presented, event, VK_PACKET);
   InjectKey(VK_PACKET, true);
   for (int i = 0; i < length; ++i)
     InjectCharacter(static_cast<unsigned char>(text[i]));
+}
+
+void CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey) {
+  if (!presented.embedParent)
+    return;
+  // Bounded: a press the window used is never asked about again.
+  constexpr std::size_t kMaxNoted = 64;
+  if (m_noted.size() >= kMaxNoted)
+    m_noted.pop_front();
+  m_noted.push_back(SNotedKey{presented.hwnd, virtualKey, event, false, XKeyEvent{}});
+}
+
+void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, int virtualKey) {
+  auto presented = m_windows.find(window);
+  if (presented == m_windows.end() || !presented->second.embedParent || !presented->second.xwin || !IsOpen())
+    return;
+  // Keys are handled in the order they came: the noted presses before this
+  // one were used (or are someone else's).
+  for (auto it = m_noted.begin(); it != m_noted.end(); ++it) {
+    if (it->window != window || it->virtualKey != virtualKey)
+      continue;
+    const SNotedKey noted = *it;
+    m_noted.erase(m_noted.begin(), it + 1);
+    SendKeyToHost(presented->second.embedParent, noted.event);
+    if (noted.released)
+      SendKeyToHost(presented->second.embedParent, noted.release);
+    else
+      m_forwarded[noted.event.keycode & 0xFF] = true;
+    return;
+  }
+}
+
+void CX11Presenter::CImpl::SendKeyToHost(Window host, XKeyEvent event) {
+  // As if it came to the host's window (ours lies at its origin); on to the
+  // nearest window up from it that takes keys.
+  event.window = host;
+  event.subwindow = None;
+  XEvent sent{};
+  sent.xkey = event;
+  CErrorTrap trap(m_display); // the host's window may be going
+  XSendEvent(m_display, host, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &sent);
+  trap.End();
 }
 
 void CX11Presenter::CImpl::HandleConfigure(SPresented& presented, const XConfigureEvent& event) {
@@ -1215,6 +1366,8 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   }
   case MapNotify:
     presented->viewable = true;
+    if (presented->embedParent)
+      FocusEmbeddedInActiveHost(*presented);
     break;
   case UnmapNotify:
     presented->viewable = false;
@@ -1535,6 +1688,33 @@ void CX11Presenter::CImpl::FocusEmbedded(SPresented& presented, Time time) {
   CErrorTrap trap(m_display); // the host's window may be going
   XSetInputFocus(m_display, presented.xwin, RevertToParent, time);
   trap.End();
+}
+
+void CX11Presenter::CImpl::FocusEmbeddedInActiveHost(SPresented& presented) {
+  const Window topLevel = FollowTopLevel(presented);
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(m_display, &focus, &revert);
+  if (!topLevel || focus == None || focus == PointerRoot || focus == presented.xwin)
+    return;
+  // The focus is in the top-level window when it or one of its ancestors is.
+  CErrorTrap trap(m_display);
+  constexpr int kMaxDepth = 64;
+  bool inside = false;
+  for (int depth = 0; focus && depth < kMaxDepth && !inside; ++depth) {
+    inside = focus == topLevel;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!inside && XQueryTree(m_display, focus, &root, &parent, &children, &count) == 0)
+      parent = 0;
+    if (children)
+      XFree(children);
+    focus = parent == root ? 0 : parent;
+  }
+  trap.End();
+  if (inside)
+    FocusEmbedded(presented, CurrentTime);
 }
 
 void CX11Presenter::CImpl::FollowTopLevelFocus(const XFocusChangeEvent& event) {

@@ -345,7 +345,7 @@ void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, boo
 bool CAudioPluginSkinGUI::LoadSkinFile() {
   m_skinWindow.Destroy();
   SetPluginDefines(m_skinWindow.GetVariables(), m_connections);
-  const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString());
+  const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString(), m_isolation.GetHandle());
   if (!exposure)
     return false;
   PublishToSkinModel(m_skinWindow.GetSkinData().GetSkinModel(), *exposure);
@@ -573,9 +573,9 @@ void CAudioPluginSkinGUI::OpenMenu() {
                  GUI::GetCursorPosition());
 }
 
-void CAudioPluginSkinGUI::LoadPreset() { LoadPresetFile(m_connections, m_skinWindow.GetHandle()); }
+void CAudioPluginSkinGUI::LoadPreset() { LoadPresetFile(m_connections, m_isolation.GetHandle()); }
 
-void CAudioPluginSkinGUI::SavePreset() { SavePresetFile(m_connections, m_skinWindow.GetHandle()); }
+void CAudioPluginSkinGUI::SavePreset() { SavePresetFile(m_connections, m_isolation.GetHandle()); }
 
 void CAudioPluginSkinGUI::LoadPresetFromBank(int index) { Plugin::LoadPresetFromBank(m_connections, index); }
 
@@ -587,7 +587,7 @@ void CAudioPluginSkinGUI::DisplayAbout() {
   skin.author = m_skinWindow.GetAuthor();
   skin.comment = m_skinWindow.GetComment();
   skin.engineVersion = m_skinWindow.GetEngineVersion();
-  Plugin::DisplayAbout(m_connections.GetProductInfo(), skin, m_skinWindow.GetHandle());
+  Plugin::DisplayAbout(m_connections.GetProductInfo(), skin, m_isolation.GetHandle());
 }
 
 void CAudioPluginSkinGUI::OpenManual() { Plugin::OpenManual(m_connections, m_opener); }
@@ -609,7 +609,7 @@ void CAudioPluginSkinGUI::OpenGlobalSettings() {
   CPluginSettingsDialog dialog(learn.Get(), edit.skinFile, inputs, outputs, edit.inputCCSettings,
                                edit.outputCCSettings, edit.automationSettings, &edit.refreshRate, nullptr, nullptr,
                                nullptr, nullptr);
-  if (!ShowSettingsDialog(dialog, m_skinWindow.GetTopLevelWindowHandle(), m_connections.GetProductInfo(),
+  if (!ShowSettingsDialog(dialog, m_isolation.GetTopLevelWindowHandle(), m_connections.GetProductInfo(),
                           kGlobalSettingsTitle, m_globalSettingsDialogState))
     return;
   if (!edit.Apply(*settings))
@@ -633,7 +633,7 @@ void CAudioPluginSkinGUI::OpenPresetSettings() {
   CPluginSettingsDialog dialog(learn.Get(), edit.skinFile, inputs, outputs, edit.inputCCSettings,
                                edit.outputCCSettings, edit.automationSettings, nullptr, &edit.useGlobalSkin,
                                &edit.useGlobalMIDIInput, &edit.useGlobalMIDIOutput, &edit.useGlobalAutomation);
-  if (!ShowSettingsDialog(dialog, m_skinWindow.GetHandle(), m_connections.GetProductInfo(), kPresetSettingsTitle,
+  if (!ShowSettingsDialog(dialog, m_isolation.GetTopLevelWindowHandle(), m_connections.GetProductInfo(), kPresetSettingsTitle,
                           m_presetSettingsDialogState))
     return;
   edit.Apply(*controller, m_connections);

@@ -225,7 +225,7 @@ TEST_F(GuiWindowHelpers, MessageBoxesCarryTheirIcons) {
   EXPECT_EQ(shown[0].owner, m_top);
   EXPECT_EQ(shown[1].type, MB_ICONEXCLAMATION);
   EXPECT_EQ(shown[2].type, MB_ICONASTERISK);
-  EXPECT_EQ(shown[2].owner, nullptr);
+  EXPECT_EQ(shown[2].owner, m_top) << "given none, the box is the active window's";
 }
 
 } // namespace

@@ -800,3 +800,50 @@ TEST_F(SkinGUI, TheFactoryPresetsEditorRecordsReadWithoutAMessage) {
   }
   EXPECT_EQ(records, 5);
 }
+
+// Every box and dialog the editor opens belongs to the editor's window, which
+// waits for it: the skin's parse report too, which comes before the new skin
+// has a window of its own (and after the old one's went).
+TEST_F(SkinGUI, EveryBoxAndDialogOfTheEditorBelongsToTheEditorsWindow) {
+  Write(folders.temp.File("unfinished.xml"), "<SKIN><LAYER");
+  const struct {
+    const char* name;
+    std::function<void()> run;
+  } flows[] = {
+      {"a preset skin that does not parse, then cancel",
+       [&] {
+         m_provider.ChooseFile(folders.temp.File("unfinished.xml"));
+         m_provider.CancelFileDialog();
+         gui->SetPresetSkin();
+       }},
+      {"a preset skin that does not load, then cancel",
+       [&] {
+         m_provider.ChooseFile(Broken());
+         m_provider.CancelFileDialog();
+         gui->SetPresetSkin();
+       }},
+      {"about", [&] { gui->DisplayAbout(); }},
+      {"global settings", [&] { gui->OpenGlobalSettings(); }},
+  };
+  ASSERT_TRUE(gui->Open(m_host));
+  // The parse reports go to boxes, as in a host.
+  gui->GetSkinWindow().SetParseReportSink(nullptr);
+  for (const auto& flow : flows) {
+    SCOPED_TRACE(flow.name);
+    m_provider.Clear();
+    flow.run();
+    const std::vector<P::CScriptedModalProvider::SShown> shown = m_provider.Shown();
+    ASSERT_FALSE(shown.empty());
+    for (const auto& window : shown) {
+      const P::HWND owner = window.kind == P::CScriptedModalProvider::EKind::kMessageBox ? window.messageBox.owner
+                            : window.kind == P::CScriptedModalProvider::EKind::kFileDialog
+                                ? window.fileDialog.owner
+                                : window.modalLoop.owner;
+      SCOPED_TRACE(window.kind == P::CScriptedModalProvider::EKind::kMessageBox ? window.messageBox.caption
+                                                                               : std::string("a dialog"));
+      ASSERT_NE(owner, nullptr);
+      EXPECT_EQ(P::GetAncestor(owner, P::GA_ROOT), m_host);
+    }
+  }
+  EXPECT_EQ(Shown(), "Global");
+}

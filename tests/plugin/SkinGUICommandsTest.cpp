@@ -157,7 +157,7 @@ TEST_F(SkinGUICommands, TheAboutBoxNamesTheShownSkin) {
   const auto boxes = m_provider.MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "About Test filter");
-  EXPECT_EQ(boxes[0].owner, gui->GetSkinWindow().GetHandle());
+  EXPECT_EQ(boxes[0].owner, gui->GetIsolationWidget().GetHandle()) << "the window around the skin, which outlives it";
   EXPECT_NE(boxes[0].text.find("\nSkin: Global\nSkin design: Ann %s\nSkinning engine version: "),
             std::string::npos);
 }

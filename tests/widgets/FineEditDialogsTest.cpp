@@ -11,6 +11,7 @@
 
 #include "WidgetInputSupport.h"
 #include "pictures/Pictures.h"
+#include "support/CaptionTitle.h"
 #include "platform/gui/WindowCapture.h"
 #include "gui/LightWidgetTestSupport.h"
 #include "platform/gui/Controls.h"
@@ -146,11 +147,10 @@ TEST_F(FineEditDialogs, TheWindowTakesTheSizeOfItsContent) {
     EXPECT_EQ(unit.width, dialog->GetUnitLabel().GetSize().width);
     EXPECT_EQ(client.right, unit.x + unit.width + 3);
     EXPECT_EQ(client.bottom, std::max(edit.height, unit.height));
-    // The caption shows the title whole; the window is no wider than that
-    // or the content needs.
-    const int title = Orrin::Graphics::MeasureText(c.name, line, 0).width;
-    EXPECT_GE(client.right, title * 5 / 4 + 80);
-    EXPECT_LE(client.right, std::max(title * 5 / 4 + 84, 3 + widest.width + 16 + 2 + unit.width + 3));
+    // The caption shows the title whole in a window manager's frame; the
+    // window is no wider than that or the content needs.
+    EXPECT_GE(client.right, OrrinTest::FrameWidthForTitle(c.name));
+    EXPECT_LE(client.right, std::max(P::GetCaptionWidthForTitle(c.name), 3 + widest.width + 16 + 2 + unit.width + 3));
     m_input.Key(P::VK_ESCAPE);
     P::PumpUntilIdle();
   }

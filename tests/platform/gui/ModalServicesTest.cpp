@@ -206,10 +206,59 @@ TEST_F(ModalServicesTest, AMessageBoxGivesTheScriptedAnswerOrItsDefaultButton) {
   EXPECT_EQ(boxes[0].type & MB_ICONMASK, MB_ICONQUESTION);
   EXPECT_EQ(boxes[0].buttons, (std::vector<int>{IDYES, IDNO, IDCANCEL}));
   EXPECT_EQ(boxes[2].caption, "Error");
-  EXPECT_EQ(boxes[2].owner, nullptr);
+  EXPECT_EQ(boxes[2].owner, m_owner) << "the active window";
   const auto shown = m_provider.Shown();
   EXPECT_TRUE(shown[1].refused);
   EXPECT_FALSE(shown[2].scripted);
+}
+
+// A box or file dialog given no owner, or one that is gone, while a window of
+// the thread is active belongs to that window: it waits (disabled) for the
+// answer. With no window active and none focused, nobody owns it.
+TEST_F(ModalServicesTest, ABoxOrFileDialogWithoutAnOwnerBelongsToTheActiveWindow) {
+  const HWND gone = CreateTop(RECT{0, 0, 50, 50});
+  DestroyWindow(gone);
+  const struct {
+    const char* name;
+    HWND given;
+    bool active;
+    bool fileDialog;
+  } cases[] = {
+      {"a box without an owner", nullptr, true, false},
+      {"a box of a window that is gone", gone, true, false},
+      {"a file dialog without an owner", nullptr, true, true},
+      {"a box without an owner, nothing active", nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_provider.Clear();
+    if (c.active) {
+      SetActiveWindow(m_owner);
+    } else {
+      SetActiveWindow(nullptr);
+      SetFocus(nullptr);
+    }
+    ASSERT_EQ(GetActiveWindow() == m_owner, c.active);
+    bool ownerEnabled = true;
+    m_provider.SetShownHook([&](const CScriptedModalProvider::SShown&) { ownerEnabled = IsWindowEnabled(m_owner); });
+    HWND owner = nullptr;
+    if (c.fileDialog) {
+      m_provider.CancelFileDialog();
+      auto dialog = Dialog();
+      dialog->record.hwndOwner = c.given;
+      GetOpenFileName(&dialog->record);
+      ASSERT_EQ(m_provider.FileDialogs().size(), 1u);
+      owner = m_provider.FileDialogs().front().owner;
+    } else {
+      MessageBox(c.given, "Could not load skin.", nullptr, MB_ICONHAND);
+      ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
+      owner = m_provider.MessageBoxes().front().owner;
+    }
+    m_provider.SetShownHook(nullptr);
+    EXPECT_EQ(owner, c.active ? m_owner : nullptr);
+    EXPECT_EQ(ownerEnabled, !c.active);
+    EXPECT_TRUE(IsWindowEnabled(m_owner));
+  }
 }
 
 // A dialog as the toolkit's windows make theirs: Escape closes it, Enter

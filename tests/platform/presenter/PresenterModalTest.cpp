@@ -14,6 +14,7 @@
 #include "platform/gui/FileDialogSupport.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScriptedModalProvider.h"
+#include "support/CaptionTitle.h"
 #include "support/FakeChooser.h"
 #include "support/TempDir.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
@@ -374,6 +375,25 @@ TEST_F(CPresenterModalTest, AMessageBoxIsADialogOfItsOwnerAnsweredWithAClick) {
   EXPECT_EQ(answer, IDNO);
   EXPECT_EQ(transientFor.load(), owner);
   EXPECT_TRUE(IsWindowEnabled(m_parent));
+}
+
+// A window manager's frame shows a box's title whole: beside the title in a
+// bold face there is room for the frame's icon and three buttons (some 24
+// pixels each), also where the text and buttons need less.
+TEST_F(CPresenterModalTest, ABoxIsWideEnoughForItsTitle) {
+  for (const char* caption : {"Error", "Save Preset Error", "Could Not Save The Global Settings"}) {
+    SCOPED_TRACE(caption);
+    std::atomic<int> width{0};
+    Act(
+        [&](CUser& user) {
+          if (const Window box = user.WaitForTitle(caption)) {
+            width = user.Attributes(box).width;
+            user.Keys(box, {XK_Return});
+          }
+        },
+        [&] { MessageBox(m_parent, "Failed.", caption, MB_OK | MB_ICONHAND); });
+    EXPECT_GE(width.load(), OrrinTest::FrameWidthForTitle(caption));
+  }
 }
 
 TEST_F(CPresenterModalTest, AMessageBoxTakesReturnForItsDefaultButton) {

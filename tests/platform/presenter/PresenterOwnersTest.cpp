@@ -101,6 +101,26 @@ protected:
     return clients;
   }
 
+  // A property of 32-bit items (atoms, cardinals), empty when missing.
+  std::vector<long> Longs(Window window, const char* name) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<long> values;
+    if (XGetWindowProperty(m_display, window, XInternAtom(m_display, name, False), 0, 64, False, AnyPropertyType,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+      if (format == 32)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+      XFree(data);
+    }
+    return values;
+  }
+  bool HasAtom(const std::vector<long>& atoms, const char* name) {
+    return std::find(atoms.begin(), atoms.end(), long(XInternAtom(m_display, name, False))) != atoms.end();
+  }
+
   std::vector<Window> m_hosts;
 };
 
@@ -279,6 +299,76 @@ TEST_F(CPresenterOwnersTest, KeysReachAnEmbeddedWindowWhereverThePointerIs) {
   }
 }
 
+// Keys an embedded window does not use go on to the host's window that embeds
+// it (a host's own shortcuts work while the editor has the focus), their
+// releases with them; the keys it uses stay with it.
+TEST_F(CPresenterOwnersTest, KeysAnEmbeddedWindowDoesNotUseGoOnToTheHostsWindow) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  // The editor uses the A key.
+  Recorder().SetHandler(editor, [](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if ((message == WM_KEYDOWN || message == WM_KEYUP) && wParam == WPARAM('A'))
+      return 0;
+    return std::nullopt;
+  });
+  SetFocus(editor);
+  ClickXWindow(m_display, XOf(editor), 50, 50);
+  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+  const struct {
+    KeySym key;
+    bool used;
+  } cases[] = {{XK_space, false}, {XK_a, true}, {XK_F5, false}, {XK_b, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XKeysymToString(c.key));
+    Recorder().Clear();
+    PressKey(m_display, c.key, false);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_KEYUP, editor).empty(); }));
+    // What the host's window got (the presenter's sent events come first
+    // with a round trip of the presenter's own).
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    std::vector<std::pair<int, KeySym>> got;
+    XEvent event;
+    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
+      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+    using TKeys = std::vector<std::pair<int, KeySym>>;
+    const TKeys expected = c.used ? TKeys{} : TKeys{{KeyPress, c.key}, {KeyRelease, c.key}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(FocusWindow(), XOf(editor)) << "the editor keeps the focus";
+  }
+  Recorder().SetHandler(editor, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
+// An editor shown in a host's top-level window that already has the focus
+// takes it at once, without a click or the window being activated again.
+TEST_F(CPresenterOwnersTest, AnEditorShownInAFocusedHostWindowTakesTheFocus) {
+  for (const bool inPane : {false, true}) {
+    SCOPED_TRACE(inPane ? "in a pane of the host's window" : "in the host's window");
+    const Window host = MakeHost(RECT{500, 100, 900, 400});
+    const Window port = inPane ? MakeHost(RECT{10, 10, 390, 290}, host) : host;
+    XSetInputFocus(m_display, host, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    const HWND editor = EmbedEditor(port, 300, 200);
+    EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+    DestroyWindow(editor);
+    PumpUntil([&] { return XOf(editor) == 0; });
+  }
+  // Not when another window has the focus.
+  const Window other = MakeHost(RECT{0, 500, 200, 700});
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSetInputFocus(m_display, other, RevertToParent, CurrentTime);
+  XSync(m_display, False);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  m_presenter.PumpOnce(50);
+  EXPECT_EQ(FocusWindow(), other);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
 // The window manager asks to close a window while the presenter's thread is
 // held elsewhere (in a plug-in's modal dialog): another thread takes the
 // request; the other events stay for the presenter.
@@ -434,6 +524,52 @@ TEST_F(CPresenterOwnersTest, PopUpsStayWholeOnTheMonitorOfThePointer) {
     }
     XSync(m_display, False);
     PumpUntil([&] { return XOf(holder) == 0 && GetWorkAreaAt(c.at) == RECT{0, 0, 1024, 768}; });
+  }
+}
+
+// What a window is to the window manager and what its frame offers: a box or
+// a dialog is a dialog (also a box that nobody owns), never minimised on its
+// own and, at a fixed size, never maximised; a main window keeps its boxes.
+// Openbox takes the maximising away where the window says so.
+TEST_F(CPresenterOwnersTest, BoxesAndDialogsAreDialogsForTheWindowManagerWithoutMinimiseOrMaximise) {
+  if (!CWindowManager::IsInstalled())
+    GTEST_SKIP() << "openbox is not installed (scripts/install-deps installs it)";
+  const CWindowManager manager(m_server->Display());
+  ASSERT_TRUE(manager.WaitUntilManaging(m_display));
+  constexpr std::uint32_t kBox = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  const struct {
+    const char* name;
+    bool owned;
+    std::uint32_t style;
+    bool dialog, minimise, maximise, resize;
+  } cases[] = {
+      {"a message box", true, kBox, true, false, false, false},
+      {"a box that nobody owns", false, kBox, true, false, false, false},
+      {"a fixed-size window of an owner", true, WS_OVERLAPPEDWINDOW & ~(WS_THICKFRAME | WS_MAXIMIZEBOX), true, false,
+       false, false},
+      {"a resizable dialog", true, kBox | WS_THICKFRAME | WS_MAXIMIZEBOX, true, false, true, true},
+      {"a main window", false, WS_OVERLAPPEDWINDOW, false, true, true, true},
+  };
+  constexpr long kFunctionResize = 1L << 1, kFunctionMinimize = 1L << 3, kFunctionMaximize = 1L << 4;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND window =
+        Create(m_parentClass.Name(), c.style, RECT{400, 300, 640, 420}, c.owned ? m_parent : nullptr, 0, "Question");
+    ShowWindow(window, SW_SHOW);
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(window) && !Longs(XOf(window), "_NET_WM_ALLOWED_ACTIONS").empty(); }));
+    const std::vector<long> type = Longs(XOf(window), "_NET_WM_WINDOW_TYPE");
+    EXPECT_TRUE(HasAtom(type, c.dialog ? "_NET_WM_WINDOW_TYPE_DIALOG" : "_NET_WM_WINDOW_TYPE_NORMAL"));
+    const std::vector<long> motif = Longs(XOf(window), "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ((motif[1] & kFunctionMinimize) != 0, c.minimise);
+    EXPECT_EQ((motif[1] & kFunctionMaximize) != 0, c.maximise);
+    EXPECT_EQ((motif[1] & kFunctionResize) != 0, c.resize);
+    const std::vector<long> allowed = Longs(XOf(window), "_NET_WM_ALLOWED_ACTIONS");
+    EXPECT_EQ(HasAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_HORZ"), c.maximise);
+    EXPECT_EQ(HasAtom(allowed, "_NET_WM_ACTION_MAXIMIZE_VERT"), c.maximise);
+    EXPECT_TRUE(HasAtom(allowed, "_NET_WM_ACTION_CLOSE"));
+    DestroyWindow(window);
+    PumpUntil([&] { return XOf(window) == 0; });
   }
 }
 
