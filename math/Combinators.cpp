@@ -16,6 +16,18 @@ CFunctionsCombination::CFunctionsCombination()
 
 IFunction* CFunctionsCombination::CreateDefault() const { return SharedIdentity().Clone(); }
 
+bool CFunctionsCombination::GetPointGrid(SArgumentGrid& grid) const {
+  SArgumentGrid first, second;
+  const bool hasFirst = m_func1.GetObject() && m_func1->GetPointGrid(first);
+  const bool hasSecond = m_func2.GetObject() && m_func2->GetPointGrid(second);
+  if (hasFirst && hasSecond && !(first == second))
+    return false;
+  if (!hasFirst && !hasSecond)
+    return false;
+  grid = hasFirst ? first : second;
+  return true;
+}
+
 CBinaryFunctionsCombination::CBinaryFunctionsCombination()
     : TNFunctionsCombination(&SharedAverage(), &SharedAverage(), &SharedAverage(), false) {}
 

@@ -284,6 +284,9 @@ public:
   }
   IFunction* Clone() const override { return new CFunctionsCombination(*this); }
   const char* GetTypeId() const override { return TypeId; }
+  // The grid of the parts when they share it (two spectra of one analyser),
+  // or of the one part that has points.
+  bool GetPointGrid(SArgumentGrid& grid) const override;
   // A new copy of the shared Identity.
   IFunction* CreateDefault() const override;
 };

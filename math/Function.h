@@ -18,11 +18,37 @@
 // object shares nothing with the source that it did not share before. A class
 // that adds state to a class overriding CopyFrom overrides it too.
 
+#include <cmath>
 #include <typeinfo>
 
 #include "core/DataStream.h"
 
 namespace Orrin::Math {
+
+// Arguments spaced evenly: first, first + step, ..., count of them.
+struct SArgumentGrid {
+  float first = 0.0f;
+  float step = 0.0f;
+  int count = 0;
+
+  bool operator==(const SArgumentGrid&) const = default;
+  // At least two arguments, a finite first and a finite step above 0.
+  bool IsUsable() const { return count > 1 && std::isfinite(first) && std::isfinite(step) && step > 0.0f; }
+  // The indices of the arguments in [from, to], held to the grid; false when
+  // none lies there (or the interval is not one).
+  bool Within(float from, float to, int& firstIndex, int& lastIndex) const {
+    if (!(from <= to) || !IsUsable())
+      return false;
+    const double low = std::ceil((double(from) - double(first)) / double(step));
+    const double high = std::floor((double(to) - double(first)) / double(step));
+    if (high < 0.0 || low > double(count - 1) || low > high)
+      return false;
+    firstIndex = low < 0.0 ? 0 : static_cast<int>(low);
+    lastIndex = high > double(count - 1) ? count - 1 : static_cast<int>(high);
+    return true;
+  }
+  float At(int index) const { return first + static_cast<float>(index) * step; }
+};
 
 // A function of one variable.
 class IFunction : public virtual Serialization::ITypeSerializable {
@@ -39,6 +65,13 @@ public:
   // proxy holds, and their own parts (1 for an object without parts). A clone
   // copies that many objects, and an evaluation nests at most that deep.
   virtual long long GetNodeCount() const { return 1; }
+  // The arguments where the function holds its own points (a table's
+  // samples), when they are evenly spaced: between two of them it is
+  // interpolated and stays within their values, so that its greatest value
+  // over an interval lies at one of its points there or at an end. A graph
+  // that shows many points in a pixel draws the greatest of them. False for
+  // a function without such points (a formula), which is sampled.
+  virtual bool GetPointGrid(SArgumentGrid&) const { return false; }
 };
 
 // A function of two variables.

@@ -37,6 +37,14 @@ public:
   const Table& GetTable() const { return m_table; }
 
   float GetValue(float x) const override { return m_table.GetValue(x); }
+  // The samples, n of them over [min, max].
+  bool GetPointGrid(SArgumentGrid& grid) const override {
+    const int count = m_table.GetCount();
+    if (count < 2 || !(m_table.GetMax() > m_table.GetMin()))
+      return false;
+    grid = {m_table.GetMin(), (m_table.GetMax() - m_table.GetMin()) / static_cast<float>(count - 1), count};
+    return grid.IsUsable();
+  }
   IFunction* Clone() const override { return new TLUTFunction(*this); }
   // Same class and sample count.
   bool CopyFrom(const IFunction& source) override {

@@ -124,9 +124,10 @@ struct CGUISurfaceColorMapDrawer::SSweptCells {
   std::vector<Math::CSweptPosition> columns;
   int slots = 0;
 
-  // Evaluates what is new since the last drawing.
+  // Evaluates what is new since the last drawing; a row stands for the y
+  // values of its span (rowEnds: two a row, none for a discrete axis).
   void Update(const Math::CSweptCurvesFunction& function, const std::vector<float>& xValues,
-              const std::vector<float>& yValues) {
+              const std::vector<float>& yValues, const std::vector<float>& rowEnds) {
     const Math::CSweptTimeline& timeline = function.GetTimeline();
     const int capacity = timeline.GetCapacity();
     const std::size_t ny = yValues.size();
@@ -142,8 +143,13 @@ struct CGUISurfaceColorMapDrawer::SSweptCells {
         continue;
       serials[std::size_t(slot)] = serial;
       const Math::IFunction* curve = function.GetCurve(slot);
+      Math::SArgumentGrid grid;
+      const bool points = curve && rowEnds.size() == 2 * ny && curve->GetPointGrid(grid);
       for (std::size_t j = 0; j < ny; ++j)
-        values[j * std::size_t(capacity) + std::size_t(slot)] = curve ? curve->GetValue(yValues[j]) : 0.0f;
+        values[j * std::size_t(capacity) + std::size_t(slot)] =
+            !curve ? 0.0f
+                   : SpanValue(*curve, points ? &grid : nullptr, yValues[j], points ? rowEnds[2 * j] : 0.0f,
+                               points ? rowEnds[2 * j + 1] : 0.0f);
     }
     const Math::IFunction& defaultCurve = function.GetDefaultCurve();
     defaults.resize(ny);
@@ -230,11 +236,22 @@ void CGUISurfaceColorMapDrawer::Draw(IDrawSurface& surface, const Graphics::ISim
     m_yValues.resize(std::size_t(ny));
     for (int j = 0; j < ny; ++j)
       m_yValues[std::size_t(j)] = yConfig.PositionToValue(static_cast<float>(j) / lastY);
+    // On a continuous y axis each row of cells stands for the values of the
+    // pixel rows it colours (held to the view): half a row either side of its
+    // own, or a whole row where fewer cells are stretched over the pixels
+    // (a stretched cell reaches halfway into its neighbours), so that no
+    // pixel row shows less than the greatest level of its own values.
+    m_rowEnds.clear();
+    const float reach = ny < size.height ? 1.0f : 0.5f;
+    if (yConfig.GetVisiblePositionsCount() == -1.0f)
+      for (int j = 0; j < ny; ++j)
+        for (const float end : {static_cast<float>(j) - reach, static_cast<float>(j) + reach})
+          m_rowEnds.push_back(yConfig.PositionToValue(std::clamp(end / lastY, 0.0f, 1.0f)));
     const auto* swept = dynamic_cast<const Math::CSweptCurvesFunction*>(&surfaceValue);
     if (swept) {
       if (!m_swept)
         m_swept = std::make_unique<SSweptCells>();
-      m_swept->Update(*swept, m_xValues, m_yValues);
+      m_swept->Update(*swept, m_xValues, m_yValues, m_rowEnds);
     } else {
       m_swept.reset();
     }

@@ -105,6 +105,9 @@ private:
   // drawing.
   std::vector<float> m_xValues;
   std::vector<float> m_yValues;
+  // The y values at the ends of each row's span, two a row, on a continuous
+  // y axis: a curve recorded over time shows the greatest of its points there.
+  std::vector<float> m_rowEnds;
   // A row of cells' values, then their positions on the z axis.
   std::vector<float> m_rowPositions;
   // What the drawings of a surface recorded over time keep between them.

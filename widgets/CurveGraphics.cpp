@@ -1,5 +1,6 @@
 #include "widgets/CurveGraphics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "graphics/Region.h"
@@ -270,30 +271,46 @@ void CCurveGraphics::PlanLine(int count, float step) {
     m_samplesScale = positionScale;
     m_samplePositions.clear();
     m_sampleValues.clear();
+    m_spanEnds.clear();
     const Controls::IParamViewerConfig& xConfig = m_binding.GetXConfig();
+    const auto sample = [&](float at) {
+      m_samplePositions.push_back(at);
+      m_sampleValues.push_back(xConfig.PositionToValue(at / positionScale));
+      const auto end = [&](float pixel) {
+        return xConfig.PositionToValue(std::clamp(pixel, 0.0f, positionScale) / positionScale);
+      };
+      m_spanEnds.push_back(end(at - 0.5f * step));
+      m_spanEnds.push_back(end(at + 0.5f * step));
+    };
     float p = 0;
-    for (int i = 0; i < count; ++i, p += step) {
-      m_samplePositions.push_back(p);
-      m_sampleValues.push_back(xConfig.PositionToValue(p / positionScale));
-    }
+    for (int i = 0; i < count; ++i, p += step)
+      sample(p);
     // A continuous curve reaches the far edge.
-    if (positionScale > p - step) {
-      m_samplePositions.push_back(positionScale);
-      m_sampleValues.push_back(xConfig.PositionToValue(1.0f));
-    }
+    if (positionScale > p - step)
+      sample(positionScale);
   }
   // The curve at every sample, then the y positions of its values mapped
   // together; an undefined value stays NaN (a gap), as CurvePosition keeps it.
+  // On a continuous axis a sample stands for the arguments of its span.
   const Math::IFunction& curve = m_binding.GetCurve().GetValue();
+  const Math::SArgumentGrid* grid = PointGrid(curve);
   const std::size_t samples = m_samplePositions.size();
   m_curveValues.resize(samples);
   m_curvePositions.resize(samples);
   for (std::size_t i = 0; i < samples; ++i)
-    m_curveValues[i] = m_curvePositions[i] = curve.GetValue(m_sampleValues[i]);
+    m_curveValues[i] = m_curvePositions[i] =
+        SpanValue(curve, grid, m_sampleValues[i], m_spanEnds[2 * i], m_spanEnds[2 * i + 1]);
   m_binding.GetYConfig().ValuesToPositions(m_curvePositions, false);
   for (std::size_t i = 0; i < samples; ++i)
     add(m_samplePositions[i], std::isnan(m_curveValues[i]) ? m_curveValues[i] : m_curvePositions[i]);
   EndRun();
+}
+
+const Math::SArgumentGrid* CCurveGraphics::PointGrid(const Math::IFunction& curve) {
+  // Points of a discrete axis are drawn each at its own argument.
+  if (m_binding.GetXConfig().GetVisiblePositionsCount() != -1.0f || !curve.GetPointGrid(m_grid) || !m_grid.IsUsable())
+    return nullptr;
+  return &m_grid;
 }
 
 void CCurveGraphics::EndRun() {
@@ -318,10 +335,22 @@ void CCurveGraphics::PlanBars(float step) {
   const float valueScale = static_cast<float>(valueLength - 1);
   const float positionScale = static_cast<float>(length - 1);
   const float base = m_binding.GetYConfig().GetDefaultPosition(false);
+  const Math::IFunction& curve = m_binding.GetCurve().GetValue();
+  const Math::SArgumentGrid* grid = PointGrid(curve);
+  const Controls::IParamViewerConfig& xConfig = m_binding.GetXConfig();
+  // The y position of the bar at pixel p, standing for the arguments of its
+  // span on a continuous axis.
+  const auto barPosition = [&](float p) {
+    const auto at = [&](float pixel) {
+      return xConfig.PositionToValue(std::clamp(pixel, 0.0f, positionScale) / positionScale);
+    };
+    const float y = SpanValue(curve, grid, at(p), at(p - 0.5f * step), at(p + 0.5f * step));
+    return std::isnan(y) ? y : m_binding.GetYConfig().ValueToPosition(y, false);
+  };
   if (m_antiAlias) {
     const float baseValue = ClampToBand(base * valueScale);
     for (float p = 0; p < static_cast<float>(length); p += step) {
-      const float v = CurvePosition(m_binding, p / positionScale);
+      const float v = barPosition(p);
       if (std::isnan(v))
         continue;
       const float value = ClampToBand(v * valueScale);
@@ -337,7 +366,7 @@ void CCurveGraphics::PlanBars(float step) {
   const int baseValue = PositionPixel(base, valueScale);
   for (float p = 0; p < static_cast<float>(length); p += step) {
     const int position = TruncatePixel(p + 0.5f);
-    const float v = CurvePosition(m_binding, static_cast<float>(position) / positionScale);
+    const float v = barPosition(static_cast<float>(position));
     if (std::isnan(v))
       continue;
     const int value = PositionPixel(v, valueScale);

@@ -79,6 +79,9 @@ private:
   bool Plan();
   void PlanLine(int count, float step);
   void PlanBars(float step);
+  // The curve's grid of points when a sample stands for the points of its
+  // span (a continuous axis and a curve that has them); null otherwise.
+  const Math::SArgumentGrid* PointGrid(const Math::IFunction& curve);
   // Ends the run of line points gathered since the last break.
   void EndRun();
   void Render(Graphics::IDrawSurface& surface);
@@ -140,6 +143,10 @@ private:
   float m_samplesScale = 0;
   std::vector<float> m_samplePositions;
   std::vector<float> m_sampleValues;
+  // The x values at the two ends of each sample's span (half a step either
+  // side, held to the view).
+  std::vector<float> m_spanEnds;
+  Math::SArgumentGrid m_grid;
   // The curve's values at the samples and their y positions, for a plan.
   std::vector<float> m_curveValues;
   std::vector<float> m_curvePositions;

@@ -9,9 +9,11 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include <utility>
 
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
+#include "math/Function.h"
 #include "widgets/controls/FunctionViewers.h"
 
 namespace Orrin::DataModel::GUIWidgets {
@@ -48,6 +50,26 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
   const float x = binding.GetXConfig().PositionToValue(xPosition);
   const float y = binding.GetCurve().GetValue().GetValue(x);
   return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
+}
+
+// The value a graph draws for a sample at x that stands for the arguments
+// from .. to (either way round): the curve at x, or, where the curve holds
+// points of its grid there (IFunction::GetPointGrid), the greatest of that and
+// its values at those points, so that a peak narrower than the span is drawn
+// at its level. An undefined value counts below any other.
+inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x, float from, float to) {
+  float peak = curve.GetValue(x);
+  if (to < from)
+    std::swap(from, to);
+  int first = 0, last = -1;
+  if (!grid || !grid->Within(from, to, first, last))
+    return peak;
+  for (int k = first; k <= last; ++k) {
+    const float value = curve.GetValue(grid->At(k));
+    if (value > peak || std::isnan(peak))
+      peak = value;
+  }
+  return peak;
 }
 
 // A sample count: count truncated, held to kMaxSamplesPerPixel x length (at

@@ -4,7 +4,10 @@
 #include <memory>
 
 #include "StoredForms.h"
+#include "math/Combinators.h"
 #include "math/Constants.h"
+#include "math/LUTFunctions.h"
+#include "math/LibraryFunctions.h"
 
 using namespace Orrin::Math;
 using Orrin::Serialization::CMemDataObject;
@@ -333,6 +336,52 @@ TEST_F(Combinators, NodeCountsCountEveryObjectOfTheTree) {
                         Case{"constant composition", ofConstant.GetNodeCount(), 5}}) {
     EXPECT_EQ(c.expected, c.count) << c.what;
   }
+}
+
+// Where a combination holds points: the grid its two parts share, the one
+// part's that has points, none when their grids differ or neither has one;
+// a grid's points in an interval are the ones inside it, held to the grid.
+TEST(PointGrid, ACombinationTellsTheGridOfItsPartsAndAGridItsPointsInAnInterval) {
+  const auto table = [](float min, float max, int count) {
+    CSplineLUTFunction function;
+    function.GetTable().SetMin(min);
+    function.GetTable().SetMax(max);
+    function.GetTable().SetCount(count);
+    return function;
+  };
+  const CSplineLUTFunction left = table(0, 100, 101), right = table(0, 100, 101), finer = table(0, 100, 201);
+  const CConstantFunction level(-20.0f);
+  const struct {
+    const IFunction *first, *second;
+    bool has;
+    int count;
+  } cases[] = {
+      {&left, &right, true, 101}, {&left, &level, true, 101}, {&level, &finer, true, 201},
+      {&left, &finer, false, 0},  {&level, &level, false, 0},
+  };
+  for (const auto& c : cases) {
+    const CFunctionsCombination combination(c.first, c.second, &SharedAverage(), false);
+    SArgumentGrid grid;
+    ASSERT_EQ(c.has, combination.GetPointGrid(grid));
+    if (c.has) {
+      EXPECT_EQ(c.count, grid.count);
+      EXPECT_EQ(0.0f, grid.first);
+    }
+  }
+
+  const SArgumentGrid grid{0.0f, 1.0f, 101};
+  int first = -1, last = -1;
+  EXPECT_TRUE(grid.Within(2.5f, 5.0f, first, last));
+  EXPECT_EQ(3, first);
+  EXPECT_EQ(5, last);
+  EXPECT_TRUE(grid.Within(-50.0f, 1e30f, first, last));
+  EXPECT_EQ(0, first);
+  EXPECT_EQ(100, last);
+  EXPECT_FALSE(grid.Within(2.2f, 2.8f, first, last));
+  EXPECT_FALSE(grid.Within(101.5f, 200.0f, first, last));
+  EXPECT_FALSE(grid.Within(5.0f, 2.0f, first, last));
+  EXPECT_FALSE(grid.Within(std::nanf(""), 2.0f, first, last));
+  EXPECT_FALSE((SArgumentGrid{0.0f, 0.0f, 101}.Within(0.0f, 1.0f, first, last)));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "GraphTestSupport.h"
 #include "WidgetsTestSupport.h"
 #include "datamodel/CaptureFunctions.h"
+#include "math/LUTFunctions.h"
 #include "math/SweptCurvesFunction.h"
 #include "support/EventCounter.h"
 #include "widgets/ColorMaps.h"
@@ -798,6 +799,113 @@ TEST(ColorMap, ASurfaceRecordedOverTimeIsDrawnAsItsValuesAre) {
     drawn.Draw(recordedMap.GetGraphics(), 0, 0, 60, 40);
     expected.Draw(referenceMap.GetGraphics(), 0, 0, 60, 40);
     EXPECT_EQ(drawn.Picture().pixels, expected.Picture().pixels);
+  }
+}
+
+// ---- peaks narrower than a pixel ----
+
+// A spectrum as an analyser gives it: 8193 bins over 0 to 22050 Hz at
+// -100 dB, one of them (13.7 kHz) at -20 dB.
+constexpr float kPeakHertz = 13700.0f, kPeakLevel = -20.0f, kFloorLevel = -100.0f;
+Orrin::Math::CSplineLUTFunction NarrowPeak() {
+  constexpr int kBins = 8193;
+  std::vector<float> levels(kBins, kFloorLevel);
+  levels[std::size_t(std::lround(kPeakHertz / 22050.0f * (kBins - 1)))] = kPeakLevel;
+  Orrin::Math::CSplineLUTFunction spectrum;
+  spectrum.GetTable().SetMin(0.0f);
+  spectrum.GetTable().SetMax(22050.0f);
+  spectrum.GetTable().SetValues(levels.data(), kBins);
+  return spectrum;
+}
+
+// The highest row of a picture that is not the background, counted from the
+// top (the height when there is none).
+int TopRow(const CPictureBitmap& picture, int width, int height, std::uint32_t background) {
+  const OrrinTest::SPicture drawn = picture.Picture();
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if ((drawn.At(x, y) & 0xFFFFFFu) != background)
+        return y;
+  return height;
+}
+
+// A line or bars over a logarithmic frequency axis draw the peak of a bin
+// narrower than a pixel at its level, whatever the width, the zoom and the
+// sample rate; a curve that is a formula is sampled as it is.
+TEST(CurveView, APeakNarrowerThanAPixelIsDrawnAtItsLevel) {
+  CCaptureCurve curve;
+  curve.GetInfo().GetXInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
+  curve.GetInfo().GetYInfo() = CParamInfo("", -120, kContinuous, 0, -120, "dB", nullptr);
+  curve.SetValue(NarrowPeak());
+  CGUICurveViewer viewer(curve);
+  viewer.GetBinding().GetXConfig().SetLogScale(true);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetColor({255, 255, 255});
+  constexpr int kHeight = 121; // a row a dB: the level of row y is -y dB
+  const struct {
+    int width;
+    float zoom, offset, rate;
+    int style;
+    bool antiAlias;
+  } cases[] = {
+      {300, 1.0f, 0.0f, 1.0f, 0, false}, {960, 1.0f, 0.0f, 1.0f, 0, true},  {1920, 1.0f, 0.0f, 1.0f, 0, false},
+      {960, 1.0f, 0.0f, 0.5f, 0, false}, {960, 1.0f, 0.0f, 3.0f, 0, false}, {960, 4.0f, 0.95f, 1.0f, 0, false},
+      {960, 1.0f, 0.0f, 1.0f, 1, false}, {960, 4.0f, 0.95f, 1.0f, 1, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << " wide, zoom " << c.zoom << ", rate " << c.rate << ", style "
+                                    << c.style << (c.antiAlias ? ", anti-aliased" : ""));
+    viewer.GetBinding().GetXConfig().SetZoom(c.zoom);
+    viewer.GetBinding().GetXConfig().SetOffset(c.offset);
+    graphics.SetSampleRate(c.rate);
+    graphics.SetGraphStyle(c.style);
+    graphics.SetAntiAlias(c.antiAlias);
+    CPictureBitmap picture(c.width, kHeight, 0xFF000000);
+    picture.Draw(viewer.GetGraphics(), 0, 0, c.width, kHeight);
+    EXPECT_NEAR(TopRow(picture, c.width, kHeight, 0), -kPeakLevel, 1.0);
+  }
+  // The same curve as a formula: sampled at the pixels, the bin falls
+  // between them.
+  const Orrin::Math::CSplineLUTFunction table = NarrowPeak();
+  curve.SetValue(CLambdaCurve([&table](float hz) { return table.GetValue(hz); }));
+  viewer.GetBinding().GetXConfig().SetZoom(1.0f);
+  graphics.SetGraphStyle(0);
+  graphics.SetSampleRate(1.0f);
+  CPictureBitmap sampled(960, kHeight, 0xFF000000);
+  sampled.Draw(viewer.GetGraphics(), 0, 0, 960, kHeight);
+  EXPECT_GT(TopRow(sampled, 960, kHeight, 0), -kPeakLevel + 10);
+}
+
+// A sonogram's row of cells shows the greatest level of a recorded spectrum
+// over its frequencies: the peak's colour is that of its level, at half a
+// cell a pixel (stretched) as at a cell a pixel.
+TEST(ColorMap, ARecordedPeakNarrowerThanARowShowsItsLevel) {
+  Orrin::Math::CSweptCurvesFunction history;
+  ASSERT_TRUE(history.SetCapacity(8));
+  history.SetDuration(1.0f);
+  CConstCaptureSurface recorded(&history, false);
+  Describe(recorded.GetInfo().GetXInfo(), kContinuous, -1, 0);
+  recorded.GetInfo().GetYInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
+  Describe(recorded.GetInfo().GetZInfo(), kContinuous, kFloorLevel, kPeakLevel);
+  for (int k = 1; k <= 8; ++k)
+    history.AddCurve(0.13f * float(k), NarrowPeak());
+  CGUISurfaceColorMap map(recorded);
+  map.GetBinding().GetYConfig().SetLogScale(true);
+  map.GetDrawer().SetLowColor({0, 0, 255});
+  map.GetDrawer().SetHighColor({255, 255, 0});
+  for (const float rate : {0.5f, 1.0f}) {
+    SCOPED_TRACE(testing::Message() << "rate " << rate);
+    map.GetDrawer().SetSampleRate(rate);
+    CPictureBitmap picture(40, 300, 0xFF000000);
+    picture.Draw(map.GetGraphics(), 0, 0, 40, 300);
+    // The high colour, give or take the rounding of its conversions.
+    int peakRows = 0;
+    for (int y = 0; y < 300; ++y) {
+      const std::uint32_t pixel = picture.Pixel(30, y);
+      peakRows += (pixel >> 16) >= 0xFD && (pixel >> 8 & 0xFF) >= 0xFD && (pixel & 0xFF) <= 2 ? 1 : 0;
+    }
+    EXPECT_GE(peakRows, 1);
+    EXPECT_LE(peakRows, 4);
   }
 }
 

@@ -83,6 +83,19 @@ public:
   }
   ~CAnalyserInstance() { internals.UnbindHostParams(); }
 
+  // A parameter set as a host sets it: its object, then the analyser's
+  // parameters as the next block brings them (the host's first one is
+  // Bypass, which the analyser does not have).
+  void SetParam(int index, float value) {
+    inputs.Param(index).SetValue(value);
+    const DSP::IConstParamsInfo& params = internals.GetFilter().GetInputParamsInfo();
+    ASSERT_EQ(params.GetCount() + 1, inputs.GetCount());
+    DSP::CParamsValues values(params.GetCount());
+    for (int i = 0; i < params.GetCount(); ++i)
+      values.SetValue(i, inputs.Param(i + 1).GetValue());
+    internals.GetFilter().SetParams(values);
+  }
+
   // A tone (1 kHz unless told) at -12 dBFS in both channels (silence with an
   // amplitude of 0), the right one with white noise at about -50 dBFS (the
   // same noise every run), through the analyser in blocks of up to 512, the outputs
@@ -1093,5 +1106,89 @@ TEST_F(DefaultSkin, FromItsSmallestSizeUpNothingOverlapsAndNothingIsCutOff) {
             EXPECT_TRUE(Within(shown[i].place, shown[j].place) || Within(shown[j].place, shown[i].place))
                 << Describe(shown[i]) << " and " << Describe(shown[j]);
         }
+    }
+}
+
+namespace {
+
+// The level of a row of the graph (the whole level range, -120 to 0 dB).
+double RowLevel(int row) { return -120.0 * double(row - kGraphTop) / double(kGraphBottom - kGraphTop); }
+
+// The map's row of a frequency (its logarithm's share of 10 Hz to 22 kHz, up
+// from the bottom).
+int FrequencyRow(double hertz) {
+  return kGraphBottom - int(std::lround(std::log10(hertz / 10.0) / std::log10(2200.0) * (kGraphBottom - kGraphTop)));
+}
+
+// The level whose colour the sonogram's scale shows nearest to the colour.
+double ScaleLevel(const OrrinTest::SPicture& picture, std::uint32_t color) {
+  int best = kGraphTop, bestDistance = 1 << 30;
+  for (int row = kGraphTop; row <= kGraphBottom; ++row) {
+    const std::uint32_t scale = picture.At(kScaleX, row);
+    int distance = 0;
+    for (int shift : {0, 8, 16})
+      distance += std::abs(int((scale >> shift) & 0xFF) - int((color >> shift) & 0xFF));
+    if (distance < bestDistance) {
+      bestDistance = distance;
+      best = row;
+    }
+  }
+  return RowLevel(best);
+}
+
+} // namespace
+
+// A narrow tone is drawn at its level whatever the Precision: the spectrum's
+// highest point over the tone, and the colour of the sonogram's highest level in the
+// tone's rows, give the level of the curve's strongest bin (what a summary of
+// the spectrum reads), even where a pixel spans many bins.
+TEST_F(DefaultSkin, ATonesPeakIsDrawnAtItsLevelAtEveryPrecision) {
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  // The mean's instant spectrum alone.
+  Param("show.curve7")->SetValue(0.0f);
+  Param("show.curve8")->SetValue(0.0f);
+  P::CScriptedInput input;
+  const P::HWND handle = window.GetHandle();
+  for (const int precision : {5, 8, 9, 10})
+    for (const double tone : {1000.0, 5300.0, 13700.0}) {
+      SCOPED_TRACE(testing::Message() << tone << " Hz at Precision " << precision);
+      instance.SetParam(1, float(precision));
+      ASSERT_EQ(Value("dsp.input1"), float(precision));
+      input.Click(handle, kSpectrumTab);
+      Stream(1.0, tone);
+      const OrrinTest::SPicture spectrum = Picture();
+      // The curve's strongest bin below 22 kHz, the bins as far apart as
+      // the read-out's resolution (at 44.1 kHz).
+      Runtime::IDynamicObject* object = window.GetSkinData().GetModel().GetObjects().Get("dsp.output_curve6");
+      auto* curve = object ? Runtime::QueryInterface<DataModel::Objects::IConstCaptureCurve>(*object) : nullptr;
+      ASSERT_NE(curve, nullptr);
+      const double spacing = Value("cursor.frequency_resolution");
+      ASSERT_NEAR(spacing, kSampleRate / std::pow(2.0, precision + 4), 1e-3);
+      double summary = -1e9;
+      for (int k = 1; k * spacing < 22000.0; ++k)
+        summary = std::max(summary, double(curve->GetValue().GetValue(float(k * spacing))));
+      ASSERT_GT(summary, -25.0);
+
+      // The highest pixel of the curve a few columns either side of the tone.
+      int top = kGraphBottom + 1;
+      for (int row = kGraphTop; row <= kGraphBottom && top > kGraphBottom; ++row)
+        for (int column = FrequencyX(tone) - 4; column <= FrequencyX(tone) + 4; ++column)
+          if (NearColor(spectrum.At(column, row), 0x58C4F5, 90))
+            top = row;
+      EXPECT_NEAR(RowLevel(top), summary, 1.0) << "the spectrum's peak";
+
+      // The sonogram's highest level a few rows either side of the tone's,
+      // a moment ago, as its scale gives its colour.
+      input.Click(handle, kSonogramTab);
+      Stream(0.2, tone);
+      const OrrinTest::SPicture sonogram = Picture();
+      double shown = -1e9;
+      for (int row = FrequencyRow(tone) - 3; row <= FrequencyRow(tone) + 3; ++row)
+        shown = std::max(shown, ScaleLevel(sonogram, Rgb(sonogram.At(TimeColumn(-0.1), row))));
+      EXPECT_NEAR(shown, summary, 1.0) << "the sonogram's level";
+      if (tone == 13700.0 && precision == 8) {
+        OrrinTest::SaveToLook("default-skin-high-tone-precision8", spectrum);
+        OrrinTest::SaveToLook("default-skin-high-tone-precision8-sonogram", sonogram);
+      }
     }
 }
