@@ -96,6 +96,9 @@ struct CFailure {
   int status = kExitBadArguments;
 };
 
+// The highest sample rate taken, from --rate or from a file.
+constexpr double kHighestRate = 768000.0;
+
 struct COptions {
   std::string plugin;
   bool mono = false;
@@ -222,7 +225,7 @@ COptions ParseOptions(int argc, char** argv) {
     } else if (option == "--input")
       options.input = value;
     else if (option == "--rate") {
-      options.rate = int(std::lround(PositiveNumber(option, value, 768000.0)));
+      options.rate = int(std::lround(PositiveNumber(option, value, kHighestRate)));
       if (*options.rate < 1)
         throw CFailure{"--rate needs at least 1 Hz once rounded to whole hertz, not \"" + value + "\""};
     }
@@ -989,6 +992,12 @@ int Run(const COptions& options) {
   if (!options.input.empty())
     file = std::make_unique<CFileSource>(options.input, options.editor ? std::nullopt : options.seconds);
   const int rate = options.rate ? *options.rate : file ? file->GetRate() : 44100;
+  // A file plays at its own rate unless --rate sets one, within the same range.
+  if (file && !options.rate) {
+    const std::string refusal = OrrinTools::RefuseRateAbove(options.input, rate, int(kHighestRate));
+    if (!refusal.empty())
+      throw CFailure{refusal};
+  }
   std::vector<std::uint8_t> loadChunk;
   if (!options.loadChunk.empty())
     loadChunk = ReadFile(options.loadChunk);

@@ -94,7 +94,7 @@ std::string Wav(int rate, int channels, int frames, bool streaming) {
   const std::uint32_t dataSize = streaming ? 0xFFFFFFFFu : std::uint32_t(data.size());
   const std::uint32_t riffSize = streaming ? 0xFFFFFFFFu : std::uint32_t(36 + data.size());
   return "RIFF" + u32(riffSize) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(std::uint16_t(channels)) +
-         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate * channels * 2)) + u16(std::uint16_t(channels * 2)) +
+         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate) * std::uint32_t(channels * 2)) + u16(std::uint16_t(channels * 2)) +
          u16(16) + "data" + u32(dataSize) + data;
 }
 
@@ -618,6 +618,39 @@ TEST_F(SpectrelTools, TheAnalyserToolReportsRatesItCannotUse) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("frequency,", 0), 0u);
   EXPECT_EQ(Run(ORRIN_SPECTREL_ANALYSE, {"--input", File("absent.wav")}).status, 2);
+}
+
+// A file plays at its own rate only when --rate would take it: above the
+// highest rate of --rate it is refused in one line that says why (with --rate
+// it plays at that rate).
+TEST_F(SpectrelTools, FilesAboveTheHighestRateOfRateAreRefused) {
+  struct Case {
+    const char* tool;
+    int rate;
+    int status;
+    const char* highest;
+  };
+  const Case cases[] = {
+      {ORRIN_SPECTREL_HOST, 768000, 0, ""},           {ORRIN_SPECTREL_HOST, 768001, 2, "768000 Hz"},
+      {ORRIN_SPECTREL_HOST, 2147483647, 2, "768000 Hz"}, {ORRIN_SPECTREL_ANALYSE, 1000000, 0, ""},
+      {ORRIN_SPECTREL_ANALYSE, 1000001, 2, "1000000 Hz"}, {ORRIN_SPECTREL_ANALYSE, 2147483647, 2, "1000000 Hz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tool << " at " << c.rate << " Hz");
+    const std::string path = File("fast.wav");
+    WriteFile(path, Wav(c.rate, 1, 4410, false));
+    const CRun run = Run(c.tool, {"--input", path, "--csv", File("fast.csv")});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0)
+      continue;
+    EXPECT_NE(run.err.find(path + " has a sample rate of " + std::to_string(c.rate) + " Hz"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.highest), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1); // one line
+  }
+  // With --rate, the file's own rate is not used.
+  WriteFile(File("fast.wav"), Wav(2147483647, 1, 4410, false));
+  EXPECT_EQ(Host({"--input", File("fast.wav"), "--rate", "48000"}).status, 0);
 }
 
 // The level scale the user manual states is the one the analyser reads (a
