@@ -154,8 +154,6 @@ ORRIN_LOOP void CurvesOf(const CCurvesPass& pass) {
     float v = powers[k] * gain;
     if constexpr (kGains)
       v *= gains[k];
-    // A level raised beyond the float range stays at the largest float.
-    v = v > std::numeric_limits<float>::max() ? std::numeric_limits<float>::max() : v;
     float level;
     if constexpr (kLevels == ELevels::kExact)
       level = v >= threshold ? 10 * std::log10(v) : floor;

@@ -13,9 +13,8 @@ namespace Orrin::Audio::DSP::Algorithm {
 // One rebuild of the curves from the linear powers of the bins.
 struct CCurvesPass {
   // n powers; each is multiplied by gain, then (unless gains is null) by its
-  // own gain; products beyond the float range count as the largest float,
-  // and those at or above the threshold become 10 log10 of themselves in dB,
-  // the others (and NaN) the floor.
+  // own gain, and the products at or above the threshold become 10 log10 of
+  // themselves in dB, the others (and NaN) the floor.
   const float* powers;
   float gain;
   float threshold;

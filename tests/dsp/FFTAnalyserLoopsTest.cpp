@@ -112,8 +112,7 @@ TEST(FFTAnalyserLoops, DecibelsMatchTheScalarLogarithmOverTheWholeFloatRange) {
 // The curves take for the powers at or above the threshold the levels of the
 // decibels loop, bit for bit, whatever the threshold: a normal number (where
 // the levels need no care for zeros, denormal numbers and NaN), a denormal
-// one or 0. A power beyond the float range (+inf) takes the level of the
-// largest float.
+// one or 0.
 TEST(FFTAnalyserLoops, CurvesTakeTheLevelsOfTheDecibelsLoopAtEveryThreshold) {
   const std::vector<float> inputs = FloatRange();
   const int n = static_cast<int>(inputs.size());
@@ -121,9 +120,6 @@ TEST(FFTAnalyserLoops, CurvesTakeTheLevelsOfTheDecibelsLoopAtEveryThreshold) {
     const CAnalyserLoops& loops = GetAnalyserLoops(code);
     std::vector<float> levels(inputs.size());
     loops.decibels(inputs.data(), levels.data(), n);
-    float largest;
-    const float largestPower = std::numeric_limits<float>::max();
-    loops.decibels(&largestPower, &largest, 1);
     for (float threshold : {1e-30f, std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
                             0.0f}) {
       std::vector<float> instant(inputs.size()), peak(inputs.size()), average(inputs.size());
@@ -131,8 +127,7 @@ TEST(FFTAnalyserLoops, CurvesTakeTheLevelsOfTheDecibelsLoopAtEveryThreshold) {
                              instant.data(), peak.data(), average.data(), n};
       loops.curves(pass);
       for (int i = 0; i < n; ++i) {
-        const float power = std::min(inputs[i], std::numeric_limits<float>::max());
-        const float expected = inputs[i] >= threshold ? (power == inputs[i] ? levels[i] : largest) : -1000.0f;
+        const float expected = inputs[i] >= threshold ? levels[i] : -1000.0f;
         ASSERT_TRUE(SameBits(instant[i], expected))
             << name << ", threshold " << threshold << ", power " << inputs[i] << ": " << instant[i];
       }
