@@ -64,7 +64,8 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
     }
   }
 
-  if (GetBinsCount() != bins) {
+  const bool binsChanged = GetBinsCount() != bins;
+  if (binsChanged) {
     m_curvesDirty = true;
     for (CCurve* curve : {&m_instant, &m_peak, &m_average})
       curve->GetTable().SetCount(bins);
@@ -74,6 +75,12 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
     m_tiltGainsExponent = std::numeric_limits<Value>::quiet_NaN();
     ClearCurves();
   }
+  // The spectra taken at another rate lie at other frequencies: the analysis
+  // starts afresh, also when the bins stay as many.
+  const bool rateChanged = m_sampleRate != 0.0 && sampleRate != m_sampleRate;
+  m_sampleRate = sampleRate;
+  if (rateChanged && !binsChanged)
+    ClearCurves();
   // Entry k at the centre of FFT bin k, k * sampleRate / N.
   const float top = static_cast<float>(sampleRate * (bins - 1) / fftSize);
   if (m_instant.GetTable().GetMax() != top) {
@@ -85,7 +92,7 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
   m_releaseTime = release;
   m_releaseCoefficient = SmoothingCoefficient(release, fftSize, frameCount);
   m_attackCoefficient = SmoothingCoefficient(attack, fftSize, frameCount);
-  if (sizeChanged) {
+  if (sizeChanged || rateChanged) {
     Reset();
     ResetPeak();
   }
@@ -158,12 +165,22 @@ void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, i
     // Frames that fill with the same sample hold the same samples: one
     // transform, blended in once for each of them, in their order.
     Transform();
-    m_curvesDirty = true;
-    m_hasSpectrum = true;
+    // Samples that are not finite (NaN, infinite) give a spectrum that is no
+    // measurement: it is left out. Bins 0 and N/2 sum every windowed sample
+    // (the window's zeros included, where an infinite sample gives NaN), and
+    // finite float samples never overflow the double transform, so those two
+    // bins tell.
+    const double* spectrum = TransformBlock();
+    const bool measured = std::isfinite(spectrum[0]) && std::isfinite(spectrum[1]);
+    if (measured) {
+      m_curvesDirty = true;
+      m_hasSpectrum = true;
+    }
     for (int f = 0; f < m_frames.GetCount(); ++f) {
       if (m_frames[f].fullAt == m_samplesFed) {
         m_frames[f].fullAt += size;
-        Accumulate(TransformBlock());
+        if (measured)
+          Accumulate(spectrum);
       }
     }
     FindNextFullFrame();

@@ -56,8 +56,8 @@ public:
   // samples (a power of two from 4 to 2^30) over frameCount overlapping frames
   // (at least one) at sampleRate (positive), and sets the smoothing: attack
   // and release in samples, the time a steady level needs to come within
-  // 20 dB. A new N restarts the analysis; a new frame count only re-staggers
-  // the frames; a new bin count puts the curves at the floor. Invalid sizes
+  // 20 dB. A new N or sample rate restarts the analysis (the curves at the
+  // floor); a new frame count only re-staggers the frames. Invalid sizes
   // or rates, and setups that would need more than 2^20 bins, are refused and
   // nothing changes.
   void Setup(int fftSize, Value attack, Value release, int frameCount, double sampleRate);
@@ -67,7 +67,9 @@ public:
   void ReserveFrames(int count);
 
   // Feeds `count` samples in order; each frame that fills is transformed and
-  // blended in, frames that fill with the same sample in their order.
+  // blended in, frames that fill with the same sample in their order. A frame
+  // that holds a NaN or an infinite sample is no measurement and is left out:
+  // the accumulator, and so the curves, stay as they were.
   void AnalyzeSamples(const Sample* samples, int count);
   // Feeds one sample.
   void AnalyzeSample(Sample x) { AnalyzeSamples(&x, 1); }
@@ -178,6 +180,8 @@ private:
   Value m_releaseCoefficient = 0;
   Value m_releaseTime = 0;
   int m_fftSize = 0;
+  // The rate of the last accepted Setup (0 before the first).
+  double m_sampleRate = 0;
   Value m_floor = -120;
   Value m_absoluteThreshold = Value(1e-6);
   Value m_relativeThreshold = 0;

@@ -20,17 +20,17 @@ namespace {
 // the compiler vectorises it for each instruction set.
 #define ORRIN_LOOP [[gnu::always_inline]] inline
 
-// One bin: its power blended into its accumulator value; only a magnitude in
-// the normal range is kept.
+// One bin: its power blended into its accumulator value (never negative). A
+// value above the float range is kept as the largest float, so that a
+// loud bin stays the loudest; zeros, denormal numbers and NaN become 0.
 ORRIN_LOOP float Blend(double power, double scale, double attack, double release, float value) {
   power *= scale;
   const double previous = value;
   const double coefficient = previous > power ? release : attack;
-  const float blended = static_cast<float>((previous - power) * coefficient + power);
-  const float magnitude = std::abs(blended);
-  const bool normal =
-      (magnitude >= std::numeric_limits<float>::min()) & (magnitude <= std::numeric_limits<float>::max());
-  return normal ? blended : 0.0f;
+  const double blended = (previous - power) * coefficient + power;
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  const float saturated = static_cast<float>(blended > kLargest ? kLargest : blended);
+  return saturated >= std::numeric_limits<float>::min() ? saturated : 0.0f;
 }
 
 ORRIN_LOOP void Accumulate(const double* spectrum, int half, int count, double scale, double attack,

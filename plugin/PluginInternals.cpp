@@ -176,6 +176,7 @@ const IConstProductInfo& CAudioPluginInternalsBase::GetProductInfo() const {
 }
 
 void CAudioPluginInternalsBase::SetSampleRate(double sampleRate, bool& resetParams) {
+  m_sampleRate.SetRate(sampleRate);
   m_outputSync.SetSampleRate(sampleRate);
   m_bypassManager.Setup(sampleRate);
   m_bypassManager.SetFadeTime(kBypassFadeMilliseconds);
@@ -309,6 +310,7 @@ void CAudioPluginInternalsBase::BindHostParams(IInputParams& inputs, IOutputPara
   links.useGlobalAutomation = &m_useGlobalAutomation;
   links.presets = m_presets.get();
   links.dataPaths = &m_staticSettings.GetDataPath();
+  links.sampleRate = &m_sampleRate;
   m_connections.Set(links);
   m_model.SetConnections(&m_connections);
   if (m_gui)

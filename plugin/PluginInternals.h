@@ -37,6 +37,7 @@
 #include "plugin/MTCaptureObjectFactory.h"
 #include "plugin/PluginConfig.h"
 #include "plugin/Presets.h"
+#include "plugin/SampleRateParam.h"
 #include "plugin/gui/GUIConnections.h"
 #include "plugin/gui/PluginGUI.h"
 
@@ -169,6 +170,7 @@ private:
   Core::CIncrementalHistoryManager m_history{this};
   IStaticSettings& m_staticSettings;
   System::CCriticalSection m_outputLock;
+  CSampleRateParam m_sampleRate;
   CCurveFactories m_curveOutputs;
   CStringFactories m_stringOutputs;
   CSurfaceFactories m_surfaceOutputs;

@@ -89,4 +89,13 @@ private:
   bool m_firstPending = false;
 };
 
+// The refusal of a file whose sample rate lies above `highest` Hz, the highest
+// rate that the tool's --rate takes: "" when the rate does not exceed it.
+inline std::string RefuseRateAbove(const std::string& path, int rate, int highest) {
+  if (rate <= highest)
+    return "";
+  return path + " has a sample rate of " + std::to_string(rate) + " Hz: the highest rate taken is " +
+         std::to_string(highest) + " Hz, as for --rate";
+}
+
 } // namespace OrrinTools

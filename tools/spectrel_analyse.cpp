@@ -67,6 +67,9 @@ struct CFailure {
   int status = kUsageError;
 };
 
+// The highest sample rate taken, from --rate or from a file.
+constexpr double kHighestRate = 1e6;
+
 struct COptions {
   std::string input;
   std::optional<double> tone;
@@ -101,7 +104,7 @@ COptions ParseArguments(int argc, char** argv) {
     else if (option == "--amplitude")
       options.amplitude = NumberArgument("--amplitude", value, -1e6, 1e6);
     else if (option == "--rate")
-      options.rate = NumberArgument("--rate", value, 1000.0, 1e6);
+      options.rate = NumberArgument("--rate", value, 1000.0, kHighestRate);
     else if (option == "--seconds")
       options.seconds = NumberArgument("--seconds", value, 1e-3, 86400.0);
     else if (option == "--block")
@@ -196,6 +199,9 @@ public:
   explicit CFileSource(const std::string& path) {
     std::string error;
     if (!m_file.Open(path, error))
+      throw CFailure{error};
+    error = OrrinTools::RefuseRateAbove(path, m_file.GetRate(), static_cast<int>(kHighestRate));
+    if (!error.empty())
       throw CFailure{error};
   }
 

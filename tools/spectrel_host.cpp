@@ -96,6 +96,9 @@ struct CFailure {
   int status = kExitBadArguments;
 };
 
+// The highest sample rate taken, from --rate or from a file.
+constexpr double kHighestRate = 768000.0;
+
 struct COptions {
   std::string plugin;
   bool mono = false;
@@ -222,7 +225,7 @@ COptions ParseOptions(int argc, char** argv) {
     } else if (option == "--input")
       options.input = value;
     else if (option == "--rate") {
-      options.rate = int(std::lround(PositiveNumber(option, value, 768000.0)));
+      options.rate = int(std::lround(PositiveNumber(option, value, kHighestRate)));
       if (*options.rate < 1)
         throw CFailure{"--rate needs at least 1 Hz once rounded to whole hertz, not \"" + value + "\""};
     }
@@ -666,7 +669,9 @@ CBins GetCurveBins(CHostedInstance& instance, int rate) {
 
 // Each curve's strongest bin from bin 1 up to the last bin below 22 kHz. A bin
 // that stands at least as high as both its neighbours has its frequency
-// refined by the parabola through the three levels, within half a bin. A
+// refined by the parabola through the three levels, within half a bin; a run
+// of bins at the strongest level, within 0.001 dB (a tone too loud for the
+// analyser's float powers saturates several), peaks at its middle. A
 // curve at the analyser's floor in all those bins has no data to show (no
 // spectrum yet, an input that the stereo mode leaves unused, or silence).
 void PrintSummary(CHostedInstance& instance, const CBins& bins, std::FILE* report) {
@@ -694,7 +699,12 @@ void PrintSummary(CHostedInstance& instance, const CBins& bins, std::FILE* repor
     const double right = peak + 1 < bins.count ? level(peak + 1) : centre;
     const double curvature = left - 2.0 * centre + right;
     double offset = 0.0;
-    if (centre >= left && centre >= right && curvature < 0.0)
+    int end = peak;
+    while (end < last && std::abs(level(end + 1) - centre) < 1e-3)
+      ++end;
+    if (end > peak)
+      offset = 0.5 * (end - peak);
+    else if (centre >= left && centre >= right && curvature < 0.0)
       offset = std::clamp(0.5 * (left - right) / curvature, -0.5, 0.5);
     std::fprintf(report, "  %-24s peak %8.1f Hz %7.1f dB\n", factory.GetInfo().GetName(),
                  bins.Frequency(peak + offset), centre);
@@ -989,6 +999,12 @@ int Run(const COptions& options) {
   if (!options.input.empty())
     file = std::make_unique<CFileSource>(options.input, options.editor ? std::nullopt : options.seconds);
   const int rate = options.rate ? *options.rate : file ? file->GetRate() : 44100;
+  // A file plays at its own rate unless --rate sets one, within the same range.
+  if (file && !options.rate) {
+    const std::string refusal = OrrinTools::RefuseRateAbove(options.input, rate, int(kHighestRate));
+    if (!refusal.empty())
+      throw CFailure{refusal};
+  }
   std::vector<std::uint8_t> loadChunk;
   if (!options.loadChunk.empty())
     loadChunk = ReadFile(options.loadChunk);

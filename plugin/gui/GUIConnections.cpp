@@ -24,6 +24,7 @@ void CGUIConnections::Assign(const IPluginGUIConnections* source) {
   m_links.useGlobalAutomation = source->GetUseGlobalAutomationSettings();
   m_links.presets = source->GetPresets();
   m_links.dataPaths = source->GetDataPaths();
+  m_links.sampleRate = source->GetSampleRate();
 }
 
 } // namespace Orrin::Audio::Plugin

@@ -54,6 +54,9 @@ using IOutputSurfaceFactories = Containers::IVector<
 
 using IPresets = Containers::IConstVector<IPreset>;
 
+// The instance's sample rate in Hz (0 until the host gives one), read-only.
+using ISampleRate = DataModel::TIConstCaptureObject<float, IConstParamInfo>;
+
 class IPluginGUIConnections {
 public:
   virtual const IConstProductInfo* GetProductInfo() const = 0;
@@ -82,10 +85,12 @@ public:
   // The factory presets.
   virtual const IPresets* GetPresets() const = 0;
   virtual const IAudioPluginDataPath* GetDataPaths() const = 0;
+  // The sample rate the instance runs at.
+  virtual ISampleRate* GetSampleRate() const = 0;
   virtual ~IPluginGUIConnections() = default;
 };
 
-// The record as seventeen links, all null when made.
+// The record as eighteen links, all null when made.
 class CGUIConnections : public virtual IPluginGUIConnections {
 public:
   // The links, in the order of the getters.
@@ -107,6 +112,7 @@ public:
     Core::TIValue<bool>* useGlobalAutomation = nullptr;
     const IPresets* presets = nullptr;
     const IAudioPluginDataPath* dataPaths = nullptr;
+    ISampleRate* sampleRate = nullptr;
   };
 
   CGUIConnections() = default;
@@ -133,6 +139,7 @@ public:
   Core::TIValue<bool>* GetUseGlobalAutomationSettings() const override { return m_links.useGlobalAutomation; }
   const IPresets* GetPresets() const override { return m_links.presets; }
   const IAudioPluginDataPath* GetDataPaths() const override { return m_links.dataPaths; }
+  ISampleRate* GetSampleRate() const override { return m_links.sampleRate; }
 
 private:
   CLinks m_links;

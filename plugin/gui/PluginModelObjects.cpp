@@ -102,23 +102,27 @@ void AddPausedCompanion(ISkinModel& model, const char* name, Proxy& proxy, int f
   model.AddObject(companion.GetString(), wrapper, flags, kOwnedByModel);
 }
 
-// Output objects of one kind, read only, without listeners.
+// One output object, read only, without listeners, and its companion.
+template <class Proxy, class Published, class Source, class FlagsOf>
+void ExposeOutput(ISkinModel& model, const ISkinModelExposure* exposure, Source& source, const char* name,
+                  FlagsOf flagsOf) {
+  const int flags = flagsOf(exposure, name);
+  const int companionFlags = ParamFlags(exposure, Suffixed(name, ".paused").GetString());
+  if (flags == 0 && companionFlags == 0)
+    return;
+  auto* proxy = new Proxy(source, *model.GetTimerProvider());
+  AddProxy<Published>(model, name, proxy, flags);
+  AddPausedCompanion(model, name, *proxy, companionFlags);
+}
+
+// Output objects of one kind.
 template <class Proxy, class Published, class Sources, class FlagsOf>
 void ExposeOutputs(ISkinModel& model, const ISkinModelExposure* exposure, Sources* sources, const char* format,
                    FlagsOf flagsOf) {
   if (!sources)
     return;
-  System::ITimerProvider& timer = *model.GetTimerProvider();
-  for (int i = 0; i < sources->GetCount(); ++i) {
-    const CCharString name = Indexed(format, i);
-    const int flags = flagsOf(exposure, name.GetString());
-    const int companionFlags = ParamFlags(exposure, Suffixed(name.GetString(), ".paused").GetString());
-    if (flags == 0 && companionFlags == 0)
-      continue;
-    auto* proxy = new Proxy(*sources->GetAt(i), timer);
-    AddProxy<Published>(model, name.GetString(), proxy, flags);
-    AddPausedCompanion(model, name.GetString(), *proxy, companionFlags);
-  }
+  for (int i = 0; i < sources->GetCount(); ++i)
+    ExposeOutput<Proxy, Published>(model, exposure, *sources->GetAt(i), Indexed(format, i).GetString(), flagsOf);
 }
 
 void ExposeLastMessage(ISkinModel& model, const ISkinModelExposure* exposure, IConstMIDICCMessage& message) {
@@ -275,6 +279,9 @@ void ExposePluginObjects(const IPluginGUIConnections& connections, ISkinModel& m
   ExposeOutputs<DataModel::TConstCaptureObjectTimerProxy<const Math::IBinaryFunction&, IConstSurfaceInfo>,
                 SkinEngine::IConstSurfaceTimerProxy>(model, exposure, connections.GetOutputSurfaceFactories(),
                                                       kOutputSurfaceNameFormat, SurfaceFlags);
+  if (ISampleRate* rate = connections.GetSampleRate())
+    ExposeOutput<DataModel::Objects::CConstCaptureParamTimerProxy, SkinEngine::IConstParamTimerProxy>(
+        model, exposure, *rate, kSampleRateName, ParamFlags);
 
   IMIDIController* midi = connections.GetMIDIController();
   if (!midi)

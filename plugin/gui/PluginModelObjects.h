@@ -8,6 +8,8 @@
 //   "dsp.output_curve%d"    output curve i
 //   "dsp.output_string%d"   output string i
 //   "dsp.output_surface%d"  output surface i
+//   "dsp.sample_rate"       the instance's sample rate in Hz, 0 until the
+//                           host gives one (read only)
 //   each with a companion N ".paused": writing 1 freezes the object (it stops
 //   following its source), 0 lets it follow again;
 //   "midi.last_message"     the last controller message received (its
@@ -32,6 +34,8 @@ namespace Orrin::Audio::Plugin {
 
 // The name format of output surface i.
 inline constexpr char kOutputSurfaceNameFormat[] = "dsp.output_surface%d";
+// The name of the instance's sample rate.
+inline constexpr char kSampleRateName[] = "dsp.sample_rate";
 
 // The folder of the plug-in's data files (the one that holds the manual),
 // whose files the model files' actions may open; "" when unknown.

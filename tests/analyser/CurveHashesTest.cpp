@@ -270,7 +270,10 @@ struct CExpected {
 // Recorded from the analyser before its processing was made faster, and
 // recorded again when the average began to start with the first spectrum after
 // a restart instead of counting the build at the floor before it (with the
-// average curves left out, every run's hash stayed the same then).
+// average curves left out, every run's hash stayed the same then), and again
+// when the spectra of frames holding samples that are not finite were left out
+// instead of blended in as silence (with those spectra blended in as before,
+// every run's hash stayed the same then).
 const CExpected kExpected[] = {
 #include "CurveHashes.inc"
 };

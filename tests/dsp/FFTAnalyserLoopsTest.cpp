@@ -51,8 +51,11 @@ std::vector<float> MixedValues(int n, std::mt19937& random) {
 float ReferenceBlend(double power, double scale, double attack, double release, float value) {
   power *= scale;
   const double previous = value;
-  const float blended = static_cast<float>((previous - power) * (previous > power ? release : attack) + power);
-  return std::isnormal(blended) ? blended : 0.0f;
+  const double blended = (previous - power) * (previous > power ? release : attack) + power;
+  if (blended > std::numeric_limits<float>::max())
+    return std::numeric_limits<float>::max();
+  const float stored = static_cast<float>(blended);
+  return std::isnormal(stored) && stored > 0.0f ? stored : 0.0f;
 }
 
 // Every 65537th bit pattern of the 2^32 (so every exponent, both signs,
@@ -133,7 +136,8 @@ TEST(FFTAnalyserLoops, CurvesTakeTheLevelsOfTheDecibelsLoopAtEveryThreshold) {
 }
 
 // The accumulation blends with the attack coefficient while the power rises,
-// the release coefficient while it falls, and keeps only normal numbers.
+// the release coefficient while it falls, and keeps only normal numbers: a
+// power beyond the float range is kept as the largest float.
 TEST(FFTAnalyserLoops, AccumulationBlendsAndKeepsOnlyNormalNumbers) {
   // Spectrum of a 16-point transform: bins 0 (a[0]), 1 .. 7 (pairs), 8 (a[1]).
   const double spectrum[16] = {2.0, 3.0, 1.0, 1.0, 0.0, 0.0, 1e300, 1e300, std::nan(""), 0.0,
@@ -154,7 +158,8 @@ TEST(FFTAnalyserLoops, AccumulationBlendsAndKeepsOnlyNormalNumbers) {
     // Bin 1 rose from 0 to 1 (attack), bin 2 fell from 3 to 0 (release).
     EXPECT_FLOAT_EQ(accumulator[1], 0.75f) << name;
     EXPECT_FLOAT_EQ(accumulator[2], 2.25f) << name;
-    // Nothing left of zero, infinite, NaN and denormal results.
+    // Nothing left of zero, infinite (an infinite power blends to NaN), NaN
+    // and denormal results.
     EXPECT_EQ(accumulator[3], 0.0f) << name;
     EXPECT_EQ(accumulator[4], 0.0f) << name;
     EXPECT_EQ(accumulator[5], 0.0f) << name;
@@ -163,6 +168,28 @@ TEST(FFTAnalyserLoops, AccumulationBlendsAndKeepsOnlyNormalNumbers) {
     GetAnalyserLoops(code).accumulate(spectrum, 8, 5, 0.5, 0.25, 0.75, accumulator);
     for (int k = 5; k < 9; ++k)
       EXPECT_EQ(accumulator[k], start[k]) << name << " bin " << k;
+  }
+}
+
+// A finite power beyond the float range, rising or falling, is kept as the
+// largest float: the loudest bins stay the loudest.
+TEST(FFTAnalyserLoops, PowersBeyondTheFloatRangeSaturate) {
+  constexpr float kLargest = std::numeric_limits<float>::max();
+  // Bin 0 from a[0], bins 1 to 3 from pairs, bin 4 (the last) from a[1]:
+  // powers 1e20, 1.6e41, 2e38 (just inside the range), 2e200 and 1e60.
+  const double spectrum[8] = {1e10, 1e30, 4e20, 0.0, 1e19, 1e19, 1e100, 1e100};
+  const double powers[5] = {1e20, 1.6e41, 2e38, 2e200, 1e60};
+  for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
+    for (const float start : {0.0f, 1.0f, kLargest}) {
+      float accumulator[5] = {start, start, start, start, start};
+      GetAnalyserLoops(code).accumulate(spectrum, 4, 5, 1.0, 0.5, 0.5, accumulator);
+      for (int k = 0; k < 5; ++k) {
+        const float expected = ReferenceBlend(powers[k], 1.0, 0.5, 0.5, start);
+        EXPECT_TRUE(SameBits(accumulator[k], expected)) << name << " bin " << k << " from " << start;
+        EXPECT_EQ(accumulator[k] == kLargest, k == 1 || k == 3 || k == 4)
+            << name << " bin " << k << " from " << start << ": " << accumulator[k];
+      }
+    }
   }
 }
 

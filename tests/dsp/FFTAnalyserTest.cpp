@@ -246,6 +246,24 @@ TEST(FFTAnalyser, AverageStartsWithTheFirstSpectrumAfterARestart) {
        512, 10},
       {"a new transform size", [](CFFTAnalyzer& a) { a.Setup(2048, 0.0f, 0.0f, 1, kRate44k1); }, 2048, 40},
       {"a new sample rate", [](CFFTAnalyzer& a) { a.Setup(512, 0.0f, 0.0f, 1, 48000.0); }, 512, 9},
+      // 256 bins as at 44.1 kHz, each 0.2 % wider.
+      {"a new sample rate that keeps the bin count", [](CFFTAnalyzer& a) { a.Setup(512, 0.0f, 0.0f, 1, 44200.0); },
+       512, 10},
+      // Spectra of samples that are not finite are no measurement.
+      {"Reset, then a frame of NaN samples",
+       [](CFFTAnalyzer& a) {
+         a.Reset();
+         for (int i = 0; i < 512; ++i)
+           a.AnalyzeSample(std::numeric_limits<float>::quiet_NaN());
+       },
+       512, 10},
+      {"Reset, then a frame with an infinite sample",
+       [](CFFTAnalyzer& a) {
+         a.Reset();
+         a.AnalyzeSample(-std::numeric_limits<float>::infinity());
+         FeedSilence(a, 511);
+       },
+       512, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.restart);
@@ -272,6 +290,75 @@ TEST(FFTAnalyser, AverageStartsWithTheFirstSpectrumAfterARestart) {
     FeedSilence(analyser, c.fftSize);
     analyser.ComputeSpectrumCurve();
     EXPECT_FLOAT_EQ(Average(analyser, c.toneBin), (first + analyser.GetFloor()) / 2);
+  }
+}
+
+// A burst of samples that are not finite leaves the average and the peak as
+// they were: its spectra are no measurement.
+TEST(FFTAnalyser, SpectraOfSamplesThatAreNotFiniteStayOutOfTheCurves) {
+  for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                    -std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    CFFTAnalyzer analyser = MakeAnalyser(512, 4);
+    CSine tone(10 * kRate44k1 / 512, 1.0);
+    for (int i = 0; i < 8; ++i) {
+      tone.Feed(analyser, 128);
+      analyser.ComputeSpectrumCurve();
+    }
+    const float level = Instant(analyser, 10);
+    ASSERT_NEAR(level, OnBinLevel(512), 1e-3);
+    // 300 bad samples: every frame that holds one of them.
+    for (int i = 0; i < 6; ++i) {
+      for (int j = 0; j < 50; ++j)
+        analyser.AnalyzeSample(bad);
+      analyser.ComputeSpectrumCurve();
+    }
+    for (int i = 0; i < 8; ++i) {
+      tone.Feed(analyser, 128);
+      analyser.ComputeSpectrumCurve();
+    }
+    for (int k : {9, 10, 11}) {
+      EXPECT_NEAR(Average(analyser, k), Instant(analyser, k), 1e-3) << "bin " << k;
+      EXPECT_NEAR(Peak(analyser, k), Instant(analyser, k), 1e-3) << "bin " << k;
+    }
+    EXPECT_NEAR(Average(analyser, 10), level, 1e-3);
+  }
+}
+
+// A tone too loud for the float range of the powers is drawn at its bin, at
+// the level of the largest float (385.3 dB) where it exceeds it: never as
+// silence, never as an infinite level.
+TEST(FFTAnalyser, TonesBeyondTheFloatRangeSaturateAtTheirBin) {
+  const float largest = 10.0f * std::log10(std::numeric_limits<float>::max());
+  struct Case {
+    double amplitude;
+    float offset; // dB
+    float expected;
+  };
+  const Case cases[] = {
+      {1e18, 0.0f, static_cast<float>(OnBinLevel(512, 1e18))},
+      {4e20, 0.0f, largest},
+      {4e25, 0.0f, largest},
+      {4e30, 0.0f, largest},
+      {3e38, 0.0f, largest},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "amplitude " << c.amplitude << ", offset " << c.offset << " dB");
+    CFFTAnalyzer analyser = MakeAnalyser(512, 2);
+    analyser.SetOffset(std::pow(10.0f, c.offset / 10));
+    CSine tone(10 * kRate44k1 / 512, c.amplitude);
+    for (int i = 0; i < 4; ++i) {
+      tone.Feed(analyser, 256);
+      analyser.ComputeSpectrumCurve();
+    }
+    for (const CFFTAnalyzer::CCurve* curve :
+         {&analyser.GetInstantCurve(), &analyser.GetPeakCurve(), &analyser.GetAverageCurve()}) {
+      const float* levels = curve->GetTable().GetSamples();
+      const float strongest = *std::max_element(levels, levels + analyser.GetBinsCount());
+      EXPECT_NEAR(levels[10], c.expected, 2e-3);
+      EXPECT_EQ(levels[10], strongest);
+      EXPECT_TRUE(std::isfinite(strongest));
+    }
   }
 }
 

@@ -40,11 +40,11 @@ TEST(GUIConnections, AssignCopiesEveryLinkAndNullClearsThem) {
   EXPECT_EQ(copy.GetDataPaths(), nullptr);
 }
 
-// A record whose links stand at seventeen distinct addresses (never followed)
+// A record whose links stand at eighteen distinct addresses (never followed)
 // and that counts the calls of its getters.
 class CDistinctLinks : public IPluginGUIConnections {
 public:
-  static constexpr int kLinks = 17;
+  static constexpr int kLinks = 18;
 
   template <class T>
   T* Link(int index) const {
@@ -88,13 +88,14 @@ public:
   }
   const IPresets* GetPresets() const override { return Link<const IPresets>(15); }
   const IAudioPluginDataPath* GetDataPaths() const override { return Link<const IAudioPluginDataPath>(16); }
+  ISampleRate* GetSampleRate() const override { return Link<ISampleRate>(17); }
 
   alignas(64) std::array<std::array<unsigned char, 64>, kLinks> storage{};
   mutable std::array<int, kLinks> calls{};
 };
 
 // Every link of the copy is its own link of the source: a swapped pair fails.
-TEST(GUIConnections, AssignCopiesEachOfTheSeventeenLinksToItsOwnGetter) {
+TEST(GUIConnections, AssignCopiesEachOfTheEighteenLinksToItsOwnGetter) {
   using CGetter = std::function<const void*(const IPluginGUIConnections&)>;
   const struct {
     const char* name;
@@ -127,6 +128,7 @@ TEST(GUIConnections, AssignCopiesEachOfTheSeventeenLinksToItsOwnGetter) {
        [](const IPluginGUIConnections& r) -> const void* { return r.GetUseGlobalAutomationSettings(); }},
       {"GetPresets", [](const IPluginGUIConnections& r) -> const void* { return r.GetPresets(); }},
       {"GetDataPaths", [](const IPluginGUIConnections& r) -> const void* { return r.GetDataPaths(); }},
+      {"GetSampleRate", [](const IPluginGUIConnections& r) -> const void* { return r.GetSampleRate(); }},
   };
   const CDistinctLinks source;
   CGUIConnections copy;

@@ -154,6 +154,7 @@ TEST_F(PluginModelObjects, OtherPublishedObjectsAndTheNamesPastTheCollections) {
       {"dsp.output_string0", true},  {"dsp.output_string1", false},  {"dsp.output_surface0", true},
       {"dsp.output_surface1", false}, {"midi.last_message", true},    {"midi.input3.enabled", true},
       {"midi.input4.cc", false},     {"midi.output1.enabled", true}, {"midi.output2.cc", false},
+      {"dsp.sample_rate", true},     {"dsp.sample_rate.paused", true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Find(c.name) != nullptr, c.present) << c.name;
@@ -228,6 +229,33 @@ TEST_F(PluginModelObjects, APausedObjectFreezesUntilReleased) {
 
   knob.GetValueChangedEventProvider().RemoveListener(&knobChanges);
   curve.GetValueChangedEventProvider().RemoveListener(&curveChanges);
+}
+
+// The instance's sample rate, read only: 0 until the host gives one, then
+// each new rate, reported on the model's timer.
+TEST_F(PluginModelObjects, TheSampleRateFollowsTheInstance) {
+  ExposeAll();
+  Orrin::Runtime::IDynamicObject* object = Find("dsp.sample_rate");
+  ASSERT_NE(object, nullptr);
+  EXPECT_EQ(Orrin::Runtime::QueryInterface<Objects::ICaptureParam>(*object), nullptr) << "read only";
+  auto* rate = Orrin::Runtime::QueryInterface<Objects::IConstCaptureParam>(*object);
+  ASSERT_NE(rate, nullptr);
+  EXPECT_STREQ(rate->GetInfo().GetName(), "Sample Rate");
+  EXPECT_STREQ(rate->GetInfo().GetUnit(), "Hz");
+  EXPECT_EQ(rate->GetValue(), 0.0f);
+  CCountingCommand changes;
+  rate->GetValueChangedEventProvider().AddListener(&changes);
+  int expectedChanges = 0;
+  for (double hostRate : {44100.0, 176400.0, 192000.0, 192000.0, 768000.0, 8000.0}) {
+    bool resetParams = false;
+    const float before = rate->GetValue();
+    instance.internals.SetSampleRate(hostRate, resetParams);
+    timer.Fire();
+    expectedChanges += before != static_cast<float>(hostRate);
+    EXPECT_EQ(rate->GetValue(), static_cast<float>(hostRate));
+    EXPECT_EQ(changes.count, expectedChanges) << hostRate << " Hz";
+  }
+  rate->GetValueChangedEventProvider().RemoveListener(&changes);
 }
 
 // A skin that names only the companion gets a proxy that is not published

@@ -33,6 +33,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <charconv>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -94,8 +95,22 @@ std::string Wav(int rate, int channels, int frames, bool streaming) {
   const std::uint32_t dataSize = streaming ? 0xFFFFFFFFu : std::uint32_t(data.size());
   const std::uint32_t riffSize = streaming ? 0xFFFFFFFFu : std::uint32_t(36 + data.size());
   return "RIFF" + u32(riffSize) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(std::uint16_t(channels)) +
-         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate * channels * 2)) + u16(std::uint16_t(channels * 2)) +
+         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate) * std::uint32_t(channels * 2)) + u16(std::uint16_t(channels * 2)) +
          u16(16) + "data" + u32(dataSize) + data;
+}
+
+// A mono WAV of 32-bit float samples: a 1 kHz sine of the amplitude given.
+std::string FloatWav(int rate, int frames, double amplitude) {
+  std::string data;
+  for (int i = 0; i < frames; ++i) {
+    const auto sample = float(amplitude * std::sin(2 * M_PI * 1000.0 * i / rate));
+    data.append(reinterpret_cast<const char*>(&sample), 4);
+  }
+  auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  return "RIFF" + u32(std::uint32_t(36 + data.size())) + "WAVE" + "fmt " + u32(16) + u16(3) + u16(1) +
+         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate) * 4) + u16(4) + u16(32) + "data" +
+         u32(std::uint32_t(data.size())) + data;
 }
 
 struct CRun {
@@ -649,6 +664,91 @@ TEST_F(SpectrelTools, TheAnalyserToolReportsRatesItCannotUse) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out.rfind("frequency,", 0), 0u);
   EXPECT_EQ(Run(ORRIN_SPECTREL_ANALYSE, {"--input", File("absent.wav")}).status, 2);
+}
+
+// A 1 kHz tone too loud for the analyser's float powers saturates at the
+// level of the largest float (385.3 dB) in every curve, its own bin
+// included: never silence. The bins around it saturate with it (at 4e25 and
+// 4e30 nearly all of them); the summary names the middle of the run of
+// saturated bins, which is the tone while the run is narrow.
+TEST_F(SpectrelTools, TonesBeyondTheFloatRangeSaturateAtTheirFrequency) {
+  const struct {
+    double amplitude;
+    bool located; // the summary's peak lies within half a bin of the tone
+  } cases[] = {{4e20, true}, {4e25, false}, {4e30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.amplitude);
+    WriteFile(File("loud.wav"), FloatWav(44100, 44100, c.amplitude));
+    const CRun run = Host({"--input", File("loud.wav"), "--csv", File("loud.csv")});
+    ASSERT_EQ(run.status, 0) << run.err;
+    int peaks = 0;
+    std::istringstream lines(run.out);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_EQ(line.find("no data"), std::string::npos) << line;
+      // "  <curve> peak <hertz> Hz <level> dB"
+      const std::size_t at = line.find(" peak "), unit = line.find(" Hz ");
+      if (at == std::string::npos || unit == std::string::npos)
+        continue;
+      const auto number = [&line](std::size_t from, double& value) {
+        from = line.find_first_not_of(' ', from);
+        return std::from_chars(line.data() + from, line.data() + line.size(), value).ec == std::errc();
+      };
+      double hertz = 0, decibels = 0;
+      ASSERT_TRUE(number(at + 6, hertz) && number(unit + 4, decibels)) << line;
+      ++peaks;
+      if (c.located)
+        EXPECT_NEAR(hertz, 1000.0, 44100.0 / 512 / 2) << line;
+      EXPECT_NEAR(decibels, 385.3, 0.05) << line;
+    }
+    EXPECT_EQ(peaks, 12) << run.out;
+    // The row of the bin nearest the tone (12, at 1033.6 Hz): every curve at
+    // the largest float's level.
+    std::ifstream csv(File("loud.csv"));
+    std::string row;
+    for (int i = 0; i <= 13 && std::getline(csv, row); ++i) {
+    }
+    ASSERT_EQ(row.rfind("1033.59375,", 0), 0u) << row;
+    std::size_t comma = row.find(',');
+    for (int curve = 0; curve < 12; ++curve, comma = row.find(',', comma + 1)) {
+      double level = 0;
+      ASSERT_NE(comma, std::string::npos) << row;
+      ASSERT_EQ(std::from_chars(row.data() + comma + 1, row.data() + row.size(), level).ec, std::errc()) << row;
+      EXPECT_NEAR(level, 385.3, 0.05) << "curve " << curve << ": " << row;
+    }
+  }
+}
+
+// A file plays at its own rate only when --rate would take it: above the
+// highest rate of --rate it is refused in one line that says why (with --rate
+// it plays at that rate).
+TEST_F(SpectrelTools, FilesAboveTheHighestRateOfRateAreRefused) {
+  struct Case {
+    const char* tool;
+    int rate;
+    int status;
+    const char* highest;
+  };
+  const Case cases[] = {
+      {ORRIN_SPECTREL_HOST, 768000, 0, ""},           {ORRIN_SPECTREL_HOST, 768001, 2, "768000 Hz"},
+      {ORRIN_SPECTREL_HOST, 2147483647, 2, "768000 Hz"}, {ORRIN_SPECTREL_ANALYSE, 1000000, 0, ""},
+      {ORRIN_SPECTREL_ANALYSE, 1000001, 2, "1000000 Hz"}, {ORRIN_SPECTREL_ANALYSE, 2147483647, 2, "1000000 Hz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.tool << " at " << c.rate << " Hz");
+    const std::string path = File("fast.wav");
+    WriteFile(path, Wav(c.rate, 1, 4410, false));
+    const CRun run = Run(c.tool, {"--input", path, "--csv", File("fast.csv")});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0)
+      continue;
+    EXPECT_NE(run.err.find(path + " has a sample rate of " + std::to_string(c.rate) + " Hz"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find(c.highest), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1); // one line
+  }
+  // With --rate, the file's own rate is not used.
+  WriteFile(File("fast.wav"), Wav(2147483647, 1, 4410, false));
+  EXPECT_EQ(Host({"--input", File("fast.wav"), "--rate", "48000"}).status, 0);
 }
 
 // The level scale the user manual states is the one the analyser reads (a

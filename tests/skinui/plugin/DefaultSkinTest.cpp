@@ -551,6 +551,39 @@ TEST_F(DefaultSkin, FreezeHoldsTheSpectraAndReleasesThem) {
             0);
 }
 
+// The read-outs' frequencies end at the digit of the bins of the picture they
+// read: those at the instance's sample rate, and while frozen those of the
+// frozen picture, whatever the rate and Precision meanwhile.
+TEST_F(DefaultSkin, TheReadOutsDigitsAreThoseOfThePictureTheyRead) {
+  instance.Feed(0.3);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  const auto expectResolution = [this](float hertz) {
+    Picture();
+    EXPECT_FLOAT_EQ(Value("frequency_readout.resolution"), hertz);
+    EXPECT_FLOAT_EQ(Value("sono_frequency_readout.resolution"), hertz);
+  };
+  expectResolution(44100.0f / 512.0f);
+  bool reset = false;
+  // Precision 1 at 176.4 and 192 kHz: as many bins, each wider.
+  instance.inputs.Param(1).SetValue(1.0f);
+  instance.internals.SetSampleRate(176400.0, reset);
+  expectResolution(176400.0f / 32.0f);
+  instance.internals.SetSampleRate(192000.0, reset);
+  expectResolution(192000.0f / 32.0f);
+
+  P::CScriptedInput input;
+  input.Click(window.GetHandle(), kFreeze);
+  ASSERT_EQ(Value("view.freeze"), 1.0f);
+  instance.inputs.Param(1).SetValue(10.0f);
+  instance.internals.SetSampleRate(48000.0, reset);
+  expectResolution(192000.0f / 32.0f);
+  Stream(0.5); // no double click
+  expectResolution(192000.0f / 32.0f);
+  input.Click(window.GetHandle(), kFreeze);
+  ASSERT_EQ(Value("view.freeze"), 0.0f);
+  expectResolution(48000.0f / 16384.0f);
+}
+
 // A rectangle dragged over the graph becomes the view: the frequency and
 // level ranges, the grid, the labels and the read-out follow it. A right
 // click, "Full range" and the level presets change it back.
