@@ -1,7 +1,7 @@
 #pragma once
 // Where the command-line tools put what they make (chunks, CSV, pictures):
-// "-" for standard output where a tool allows it, else a file replaced as a
-// whole, as the plug-in replaces its own (Platform::ReplaceFileContent): a
+// "-" for standard output where an option allows it, else a file replaced as
+// a whole, as the plug-in replaces its own (Platform::ReplaceFileContent): a
 // write that fails part-way (a full disk) keeps the old file, a file the user
 // may not write is kept, and nothing half-written is left. A device or a FIFO
 // named as the output (/dev/null, a named pipe) has nothing to keep and is
@@ -20,15 +20,20 @@
 
 namespace OrrinTools {
 
-// Writes the bytes to path ("-": standard output); false with why they
-// could not be written ("it is read-only", "the disk is full" ...).
-inline bool WriteOutput(const std::string& path, const void* data, std::size_t size, std::string& why) {
+// Where an output named "-" goes: standard output for the options that say
+// so (--csv), else a file of that name.
+enum class EDash { kFile, kStandardOutput };
+
+// Writes the bytes to path; false with why they could not be written ("it is
+// read-only", "the disk is full" ...).
+inline bool WriteOutput(const std::string& path, const void* data, std::size_t size, std::string& why,
+                        EDash dash = EDash::kFile) {
   why.clear();
   const auto fail = [&](const std::string& reason) {
     why = reason;
     return false;
   };
-  if (path == "-") {
+  if (path == "-" && dash == EDash::kStandardOutput) {
     if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
       return fail("standard output refuses it");
     return true;
@@ -55,8 +60,9 @@ inline bool WriteOutput(const std::string& path, const void* data, std::size_t s
   return true;
 }
 
-inline bool WriteOutput(const std::string& path, const std::string& bytes, std::string& why) {
-  return WriteOutput(path, bytes.data(), bytes.size(), why);
+inline bool WriteOutput(const std::string& path, const std::string& bytes, std::string& why,
+                        EDash dash = EDash::kFile) {
+  return WriteOutput(path, bytes.data(), bytes.size(), why, dash);
 }
 
 } // namespace OrrinTools

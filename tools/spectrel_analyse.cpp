@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
 
     std::string csv, why;
     WriteCsv(filter, source->GetRate(), csv);
-    if (!OrrinTools::WriteOutput(options.csv, csv, why))
+    if (!OrrinTools::WriteOutput(options.csv, csv, why, OrrinTools::EDash::kStandardOutput))
       throw CFailure{"cannot write " + options.csv + ": " + why};
   } catch (const CFailure& failure) {
     std::fprintf(stderr, "spectrel-analyse: %s\n", failure.message.c_str());

@@ -324,9 +324,10 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 
 // Writes an output as OrrinTools::WriteOutput does: a failure keeps the old
 // file.
-void WriteFile(const std::string& path, const void* data, std::size_t size) {
+void WriteFile(const std::string& path, const void* data, std::size_t size,
+               OrrinTools::EDash dash = OrrinTools::EDash::kFile) {
   std::string why;
-  if (!OrrinTools::WriteOutput(path, data, size, why))
+  if (!OrrinTools::WriteOutput(path, data, size, why, dash))
     throw CFailure{"cannot write " + path + ": " + why};
 }
 
@@ -725,7 +726,7 @@ void WriteCsv(CHostedInstance& instance, const CBins& bins, const std::string& p
     }
     text.push_back('\n');
   }
-  WriteFile(path, text.data(), text.size());
+  WriteFile(path, text.data(), text.size(), OrrinTools::EDash::kStandardOutput);
 }
 
 // Opens the editor offscreen, gives it the time of a few refreshes of its
