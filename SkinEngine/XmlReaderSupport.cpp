@@ -1,5 +1,7 @@
 #include "SkinEngine/XmlReaderSupport.h"
 
+#include "platform/Shell.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -130,20 +132,10 @@ xercesc::BinInputStream* CFileInputSource::makeStream() const {
 }
 
 int OpenRegularFile(const char* path, unsigned long long& device, unsigned long long& inode) {
-  if (!path || !*path) {
-    errno = ENOENT;
-    return -1;
-  }
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat status {};
+  const int descriptor = Platform::OpenRegularFile(path, &status);
   if (descriptor < 0)
     return -1;
-  struct stat status {};
-  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    close(descriptor);
-    errno = EINVAL;
-    return -1;
-  }
   device = static_cast<unsigned long long>(status.st_dev);
   inode = static_cast<unsigned long long>(status.st_ino);
   return descriptor;

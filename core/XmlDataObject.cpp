@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <cstdio>
@@ -384,30 +385,6 @@ void NormalizeLineEnds(std::string& text) {
     }
   }
   text.resize(out);
-}
-
-enum class EFileRead { kRead, kTooLarge, kFailed };
-
-// Reads a whole file of at most `limit` bytes.
-EFileRead ReadWholeFile(const char* path, long long limit, std::string& text) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (!file)
-    return EFileRead::kFailed;
-  text.clear();
-  char chunk[16384];
-  size_t got;
-  EFileRead result = EFileRead::kRead;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    if (static_cast<long long>(text.size() + got) > limit) {
-      result = EFileRead::kTooLarge;
-      break;
-    }
-    text.append(chunk, got);
-  }
-  if (result == EFileRead::kRead && std::ferror(file))
-    result = EFileRead::kFailed;
-  std::fclose(file);
-  return result;
 }
 
 // The refusal of a document above the size limit.
@@ -978,13 +955,10 @@ bool CXmlDataObject::LoadFile(const char* path) {
   std::string text;
   if (!path)
     return Refuse("no file was given");
-  switch (ReadWholeFile(path, kMaxDocumentSize, text)) {
-  case EFileRead::kRead:
-    break;
-  case EFileRead::kTooLarge:
-    return Refuse(TooLargeText());
-  case EFileRead::kFailed:
-    return Refuse("the file cannot be read");
+  // Only a regular file is read: a FIFO or a device would never end.
+  if (!Platform::ReadRegularFile(path, static_cast<size_t>(kMaxDocumentSize), text)) {
+    const int error = errno;
+    return Refuse(error == EFBIG ? TooLargeText() : "the file cannot be read: " + Platform::DescribeFileError(error));
   }
   NormalizeLineEnds(text);
   return Parse(text);

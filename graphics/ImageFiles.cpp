@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 #include "graphics/Bitmap.h"
+#include "platform/Shell.h"
 #include "platform/graphics/Gdi.h"
 
 namespace Orrin::Graphics {
@@ -146,8 +148,8 @@ Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharStri
   bool decoded = false;
   if (!path || !*path) {
     RecordError(decoding, "no file name");
-  } else if (!(decoding.file = std::fopen(path, "rb"))) {
-    RecordError(decoding, "cannot open the file");
+  } else if (!(decoding.file = Platform::OpenRegularFileStream(path))) {
+    RecordError(decoding, ("cannot open the file: " + Platform::DescribeFileError(errno)).c_str());
   } else if (!(decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoding, OnPngError, OnPngWarning))) {
     RecordError(decoding, "cannot start the decoder");
   } else if (!(decoding.info = png_create_info_struct(decoding.png))) {

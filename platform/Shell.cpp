@@ -1,5 +1,6 @@
 #include "platform/Shell.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -72,14 +75,25 @@ bool WriteAll(int descriptor, const void* data, std::size_t size) {
   return true;
 }
 
+// The folder part of path with its slash ("" for a bare name) and the name
+// part.
+void SplitPath(const std::string& path, std::string& folder, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// The name part of a new file beside a target named name: short enough that
+// the whole name stays within the file system's limit.
+std::string TemporaryStem(const std::string& name) { return name.substr(0, 200); }
+
 // A new, empty file beside target, named after it and hidden ("." first),
 // created with mode (less the file mask); -1 when none could be made.
 int CreateFileBeside(const std::string& target, mode_t mode, std::string& created) {
   static std::atomic<unsigned> s_counter{0};
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  // Short enough that the name stays within the file system's limit.
-  const std::string name = target.substr(slash == std::string::npos ? 0 : slash + 1, 200);
+  std::string folder, name;
+  SplitPath(target, folder, name);
+  name = TemporaryStem(name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
@@ -90,6 +104,97 @@ int CreateFileBeside(const std::string& target, mode_t mode, std::string& create
       return descriptor;
   }
   return -1;
+}
+
+// True when text is one to 18 decimal digits.
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.size() <= 18 &&
+         text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Splits a name made by CreateFileBeside, ".STEM.PID.N.tmp", into its stem
+// and process; false for any other name.
+bool ParseTemporaryName(const std::string& name, std::string& stem, pid_t& process) {
+  static constexpr char kEnd[] = ".tmp";
+  const std::size_t endSize = sizeof kEnd - 1;
+  if (name.size() < 1 + endSize || name[0] != '.' || name.compare(name.size() - endSize, endSize, kEnd) != 0)
+    return false;
+  const std::string rest = name.substr(1, name.size() - 1 - endSize);
+  const std::size_t counterDot = rest.rfind('.');
+  if (counterDot == std::string::npos || counterDot == 0 || !IsNumber(rest.substr(counterDot + 1)))
+    return false;
+  const std::size_t processDot = rest.rfind('.', counterDot - 1);
+  if (processDot == std::string::npos || processDot == 0)
+    return false;
+  const std::string id = rest.substr(processDot + 1, counterDot - processDot - 1);
+  if (!IsNumber(id))
+    return false;
+  const unsigned long long value = std::stoull(id);
+  if (value == 0 || value > 0x7fffffffULL)
+    return false;
+  stem = rest.substr(0, processDot);
+  process = static_cast<pid_t>(value);
+  return true;
+}
+
+// True when no process of that id runs (one of another user counts as
+// running).
+bool ProcessIsGone(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
+
+// Removes the new files that saves into target's folder left when they were
+// killed: those named as CreateFileBeside names them, regular files of this
+// process's user, whose process is gone, and that belong to target or have
+// lain unchanged for kStaleTemporaryFileSeconds (a process of that id in
+// another system sharing the folder may still be writing one of another
+// target). Nothing depends on it.
+void RemoveStaleTemporaryFiles(const std::string& target) {
+  std::string folder, name;
+  SplitPath(target, folder, name);
+  const std::string ownStem = TemporaryStem(name);
+  const int folderDescriptor =
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderDescriptor < 0)
+    return;
+  DIR* entries = fdopendir(folderDescriptor);
+  if (!entries) {
+    close(folderDescriptor);
+    return;
+  }
+  const pid_t self = getpid();
+  const uid_t user = geteuid();
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = readdir(entries)) {
+    std::string stem;
+    pid_t process = 0;
+    if (entry->d_name[0] != '.' || !ParseTemporaryName(entry->d_name, stem, process) || process == self)
+      continue;
+    struct stat status;
+    if (fstatat(folderDescriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_uid != user)
+      continue;
+    const bool old = now - status.st_mtime >= kStaleTemporaryFileSeconds;
+    if ((stem == ownStem || old) && ProcessIsGone(process))
+      unlinkat(folderDescriptor, entry->d_name, 0);
+  }
+  closedir(entries);
+}
+
+// Whether the user may write the existing file, as the user would judge it
+// from its permissions: a privileged process is not stopped by them, but a
+// file with no write permission for anyone, or none for its owner when the
+// process's user owns it, is meant to stay as it is.
+bool MayReplace(const std::string& path, const struct stat& status) {
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+      (status.st_uid == geteuid() && (status.st_mode & S_IWUSR) == 0)) {
+    errno = EROFS;
+    return false;
+  }
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+    if (errno == EACCES || errno == EPERM)
+      errno = EROFS;
+    return false;
+  }
+  return true;
 }
 
 // Flushes a folder's entries (the rename) to the disk, as far as the system
@@ -146,9 +251,107 @@ bool PathExists(const char* path) {
 
 std::string GetCanonicalPath(const char* path) { return path && *path ? RealPath(path) : std::string(); }
 
-bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
-  if (!path || !*path || (size > 0 && !data))
+int OpenRegularFile(const char* path, struct stat* status) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0)
+    return -1;
+  struct stat opened {};
+  if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    const int error = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+    close(descriptor);
+    errno = error;
+    return -1;
+  }
+  // Reads of a regular file do not wait in any case; the flag is cleared for
+  // those that read the descriptor through other libraries.
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  if (status)
+    *status = opened;
+  return descriptor;
+}
+
+std::FILE* OpenRegularFileStream(const char* path) {
+  const int descriptor = OpenRegularFile(path);
+  if (descriptor < 0)
+    return nullptr;
+  std::FILE* stream = fdopen(descriptor, "rb");
+  if (!stream) {
+    const int error = errno;
+    close(descriptor);
+    errno = error;
+  }
+  return stream;
+}
+
+bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  const int descriptor = OpenRegularFile(path);
+  if (descriptor < 0)
     return false;
+  char chunk[16384];
+  for (;;) {
+    const ssize_t count = read(descriptor, chunk, sizeof chunk);
+    if (count == 0)
+      break;
+    if (count < 0) {
+      if (errno == EINTR)
+        continue;
+      const int error = errno;
+      close(descriptor);
+      bytes.clear();
+      errno = error;
+      return false;
+    }
+    if (bytes.size() + static_cast<std::size_t>(count) > limit) {
+      close(descriptor);
+      bytes.clear();
+      errno = EFBIG;
+      return false;
+    }
+    bytes.append(chunk, static_cast<std::size_t>(count));
+  }
+  close(descriptor);
+  return true;
+}
+
+std::string DescribeFileError(int error) {
+  switch (error) {
+  case ENOENT:
+  case ENOTDIR:
+    return "it does not exist";
+  case EINVAL:
+    return "it is not a regular file (a pipe, a device or a socket)";
+  case EISDIR:
+    return "it is a folder";
+  case EACCES:
+  case EPERM:
+    return "permission denied";
+  case EROFS:
+    return "it is read-only";
+  case ENOSPC:
+  case EDQUOT:
+    return "the disk is full";
+  case EFBIG:
+    return "it is too large";
+  case ENAMETOOLONG:
+    return "its name is too long";
+  case ELOOP:
+    return "its symbolic links loop";
+  default:
+    return "error " + std::to_string(error);
+  }
+}
+
+bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
+  if (!path || !*path || (size > 0 && !data)) {
+    errno = ENOENT;
+    return false;
+  }
   std::string target(path);
   struct stat status;
   if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
@@ -157,8 +360,13 @@ bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
       target = std::move(resolved);
   }
   const bool exists = stat(target.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode))
+  if (exists && !S_ISREG(status.st_mode)) {
+    errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
     return false;
+  }
+  if (exists && !MayReplace(target, status))
+    return false;
+  RemoveStaleTemporaryFiles(target);
 
   std::string created;
   const int descriptor = CreateFileBeside(target, 0666, created);
@@ -172,10 +380,18 @@ bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
     ok = fchmod(descriptor, status.st_mode & 07777) == 0;
   }
   ok = ok && fsync(descriptor) == 0;
-  ok = close(descriptor) == 0 && ok;
-  ok = ok && rename(created.c_str(), target.c_str()) == 0;
+  int error = errno;
+  if (close(descriptor) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && rename(created.c_str(), target.c_str()) != 0) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
     unlink(created.c_str());
+    errno = error;
     return false;
   }
   FlushFolderOf(target);

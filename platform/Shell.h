@@ -2,9 +2,11 @@
 // The operating system's answers about loaded modules, folders and files, and
 // the launching of helper programs.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace Orrin::Platform {
@@ -28,15 +30,49 @@ bool PathExists(const char* path);
 // "." and ".." resolved; empty when the path does not lead to one.
 std::string GetCanonicalPath(const char* path);
 
+// Opens the file at path for reading when it is a regular file (following
+// symbolic links): a FIFO, a device, a socket or a folder is refused without
+// being waited on or read (opening a FIFO waits for a writer, reading a device
+// may never end). The descriptor (closed on exec), or -1 with errno set:
+// EINVAL for something other than a regular file, EISDIR for a folder. When
+// status is given it receives the file's status.
+int OpenRegularFile(const char* path, struct stat* status = nullptr);
+
+// OpenRegularFile's descriptor as a stream for reading in binary ("rb"), for
+// the libraries that read through one; null with errno set.
+std::FILE* OpenRegularFileStream(const char* path);
+
+// Reads the whole regular file at path (OpenRegularFile) into bytes when it
+// holds at most limit bytes. False with errno set otherwise: EFBIG for a file
+// larger than limit.
+bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes);
+
+// Why a file could not be read or written, for a message after the file's
+// name: "it does not exist", "it is not a regular file", "it is read-only" ...
+// from the errno value that OpenRegularFile, ReadRegularFile or
+// ReplaceFileContent left.
+std::string DescribeFileError(int error);
+
 // Replaces the content of the regular file at path (or creates it) with the
 // bytes, never leaving a part of them: they are written to a new file in the
 // same folder, flushed to the disk and checked, and that file is renamed over
 // path. An existing file keeps its permission bits (a new one gets those the
 // process's file mask allows), and a symbolic link keeps pointing where it
-// did: its target is replaced. False, with the old file untouched and no new
-// file left behind, when any step fails or path names something other than a
-// regular file.
+// did: its target is replaced. A file the user may not write is not replaced
+// (errno EROFS), whoever runs: one without a write permission for anyone, or
+// without its owner's when the process's user owns it. False, with the old
+// file untouched and no new file left behind, when any step fails (errno set)
+// or path names something other than a regular file (errno EINVAL).
+//
+// The new file is named ".NAME.PID.N.tmp" after the target's NAME, the
+// process and a counter. One left by a save that was killed is removed by the
+// next save into its folder: when its process is gone and it belongs to the
+// same target, or it has not changed for kStaleTemporaryFileSeconds.
 bool ReplaceFileContent(const char* path, const void* data, std::size_t size);
+
+// How long a temporary file of another target must lie unchanged, its process
+// gone, before a save into its folder removes it (an hour).
+inline constexpr long kStaleTemporaryFileSeconds = 3600;
 
 // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config. Only
 // absolute values count; empty when neither gives one.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 
 #include "core/ModuleFolders.h"
 #include "core/Serialization.h"
@@ -46,11 +47,16 @@ void FillSequentialMappings(IMIDICCSettings& settings, const IConstParamsInfo& i
   }
 }
 
-void Report(Core::IMessageLog* log, int type, const char* text, const char* path) {
+void Report(Core::IMessageLog* log, int type, const char* text, const char* path, const std::string& why = "") {
   if (!log)
     return;
   Core::CCharString message(text);
   message.Append(path);
+  if (!why.empty()) {
+    message.Append(" (");
+    message.Append(why.c_str());
+    message.Append(")");
+  }
   log->Log(type, message.GetString(), 0);
 }
 
@@ -137,7 +143,7 @@ bool CAudioPluginDefaultSettings::Load(Core::IMessageLog* log) {
     Report(log, exists ? Core::IMessageLog::kWarning : Core::IMessageLog::kInformation,
            exists ? "The global settings file could not be read; defaults in use: "
                   : "No global settings file yet; defaults in use: ",
-           path);
+           path, exists ? file.GetLoadError() : std::string());
     return false;
   }
   if (!DeSerialize(file)) {

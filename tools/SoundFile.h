@@ -1,12 +1,17 @@
 #pragma once
 // An audio file that the command-line tools read block by block through
-// libsndfile: any format it reads, "-" for standard input. A file is refused
-// when it holds no audio (no channel, no rate) or not a single sample; a pipe's
-// header may not tell its length, so the first frame is read at once and
-// handed out again by the first Read.
+// libsndfile: any format it reads, "-" for standard input; a named file only
+// when it is a regular file (a FIFO or a device would never end). A file is
+// refused when it holds no audio (no channel, no rate) or not a single sample;
+// a pipe's header may not tell its length, so the first frame is read at once
+// and handed out again by the first Read.
+
+#include "platform/Shell.h"
 
 #include <sndfile.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstddef>
@@ -28,9 +33,20 @@ public:
   bool Open(const std::string& path, std::string& error) {
     Close();
     m_info = SF_INFO{};
-    m_file = path == "-" ? sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0) : sf_open(path.c_str(), SFM_READ, &m_info);
+    if (path == "-") {
+      m_file = sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0);
+    } else {
+      // Only a regular file is read: a FIFO or a device would never end.
+      m_descriptor = Orrin::Platform::OpenRegularFile(path.c_str());
+      if (m_descriptor < 0) {
+        error = "cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno);
+        return false;
+      }
+      m_file = sf_open_fd(m_descriptor, SFM_READ, &m_info, 0);
+    }
     if (!m_file) {
       error = "cannot read " + path + ": " + sf_strerror(nullptr);
+      Close();
       return false;
     }
     if (m_info.channels < 1 || m_info.samplerate < 1) {
@@ -81,10 +97,14 @@ private:
     if (m_file)
       sf_close(m_file);
     m_file = nullptr;
+    if (m_descriptor >= 0)
+      close(m_descriptor);
+    m_descriptor = -1;
   }
 
   SF_INFO m_info{};
   SNDFILE* m_file = nullptr;
+  int m_descriptor = -1; // the file's, when it is not standard input
   std::vector<float> m_first;
   bool m_firstPending = false;
 };

@@ -71,6 +71,7 @@
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/PluginModelObjects.h"
 #include "tools/ModelListing.h"
+#include "tools/OutputFile.h"
 #include "tools/PluginInstance.h"
 #include "tools/TestSignal.h"
 
@@ -358,15 +359,9 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
 // is found there): a model file begins with MODEL. Only a regular file is
 // read (a FIFO would never end); the parse reports any other.
 std::string FirstElementName(const char* path) {
-  unsigned long long device = 0;
-  unsigned long long inode = 0;
-  const int descriptor = Orrin::SkinEngine::OpenRegularFile(path, device, inode);
-  std::FILE* file = descriptor >= 0 ? fdopen(descriptor, "rb") : nullptr;
-  if (!file) {
-    if (descriptor >= 0)
-      close(descriptor);
+  std::FILE* file = Orrin::Platform::OpenRegularFileStream(path);
+  if (!file)
     return std::string();
-  }
   std::string text(65536, '\0');
   text.resize(std::fread(text.data(), 1, text.size(), file));
   std::fclose(file);
@@ -564,11 +559,16 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
       // the colours it holds.
       for (std::uint32_t& pixel : image.pixels)
         pixel |= 0xFF000000u;
-      succeeded = succeeded && P::SavePNG(image, arguments.out);
+      std::vector<std::uint8_t> png;
+      std::string why = "the picture cannot be encoded";
+      succeeded = succeeded && P::EncodePNG(image, png) &&
+                  OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
       if (!succeeded) {
         std::fputs("orrin-skin: could not write '", stderr);
         WriteText(stderr, arguments.out);
-        std::fputs("'\n", stderr);
+        std::fputs("': ", stderr);
+        WriteText(stderr, why.c_str());
+        std::fputs("\n", stderr);
       }
       P::DestroyWindow(window.GetHandle());
       const auto [minWidth, minHeight] = ReadStatedMinimumSize(arguments.file, window.GetVariables());

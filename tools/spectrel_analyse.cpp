@@ -26,6 +26,7 @@
 // message on standard error.
 
 #include "tools/CsvText.h"
+#include "tools/OutputFile.h"
 #include "tools/SoundFile.h"
 
 #include <algorithm>
@@ -254,20 +255,20 @@ void Analyse(CSpectrelMulti& filter, ISource& source, const COptions& options) {
   }
 }
 
-void WriteCsv(CSpectrelMulti& filter, double rate, std::FILE* out) {
+void WriteCsv(CSpectrelMulti& filter, double rate, std::string& out) {
   const IConstCurvesInfo& names = filter.GetOutputCurvesInfo();
   IOutputCurves& curves = filter.GetOutputCurves();
-  std::fputs("frequency", out);
+  out = "frequency";
   for (int c = 0; c < names.GetCount(); ++c)
-    std::fprintf(out, ",%s", CsvField(names.GetAt(c)->GetName()).c_str());
-  std::fputc('\n', out);
+    out += "," + CsvField(names.GetAt(c)->GetName());
+  out.push_back('\n');
   const Orrin::Audio::DSP::Algorithm::CFFTAnalyzer& analyser = filter.GetAnalyzer(1);
   for (int k = 0; k < analyser.GetBinsCount(); ++k) {
     const double frequency = k * rate / analyser.GetFFTSize();
-    std::fputs(Number(frequency).c_str(), out);
+    out += Number(frequency);
     for (int c = 0; c < curves.GetCount(); ++c)
-      std::fprintf(out, ",%s", Number(curves.GetValue(c).GetValue(static_cast<float>(frequency))).c_str());
-    std::fputc('\n', out);
+      out += "," + Number(curves.GetValue(c).GetValue(static_cast<float>(frequency)));
+    out.push_back('\n');
   }
 }
 
@@ -299,15 +300,10 @@ int main(int argc, char** argv) {
     CSpectrelMulti filter;
     Analyse(filter, *source, options);
 
-    std::FILE* out = options.csv == "-" ? stdout : std::fopen(options.csv.c_str(), "w");
-    if (!out)
-      throw CFailure{"cannot write " + options.csv + ": " + std::strerror(errno)};
-    WriteCsv(filter, source->GetRate(), out);
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    if (out != stdout && std::fclose(out) != 0)
-      throw CFailure{"cannot write " + options.csv};
-    if (!written)
-      throw CFailure{"cannot write " + options.csv};
+    std::string csv, why;
+    WriteCsv(filter, source->GetRate(), csv);
+    if (!OrrinTools::WriteOutput(options.csv, csv, why, OrrinTools::EDash::kStandardOutput))
+      throw CFailure{"cannot write " + options.csv + ": " + why};
   } catch (const CFailure& failure) {
     std::fprintf(stderr, "spectrel-analyse: %s\n", failure.message.c_str());
     return failure.status;

@@ -23,6 +23,7 @@
 // window), 3 when the plug-in refuses a chunk.
 
 #include "tools/CsvText.h"
+#include "tools/OutputFile.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -32,12 +33,14 @@
 #include <charconv>
 #include <csignal>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -314,21 +317,21 @@ private:
   std::vector<float> m_frames;
 };
 
+// Only a regular file is read: a FIFO or a device would never end.
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
-    throw CFailure{"cannot read " + path};
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad())
-    throw CFailure{"cannot read " + path};
-  return bytes;
+  std::string bytes;
+  if (!Orrin::Platform::ReadRegularFile(path.c_str(), std::numeric_limits<std::size_t>::max(), bytes))
+    throw CFailure{"cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno)};
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
-void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!file)
-    throw CFailure{"cannot write " + path};
+// Writes an output as OrrinTools::WriteOutput does: a failure keeps the old
+// file.
+void WriteFile(const std::string& path, const void* data, std::size_t size,
+               OrrinTools::EDash dash = OrrinTools::EDash::kFile) {
+  std::string why;
+  if (!OrrinTools::WriteOutput(path, data, size, why, dash))
+    throw CFailure{"cannot write " + path + ": " + why};
 }
 
 // Renders the whole source on an audio thread of its own, as a host's audio
@@ -723,21 +726,17 @@ void WriteCsv(CHostedInstance& instance, const CBins& bins, const std::string& p
     header += CsvField(curves.GetAt(c)->GetInfo().GetName());
   }
 
-  std::FILE* out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-  if (!out)
-    throw CFailure{"cannot write " + path};
-  std::fprintf(out, "%s\n", header.c_str());
+  std::string text = header + "\n";
   for (int k = 0; k < bins.count; ++k) {
     const double frequency = bins.Frequency(k);
-    std::string line = Number(frequency);
+    text += Number(frequency);
     for (const auto& curve : values) {
-      line.push_back(',');
-      line += curve ? Number(curve->GetValue(float(frequency))) : std::string("nan");
+      text.push_back(',');
+      text += curve ? Number(curve->GetValue(float(frequency))) : std::string("nan");
     }
-    std::fprintf(out, "%s\n", line.c_str());
+    text.push_back('\n');
   }
-  if (out != stdout && std::fclose(out) != 0)
-    throw CFailure{"cannot write " + path};
+  WriteFile(path, text.data(), text.size(), OrrinTools::EDash::kStandardOutput);
 }
 
 // Opens the editor offscreen, gives it the time of a few refreshes of its
@@ -759,8 +758,10 @@ void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
   if (instance.CaptureView(image.pixels, image.width, image.height) != SDK::kNoErr)
     throw CFailure{"the plug-in's editor shows nothing (no skin could be loaded)", kExitPluginFailed};
   instance.DetachView();
-  if (!Orrin::Platform::SavePNG(image, path.c_str()))
-    throw CFailure{"cannot write " + path};
+  std::vector<std::uint8_t> png;
+  if (!Orrin::Platform::EncodePNG(image, png))
+    throw CFailure{"cannot write " + path + ": the picture cannot be encoded"};
+  WriteFile(path, png.data(), png.size());
 }
 
 namespace P = Orrin::Platform;
@@ -1070,7 +1071,7 @@ int Run(const COptions& options) {
     std::vector<std::uint8_t> chunk;
     if (instance->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk) != SDK::kNoErr)
       throw CFailure{"the plug-in gives no state chunk", kExitPluginFailed};
-    WriteFile(options.saveChunk, chunk);
+    WriteFile(options.saveChunk, chunk.data(), chunk.size());
   }
   if (!options.editorPng.empty())
     WriteEditorPicture(*instance, options.editorPng);

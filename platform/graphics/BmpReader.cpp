@@ -1,5 +1,8 @@
 #include "platform/graphics/BmpReader.h"
 
+#include "platform/Shell.h"
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -131,9 +134,9 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, SBmpImage& image, std::
 bool ReadBmpFile(const char* path, SBmpImage& image, std::string* error) {
   if (!path || !*path)
     return Fail(error, "no file name");
-  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path, "rb"), &std::fclose);
+  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(OpenRegularFileStream(path), &std::fclose);
   if (!file)
-    return Fail(error, "cannot open the file");
+    return Fail(error, ("cannot open the file: " + DescribeFileError(errno)).c_str());
   if (std::fseek(file.get(), 0, SEEK_END) != 0)
     return Fail(error, "cannot read the file");
   const long size = std::ftell(file.get());

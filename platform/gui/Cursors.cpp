@@ -1,11 +1,13 @@
 // Cursors: the built-in shapes, cursors loaded from files and the current
 // cursor.
 
-#include <fstream>
+#include <string>
+#include <vector>
 #include <iterator>
 #include <memory>
 #include <unordered_map>
 
+#include "platform/Shell.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/CursorFile.h"
 #include "platform/gui/detail/Desktop.h"
@@ -78,17 +80,11 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
 HCURSOR LoadCursorFromFile(const char* path) {
   if (!path || !*path)
     return nullptr;
-  std::ifstream file(path, std::ios::binary);
-  if (!file)
+  // Only a regular file is read: a FIFO or a device would never end.
+  std::string bytes;
+  if (!ReadRegularFile(path, std::size_t(kMaxCursorFileBytes), bytes) || bytes.empty())
     return nullptr;
-  file.seekg(0, std::ios::end);
-  const std::streamoff length = file.tellg();
-  if (length <= 0 || std::uint64_t(length) > kMaxCursorFileBytes)
-    return nullptr;
-  file.seekg(0, std::ios::beg);
-  std::vector<std::uint8_t> data(static_cast<std::size_t>(length));
-  if (!file.read(reinterpret_cast<char*>(data.data()), length))
-    return nullptr;
+  const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
   auto entry = std::make_unique<SCursorEntry>();
   std::string error;
   if (!ReadCursorFile(data.data(), data.size(), GetSystemMetrics(SM_CXCURSOR), entry->image, error))

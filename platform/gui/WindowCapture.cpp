@@ -7,7 +7,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <new>
 
+#include "platform/Shell.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
@@ -126,18 +128,27 @@ namespace {
 void PngError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
 void PngWarning(png_structp, png_const_charp) {}
 
-struct SFileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t size) {
+  auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+  bool stored = true;
+  try {
+    bytes->insert(bytes->end(), data, data + size);
+  } catch (const std::bad_alloc&) {
+    stored = false;
+  }
+  // No exception may pass through the library: it stops the writing itself.
+  if (!stored)
+    png_error(png, "out of memory");
+}
+
+void FlushNothing(png_structp) {}
 
 } // namespace
 
-bool SavePNG(const SWindowImage& image, const char* path) {
-  if (!path || image.width <= 0 || image.height <= 0 ||
+bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
-    return false;
-  std::unique_ptr<std::FILE, SFileCloser> file(std::fopen(path, "wb"));
-  if (!file)
     return false;
   std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
   for (std::size_t i = 0; i < image.pixels.size(); ++i) {
@@ -156,16 +167,22 @@ bool SavePNG(const SWindowImage& image, const char* path) {
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
+    bytes.clear();
     return false;
   }
-  png_init_io(png, file.get());
+  png_set_write_fn(png, &bytes, AppendPngBytes, FlushNothing);
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   png_write_image(png, rows.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return std::fflush(file.get()) == 0;
+  return true;
+}
+
+bool SavePNG(const SWindowImage& image, const char* path) {
+  std::vector<std::uint8_t> bytes;
+  return path && EncodePNG(image, bytes) && ReplaceFileContent(path, bytes.data(), bytes.size());
 }
 
 bool SaveWindowPNG(HWND window, const char* path) {

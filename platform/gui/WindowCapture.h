@@ -28,7 +28,11 @@ bool CaptureWindow(HWND window, SWindowImage& image);
 // opacity (and their pixels' own alpha with LWA_PERPIXELALPHA), their colour
 // key made transparent.
 bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t background = 0xFF000000);
-// Writes the image as an 8-bit RGBA PNG file.
+// The image as the bytes of an 8-bit RGBA PNG file; false for an image
+// without pixels.
+bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes);
+// Writes the image as an 8-bit RGBA PNG file, replacing the file as a whole
+// (ReplaceFileContent): a failed write keeps the old file.
 bool SavePNG(const SWindowImage& image, const char* path);
 bool SaveWindowPNG(HWND window, const char* path);
 

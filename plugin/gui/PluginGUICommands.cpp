@@ -1,5 +1,6 @@
 #include "plugin/gui/PluginGUICommands.h"
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <utility>
@@ -72,7 +73,11 @@ std::unique_ptr<CHistoryAction> CreateHistoryAction(System::IThreadInvoker& invo
 
 bool WritePresetFile(const Serialization::ISerialize& state, const char* path) {
   Serialization::CXmlDataObject document(kPresetRoot);
-  return state.Serialize(document) && document.SaveFile(path);
+  if (!state.Serialize(document)) {
+    errno = 0;
+    return false;
+  }
+  return document.SaveFile(path);
 }
 
 bool ReadPresetFile(Serialization::IDeSerialize& state, const char* path) {
@@ -90,8 +95,13 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
   Core::CCharString path;
   if (!ChoosePresetFile(dialog, kSavePresetTitle, owner, path))
     return;
-  if (!WritePresetFile(*state, path.GetString()))
-    GUI::ShowErrorMessageBox(owner, kSavePresetErrorText, kSavePresetErrorCaption);
+  if (!WritePresetFile(*state, path.GetString())) {
+    // A file the user may not write is named: the others are a failing disk.
+    std::string text = kSavePresetErrorText;
+    if (errno == EROFS)
+      text = text + " " + path.GetString() + " is read-only.";
+    GUI::ShowErrorMessageBox(owner, text.c_str(), kSavePresetErrorCaption);
+  }
 }
 
 void LoadPresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {

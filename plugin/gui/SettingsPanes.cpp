@@ -5,12 +5,15 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "gui/Cursor.h"
 #include "gui/FileDialogs.h"
 #include "gui/NativeTypes.h"
 #include "gui/WidgetLayoutCells.h"
 #include "gui/WindowHelpers.h"
 #include "math/Constants.h"
+#include "platform/Shell.h"
 #include "wrappers/MIDIWrappers.h"
 #include "wrappers/ValueWrappers.h"
 
@@ -336,8 +339,10 @@ void CGeneralSettingsPane::OnBrowse() {
   dialog.SetDefaultExtension("xml");
   const char* current = m_skinFile.GetValue();
   if (current && *current) {
-    if (std::FILE* file = std::fopen(current, "rb")) {
-      std::fclose(file);
+    // Only a skin that can be read is offered (never waiting on a FIFO).
+    const int file = Platform::OpenRegularFile(current);
+    if (file >= 0) {
+      close(file);
       dialog.SetInitialFile(current);
     }
   }

@@ -9,9 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <ctime>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,10 +27,12 @@
 #include <string>
 #include <vector>
 
+using Orrin::Platform::DescribeFileError;
 using Orrin::Platform::ReplaceFileContent;
 using Orrin::Serialization::CXmlDataObject;
 using OrrinTest::CFileSizeLimit;
 using OrrinTest::CTempDir;
+using OrrinTest::NamesIn;
 using OrrinTest::EUnprivileged;
 
 namespace {
@@ -46,16 +55,6 @@ bool Replace(const std::string& path, const std::string& text) {
 mode_t ModeOf(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
-}
-
-// The names in the folder: a failed or finished replacement leaves nothing
-// of its own behind.
-std::vector<std::string> NamesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // Saves a document larger than any file-size limit the tests set.
@@ -150,6 +149,122 @@ TEST(FileReplace, AReadOnlyFolderKeepsTheOldDocument) {
   EXPECT_EQ(EUnprivileged::kFalse, saved);
   EXPECT_EQ(before, ReadText(path));
   EXPECT_EQ(std::vector<std::string>{"user.preset"}, NamesIn(folder));
+}
+
+// A file that no one may write, or that its owner may not, stays as it is
+// whoever saves (root included, whom permissions do not stop), and the
+// refusal says why; one that may be written keeps its mode.
+TEST(FileReplace, AFileTheUserMayNotWriteIsNotReplaced) {
+  CTempDir temp;
+  const struct {
+    mode_t mode;
+    bool replaced;
+  } cases[] = {
+      {0444, false}, {0400, false}, {0000, false}, {0464, false}, {0555, false},
+      {0644, true},  {0600, true},  {0200, true},  {0664, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.mode);
+    const std::string path = temp.File("mine.preset");
+    WriteText(path, "old");
+    ASSERT_EQ(0, chmod(path.c_str(), test.mode));
+    errno = 0;
+    EXPECT_EQ(test.replaced, Replace(path, "new"));
+    if (!test.replaced) {
+      EXPECT_EQ(EROFS, errno);
+      EXPECT_EQ("it is read-only", DescribeFileError(errno));
+    }
+    chmod(path.c_str(), 0600);
+    EXPECT_EQ(test.replaced ? "new" : "old", ReadText(path));
+    chmod(path.c_str(), test.mode);
+    EXPECT_EQ(test.mode, ModeOf(path));
+    EXPECT_EQ(std::vector<std::string>{"mine.preset"}, NamesIn(temp.Path()));
+    unlink(path.c_str());
+  }
+}
+
+// A process id that no process has: that of a child that has ended.
+pid_t EndedProcess() {
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+// Ages a file's modification time by `seconds`.
+void Age(const std::string& path, long seconds) {
+  const timespec times[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+  ASSERT_EQ(0, utimensat(AT_FDCWD, path.c_str(), times, 0));
+}
+
+// A save killed while it writes leaves its new file beside the target; the
+// next save into the folder removes it, and every other left-over file of
+// which it cannot be sure that its process is gone and that it belongs to
+// no save still running.
+TEST(FileReplace, TheNextSaveRemovesTheFilesOfKilledSaves) {
+  CTempDir temp;
+  const std::string path = temp.File("user.preset");
+  WriteText(path, "old");
+  // A save killed by the system part-way (its file-size limit's signal).
+  const pid_t killed = fork();
+  if (killed == 0) {
+    const rlimit limit{4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    Replace(path, std::string(64 * 1024, 'x'));
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(killed, waitpid(killed, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const std::vector<std::string> killedNames = NamesIn(temp.Path());
+  ASSERT_EQ(2u, killedNames.size());
+  EXPECT_EQ(0u, killedNames[0].rfind(".user.preset." + std::to_string(killed) + ".", 0)) << killedNames[0];
+  EXPECT_EQ(4096u, std::filesystem::file_size(temp.File(killedNames[0])));
+
+  const std::string gone = std::to_string(EndedProcess());
+  const std::string own = std::to_string(getpid());
+  const struct {
+    std::string name;
+    long age;
+    bool removed;
+  } cases[] = {
+      {".user.preset." + gone + ".17.tmp", 0, true},
+      {".other.preset." + gone + ".3.tmp", 2 * 3600, true},
+      // Its process runs (the system's first).
+      {".user.preset.1.0.tmp", 2 * 3600, false},
+      // This process's own: another thread may be saving.
+      {".user.preset." + own + ".999.tmp", 2 * 3600, false},
+      // Another target's, too recent to be sure.
+      {".other.preset." + gone + ".4.tmp", 60, false},
+      // Not names that saves make.
+      {".user.preset." + gone + ".tmp", 2 * 3600, false},
+      {".user.preset.x" + gone + ".0.tmp", 2 * 3600, false},
+      {".user.preset." + gone + ".0x.tmp", 2 * 3600, false},
+      {"user.preset." + gone + ".0.tmp", 2 * 3600, false},
+      {".user.preset." + gone + ".0.tmp.kept", 2 * 3600, false},
+      {"." + gone + ".0.tmp", 2 * 3600, false},
+  };
+  std::vector<std::string> expected{"user.preset"};
+  for (const auto& c : cases) {
+    WriteText(temp.File(c.name), "left");
+    Age(temp.File(c.name), c.age);
+    if (!c.removed)
+      expected.push_back(c.name);
+  }
+  // A folder and a link of the name are no files of a save.
+  const std::string folder = ".user.preset." + gone + ".20.tmp";
+  const std::string link = ".user.preset." + gone + ".21.tmp";
+  std::filesystem::create_directory(temp.File(folder));
+  std::filesystem::create_symlink(path, temp.File(link));
+  expected.push_back(folder);
+  expected.push_back(link);
+  std::sort(expected.begin(), expected.end());
+
+  ASSERT_TRUE(Replace(path, "new"));
+  EXPECT_EQ("new", ReadText(path));
+  EXPECT_EQ(expected, NamesIn(temp.Path()));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include "support/SerializeWith.h"
 #include "support/TempDir.h"
+#include "support/UnwrittenFifo.h"
 #include "XmlTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -822,7 +824,7 @@ TEST_F(XmlDataObjectTest, ARefusedLoadSaysWhy) {
 
   CXmlDataObject xml("r");
   EXPECT_FALSE(xml.LoadFile(m_dir.File("absent.xml").c_str()));
-  EXPECT_EQ(xml.GetLoadError(), "the file cannot be read");
+  EXPECT_EQ(xml.GetLoadError(), "the file cannot be read: it does not exist");
   const std::string path = m_dir.File("huge.xml");
   {
     std::ofstream out(path, std::ios::binary);
@@ -834,6 +836,28 @@ TEST_F(XmlDataObjectTest, ARefusedLoadSaysWhy) {
   ASSERT_TRUE(std::ifstream(path, std::ios::binary) >> huge);
   EXPECT_FALSE(Load(xml, huge));
   EXPECT_EQ(xml.GetLoadError(), "it is larger than 64 MB (67108864 bytes)");
+}
+
+// Only regular files are read: a FIFO with no writer, a device that never
+// ends and a folder are refused at once, with the reason.
+TEST_F(XmlDataObjectTest, AFileThatIsNotRegularIsRefusedWithoutWaiting) {
+  const OrrinTest::CUnwrittenFifo fifo(m_dir.File("settings.pref"));
+  std::filesystem::create_directory(m_dir.File("folder.pref"));
+  const struct {
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {fifo.Path(), "the file cannot be read: it is not a regular file (a pipe, a device or a socket)"},
+      {"/dev/zero", "the file cannot be read: it is not a regular file (a pipe, a device or a socket)"},
+      {m_dir.File("folder.pref"), "the file cannot be read: it is a folder"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.path);
+    CXmlDataObject xml("r");
+    EXPECT_FALSE(xml.LoadFile(test.path.c_str()));
+    EXPECT_EQ(xml.GetLoadError(), test.why);
+  }
+  EXPECT_FALSE(fifo.ReleasedAReader());
 }
 
 TEST_F(XmlDataObjectTest, DocumentsInOtherEncodingsAreReadAsUtf8) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "GraphicsTestSupport.h"
 #include "PngFiles.h"
 #include "TempDir.h"
+#include "UnwrittenFifo.h"
 #include "graphics/ImageFiles.h"
 #include "platform/graphics/Gdi.h"
 
@@ -195,6 +197,33 @@ TEST(PngLoading, TheExtensionChoosesTheLoader) {
   EXPECT_EQ(nullptr, LoadImageFileHandle(nullptr, &hasAlpha));
   EXPECT_EQ(nullptr, LoadImageFileHandle("", &hasAlpha));
   EXPECT_TRUE(hasAlpha);
+}
+
+// A picture that a skin names is read only from a regular file: a FIFO that
+// no program writes would stop the editor, a device would never end.
+TEST(PngLoading, PictureFilesThatAreNotRegularAreRefusedWithoutWaiting) {
+  CTempDir folder;
+  const CUnwrittenFifo png(folder.File("pipe.png"));
+  const CUnwrittenFifo bmp(folder.File("pipe.bmp"));
+  std::filesystem::create_directory(folder.File("folder.png"));
+  const struct {
+    std::string path;
+    const char* error;
+  } cases[] = {
+      {png.Path(), "cannot open the file: it is not a regular file (a pipe, a device or a socket)"},
+      {"/dev/zero", "cannot open the file: it is not a regular file (a pipe, a device or a socket)"},
+      {folder.File("folder.png"), "cannot open the file: it is a folder"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.path);
+    Orrin::Core::CCharString error;
+    EXPECT_EQ(nullptr, LoadPngFileHandle(test.path.c_str(), nullptr, &error));
+    EXPECT_STREQ(test.error, error.GetString());
+  }
+  EXPECT_EQ(nullptr, LoadImageFileHandle(bmp.Path().c_str()));
+  EXPECT_EQ(nullptr, LoadImageFileHandle("/dev/zero"));
+  EXPECT_FALSE(png.ReleasedAReader());
+  EXPECT_FALSE(bmp.ReleasedAReader());
 }
 
 // Within a limit of decoded bytes: a PNG is refused after its header, a

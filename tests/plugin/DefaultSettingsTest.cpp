@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "plugin/gui/PluginFolders.h"
 #include "support/FailingDisk.h"
 #include "support/TempDir.h"
+#include "support/UnwrittenFifo.h"
 
 using namespace Orrin::Audio::Plugin;
 using Orrin::Core::IMessageLog;
@@ -261,6 +264,41 @@ TEST_F(GlobalSettings, ADeeplyNestedFileIsRefusedWithoutHarm) {
   EXPECT_FALSE(LoadFresh(fresh, &log));
   EXPECT_EQ(log.GetMessagesCount(IMessageLog::kWarning), 1);
   ExpectFactoryDefaults(fresh);
+}
+
+// A FIFO, a device or a folder at the settings file's place is not read (a
+// FIFO without a writer would stop the host while it creates the instance):
+// the defaults stay and the log says why.
+TEST_F(GlobalSettings, AFileThatIsNotRegularIsNotWaitedOn) {
+  const std::string notRegular = "it is not a regular file (a pipe, a device or a socket)";
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::string why;
+  } cases[] = {
+      {"fifo", [] {}, notRegular},
+      {"device", [&] { std::filesystem::create_symlink("/dev/zero", SettingsFile()); }, notRegular},
+      {"folder", [&] { std::filesystem::create_directory(SettingsFile()); }, "it is a folder"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    std::filesystem::remove_all(SettingsFile());
+    std::optional<OrrinTest::CUnwrittenFifo> fifo;
+    if (std::string(test.name) == "fifo")
+      fifo.emplace(SettingsFile());
+    test.make();
+    CAudioPluginDefaultSettings fresh(paths, dataFolder.c_str());
+    CMemMessageLog log;
+    EXPECT_FALSE(LoadFresh(fresh, &log));
+    ExpectFactoryDefaults(fresh);
+    ASSERT_EQ(log.GetAllMessagesCount(), 1);
+    EXPECT_EQ(log.GetMessage(0).type, IMessageLog::kWarning);
+    EXPECT_EQ(std::string(log.GetMessage(0).text.GetString()),
+              "The global settings file could not be read; defaults in use: " + SettingsFile() +
+                  " (the file cannot be read: " + test.why + ")");
+    if (fifo)
+      EXPECT_FALSE(fifo->ReleasedAReader());
+  }
 }
 
 struct HostileCase {

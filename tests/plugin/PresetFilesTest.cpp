@@ -8,9 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "PluginGUITestSupport.h"
 #include "plugin/gui/PluginGUICommands.h"
 #include "support/FailingDisk.h"
+#include "support/UnwrittenFifo.h"
 
 using namespace Orrin::Audio::Plugin;
 namespace P = Orrin::Platform;
@@ -176,6 +179,39 @@ TEST_F(PresetFiles, HostileFilesApplyNothingAndAreReported) {
     EXPECT_EQ(instance->State(), state);
     EXPECT_EQ(history->points, ++points);
   }
+}
+
+// A FIFO read as a preset (the file chosen may be replaced by one after the
+// dialog checked it) is refused at once rather than waited on, as are a
+// device and a folder.
+TEST_F(PresetFiles, AFileThatIsNotRegularIsRefusedWithoutWaiting) {
+  const OrrinTest::CUnwrittenFifo fifo(Path("pipe.preset"));
+  std::filesystem::create_directory(Path("folder.preset"));
+  ChangeState();
+  const std::string state = instance->State();
+  for (const std::string& path : {fifo.Path(), std::string("/dev/zero"), Path("folder.preset")}) {
+    SCOPED_TRACE(path);
+    EXPECT_FALSE(ReadPresetFile(instance->internals, path.c_str()));
+    EXPECT_EQ(instance->State(), state);
+  }
+  EXPECT_FALSE(fifo.ReleasedAReader());
+}
+
+// A preset file that may not be written (no write permission for its owner)
+// is kept as it is, with its mode, even for root; the message names it.
+TEST_F(PresetFiles, AReadOnlyPresetIsKeptAndTheMessageNamesIt) {
+  const std::string path = Path("factory copy.preset");
+  ASSERT_TRUE(WritePresetFile(instance->internals, path.c_str()));
+  const std::string before = ReadText(path);
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  ChangeState();
+  provider.ChooseFile(path);
+  SavePresetFile(connections, owner);
+  ExpectMessage(("Could not save preset file. " + path + " is read-only.").c_str(), "Save Preset Error");
+  EXPECT_EQ(ReadText(path), before);
+  struct stat status;
+  ASSERT_EQ(0, stat(path.c_str(), &status));
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
 // A document that parses is read as far as it goes: its first element is the

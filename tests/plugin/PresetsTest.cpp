@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "PluginInternalsTestSupport.h"
 #include "plugin/Presets.h"
+#include "support/UnwrittenFifo.h"
 
 using namespace Orrin::Audio::Plugin;
 using OrrinTest::CTestInstance;
@@ -125,6 +127,19 @@ TEST(FactoryPresets, ADeeplyNestedBankIsIgnoredWithoutACrash) {
   const IPresets& presets = instance.internals.GetPresets();
   EXPECT_GT(presets.GetCount(), 0); // the analyser's own presets
   EXPECT_EQ(Names(presets).find('\x7F'), std::string::npos);
+}
+
+// A FIFO in the bank's place is not waited on while the instance is created:
+// the analyser's own presets are offered.
+TEST(FactoryPresets, ABankThatIsAFifoIsNotWaitedOn) {
+  CTestPluginFolders folders;
+  std::filesystem::create_directories(folders.dataFolder + "/Presets");
+  const OrrinTest::CUnwrittenFifo fifo(folders.dataFolder + "/Presets/factory.presets");
+  CTestInstance instance(folders.config);
+  EXPECT_FALSE(fifo.ReleasedAReader());
+  const IPresets& presets = instance.internals.GetPresets();
+  EXPECT_GT(presets.GetCount(), 0);
+  EXPECT_EQ(Names(presets).find("Quiet"), std::string::npos);
 }
 
 TEST(FactoryPresets, EntriesMissingFromTheBankHaveNoNameAndLoadNothing) {

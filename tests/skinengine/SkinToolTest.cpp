@@ -201,6 +201,21 @@ TEST(SkinTool, RenderWritesWhatTheSkinShowsAsAPng) {
   EXPECT_FALSE(std::ifstream(none).good());
 }
 
+// The picture replaces its file as a whole, as the plug-in writes its own
+// files: a read-only file is kept (root included), and the message names it
+// with the reason.
+TEST(SkinTool, RenderKeepsAReadOnlyPicture) {
+  OrrinTest::CTempDir folder;
+  const std::string png = folder.File("kept.png");
+  std::ofstream(png, std::ios::binary) << "old";
+  ASSERT_EQ(0, chmod(png.c_str(), 0444));
+  const CRun run = RunTool({"render", "--size", "90x50", "--out", png, "render.xml"});
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.err.find("orrin-skin: could not write '" + png + "': it is read-only\n")) << run.err;
+  EXPECT_EQ("old", ReadAll(png));
+  EXPECT_EQ(std::vector<std::string>{"kept.png"}, OrrinTest::NamesIn(folder.Path()));
+}
+
 namespace {
 
 // The factory skin, from the test data folder.

@@ -2,6 +2,7 @@
 // A fresh temporary folder for one test, removed with everything in it at the end.
 
 #include <string>
+#include <vector>
 
 namespace OrrinTest {
 
@@ -19,5 +20,9 @@ public:
 private:
   std::string m_path;
 };
+
+// The names of what a folder holds, sorted: a failed or finished replacement
+// of a file leaves nothing of its own behind.
+std::vector<std::string> NamesIn(const std::string& folder);
 
 } // namespace OrrinTest

@@ -4,9 +4,11 @@
 #include "dsp/AnalysisBins.h"
 #include "plugin/rtas/PluginCodes.h"
 
+#include "support/FailingDisk.h"
 #include "support/FakeChooser.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
+#include "support/UnwrittenFifo.h"
 #include "pictures/Pictures.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,6 +396,92 @@ TEST_F(SpectrelTools, AChunkNamingAHostileSkinOpensTheEditorOnTheFactorySkin) {
     EXPECT_EQ(picture.width, 960);
     EXPECT_EQ(picture.height, 560);
   }
+}
+
+// Inputs that are no regular files are refused at once, the file named: a
+// FIFO that no program writes would stop the tool for ever.
+TEST_F(SpectrelTools, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  const OrrinTest::CUnwrittenFifo fifo(File("pipe"));
+  std::filesystem::create_directory(File("folder"));
+  const std::string notRegular = ": it is not a regular file (a pipe, a device or a socket)";
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {ORRIN_SPECTREL_HOST, {"--load-chunk", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
+      {ORRIN_SPECTREL_HOST, {"--compare-chunk", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
+      {ORRIN_SPECTREL_HOST, {"--input", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
+      {ORRIN_SPECTREL_HOST, {"--load-chunk", "/dev/zero"}, "cannot read /dev/zero" + notRegular},
+      {ORRIN_SPECTREL_HOST, {"--load-chunk", File("folder")}, "cannot read " + File("folder") + ": it is a folder"},
+      {ORRIN_SPECTREL_ANALYSE, {"--input", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
+      {ORRIN_SPECTREL_ANALYSE, {"--input", "/dev/zero"}, "cannot read /dev/zero" + notRegular},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.message);
+    std::vector<std::string> arguments = test.arguments;
+    arguments.insert(arguments.end(), {"--seconds", "0.05"});
+    // The clock only catches a hang.
+    const CRun run = Wait(Start(test.program, arguments), 20);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(test.message + "\n"), std::string::npos) << run.err;
+  }
+  EXPECT_FALSE(fifo.ReleasedAReader());
+}
+
+// Every output of the tools replaces its file as a whole: a disk that fills
+// up part-way keeps the old file, leaves no part of the new one and is
+// reported with the file's name; a file the user may not write is kept.
+TEST_F(SpectrelTools, AnOutputThatCannotBeWrittenKeepsTheOldFile) {
+  setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+  const std::string out = File("out");
+  std::filesystem::create_directory(out);
+  // Each output is larger than the disk's room: the chunk about 1 KB, the
+  // factory skin's picture far more.
+  const std::string old(100, 'o');
+  constexpr unsigned long kRoom = 512;
+  const struct {
+    const char* program;
+    const char* option;
+    const char* name;
+  } cases[] = {
+      {ORRIN_SPECTREL_HOST, "--save-chunk", "state.chunk"},
+      {ORRIN_SPECTREL_HOST, "--csv", "curves.csv"},
+      {ORRIN_SPECTREL_HOST, "--editor-png", "editor.png"},
+      {ORRIN_SPECTREL_ANALYSE, "--csv", "curves.csv"},
+  };
+  for (const auto& test : cases) {
+    for (const bool readOnly : {false, true}) {
+      const std::string path = out + "/" + test.name;
+      SCOPED_TRACE(path + (readOnly ? " read-only" : " on a full disk"));
+      WriteFile(path, old);
+      chmod(path.c_str(), readOnly ? 0444 : 0644);
+      std::vector<std::string> arguments{"--seconds", "0.05", test.option, path};
+      if (test.program == std::string(ORRIN_SPECTREL_ANALYSE))
+        arguments.insert(arguments.end(), {"--tone", "1000"});
+      CRun run;
+      if (readOnly) {
+        run = Run(test.program, arguments);
+      } else {
+        const OrrinTest::CFileSizeLimit limit(kRoom);
+        run = Run(test.program, arguments);
+      }
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find("cannot write " + path + (readOnly ? ": it is read-only\n" : ": it is too large\n")),
+                std::string::npos)
+          << run.err;
+      EXPECT_EQ(ReadFile(path), old);
+      EXPECT_EQ(OrrinTest::NamesIn(out), std::vector<std::string>{test.name});
+      struct stat status;
+      ASSERT_EQ(0, stat(path.c_str(), &status));
+      EXPECT_EQ(status.st_mode & 07777, readOnly ? 0444u : 0644u);
+      std::filesystem::remove(path);
+    }
+  }
+  // With room the output replaces the old file.
+  WriteFile(out + "/state.chunk", old);
+  ASSERT_EQ(Host({"--seconds", "0.05", "--save-chunk", out + "/state.chunk"}).status, 0);
+  EXPECT_NE(ChunkText(out + "/state.chunk").find("<Preset>"), std::string::npos);
 }
 
 TEST_F(SpectrelTools, AWaveFromAPipeIsReadBlockByBlock) {

@@ -9,6 +9,8 @@
 #include "platform/gui/ScriptedInput.h"
 #include "platform/gui/detail/CursorFile.h"
 #include "tests/platform/gui/WindowTestSupport.h"
+#include "support/TempDir.h"
+#include "support/UnwrittenFifo.h"
 
 namespace Orrin::Platform::Testing {
 namespace {
@@ -190,6 +192,18 @@ TEST_F(WindowCursorsTest, MissingAndHostileFilesGiveNoCursor) {
     std::copy(mutation.bytes.begin(), mutation.bytes.end(), bad.begin() + std::ptrdiff_t(mutation.offset));
     EXPECT_EQ(LoadCursorFromFile(Write(bad).c_str()), nullptr) << mutation.what;
   }
+}
+
+// A cursor is read only from a regular file: a FIFO that no program writes
+// would stop the editor.
+TEST_F(WindowCursorsTest, ACursorFileThatIsNotRegularIsRefusedWithoutWaiting) {
+  const OrrinTest::CTempDir folder;
+  const OrrinTest::CUnwrittenFifo fifo(folder.File("pipe.cur"));
+  std::filesystem::create_directory(folder.File("folder.cur"));
+  EXPECT_EQ(LoadCursorFromFile(fifo.Path().c_str()), nullptr);
+  EXPECT_EQ(LoadCursorFromFile(folder.File("folder.cur").c_str()), nullptr);
+  EXPECT_EQ(LoadCursorFromFile("/dev/zero"), nullptr);
+  EXPECT_FALSE(fifo.ReleasedAReader());
 }
 
 TEST_F(WindowCursorsTest, EveryTruncationOfAFileIsRefusedSafely) {

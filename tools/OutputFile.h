@@ -1,0 +1,68 @@
+#pragma once
+// Where the command-line tools put what they make (chunks, CSV, pictures):
+// "-" for standard output where an option allows it, else a file replaced as
+// a whole, as the plug-in replaces its own (Platform::ReplaceFileContent): a
+// write that fails part-way (a full disk) keeps the old file, a file the user
+// may not write is kept, and nothing half-written is left. A device or a FIFO
+// named as the output (/dev/null, a named pipe) has nothing to keep and is
+// written as it is; a FIFO that no program reads is refused at once rather
+// than waited on.
+
+#include "platform/Shell.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
+namespace OrrinTools {
+
+// Where an output named "-" goes: standard output for the options that say
+// so (--csv), else a file of that name.
+enum class EDash { kFile, kStandardOutput };
+
+// Writes the bytes to path; false with why they could not be written ("it is
+// read-only", "the disk is full" ...).
+inline bool WriteOutput(const std::string& path, const void* data, std::size_t size, std::string& why,
+                        EDash dash = EDash::kFile) {
+  why.clear();
+  const auto fail = [&](const std::string& reason) {
+    why = reason;
+    return false;
+  };
+  if (path == "-" && dash == EDash::kStandardOutput) {
+    if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
+      return fail("standard output refuses it");
+    return true;
+  }
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+      return fail(errno == ENXIO ? "no program reads the pipe" : Orrin::Platform::DescribeFileError(errno));
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = fdopen(descriptor, "wb");
+    if (!stream) {
+      close(descriptor);
+      return fail(Orrin::Platform::DescribeFileError(errno));
+    }
+    const bool written = std::fwrite(data, 1, size, stream) == size;
+    const bool closed = std::fclose(stream) == 0;
+    if (!written || !closed)
+      return fail(Orrin::Platform::DescribeFileError(errno));
+    return true;
+  }
+  if (!Orrin::Platform::ReplaceFileContent(path.c_str(), data, size))
+    return fail(Orrin::Platform::DescribeFileError(errno));
+  return true;
+}
+
+inline bool WriteOutput(const std::string& path, const std::string& bytes, std::string& why,
+                        EDash dash = EDash::kFile) {
+  return WriteOutput(path, bytes.data(), bytes.size(), why, dash);
+}
+
+} // namespace OrrinTools
