@@ -18,7 +18,7 @@ inline constexpr char kSetHelp[] =
     "                        \"Speed=150 %\"; another prefix of seconds or hertz is converted:\n"
     "                        --set \"Release=2 s\" is 2000 ms), written with a decimal point\n"
     "                        whatever the locale, or to the name of a value in any case\n"
-    "                        (--set \"Stereo Mode=Mid-Side\", --set Bypass=on); repeatable. A value\n"
+    "                        (--set \"Stereo Mode=mid-side\"); repeatable. A value\n"
     "                        the parameter does not take, out of its range included, is a bad\n"
     "                        argument, and the message says what the parameter takes\n";
 
