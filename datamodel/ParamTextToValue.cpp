@@ -149,12 +149,15 @@ bool ReadLabel(const IConstParamInfo& info, std::string_view text, double& value
 
 // Whether the value lies in the parameter's range in the parameter's own
 // precision, a float: "0.1" is the minimum 0.1f, which lies a little above
-// the double 0.1.
+// the double 0.1. A value beyond the float range is compared as it is (it
+// lies only in a range open at that end).
 bool WithinRange(const IConstParamInfo& info, double value) {
+  const float low = std::min(info.GetMin(), info.GetMax());
+  const float high = std::max(info.GetMin(), info.GetMax());
   if (!(std::fabs(value) <= double(std::numeric_limits<float>::max())))
-    return false;
+    return value >= double(low) && value <= double(high);
   const float number = static_cast<float>(value);
-  return number >= std::min(info.GetMin(), info.GetMax()) && number <= std::max(info.GetMin(), info.GetMax());
+  return number >= low && number <= high;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -55,6 +56,11 @@ CParamInfo Cutoff() {
 
 // A range whose limits are no doubles: 0.1f and 0.3f lie a little above and
 // below 0.1 and 0.3.
+// A range open at its top.
+CParamInfo Resolution() {
+  return CParamInfo("Resolution", 0.0f, Objects::kParamTypeContinuous, std::numeric_limits<float>::infinity(), 1.0f,
+                    "Hz", "");
+}
 CParamInfo Smoothing() { return CParamInfo("Smoothing", 0.1f, Objects::kParamTypeContinuous, 0.3f, 0.2f, "", ""); }
 
 struct SReadCase {
@@ -126,6 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParamTextReading, testing::Values(
     SReadCase{"MaximumAsTyped", Smoothing, "0.3", kValue, 0.3},
     SReadCase{"JustBelowTheMinimum", Smoothing, "0.0999", kOut, 0.0999},
     SReadCase{"JustAboveTheMaximum", Smoothing, "0.3001", kOut, 0.3001},
+    SReadCase{"BeyondTheFloatRangeInAnOpenRange", Resolution, "1e300", kValue, 1e300},
     // A prefix keeps its case where the unit's letters need not.
     SReadCase{"MegasecondsAreNoMilliseconds", Release, "300 Ms", kOut, 3e11},
     SReadCase{"MillihertzAreNoMegahertz", Frequency, "20 mHZ", kOut, 0.02},
