@@ -10,6 +10,8 @@
 #include <locale.h>
 #include <new>
 
+#include "core/NumberText.h"
+
 namespace Orrin::Core {
 
 namespace {
@@ -29,26 +31,6 @@ std::unique_ptr<char[]> CopyOf(const char* text, int len) {
   copy[static_cast<size_t>(len)] = '\0';
   return copy;
 }
-
-// The classic "C" locale, for number parsing that ignores the process locale.
-class CClassicLocale {
-public:
-  CClassicLocale() : m_locale(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))) {
-    if (!m_locale)
-      throw std::bad_alloc();
-  }
-  ~CClassicLocale() { freelocale(m_locale); }
-  CClassicLocale(const CClassicLocale&) = delete;
-  CClassicLocale& operator=(const CClassicLocale&) = delete;
-
-  static locale_t Get() {
-    static const CClassicLocale instance;
-    return instance.m_locale;
-  }
-
-private:
-  locale_t m_locale;
-};
 
 } // namespace
 
@@ -254,21 +236,21 @@ void CCharString::Format(const char* format, ...) {
 void CCharString::FormatV(const char* format, va_list args) {
   va_list measureArgs;
   va_copy(measureArgs, args);
-  const int length = std::vsnprintf(nullptr, 0, format, measureArgs);
+  const int length = FormatClassicV(nullptr, 0, format, measureArgs);
   va_end(measureArgs);
   if (length < 0) {
     m_buffer.SetCount(0, false);
     return;
   }
   if (length < m_buffer.GetCapacity()) {
-    std::vsnprintf(m_buffer.GetData(), static_cast<size_t>(length) + 1, format, args);
+    FormatClassicV(m_buffer.GetData(), static_cast<size_t>(length) + 1, format, args);
     m_buffer.SetCount(length + 1, false);
   } else {
     // Formatted into a new buffer while the old one (which the arguments may
     // point into) is still alive.
     const int capacity = m_buffer.GetGrowthStrategy().ComputeCapacity(CountAfter(length, 0), m_buffer.GetCapacity());
     char* data = new char[static_cast<size_t>(capacity)];
-    std::vsnprintf(data, static_cast<size_t>(length) + 1, format, args);
+    FormatClassicV(data, static_cast<size_t>(length) + 1, format, args);
     m_buffer.Attach(data, length + 1, capacity);
   }
 }
@@ -323,7 +305,7 @@ int CCharString::CountOccurrences(const char* pattern) const {
 bool CCharString::ToDouble(double& value) const {
   const char* text = GetString();
   char* end = nullptr;
-  const double parsed = strtod_l(text, &end, CClassicLocale::Get());
+  const double parsed = strtod_l(text, &end, ClassicLocale());
   if (end == text)
     return false;
   value = parsed;

@@ -74,7 +74,8 @@ public:
   void ToLower();
   // Makes room for length characters; the text is unchanged.
   void Reserve(int length, bool freeExtra = true);
-  // printf-style formatting into the string. The result is measured first: a
+  // printf-style formatting into the string, in the classic "C" notation
+  // whatever the locale (FormatClassic). The result is measured first: a
   // reserved buffer is written in place, a too small one grows. The arguments
   // must not point into this string when its buffer is large enough.
   void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));

@@ -1,7 +1,11 @@
 #include "core/NumberText.h"
 
+#include <locale.h>
+
 #include <charconv>
+#include <cstdio>
 #include <cstring>
+#include <new>
 #include <system_error>
 
 namespace Orrin::Core {
@@ -43,6 +47,34 @@ int FromText(const char* text, T& value) {
 }
 
 } // namespace
+
+locale_t ClassicLocale() {
+  // Made once and kept for the life of the process.
+  static const locale_t classic = [] {
+    const locale_t made = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!made)
+      throw std::bad_alloc();
+    return made;
+  }();
+  return classic;
+}
+
+int FormatClassicV(char* buffer, std::size_t size, const char* format, va_list args) {
+  const locale_t previous = uselocale(ClassicLocale());
+  const int length = std::vsnprintf(buffer, size, format, args);
+  uselocale(previous);
+  return length;
+}
+
+int FormatClassic(char* buffer, std::size_t size, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const int length = FormatClassicV(buffer, size, format, args);
+  va_end(args);
+  return length;
+}
+
+std::string FormatShortestNumber(float value) { return ToText(value); }
 
 std::string FormatNumber(int value) { return ToText(value); }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 #include "core/NumberText.h"
@@ -86,11 +87,15 @@ bool ShowsUnitPrefixes(const IConstParamInfo& info) {
 bool UnitFactor(const IConstParamInfo& info, std::string_view typed, double& factor) {
   factor = 1.0;
   const std::string_view unit = Trimmed(info.GetUnit() ? info.GetUnit() : "");
-  if (typed.empty() || SameIgnoringCase(typed, unit))
+  if (typed.empty())
     return true;
   double own = 1.0;
   std::string_view base;
   const bool prefixed = SplitPrefixedUnit(unit, own, base);
+  // A unit that takes prefixes keeps the case of its prefix ("Ms" is no "ms"):
+  // it is compared below, prefix and unit apart.
+  if (!prefixed && SameIgnoringCase(typed, unit))
+    return true;
   double scale = 1.0;
   if (ShowsUnitPrefixes(info)) {
     // "12.3k", "12.3k Hz": the text scaled the value in the parameter's unit.
@@ -142,6 +147,19 @@ bool ReadLabel(const IConstParamInfo& info, std::string_view text, double& value
   return false;
 }
 
+// Whether the value lies in the parameter's range in the parameter's own
+// precision, a float: "0.1" is the minimum 0.1f, which lies a little above
+// the double 0.1. A value beyond the float range is compared as it is (it
+// lies only in a range open at that end).
+bool WithinRange(const IConstParamInfo& info, double value) {
+  const float low = std::min(info.GetMin(), info.GetMax());
+  const float high = std::max(info.GetMin(), info.GetMax());
+  if (!(std::fabs(value) <= double(std::numeric_limits<float>::max())))
+    return value >= double(low) && value <= double(high);
+  const float number = static_cast<float>(value);
+  return number >= low && number <= high;
+}
+
 } // namespace
 
 SParamTextValue ReadParamText(const IConstParamInfo& info, const char* text) {
@@ -160,9 +178,7 @@ SParamTextValue ReadParamText(const IConstParamInfo& info, const char* text) {
     if (!std::isfinite(value))
       return result;
   }
-  const double low = std::min(info.GetMin(), info.GetMax());
-  const double high = std::max(info.GetMin(), info.GetMax());
-  result.read = value < low || value > high ? EParamTextRead::kOutOfRange : EParamTextRead::kValue;
+  result.read = WithinRange(info, value) ? EParamTextRead::kValue : EParamTextRead::kOutOfRange;
   result.value = value;
   return result;
 }
@@ -176,6 +192,14 @@ bool TakesWholeNumbers(const IConstParamInfo& info) {
   default:
     return false;
   }
+}
+
+bool ReadTakenParamText(const IConstParamInfo& info, const char* text, double& value) {
+  const SParamTextValue read = ReadParamText(info, text);
+  if (read.read != EParamTextRead::kValue || (TakesWholeNumbers(info) && read.value != std::round(read.value)))
+    return false;
+  value = read.value;
+  return true;
 }
 
 std::string DescribeParamValues(const IConstParamInfo& info) {
@@ -192,9 +216,9 @@ std::string DescribeParamValues(const IConstParamInfo& info) {
   const bool whole = TakesWholeNumbers(info);
   if (whole && high - low != 1.0f)
     description = "whole numbers from ";
-  description += Core::FormatNumber(low);
+  description += Core::FormatShortestNumber(low);
   description += whole && high - low == 1.0f ? " or " : " to ";
-  description += Core::FormatNumber(high);
+  description += Core::FormatShortestNumber(high);
   const std::string_view unit = Trimmed(info.GetUnit() ? info.GetUnit() : "");
   if (!unit.empty())
     description.append(" ").append(unit);

@@ -16,7 +16,9 @@
 // Anything else is unreadable: other units or letters after the number
 // ("2 min", "3,5"), hexadecimal numbers, "nan", "inf", numbers beyond the
 // double range, empty text. A readable value outside the parameter's range
-// is given with kOutOfRange: callers limit it or refuse it.
+// is given with kOutOfRange: callers limit it or refuse it. The range is
+// compared in the parameter's own precision, that of a float: "0.1" lies in a
+// range from 0.1f (a little above the double 0.1).
 
 #include <string>
 
@@ -43,9 +45,16 @@ SParamTextValue ReadParamText(const IConstParamInfo& info, const char* text);
 // integers.
 bool TakesWholeNumbers(const IConstParamInfo& info);
 
+// Whether the text stands for a value that the parameter takes as it stands:
+// readable, within its range, and whole where whole numbers are taken (a
+// value to set, not to limit: what a dialog or a command line accepts). The
+// value, in the parameter's unit, is written only then.
+bool ReadTakenParamText(const IConstParamInfo& info, const char* text, double& value);
+
 // What the parameter takes, for messages: its labels ("Stereo, Mono or
 // Mid-Side"), or its range with its unit ("-120 to 0 dB", "whole numbers from
-// 1 to 10", "0 or 1").
+// 1 to 10", "0 or 1"), its limits written as their floats read ("0.1", not
+// "0.10000000149").
 std::string DescribeParamValues(const IConstParamInfo& info);
 
 } // namespace Orrin::DataModel::Objects

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/NumberText.h"
 #include "datamodel/Text.h"
 
 namespace Orrin::DataModel::Objects {
@@ -175,7 +176,7 @@ const char* CParamValueToText::FormatNumber(float value, Core::CCharString& text
         group = 0;
     }
     const int decimals = std::clamp(3 * group - last, 0, kMaxPrecision);
-    length = std::snprintf(number, sizeof number, "%.*f", decimals, rounded);
+    length = Core::FormatClassic(number, sizeof number, "%.*f", decimals, rounded);
   } else {
     if (m_significantDigits >= 1)
       value = RoundToSignificantDigits(value, m_significantDigits);
@@ -186,7 +187,7 @@ const char* CParamValueToText::FormatNumber(float value, Core::CCharString& text
         value = static_cast<float>(value * PowerOfTen(-3 * group));
     }
     const char* format = m_valueFormatSafe ? m_valueFormat.GetString() : kDefaultValueFormat;
-    length = std::snprintf(number, sizeof number, format, static_cast<double>(value));
+    length = Core::FormatClassic(number, sizeof number, format, static_cast<double>(value));
   }
   if (length > 0)
     text.Append(number, std::min(length, kMaxNumberText), false);

@@ -17,7 +17,8 @@ public:
   virtual ~IParamValueToText() = default;
 };
 
-// Formats the value with a printf value format, optionally rounded to a number
+// Formats the value with a printf value format in the classic notation
+// whatever the locale ("1.5", never "1,5"), optionally rounded to a number
 // of significant digits and scaled to a unit prefix ("k", "M", "m", "µ"...),
 // and puts it in place of "{value}" in the content template ("{{" stands for
 // one "{"; any other placeholder stays as it is). "{number}" is the same

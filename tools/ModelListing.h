@@ -11,6 +11,7 @@
 
 #include "SkinEngine/SkinModel.h"
 #include "core/DynamicObject.h"
+#include "core/NumberText.h"
 #include "core/ThreadInvoker.h"
 #include "datamodel/Action.h"
 #include "datamodel/CaptureObjectKinds.h"
@@ -33,7 +34,7 @@ inline void DescribeObject(Orrin::Runtime::IDynamicObject& object, std::string& 
   char number[64];
   if (auto* param = QueryInterface<Objects::IConstCaptureParam>(object)) {
     kind = QueryInterface<Objects::ICaptureParam>(object) ? "param" : "read-only param";
-    std::snprintf(number, sizeof number, "%g", static_cast<double>(param->GetValue()));
+    Orrin::Core::FormatClassic(number, sizeof number, "%g", static_cast<double>(param->GetValue()));
     value = number;
   } else if (QueryInterface<Objects::IConstCaptureCurve>(object)) {
     kind = QueryInterface<Objects::ICaptureCurve>(object) ? "curve" : "read-only curve";

@@ -9,9 +9,11 @@
 //   --amplitude A       amplitude of the tone (default 1)
 //   --rate HZ           sample rate of the tone (default 44100)
 //   --seconds S         length of the tone (default 2)
-//   --set NAME=VALUE    an analyser parameter by its name (repeatable), such as
-//                       --set Precision=7 or --set "Stereo Mode=2"; a label
-//                       ("Stereo Mode=Mid-Side") is taken too
+//   --set NAME=VALUE    an analyser parameter by its name (repeatable), read as
+//                       spectrel-host reads it (tools/ParamSettings.h): a number
+//                       with the parameter's unit or without ("Release=2 s",
+//                       "Speed=150 %", "Precision=7") or a label in any case
+//                       ("Stereo Mode=Mid-Side")
 //   --block N           samples per block (default 512)
 //   --refresh HZ        output refreshes a second (default 50)
 //   --csv FILE          where the curves go ("-", the default: standard output):
@@ -27,6 +29,7 @@
 
 #include "tools/CsvText.h"
 #include "tools/OutputFile.h"
+#include "tools/ParamSettings.h"
 #include "tools/SoundFile.h"
 
 #include <algorithm>
@@ -115,10 +118,10 @@ COptions ParseArguments(int argc, char** argv) {
     else if (option == "--csv")
       options.csv = value;
     else if (option == "--set") {
-      const size_t equals = value.rfind('=');
-      if (equals == std::string_view::npos)
-        throw CFailure{"--set wants NAME=VALUE, not \"" + std::string(value) + "\""};
-      options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+      std::string name, setting;
+      if (!OrrinTools::SplitSetting(value, name, setting))
+        throw CFailure{"--set needs NAME=VALUE, not \"" + std::string(value) + "\""};
+      options.settings.emplace_back(name, setting);
     } else
       throw CFailure{"unknown option " + std::string(option) + " (see --help)"};
   }
@@ -127,25 +130,6 @@ COptions ParseArguments(int argc, char** argv) {
   if (!options.input.empty() && options.rate)
     throw CFailure{"--rate applies to --tone; a file plays at its own rate"};
   return options;
-}
-
-// The value of a parameter from its text: a number, or for whole-number
-// parameters the label of one of its values.
-float ParameterValue(const IConstParamInfo& info, const std::string& text) {
-  if (const std::optional<double> number = ParseNumber(text)) {
-    if (*number < info.GetMin() || *number > info.GetMax())
-      throw CFailure{std::string(info.GetName()) + " runs from " + Number(info.GetMin()) + " to " +
-                     Number(info.GetMax()) + ", not " + text};
-    return static_cast<float>(*number);
-  }
-  for (int value = static_cast<int>(info.GetMin()); value <= static_cast<int>(info.GetMax()); ++value) {
-    char* label = nullptr;
-    info.GetValueToText()->ToText(static_cast<float>(value), label);
-    const std::unique_ptr<char[]> owned(label);
-    if (label && text == label)
-      return static_cast<float>(value);
-  }
-  throw CFailure{"\"" + text + "\" is no value of " + info.GetName()};
 }
 
 CParamsValues ParameterValues(const CSpectrelMulti& filter, const COptions& options) {
@@ -158,8 +142,12 @@ CParamsValues ParameterValues(const CSpectrelMulti& filter, const COptions& opti
     while (index < params.GetCount() && name != params.GetAt(index)->GetName())
       ++index;
     if (index == params.GetCount())
-      throw CFailure{"no parameter \"" + name + "\""};
-    values.SetValue(index, ParameterValue(*params.GetAt(index), text));
+      throw CFailure{"the analyser has no parameter named \"" + name + "\""};
+    double value = 0.0;
+    std::string refusal;
+    if (!OrrinTools::ReadSetting(*params.GetAt(index), name, text, value, refusal))
+      throw CFailure{refusal};
+    values.SetValue(index, static_cast<float>(value));
   }
   return values;
 }
@@ -277,6 +265,20 @@ void PrintUsage() {
             "                        [--set NAME=VALUE]... [--block N] [--refresh HZ] [--csv FILE|-]\n"
             "Runs the analyser over two-channel audio and writes its twelve curves, one row per\n"
             "analysis bin, as CSV.\n"
+            "\n"
+            "  --input FILE          an audio file that libsndfile reads; a mono file feeds both\n"
+            "                        inputs, a file of more channels its first two\n"
+            "  --tone HZ             a sine on both inputs\n"
+            "  --amplitude A         the tone's amplitude (default 1)\n"
+            "  --rate HZ             the tone's sample rate (default 44100)\n"
+            "  --seconds S           the tone's length (default 2)");
+  std::fputs(OrrinTools::kSetHelp, stdout);
+  std::puts("  --block N             samples per block (default 512)\n"
+            "  --refresh HZ          output refreshes a second (default 50)\n"
+            "  --csv FILE|-          where the curves go (\"-\", the default: standard output): a\n"
+            "                        header \"frequency\" and the curve names, then one row per\n"
+            "                        analysis bin: its frequency in Hz and each curve's value in dB\n"
+            "\n"
             "Exit status: 0 on success; 2 for bad arguments and files that cannot be read or\n"
             "written or hold no samples; 3 when the analyser refuses the sample rate for its\n"
             "Precision (it would need more than 2^20 bins); 1 on an unexpected error.");

@@ -24,6 +24,7 @@
 
 #include "tools/CsvText.h"
 #include "tools/OutputFile.h"
+#include "tools/ParamSettings.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -154,14 +155,9 @@ void PrintHelp() {
       "  --block N             samples per render call (default 512)\n"
       "  --seconds S           how much to stream (default: the whole file, or 2 s of the signal);\n"
       "                        with --editor or --parent, how long to run (default: until closed)\n"
-      "  --set NAME=VALUE      sets a control by its name to a value in a form --list shows: a\n"
-      "                        number with the control's unit or without (--set Precision=8,\n"
-      "                        --set \"Release=300 ms\"; s for ms and kHz for Hz are converted,\n"
-      "                        --set \"Release=2 s\"), or the name of a value in any case\n"
-      "                        (--set \"Stereo Mode=Mid-Side\", --set Bypass=on); repeatable. A value\n"
-      "                        the control does not take, out of its range included, is a bad\n"
-      "                        argument. Settings reach the analyser before the first block: one\n"
-      "                        silent sample is rendered first\n"
+      "%s"
+      "                        (--list shows the controls in these forms). Settings reach the\n"
+      "                        analyser before the first block: one silent sample is rendered first\n"
       "  --csv FILE|-          writes the curves: a header \"frequency\" and the curve names, then\n"
       "                        one row per analysis bin (the bins the curves have at the end, after\n"
       "                        any change of Precision in the editor); \"-\" for standard output\n"
@@ -192,7 +188,8 @@ void PrintHelp() {
       "state chunk, no spectra) or on an unexpected error; 2 for bad arguments, for files that\n"
       "cannot be read or written, for an audio file without samples, for --editor or --parent\n"
       "without an X display, and for a --parent window that does not exist; 3 when the plug-in\n"
-      "refuses the chunk of --load-chunk.\n");
+      "refuses the chunk of --load-chunk.\n",
+      OrrinTools::kSetHelp);
 }
 
 COptions ParseOptions(int argc, char** argv) {
@@ -239,10 +236,10 @@ COptions ParseOptions(int argc, char** argv) {
     else if (option == "--tone")
       options.tone = PositiveNumber(option, value, 384000.0);
     else if (option == "--set") {
-      const std::size_t equals = value.find('=');
-      if (equals == std::string::npos || equals == 0)
+      std::string name, setting;
+      if (!OrrinTools::SplitSetting(value, name, setting))
         throw CFailure{"--set needs NAME=VALUE, not \"" + value + "\""};
-      options.settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+      options.settings.emplace_back(name, setting);
     } else if (option == "--csv")
       options.csv = value;
     else if (option == "--save-chunk")
@@ -483,12 +480,11 @@ void ApplySetting(CHostedInstance& instance, const std::string& name, const std:
   const Objects::IConstParamInfo* info = GetControlInfo(instance, control);
   if (!info)
     throw CFailure{"the plug-in does not describe its control \"" + name + "\"", kExitPluginFailed};
-  const Objects::SParamTextValue read = Objects::ReadParamText(*info, text.c_str());
-  if (read.read != Objects::EParamTextRead::kValue ||
-      (Objects::TakesWholeNumbers(*info) && read.value != std::round(read.value)))
-    throw CFailure{"--set " + name + "=" + text + ": " + name + " takes " + Objects::DescribeParamValues(*info) +
-                   ", not \"" + text + "\""};
-  if (instance.SetControlText(control, Orrin::Core::FormatNumber(read.value).c_str()) != SDK::kNoErr)
+  double value = 0.0;
+  std::string refusal;
+  if (!OrrinTools::ReadSetting(*info, name, text, value, refusal))
+    throw CFailure{refusal};
+  if (instance.SetControlText(control, Orrin::Core::FormatNumber(value).c_str()) != SDK::kNoErr)
     throw CFailure{"the plug-in refuses " + name + "=" + text, kExitPluginFailed};
 }
 

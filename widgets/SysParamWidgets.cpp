@@ -1,5 +1,8 @@
 #include "widgets/SysParamWidgets.h"
 
+#include <cstring>
+
+#include "datamodel/ParamTextToValue.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/WindowSystem.h"
 #include "widgets/ListPositions.h"
@@ -42,11 +45,26 @@ CGUISysParamTextEditBox::CGUISysParamTextEditBox(Objects::ICaptureParam& param)
 
 CGUISysParamTextEditBox::~CGUISysParamTextEditBox() = default;
 
+bool CGUISysParamTextEditBox::HoldsRefusedText() {
+  if (!m_keepsRefusedText || !GetHandle())
+    return false;
+  const char* text = GetText();
+  double value = 0.0;
+  return std::strcmp(text, GetTextControl().GetValue()) != 0 &&
+         !Objects::ReadTakenParamText(GetTextControl().GetParam().GetInfo(), text, value);
+}
+
 void CGUISysParamTextEditBox::HandleMessage(GUI::INativeEvent& event) {
-  if (m_keepsUnreadableText && event.GetMessage() == Platform::WM_CHAR && event.GetWParam() == '\r' &&
-      !GetTextControl().CanRead(GetText())) {
+  const bool enter = event.GetMessage() == Platform::WM_CHAR && event.GetWParam() == '\r';
+  if (enter && ((m_keepsUnreadableText && !GetTextControl().CanRead(GetText())) || HoldsRefusedText())) {
     Platform::SendMessage(GetHandle(), Platform::EM_SETSEL, 0, -1);
     event.SetResult(0);
+    return;
+  }
+  if (event.GetMessage() == Platform::WM_KILLFOCUS && HoldsRefusedText()) {
+    // The capture of the focus ends; the text stays unwritten.
+    GetTextControl().Release();
+    GUI::CWidget::HandleMessage(event);
     return;
   }
   CTextEditBoxBase::HandleMessage(event);

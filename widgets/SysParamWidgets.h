@@ -66,11 +66,21 @@ public:
   // nothing and raises no entered event; the text stays, selected, to be
   // mended (off at first: the text returns to the parameter's).
   void SetKeepsUnreadableText(bool keep) { m_keepsUnreadableText = keep; }
+  // On: text other than the one shown that is no value the parameter takes
+  // as it stands (ReadTakenParamText: unreadable, out of the range, not
+  // whole where whole numbers are taken) is never written, neither on Enter
+  // (the text is then selected) nor when the focus leaves: it stays as typed,
+  // for the dialog to refuse it with a word (HoldsRefusedText). Off at first:
+  // such text is limited to the range, or changes nothing.
+  void SetKeepsRefusedText(bool keep) { m_keepsRefusedText = keep; }
+  // Whether the box holds text that it keeps refused.
+  bool HoldsRefusedText();
 
   void HandleMessage(GUI::INativeEvent& event) override;
 
 private:
   bool m_keepsUnreadableText = false;
+  bool m_keepsRefusedText = false;
 };
 
 // Item i of n stands for position i / (n - 1) (a single item for position

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/NumberText.h"
 #include "graphics/GraphicResources.h"
 #include "gui/ResourcesManager.h"
 
@@ -101,7 +102,7 @@ std::string SizeText(std::size_t bytes) {
   if (bytes % kMiB == 0 && bytes > 0)
     std::snprintf(text, sizeof text, "%zu MiB", bytes / kMiB);
   else if (bytes >= kMiB)
-    std::snprintf(text, sizeof text, "%.1f MiB", double(bytes) / double(kMiB));
+    Core::FormatClassic(text, sizeof text, "%.1f MiB", double(bytes) / double(kMiB));
   else
     std::snprintf(text, sizeof text, "%zu bytes", bytes);
   return text;

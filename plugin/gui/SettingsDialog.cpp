@@ -56,6 +56,15 @@ bool CPluginSettingsDialog::ShowModal() {
 }
 
 void CPluginSettingsDialog::OnOk() {
+  // A value typed that the settings do not take is refused with a word: the
+  // dialog stays, the field shown with its text selected.
+  const std::string refusal = m_general.GetRefusal();
+  if (!refusal.empty()) {
+    m_tabs.SetCurrentTab(0);
+    ShowErrorMessageBox(GetHandle(), refusal.c_str(), kRefusalCaption);
+    m_general.SelectRefusedField();
+    return;
+  }
   m_accepted = true;
   // An edit box that has the focus enters its text as it loses it.
   if (m_ok.GetHandle())

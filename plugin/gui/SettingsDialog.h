@@ -73,7 +73,14 @@ public:
   // ended it. False without a window.
   bool ShowModal();
   bool IsAccepted() const { return m_accepted; }
-  // "Ok": accepted, window destroyed. "Cancel": not accepted, destroyed.
+  // The caption of the box that refuses a typed value.
+  static constexpr char kRefusalCaption[] = "Value Not Taken";
+
+  // "Ok": accepted, window destroyed, unless a page holds a typed value its
+  // setting does not take (a refresh rate of "abc50" or 1000 Hz): then an
+  // error box over the dialog names what the setting takes, and the dialog
+  // stays open with that page shown and the field selected. "Cancel": not
+  // accepted, destroyed.
   void OnOk();
   void OnCancel();
 

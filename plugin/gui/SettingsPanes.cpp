@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "datamodel/ParamTextToValue.h"
 #include "gui/Cursor.h"
 #include "gui/FileDialogs.h"
 #include "gui/NativeTypes.h"
@@ -14,6 +15,7 @@
 #include "gui/WindowHelpers.h"
 #include "math/Constants.h"
 #include "platform/Shell.h"
+#include "platform/gui/Controls.h"
 #include "wrappers/MIDIWrappers.h"
 #include "wrappers/ValueWrappers.h"
 
@@ -296,6 +298,21 @@ CGeneralSettingsPane::CGeneralSettingsPane(DataModel::CCaptureText& skinFile, CB
 
 CGeneralSettingsPane::~CGeneralSettingsPane() = default;
 
+std::string CGeneralSettingsPane::GetRefusal() {
+  if (!m_refreshRate || !m_refreshRate->HoldsRefusedText())
+    return std::string();
+  return "The output data refresh rate takes " +
+         DataModel::Objects::DescribeParamValues(m_refreshRate->GetTextControl().GetParam().GetInfo()) + ", not \"" +
+         m_refreshRate->GetText() + "\".";
+}
+
+void CGeneralSettingsPane::SelectRefusedField() {
+  if (!m_refreshRate || !m_refreshRate->GetHandle())
+    return;
+  m_refreshRate->SetFocus(true);
+  Platform::SendMessage(m_refreshRate->GetHandle(), Platform::EM_SETSEL, 0, -1);
+}
+
 void CGeneralSettingsPane::OnTearDown() {
   if (m_browse)
     m_browse->GetClickedEventProvider().RemoveListener(&m_browseListener);
@@ -324,9 +341,13 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   if (m_refreshRateValue) {
     auto* rateRow = new Layout::CGroupLayoutCell(0, 0, 0, 0, 5, Layout::kLayoutHorizontal);
     auto* wrapper = OwnParam(DataModel::CreateValueWrapper(
-        *m_refreshRateValue, CParamInfo("", 1.0f, kParamTypeContinuous, 500.0f, 20.0f, "", "")));
+        *m_refreshRateValue, CParamInfo("", 1.0f, kParamTypeContinuous, 500.0f, 20.0f, "Hz", "")));
     rateRow->AddChild(AddLabel("Output data refresh rate:", RegularFont()), left, true);
     m_refreshRate = NewNumberBox(*wrapper);
+    // The stored rate as it is (2.5, not 2); a rate typed outside the range
+    // stays to be refused on "Ok".
+    m_refreshRate->GetTextControl().GetConverter().SetValueFormat("%g");
+    m_refreshRate->SetKeepsRefusedText(true);
     rateRow->AddChild(AddNative(m_refreshRate, 35, 0), left, true);
     rateRow->AddChild(AddLabel("Hz", RegularFont()), left, true);
     root.AddChild(rateRow, left, true);

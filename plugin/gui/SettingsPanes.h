@@ -16,6 +16,7 @@
 // GUI thread only.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Commands.h"
@@ -172,6 +173,12 @@ public:
 
   // Lets the user choose a skin file; a chosen path replaces the text.
   void OnBrowse();
+  // The refresh rate field keeps text that is no rate from 1 to 500 Hz as
+  // typed. The message that refuses it ("The output data refresh rate takes
+  // 1 to 500 Hz, not "abc50"."), empty while the page holds no such text.
+  std::string GetRefusal();
+  // Gives the refused field the focus, its text selected to be mended.
+  void SelectRefusedField();
 
   // Null before the page is built.
   GUI::Widgets::CTextEditBoxBase* GetSkinPathEditBox() const { return m_skinPath; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -8,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/CharString.h"
+#include "core/NumberText.h"
 #include "support/CommaLocale.h"
 
 using Orrin::Core::CCharString;
@@ -390,6 +392,33 @@ TEST(CharString, ToDoubleIgnoresTheThreadLocale) {
   }
   EXPECT_TRUE(ok);
   EXPECT_DOUBLE_EQ(1.5, value);
+}
+
+// Numbers become text in the classic notation under a decimal-comma locale,
+// and the thread's own locale is what it was afterwards.
+TEST(CharString, FormatWritesNumbersAlikeInEveryLocale) {
+  const OrrinTest::CThreadCommaLocale comma;
+  if (!comma.IsActive())
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  CCharString s;
+  s.Format("%.2f %g %.1e %+.1f%%", 1.5, 0.25, 1500.0, -2.25);
+  EXPECT_STREQ(s.GetString(), "1.50 0.25 1.5e+03 -2.2%");
+  char text[32];
+  EXPECT_EQ(Orrin::Core::FormatClassic(text, sizeof text, "%.1f MiB", 12.5), 8);
+  EXPECT_STREQ(text, "12.5 MiB");
+  std::snprintf(text, sizeof text, "%.1f", 1.5);
+  EXPECT_STREQ(text, "1,5");
+}
+
+// The shortest text that reads back as the same float.
+TEST(CharString, ShortestNumberTextsReadBackAsTheirFloats) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {{0.1f, "0.1"}, {0.3f, "0.3"}, {-120.0f, "-120"}, {22050.0f, "22050"}, {1e-7f, "1e-07"},
+               {3.4028235e38f, "3.4028235e+38"}, {0.0f, "0"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Orrin::Core::FormatShortestNumber(c.value), c.text) << c.text;
 }
 
 TEST(CharString, ComparisonIsByUnsignedBytes) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 #include <string>
 
@@ -52,6 +53,15 @@ CParamInfo Cutoff() {
   text->SetValueSuffix(true);
   return CParamInfo("Cutoff", 10.0f, Objects::kParamTypeContinuous, 22000.0f, 1000.0f, "Hz", "", text);
 }
+
+// A range whose limits are no doubles: 0.1f and 0.3f lie a little above and
+// below 0.1 and 0.3.
+// A range open at its top.
+CParamInfo Resolution() {
+  return CParamInfo("Resolution", 0.0f, Objects::kParamTypeContinuous, std::numeric_limits<float>::infinity(), 1.0f,
+                    "Hz", "");
+}
+CParamInfo Smoothing() { return CParamInfo("Smoothing", 0.1f, Objects::kParamTypeContinuous, 0.3f, 0.2f, "", ""); }
 
 struct SReadCase {
   const char* name;
@@ -117,6 +127,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, ParamTextReading, testing::Values(
     SReadCase{"SecondsAboveTheMaximum", Release, "9 s", kOut, 9000.0},
     SReadCase{"BelowTheMinimum", Level, "-121 dB", kOut, -121.0},
     SReadCase{"BeyondTheFloatRange", Level, "-1e300", kOut, -1e300},
+    // The range in the parameter's own precision.
+    SReadCase{"MinimumAsTyped", Smoothing, "0.1", kValue, 0.1},
+    SReadCase{"MaximumAsTyped", Smoothing, "0.3", kValue, 0.3},
+    SReadCase{"JustBelowTheMinimum", Smoothing, "0.0999", kOut, 0.0999},
+    SReadCase{"JustAboveTheMaximum", Smoothing, "0.3001", kOut, 0.3001},
+    SReadCase{"BeyondTheFloatRangeInAnOpenRange", Resolution, "1e300", kValue, 1e300},
+    // A prefix keeps its case where the unit's letters need not.
+    SReadCase{"MegasecondsAreNoMilliseconds", Release, "300 Ms", kOut, 3e11},
+    SReadCase{"MillihertzAreNoMegahertz", Frequency, "20 mHZ", kOut, 0.02},
+    SReadCase{"MegahertzAsTyped", Frequency, "0.01 MHz", kValue, 10000.0},
     // Unreadable.
     SReadCase{"Letters", Precision, "abc", kNone, 0.0},
     SReadCase{"Empty", Precision, "", kNone, 0.0},
@@ -158,6 +178,7 @@ TEST(ParamTextReading, DescribesWhatAParameterTakes) {
   EXPECT_EQ(DescribeParamValues(Precision()), "whole numbers from 1 to 10");
   EXPECT_EQ(DescribeParamValues(StereoMode()), "Stereo, Mono or Mid-Side");
   EXPECT_EQ(DescribeParamValues(Bypass()), "Off or On");
+  EXPECT_EQ(DescribeParamValues(Smoothing()), "0.1 to 0.3");
   EXPECT_EQ(DescribeParamValues(CParamInfo("Reset", 0.0f, Objects::kParamTypeTrigger, 1.0f, 0.0f, "", "")), "0 or 1");
   EXPECT_EQ(DescribeParamValues(CParamInfo("Mix", 0.0f, Objects::kParamTypeContinuous, 0.5f, 0.0f, nullptr, "")),
             "0 to 0.5");

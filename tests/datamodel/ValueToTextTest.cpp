@@ -13,6 +13,7 @@
 #include "datamodel/ParamDataToText.h"
 #include "datamodel/ParamInfo.h"
 #include "datamodel/ParamValueToText.h"
+#include "support/CommaLocale.h"
 
 using Orrin::DataModel::Objects::CEnumToText;
 using Orrin::DataModel::Objects::CParamDataToText;
@@ -41,13 +42,23 @@ void PrintTo(const SValueCase& c, std::ostream* os) {
 
 class ValueToTextCases : public testing::TestWithParam<SValueCase> {};
 
-TEST_P(ValueToTextCases, FormatsTheValueInsideTheContent) {
-  const SValueCase& c = GetParam();
+std::string Formatted(const SValueCase& c) {
   CParamValueToText converter(c.format, c.content);
   converter.SetValueSuffix(c.suffix);
   converter.SetSignificantDigits(c.digits);
   converter.SetResolution(c.resolution);
-  EXPECT_EQ(TextOf(converter, c.value), c.expected);
+  return TextOf(converter, c.value);
+}
+
+TEST_P(ValueToTextCases, FormatsTheValueInsideTheContent) { EXPECT_EQ(Formatted(GetParam()), GetParam().expected); }
+
+// The same texts where the host's locale writes a decimal comma: what the
+// text shows is read back in the classic notation.
+TEST_P(ValueToTextCases, FormatsTheSameUnderADecimalCommaLocale) {
+  const OrrinTest::CThreadCommaLocale comma;
+  if (!comma.IsActive())
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  EXPECT_EQ(Formatted(GetParam()), GetParam().expected);
 }
 
 // clang-format off

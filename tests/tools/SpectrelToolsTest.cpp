@@ -603,6 +603,44 @@ TEST_F(SpectrelTools, SettingsTakeTheListedFormsAndRefuseTheRest) {
   }
 }
 
+// spectrel-analyse reads --set as spectrel-host does: the same forms taken
+// (units, other prefixes, labels in any case), the same refused with the same
+// message, and the same paragraph of --help on it.
+TEST_F(SpectrelTools, BothToolsReadSettingsAlike) {
+  const auto analyse = [&](const std::string& setting) {
+    return Run(ORRIN_SPECTREL_ANALYSE, {"--tone", "1000", "--seconds", "0.05", "--set", setting, "--csv",
+                                        File("settings.csv")});
+  };
+  for (const char* setting : {"Release=2 s", "Speed=150 %", "Release=250ms", "Stereo Mode=mid-side", "Reset Peak=1",
+                              "Precision=8", "Abs Threshold=-60 dB"}) {
+    SCOPED_TRACE(setting);
+    const CRun analysed = analyse(setting);
+    EXPECT_EQ(analysed.status, 0) << analysed.err;
+    const CRun hosted = Host({"--set", setting, "--list"});
+    EXPECT_EQ(hosted.status, 0) << hosted.err;
+  }
+  for (const char* setting : {"Precision=11", "Precision=5.5", "Release=9 s", "Release=300 Ms", "Speed=3,5",
+                              "Stereo Mode=Side", "Abs Threshold="}) {
+    SCOPED_TRACE(setting);
+    const CRun analysed = analyse(setting);
+    const CRun hosted = Host({"--set", setting, "--list"});
+    EXPECT_EQ(analysed.status, 2);
+    EXPECT_EQ(hosted.status, 2);
+    const std::string prefix = "spectrel-analyse: ";
+    ASSERT_EQ(analysed.err.rfind(prefix, 0), 0u) << analysed.err;
+    EXPECT_EQ("spectrel-host: " + analysed.err.substr(prefix.size()), hosted.err);
+  }
+  const CRun analyseHelp = Run(ORRIN_SPECTREL_ANALYSE, {"--help"});
+  const CRun hostHelp = Host({"--help"});
+  const std::size_t start = analyseHelp.out.find("\n  --set NAME=VALUE");
+  ASSERT_NE(start, std::string::npos) << analyseHelp.out;
+  const std::size_t end = analyseHelp.out.find("\n  --", start + 1);
+  ASSERT_NE(end, std::string::npos) << analyseHelp.out;
+  const std::string paragraph = analyseHelp.out.substr(start, end - start);
+  EXPECT_NE(paragraph.find("Release=2 s"), std::string::npos) << paragraph;
+  EXPECT_NE(hostHelp.out.find(paragraph), std::string::npos) << paragraph << "\n" << hostHelp.out;
+}
+
 TEST_F(SpectrelTools, HelpExplainsEveryOptionAndTheExitStatuses) {
   const CRun help = Host({"--help"});
   EXPECT_EQ(help.status, 0);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/MemDataObject.h"
+#include "core/NumberText.h"
 #include "gui/WindowHelpers.h"
 #include "plugin/gui/MIDIMessageProxy.h"
 #include "plugin/gui/SettingsDialog.h"
@@ -360,6 +361,94 @@ TEST_F(CSettingsDialogTest, EnterInAnEditBoxKeepsTheTypedValue) {
   });
   EXPECT_TRUE(dialog->ShowModal());
   EXPECT_EQ(m_refreshRate.GetValue(), 25.0);
+}
+
+// A refresh rate that is no rate from 1 to 500 Hz, typed and then "Ok" clicked
+// (or Enter pressed in the field): an error box over the dialog says what the
+// rate takes, the dialog stays with the field's text selected, and the stored
+// rate is unchanged; the rate mended, "Ok" takes it.
+TEST_F(CSettingsDialogTest, ARefreshRateOutsideItsRangeIsRefusedWithAWord) {
+  struct SCase {
+    const char* typed;
+    int key; // 0: "Ok" clicked
+  };
+  for (const SCase& c : {SCase{"abc50", 0}, SCase{"0", 0}, SCase{"1000", 0}, SCase{"0.5", 0}, SCase{"50 kHz", 0},
+                         SCase{"1000", P::VK_RETURN}}) {
+    SCOPED_TRACE(std::string("\"") + c.typed + "\"" + (c.key ? ", Enter" : ", Ok"));
+    m_refreshRate.SetValue(50.0);
+    m_provider.Clear();
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    CPluginSettingsDialog* d = dialog.get();
+    bool stayed = false;
+    std::string selected;
+    m_provider.InModalLoop([&](P::HWND window) {
+      // The refusal is looked for from the MIDI page: the General page comes
+      // back with it.
+      CGUISysParamTextEditBox* box = d->GetGeneralPane().GetRefreshRateEditBox();
+      P::SetFocus(box->GetHandle());
+      P::PumpUntilIdle();
+      box->SelectAll();
+      m_input.Type(c.typed);
+      if (c.key) {
+        m_input.Key(c.key);
+      } else {
+        d->GetTabWidget().SetCurrentTab(1);
+        P::PumpUntilIdle();
+        ClickCentre(d->GetOkButton());
+      }
+      P::PumpUntilIdle();
+      stayed = d->IsCreated();
+      if (!stayed)
+        return;
+      EXPECT_EQ(d->GetTabWidget().GetCurrentTab(), 0);
+      EXPECT_EQ(P::GetFocus(), box->GetHandle());
+      const std::string text = box->GetText();
+      const auto selection = P::SendMessage(box->GetHandle(), P::EM_GETSEL, 0, 0);
+      const int start = int(selection & 0xFFFF), end = int((selection >> 16) & 0xFFFF);
+      selected = text.substr(std::size_t(start), std::size_t(end - start));
+      EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 50.0);
+      // Mended over the selection: taken.
+      m_input.Type("60");
+      ClickCentre(d->GetOkButton());
+      (void)window;
+    });
+    EXPECT_TRUE(dialog->ShowModal());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(selected, c.typed);
+    ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
+    const P::SMessageBoxRequest box = m_provider.MessageBoxes()[0];
+    EXPECT_EQ(box.text, std::string("The output data refresh rate takes 1 to 500 Hz, not \"") + c.typed + "\".");
+    EXPECT_EQ(box.caption, CPluginSettingsDialog::kRefusalCaption);
+    EXPECT_NE(box.owner, nullptr);
+    EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 60.0);
+  }
+}
+
+// The stored rate is shown as it is, and "Ok" leaves it as it is, even where
+// its text is shorter than the number.
+TEST_F(CSettingsDialogTest, TheStoredRateIsShownAsItIsAndOkKeepsIt) {
+  for (const double stored : {2.5, 1.0, 500.0, 33.333333333333336, 123.456}) {
+    SCOPED_TRACE(stored);
+    m_refreshRate.SetValue(stored);
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    CPluginSettingsDialog* d = dialog.get();
+    std::string shown;
+    m_provider.InModalLoop([&](P::HWND) {
+      CGUISysParamTextEditBox* box = d->GetGeneralPane().GetRefreshRateEditBox();
+      shown = box->GetText();
+      // Through the field, as a user on the way to "Ok".
+      P::SetFocus(box->GetHandle());
+      P::PumpUntilIdle();
+      ClickCentre(d->GetOkButton());
+    });
+    EXPECT_TRUE(dialog->ShowModal());
+    EXPECT_EQ(m_refreshRate.GetValue(), stored);
+    double read = 0.0;
+    ASSERT_TRUE(Orrin::Core::ParseNumber(shown.c_str(), read)) << shown;
+    EXPECT_NEAR(read, stored, stored * 1e-5) << shown;
+  }
 }
 
 // An open drop-down list takes Enter and Escape for itself: the dialog stays.
@@ -811,9 +900,12 @@ TEST_F(CSettingsDialogTest, GeneralPageOfTheGlobalSettings) {
   EXPECT_TRUE(pane.GetSkinPathEditBox()->IsEnabled());
   TypeInto(*pane.GetRefreshRateEditBox(), *pane.GetSkinPathEditBox(), "120.4");
   EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 120.4f);
-  EXPECT_STREQ(pane.GetRefreshRateEditBox()->GetText(), "120");
+  EXPECT_STREQ(pane.GetRefreshRateEditBox()->GetText(), "120.4");
+  // A rate beyond the range stays as typed, unwritten, to be refused on Ok.
   TypeInto(*pane.GetRefreshRateEditBox(), *pane.GetSkinPathEditBox(), "9000");
-  EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 500.0);
+  EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 120.4f);
+  EXPECT_STREQ(pane.GetRefreshRateEditBox()->GetText(), "9000");
+  EXPECT_EQ(pane.GetRefusal(), "The output data refresh rate takes 1 to 500 Hz, not \"9000\".");
 
   // Browse: a missing file gives no initial file; a cancelled dialog keeps
   // the path, a chosen file replaces it.

@@ -26,6 +26,7 @@
 #include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/SkinElements.h"
 #include "datamodel/CaptureObjectKinds.h"
+#include "datamodel/ParamTextToValue.h"
 #include "dsp/AudioStream.h"
 #include "dsp/ParamsValues.h"
 #include "dsp/analyser/SpectrelMulti.h"
@@ -42,6 +43,7 @@
 #include "plugin/PluginInternals.h"
 #include "plugin/PluginTestSupport.h"
 #include "plugin/gui/PluginModelObjects.h"
+#include "support/CommaLocale.h"
 #include "widgets/ParamTextWidgets.h"
 
 using namespace Orrin;
@@ -1169,6 +1171,52 @@ double ScaleLevel(const OrrinTest::SPicture& picture, std::uint32_t color) {
   return RowLevel(best);
 }
 
+// The texts of values across the parameter's range (its limits, its default
+// and nine between; the finite ones: an open range has no text for its end)
+// as the converter makes them, each read back as the fine-edit window reads
+// typed text: readable, and the value read makes the same text again.
+void ExpectTextsReadBack(const std::string& what, const DataModel::Objects::IParamValueToText& converter,
+                         const DataModel::Objects::IConstParamInfo& info) {
+  namespace Objects = DataModel::Objects;
+  const float low = info.GetMin(), high = info.GetMax();
+  std::vector<float> values{low, high, info.GetDefault()};
+  for (int step = 1; step < 10; ++step)
+    values.push_back(low + (high - low) * float(step) / 10.0f);
+  const auto text = [&](float value) {
+    char* made = nullptr;
+    converter.ToText(value, made);
+    const std::unique_ptr<char[]> owned(made);
+    return std::string(made ? made : "");
+  };
+  for (float value : values) {
+    if (!std::isfinite(value))
+      continue;
+    if (Objects::TakesWholeNumbers(info))
+      value = std::round(value);
+    const std::string shown = text(value);
+    const Objects::SParamTextValue read = Objects::ReadParamText(info, shown.c_str());
+    EXPECT_NE(read.read, Objects::EParamTextRead::kUnreadable) << what << " at " << value << ": \"" << shown << "\"";
+    if (read.read != Objects::EParamTextRead::kUnreadable) {
+      EXPECT_EQ(text(static_cast<float>(read.value)), shown) << what << " at " << value;
+    }
+  }
+}
+
+// The shown parameter texts under the parent, with what they show.
+void CollectParamTexts(GUI::ILightWidget& parent, std::vector<DataModel::Controls::CBaseParamTextViewer*>& viewers) {
+  const std::unique_ptr<Containers::I2WaysIterator<GUI::ILightWidget>> children(parent.GetChildren());
+  for (children->MoveFirst(); !children->IsEnd(); children->MoveNext()) {
+    GUI::ILightWidget* child = children->GetCurrent();
+    if (!child)
+      continue;
+    if (auto* shown = dynamic_cast<DataModel::GUIWidgets::CGUIParamTextWidget*>(child))
+      viewers.push_back(&shown->GetTextViewer());
+    else if (auto* edited = dynamic_cast<DataModel::GUIWidgets::CGUIParamTextControl*>(child))
+      viewers.push_back(&edited->GetTextViewer());
+    CollectParamTexts(*child, viewers);
+  }
+}
+
 } // namespace
 
 // A narrow tone is drawn at its level whatever the Precision: the spectrum's
@@ -1224,4 +1272,47 @@ TEST_F(DefaultSkin, ATonesPeakIsDrawnAtItsLevelAtEveryPrecision) {
         OrrinTest::SaveToLook("default-skin-high-tone-precision8-sonogram", sonogram);
       }
     }
+}
+
+// In a host whose locale writes a decimal comma, every text of the skin reads
+// back as its value: the text of every parameter of the model (its tooltip's
+// and its menu's), and that of every parameter text the skin shows (the
+// knobs' values, the read-out's "1.02 kHz").
+TEST_F(DefaultSkin, UnderADecimalCommaLocaleEveryTextReadsBackAsItsValue) {
+  const OrrinTest::CThreadCommaLocale comma;
+  if (!comma.IsActive())
+    GTEST_SKIP() << "no locale with a decimal comma installed";
+  instance.Feed(0.6);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  Runtime::IDynamicObjectsDictionary& objects = window.GetSkinData().GetModel().GetObjects();
+  std::vector<std::string> ids;
+  const auto idIterator = objects.GetIds();
+  for (idIterator->First(); !idIterator->IsEnd(); idIterator->Next())
+    ids.emplace_back(idIterator->GetCurrent());
+  int params = 0;
+  for (const std::string& id : ids) {
+    auto* param = Runtime::QueryInterface<DataModel::Objects::IConstCaptureParam>(*objects.Get(id.c_str()));
+    if (!param || !param->GetInfo().GetValueToText())
+      continue;
+    ++params;
+    ExpectTextsReadBack(id, *param->GetInfo().GetValueToText(), param->GetInfo());
+  }
+  EXPECT_GT(params, 20);
+
+  P::HWND adapter = P::GetWindow(window.GetHandle(), P::GW_CHILD);
+  auto* host = dynamic_cast<GUI::CLightWidgetAdapter*>(GUI::CWidgetAdapter::GetWidgetFromHandle(adapter));
+  ASSERT_NE(host, nullptr);
+  ASSERT_NE(host->GetLightWidget(), nullptr);
+  std::vector<DataModel::Controls::CBaseParamTextViewer*> viewers;
+  CollectParamTexts(*host->GetLightWidget(), viewers);
+  EXPECT_GE(viewers.size(), 8u);
+  for (DataModel::Controls::CBaseParamTextViewer* viewer : viewers)
+    ExpectTextsReadBack(std::string("the text of ") + viewer->GetParam().GetInfo().GetName(), viewer->GetConverter(),
+                        viewer->GetParam().GetInfo());
+  // The read-out of a measured frequency, with its resolution.
+  EXPECT_NE(std::find_if(viewers.begin(), viewers.end(),
+                         [](DataModel::Controls::CBaseParamTextViewer* viewer) {
+                           return viewer->GetConverter().GetValueSuffix() && viewer->GetConverter().GetResolution() > 0;
+                         }),
+            viewers.end());
 }
