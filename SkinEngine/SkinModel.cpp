@@ -1,6 +1,8 @@
 #include "SkinEngine/SkinModel.h"
 
+#include <cstdio>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_set>
@@ -40,6 +42,55 @@ struct SStringKind {
 template <class T>
 std::unique_ptr<Core::IDestroy> MakeAdapter(T* object) {
   return std::make_unique<CoreUtilities::TDestroyAdapter<T>>(object);
+}
+
+// Counts the nodes that an XML data object makes of what is written to it:
+// an element for each value or object, a text for each value.
+class CNodeCounter : public Serialization::IWriteDataStream {
+public:
+  long long GetCount() const { return m_count; }
+
+  bool WriteObject(const char*, const Serialization::ISerialize& object) override {
+    ++m_count;
+    return object.Serialize(*this);
+  }
+  bool WriteData(const char*, const unsigned char*, int) override { return Value(); }
+  bool WriteString(const char*, const char*) override { return Value(); }
+  bool WriteDouble(const char*, const double&) override { return Value(); }
+  bool WriteFloat(const char*, const float&) override { return Value(); }
+  bool WriteInt(const char*, const int&) override { return Value(); }
+  bool WriteBool(const char*, const bool&) override { return Value(); }
+
+private:
+  bool Value() {
+    m_count += 2;
+    return true;
+  }
+
+  long long m_count = 0;
+};
+
+// The nodes that an entry of a state's list takes, its element included.
+long long CountNodes(const Serialization::ISerialize& entry) {
+  CNodeCounter counter;
+  counter.WriteObject("entry", entry);
+  return counter.GetCount();
+}
+
+// Keeps the entries of the list that fit in what is left of budget, in
+// order; names those left out in `left`.
+template <class List>
+void KeepWithin(List& list, long long& budget, std::string& left) {
+  for (auto entry = list.begin(); entry != list.end();) {
+    const long long nodes = CountNodes(*entry);
+    if (nodes <= budget) {
+      budget -= nodes;
+      ++entry;
+      continue;
+    }
+    left += (left.empty() ? "\"" : ", \"") + std::string(entry->GetName().GetString()) + "\" (" + std::to_string(nodes) + " nodes)";
+    entry = list.erase(entry);
+  }
 }
 
 Core::CCharString Suffixed(const char* id, const char* suffix) {
@@ -515,6 +566,23 @@ void CSkinModel::GetState(CState& state) const {
     if (const auto* string = Runtime::QueryInterface<IConstCaptureString>(object))
       state.GetStringStates().emplace_back(id, Core::CCharString(string->GetValue()));
   }
+  // The lists' own elements and counts, then the small values first: the
+  // curves and surfaces take what is left.
+  long long budget = kMaxStateNodes - 32;
+  std::string left;
+  KeepWithin(state.GetCollectionCountStates(), budget, left);
+  KeepWithin(state.GetParamStates(), budget, left);
+  KeepWithin(state.GetStringStates(), budget, left);
+  KeepWithin(state.GetCurveStates(), budget, left);
+  KeepWithin(state.GetSurfaceStates(), budget, left);
+  if (left.empty())
+    return;
+  const std::string message = "the saved state leaves out " + left + ": with it the state would hold more than " +
+                              std::to_string(kMaxStateNodes) + " nodes and could not be loaded.";
+  if (Core::IMessageLog* log = m_objects.GetMessageLog())
+    log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
+  else
+    std::fputs(("skin model: " + message + "\n").c_str(), stderr);
 }
 
 void CSkinModel::SetLinksPaused(bool paused) {

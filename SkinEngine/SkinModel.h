@@ -28,6 +28,15 @@
 // state does not name to their defaults, and skips names the model does not
 // have or whose object is of another kind.
 //
+// A saved state always loads back: the state of one model holds at most
+// kMaxStateNodes nodes of the XML document that stores it (half of what a
+// document may hold, CXmlDataObject::kMaxDocumentNodes, less room for what
+// the plug-in stores beside it: an instance stores two models). Curves and
+// surfaces that would take it past that (long recordings: one of 65,536
+// points takes 262,000 nodes) are left out of the state, in the order the
+// model holds them, and the model says which, as a warning to its log (to
+// standard error without one); restored, they keep their default.
+//
 // Used on one thread; takes no lock. Objects that carry values from other
 // threads do so through their own proxies and the thread invoker the model
 // hands out.
@@ -331,6 +340,7 @@ public:
   // The values of the persistent objects, in the persistent dictionary's
   // order.
   void GetState(CState& state) const;
+  static constexpr long long kMaxStateNodes = 490000;
   // Writes a state into the persistent objects; leaves the model enabled.
   void SetState(const CState& state);
   // The state as the object "state".

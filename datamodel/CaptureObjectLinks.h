@@ -37,6 +37,10 @@ public:
 
   // Disabled, without target.
   explicit TBaseCaptureObjectLink(TSource* source = nullptr) {
+    m_limits.SetFinalWrite([this] {
+      if (IsActive())
+        Update();
+    });
     SetSource(source);
     m_target = nullptr;
     OnTargetChanged();
@@ -46,6 +50,7 @@ public:
   // Unsubscribes from the source and releases a target that the link still
   // owes a release, also when it was left captured by a pause.
   ~TBaseCaptureObjectLink() override {
+    m_limits.SetFinalWrite(nullptr);
     SetSource(nullptr);
     m_enabled = false;
     if (m_targetCaptured && m_target)
@@ -255,13 +260,20 @@ public:
   using CItems = std::list<CItem>;
 
   // Disabled, without sources or targets.
-  TMultipleCaptureObjectLink() = default;
+  TMultipleCaptureObjectLink() {
+    // The write that the change's bound left out last, with its sender.
+    m_limits.SetFinalWrite([this] {
+      if (!m_paused && m_enabled && !m_updating)
+        UpdateUnbounded(m_dueSender);
+    });
+  }
   TMultipleCaptureObjectLink(const TMultipleCaptureObjectLink&) = delete;
   TMultipleCaptureObjectLink& operator=(const TMultipleCaptureObjectLink&) = delete;
   // Releases the targets the link captured (also when a pause left them
   // captured), raises the enabled event when it was enabled and unsubscribes
   // from every source.
   ~TMultipleCaptureObjectLink() override {
+    m_limits.SetFinalWrite(nullptr);
     if (m_targetsCaptured)
       ReleaseAll(nullptr);
     const bool wasEnabled = m_enabled;
@@ -361,6 +373,7 @@ public:
   // Forgets every target and source; the enabled flag stays and no target is
   // released.
   void Disconnect() override {
+    m_limits.CancelDue();
     m_targets.clear();
     m_sources.clear();
     OnDisconnected();
@@ -389,11 +402,13 @@ protected:
 private:
   // Within the writes that one change allows the link.
   void UpdateGuarded(TSource* sender) {
-    m_limits.WriteWithin(static_cast<int>(m_sources.size()), [this, sender] {
-      m_updating = true;
-      UpdateTargets(sender);
-      m_updating = false;
-    });
+    if (!m_limits.WriteWithin(static_cast<int>(m_sources.size()), [this, sender] { UpdateUnbounded(sender); }))
+      m_dueSender = sender;
+  }
+  void UpdateUnbounded(TSource* sender) {
+    m_updating = true;
+    UpdateTargets(sender);
+    m_updating = false;
   }
   void ReleaseAll(TSource* sender) {
     m_targetsCaptured = false;
@@ -417,6 +432,8 @@ private:
   bool m_releasing = false;
   Core::CEventProvider m_enabledEvent;
   bool m_targetsCaptured = false;
+  // The sender of the write that the limits left out last.
+  TSource* m_dueSender = nullptr;
   CLinkLimits m_limits;
 };
 

@@ -37,7 +37,9 @@ public:
 
 protected:
   // inputs: how many objects the parameter follows.
-  explicit CFunctionValueParamBase(int inputs) : m_inputs(inputs) {}
+  explicit CFunctionValueParamBase(int inputs) : m_inputs(inputs) {
+    m_limits.SetFinalWrite([this] { m_valueEvent.Notify(); });
+  }
   // Whether a read (its scope opened by the read) may read the inputs; when
   // not, the read gives the default value.
   bool AcceptRead(const CValueReadScope& read) const { return m_limits.AcceptRead(read); }

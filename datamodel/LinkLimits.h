@@ -9,10 +9,15 @@
 // links that add a curve to itself double the function they build. So:
 //
 // - Within one change (see CChangeScope) a link writes its targets at most
-//   kMaxWritesPerChange times for each object it follows.
-//   Past that it passes nothing more of that change on; a change therefore
-//   settles after at most that many writes per link end, in time linear in
-//   the links.
+//   kMaxWritesPerChange times for each object it follows. Past that it is
+//   due: it passes the rest of the change on once, when the change ends (the
+//   outermost scope on the thread closes), from what its sources hold then.
+//   That final write is a pass of its own, under the same bound, and may make
+//   other links due for the next pass. A bound limits the work of a change,
+//   never its outcome: every follower ends the change holding what its
+//   sources hold at its end. Each pass takes time linear in the links; links
+//   that follow each other without end in a cycle stop after
+//   kMaxFinalPasses passes, and each says so.
 // - A string link writes no text longer than kMaxTextLength bytes: a longer
 //   one is cut there (at a character's start).
 // - A curve link does not combine curves into a function of more than
@@ -30,6 +35,7 @@
 // (the skin model's, naming the element and line that made the link).
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "core/MessageLog.h"
@@ -47,6 +53,8 @@ public:
   ~CChangeScope();
   CChangeScope(const CChangeScope&) = delete;
   CChangeScope& operator=(const CChangeScope&) = delete;
+  // The outermost scope makes the final writes of the links that are due
+  // before it closes.
 
   // The change under way on this thread (or the last one); every change of
   // every thread has a number of its own.
@@ -77,10 +85,22 @@ public:
   static constexpr long kMaxNestedReads = 4096;
   static constexpr int kMaxTextLength = 65536;
   static constexpr long long kMaxFunctionNodes = 1000;
+  static constexpr int kMaxFinalPasses = 64;
 
   CLinkLimits() = default;
   CLinkLimits(const CLinkLimits&) = delete;
   CLinkLimits& operator=(const CLinkLimits&) = delete;
+  // A link destroyed while due is no longer due.
+  ~CLinkLimits();
+
+  // The write the link makes when it is due at the end of a change: its
+  // targets from what its sources hold then (the owner sets it once; it
+  // runs within the limits, as WriteWithin's write does). None (the owner
+  // is going away) also forgets a final write still due.
+  void SetFinalWrite(std::function<void()> write);
+  // Forgets a final write still due (the link is disabled, disconnected or
+  // going away).
+  void CancelDue();
 
   // The log that hears about the limits the link reaches (null: none); the
   // link owns it.
@@ -88,12 +108,15 @@ public:
 
   // Runs write (the link's write of its targets) inside the change under way
   // unless the link, following `sources` objects, already wrote
-  // kMaxWritesPerChange times per object in it. True when write ran.
+  // kMaxWritesPerChange times per object in it; it is then due. True when
+  // write ran.
   template <class Write>
   bool WriteWithin(int sources, Write&& write) {
     const CChangeScope scope;
-    if (!CountWrite(sources))
+    if (!CountWrite(sources)) {
+      MarkDue(sources);
       return false;
+    }
     write();
     return true;
   }
@@ -112,9 +135,15 @@ public:
   bool AcceptRead(const CValueReadScope& read);
 
 private:
-  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8 };
+  friend class CChangeScope;
+  friend class CDueLinks;
+  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16 };
 
   bool CountWrite(int sources);
+  void MarkDue(int sources);
+  // The final write of a due link, within the limits of the pass under way.
+  void WriteFinal();
+  void ReportUnsettled();
   // Logs the formatted text (a warning) the first time the limit is reached.
   void Report(ELimit limit, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
@@ -123,6 +152,13 @@ private:
   std::atomic<unsigned> m_reported{0};
   unsigned long long m_change = 0;
   long long m_writes = 0;
+  std::function<void()> m_finalWrite;
+  // The list of due links of the thread that the link is on (null: not due),
+  // and its neighbours there.
+  CLinkLimits** m_dueList = nullptr;
+  CLinkLimits* m_previousDue = nullptr;
+  CLinkLimits* m_nextDue = nullptr;
+  int m_dueSources = 1;
 };
 
 } // namespace Orrin::DataModel

@@ -109,7 +109,17 @@ void CCaptureParamLink::UpdateUnlessModifyOnly() {
 
 // --- CCaptureParamConnection ---
 
-CCaptureParamConnection::~CCaptureParamConnection() { SetEnabled(false); }
+CCaptureParamConnection::CCaptureParamConnection() {
+  m_limits.SetFinalWrite([this] {
+    if (m_enabled && m_param1 && m_param2)
+      Propagate(m_dueForward, m_dueForward ? m_lastValue1 : m_lastValue2);
+  });
+}
+
+CCaptureParamConnection::~CCaptureParamConnection() {
+  m_limits.SetFinalWrite(nullptr);
+  SetEnabled(false);
+}
 
 void CCaptureParamConnection::SetParam(ICaptureParam*& slot, ICaptureParam* param) {
   const bool enabled = m_enabled;
@@ -202,7 +212,8 @@ void CCaptureParamConnection::OnParam1Captured() {
 }
 
 void CCaptureParamConnection::OnParam1Changed() {
-  m_limits.WriteWithin(2, [this] { Propagate(true, m_lastValue1); });
+  if (!m_limits.WriteWithin(2, [this] { Propagate(true, m_lastValue1); }))
+    m_dueForward = true;
 }
 
 void CCaptureParamConnection::OnParam1Released() {
@@ -216,7 +227,8 @@ void CCaptureParamConnection::OnParam2Captured() {
 }
 
 void CCaptureParamConnection::OnParam2Changed() {
-  m_limits.WriteWithin(2, [this] { Propagate(false, m_lastValue2); });
+  if (!m_limits.WriteWithin(2, [this] { Propagate(false, m_lastValue2); }))
+    m_dueForward = false;
 }
 
 void CCaptureParamConnection::OnParam2Released() {

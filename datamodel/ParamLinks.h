@@ -97,7 +97,7 @@ class CCaptureParamConnection : public virtual Core::IEnable,
                                 public virtual IDisconnectAndPause {
 public:
   // Disabled, without parameters.
-  CCaptureParamConnection() = default;
+  CCaptureParamConnection();
   CCaptureParamConnection(const CCaptureParamConnection&) = delete;
   CCaptureParamConnection& operator=(const CCaptureParamConnection&) = delete;
   // Disables: unsubscribes and releases what it captured.
@@ -186,6 +186,8 @@ private:
   bool m_paused = false;
   bool m_param2Captured = false;
   bool m_param1Captured = false;
+  // The direction of the write that the limits left out last.
+  bool m_dueForward = true;
   CLinkLimits m_limits;
 };
 

@@ -57,6 +57,8 @@ public:
     }
 
     bool IsCaptured() const { return m_captured; }
+    // Writes the followed value into the formula, whatever the limits.
+    void Rewrite() { m_owner.WriteParam(m_name.GetString(), m_capture.GetValue()); }
 
   private:
     // Writes the followed value into the formula; the owner tells its
@@ -101,15 +103,22 @@ public:
   // nothing and reads as Base's fallback).
   template <class B = Base>
   requires std::is_constructible_v<B, const T*, bool>
-  explicit TParametrizedCaptureObject(IFormula* formula) : Base(FunctionOf(formula), false), m_formula(formula) {}
+  explicit TParametrizedCaptureObject(IFormula* formula) : Base(FunctionOf(formula), false), m_formula(formula) {
+    SetFinalWrite();
+  }
   template <class B = Base>
   requires(!std::is_constructible_v<B, const T*, bool>)
-  explicit TParametrizedCaptureObject(IFormula* formula) : Base(FunctionOf(formula)), m_formula(formula) {}
+  explicit TParametrizedCaptureObject(IFormula* formula) : Base(FunctionOf(formula)), m_formula(formula) {
+    SetFinalWrite();
+  }
 
   TParametrizedCaptureObject(const TParametrizedCaptureObject&) = delete;
   TParametrizedCaptureObject& operator=(const TParametrizedCaptureObject&) = delete;
   // Stops following, then deletes the formula.
-  ~TParametrizedCaptureObject() override { TParametrizedCaptureObject::Disconnect(); }
+  ~TParametrizedCaptureObject() override {
+    m_limits.SetFinalWrite(nullptr);
+    TParametrizedCaptureObject::Disconnect();
+  }
 
   // Binds a name of the formula to an object of that kind; a name bound
   // before is bound anew (its earlier binding counts as released). The
@@ -125,6 +134,7 @@ public:
     m_curves.clear();
     m_surfaces.clear();
     m_captureCount = 0;
+    m_limits.CancelDue();
   }
 
   const IFormula* GetFormula() const { return m_formula.get(); }
@@ -144,6 +154,22 @@ private:
                                        CoreUtilities::CCharStringHash, CoreUtilities::CCharStringEquals>;
 
   static const T* FunctionOf(IFormula* formula) { return formula ? formula->Get() : nullptr; }
+
+  // The final write of a change that the limits cut: every followed value
+  // written into the formula again, and the value event.
+  void SetFinalWrite() {
+    m_limits.SetFinalWrite([this] {
+      RewriteAll(m_params);
+      RewriteAll(m_curves);
+      RewriteAll(m_surfaces);
+      m_valueChanged.Notify();
+    });
+  }
+  template <class Capture>
+  static void RewriteAll(THandlers<Capture>& handlers) {
+    for (auto& handler : handlers)
+      handler.second->Rewrite();
+  }
 
   template <class Capture>
   void Bind(THandlers<Capture>& handlers, const char* name, Capture& capture) {

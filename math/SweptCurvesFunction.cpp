@@ -18,10 +18,12 @@ std::uint64_t NextCurveSerial() {
 CSweptCurvesFunction::CSweptCurvesFunction() : m_defaultCurve(new CConstantFunction(0.0f)) {}
 
 long long CSweptCurvesFunction::GetNodeCount() const {
-  long long count = 1 + m_defaultCurve->GetNodeCount();
-  for (int i = 0; i < m_values.GetCount(); ++i)
-    count += m_values[i] ? m_values[i]->GetNodeCount() : 0;
-  return count;
+  long long largest = m_defaultCurve->GetNodeCount();
+  for (int i = 0; i < m_values.GetCount(); ++i) {
+    if (m_values[i] && m_values[i]->GetNodeCount() > largest)
+      largest = m_values[i]->GetNodeCount();
+  }
+  return 1 + largest;
 }
 
 CSweptCurvesFunction::CSweptCurvesFunction(const CSweptCurvesFunction& source)

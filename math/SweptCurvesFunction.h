@@ -62,7 +62,12 @@ public:
   std::uint64_t GetCurveSerial(int slot) const { return m_serials[std::size_t(slot)]; }
   const IFunction& GetDefaultCurve() const { return *m_defaultCurve; }
   CSweptCurvesFunction* Clone() const override { return new CSweptCurvesFunction(*this); }
-  // The surface, its default curve and every recorded curve.
+  // The surface and the largest of its curves (the default one included):
+  // the curves are side by side, so an evaluation nests no deeper than that,
+  // and a recording of any length (its buffer holds at most
+  // CSweptTimeline::kMaxCapacity curves) counts as one of its curves. A
+  // formula that uses the recording twice counts it twice: combinations that
+  // double it still reach the bound.
   long long GetNodeCount() const override;
   const char* GetTypeId() const override { return TypeId; }
   bool Serialize(Serialization::IWriteDataStream& stream) const override;

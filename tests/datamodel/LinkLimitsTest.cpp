@@ -15,6 +15,7 @@
 #include "datamodel/CurveAndStringLinks.h"
 #include "datamodel/DerivedParams.h"
 #include "datamodel/LinkLimits.h"
+#include "datamodel/MultiLinks.h"
 #include "datamodel/ParamLinks.h"
 #include "math/Combinators.h"
 #include "math/Constants.h"
@@ -26,9 +27,11 @@ using Orrin::CoreUtilities::CMemMessageLog;
 using Orrin::DataModel::CLinkLimits;
 using Orrin::DataModel::Objects::CCaptureCurve;
 using Orrin::DataModel::Objects::CCaptureParam;
+using Orrin::DataModel::Objects::CCaptureParamConnection;
 using Orrin::DataModel::Objects::CCaptureParamLink;
 using Orrin::DataModel::Objects::CCaptureString;
 using Orrin::DataModel::Objects::CMultipleCaptureCurveLink;
+using Orrin::DataModel::Objects::CMultipleCaptureParamLink;
 using Orrin::DataModel::Objects::CMultipleCaptureStringLink;
 using OrrinTest::CEventCounter;
 
@@ -87,8 +90,9 @@ private:
 
 // A few diamonds pass a change on along every path, as links always did; a
 // chain of twenty (a million paths) passes it on at most the bound's number
-// of times per link, with one warning per link that reached the bound, also
-// when the next change reaches it again.
+// of times per link in each pass of the change (the first, then the passes
+// of the final writes), with one warning per link that reached the bound,
+// also when the next change reaches it again.
 TEST(LinkLimits, DiamondsOfLinksPassAChangeOnABoundedNumberOfTimes) {
   constexpr int kBound = CLinkLimits::kMaxWritesPerChange;
   {
@@ -105,18 +109,131 @@ TEST(LinkLimits, DiamondsOfLinksPassAChangeOnABoundedNumberOfTimes) {
   CEventCounter changes(diamonds.Last().GetValueChangedEventProvider());
   diamonds.First().SetValue(1.0f);
   // Two links drive the last parameter.
-  EXPECT_LE(changes.GetCount(), 2 * kBound);
+  constexpr int kPasses = 1 + CLinkLimits::kMaxFinalPasses;
+  EXPECT_LE(changes.GetCount(), 2 * kBound * kPasses);
   EXPECT_GT(changes.GetCount(), 0);
   const int warnings = Warnings(log);
   ASSERT_GT(warnings, 0);
   EXPECT_EQ(warnings, log.GetCount());
   EXPECT_NE(std::string::npos, std::string(log.GetMessage(0).text.GetString())
                                    .find("passed one change on 16 times (at most 16 times for each object it "
-                                         "follows); it passes no more of it on."));
+                                         "follows); it passes the rest on once, when the change ends."));
   const int before = changes.GetCount();
   diamonds.First().SetValue(2.0f);
-  EXPECT_LE(changes.GetCount() - before, 2 * kBound);
+  EXPECT_LE(changes.GetCount() - before, 2 * kBound * kPasses);
   EXPECT_EQ(warnings, log.GetCount());
+}
+
+// A change that reaches an object along more paths than the bound allows
+// still ends with every follower holding what its sources hold: the first
+// writes of the change are passed on at once, the last one once more when
+// the change ends. The value at the end of a chain of n diamonds is 2^n.
+TEST(LinkLimits, DiamondsOfLinksEndAtTheValueOfEveryPath) {
+  for (const int depth : {3, 6, 7, 12, 20}) {
+    SCOPED_TRACE(depth);
+    CMemMessageLog log;
+    CDiamonds diamonds(depth, log);
+    diamonds.First().SetValue(1.0f);
+    EXPECT_EQ(static_cast<float>(1 << depth), diamonds.Last().GetValue());
+    diamonds.First().SetValue(3.0f);
+    EXPECT_EQ(static_cast<float>(3 << depth), diamonds.Last().GetValue());
+  }
+}
+
+namespace {
+
+// One switch that sets n parameters (n links), a mean over them and a
+// follower of the mean: the mean changes n times in the switch's one change.
+class CMeanOfMany {
+public:
+  enum EFollower { kLink, kConnection, kCurveValue };
+
+  CMeanOfMany(int count, EFollower follower) : m_value(&m_mean, &m_identity) {
+    for (CCaptureParam* param : {&m_switch, &m_mean, &m_copy})
+      OrrinTest::Configure(*param, 0.0f, 1.0f, 0.0f);
+    m_identity.SetValue(Orrin::Math::SharedIdentity());
+    for (int i = 0; i < count; ++i) {
+      m_params.push_back(OrrinTest::MakeParam(0.0f, 1.0f, 0.0f));
+      m_links.push_back(std::make_unique<CCaptureParamLink>(&m_switch));
+      m_links.back()->SetTarget(m_params.back().get());
+      m_links.back()->SetEnabled(true);
+      m_mux.AddSource(m_params.back().get());
+    }
+    m_mux.SetMuxFunction(&Orrin::DataModel::Objects::MuxMean);
+    m_mux.AddTarget(&m_mean);
+    m_mux.SetEnabled(true);
+    switch (follower) {
+    case kLink:
+      m_copyLink = std::make_unique<CCaptureParamLink>(&m_mean);
+      break;
+    case kConnection:
+      m_connection.SetParam1(&m_mean);
+      m_connection.SetParam2(&m_copy);
+      m_connection.SetEnabled(true);
+      return;
+    case kCurveValue:
+      m_copyLink = std::make_unique<CCaptureParamLink>(&m_value);
+      break;
+    }
+    m_copyLink->SetTarget(&m_copy);
+    m_copyLink->SetEnabled(true);
+  }
+  CCaptureParam& Switch() { return m_switch; }
+  const CCaptureParam& Mean() const { return m_mean; }
+  const CCaptureParam& Copy() const { return m_copy; }
+
+private:
+  CCaptureParam m_switch;
+  CCaptureParam m_mean;
+  CCaptureParam m_copy;
+  CCaptureCurve m_identity;
+  Orrin::DataModel::Objects::CCaptureCurveValueParam m_value;
+  std::vector<std::unique_ptr<CCaptureParam>> m_params;
+  std::vector<std::unique_ptr<CCaptureParamLink>> m_links;
+  CMultipleCaptureParamLink m_mux;
+  std::unique_ptr<CCaptureParamLink> m_copyLink;
+  CCaptureParamConnection m_connection;
+};
+
+} // namespace
+
+// A follower of an object that changes more often in one change than the
+// bound allows (a mean over parameters that one switch sets) ends at the
+// object's final value, whichever kind of follower it is.
+TEST(LinkLimits, AFollowerOfAnObjectChangedManyTimesEndsAtItsFinalValue) {
+  for (const auto follower : {CMeanOfMany::kLink, CMeanOfMany::kConnection, CMeanOfMany::kCurveValue}) {
+    for (const int count : {2, 16, 17, 20, 32, 100}) {
+      SCOPED_TRACE(testing::Message() << "follower " << follower << ", " << count << " parameters");
+      CMeanOfMany model(count, follower);
+      model.Switch().SetValue(1.0f);
+      EXPECT_FLOAT_EQ(1.0f, model.Mean().GetValue());
+      EXPECT_FLOAT_EQ(1.0f, model.Copy().GetValue());
+      model.Switch().SetValue(0.25f);
+      EXPECT_FLOAT_EQ(0.25f, model.Copy().GetValue());
+    }
+  }
+}
+
+// Targets added to a multi-link within one change (items of a collection
+// built while a change is under way) each end holding what the link makes
+// of its sources at the change's end.
+TEST(LinkLimits, TargetsAddedWithinOneChangeEndAtTheLinksValue) {
+  CCaptureParam source;
+  OrrinTest::Configure(source, 0.0f, 1.0f, 0.5f);
+  CMultipleCaptureParamLink link;
+  link.AddSource(&source);
+  link.SetEnabled(true);
+  std::vector<std::unique_ptr<CCaptureParam>> targets;
+  {
+    const Orrin::DataModel::CChangeScope change;
+    for (int i = 0; i < 40; ++i) {
+      targets.push_back(OrrinTest::MakeParam(0.0f, 1.0f, 0.0f));
+      link.AddTarget(targets.back().get());
+    }
+    source.SetValue(0.75f);
+  }
+  for (size_t i = 0; i < targets.size(); ++i)
+    EXPECT_FLOAT_EQ(0.75f, targets[i]->GetValue()) << "target " << i;
 }
 
 // Links that join a text to itself double it at each step: the text a link

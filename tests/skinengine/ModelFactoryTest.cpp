@@ -15,6 +15,10 @@
 #include "SkinEngine/SkinModel.h"
 #include "core/MessageLog.h"
 #include "datamodel/Recorders.h"
+#include "datamodel/CaptureFunctions.h"
+#include "datamodel/ParametrizedCaptureObject.h"
+#include "math/Constants.h"
+#include "math/formula/FormulaBuilders.h"
 #include "support/EventCounter.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
@@ -505,7 +509,7 @@ TEST_F(ModelFactory, LinksThatReachALimitNameTheirElementAndLineOnce) {
       curveLine = line;
   }
   // Six diamonds of difference-mode links: the sixth passes the change that
-  // the last line starts on 32 times.
+  // the last line starts on 32 times, then the rest once when it ends.
   std::vector<int> diamondLines;
   for (int i = 1; i <= 6; ++i) {
     const std::string from = "p" + std::to_string(i - 1), to = "p" + std::to_string(i);
@@ -543,7 +547,7 @@ TEST_F(ModelFactory, LinksThatReachALimitNameTheirElementAndLineOnce) {
                                      warning(line, "PARAM_LINK", "passed one change on 16 times"));
   EXPECT_EQ(2, diamondWarnings); // the two links out of the fifth diamond's end
   EXPECT_EQ(4, log.GetMessagesCount(Core::IMessageLog::kWarning));
-  EXPECT_EQ(32.0f, Value("p6"));
+  EXPECT_EQ(64.0f, Value("p6")); // one for each path
 
   // Later: once per link, and nothing once the log is gone.
   const std::string longText(70000, 'y');
@@ -555,6 +559,27 @@ TEST_F(ModelFactory, LinksThatReachALimitNameTheirElementAndLineOnce) {
   Find<Objects::ICaptureString>("s0")->SetValue("fedcba9876543210");
   EXPECT_EQ('f', Text("s13")[0]);
   EXPECT_EQ(6, log.GetMessagesCount(Core::IMessageLog::kWarning));
+}
+
+// A formula surface follows a recording of curves over time however full it
+// is: a recording as long as the engine holds (1024 curves) is taken, and
+// the formula's surface reads its newest curve.
+TEST_F(ModelFactory, AFormulaSurfaceFollowsARecordingOfEveryLength) {
+  Objects::CCaptureSurface surface;
+  Objects::CParametrizedCaptureSurface formula(CreateParametrizedBinaryFunctionFromFormula("s(x, y) * 2", "x", "y"));
+  ASSERT_NE(nullptr, formula.GetFormula());
+  formula.GetLimits().SetLog(std::make_unique<CoreUtilities::CMemMessageLog>());
+  formula.SetParam("s", surface);
+  Math::CSweptCurvesFunction recording;
+  ASSERT_TRUE(recording.SetCapacity(Objects::CCaptureSurfaceFromCurveOverTime::kMaxPoints));
+  recording.SetDuration(2048.0f);
+  for (int i = 1; i <= recording.GetCapacity(); ++i) {
+    ASSERT_TRUE(recording.AddCurve(static_cast<float>(i), Math::CConstantFunction(static_cast<float>(i))));
+    if (i % 128 == 0 || i == 1000 || i == 1001) {
+      surface.SetValue(recording);
+      EXPECT_FLOAT_EQ(2.0f * static_cast<float>(i), formula.GetValue().GetValue(0.0f, 0.0f)) << i << " curves";
+    }
+  }
 }
 
 // Formula objects follow other objects as links do, with the same bounds: a
@@ -591,7 +616,10 @@ TEST_F(ModelFactory, FormulaObjectsPassAChangeOnBoundedAndStopGrowing) {
   // The parameters change when the model is in use: 2^10 paths lead to f10.
   OrrinTest::CEventCounter changes(Find<Objects::IConstCaptureParam>("f10")->GetValueChangedEventProvider());
   Set("f0", 1.0f);
-  EXPECT_LE(changes.GetCount(), 3 * DataModel::CLinkLimits::kMaxWritesPerChange);
+  // In the first pass of the change and in each pass of the final writes.
+  EXPECT_LE(changes.GetCount(),
+            3 * DataModel::CLinkLimits::kMaxWritesPerChange * (1 + DataModel::CLinkLimits::kMaxFinalPasses));
+  EXPECT_EQ(1024.0f, Value("f10")); // one for each path
   EXPECT_GT(changes.GetCount(), 0);
   const int warnings = CountMessages(log, Core::IMessageLog::kWarning, ": FORMULA_PARAM: passed one change on ");
   EXPECT_GT(warnings, 0);

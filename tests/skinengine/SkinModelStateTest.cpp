@@ -18,6 +18,9 @@
 #include "datamodel/CaptureObjects.h"
 #include "math/Constants.h"
 #include "math/StartupRegistration.h"
+#include "math/SweptValues.h"
+#include "core/MessageLog.h"
+#include "datamodel/Recorders.h"
 #include "skinengine/SkinModelTestSupport.h"
 #include "support/EventCounter.h"
 
@@ -433,6 +436,62 @@ TEST(SkinModelState, ANegativeListCountReadsNoEntry) {
   const auto xml = FromXml(StateXml(Record("<version>2</version>", params, "<collectionCount>-1</collectionCount>")));
   EXPECT_TRUE(xml->ReadObject("state", state));
   EXPECT_TRUE(state.IsEmpty());
+}
+
+// The largest state a model writes loads back: a model whose persistent
+// curves are recordings as long as the engine makes them (65,536 points) saves
+// those that fit a state that loads, says which it left out, and the state
+// restores the ones it holds.
+TEST(SkinModelState, TheLargestStateAModelWritesLoadsBack) {
+  constexpr int kPoints = Orrin::DataModel::Objects::CCurveFromParamOverTime::kMaxPoints;
+  Orrin::Math::CSweptValues recording;
+  ASSERT_TRUE(recording.SetCapacity(kPoints));
+  recording.SetDuration(static_cast<float>(kPoints));
+  for (int i = 1; i <= kPoints; ++i)
+    ASSERT_TRUE(recording.AddValue(static_cast<float>(i), static_cast<float>(i % 1000) * 0.001f));
+  const auto build = [](CSkinModel& model, std::vector<std::unique_ptr<CCaptureCurve>>& curves, int count) {
+    for (int i = 0; i < count; ++i) {
+      curves.push_back(std::make_unique<CCaptureCurve>());
+      const std::string id = "recording" + std::to_string(i);
+      ASSERT_TRUE(model.AddObject(id.c_str(), static_cast<ICaptureCurve*>(curves.back().get()), 1, 0));
+      ASSERT_TRUE(model.MakePersistent(id.c_str(), true));
+    }
+  };
+  for (const int count : {1, 4}) {
+    SCOPED_TRACE(testing::Message() << count << " recordings");
+    Orrin::CoreUtilities::CMemMessageLog log;
+    std::vector<std::unique_ptr<CCaptureCurve>> curves; // outlive the model
+    CSkinModel model(nullptr, nullptr, &log);
+    build(model, curves, count);
+    for (auto& curve : curves)
+      curve->SetValue(recording);
+    const std::string saved = ToXml(model);
+    CXmlDataObject xml("Preset");
+    ASSERT_TRUE(xml.ReadFromBuffer(reinterpret_cast<const unsigned char*>(saved.data()), static_cast<int>(saved.size())))
+        << xml.GetLoadError();
+    std::vector<std::unique_ptr<CCaptureCurve>> restoredCurves;
+    CSkinModel restored(nullptr, nullptr, nullptr);
+    build(restored, restoredCurves, count);
+    EXPECT_TRUE(restored.DeSerialize(xml));
+    // One recording fits a model's state whole; those left out are named
+    // once, at save, and restore to their default.
+    int kept = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::string id = "\"recording" + std::to_string(i) + "\"";
+      const auto* held = dynamic_cast<const Orrin::Math::CSweptValues*>(&restoredCurves[i]->GetValue());
+      if (held) {
+        ++kept;
+        EXPECT_EQ(kPoints, held->GetPointsCount());
+        EXPECT_FLOAT_EQ(recording.GetValue(-100.0f), held->GetValue(-100.0f));
+      }
+      int named = 0;
+      for (int m = 0; m < log.GetCount(); ++m)
+        named += std::string(log.GetMessage(m).text.GetString()).find(id) != std::string::npos;
+      EXPECT_EQ(held ? 0 : 1, named) << id;
+    }
+    EXPECT_EQ(1, kept);
+    EXPECT_EQ(count == 1 ? 0 : 1, log.GetMessagesCount(Orrin::Core::IMessageLog::kWarning));
+  }
 }
 
 TEST(SkinModelState, ReadingAStateReplacesWhatItHeld) {
