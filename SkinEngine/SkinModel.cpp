@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "SkinEngine/ConnectCommands.h"
+#include "core/XmlDataObject.h"
 #include "datamodel/CallbackHelper.h"
 
 namespace Orrin::SkinEngine {
@@ -44,15 +45,20 @@ std::unique_ptr<Core::IDestroy> MakeAdapter(T* object) {
   return std::make_unique<CoreUtilities::TDestroyAdapter<T>>(object);
 }
 
-// Counts the nodes that an XML data object makes of what is written to it:
-// an element for each value or object, a text for each value.
+// Counts the nodes that an XML data object makes of what is written to it
+// (an element for each value or object, a text for each value) and how deep
+// its elements nest.
 class CNodeCounter : public Serialization::IWriteDataStream {
 public:
   long long GetCount() const { return m_count; }
+  int GetDepth() const { return m_maxDepth; }
 
   bool WriteObject(const char*, const Serialization::ISerialize& object) override {
     ++m_count;
-    return object.Serialize(*this);
+    Reach(++m_depth);
+    const bool result = object.Serialize(*this);
+    --m_depth;
+    return result;
   }
   bool WriteData(const char*, const unsigned char*, int) override { return Value(); }
   bool WriteString(const char*, const char*) override { return Value(); }
@@ -64,31 +70,41 @@ public:
 private:
   bool Value() {
     m_count += 2;
+    Reach(m_depth + 1);
     return true;
+  }
+  void Reach(int depth) {
+    if (depth > m_maxDepth)
+      m_maxDepth = depth;
   }
 
   long long m_count = 0;
+  int m_depth = 0;
+  int m_maxDepth = 0;
 };
 
-// The nodes that an entry of a state's list takes, its element included.
-long long CountNodes(const Serialization::ISerialize& entry) {
-  CNodeCounter counter;
-  counter.WriteObject("entry", entry);
-  return counter.GetCount();
-}
+// The room the documents that store a model's state leave it: the elements
+// above an entry of the state's lists (the document's root, the plug-in's
+// own elements, "state" and the list) take far fewer than the rest.
+static_assert(CSkinModel::kMaxStateEntryDepth + 64 <= Serialization::CXmlDataObject::kMaxDocumentDepth);
 
-// Keeps the entries of the list that fit in what is left of budget, in
-// order; names those left out in `left`.
+// Keeps the entries of the list that fit in what is left of budget and nest
+// no deeper than kMaxStateEntryDepth elements, in order; names those left out
+// in `left`.
 template <class List>
 void KeepWithin(List& list, long long& budget, std::string& left) {
   for (auto entry = list.begin(); entry != list.end();) {
-    const long long nodes = CountNodes(*entry);
-    if (nodes <= budget) {
+    CNodeCounter counter;
+    counter.WriteObject("entry", *entry);
+    const long long nodes = counter.GetCount();
+    const int depth = counter.GetDepth();
+    if (nodes <= budget && depth <= CSkinModel::kMaxStateEntryDepth) {
       budget -= nodes;
       ++entry;
       continue;
     }
-    left += (left.empty() ? "\"" : ", \"") + std::string(entry->GetName().GetString()) + "\" (" + std::to_string(nodes) + " nodes)";
+    left += (left.empty() ? "\"" : ", \"") + std::string(entry->GetName().GetString()) + "\" (" +
+            std::to_string(nodes) + " nodes, " + std::to_string(depth) + " elements deep)";
     entry = list.erase(entry);
   }
 }
@@ -578,7 +594,8 @@ void CSkinModel::GetState(CState& state) const {
   if (left.empty())
     return;
   const std::string message = "the saved state leaves out " + left + ": with it the state would hold more than " +
-                              std::to_string(kMaxStateNodes) + " nodes and could not be loaded.";
+                              std::to_string(kMaxStateNodes) + " nodes or nest elements deeper than " +
+                              std::to_string(kMaxStateEntryDepth) + " and could not be loaded.";
   if (Core::IMessageLog* log = m_objects.GetMessageLog())
     log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
   else

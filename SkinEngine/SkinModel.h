@@ -35,7 +35,13 @@
 // surfaces that would take it past that (long recordings: one of 65,536
 // points takes 262,000 nodes) are left out of the state, in the order the
 // model holds them, and the model says which, as a warning to its log (to
-// standard error without one); restored, they keep their default.
+// standard error without one); restored, they keep their default. So are
+// curves and surfaces whose saved form nests deeper than kMaxStateEntryDepth
+// elements, which leaves the document that stores the state the room of 64
+// elements above it within CXmlDataObject::kMaxDocumentDepth: a function
+// object built from others nests two or three elements per object, so a
+// chain of more than about 148 of the 1,000 function objects a curve link
+// may combine (CLinkLimits::kMaxFunctionNodes) is left out.
 //
 // Used on one thread; takes no lock. Objects that carry values from other
 // threads do so through their own proxies and the thread invoker the model
@@ -341,6 +347,9 @@ public:
   // order.
   void GetState(CState& state) const;
   static constexpr long long kMaxStateNodes = 490000;
+  // The deepest an entry of the state (a curve's or a surface's, its own
+  // element included) may nest its elements.
+  static constexpr int kMaxStateEntryDepth = 448;
   // Writes a state into the persistent objects; leaves the model enabled.
   void SetState(const CState& state);
   // The state as the object "state".

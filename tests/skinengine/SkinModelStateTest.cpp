@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "SkinEngine/SkinModel.h"
@@ -16,6 +17,7 @@
 #include "core/XmlDataObject.h"
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/CaptureObjects.h"
+#include "datamodel/LinkLimits.h"
 #include "math/Constants.h"
 #include "math/StartupRegistration.h"
 #include "math/SweptValues.h"
@@ -505,3 +507,52 @@ TEST(SkinModelState, ReadingAStateReplacesWhatItHeld) {
 }
 
 } // namespace
+
+// A curve that nests as deep as the engine lets a curve link build it (a sum
+// of one curve over a sum of one curve ..., kMaxFunctionNodes function
+// objects) saves to a state that loads back: the curve is left out and named,
+// while one that nests as deep as a state keeps is saved and restored whole.
+TEST(SkinModelState, AStateWithTheDeepestCurvesLoadsBack) {
+  const auto chain = [](long long nodes) {
+    std::unique_ptr<Orrin::Math::IFunction> function(new CConstantFunction(0.25f));
+    while (function->GetNodeCount() < nodes) {
+      auto* sum = new Orrin::Math::CFunctionsSum(1, true);
+      sum->SetItem(0, function.release());
+      function.reset(sum);
+    }
+    return function;
+  };
+  // Each sum nests three elements; the entry, its value and the constant
+  // (its content and value) four more.
+  const long long deepestKept = (CSkinModel::kMaxStateEntryDepth - 4) / 3 + 1;
+  const long long engineBound = Orrin::DataModel::CLinkLimits::kMaxFunctionNodes;
+  const auto deep = chain(engineBound);
+  const auto kept = chain(deepestKept);
+  CCaptureCurve deepCurve, keptCurve, restoredDeep, restoredKept;
+  Orrin::CoreUtilities::CMemMessageLog log;
+  CSkinModel model(nullptr, nullptr, &log);
+  CSkinModel restored(nullptr, nullptr, nullptr);
+  for (auto [target, deepOne, keptOne] : {std::tuple{&model, &deepCurve, &keptCurve},
+                                          std::tuple{&restored, &restoredDeep, &restoredKept}}) {
+    ASSERT_TRUE(target->AddObject("deep", static_cast<ICaptureCurve*>(deepOne), 1, 0));
+    ASSERT_TRUE(target->AddObject("kept", static_cast<ICaptureCurve*>(keptOne), 1, 0));
+    ASSERT_TRUE(target->MakePersistent("deep", true));
+    ASSERT_TRUE(target->MakePersistent("kept", true));
+  }
+  deepCurve.SetValue(*deep);
+  keptCurve.SetValue(*kept);
+  ASSERT_EQ(engineBound, deepCurve.GetValue().GetNodeCount());
+
+  const std::string saved = ToXml(model);
+  CXmlDataObject xml("Preset");
+  ASSERT_TRUE(xml.ReadFromBuffer(reinterpret_cast<const unsigned char*>(saved.data()), static_cast<int>(saved.size())))
+      << xml.GetLoadError();
+  EXPECT_TRUE(restored.DeSerialize(xml));
+  EXPECT_EQ(deepestKept, restoredKept.GetValue().GetNodeCount());
+  EXPECT_FLOAT_EQ(0.25f, restoredKept.GetValue().GetValue(0.5f));
+  EXPECT_EQ(1, restoredDeep.GetValue().GetNodeCount());
+  ASSERT_EQ(1, log.GetMessagesCount(Orrin::Core::IMessageLog::kWarning));
+  const std::string message = log.GetMessage(0).text.GetString();
+  EXPECT_NE(std::string::npos, message.find("\"deep\"")) << message;
+  EXPECT_EQ(std::string::npos, message.find("\"kept\"")) << message;
+}
