@@ -223,7 +223,7 @@ TEST_F(CPresenterFocusTest, AfterTheDesktopChooserADialogTakesItsKeysAgain) {
     return std::nullopt;
   });
   ShowWindow(dialog, SW_SHOW);
-  bool ended = false;
+  std::atomic<bool> ended{false};
   Act(
       [&](Display* display) {
         const Window window = WaitForTitle(display, "Global Settings");
