@@ -236,10 +236,18 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       return SendMessage(parent, WM_MOUSEWHEEL, wParam, lParam);
     return 0;
   }
-  case WM_KEYDOWN:
-  case WM_KEYUP:
   case WM_SYSKEYDOWN:
   case WM_SYSKEYUP:
+    // System keys (with Alt, and F10) belong to the top-level window: a child
+    // that does not use one passes it on to its parent, as the wheel.
+    if (GetWindowLong(handle, GWL_STYLE) & WS_CHILD) {
+      if (const HWND parent = GetParent(handle))
+        return SendMessage(parent, message, wParam, lParam);
+      return 0;
+    }
+    [[fallthrough]];
+  case WM_KEYDOWN:
+  case WM_KEYUP:
     // At a top-level window no window has used the key.
     if (t_unusedKeyHandler && !(GetWindowLong(handle, GWL_STYLE) & WS_CHILD)) {
       const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/HistoryManager.h"
+#include "gui/CallCommand.h"
 #include "gui/FileDialogs.h"
 #include "gui/WindowHelpers.h"
 #include "gui/Window.h"
@@ -201,6 +202,27 @@ void CAudioPluginSkinGUI::Close() {
 void CAudioPluginSkinGUI::Show(bool visible) {
   if (m_skinWindow.IsVisible() != visible)
     m_isolation.SetVisible(visible);
+  // Once it shows (the window is shown by a message of its own).
+  if (visible && m_skinWindow.IsCreated())
+    m_skinWindow.GetThreadInvoker().AsyncInvoke(GUI::Detail::MakeCallCommand([this] { TakeKeys(); }), true);
+}
+
+void CAudioPluginSkinGUI::TakeKeys() {
+  // The skin's window handles the editor's keys (undo, redo, the focused
+  // control's): a shown editor has them at once, as after a click on it, and
+  // gets them back whenever its window is activated again. The focus already
+  // inside the skin stays where it is; another window that is active (one
+  // that waits for an answer) keeps it.
+  const Platform::HWND skin = m_skinWindow.GetHandle();
+  if (!skin || !m_skinWindow.IsVisible())
+    return;
+  const Platform::HWND top = GUI::GetTopLevelWindow(skin);
+  const Platform::HWND active = Platform::GetActiveWindow();
+  if (!Platform::IsWindowEnabled(top) || (active && active != top))
+    return;
+  const Platform::HWND focus = Platform::GetFocus();
+  if (focus != skin && !Platform::IsChild(skin, focus))
+    m_skinWindow.SetFocus(true);
 }
 
 void CAudioPluginSkinGUI::SetWindowRect(std::int32_t left, std::int32_t top, std::int32_t right,

@@ -179,6 +179,8 @@ private:
   // reported here unless the caller has told the user already.
   bool FallBack(bool globalAlreadyReported);
   void ShowMessage(const char* text, const char* caption, bool error);
+  // Gives the shown skin window the keyboard focus (see Show).
+  void TakeKeys();
   // Runs the record's command on the thread it belongs to (see Threads
   // above); false when it could not run.
   bool RunState(Core::ICommand& command) const;

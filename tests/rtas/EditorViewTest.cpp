@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/WindowClassManager.h"
+#include "platform/gui/ScriptedInput.h"
 #include "platform/gui/WindowSystem.h"
 #include "plugin/PluginConfig.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
@@ -168,6 +169,58 @@ TEST_F(EditorView, TheHostViewFollowsTheEditorsSizeOnlyWhileAttached) {
   gui->GetSkinWindow().SetSize(Orrin::Graphics::C2DSize(100, 100));
   host->IdleView();
   EXPECT_EQ(host->GetViewResizes(), 1);
+}
+
+// The editor takes its keys as soon as it shows, as after a click on it: the
+// skin's window has the keyboard focus (Ctrl+Z undoes at once), again after it
+// was closed and opened again, and again when its window is activated after
+// another one of the thread was.
+TEST_F(EditorView, AShownEditorHasTheKeysAndGetsThemBackWhenActivatedAgain) {
+  Orrin::Core::IHistoryManager& history = process->GetInternals().GetHistory();
+  P::CScriptedInput input;
+  // A value changed by the host and kept in the history, so that there is
+  // something to undo.
+  std::int32_t value = 0;
+  const auto ctrlZUndoes = [&] {
+    history.TakeSnapshot();
+    value += 0x10000000;
+    host->SetControlValue(1, value);
+    history.TakeSnapshot();
+    if (!history.CanUndo() || history.CanRedo())
+      return false;
+    input.KeyDown(P::VK_CONTROL);
+    input.Key('Z');
+    input.KeyUp(P::VK_CONTROL);
+    P::PumpUntilIdle();
+    return history.CanRedo();
+  };
+  for (int opening = 0; opening < 2; ++opening) {
+    SCOPED_TRACE(opening == 0 ? "first opening" : "opened again");
+    ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+    P::PumpUntilIdle();
+    const P::HWND skin = gui->GetSkinWindow().GetHandle();
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(P::GetFocus(), skin);
+    EXPECT_TRUE(ctrlZUndoes());
+
+    // Another window of the thread is active for a while (a box, another
+    // editor); activating the editor's window gives the skin its keys back.
+    const P::HWND port = process->GetViewHelper()->GetPortWindow();
+    P::WNDCLASS otherClass;
+    otherClass.lpfnWndProc = &P::DefWindowProc;
+    otherClass.lpszClassName = "EditorViewTest_Other";
+    P::RegisterClass(&otherClass); // once; a second registration is refused
+    const P::HWND other = P::CreateWindowEx(0, otherClass.lpszClassName, "other", P::WS_POPUP | P::WS_VISIBLE, 0,
+                                            0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    P::SetActiveWindow(other);
+    EXPECT_NE(P::GetFocus(), skin);
+    P::SetActiveWindow(port);
+    EXPECT_EQ(P::GetFocus(), skin);
+    P::DestroyWindow(other);
+    EXPECT_TRUE(ctrlZUndoes());
+    ASSERT_EQ(host->DetachView(), SDK::kNoErr);
+  }
 }
 
 TEST_F(EditorView, AnInstanceWithoutAnEditorHasNoView) {

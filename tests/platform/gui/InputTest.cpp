@@ -2,6 +2,7 @@
 // across destruction), hover and leave, double-click synthesis, the wheel,
 // keys, characters and the key state.
 
+#include "platform/gui/Presentation.h"
 #include "platform/gui/ScriptedInput.h"
 #include "tests/platform/gui/WindowTestSupport.h"
 
@@ -412,6 +413,57 @@ TEST_F(WindowInputTest, AKeyPassedOnToTheParentKeepsItsKeyState) {
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
   m_input.SetAutoPump(true);
+}
+
+// Keys that no window uses reach the unused-key handler at the top-level
+// window (a presenter passes them on to a host's window): the system keys
+// (with Alt, and F10) that a child leaves to its default handling go on up
+// through its parents; one that a child uses stays with it.
+TEST_F(WindowInputTest, SystemKeysAChildDoesNotUseGoOnUpToTheTopLevelWindow) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND pane = CreateChild(top, RECT{0, 0, 80, 80});
+  HWND view = CreateChild(pane, RECT{10, 10, 50, 50});
+  PumpUntilIdle();
+  SetFocus(view);
+  // The view uses Alt+A.
+  Recorder().SetHandler(view, [](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && wParam == WPARAM('A'))
+      return 0;
+    return std::nullopt;
+  });
+  using TKeys = std::vector<std::tuple<HWND, UINT, WPARAM>>;
+  TKeys unused;
+  SetThreadUnusedKeyHandler(
+      [&](HWND window, UINT message, WPARAM wParam, LPARAM) { unused.emplace_back(window, message, wParam); });
+  const struct {
+    const char* what;
+    std::vector<int> keys; // pressed in turn, released the other way round
+    TKeys expected;
+  } cases[] = {
+      {"Alt+B",
+       {VK_MENU, 'B'},
+       {{top, WM_SYSKEYDOWN, VK_MENU}, {top, WM_SYSKEYDOWN, 'B'}, {top, WM_SYSKEYUP, 'B'}, {top, WM_SYSKEYUP, VK_MENU}}},
+      {"F10", {VK_F10}, {{top, WM_SYSKEYDOWN, VK_F10}, {top, WM_SYSKEYUP, VK_F10}}},
+      {"Alt+A, used by the view", {VK_MENU, 'A'}, {{top, WM_SYSKEYDOWN, VK_MENU}, {top, WM_SYSKEYUP, VK_MENU}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    unused.clear();
+    Recorder().Clear();
+    for (const int key : c.keys)
+      m_input.KeyDown(key);
+    for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key)
+      m_input.KeyUp(*key);
+    EXPECT_EQ(unused, c.expected);
+    EXPECT_EQ(Recorder().Find(WM_SYSKEYDOWN, pane).size(), c.expected.size() / 2) << "through the parent";
+    EXPECT_EQ(GetFocus(), view);
+  }
+  // Plain keys are the windows' own business: a child passes on those it
+  // does not want itself (as the toolkit's windows do).
+  unused.clear();
+  m_input.Key('B');
+  EXPECT_TRUE(unused.empty());
+  SetThreadUnusedKeyHandler(nullptr);
 }
 
 TEST_F(WindowInputTest, ShiftSetsTheLeftShiftKeyToo) {
