@@ -261,6 +261,12 @@ private:
   // release is when it comes.
   void NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey);
   void ForwardUnusedKey(HWND window, int virtualKey);
+  // The release of a forwarded press goes to the host's window when its own
+  // release message reaches a top-level window's default handling (in the
+  // order of the keys), or at the latest once the thread's messages are done.
+  void HoldRelease(HWND window, int virtualKey, Window host, const XKeyEvent& event);
+  void SendHeldRelease(HWND window, int virtualKey);
+  void SendHeldReleases();
   void SendKeyToHost(Window host, XKeyEvent event);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
   void PointerAt(SPresented& presented, int x, int y, int rootX, int rootY);
@@ -303,6 +309,16 @@ private:
   };
   std::deque<SNotedKey> m_noted;       // presses given to embedded windows, oldest first
   std::array<bool, 256> m_forwarded{}; // X key codes whose press went to a host's window
+  // Releases of forwarded presses, oldest first, held until their release
+  // message has had its turn (so that the host gets them in the order the
+  // keys came, after the presses that came before them).
+  struct SHeldRelease {
+    HWND window;
+    int virtualKey;
+    Window host;
+    XKeyEvent event;
+  };
+  std::deque<SHeldRelease> m_heldReleases;
   Window m_pointerWindow = 0;
   Window m_grabbed = 0; // the window holding the pointer grab
   bool m_keyboardGrabbed = false;
@@ -413,6 +429,8 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   SetThreadUnusedKeyHandler([this](HWND window, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
       ForwardUnusedKey(window, int(wParam));
+    else
+      SendHeldRelease(window, int(wParam));
   });
   m_clipboard = std::make_unique<CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
   m_error.clear();
@@ -476,6 +494,7 @@ void CX11Presenter::CImpl::Close() {
   SetThreadUnusedKeyHandler(nullptr);
   m_noted.clear();
   m_forwarded.fill(false);
+  m_heldReleases.clear();
   DropRequests(m_display);
   m_clipboard.reset();
   Ungrab();
@@ -1148,7 +1167,7 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
   if (!down) {
     if (m_forwarded[code] && presented.embedParent) {
       m_forwarded[code] = false;
-      SendKeyToHost(presented.embedParent, event);
+      HoldRelease(presented.hwnd, m_pressed[code], presented.embedParent, event);
     } else if (presented.embedParent) {
       // A press not yet handled goes on with its release, if at all.
       for (auto it = m_noted.rbegin(); it != m_noted.rend(); ++it)
@@ -1240,11 +1259,43 @@ void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, int virtualKey) {
     m_noted.erase(m_noted.begin(), it + 1);
     SendKeyToHost(presented->second.embedParent, noted.event);
     if (noted.released)
-      SendKeyToHost(presented->second.embedParent, noted.release);
+      HoldRelease(window, virtualKey, presented->second.embedParent, noted.release);
     else
       m_forwarded[noted.event.keycode & 0xFF] = true;
     return;
   }
+}
+
+void CX11Presenter::CImpl::HoldRelease(HWND window, int virtualKey, Window host, const XKeyEvent& event) {
+  // Bounded: every pump sends what it holds.
+  constexpr std::size_t kMaxHeld = 64;
+  if (m_heldReleases.size() >= kMaxHeld) {
+    SendKeyToHost(m_heldReleases.front().host, m_heldReleases.front().event);
+    m_heldReleases.pop_front();
+  }
+  m_heldReleases.push_back(SHeldRelease{window, virtualKey, host, event});
+}
+
+void CX11Presenter::CImpl::SendHeldRelease(HWND window, int virtualKey) {
+  for (auto it = m_heldReleases.begin(); it != m_heldReleases.end(); ++it)
+    if (it->window == window && it->virtualKey == virtualKey) {
+      const SHeldRelease held = *it;
+      m_heldReleases.erase(it);
+      if (IsOpen())
+        SendKeyToHost(held.host, held.event);
+      return;
+    }
+}
+
+void CX11Presenter::CImpl::SendHeldReleases() {
+  // Those whose release message some window used: after every message that
+  // came before them.
+  while (!m_heldReleases.empty() && IsOpen() && !m_lost) {
+    const SHeldRelease held = m_heldReleases.front();
+    m_heldReleases.pop_front();
+    SendKeyToHost(held.host, held.event);
+  }
+  m_heldReleases.clear();
 }
 
 void CX11Presenter::CImpl::SendKeyToHost(Window host, XKeyEvent event) {
@@ -1534,6 +1585,7 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
     if (!m_lost)
       m_clipboard->Pump();
     PumpUntilIdle();
+    SendHeldReleases();
     if (!m_lost && m_display)
       Sync();
   }

@@ -9,6 +9,7 @@
 
 #include "tests/platform/presenter/PresenterTestSupport.h"
 #include "tests/platform/presenter/XMonitors.h"
+#include "tests/platform/presenter/XTestInput.h"
 #include "tests/platform/presenter/XWindowManager.h"
 
 namespace Orrin::Platform::Testing {
@@ -339,6 +340,69 @@ TEST_F(CPresenterOwnersTest, KeysAnEmbeddedWindowDoesNotUseGoOnToTheHostsWindow)
     EXPECT_EQ(FocusWindow(), XOf(editor)) << "the editor keeps the focus";
   }
   Recorder().SetHandler(editor, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
+// Keys with Alt (or Ctrl), and F10, that reach a child window of an embedded
+// editor and that no window uses go on to the host's window as the plain ones
+// do, with the modifier's own press and release, in the order they came (also
+// when they all come at once); those the child uses stay.
+TEST_F(CPresenterOwnersTest, KeysWithModifiersThatAChildDoesNotUseGoOnToTheHostsWindow) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+  // The view passes on the plain keys it does not use, as the toolkit's
+  // windows do, and uses Alt+A.
+  Recorder().SetHandler(view, [editor](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+    if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && wParam == WPARAM('A'))
+      return 0;
+    if (message == WM_KEYDOWN || message == WM_KEYUP) {
+      PostMessage(editor, message, wParam, lParam);
+      return 0;
+    }
+    return std::nullopt;
+  });
+  ClickXWindow(m_display, XOf(editor), 250, 180);
+  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+  SetFocus(view);
+  using TKeys = std::vector<std::pair<int, KeySym>>;
+  const struct {
+    KeySym modifier, key;
+    TKeys expected;
+  } cases[] = {
+      {XK_Alt_L, XK_b, {{KeyPress, XK_Alt_L}, {KeyPress, XK_b}, {KeyRelease, XK_b}, {KeyRelease, XK_Alt_L}}},
+      {NoSymbol, XK_F10, {{KeyPress, XK_F10}, {KeyRelease, XK_F10}}},
+      {XK_Alt_L, XK_a, {{KeyPress, XK_Alt_L}, {KeyRelease, XK_Alt_L}}},
+      {XK_Control_L, XK_s, {{KeyPress, XK_Control_L}, {KeyPress, XK_s}, {KeyRelease, XK_s}, {KeyRelease, XK_Control_L}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.modifier == NoSymbol ? "" : XKeysymToString(c.modifier)) + " " +
+                 XKeysymToString(c.key));
+    Recorder().Clear();
+    TypeXKeyWith(m_display, c.modifier, c.key);
+    // The last release has reached the view.
+    const WPARAM last = c.modifier == XK_Alt_L       ? WPARAM(VK_MENU)
+                        : c.modifier == XK_Control_L ? WPARAM(VK_CONTROL)
+                                                     : WPARAM(VK_F10);
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const UINT up : {WM_KEYUP, WM_SYSKEYUP})
+        for (const SLoggedMessage& key : Recorder().Find(up, view))
+          if (key.wParam == last)
+            return true;
+      return false;
+    }));
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    TKeys got;
+    XEvent event;
+    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
+      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(GetFocus(), view);
+  }
+  Recorder().SetHandler(view, nullptr);
   DestroyWindow(editor);
   PumpUntil([&] { return XOf(editor) == 0; });
 }

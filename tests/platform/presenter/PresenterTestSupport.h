@@ -23,18 +23,13 @@
 #include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
+#include "tests/platform/presenter/XTestInput.h"
+
 namespace Orrin::Platform::Testing {
 
 // Presses and releases a key through XTest, with Shift held when asked.
 inline void PressKey(Display* display, KeySym symbol, bool shift) {
-  const KeyCode shiftCode = XKeysymToKeycode(display, XK_Shift_L);
-  const KeyCode code = XKeysymToKeycode(display, symbol);
-  if (shift)
-    XTestFakeKeyEvent(display, shiftCode, True, CurrentTime);
-  XTestFakeKeyEvent(display, code, True, CurrentTime);
-  XTestFakeKeyEvent(display, code, False, CurrentTime);
-  if (shift)
-    XTestFakeKeyEvent(display, shiftCode, False, CurrentTime);
+  TypeXKeyWith(display, shift ? XK_Shift_L : NoSymbol, symbol);
 }
 
 class CPresenterTest : public CControlTest {

@@ -41,4 +41,18 @@ inline void TypeXControlKey(Display* display, KeySym key) {
   XSync(display, False);
 }
 
+// Presses a key with a modifier held (Alt+B), or alone when the modifier is
+// NoSymbol, where the keyboard's focus is.
+inline void TypeXKeyWith(Display* display, KeySym modifier, KeySym key) {
+  const KeyCode held = modifier == NoSymbol ? 0 : XKeysymToKeycode(display, modifier);
+  const KeyCode code = XKeysymToKeycode(display, key);
+  if (held)
+    XTestFakeKeyEvent(display, held, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, True, CurrentTime);
+  XTestFakeKeyEvent(display, code, False, CurrentTime);
+  if (held)
+    XTestFakeKeyEvent(display, held, False, CurrentTime);
+  XSync(display, False);
+}
+
 } // namespace Orrin::Platform::Testing
