@@ -68,7 +68,8 @@ void SetThreadWakeHandler(std::function<void()> handler);
 // Called on the calling thread when a key message (WM_KEYDOWN, WM_KEYUP,
 // WM_SYSKEYDOWN, WM_SYSKEYUP) reaches the default handling of one of its
 // top-level windows: no window used the key (the toolkit's windows pass the
-// keys they do not want on to their parents). A presenter passes such keys
+// keys they do not want on to their parents, and the default handling of a
+// child window passes the system keys on to its parent). A presenter passes such keys
 // on to a host's window that embeds the window. Null removes it.
 using TUnusedKeyHandler = std::function<void(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
 void SetThreadUnusedKeyHandler(TUnusedKeyHandler handler);
