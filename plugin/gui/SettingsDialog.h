@@ -31,6 +31,8 @@
 // "Automation Output" only with output mappings. Every input must outlive
 // the dialog. GUI thread only.
 
+#include <vector>
+
 #include "core/Commands.h"
 #include "core/DataStream.h"
 #include "core/Ownership.h"
@@ -77,9 +79,10 @@ public:
   static constexpr char kRefusalCaption[] = "Value Not Taken";
 
   // "Ok": accepted, window destroyed, unless a page holds a typed value its
-  // setting does not take (a refresh rate of "abc50" or 1000 Hz): then an
-  // error box over the dialog names what the setting takes, and the dialog
-  // stays open with that page shown and the field selected. "Cancel": not
+  // setting does not take (a refresh rate of "abc50" or 1000 Hz, a MIDI
+  // channel of 17, a controller number of 200): then an error box over the
+  // dialog names what the setting takes, and the dialog stays open with that
+  // page shown and the field selected (the first such field, in tab order). "Cancel": not
   // accepted, destroyed.
   void OnOk();
   void OnCancel();
@@ -135,6 +138,8 @@ private:
   CMIDICCSettingsPane m_midiInput;
   CMIDICCSettingsPane m_midiOutput;
   CAutomationSettingsPane m_automation;
+  // The pages in tab order.
+  std::vector<CSettingsPane*> m_pages;
   GUI::Widgets::CButton m_ok;
   GUI::Widgets::CButton m_cancel;
   bool m_accepted = false;
