@@ -1015,11 +1015,19 @@ TEST_F(CMIDIPaneTest, UseGlobalDisablesTheWholeTableAndKeepsTheRecords) {
   };
   for (auto* control : controls())
     EXPECT_FALSE(control->IsEnabled());
+  // Min and Max are no tab stops while disabled: their windows are disabled.
+  const auto rangeWindowsEnabled = [&pane](bool enabled) {
+    for (int i = 0; i < pane.GetRowCount(); ++i)
+      for (auto* text : {pane.GetRow(i).minText, pane.GetRow(i).maxText})
+        EXPECT_EQ(P::IsWindowEnabled(text->GetHostWidget()->GetHandle()), enabled);
+  };
+  rangeWindowsEnabled(false);
   EXPECT_TRUE(pane.GetContentAdapter().IsEnabled()); // the labels stay as they are
   ClickCentre(*pane.GetUseGlobalCheckBox());
   EXPECT_FALSE(m_useGlobalInput.GetValue());
   for (auto* control : controls())
     EXPECT_TRUE(control->IsEnabled());
+  rangeWindowsEnabled(true);
   EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 1);
   // The output page has its own switch, off.
   dialog->GetTabWidget().SetCurrentTab(2);
