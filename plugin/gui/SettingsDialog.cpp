@@ -74,6 +74,14 @@ void CPluginSettingsDialog::OnOk() {
   Destroy();
 }
 
+void CPluginSettingsDialog::HandleMessage(INativeEvent& event) {
+  const bool tab = event.GetMessage() == Platform::WM_KEYDOWN && event.GetWParam() == Platform::WPARAM(Platform::VK_TAB);
+  CWindow::HandleMessage(event);
+  const int current = tab && GetHandle() ? m_tabs.GetCurrentTab() : -1;
+  if (current >= 0 && std::size_t(current) < m_pages.size())
+    m_pages[std::size_t(current)]->ScrollIntoView(Platform::GetFocus());
+}
+
 void CPluginSettingsDialog::OnCancel() {
   m_accepted = false;
   Destroy();

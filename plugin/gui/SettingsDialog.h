@@ -104,6 +104,9 @@ public:
   void OnEnable(const GUI::IEnableEvent& event) override { CWindow::GetEventsHandler().OnEnable(event); }
   void OnEvent(const GUI::IEvent& event) override { CWindow::GetEventsHandler().OnEvent(event); }
   void OnNotify(const GUI::IEvent& event) override { CWindow::GetEventsHandler().OnNotify(event); }
+  // Tab and Shift+Tab as in any dialog; a control they reach on a page that
+  // scrolls is scrolled into view.
+  void HandleMessage(GUI::INativeEvent& event) override;
 
   // The parts, for the editor's tests and checks.
   GUI::Widgets::CTabWidget& GetTabWidget() { return m_tabs; }

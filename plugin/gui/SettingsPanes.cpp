@@ -298,6 +298,7 @@ std::string CSettingsPane::GetRefusal() {
 void CSettingsPane::SelectRefusedField() {
   for (auto& [box, what] : m_refusing)
     if (box->HoldsRefusedText()) {
+      ScrollIntoView(box->GetHandle());
       box->SetFocus(true);
       Platform::SendMessage(box->GetHandle(), Platform::EM_SETSEL, 0, -1);
       return;

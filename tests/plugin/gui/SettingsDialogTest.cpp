@@ -625,6 +625,14 @@ protected:
     EXPECT_TRUE(pane.IsBuilt());
     return pane;
   }
+  // Twenty-four input parameters, more rows than the page shows.
+  void UseManyInputs() {
+    std::vector<CParamInfo> many;
+    for (int i = 0; i < 24; ++i)
+      many.emplace_back(("Band " + std::to_string(i + 1)).c_str(), 0.0f, kParamTypeContinuous, 1.0f, 0.5f, "", "");
+    Fill(m_inputs, many);
+    ResizeSettings(24, 2);
+  }
   static bool Has(const std::vector<const char*>& texts, const std::string& text) {
     for (const char* t : texts)
       if (t && text == t)
@@ -655,11 +663,7 @@ TEST_F(CMIDIPaneTest, OneRowPerParameterUpToTheSmallerCount) {
 }
 
 TEST_F(CMIDIPaneTest, ManyRowsScrollTwentyPixelsALine) {
-  std::vector<CParamInfo> many;
-  for (int i = 0; i < 24; ++i)
-    many.emplace_back(("Band " + std::to_string(i + 1)).c_str(), 0.0f, kParamTypeContinuous, 1.0f, 0.5f, "", "");
-  Fill(m_inputs, many);
-  ResizeSettings(24, 2);
+  UseManyInputs();
   auto dialog = MakeGlobal();
   CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
   EXPECT_EQ(pane.GetRowCount(), 24);
@@ -871,6 +875,43 @@ TEST_F(CMIDIPaneTest, ChannelsAndNumbersOutsideTheirRangeAreRefusedWithAWord) {
     EXPECT_EQ(m_provider.MessageBoxes()[0].caption, CPluginSettingsDialog::kRefusalCaption);
     EXPECT_EQ(c.stored(), c.after);
   }
+}
+
+// On a page that scrolls, the control that Tab or Shift+Tab reaches is
+// scrolled into view: the last row's Max at the bottom, then back to the top.
+TEST_F(CMIDIPaneTest, TabScrollsTheControlItReachesIntoView) {
+  UseManyInputs();
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  ASSERT_TRUE(pane.HasVerticalScrollBar());
+  const auto inView = [&pane](P::HWND window) {
+    P::RECT rect{}, view{};
+    P::GetWindowRect(window, &rect);
+    P::GetWindowRect(pane.GetHandle(), &view);
+    P::RECT client{};
+    P::GetClientRect(pane.GetHandle(), &client);
+    return rect.top >= view.top && rect.bottom <= view.top + client.bottom;
+  };
+  const P::HWND lastMax = pane.GetRow(23).maxText->GetHostWidget()->GetHandle();
+  EXPECT_FALSE(inView(lastMax));
+  // From "Ok" backwards: Cancel is after it, so the last row's Max is one
+  // Shift+Tab away.
+  P::SetFocus(dialog->GetOkButton().GetHandle());
+  P::PumpUntilIdle();
+  m_input.KeyDown(P::VK_SHIFT);
+  m_input.Key(P::VK_TAB);
+  m_input.KeyUp(P::VK_SHIFT);
+  EXPECT_EQ(P::GetFocus(), lastMax);
+  EXPECT_TRUE(inView(lastMax));
+  EXPECT_GT(pane.GetScrollPosition(true), 0);
+  // Round to the top: the tab strip, then the first control of the page.
+  m_input.Key(P::VK_TAB);
+  m_input.Key(P::VK_TAB);
+  m_input.Key(P::VK_TAB);
+  m_input.Key(P::VK_TAB);
+  EXPECT_EQ(P::GetFocus(), pane.GetChannelMasterBox()->GetHandle());
+  EXPECT_TRUE(inView(pane.GetChannelMasterBox()->GetHandle()));
+  dialog->OnCancel();
 }
 
 TEST_F(CMIDIPaneTest, MastersSetEveryRowOnlyWhenChanged) {
