@@ -75,7 +75,8 @@ void CPluginSettingsDialog::OnOk() {
 }
 
 void CPluginSettingsDialog::HandleMessage(INativeEvent& event) {
-  const bool tab = event.GetMessage() == Platform::WM_KEYDOWN && event.GetWParam() == Platform::WPARAM(Platform::VK_TAB);
+  const bool tab =
+      event.GetMessage() == Platform::WM_KEYDOWN && event.GetWParam() == Platform::WPARAM(Platform::VK_TAB);
   CWindow::HandleMessage(event);
   const int current = tab && GetHandle() ? m_tabs.GetCurrentTab() : -1;
   if (current >= 0 && std::size_t(current) < m_pages.size())

@@ -426,8 +426,8 @@ public:
 
   void HandleMessage(GUI::INativeEvent& event) override {
     const bool home = event.GetWParam() == Platform::WPARAM(Platform::VK_HOME);
-    if (event.GetMessage() == Platform::WM_KEYDOWN && (home || event.GetWParam() == Platform::WPARAM(Platform::VK_END)) &&
-        m_text.HasFocus() && m_text.IsEnabled()) {
+    const bool end = event.GetWParam() == Platform::WPARAM(Platform::VK_END);
+    if (event.GetMessage() == Platform::WM_KEYDOWN && (home || end) && m_text.HasFocus() && m_text.IsEnabled()) {
       DataModel::Controls::CParamControl& control = m_text.GetControl();
       control.Capture();
       control.SetPosition(home ? 0.0f : 1.0f);
