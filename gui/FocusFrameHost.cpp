@@ -52,9 +52,7 @@ CFocusFrameHost::SFrame CFocusFrameHost::MakeFrame(ILightWidget& hosted) {
 CFocusFrameHost::CFocusFrameHost(ILightWidget* widget) : CFocusFrameHost(widget, MakeFrame(*widget)) {}
 
 CFocusFrameHost::CFocusFrameHost(ILightWidget* widget, SFrame frame)
-    : CLightWidgetAdapter(frame.root, true),
-      m_hosted(*widget),
-      m_frame(*frame.graphics),
+    : CLightWidgetAdapter(frame.root, true), m_hosted(*widget), m_frame(*frame.graphics),
       m_root(*frame.root) {
   m_hosted.GetFocusChangedEventProvider().AddListener(m_stateCommand);
   m_hosted.GetEnabledEventProvider().AddListener(m_stateCommand);
