@@ -129,9 +129,10 @@ void CTextEditBoxBase::SetText(const char* text) {
 }
 
 void CTextEditBoxBase::SelectAll() {
-  const char* text = m_model.GetValue();
-  if (text && GetHandle())
-    SendMessage(GetHandle(), EM_SETSEL, 0, LPARAM(std::strlen(text)));
+  // The box's own text, which may differ from the model's (typed, not yet
+  // entered, or kept as refused).
+  if (GetHandle())
+    SendMessage(GetHandle(), EM_SETSEL, 0, -1);
 }
 
 void CTextEditBoxBase::SetTextColor(COLORREF color) {

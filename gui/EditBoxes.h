@@ -65,7 +65,8 @@ public:
   // The control's text, valid until the next call.
   const char* GetText();
   void SetText(const char* text);
-  // Selects the model's text.
+  // Selects the whole text the box shows (the model's, or text typed over
+  // it and not yet entered).
   void SelectAll();
   void SetTextColor(COLORREF color);
   void SetEditBackgroundColor(COLORREF color);

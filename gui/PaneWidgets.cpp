@@ -103,6 +103,31 @@ void CScrollablePane::ScrollHorizontally(int lines) {
     ScrollTo(false, GetScrollPosition(false) + lines * m_horizontalStep);
 }
 
+void CScrollablePane::ScrollIntoView(HWND window) {
+  const HWND pane = GetHandle();
+  if (!pane || !window || !IsChild(pane, window))
+    return;
+  RECT rect{};
+  RECT client{};
+  GetWindowRect(window, &rect);
+  GetClientRect(pane, &client);
+  POINT topLeft{rect.left, rect.top};
+  POINT bottomRight{rect.right, rect.bottom};
+  ScreenToClient(pane, &topLeft);
+  ScreenToClient(pane, &bottomRight);
+  auto bring = [this](bool vertical, int low, int high, int size) {
+    int delta = high > size ? high - size : 0;
+    if (low - delta < 0)
+      delta = low;
+    if (delta != 0)
+      ScrollTo(vertical, GetScrollPosition(vertical) + delta);
+  };
+  if (HasVerticalScrollBar())
+    bring(true, int(topLeft.y), int(bottomRight.y), int(client.bottom));
+  if (HasHorizontalScrollBar())
+    bring(false, int(topLeft.x), int(bottomRight.x), int(client.right));
+}
+
 void CScrollablePane::ScrollPage(bool down) {
   SCROLLINFO info;
   info.fMask = SIF_PAGE;

@@ -42,6 +42,10 @@ public:
   void ShowVerticalScrollBar();
   // The bar's position (pixels scrolled).
   int GetScrollPosition(bool vertical) const;
+  // Scrolls (along the bars the pane has) as little as brings the window, a
+  // descendant of the pane, whole into the view; a window larger than the
+  // view shows its top or left edge. Anything else is left alone.
+  void ScrollIntoView(HWND window);
 
   // The system window colour.
   Graphics::I2DGraphics* GetGraphics() override { return &m_background; }

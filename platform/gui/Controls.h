@@ -133,6 +133,9 @@ inline constexpr UINT EM_SETLIMITTEXT = EM_LIMITTEXT;
 inline constexpr UINT EM_SETPASSWORDCHAR = 0x00CC;
 inline constexpr UINT EM_SETREADONLY = 0x00CF;
 inline constexpr UINT EM_GETPASSWORDCHAR = 0x00D2;
+// The client position of a character's left edge (wParam: its index), x and y
+// packed as signed words (GET_X_LPARAM, GET_Y_LPARAM); -1 past the text.
+inline constexpr UINT EM_POSFROMCHAR = 0x00D6;
 inline constexpr UINT EM_GETLIMITTEXT = 0x00D5;
 
 inline constexpr unsigned EN_SETFOCUS = 0x0100;

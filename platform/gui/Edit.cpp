@@ -102,6 +102,12 @@ public:
       return 0;
     }
     case EM_GETPASSWORDCHAR: return LRESULT(static_cast<unsigned char>(m_passwordChar));
+    case EM_POSFROMCHAR: {
+      if (wParam >= m_text.size())
+        return -1;
+      Layout();
+      return MAKELPARAM(TextOrigin() + m_xs[IndexOf(std::size_t(wParam))] - m_scroll, LineTop());
+    }
     case EM_GETMODIFY: return m_modified ? 1 : 0;
     case EM_SETMODIFY: m_modified = wParam != 0; return 0;
     case WM_COPY: Copy(); return 0;

@@ -58,11 +58,13 @@ bool CPluginSettingsDialog::ShowModal() {
 void CPluginSettingsDialog::OnOk() {
   // A value typed that the settings do not take is refused with a word: the
   // dialog stays, the field shown with its text selected.
-  const std::string refusal = m_general.GetRefusal();
-  if (!refusal.empty()) {
-    m_tabs.SetCurrentTab(0);
+  for (std::size_t tab = 0; tab < m_pages.size(); ++tab) {
+    const std::string refusal = m_pages[tab]->GetRefusal();
+    if (refusal.empty())
+      continue;
+    m_tabs.SetCurrentTab(int(tab));
     ShowErrorMessageBox(GetHandle(), refusal.c_str(), kRefusalCaption);
-    m_general.SelectRefusedField();
+    m_pages[tab]->SelectRefusedField();
     return;
   }
   m_accepted = true;
@@ -70,6 +72,15 @@ void CPluginSettingsDialog::OnOk() {
   if (m_ok.GetHandle())
     m_ok.SetFocus(true);
   Destroy();
+}
+
+void CPluginSettingsDialog::HandleMessage(INativeEvent& event) {
+  const bool tab =
+      event.GetMessage() == Platform::WM_KEYDOWN && event.GetWParam() == Platform::WPARAM(Platform::VK_TAB);
+  CWindow::HandleMessage(event);
+  const int current = tab && GetHandle() ? m_tabs.GetCurrentTab() : -1;
+  if (current >= 0 && std::size_t(current) < m_pages.size())
+    m_pages[std::size_t(current)]->ScrollIntoView(Platform::GetFocus());
 }
 
 void CPluginSettingsDialog::OnCancel() {
@@ -101,7 +112,9 @@ bool CPluginSettingsDialog::OnCreate(const IWindowCreateEvent& event) {
     pane.SetSize(C2DSize(kPageWidth, kPageHeight));
     pane.SetPosition(C2DPoint(kPageX, kPageY));
     m_tabs.AddTab(title, &pane);
+    m_pages.push_back(&pane);
   };
+  m_pages.clear();
   addPage(m_general, "General");
   if (m_inputCCSettings.GetCount() > 0)
     addPage(m_midiInput, "MIDI Input");

@@ -31,6 +31,8 @@
 // "Automation Output" only with output mappings. Every input must outlive
 // the dialog. GUI thread only.
 
+#include <vector>
+
 #include "core/Commands.h"
 #include "core/DataStream.h"
 #include "core/Ownership.h"
@@ -77,9 +79,10 @@ public:
   static constexpr char kRefusalCaption[] = "Value Not Taken";
 
   // "Ok": accepted, window destroyed, unless a page holds a typed value its
-  // setting does not take (a refresh rate of "abc50" or 1000 Hz): then an
-  // error box over the dialog names what the setting takes, and the dialog
-  // stays open with that page shown and the field selected. "Cancel": not
+  // setting does not take (a refresh rate of "abc50" or 1000 Hz, a MIDI
+  // channel of 17, a controller number of 200): then an error box over the
+  // dialog names what the setting takes, and the dialog stays open with that
+  // page shown and the field selected (the first such field, in tab order). "Cancel": not
   // accepted, destroyed.
   void OnOk();
   void OnCancel();
@@ -101,6 +104,9 @@ public:
   void OnEnable(const GUI::IEnableEvent& event) override { CWindow::GetEventsHandler().OnEnable(event); }
   void OnEvent(const GUI::IEvent& event) override { CWindow::GetEventsHandler().OnEvent(event); }
   void OnNotify(const GUI::IEvent& event) override { CWindow::GetEventsHandler().OnNotify(event); }
+  // Tab and Shift+Tab as in any dialog; a control they reach on a page that
+  // scrolls is scrolled into view.
+  void HandleMessage(GUI::INativeEvent& event) override;
 
   // The parts, for the editor's tests and checks.
   GUI::Widgets::CTabWidget& GetTabWidget() { return m_tabs; }
@@ -135,6 +141,8 @@ private:
   CMIDICCSettingsPane m_midiInput;
   CMIDICCSettingsPane m_midiOutput;
   CAutomationSettingsPane m_automation;
+  // The pages in tab order.
+  std::vector<CSettingsPane*> m_pages;
   GUI::Widgets::CButton m_ok;
   GUI::Widgets::CButton m_cancel;
   bool m_accepted = false;

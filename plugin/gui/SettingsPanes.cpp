@@ -187,6 +187,7 @@ void CSettingsPane::TearDown() {
   for (auto& link : m_paramLinks)
     link->Disconnect();
   m_paramLinks.clear();
+  m_refusing.clear();
   m_controls.clear();
   m_lights.clear();
   m_labels.clear();
@@ -281,6 +282,29 @@ CGUISysParamTextEditBox* CSettingsPane::NewNumberBox(DataModel::Objects::ICaptur
   return box;
 }
 
+void CSettingsPane::RefuseUntaken(CGUISysParamTextEditBox* box, std::string what) {
+  box->SetKeepsRefusedText(true);
+  m_refusing.emplace_back(box, std::move(what));
+}
+
+std::string CSettingsPane::GetRefusal() {
+  for (auto& [box, what] : m_refusing)
+    if (box->HoldsRefusedText())
+      return what + " takes " + DataModel::Objects::DescribeParamValues(box->GetTextControl().GetParam().GetInfo()) +
+             ", not \"" + box->GetText() + "\".";
+  return std::string();
+}
+
+void CSettingsPane::SelectRefusedField() {
+  for (auto& [box, what] : m_refusing)
+    if (box->HoldsRefusedText()) {
+      ScrollIntoView(box->GetHandle());
+      box->SetFocus(true);
+      Platform::SendMessage(box->GetHandle(), Platform::EM_SETSEL, 0, -1);
+      return;
+    }
+}
+
 Layout::CTableLayoutCell* CSettingsPane::AddTable(Layout::CGroupLayoutCell& root, int columnSpacing) {
   AddUseGlobalRow(root, "Use global setting");
   auto* table = new Layout::CTableLayoutCell(0, 0, columnSpacing, 5);
@@ -297,21 +321,6 @@ CGeneralSettingsPane::CGeneralSettingsPane(DataModel::CCaptureText& skinFile, CB
 }
 
 CGeneralSettingsPane::~CGeneralSettingsPane() = default;
-
-std::string CGeneralSettingsPane::GetRefusal() {
-  if (!m_refreshRate || !m_refreshRate->HoldsRefusedText())
-    return std::string();
-  return "The output data refresh rate takes " +
-         DataModel::Objects::DescribeParamValues(m_refreshRate->GetTextControl().GetParam().GetInfo()) + ", not \"" +
-         m_refreshRate->GetText() + "\".";
-}
-
-void CGeneralSettingsPane::SelectRefusedField() {
-  if (!m_refreshRate || !m_refreshRate->GetHandle())
-    return;
-  m_refreshRate->SetFocus(true);
-  Platform::SendMessage(m_refreshRate->GetHandle(), Platform::EM_SETSEL, 0, -1);
-}
 
 void CGeneralSettingsPane::OnTearDown() {
   if (m_browse)
@@ -347,8 +356,8 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
     // The stored rate as it is (2.5, not 2); a rate typed outside the range
     // stays to be refused on "Ok".
     m_refreshRate->GetTextControl().GetConverter().SetValueFormat("%g");
-    m_refreshRate->SetKeepsRefusedText(true);
-    rateRow->AddChild(AddNative(m_refreshRate, 35, 0), left, true);
+    RefuseUntaken(m_refreshRate, "The output data refresh rate");
+    rateRow->AddChild(AddNative(m_refreshRate, kRefreshRateWidth, 0), left, true);
     rateRow->AddChild(AddLabel("Hz", RegularFont()), left, true);
     root.AddChild(rateRow, left, true);
   }
@@ -409,6 +418,30 @@ const Math::IFunction& Zero() {
   return zero;
 }
 
+// A Min or Max text's window: Home and End take the value to the range's
+// ends (the text's own keys step it).
+class CRangeTextHost : public GUI::CFocusFrameHost {
+public:
+  explicit CRangeTextHost(CGUIParamTextControl* text) : CFocusFrameHost(text), m_text(*text) {}
+
+  void HandleMessage(GUI::INativeEvent& event) override {
+    const bool home = event.GetWParam() == Platform::WPARAM(Platform::VK_HOME);
+    const bool end = event.GetWParam() == Platform::WPARAM(Platform::VK_END);
+    if (event.GetMessage() == Platform::WM_KEYDOWN && (home || end) && m_text.HasFocus() && m_text.IsEnabled()) {
+      DataModel::Controls::CParamControl& control = m_text.GetControl();
+      control.Capture();
+      control.SetPosition(home ? 0.0f : 1.0f);
+      control.Release();
+      event.SetResult(0);
+      return;
+    }
+    CFocusFrameHost::HandleMessage(event);
+  }
+
+private:
+  CGUIParamTextControl& m_text;
+};
+
 // A vertical group of two labels' cells.
 Layout::ILayoutCell* TwoLines(Layout::ILayoutCell* top, Layout::ILayoutCell* bottom) {
   auto* group = new Layout::CGroupLayoutCell(0, 0, 0, 0, 0, Layout::kLayoutVertical);
@@ -465,6 +498,7 @@ void CMIDICCSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   table->AddChild(AddLabel("All Parameters ", BoldItalicFont()), left, true);
   table->AddChild(EmptyCell(), centre, true);
   m_channelMasterBox = NewNumberBox(*m_channelMaster);
+  RefuseUntaken(m_channelMasterBox, "The MIDI channel of all parameters");
   table->AddChild(AddNative(m_channelMasterBox, 30, 20), centre, true);
   table->AddChild(EmptyCell(), centre, true);
   m_enableMasterBox = new CGUISysParamCheckBox(*m_enableMaster);
@@ -511,7 +545,8 @@ Layout::ILayoutCell* CMIDICCSettingsPane::AddResponseList(DataModel::Objects::IC
   return cell;
 }
 
-CGUIParamTextControl* CMIDICCSettingsPane::NewRangeText(DataModel::Objects::ICaptureParam& param) {
+CGUIParamTextControl* CMIDICCSettingsPane::NewRangeText(DataModel::Objects::ICaptureParam& param,
+                                                        GUI::CFocusFrameHost*& host) {
   auto* text = new CGUIParamTextControl(param, true);
   const char* unit = param.GetInfo().GetUnit();
   text->GetTextViewer().GetConverter().SetContent(unit && *unit ? "{text_value} {unit}" : "{text_value}");
@@ -531,7 +566,9 @@ CGUIParamTextControl* CMIDICCSettingsPane::NewRangeText(DataModel::Objects::ICap
   text->SetPixelRange(kRangeTextPixels);
   const std::unique_ptr<CCursor> cursor(CCursor::Create(kCursorSizeNS));
   text->SetCursor(cursor.get());
-  text->SetSize(C2DSize(70, 14));
+  // With its focus frame the text's window takes the 70 pixels of the column.
+  text->SetSize(C2DSize(70 - 2 * GUI::CFocusFrameHost::kFrameMargin, 14));
+  host = new CRangeTextHost(text);
   return text;
 }
 
@@ -571,9 +608,12 @@ void CMIDICCSettingsPane::AddRow(Layout::CTableLayoutCell& table, int index) {
   table.AddRow();
   table.AddChild(AddLabel(param->GetName() ? param->GetName() : "", RegularFont()), left, true);
   table.AddChild(EmptyCell(), centre, true);
+  const std::string name = std::string("\"") + (param->GetName() ? param->GetName() : "") + "\"";
   row.channelBox = NewNumberBox(*row.channel);
+  RefuseUntaken(row.channelBox, "The MIDI channel of " + name);
   table.AddChild(AddNative(row.channelBox, 30, 20), centre, true);
   row.numberBox = NewNumberBox(*row.number);
+  RefuseUntaken(row.numberBox, "The controller number of " + name);
   table.AddChild(AddNative(row.numberBox, 30, 20), centre, true);
   row.enableBox = new CGUISysParamCheckBox(*row.enable);
   table.AddChild(AddNative(row.enableBox, 0, 0), centre, true);
@@ -584,10 +624,10 @@ void CMIDICCSettingsPane::AddRow(Layout::CTableLayoutCell& table, int index) {
   table.AddChild(EmptyCell(), centre, true);
   table.AddChild(EmptyCell(), centre, true);
   table.AddChild(AddResponseList(*row.response, row.responseList), centre, true);
-  row.minText = NewRangeText(*row.min);
-  table.AddChild(AddLight(row.minText), right, true);
-  row.maxText = NewRangeText(*row.max);
-  table.AddChild(AddLight(row.maxText), right, true);
+  row.minText = NewRangeText(*row.min, row.minHost);
+  table.AddChild(AddNative(row.minHost, 0, 0), right, true);
+  row.maxText = NewRangeText(*row.max, row.maxHost);
+  table.AddChild(AddNative(row.maxHost, 0, 0), right, true);
 
   for (Core::IEnable* control : std::initializer_list<Core::IEnable*>{
            row.channelBox, row.numberBox, row.enableBox, row.learnButton, row.responseList, row.minText,

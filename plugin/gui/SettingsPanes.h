@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/Commands.h"
@@ -26,6 +27,7 @@
 #include "datamodel/MultiLinks.h"
 #include "datamodel/ParamLinks.h"
 #include "graphics/Font.h"
+#include "gui/FocusFrameHost.h"
 #include "gui/LightWidgetAdapter.h"
 #include "gui/LightWidgets.h"
 #include "gui/PaneWidgets.h"
@@ -81,6 +83,14 @@ public:
   // before the page is built.
   CGUISysParamCheckBox* GetUseGlobalCheckBox() const { return m_useGlobalCheckBox; }
 
+  // The page's number fields keep text that is no value their setting takes
+  // as typed. The message that refuses the first one holding such text, in
+  // building order ("The output data refresh rate takes 1 to 500 Hz, not
+  // "abc50"."), empty while none does.
+  std::string GetRefusal();
+  // Gives that field the focus, its text selected to be mended.
+  void SelectRefusedField();
+
 protected:
   // A null use-global value: no "use global" row.
   explicit CSettingsPane(CBoolValue* useGlobal);
@@ -113,6 +123,9 @@ protected:
   // An edit box of the parameter's whole-number value (to be handed to
   // AddNative).
   static CGUISysParamTextEditBox* NewNumberBox(DataModel::Objects::ICaptureParam& param);
+  // The box keeps text that its parameter does not take, to be refused with a
+  // message that begins with what (the setting it holds).
+  void RefuseUntaken(CGUISysParamTextEditBox* box, std::string what);
   // Exposes an enable state as a boolean parameter owned by the page.
   DataModel::Objects::ICaptureParam* NewEnableWrapper(Core::IEnable& enable);
   // An empty cell of a fixed size.
@@ -153,6 +166,8 @@ private:
   std::vector<std::unique_ptr<DataModel::Objects::ICaptureParam>> m_params;
   std::vector<std::unique_ptr<DataModel::Objects::IConstCaptureParam>> m_constParams;
   std::vector<GUI::LightWidgets::CTextLightWidget*> m_labels;
+  // The fields that refuse what they do not take, each with its setting.
+  std::vector<std::pair<CGUISysParamTextEditBox*, std::string>> m_refusing;
 
   int m_hMargin = 15;
   int m_vMargin = 5;
@@ -171,14 +186,12 @@ public:
   CGeneralSettingsPane(DataModel::CCaptureText& skinFile, CBoolValue* useDefaultSkin, CDoubleValue* refreshRate);
   ~CGeneralSettingsPane() override;
 
+  // The refresh rate field's width: the largest rate with decimals ("500.0")
+  // and a typed entry of that length show whole.
+  static constexpr int kRefreshRateWidth = 60;
+
   // Lets the user choose a skin file; a chosen path replaces the text.
   void OnBrowse();
-  // The refresh rate field keeps text that is no rate from 1 to 500 Hz as
-  // typed. The message that refuses it ("The output data refresh rate takes
-  // 1 to 500 Hz, not "abc50"."), empty while the page holds no such text.
-  std::string GetRefusal();
-  // Gives the refused field the focus, its text selected to be mended.
-  void SelectRefusedField();
 
   // Null before the page is built.
   GUI::Widgets::CTextEditBoxBase* GetSkinPathEditBox() const { return m_skinPath; }
@@ -207,7 +220,7 @@ public:
   static constexpr int kCurveCount = 13;
   static const char* const kCurveNames[kCurveCount];
   // The pixels a drag of a Min or Max text takes over the whole range (and
-  // the arrow keys' steps over it).
+  // the arrow keys' steps over it; Page Up and Page Down step five at once).
   static constexpr int kRangeTextPixels = 100;
   // The pixels between the table's columns.
   static constexpr int kColumnSpacing = 8;
@@ -237,6 +250,10 @@ public:
     CGUISysParamDropDownList* responseList = nullptr;
     CGUIParamTextControl* minText = nullptr;
     CGUIParamTextControl* maxText = nullptr;
+    // The windows that bring Min and Max into the keyboard's reach (Tab
+    // stops, focus frame; Home and End go to the range's ends).
+    GUI::CFocusFrameHost* minHost = nullptr;
+    GUI::CFocusFrameHost* maxHost = nullptr;
   };
   int GetRowCount() const { return int(m_rows.size()); }
   const SRow& GetRow(int index) const { return m_rows.at(std::size_t(index)); }
@@ -258,8 +275,9 @@ private:
   // the content; list receives it.
   Layout::ILayoutCell* AddResponseList(DataModel::Objects::ICaptureParam& param, CGUISysParamDropDownList*& list);
   // A Min or Max text: the value with the parameter's unit, right aligned,
-  // dragged like a knob over kRangeTextPixels.
-  CGUIParamTextControl* NewRangeText(DataModel::Objects::ICaptureParam& param);
+  // dragged like a knob over kRangeTextPixels, in a window of its own that
+  // the keyboard reaches (host receives it).
+  CGUIParamTextControl* NewRangeText(DataModel::Objects::ICaptureParam& param, GUI::CFocusFrameHost*& host);
   int ChannelMin() const { return m_output ? 1 : 0; }
 
   IConstMIDICCMessage& m_learnMessage;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,26 @@ TEST_F(CEditBoxTest, ShowsTheModelAndWritesEveryChangeBackWithCommitOnChange) {
   EXPECT_NE(std::find(m_values.begin(), m_values.end(), "a"), m_values.end());
   EXPECT_EQ(m_values.back(), "ab");
   EXPECT_EQ(ControlText(), "ab");
+}
+
+// SelectAll selects what the box shows, also text typed over the model's and
+// not yet entered (longer or shorter than the model's).
+TEST_F(CEditBoxTest, SelectAllSelectsTheTextShownNotTheModels) {
+  m_box.SetCommitOnChange(false);
+  m_box.SetFocus(true);
+  P::PumpUntilIdle();
+  for (const char* typed : {"a much longer text", "ab"}) {
+    SCOPED_TRACE(typed);
+    m_box.SelectAll();
+    m_input.Type(typed);
+    ASSERT_STREQ(m_box.GetTextValue().GetValue(), "start");
+    m_box.SelectAll();
+    std::uint32_t start = 1, end = 0;
+    P::SendMessage(m_box.GetHandle(), P::EM_GETSEL, reinterpret_cast<P::WPARAM>(&start),
+                   reinterpret_cast<P::LPARAM>(&end));
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(end, std::strlen(typed));
+  }
 }
 
 TEST_F(CEditBoxTest, WithoutCommitOnChangeTheModelChangesOnEnterAndWhenTheFocusLeaves) {

@@ -157,6 +157,27 @@ TEST_F(EditTest, ABoxWithoutAutomaticScrollingTakesOnlyWhatFits) {
   EXPECT_NE(std::find(codes.begin(), codes.end(), int(EN_MAXTEXT)), codes.end());
 }
 
+// Where a character shows: left to right from the text's start while the
+// text fits; scrolled out on the left (negative) when the caret at the end of
+// a longer text moved the view; -1 past the text.
+TEST_F(EditTest, CharacterPositionsFollowTheScrolledText) {
+  const HWND edit = CreateEdit(ES_AUTOHSCROLL, "", RECT{10, 10, 60, 33});
+  SetFocus(edit);
+  m_input.Type("abc");
+  const auto x = [edit](std::size_t index) {
+    return GET_X_LPARAM(SendMessage(edit, EM_POSFROMCHAR, WPARAM(index), 0));
+  };
+  EXPECT_GE(x(0), 0);
+  EXPECT_GT(x(1), x(0));
+  EXPECT_GT(x(2), x(1));
+  EXPECT_EQ(SendMessage(edit, EM_POSFROMCHAR, 3, 0), -1);
+  m_input.Type("wwwwwwwwwwwwwwww");
+  EXPECT_LT(x(0), 0);
+  EXPECT_LT(x(18), 50);
+  m_input.Key(VK_HOME);
+  EXPECT_GE(x(0), 0);
+}
+
 TEST_F(EditTest, AReadOnlyBoxRefusesEditsButCopies) {
   const HWND edit = CreateEdit(ES_AUTOHSCROLL | ES_READONLY, "fixed");
   SetFocus(edit);

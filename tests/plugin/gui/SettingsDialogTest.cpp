@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -213,11 +214,11 @@ TEST_F(CSettingsDialogTest, EnterPressesOkAndEscapeCancelsFromEveryControl) {
     const char* where;
     int tab;
     // The control that gets the focus.
-    std::function<CWidget*(CPluginSettingsDialog&)> focus;
+    std::function<IWidget*(CPluginSettingsDialog&)> focus;
     int key;
     bool accepted;
   };
-  const auto none = [](CPluginSettingsDialog&) -> CWidget* { return nullptr; };
+  const auto none = [](CPluginSettingsDialog&) -> IWidget* { return nullptr; };
   const auto refreshRate = [](CPluginSettingsDialog& d) -> CWidget* {
     return d.GetGeneralPane().GetRefreshRateEditBox();
   };
@@ -226,6 +227,9 @@ TEST_F(CSettingsDialogTest, EnterPressesOkAndEscapeCancelsFromEveryControl) {
     return d.GetMIDIInputPane().GetRow(0).responseList;
   };
   const auto learn = [](CPluginSettingsDialog& d) -> CWidget* { return d.GetMIDIInputPane().GetRow(0).learnButton; };
+  const auto min = [](CPluginSettingsDialog& d) -> IWidget* {
+    return d.GetMIDIInputPane().GetRow(0).minText->GetHostWidget();
+  };
   const auto ok = [](CPluginSettingsDialog& d) -> CWidget* { return &d.GetOkButton(); };
   const auto cancel = [](CPluginSettingsDialog& d) -> CWidget* { return &d.GetCancelButton(); };
   const std::vector<SCase> cases{
@@ -233,7 +237,8 @@ TEST_F(CSettingsDialogTest, EnterPressesOkAndEscapeCancelsFromEveryControl) {
       {"an edit box", 0, refreshRate, P::VK_RETURN, true}, {"an edit box", 0, refreshRate, P::VK_ESCAPE, false},
       {"a row's edit box", 1, channel, P::VK_RETURN, true}, {"a row's edit box", 1, channel, P::VK_ESCAPE, false},
       {"a drop-down list", 1, response, P::VK_RETURN, true}, {"a drop-down list", 1, response, P::VK_ESCAPE, false},
-      {"a push-like check box", 1, learn, P::VK_RETURN, true}, {"Ok", 0, ok, P::VK_RETURN, true},
+      {"a push-like check box", 1, learn, P::VK_RETURN, true}, {"a row's Min", 1, min, P::VK_RETURN, true},
+      {"a row's Min", 1, min, P::VK_ESCAPE, false},    {"Ok", 0, ok, P::VK_RETURN, true},
       {"Cancel", 0, cancel, P::VK_RETURN, false},      {"Ok", 0, ok, P::VK_ESCAPE, false},
   };
   for (const SCase& c : cases) {
@@ -244,7 +249,7 @@ TEST_F(CSettingsDialogTest, EnterPressesOkAndEscapeCancelsFromEveryControl) {
     m_provider.InModalLoop([this, d, &c](P::HWND window) {
       d->GetTabWidget().SetCurrentTab(c.tab);
       P::PumpUntilIdle();
-      CWidget* control = c.focus(*d);
+      IWidget* control = c.focus(*d);
       P::SetFocus(control ? control->GetHandle() : window);
       P::PumpUntilIdle();
       m_input.Key(c.key);
@@ -258,7 +263,7 @@ TEST_F(CSettingsDialogTest, EnterPressesOkAndEscapeCancelsFromEveryControl) {
 // tab strip, the page's controls row by row, "Ok" and "Cancel", around; the
 // arrow keys move along the tab strip, and Tab goes on into the page shown.
 TEST_F(CSettingsDialogTest, TabAndShiftTabVisitEveryControlOfEachPageInReadingOrder) {
-  using TControls = std::vector<CWidget*>;
+  using TControls = std::vector<IWidget*>;
   const auto midiPage = [](CMIDICCSettingsPane& pane, bool preset) {
     TControls controls;
     if (preset)
@@ -267,7 +272,8 @@ TEST_F(CSettingsDialogTest, TabAndShiftTabVisitEveryControlOfEachPageInReadingOr
                     {pane.GetChannelMasterBox(), pane.GetEnableMasterBox(), pane.GetResponseMasterList()});
     for (int i = 0; i < pane.GetRowCount(); ++i) {
       const CMIDICCSettingsPane::SRow& row = pane.GetRow(i);
-      controls.insert(controls.end(), {row.channelBox, row.numberBox, row.enableBox, row.learnButton, row.responseList});
+      controls.insert(controls.end(), {row.channelBox, row.numberBox, row.enableBox, row.learnButton, row.responseList,
+                                       row.minText->GetHostWidget(), row.maxText->GetHostWidget()});
     }
     return controls;
   };
@@ -312,7 +318,7 @@ TEST_F(CSettingsDialogTest, TabAndShiftTabVisitEveryControlOfEachPageInReadingOr
       m_input.Key(P::VK_RIGHT);
     ASSERT_EQ(tabs.GetCurrentTab(), c.tab);
     std::vector<P::HWND> expected{tabs.GetHandle()};
-    for (CWidget* control : c.controls(*dialog)) {
+    for (IWidget* control : c.controls(*dialog)) {
       ASSERT_NE(control, nullptr);
       expected.push_back(control->GetHandle());
     }
@@ -449,6 +455,30 @@ TEST_F(CSettingsDialogTest, TheStoredRateIsShownAsItIsAndOkKeepsIt) {
     ASSERT_TRUE(Orrin::Core::ParseNumber(shown.c_str(), read)) << shown;
     EXPECT_NEAR(read, stored, stored * 1e-5) << shown;
   }
+}
+
+// The refresh rate field shows a typical entry and the largest rate with its
+// decimals whole, as typed (the caret at the end) and as shown at opening:
+// its first character is not scrolled out of sight.
+TEST_F(CSettingsDialogTest, TheRefreshRateFieldShowsItsTextWhole) {
+  auto dialog = MakeGlobal();
+  Open(*dialog);
+  CGUISysParamTextEditBox& box = *dialog->GetGeneralPane().GetRefreshRateEditBox();
+  for (const char* text : {"abc50", "500.0", "2.5", "33.3333", "123.45"}) {
+    SCOPED_TRACE(text);
+    P::SetFocus(box.GetHandle());
+    P::PumpUntilIdle();
+    box.SelectAll();
+    m_input.Type(text);
+    ASSERT_STREQ(box.GetText(), text);
+    const std::size_t last = std::strlen(text) - 1;
+    const P::LPARAM first = P::SendMessage(box.GetHandle(), P::EM_POSFROMCHAR, 0, 0);
+    const P::LPARAM end = P::SendMessage(box.GetHandle(), P::EM_POSFROMCHAR, last, 0);
+    EXPECT_GE(P::GET_X_LPARAM(first), 0);
+    EXPECT_GT(P::GET_X_LPARAM(end), P::GET_X_LPARAM(first));
+    EXPECT_LT(P::GET_X_LPARAM(end), box.GetSize().width);
+  }
+  dialog->OnCancel();
 }
 
 // An open drop-down list takes Enter and Escape for itself: the dialog stays.
@@ -595,6 +625,14 @@ protected:
     EXPECT_TRUE(pane.IsBuilt());
     return pane;
   }
+  // Twenty-four input parameters, more rows than the page shows.
+  void UseManyInputs() {
+    std::vector<CParamInfo> many;
+    for (int i = 0; i < 24; ++i)
+      many.emplace_back(("Band " + std::to_string(i + 1)).c_str(), 0.0f, kParamTypeContinuous, 1.0f, 0.5f, "", "");
+    Fill(m_inputs, many);
+    ResizeSettings(24, 2);
+  }
   static bool Has(const std::vector<const char*>& texts, const std::string& text) {
     for (const char* t : texts)
       if (t && text == t)
@@ -625,11 +663,7 @@ TEST_F(CMIDIPaneTest, OneRowPerParameterUpToTheSmallerCount) {
 }
 
 TEST_F(CMIDIPaneTest, ManyRowsScrollTwentyPixelsALine) {
-  std::vector<CParamInfo> many;
-  for (int i = 0; i < 24; ++i)
-    many.emplace_back(("Band " + std::to_string(i + 1)).c_str(), 0.0f, kParamTypeContinuous, 1.0f, 0.5f, "", "");
-  Fill(m_inputs, many);
-  ResizeSettings(24, 2);
+  UseManyInputs();
   auto dialog = MakeGlobal();
   CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
   EXPECT_EQ(pane.GetRowCount(), 24);
@@ -667,19 +701,216 @@ TEST_F(CMIDIPaneTest, ControlsEditTheirRecords) {
   const CMIDICCSettingsPane::SRow& row = pane.GetRow(2);
   TypeInto(*row.channelBox, *row.numberBox, "0");
   EXPECT_EQ(m_inputCC.GetAt(2)->GetChannel(), 0); // any channel on the input page
-  TypeInto(*row.numberBox, *row.channelBox, "200");
-  EXPECT_EQ(m_inputCC.GetAt(2)->GetNumber(), 127); // held to the range
+  TypeInto(*row.numberBox, *row.channelBox, "100");
+  EXPECT_EQ(m_inputCC.GetAt(2)->GetNumber(), 100);
   ClickCentre(*row.enableBox);
   EXPECT_TRUE(m_inputCC.GetAt(2)->IsEnabled());
   Choose(*row.responseList, 8);
   EXPECT_EQ(int(m_inputCC.GetAt(2)->GetCurve()), 8);
   // Min dragged up by half its pixel range: half the parameter's range.
   const C2DPoint at = row.minText->GetPositionInWindow();
-  const P::HWND adapter = pane.GetContentAdapter().GetHandle();
-  m_input.Drag(adapter, P::POINT{at.x + 30, at.y + 5}, P::POINT{at.x + 30, at.y + 5 - 50});
+  const P::HWND window = row.minText->GetHostWidget()->GetHandle();
+  m_input.Drag(window, P::POINT{at.x + 30, at.y + 5}, P::POINT{at.x + 30, at.y + 5 - 50});
   EXPECT_NEAR(m_inputCC.GetAt(2)->GetMin(), 100.0f, 1.0f);
   // Other rows untouched.
   EXPECT_EQ(m_inputCC.GetAt(1)->GetChannel(), 2);
+  dialog->OnCancel();
+}
+
+// Whether the window shows a dotted focus frame: dark pixels along its top
+// row, where nothing else is drawn.
+bool ShowsFocusFrame(P::HWND window) {
+  const SPicture picture = PictureOf(window);
+  int dark = 0;
+  for (int x = 0; x < picture.width; ++x) {
+    const std::uint32_t pixel = picture.At(x, 0);
+    if (((pixel >> 16) & 0xFF) < 128 && ((pixel >> 8) & 0xFF) < 128 && (pixel & 0xFF) < 128)
+      ++dark;
+  }
+  return picture.width > 0 && dark >= picture.width / 4;
+}
+
+// Min and Max are reached by Tab after the row's response list, one after the
+// other, each in a window of its own with a dotted frame while it has the
+// focus; there they take the keys of a value: Up and Down one step of a
+// hundredth of the range, Page Up and Page Down five, Home and End the
+// range's ends. The mouse still drags them (ControlsEditTheirRecords).
+TEST_F(CMIDIPaneTest, MinAndMaxAreReachedByTabAndTakeTheKeysOfAValue) {
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  const CMIDICCSettingsPane::SRow& row = pane.GetRow(0); // "Gain", -24 to 24 dB
+  IMIDICCSetting& setting = *m_inputCC.GetAt(0);
+  struct SKey {
+    int key;
+    float steps; // from the range's low end, in hundredths of the range
+  };
+  struct SCase {
+    const char* name;
+    CGUIParamTextControl* text;
+    std::function<float()> value;
+    std::vector<SKey> keys;
+  };
+  const std::vector<SCase> cases{
+      {"Min",
+       row.minText,
+       [&] { return setting.GetMin(); },
+       {{P::VK_HOME, 0}, {P::VK_UP, 1}, {P::VK_PRIOR, 6}, {P::VK_NEXT, 1}, {P::VK_DOWN, 0}, {P::VK_END, 100},
+        {P::VK_HOME, 0}}},
+      {"Max",
+       row.maxText,
+       [&] { return setting.GetMax(); },
+       {{P::VK_END, 100}, {P::VK_DOWN, 99}, {P::VK_NEXT, 94}, {P::VK_PRIOR, 99}, {P::VK_UP, 100}, {P::VK_HOME, 0},
+        {P::VK_END, 100}}},
+  };
+  P::SetFocus(row.responseList->GetHandle());
+  P::PumpUntilIdle();
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_input.Key(P::VK_TAB);
+    IWidget* window = c.text->GetHostWidget();
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(window, &pane.GetContentAdapter());
+    EXPECT_EQ(P::GetFocus(), window->GetHandle());
+    EXPECT_TRUE(c.text->HasFocus());
+    EXPECT_TRUE(ShowsFocusFrame(window->GetHandle()));
+    SaveToLook(std::string("settings_midi_focus_on_") + c.name, PictureOf(dialog->GetContent().GetHandle()));
+    for (const SKey& key : c.keys) {
+      SCOPED_TRACE(key.key);
+      m_input.Key(key.key);
+      EXPECT_NEAR(c.value(), -24.0f + 48.0f * key.steps / 100.0f, 0.01f);
+    }
+  }
+  // On to the next row: the frame goes with the focus.
+  m_input.Key(P::VK_TAB);
+  EXPECT_EQ(P::GetFocus(), pane.GetRow(1).channelBox->GetHandle());
+  EXPECT_FALSE(row.maxText->HasFocus());
+  EXPECT_FALSE(ShowsFocusFrame(row.maxText->GetHostWidget()->GetHandle()));
+  // A click gives the focus (and the frame) as Tab does.
+  IWidget& minWindow = *row.minText->GetHostWidget();
+  m_input.Click(minWindow.GetHandle(), P::POINT{minWindow.GetSize().width / 2, minWindow.GetSize().height / 2});
+  EXPECT_TRUE(row.minText->HasFocus());
+  EXPECT_TRUE(ShowsFocusFrame(row.minText->GetHostWidget()->GetHandle()));
+  dialog->OnCancel();
+}
+
+// A channel or controller number that its row does not take, typed and then
+// "Ok" clicked: an error box names the setting and what it takes, the dialog
+// stays with that page shown and the field's text selected, and the stored
+// mapping is unchanged; mended, "Ok" takes it.
+TEST_F(CMIDIPaneTest, ChannelsAndNumbersOutsideTheirRangeAreRefusedWithAWord) {
+  struct SCase {
+    bool output;
+    std::function<CGUISysParamTextEditBox*(CMIDICCSettingsPane&)> box;
+    const char* typed;
+    const char* message;
+    const char* mended;
+    std::function<int()> stored;
+    int before;
+    int after;
+  };
+  const auto channel = [](CMIDICCSettingsPane& pane) { return pane.GetRow(1).channelBox; };
+  const auto number = [](CMIDICCSettingsPane& pane) { return pane.GetRow(1).numberBox; };
+  const auto master = [](CMIDICCSettingsPane& pane) { return pane.GetChannelMasterBox(); };
+  const auto inputChannel = [this] { return m_inputCC.GetAt(1)->GetChannel(); };
+  const auto inputNumber = [this] { return m_inputCC.GetAt(1)->GetNumber(); };
+  const auto outputChannel = [this] { return m_outputCC.GetAt(1)->GetChannel(); };
+  const std::vector<SCase> cases{
+      {false, channel, "17", "The MIDI channel of \"Mode\" takes whole numbers from 0 to 16, not \"17\".", "16",
+       inputChannel, 2, 16},
+      {false, channel, "abc", "The MIDI channel of \"Mode\" takes whole numbers from 0 to 16, not \"abc\".", "0",
+       inputChannel, 2, 0},
+      {false, number, "200", "The controller number of \"Mode\" takes whole numbers from 0 to 127, not \"200\".",
+       "127", inputNumber, 11, 127},
+      {false, number, "-1", "The controller number of \"Mode\" takes whole numbers from 0 to 127, not \"-1\".", "0",
+       inputNumber, 11, 0},
+      {false, number, "2.5", "The controller number of \"Mode\" takes whole numbers from 0 to 127, not \"2.5\".",
+       "3", inputNumber, 11, 3},
+      {true, channel, "0", "The MIDI channel of \"Peak\" takes whole numbers from 1 to 16, not \"0\".", "1",
+       outputChannel, 2, 1},
+      {true, master, "99", "The MIDI channel of all parameters takes whole numbers from 1 to 16, not \"99\".", "5",
+       outputChannel, 2, 5},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ResizeSettings(3, 2);
+    m_inputCC.GetAt(1)->SetChannel(2);
+    m_inputCC.GetAt(1)->SetNumber(11);
+    m_outputCC.GetAt(1)->SetChannel(2);
+    m_provider.Clear();
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    CPluginSettingsDialog* d = dialog.get();
+    const int tab = c.output ? 2 : 1;
+    bool stayed = false;
+    std::string selected;
+    m_provider.InModalLoop([&](P::HWND) {
+      d->GetTabWidget().SetCurrentTab(tab);
+      P::PumpUntilIdle();
+      CMIDICCSettingsPane& pane = c.output ? d->GetMIDIOutputPane() : d->GetMIDIInputPane();
+      CGUISysParamTextEditBox* box = c.box(pane);
+      // Typed, the focus moved on, then "Ok" from the first page.
+      TypeInto(*box, *pane.GetRow(0).numberBox, c.typed);
+      EXPECT_EQ(c.stored(), c.before);
+      d->GetTabWidget().SetCurrentTab(0);
+      P::PumpUntilIdle();
+      ClickCentre(d->GetOkButton());
+      stayed = d->IsCreated();
+      if (!stayed)
+        return;
+      EXPECT_EQ(d->GetTabWidget().GetCurrentTab(), tab);
+      EXPECT_EQ(P::GetFocus(), box->GetHandle());
+      const auto selection = P::SendMessage(box->GetHandle(), P::EM_GETSEL, 0, 0);
+      const std::string text = box->GetText();
+      const int start = int(selection & 0xFFFF), end = int((selection >> 16) & 0xFFFF);
+      selected = text.substr(std::size_t(start), std::size_t(end - start));
+      EXPECT_EQ(c.stored(), c.before);
+      m_input.Type(c.mended);
+      ClickCentre(d->GetOkButton());
+    });
+    EXPECT_TRUE(dialog->ShowModal());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(selected, c.typed);
+    ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
+    EXPECT_EQ(m_provider.MessageBoxes()[0].text, c.message);
+    EXPECT_EQ(m_provider.MessageBoxes()[0].caption, CPluginSettingsDialog::kRefusalCaption);
+    EXPECT_EQ(c.stored(), c.after);
+  }
+}
+
+// On a page that scrolls, the control that Tab or Shift+Tab reaches is
+// scrolled into view: the last row's Max at the bottom, then back to the top.
+TEST_F(CMIDIPaneTest, TabScrollsTheControlItReachesIntoView) {
+  UseManyInputs();
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  ASSERT_TRUE(pane.HasVerticalScrollBar());
+  const auto inView = [&pane](P::HWND window) {
+    P::RECT rect{}, view{};
+    P::GetWindowRect(window, &rect);
+    P::GetWindowRect(pane.GetHandle(), &view);
+    P::RECT client{};
+    P::GetClientRect(pane.GetHandle(), &client);
+    return rect.top >= view.top && rect.bottom <= view.top + client.bottom;
+  };
+  const P::HWND lastMax = pane.GetRow(23).maxText->GetHostWidget()->GetHandle();
+  EXPECT_FALSE(inView(lastMax));
+  // From "Ok" backwards: Cancel is after it, so the last row's Max is one
+  // Shift+Tab away.
+  P::SetFocus(dialog->GetOkButton().GetHandle());
+  P::PumpUntilIdle();
+  m_input.KeyDown(P::VK_SHIFT);
+  m_input.Key(P::VK_TAB);
+  m_input.KeyUp(P::VK_SHIFT);
+  EXPECT_EQ(P::GetFocus(), lastMax);
+  EXPECT_TRUE(inView(lastMax));
+  EXPECT_GT(pane.GetScrollPosition(true), 0);
+  // Round to the top: the tab strip, then the first control of the page.
+  m_input.Key(P::VK_TAB);
+  m_input.Key(P::VK_TAB);
+  m_input.Key(P::VK_TAB);
+  m_input.Key(P::VK_TAB);
+  EXPECT_EQ(P::GetFocus(), pane.GetChannelMasterBox()->GetHandle());
+  EXPECT_TRUE(inView(pane.GetChannelMasterBox()->GetHandle()));
   dialog->OnCancel();
 }
 
@@ -825,11 +1056,19 @@ TEST_F(CMIDIPaneTest, UseGlobalDisablesTheWholeTableAndKeepsTheRecords) {
   };
   for (auto* control : controls())
     EXPECT_FALSE(control->IsEnabled());
+  // Min and Max are no tab stops while disabled: their windows are disabled.
+  const auto rangeWindowsEnabled = [&pane](bool enabled) {
+    for (int i = 0; i < pane.GetRowCount(); ++i)
+      for (auto* text : {pane.GetRow(i).minText, pane.GetRow(i).maxText})
+        EXPECT_EQ(P::IsWindowEnabled(text->GetHostWidget()->GetHandle()), enabled);
+  };
+  rangeWindowsEnabled(false);
   EXPECT_TRUE(pane.GetContentAdapter().IsEnabled()); // the labels stay as they are
   ClickCentre(*pane.GetUseGlobalCheckBox());
   EXPECT_FALSE(m_useGlobalInput.GetValue());
   for (auto* control : controls())
     EXPECT_TRUE(control->IsEnabled());
+  rangeWindowsEnabled(true);
   EXPECT_EQ(m_inputCC.GetAt(0)->GetChannel(), 1);
   // The output page has its own switch, off.
   dialog->GetTabWidget().SetCurrentTab(2);
@@ -838,7 +1077,9 @@ TEST_F(CMIDIPaneTest, UseGlobalDisablesTheWholeTableAndKeepsTheRecords) {
   EXPECT_TRUE(Has(dialog->GetMIDIOutputPane().GetLabelTexts(), "(1-16)"));
   const auto& output = dialog->GetMIDIOutputPane().GetRow(0);
   TypeInto(*output.channelBox, *output.numberBox, "0");
-  EXPECT_EQ(m_outputCC.GetAt(0)->GetChannel(), 1); // no "any channel" for sending
+  EXPECT_EQ(m_outputCC.GetAt(0)->GetChannel(), 2); // no "any channel" for sending: refused
+  EXPECT_EQ(dialog->GetMIDIOutputPane().GetRefusal(),
+            "The MIDI channel of \"Level\" takes whole numbers from 1 to 16, not \"0\".");
   dialog->OnCancel();
 }
 
