@@ -50,12 +50,9 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
-#include "SkinEngine/XmlReaderSupport.h"
 #include "SkinEngine/ui/GUISkinWindow.h"
 #include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
@@ -68,6 +65,7 @@
 #include "core/Clock.h"
 #include "core/CoreLibrary.h"
 #include "core/MessageLog.h"
+#include "platform/Shell.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/PluginModelObjects.h"
 #include "tools/ModelListing.h"
