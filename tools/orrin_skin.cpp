@@ -557,10 +557,8 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
       // the colours it holds.
       for (std::uint32_t& pixel : image.pixels)
         pixel |= 0xFF000000u;
-      std::vector<std::uint8_t> png;
       std::string why = "the picture cannot be encoded";
-      succeeded = succeeded && P::EncodePNG(image, png) &&
-                  OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
+      succeeded = succeeded && OrrinTools::WritePngOutput(arguments.out, image, why);
       if (!succeeded) {
         std::fputs("orrin-skin: could not write '", stderr);
         WriteText(stderr, arguments.out);

@@ -751,10 +751,9 @@ void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
   if (instance.CaptureView(image.pixels, image.width, image.height) != SDK::kNoErr)
     throw CFailure{"the plug-in's editor shows nothing (no skin could be loaded)", kExitPluginFailed};
   instance.DetachView();
-  std::vector<std::uint8_t> png;
-  if (!Orrin::Platform::EncodePNG(image, png))
-    throw CFailure{"cannot write " + path + ": the picture cannot be encoded"};
-  WriteFile(path, png.data(), png.size());
+  std::string why;
+  if (!OrrinTools::WritePngOutput(path, image, why))
+    throw CFailure{"cannot write " + path + ": " + why};
 }
 
 namespace P = Orrin::Platform;
