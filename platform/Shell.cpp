@@ -284,8 +284,13 @@ int OpenRegularFile(const char* path, struct stat* status) {
   }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer.
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0)
+  if (descriptor < 0) {
+    // A socket (or a device without its driver) is not opened at all: it is
+    // no regular file either.
+    if (errno == ENXIO)
+      errno = EINVAL;
     return -1;
+  }
   struct stat opened {};
   if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     const int error = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
