@@ -27,6 +27,7 @@
 #include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/XMLNamedAttributes.h"
 #include "SkinEngine/XmlReaderSupport.h"
+#include "platform/Shell.h"
 
 namespace Orrin::SkinEngine {
 
@@ -305,22 +306,21 @@ bool CSkinParser::ReadFile(const char* file) {
     Abort();
     return false;
   }
-  CFileIdentity identity{};
-  const int descriptor = OpenRegularFile(file, identity.device, identity.inode);
+  struct stat status {};
+  const int descriptor = Platform::OpenRegularFile(file, &status);
   if (descriptor < 0) {
     Logf(IMessageLog::kError, errno == ENOENT ? "%s: file does not exist" : "%s: file cannot be read", file);
     return false;
   }
+  const CFileIdentity identity{static_cast<unsigned long long>(status.st_dev),
+                               static_cast<unsigned long long>(status.st_ino)};
   // A file larger than what the budget has left is refused before a reader
   // is made for it (the reader would leave what it had made of itself when
   // its first read stops the parse). A file that grows while it is read is
   // still stopped by the reads themselves.
-  struct stat status {};
-  if (fstat(descriptor, &status) == 0 && static_cast<long long>(status.st_size) > m_readBudget.Left()) {
+  if (static_cast<long long>(status.st_size) > m_readBudget.Left()) {
     close(descriptor);
-    Logf(IMessageLog::kError, "%s: not read, the skin's files (with every include) hold more than %lld bytes; "
-         "reading stopped.", file, m_readBytes);
-    Abort();
+    StopAtReadBudget(std::string(file) + ": not read,");
     return false;
   }
   // The descriptor belongs to the input source from here on.
@@ -381,9 +381,7 @@ bool CSkinParser::ReadFile(const char* file) {
   } catch (const CStopReading&) {
   } catch (const CReadBudget::CSpent&) {
     m_locator = nullptr;
-    Logf(IMessageLog::kError, "%s: line %d: the skin's files (with every include) hold more than %lld bytes; "
-         "reading stopped.", m_currentFile.GetString(), m_lastLine, m_readBytes);
-    Abort();
+    StopAtReadBudget(std::string(m_currentFile.GetString()) + ": line " + std::to_string(m_lastLine) + ":");
   } catch (const xercesc::OutOfMemoryException&) {
     LogReaderFailure("out of memory");
   } catch (const std::bad_alloc&) {
@@ -405,6 +403,12 @@ bool CSkinParser::ReadFile(const char* file) {
   m_openFiles.pop_back();
   LeaveNesting();
   return completed && m_success;
+}
+
+void CSkinParser::StopAtReadBudget(const std::string& place) {
+  Logf(IMessageLog::kError, "%s the skin's files (with every include) hold more than %lld bytes; reading stopped.",
+       place.c_str(), m_readBytes);
+  Abort();
 }
 
 CSkinParser::CFileScope CSkinParser::SaveScope() const {

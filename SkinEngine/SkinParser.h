@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -328,6 +329,10 @@ private:
   // Reports that the reader of the current file stopped with an exception
   // (the reader is gone).
   [[gnu::noinline, gnu::cold]] void LogReaderFailure(const char* what);
+  // Reports that the files of the parse passed the read budget, at the place
+  // ("file: line N:", or "file: not read," for a file refused before it was
+  // read), and stops the parse.
+  [[gnu::noinline, gnu::cold]] void StopAtReadBudget(const std::string& place);
   CFileScope SaveScope() const;
   // Closes what the file left open after it stopped in the middle.
   void RestoreScope(const CFileScope& scope);

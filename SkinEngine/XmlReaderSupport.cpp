@@ -1,10 +1,7 @@
 #include "SkinEngine/XmlReaderSupport.h"
 
-#include "platform/Shell.h"
-
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,16 +126,6 @@ xercesc::BinInputStream* CFileInputSource::makeStream() const {
   auto* stream = new CFileStream(m_descriptor, m_budget);
   m_descriptor = -1;
   return stream;
-}
-
-int OpenRegularFile(const char* path, unsigned long long& device, unsigned long long& inode) {
-  struct stat status {};
-  const int descriptor = Platform::OpenRegularFile(path, &status);
-  if (descriptor < 0)
-    return -1;
-  device = static_cast<unsigned long long>(status.st_dev);
-  inode = static_cast<unsigned long long>(status.st_ino);
-  return descriptor;
 }
 
 bool IsRegularFile(const char* path) {

@@ -64,13 +64,6 @@ private:
   CReadBudget* m_budget;
 };
 
-// Opens a file for reading when it is a regular file, as
-// Platform::OpenRegularFile does: never blocks on a FIFO or a device and never
-// reads one. Answers the descriptor, or -1 (errno set; EINVAL for a file that
-// is not regular, EISDIR for a folder). The file's identity is stored in
-// device and inode.
-int OpenRegularFile(const char* path, unsigned long long& device, unsigned long long& inode);
-
 // True when the path names a regular file (following symbolic links).
 bool IsRegularFile(const char* path);
 

@@ -50,11 +50,11 @@ namespace Orrin::DataModel {
 class CChangeScope {
 public:
   CChangeScope();
+  // The outermost scope makes the final writes of the links that are due
+  // before it closes.
   ~CChangeScope();
   CChangeScope(const CChangeScope&) = delete;
   CChangeScope& operator=(const CChangeScope&) = delete;
-  // The outermost scope makes the final writes of the links that are due
-  // before it closes.
 
   // The change under way on this thread (or the last one); every change of
   // every thread has a number of its own.
@@ -135,7 +135,6 @@ public:
   bool AcceptRead(const CValueReadScope& read);
 
 private:
-  friend class CChangeScope;
   friend class CDueLinks;
   enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16 };
 

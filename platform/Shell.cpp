@@ -83,6 +83,32 @@ void SplitPath(const std::string& path, std::string& folder, std::string& name) 
   name = path.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
+// Where the symbolic link at path leads, following a chain of links to the
+// last one's target whether or not anything lies there yet (a relative link
+// read from the folder of the link that holds it). Empty, with errno set,
+// when a link cannot be read or the chain is longer than the system follows
+// (ELOOP).
+std::string FollowLinks(std::string path) {
+  for (int link = 0; link < 40; ++link) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+      return path;
+    std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 4096) + 1, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0)
+      return std::string();
+    target.resize(static_cast<std::size_t>(length));
+    if (target.empty() || target[0] != '/') {
+      std::string folder, name;
+      SplitPath(path, folder, name);
+      target = folder + target;
+    }
+    path = std::move(target);
+  }
+  errno = ELOOP;
+  return std::string();
+}
+
 // The name part of a new file beside a target named name: short enough that
 // the whole name stays within the file system's limit.
 std::string TemporaryStem(const std::string& name) { return name.substr(0, 200); }
@@ -258,8 +284,13 @@ int OpenRegularFile(const char* path, struct stat* status) {
   }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer.
   const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0)
+  if (descriptor < 0) {
+    // A socket (or a device without its driver) is not opened at all: it is
+    // no regular file either.
+    if (errno == ENXIO)
+      errno = EINVAL;
     return -1;
+  }
   struct stat opened {};
   if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
     const int error = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
@@ -355,9 +386,13 @@ bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
   std::string target(path);
   struct stat status;
   if (lstat(path, &status) == 0 && S_ISLNK(status.st_mode)) {
+    // A link whose file is not there yet leads to where it is to be made.
     std::string resolved = RealPath(path);
-    if (!resolved.empty())
-      target = std::move(resolved);
+    if (resolved.empty())
+      resolved = FollowLinks(path);
+    if (resolved.empty())
+      return false;
+    target = std::move(resolved);
   }
   const bool exists = stat(target.c_str(), &status) == 0;
   if (exists && !S_ISREG(status.st_mode)) {

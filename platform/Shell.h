@@ -58,7 +58,9 @@ std::string DescribeFileError(int error);
 // same folder, flushed to the disk and checked, and that file is renamed over
 // path. An existing file keeps its permission bits (a new one gets those the
 // process's file mask allows), and a symbolic link keeps pointing where it
-// did: its target is replaced. A file the user may not write is not replaced
+// did: its target is replaced, or made when nothing lies there yet (a link
+// that cannot be followed there, into a missing folder or round a loop of
+// links, fails with ENOENT or ELOOP). A file the user may not write is not replaced
 // (errno EROFS), whoever runs: one without a write permission for anyone, or
 // without its owner's when the process's user owns it. False, with the old
 // file untouched and no new file left behind, when any step fails (errno set)

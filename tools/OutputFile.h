@@ -9,14 +9,17 @@
 // than waited on.
 
 #include "platform/Shell.h"
+#include "platform/gui/WindowCapture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace OrrinTools {
 
@@ -63,6 +66,17 @@ inline bool WriteOutput(const std::string& path, const void* data, std::size_t s
 inline bool WriteOutput(const std::string& path, const std::string& bytes, std::string& why,
                         EDash dash = EDash::kFile) {
   return WriteOutput(path, bytes.data(), bytes.size(), why, dash);
+}
+
+// Writes the image to path as a PNG file, as WriteOutput writes bytes; false
+// with why ("the picture cannot be encoded" for an image without pixels).
+inline bool WritePngOutput(const std::string& path, const Orrin::Platform::SWindowImage& image, std::string& why) {
+  std::vector<std::uint8_t> png;
+  if (!Orrin::Platform::EncodePNG(image, png)) {
+    why = "the picture cannot be encoded";
+    return false;
+  }
+  return WriteOutput(path, png.data(), png.size(), why);
 }
 
 } // namespace OrrinTools

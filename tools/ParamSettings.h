@@ -5,6 +5,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "datamodel/ParamTextToValue.h"
 
@@ -22,13 +24,18 @@ inline constexpr char kSetHelp[] =
     "                        the parameter does not take, out of its range included, is a bad\n"
     "                        argument, and the message says what the parameter takes\n";
 
-// Splits "NAME=VALUE" at its first '='; false without one or without a name.
-inline bool SplitSetting(std::string_view setting, std::string& name, std::string& value) {
+// The settings given, in their order: each a name and the text of its value.
+using CSettings = std::vector<std::pair<std::string, std::string>>;
+
+// Adds the "NAME=VALUE" of one --set, split at its first '=', to settings;
+// false, with a one-line refusal, without an '=' or without a name.
+inline bool AddSetting(std::string_view setting, CSettings& settings, std::string& refusal) {
   const std::size_t equals = setting.find('=');
-  if (equals == std::string_view::npos || equals == 0)
+  if (equals == std::string_view::npos || equals == 0) {
+    refusal = "--set needs NAME=VALUE, not \"" + std::string(setting) + "\"";
     return false;
-  name = setting.substr(0, equals);
-  value = setting.substr(equals + 1);
+  }
+  settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
   return true;
 }
 

@@ -50,12 +50,9 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
-#include "SkinEngine/XmlReaderSupport.h"
 #include "SkinEngine/ui/GUISkinWindow.h"
 #include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
@@ -68,6 +65,7 @@
 #include "core/Clock.h"
 #include "core/CoreLibrary.h"
 #include "core/MessageLog.h"
+#include "platform/Shell.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/PluginModelObjects.h"
 #include "tools/ModelListing.h"
@@ -559,10 +557,8 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
       // the colours it holds.
       for (std::uint32_t& pixel : image.pixels)
         pixel |= 0xFF000000u;
-      std::vector<std::uint8_t> png;
       std::string why = "the picture cannot be encoded";
-      succeeded = succeeded && P::EncodePNG(image, png) &&
-                  OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
+      succeeded = succeeded && OrrinTools::WritePngOutput(arguments.out, image, why);
       if (!succeeded) {
         std::fputs("orrin-skin: could not write '", stderr);
         WriteText(stderr, arguments.out);

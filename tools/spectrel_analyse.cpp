@@ -33,7 +33,6 @@
 #include "tools/SoundFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -80,7 +79,7 @@ struct COptions {
   double amplitude = 1.0;
   std::optional<double> rate;
   double seconds = 2.0;
-  std::vector<std::pair<std::string, std::string>> settings;
+  OrrinTools::CSettings settings;
   int block = 512;
   double refreshRate = 50.0;
   std::string csv = "-";
@@ -118,10 +117,9 @@ COptions ParseArguments(int argc, char** argv) {
     else if (option == "--csv")
       options.csv = value;
     else if (option == "--set") {
-      std::string name, setting;
-      if (!OrrinTools::SplitSetting(value, name, setting))
-        throw CFailure{"--set needs NAME=VALUE, not \"" + std::string(value) + "\""};
-      options.settings.emplace_back(name, setting);
+      std::string refusal;
+      if (!OrrinTools::AddSetting(value, options.settings, refusal))
+        throw CFailure{refusal};
     } else
       throw CFailure{"unknown option " + std::string(option) + " (see --help)"};
   }
@@ -247,15 +245,19 @@ void WriteCsv(CSpectrelMulti& filter, double rate, std::string& out) {
   const IConstCurvesInfo& names = filter.GetOutputCurvesInfo();
   IOutputCurves& curves = filter.GetOutputCurves();
   out = "frequency";
-  for (int c = 0; c < names.GetCount(); ++c)
-    out += "," + CsvField(names.GetAt(c)->GetName());
+  for (int c = 0; c < names.GetCount(); ++c) {
+    out.push_back(',');
+    out += CsvField(names.GetAt(c)->GetName());
+  }
   out.push_back('\n');
   const Orrin::Audio::DSP::Algorithm::CFFTAnalyzer& analyser = filter.GetAnalyzer(1);
   for (int k = 0; k < analyser.GetBinsCount(); ++k) {
     const double frequency = k * rate / analyser.GetFFTSize();
     out += Number(frequency);
-    for (int c = 0; c < curves.GetCount(); ++c)
-      out += "," + Number(curves.GetValue(c).GetValue(static_cast<float>(frequency)));
+    for (int c = 0; c < curves.GetCount(); ++c) {
+      out.push_back(',');
+      out += Number(curves.GetValue(c).GetValue(static_cast<float>(frequency)));
+    }
     out.push_back('\n');
   }
 }

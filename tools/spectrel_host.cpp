@@ -39,8 +39,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -111,7 +109,7 @@ struct COptions {
   int block = 512;
   std::optional<double> seconds;
   double tone = 1000.0;
-  std::vector<std::pair<std::string, std::string>> settings;
+  OrrinTools::CSettings settings;
   std::string csv;
   std::string saveChunk;
   std::string loadChunk;
@@ -236,10 +234,9 @@ COptions ParseOptions(int argc, char** argv) {
     else if (option == "--tone")
       options.tone = PositiveNumber(option, value, 384000.0);
     else if (option == "--set") {
-      std::string name, setting;
-      if (!OrrinTools::SplitSetting(value, name, setting))
-        throw CFailure{"--set needs NAME=VALUE, not \"" + value + "\""};
-      options.settings.emplace_back(name, setting);
+      std::string refusal;
+      if (!OrrinTools::AddSetting(value, options.settings, refusal))
+        throw CFailure{refusal};
     } else if (option == "--csv")
       options.csv = value;
     else if (option == "--save-chunk")
@@ -754,10 +751,9 @@ void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
   if (instance.CaptureView(image.pixels, image.width, image.height) != SDK::kNoErr)
     throw CFailure{"the plug-in's editor shows nothing (no skin could be loaded)", kExitPluginFailed};
   instance.DetachView();
-  std::vector<std::uint8_t> png;
-  if (!Orrin::Platform::EncodePNG(image, png))
-    throw CFailure{"cannot write " + path + ": the picture cannot be encoded"};
-  WriteFile(path, png.data(), png.size());
+  std::string why;
+  if (!OrrinTools::WritePngOutput(path, image, why))
+    throw CFailure{"cannot write " + path + ": " + why};
 }
 
 namespace P = Orrin::Platform;

@@ -94,6 +94,45 @@ TEST(FileReplace, AnExistingFileKeepsItsModeAndALinkKeepsPointingAtItsTarget) {
   EXPECT_EQ((std::vector<std::string>{"kept.pref", "link.pref"}), NamesIn(temp.Path()));
 }
 
+// A link keeps pointing where it did also when nothing lies there yet: the
+// file it names is created (a relative link read from the link's folder),
+// and where it cannot be (its folder is missing, the links loop) the save
+// fails with the reason and every link stays as it was.
+TEST(FileReplace, ALinkToAFileNotThereYetGetsItsFileAndStaysALink) {
+  CTempDir temp;
+  std::filesystem::create_directory(temp.File("sub"));
+  const struct {
+    const char* link;
+    const char* points; // relative to the link's folder unless absolute
+    const char* created; // the file the save makes, "" when it fails
+    int error;
+  } cases[] = {
+      {"new.pref", "sub/target.pref", "sub/target.pref", 0},
+      {"chained.pref", "new.pref", "sub/target.pref", 0},
+      {"absent.pref", "missing/target.pref", "", ENOENT},
+      {"loop1.pref", "loop2.pref", "", ELOOP},
+      {"loop2.pref", "loop1.pref", "", ELOOP},
+  };
+  for (const auto& c : cases)
+    std::filesystem::create_symlink(c.points, temp.File(c.link));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    std::filesystem::remove(temp.File("sub/target.pref"));
+    errno = 0;
+    EXPECT_EQ(c.error == 0, Replace(temp.File(c.link), c.link));
+    EXPECT_TRUE(std::filesystem::is_symlink(temp.File(c.link)));
+    if (c.error == 0) {
+      EXPECT_EQ(c.link, ReadText(temp.File(c.created)));
+      EXPECT_EQ(std::vector<std::string>{"target.pref"}, NamesIn(temp.File("sub")));
+    } else {
+      EXPECT_EQ(c.error, errno);
+      EXPECT_EQ(std::vector<std::string>{}, NamesIn(temp.File("sub")));
+    }
+    EXPECT_EQ((std::vector<std::string>{"absent.pref", "chained.pref", "loop1.pref", "loop2.pref", "new.pref", "sub"}),
+              NamesIn(temp.Path()));
+  }
+}
+
 TEST(FileReplace, OnlyRegularFilesAreReplaced) {
   CTempDir temp;
   std::filesystem::create_directory(temp.File("folder"));

@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -838,17 +842,33 @@ TEST_F(XmlDataObjectTest, ARefusedLoadSaysWhy) {
   EXPECT_EQ(xml.GetLoadError(), "it is larger than 64 MB (67108864 bytes)");
 }
 
+namespace {
+// Leaves a Unix socket at path, as a program that listened there leaves it.
+void MakeSocket(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path) << path;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  EXPECT_EQ(0, bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address)) << path;
+  close(listener);
+}
+} // namespace
+
 // Only regular files are read: a FIFO with no writer, a device that never
-// ends and a folder are refused at once, with the reason.
+// ends, a socket and a folder are refused at once, with the reason.
 TEST_F(XmlDataObjectTest, AFileThatIsNotRegularIsRefusedWithoutWaiting) {
   const OrrinTest::CUnwrittenFifo fifo(m_dir.File("settings.pref"));
   std::filesystem::create_directory(m_dir.File("folder.pref"));
+  MakeSocket(m_dir.File("socket.pref"));
   const struct {
     std::string path;
     const char* why;
   } cases[] = {
       {fifo.Path(), "the file cannot be read: it is not a regular file (a pipe, a device or a socket)"},
       {"/dev/zero", "the file cannot be read: it is not a regular file (a pipe, a device or a socket)"},
+      {m_dir.File("socket.pref"), "the file cannot be read: it is not a regular file (a pipe, a device or a socket)"},
       {m_dir.File("folder.pref"), "the file cannot be read: it is a folder"},
   };
   for (const auto& test : cases) {

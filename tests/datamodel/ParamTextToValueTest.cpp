@@ -54,13 +54,13 @@ CParamInfo Cutoff() {
   return CParamInfo("Cutoff", 10.0f, Objects::kParamTypeContinuous, 22000.0f, 1000.0f, "Hz", "", text);
 }
 
-// A range whose limits are no doubles: 0.1f and 0.3f lie a little above and
-// below 0.1 and 0.3.
 // A range open at its top.
 CParamInfo Resolution() {
   return CParamInfo("Resolution", 0.0f, Objects::kParamTypeContinuous, std::numeric_limits<float>::infinity(), 1.0f,
                     "Hz", "");
 }
+// A range whose limits are no doubles: 0.1f and 0.3f lie a little above and
+// below 0.1 and 0.3.
 CParamInfo Smoothing() { return CParamInfo("Smoothing", 0.1f, Objects::kParamTypeContinuous, 0.3f, 0.2f, "", ""); }
 
 struct SReadCase {

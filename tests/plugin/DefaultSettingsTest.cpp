@@ -296,8 +296,9 @@ TEST_F(GlobalSettings, AFileThatIsNotRegularIsNotWaitedOn) {
     EXPECT_EQ(std::string(log.GetMessage(0).text.GetString()),
               "The global settings file could not be read; defaults in use: " + SettingsFile() +
                   " (the file cannot be read: " + test.why + ")");
-    if (fifo)
+    if (fifo) {
       EXPECT_FALSE(fifo->ReleasedAReader());
+    }
   }
 }
 

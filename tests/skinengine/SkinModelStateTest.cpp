@@ -138,7 +138,8 @@ std::string ToXml(const Orrin::Serialization::ISerialize& object) {
 
 std::unique_ptr<CXmlDataObject> FromXml(const std::string& text) {
   auto xml = std::make_unique<CXmlDataObject>("Preset");
-  EXPECT_TRUE(xml->ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())));
+  EXPECT_TRUE(xml->ReadFromBuffer(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size())))
+      << xml->GetLoadError();
   return xml;
 }
 
@@ -468,13 +469,10 @@ TEST(SkinModelState, TheLargestStateAModelWritesLoadsBack) {
     for (auto& curve : curves)
       curve->SetValue(recording);
     const std::string saved = ToXml(model);
-    CXmlDataObject xml("Preset");
-    ASSERT_TRUE(xml.ReadFromBuffer(reinterpret_cast<const unsigned char*>(saved.data()), static_cast<int>(saved.size())))
-        << xml.GetLoadError();
     std::vector<std::unique_ptr<CCaptureCurve>> restoredCurves;
     CSkinModel restored(nullptr, nullptr, nullptr);
     build(restored, restoredCurves, count);
-    EXPECT_TRUE(restored.DeSerialize(xml));
+    EXPECT_TRUE(restored.DeSerialize(*FromXml(saved)));
     // One recording fits a model's state whole; those left out are named
     // once, at save, and restore to their default.
     int kept = 0;
@@ -505,8 +503,6 @@ TEST(SkinModelState, ReadingAStateReplacesWhatItHeld) {
   EXPECT_TRUE(FromXml(empty)->ReadObject("state", state));
   EXPECT_TRUE(state.IsEmpty());
 }
-
-} // namespace
 
 // A curve that nests as deep as the engine lets a curve link build it (a sum
 // of one curve over a sum of one curve ..., kMaxFunctionNodes function
@@ -543,11 +539,7 @@ TEST(SkinModelState, AStateWithTheDeepestCurvesLoadsBack) {
   keptCurve.SetValue(*kept);
   ASSERT_EQ(engineBound, deepCurve.GetValue().GetNodeCount());
 
-  const std::string saved = ToXml(model);
-  CXmlDataObject xml("Preset");
-  ASSERT_TRUE(xml.ReadFromBuffer(reinterpret_cast<const unsigned char*>(saved.data()), static_cast<int>(saved.size())))
-      << xml.GetLoadError();
-  EXPECT_TRUE(restored.DeSerialize(xml));
+  EXPECT_TRUE(restored.DeSerialize(*FromXml(ToXml(model))));
   EXPECT_EQ(deepestKept, restoredKept.GetValue().GetNodeCount());
   EXPECT_FLOAT_EQ(0.25f, restoredKept.GetValue().GetValue(0.5f));
   EXPECT_EQ(1, restoredDeep.GetValue().GetNodeCount());
@@ -556,3 +548,5 @@ TEST(SkinModelState, AStateWithTheDeepestCurvesLoadsBack) {
   EXPECT_NE(std::string::npos, message.find("\"deep\"")) << message;
   EXPECT_EQ(std::string::npos, message.find("\"kept\"")) << message;
 }
+
+} // namespace

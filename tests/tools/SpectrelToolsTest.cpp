@@ -84,8 +84,21 @@ std::string ChunkText(const std::string& path) {
 
 std::string Fixture(const std::string& name) { return ReadFile(OrrinTest::GetTestDataFolder() + "/tools/" + name); }
 
-// A 16-bit WAV file of a 1 kHz tone; with `streaming`, both sizes in its header
-// are 0xFFFFFFFF, as programs writing to a pipe leave them.
+// A WAV file of the samples' bytes, of the format (1: integers, 3: floats)
+// and the bits per sample; with `streaming`, both sizes in its header are
+// 0xFFFFFFFF, as programs writing to a pipe leave them.
+std::string WavFile(std::uint16_t format, int rate, int channels, int bits, const std::string& data, bool streaming) {
+  auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
+  const std::uint32_t dataSize = streaming ? 0xFFFFFFFFu : std::uint32_t(data.size());
+  const std::uint32_t riffSize = streaming ? 0xFFFFFFFFu : std::uint32_t(36 + data.size());
+  const auto frameBytes = std::uint16_t(channels * bits / 8);
+  return "RIFF" + u32(riffSize) + "WAVE" + "fmt " + u32(16) + u16(format) + u16(std::uint16_t(channels)) +
+         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate) * frameBytes) + u16(frameBytes) +
+         u16(std::uint16_t(bits)) + "data" + u32(dataSize) + data;
+}
+
+// A 16-bit WAV file of a 1 kHz tone; with `streaming`, of unknown length.
 std::string Wav(int rate, int channels, int frames, bool streaming) {
   std::string data;
   for (int i = 0; i < frames; ++i) {
@@ -93,13 +106,7 @@ std::string Wav(int rate, int channels, int frames, bool streaming) {
     for (int c = 0; c < channels; ++c)
       data.append(reinterpret_cast<const char*>(&sample), 2);
   }
-  auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-  const std::uint32_t dataSize = streaming ? 0xFFFFFFFFu : std::uint32_t(data.size());
-  const std::uint32_t riffSize = streaming ? 0xFFFFFFFFu : std::uint32_t(36 + data.size());
-  return "RIFF" + u32(riffSize) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(std::uint16_t(channels)) +
-         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate) * std::uint32_t(channels * 2)) + u16(std::uint16_t(channels * 2)) +
-         u16(16) + "data" + u32(dataSize) + data;
+  return WavFile(1, rate, channels, 16, data, streaming);
 }
 
 // A mono WAV of 32-bit float samples: a 1 kHz sine of the amplitude given.
@@ -109,11 +116,7 @@ std::string FloatWav(int rate, int frames, double amplitude) {
     const auto sample = float(amplitude * std::sin(2 * M_PI * 1000.0 * i / rate));
     data.append(reinterpret_cast<const char*>(&sample), 4);
   }
-  auto u32 = [](std::uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-  auto u16 = [](std::uint16_t v) { return std::string(reinterpret_cast<const char*>(&v), 2); };
-  return "RIFF" + u32(std::uint32_t(36 + data.size())) + "WAVE" + "fmt " + u32(16) + u16(3) + u16(1) +
-         u32(std::uint32_t(rate)) + u32(std::uint32_t(rate) * 4) + u16(4) + u16(32) + "data" +
-         u32(std::uint32_t(data.size())) + data;
+  return WavFile(3, rate, 1, 32, data, false);
 }
 
 struct CRun {
@@ -823,8 +826,9 @@ TEST_F(SpectrelTools, TonesBeyondTheFloatRangeSaturateAtTheirFrequency) {
       double hertz = 0, decibels = 0;
       ASSERT_TRUE(number(at + 6, hertz) && number(unit + 4, decibels)) << line;
       ++peaks;
-      if (c.located)
+      if (c.located) {
         EXPECT_NEAR(hertz, 1000.0, 44100.0 / 512 / 2) << line;
+      }
       EXPECT_NEAR(decibels, 385.3, 0.05) << line;
     }
     EXPECT_EQ(peaks, 12) << run.out;
