@@ -1137,9 +1137,10 @@ TEST_F(DefaultSkin, FromItsSmallestSizeUpNothingOverlapsAndNothingIsCutOff) {
       for (std::size_t i = 0; i < shown.size(); ++i)
         for (std::size_t j = i + 1; j < shown.size(); ++j) {
           const Core::C2DRectangle common = shown[i].place.Intersect(shown[j].place);
-          if (common.width > 0 && common.height > 0)
+          if (common.width > 0 && common.height > 0) {
             EXPECT_TRUE(Within(shown[i].place, shown[j].place) || Within(shown[j].place, shown[i].place))
                 << Describe(shown[i]) << " and " << Describe(shown[j]);
+          }
         }
     }
 }
