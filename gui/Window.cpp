@@ -671,12 +671,7 @@ void SetParentWindow(HWND child, HWND parent) {
     SetChildWindowParent(child, parent);
 }
 
-HWND GetTopLevelWindowOf(IWidget& widget) {
-  HWND window = widget.GetHandle();
-  while (window && IsChildWindow(window))
-    window = Platform::GetParent(window);
-  return window;
-}
+HWND GetTopLevelWindowOf(IWidget& widget) { return GetTopLevelWindow(widget.GetHandle()); }
 
 bool IsInActiveWindow(IWidget& widget) {
   const HWND top = GetTopLevelWindowOf(widget);

@@ -107,7 +107,7 @@ void CGUISkinWindow::ShowReport(Platform::HWND ownerWithoutWindow) {
 }
 
 bool CGUISkinWindow::IsTopLevelLayered() const {
-  const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr;
+  const Platform::HWND top = GUI::GetTopLevelWindow(GetHandle());
   if (!top)
     return false;
   if (GUI::IWidget* widget = GUI::CWidgetBase::GetWidgetBaseFromHandle(top); widget && widget->IsTransparent())
@@ -163,7 +163,7 @@ void CGUISkinWindow::OnDestroy(const GUI::IEvent& event) {
   // state kept for the next load as it was.
   if (GetHandle() && m_loaded)
     m_data.GetModel().GetState(m_keptState);
-  if (const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr; top && top != GetHandle()) {
+  if (const Platform::HWND top = GUI::GetTopLevelWindow(GetHandle()); top && top != GetHandle()) {
     const Platform::LONG_PTR style = Platform::GetWindowLong(top, Platform::GWL_EXSTYLE);
     Platform::SetWindowLong(top, Platform::GWL_EXSTYLE,
                             m_wasLayered ? (style | Platform::LONG_PTR(Platform::WS_EX_LAYERED)) : (style & ~Platform::LONG_PTR(Platform::WS_EX_LAYERED)));
@@ -225,7 +225,7 @@ void CGUISkinWindow::SetOpacity(float opacity) {
   opacity = std::clamp(opacity, 0.0f, 1.0f);
   const bool changed = opacity != m_opacity;
   m_opacity = opacity;
-  const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr;
+  const Platform::HWND top = GUI::GetTopLevelWindow(GetHandle());
   if (!top || top == GetHandle())
     return;
   const float alpha = (opacity * 220.0f + 35.5f) * 0.0039215689f;
@@ -238,7 +238,7 @@ void CGUISkinWindow::SetOpacity(float opacity) {
 }
 
 float CGUISkinWindow::GetOpacity() const {
-  const Platform::HWND top = GetHandle() ? GUI::GetTopLevelWindow(GetHandle()) : nullptr;
+  const Platform::HWND top = GUI::GetTopLevelWindow(GetHandle());
   if (top && top != GetHandle() && !IsTopLevelLayered())
     return 1.0f;
   return m_opacity;
