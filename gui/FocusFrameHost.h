@@ -22,7 +22,7 @@ class CFocusFrameHost : public CLightWidgetAdapter {
 public:
   // The pixels between the window's edge and the widget (the frame is the
   // outermost one).
-  static constexpr int kFrameMargin = 2;
+  static constexpr int kFrameMargin = 3;
 
   // Owns the widget.
   explicit CFocusFrameHost(ILightWidget* widget);
