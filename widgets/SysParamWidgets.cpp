@@ -57,7 +57,7 @@ bool CGUISysParamTextEditBox::HoldsRefusedText() {
 void CGUISysParamTextEditBox::HandleMessage(GUI::INativeEvent& event) {
   const bool enter = event.GetMessage() == Platform::WM_CHAR && event.GetWParam() == '\r';
   if (enter && ((m_keepsUnreadableText && !GetTextControl().CanRead(GetText())) || HoldsRefusedText())) {
-    Platform::SendMessage(GetHandle(), Platform::EM_SETSEL, 0, -1);
+    SelectAll();
     event.SetResult(0);
     return;
   }

@@ -300,7 +300,7 @@ void CSettingsPane::SelectRefusedField() {
     if (box->HoldsRefusedText()) {
       ScrollIntoView(box->GetHandle());
       box->SetFocus(true);
-      Platform::SendMessage(box->GetHandle(), Platform::EM_SETSEL, 0, -1);
+      box->SelectAll();
       return;
     }
 }
