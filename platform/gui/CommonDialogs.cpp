@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/FileDialogSupport.h"
 #include "platform/gui/ModalServices.h"
 #include "platform/gui/detail/ControlDrawing.h"
@@ -97,6 +98,17 @@ private:
 // with one that is gone) while a window of the calling thread is active, or
 // holds the focus, belongs to that window: the thread waits for the answer,
 // so that window takes no input meanwhile and the box stays above it.
+// A dialog shows where the focus is as it opens: when no window inside it
+// has the focus, its first tab stop takes it (an edit box with its text
+// selected, as Tab leaves it).
+void FocusOnOpening(HWND dialog) {
+  const HWND focus = GetFocus();
+  if (!IsWindowVisible(dialog) || (focus && IsChild(dialog, focus)))
+    return;
+  if (const HWND first = NextDialogTabStop(dialog, dialog, false))
+    SetDialogFocus(first);
+}
+
 HWND OwnerOrActiveWindow(HWND owner) {
   if (IsWindow(owner))
     return owner;
@@ -328,6 +340,7 @@ bool RunModalLoop(HWND dialog) {
     // The owner, enabled again, takes the focus back.
     COwnerDisabled owner(request.owner, true);
     provider.BeginModalLoop(request);
+    FocusOnOpening(dialog);
     while (IsWindow(dialog)) {
       MSG message;
       while (IsWindow(dialog) && !service.Cancelled() && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
