@@ -103,7 +103,7 @@ private:
 // selected, as Tab leaves it).
 void FocusOnOpening(HWND dialog) {
   const HWND focus = GetFocus();
-  if (!IsWindowVisible(dialog) || (focus && IsChild(dialog, focus)))
+  if (focus && IsChild(dialog, focus))
     return;
   if (const HWND first = NextDialogTabStop(dialog, dialog, false))
     SetDialogFocus(first);
@@ -340,7 +340,7 @@ bool RunModalLoop(HWND dialog) {
     // The owner, enabled again, takes the focus back.
     COwnerDisabled owner(request.owner, true);
     provider.BeginModalLoop(request);
-    FocusOnOpening(dialog);
+    bool shown = false;
     while (IsWindow(dialog)) {
       MSG message;
       while (IsWindow(dialog) && !service.Cancelled() && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -354,6 +354,12 @@ bool RunModalLoop(HWND dialog) {
       }
       if (quit || !IsWindow(dialog))
         break;
+      // Once shown (its showing may come posted), the dialog shows where its
+      // focus is.
+      if (!shown && IsWindowVisible(dialog)) {
+        shown = true;
+        FocusOnOpening(dialog);
+      }
       if (service.Cancelled() || !provider.WaitInModalLoop(dialog) || service.Cancelled()) {
         // Nobody will answer (or the loop was cancelled): the dialog closes as
         // if its close box was used.

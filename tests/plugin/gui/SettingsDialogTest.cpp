@@ -436,10 +436,13 @@ TEST_F(CSettingsDialogTest, TheButtonWithTheFocusOrElseOkIsFramedAsTheDefault) {
 }
 
 // The dialog opens with the focus shown: on the tab strip, its first control
-// (the arrow keys change the page from there).
+// (the arrow keys change the page from there), also when its showing is
+// still on its way as the modal loop starts (as the editor opens it).
 TEST_F(CSettingsDialogTest, TheDialogOpensWithTheFocusOnTheTabs) {
   auto dialog = MakeGlobal();
-  Open(*dialog);
+  dialog->SetVisible(false);
+  ASSERT_TRUE(dialog->Create(m_host));
+  dialog->SetVisible(true);
   CPluginSettingsDialog* d = dialog.get();
   bool onTabs = false;
   int page = -1;
