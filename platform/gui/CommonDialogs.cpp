@@ -94,10 +94,6 @@ private:
   bool m_focusAfter = false;
 };
 
-// The window a box or file dialog belongs to. One given without an owner (or
-// with one that is gone) while a window of the calling thread is active, or
-// holds the focus, belongs to that window: the thread waits for the answer,
-// so that window takes no input meanwhile and the box stays above it.
 // A dialog shows where the focus is as it opens: when no window inside it
 // has the focus, its first tab stop takes it (an edit box with its text
 // selected, as Tab leaves it).
@@ -109,6 +105,10 @@ void FocusOnOpening(HWND dialog) {
     SetDialogFocus(first);
 }
 
+// The window a box or file dialog belongs to. One given without an owner (or
+// with one that is gone) while a window of the calling thread is active, or
+// holds the focus, belongs to that window: the thread waits for the answer,
+// so that window takes no input meanwhile and the box stays above it.
 HWND OwnerOrActiveWindow(HWND owner) {
   if (IsWindow(owner))
     return owner;
