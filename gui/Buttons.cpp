@@ -66,11 +66,11 @@ void CButton::Click() {
     SendMessage(GetHandle(), BM_CLICK, 0, 0);
 }
 
+// The focus needs no handling here: the control is drawn as the default while
+// it has the focus, and the window's default button stays the one SetDefault
+// named.
 void CButton::HandleMessage(INativeEvent& event) {
   switch (event.GetMessage()) {
-  case WM_SETFOCUS:
-    SetDefault(true);
-    break;
   case WM_KEYDOWN:
     if (event.GetWParam() == VK_RETURN) {
       // The window may be gone once the click has run.

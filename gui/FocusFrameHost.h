@@ -5,7 +5,8 @@
 // window goes on to the widget, whose keyboard handling then takes the keys
 // it wants (the rest go up to the dialog: Tab, Enter, Escape); and a dotted
 // frame round the widget shows while it has the focus. The mouse reaches the
-// widget as in any light widget adapter; a click gives it the focus.
+// widget as in any light widget adapter (the window shows the widget's
+// cursor); a click gives it the focus.
 //
 // The window is the widget's size plus kFrameMargin on every side; the
 // widget sits inside the frame. The window follows the widget's enabled
@@ -35,6 +36,8 @@ public:
   bool IsFrameShown() const;
 
   void HandleMessage(INativeEvent& event) override;
+  // The pointer over the window shows the widget's cursor.
+  ICursor* GetCursor() override { return m_hosted.GetCursor(); }
 
 protected:
   // A child window with the tab-stop style.

@@ -539,10 +539,7 @@ void CLightWidget::CLightMouseTarget::OnMouseEnter(const IMouseEvent& event) {
   if (!m_autoFocus)
     return;
   IWidget* host = m_widget.GetHostWidget();
-  if (!host)
-    return;
-  const HWND topLevel = host->GetTopLevelWindowHandle();
-  if (topLevel && topLevel == Platform::GetActiveWindow())
+  if (host && HoverMayTakeFocus(host->GetHandle()))
     m_widget.SetFocus(true);
 }
 

@@ -517,7 +517,7 @@ bool CWidgetBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify)
   }
   case WM_TIMER: m_timerProvider.ExecuteTimer(UINT_PTR(event.GetWParam())); return true;
   case WM_MOUSEMOVE: {
-    if (GetAutoFocus() && (!IsChildWindow(window) || GetTopLevelWindow(window) == GetActiveWindow()))
+    if (GetAutoFocus() && (!IsChildWindow(window) || HoverMayTakeFocus(GetChildWindowParent(window))))
       SetFocus(true);
     TRACKMOUSEEVENT track;
     track.dwFlags = TME_HOVER | TME_LEAVE;

@@ -553,7 +553,7 @@ void CWindow::MoveFocus(bool forward) {
   const HWND focus = GetFocus();
   const HWND from = focus && IsChild(window, focus) ? focus : window;
   if (const HWND next = NextDialogTabStop(window, from, !forward))
-    Platform::SetFocus(next);
+    SetDialogFocus(next);
 }
 
 void CWindow::HandleMessage(INativeEvent& event) {

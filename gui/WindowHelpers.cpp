@@ -260,6 +260,14 @@ void PlaceWindowAbove(HWND window, HWND other) {
 
 bool WindowHasFocus(HWND window) { return window && GetFocus() == window; }
 
+bool HoverMayTakeFocus(HWND window) {
+  const HWND topLevel = GetTopLevelWindow(window);
+  if (!topLevel || topLevel != GetActiveWindow())
+    return false;
+  const HWND focus = GetFocus();
+  return !focus || focus == window || IsChild(focus, window);
+}
+
 bool IsWindowShown(HWND window) { return IsWindowVisible(window); }
 
 void DestroyNativeWindow(HWND window) {

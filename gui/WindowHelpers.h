@@ -90,6 +90,14 @@ void BringWindowToTopOfSiblings(HWND window);
 void PlaceWindowAbove(HWND window, HWND other);
 // Whether the window has the keyboard focus.
 bool WindowHasFocus(HWND window);
+// Whether the pointer over a widget inside the window may give that widget
+// the keyboard focus (auto-focus): only while the window's top-level window
+// is the active one and the focus is on the window or on a window around it
+// (the top-level window, a pane), not on another control. The focus so
+// moves among what the window holds (knob to knob in a skin) and never
+// leaves another control: the field being typed in keeps the keys while the
+// pointer passes over.
+bool HoverMayTakeFocus(HWND window);
 bool IsWindowShown(HWND window);
 // Destroys a window; nothing for a null handle.
 void DestroyNativeWindow(HWND window);

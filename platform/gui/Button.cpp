@@ -1,9 +1,15 @@
 // Push buttons (also default and owner-drawn), check boxes and radio buttons
 // (also three-state and push-like).
+//
+// The frame of the default button follows the focus, as in dialogs: a push
+// button that has the focus is drawn as the default (Return clicks it); while
+// none has it, the push button with BS_DEFPUSHBUTTON (the dialog's default) is.
 
+#include <string>
 #include <vector>
 
 #include "platform/gui/Controls.h"
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
 
@@ -36,6 +42,24 @@ bool IsThreeState(std::uint32_t style) {
 
 bool Contains(const RECT& rect, int x, int y) {
   return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+}
+
+bool IsButtonWindow(HWND window) {
+  char className[16];
+  return GetClassName(window, className, int(sizeof(className))) > 0 && std::string(className) == WC_BUTTON;
+}
+
+bool IsDefaultPushButton(HWND window) {
+  return IsButtonWindow(window) && (GetWindowLong(window, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// Repaints the default push buttons inside the window, at any depth.
+void RedrawDefaultPushButtons(HWND parent) {
+  for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (IsDefaultPushButton(child))
+      InvalidateRect(child, nullptr, true);
+    RedrawDefaultPushButtons(child);
+  }
 }
 
 class CButton final : public CControl {
@@ -76,6 +100,7 @@ public:
     case WM_CHAR: return 0;
     case WM_SETFOCUS:
       Redraw();
+      FocusOfPushButtonChanged();
       if (Style() & BS_NOTIFY)
         SendCommand(BN_SETFOCUS);
       return 0;
@@ -87,6 +112,7 @@ public:
       }
       SetPushed(false);
       Redraw();
+      FocusOfPushButtonChanged();
       if (Style() & BS_NOTIFY)
         SendCommand(BN_KILLFOCUS);
       return 0;
@@ -137,6 +163,25 @@ protected:
   }
 
 private:
+  // The focus came to a push button or left one: the dialog's default button
+  // gives up its frame or takes it back.
+  void FocusOfPushButtonChanged() {
+    const EKind kind = KindOf(Style());
+    if (kind == EKind::kPush || kind == EKind::kOwnerDraw)
+      RedrawDefaultPushButtons(GetAncestor(Window(), GA_ROOT));
+  }
+
+  // Drawn as the default: while it has the focus, or as the dialog's default
+  // while no push button of the dialog has the focus.
+  bool DrawnAsDefault(std::uint32_t style) const {
+    if (HasFocus())
+      return true;
+    if ((style & BS_TYPEMASK) != BS_DEFPUSHBUTTON)
+      return false;
+    const HWND focus = GetFocus();
+    return !focus || GetAncestor(focus, GA_ROOT) != GetAncestor(Window(), GA_ROOT) || !IsPushButton(focus);
+  }
+
   LRESULT OnPress(bool doubleClick) {
     const std::uint32_t style = Style();
     if (doubleClick && (KindOf(style) == EKind::kRadio || KindOf(style) == EKind::kOwnerDraw || (style & BS_NOTIFY)))
@@ -220,10 +265,8 @@ private:
     std::size_t end = self + 1;
     while (end < siblings.size() && !startsGroup(end))
       ++end;
-    char className[16];
     for (std::size_t i = first; i < end; ++i) {
-      if (i == self || GetClassName(siblings[i], className, int(sizeof(className))) == 0 ||
-          std::string(className) != WC_BUTTON)
+      if (i == self || !IsButtonWindow(siblings[i]))
         continue;
       if ((GetWindowLong(siblings[i], GWL_STYLE) & BS_TYPEMASK) == BS_AUTORADIOBUTTON)
         SendMessage(siblings[i], BM_SETCHECK, BST_UNCHECKED, 0);
@@ -249,7 +292,7 @@ private:
   void PaintPushButton(HDC dc, std::uint32_t style, EKind kind) {
     const RECT client = Client();
     const bool down = m_pushed || (kind != EKind::kPush && m_check != BST_UNCHECKED);
-    DrawButtonFace(dc, client, down, kind == EKind::kPush && (style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+    DrawButtonFace(dc, client, down, kind == EKind::kPush && DrawnAsDefault(style));
     const std::string text = WindowText(Window());
     RECT area{client.left + 3, client.top + 2, client.right - 3, client.bottom - 2};
     if (down)

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/gui/DialogKeys.h"
 #include "platform/gui/FileDialogSupport.h"
 #include "platform/gui/ModalServices.h"
 #include "platform/gui/detail/ControlDrawing.h"
@@ -92,6 +93,17 @@ private:
   bool m_wasEnabled = false;
   bool m_focusAfter = false;
 };
+
+// A dialog shows where the focus is as it opens: when no window inside it
+// has the focus, its first tab stop takes it (an edit box with its text
+// selected, as Tab leaves it).
+void FocusOnOpening(HWND dialog) {
+  const HWND focus = GetFocus();
+  if (focus && IsChild(dialog, focus))
+    return;
+  if (const HWND first = NextDialogTabStop(dialog, dialog, false))
+    SetDialogFocus(first);
+}
 
 // The window a box or file dialog belongs to. One given without an owner (or
 // with one that is gone) while a window of the calling thread is active, or
@@ -328,6 +340,7 @@ bool RunModalLoop(HWND dialog) {
     // The owner, enabled again, takes the focus back.
     COwnerDisabled owner(request.owner, true);
     provider.BeginModalLoop(request);
+    bool shown = false;
     while (IsWindow(dialog)) {
       MSG message;
       while (IsWindow(dialog) && !service.Cancelled() && PeekMessage(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -341,6 +354,12 @@ bool RunModalLoop(HWND dialog) {
       }
       if (quit || !IsWindow(dialog))
         break;
+      // Once shown (its showing may come posted), the dialog shows where its
+      // focus is.
+      if (!shown && IsWindowVisible(dialog)) {
+        shown = true;
+        FocusOnOpening(dialog);
+      }
       if (service.Cancelled() || !provider.WaitInModalLoop(dialog) || service.Cancelled()) {
         // Nobody will answer (or the loop was cancelled): the dialog closes as
         // if its close box was used.

@@ -118,7 +118,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT type);
 
 // Runs the calling thread's messages until the dialog window is destroyed:
 // the dialog's owner is disabled meanwhile and afterwards enabled again (if it
-// was) and given the focus. Whenever every message has been handled the
+// was) and given the focus. Once the dialog shows, a dialog without a focused
+// control of its own gives its first tab stop the focus (SetDialogFocus).
+// Whenever every message has been handled the
 // provider waits for (or makes) the user's next input; when it has none to
 // give, the dialog is closed (WM_CLOSE, then destroyed if it is still there).
 // A WM_QUIT ends the loop and is posted again. False for a refused dialog or a

@@ -58,11 +58,6 @@ void CollectInReadingOrder(HWND parent, std::vector<HWND>& order) {
   }
 }
 
-bool IsPushButton(HWND window) {
-  const LRESULT code = SendMessage(window, WM_GETDLGCODE, 0, 0);
-  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
-}
-
 bool IsTabStop(HWND window) { return (GetWindowLong(window, GWL_STYLE) & WS_TABSTOP) != 0; }
 
 LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -78,7 +73,7 @@ LRESULT DialogKeysProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   if (message == WM_KEYDOWN && wParam == WPARAM(VK_TAB) && !WantsKey(window, wParam)) {
     if (const HWND next = NextDialogTabStop(GetAncestor(window, GA_ROOT), window,
                                             (GetKeyState(VK_SHIFT) & 0x8000) != 0))
-      SetFocus(next);
+      SetDialogFocus(next);
     return 0;
   }
   if (message == WM_CHAR && (wParam == WPARAM('\r') || wParam == WPARAM(0x1B) || wParam == WPARAM('\t')) &&
@@ -114,6 +109,17 @@ HWND NextDialogTabStop(HWND dialog, HWND from, bool backwards) {
       return candidate;
   }
   return nullptr;
+}
+
+void SetDialogFocus(HWND control) {
+  SetFocus(control);
+  if (GetFocus() == control && (SendMessage(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL))
+    SendMessage(control, EM_SETSEL, 0, -1);
+}
+
+bool IsPushButton(HWND window) {
+  const LRESULT code = SendMessage(window, WM_GETDLGCODE, 0, 0);
+  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
 }
 
 void RouteDialogKeys(HWND control) {

@@ -23,4 +23,13 @@ void RouteDialogKeys(HWND control);
 // after it in that order; null when the dialog has no tab stop.
 HWND NextDialogTabStop(HWND dialog, HWND from, bool backwards);
 
+// Gives a control of a dialog the focus as Tab does: a control that keeps a
+// selection (DLGC_HASSETSEL: an edit box) gets its whole text selected, so
+// that what is typed next replaces it.
+void SetDialogFocus(HWND control);
+
+// Whether the window is a push button (also the default one, or owner-drawn):
+// Return clicks it while it has the focus.
+bool IsPushButton(HWND window);
+
 } // namespace Orrin::Platform

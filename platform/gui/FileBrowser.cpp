@@ -135,11 +135,11 @@ public:
     for (std::size_t i = 0; i < m_entries.size(); ++i)
       if (m_entries[i].kind == kFileEntry && m_entries[i].name == proposed)
         SendMessage(m_list, LB_SETCURSEL, WPARAM(i), 0);
-    SendMessage(m_name, EM_SETSEL, 0, -1);
     if (!m_request.refusal.empty())
       Say(Capitalized(m_request.refusal) + ": " + Shown(m_request.refusedPath));
     ShowWindow(m_dialog, SW_SHOW);
-    SetFocus(m_name);
+    // The proposed name selected, to be typed over.
+    SetDialogFocus(m_name);
     RunModalLoop(m_dialog);
     if (IsWindow(m_dialog))
       DestroyWindow(m_dialog);

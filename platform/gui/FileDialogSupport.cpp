@@ -168,9 +168,12 @@ std::string CompleteFileDialogAnswer(const SFileDialogRequest& request, std::str
   std::string extension = request.defaultExtension;
   if (!extension.empty() && extension[0] == '.')
     extension.erase(0, 1);
-  if (!extension.empty() && path.find('.', name) == std::string::npos)
-    path += "." + extension;
   std::error_code error;
+  // A file to open that is there under the name as given is that file.
+  const bool openedAsGiven =
+      request.kind == EFileDialog::kOpen && std::filesystem::is_regular_file(path, error);
+  if (!extension.empty() && path.find('.', name) == std::string::npos && !openedAsGiven)
+    path += "." + extension;
   const std::filesystem::path file(path);
   if ((request.flags & OFN_FILEMUSTEXIST) && !std::filesystem::is_regular_file(file, error))
     return "the file does not exist";

@@ -32,8 +32,10 @@ std::vector<std::string> SplitFilterPatterns(const std::string& patterns);
 bool MatchesFilter(const std::string& name, const std::string& patterns);
 
 // Checks an answer and completes it: a name without an extension gets the
-// default extension. An empty text when the answer is acceptable, else why
-// not ("the file does not exist", ...).
+// default extension, unless the dialog opens a file and a file of the name
+// as given is there ("p1" opens "p1" when there is one, else "p1.preset"; a
+// save always gets "p1.preset"). An empty text when the answer is
+// acceptable, else why not ("the file does not exist", ...).
 std::string CompleteFileDialogAnswer(const SFileDialogRequest& request, std::string& path);
 // The path as the dialog reads what the user typed: relative to the folder
 // shown, '~' for the home folder, "." and ".." resolved.

@@ -1,6 +1,9 @@
 // List boxes: a column of texts, one of them selected, scrolled with the
 // window's own vertical bar.
 //
+// While it has the focus a dotted frame shows round the selected item, or
+// round the first row shown when nothing is selected.
+//
 // A press selects the item under it, a double click also tells the parent
 // (LBN_DBLCLK, after LBN_SELCHANGE when the selection changed); the arrow,
 // page, Home and End keys move the selection, a typed character goes to the
@@ -142,6 +145,10 @@ protected:
       if (selected && HasFocus())
         DrawFocusFrame(dc, row);
     }
+    // With nothing selected the focus shows round the first row shown (an
+    // empty list's too).
+    if (m_selection < 0 && HasFocus())
+      DrawFocusFrame(dc, RECT{client.left, client.top, client.right, client.top + height});
   }
 
 private:

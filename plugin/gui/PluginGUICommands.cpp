@@ -26,11 +26,15 @@ constexpr char kPresetRoot[] = "Preset";
 constexpr char kNoProductName[] = "This Plug-in";
 constexpr char kLegalNoticeLabel[] = "Legal notice: ";
 
-// Asks for a preset file; false when cancelled. The path is the caller's.
+// Asks for a preset file; false when cancelled. The path is the caller's. A
+// name typed without an extension names a preset file, to save and to load
+// alike ("p1" is "p1.preset"; a file to load that is there as typed is taken
+// as it is).
 bool ChoosePresetFile(GUI::Dialogs::CFileDialog& dialog, const char* title, GUI::HWND owner,
                       Core::CCharString& path) {
   dialog.SetTitle(title);
   dialog.AddFilter(kPresetFilesFilter, kPresetFileExtension);
+  dialog.SetDefaultExtension(kPresetFileExtension);
   char* chosen = nullptr;
   if (!dialog.Show(owner, chosen) || !chosen)
     return false;
@@ -90,7 +94,6 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
   if (!state)
     return;
   GUI::Dialogs::CFileSaveDialog dialog;
-  dialog.SetDefaultExtension(kPresetFileExtension);
   dialog.SetFileMustExist(false);
   Core::CCharString path;
   if (!ChoosePresetFile(dialog, kSavePresetTitle, owner, path))

@@ -54,9 +54,10 @@ bool ReadPresetFile(Serialization::IDeSerialize& state, const char* path);
 // Nothing without a state serializer; nothing more when the dialog is
 // cancelled. No history point.
 void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner);
-// Asks for a file with the load dialog and reads it into the state; a
-// failure is reported with a message box. Then, loaded or not, a history
-// point. Nothing without a state serializer; nothing when cancelled.
+// Asks for a file with the load dialog ("preset" as the default extension,
+// as for a save) and reads it into the state; a failure is reported with a
+// message box. Then, loaded or not, a history point. Nothing without a state
+// serializer; nothing when cancelled.
 void LoadPresetFile(const IPluginGUIConnections& connections, GUI::HWND owner);
 
 // Applies preset `index` of the preset bank and records a history point.

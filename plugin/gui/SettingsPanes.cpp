@@ -566,6 +566,9 @@ CGUIParamTextControl* CMIDICCSettingsPane::NewRangeText(DataModel::Objects::ICap
   text->SetPixelRange(kRangeTextPixels);
   const std::unique_ptr<CCursor> cursor(CCursor::Create(kCursorSizeNS));
   text->SetCursor(cursor.get());
+  // In a dialog the focus moves by click, Tab and the keys: the pointer over
+  // the text shows the drag cursor and leaves the keys where they are.
+  text->SetAutoFocus(false);
   // With its focus frame the text's window takes the 70 pixels of the column.
   text->SetSize(C2DSize(70 - 2 * GUI::CFocusFrameHost::kFrameMargin, 14));
   host = new CRangeTextHost(text);

@@ -14,6 +14,7 @@
 #include "gui/ContainerWidgets.h"
 #include "gui/WidgetLayoutCells.h"
 #include "gui/WindowHelpers.h"
+#include "platform/gui/Controls.h"
 #include "pictures/Pictures.h"
 
 namespace OrrinTest {
@@ -378,6 +379,36 @@ TEST_F(LightWidgetTree, AutoFocusTakesTheFocusUnderTheMouse) {
   P::SetActiveWindow(m_host);
   m_input.MoveTo(Window(), P::POINT{55, 15});
   EXPECT_TRUE(b->HasFocus());
+}
+
+// The pointer passing over an auto-focus widget moves the focus only among
+// the widgets of its window, or from the window around it: a field being
+// typed in keeps the keys.
+TEST_F(LightWidgetTree, AutoFocusNeverTakesTheFocusFromAnotherControl) {
+  P::InitCommonControls();
+  CTestLight* a = Add(*m_root, "a", kRed, C2DRectangle(10, 10, 20, 20));
+  CTestLight* b = Add(*m_root, "b", kBlue, C2DRectangle(50, 10, 20, 20));
+  a->SetAutoFocus(true);
+  b->SetAutoFocus(true);
+  const P::HWND field = P::CreateWindowEx(0, P::WC_EDIT, "50", P::WS_CHILD | P::WS_VISIBLE | P::WS_TABSTOP,
+                                          10, 135, 150, 20, m_host, nullptr, nullptr, nullptr);
+  ASSERT_NE(field, nullptr);
+  P::SetActiveWindow(m_host);
+  P::SetFocus(field);
+  m_input.MoveTo(Window(), P::POINT{15, 15});
+  EXPECT_FALSE(a->HasFocus());
+  EXPECT_EQ(P::GetFocus(), field);
+  m_input.MoveTo(Window(), P::POINT{55, 15});
+  EXPECT_FALSE(b->HasFocus());
+  EXPECT_EQ(P::GetFocus(), field);
+  m_input.MoveTo(Window(), P::POINT{100, 100});
+  // The focus on the window around the widgets, then on one of them.
+  P::SetFocus(m_host);
+  m_input.MoveTo(Window(), P::POINT{15, 15});
+  EXPECT_TRUE(a->HasFocus());
+  m_input.MoveTo(Window(), P::POINT{55, 15});
+  EXPECT_TRUE(b->HasFocus());
+  P::DestroyWindow(field);
 }
 
 TEST_F(LightWidgetTree, TheAdapterAndItsRootKeepSizeAndEnabledStateInStep) {

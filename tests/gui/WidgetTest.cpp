@@ -11,6 +11,7 @@
 #include "core/Commands.h"
 #include "gui/WindowClassManager.h"
 #include "gui/WindowHelpers.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/ScriptedInput.h"
 
 namespace OrrinTest {
@@ -194,6 +195,24 @@ TEST_F(CWidgetCreation, TheMouseOverAWidgetTakesTheFocusWithAutoFocusShowsItsCur
   EXPECT_EQ(overChanges.count, 2);
   widget.GetMouseHoverEventProvider().RemoveListener(&hovers);
   widget.GetMouseOverChangedEventProvider().RemoveListener(&overChanges);
+}
+
+// Nor does a native widget take the keys from a field being typed in.
+TEST_F(CWidgetCreation, AutoFocusNeverTakesTheFocusFromAnotherControl) {
+  P::InitCommonControls();
+  CTestWidget widget;
+  ASSERT_TRUE(CreateAt(widget, Host(), C2DRectangle(10, 10, 40, 40)));
+  widget.SetAutoFocus(true);
+  const P::HWND field = P::CreateWindowEx(0, P::WC_EDIT, "50", P::WS_CHILD | P::WS_VISIBLE | P::WS_TABSTOP,
+                                          10, 60, 100, 20, m_host, nullptr, nullptr, nullptr);
+  ASSERT_NE(field, nullptr);
+  P::SetActiveWindow(m_host);
+  P::SetFocus(field);
+  P::CScriptedInput input;
+  input.MoveTo(widget.GetHandle(), P::POINT{5, 6});
+  EXPECT_FALSE(widget.HasFocus());
+  EXPECT_EQ(P::GetFocus(), field);
+  P::DestroyWindow(field);
 }
 
 TEST_F(CWidgetCreation, AutoUpdatePostsOneDeferredUpdate) {

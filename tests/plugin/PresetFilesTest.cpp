@@ -106,7 +106,7 @@ TEST_F(PresetFiles, LoadingRestoresTheStateAndTakesAHistoryPoint) {
   EXPECT_EQ(dialogs[0].title, "Load Preset");
   ASSERT_EQ(dialogs[0].filters.size(), 1u);
   EXPECT_EQ(dialogs[0].filters[0].pattern, "*.preset");
-  EXPECT_EQ(dialogs[0].defaultExtension, "");
+  EXPECT_EQ(dialogs[0].defaultExtension, "preset");
   EXPECT_EQ(instance->State(), saved);
   EXPECT_EQ(gui->skin, "own.xml");
   EXPECT_TRUE(provider.MessageBoxes().empty());
@@ -114,6 +114,26 @@ TEST_F(PresetFiles, LoadingRestoresTheStateAndTakesAHistoryPoint) {
   // The point taken lets the load be undone.
   instance->internals.GetHistory().Undo();
   EXPECT_EQ(instance->State(), freshState);
+}
+
+// A name given without its extension loads the preset file of that name, as
+// a save writes it ("mine" is "mine.preset"); a file that is there under the
+// name as given is that file.
+TEST_F(PresetFiles, LoadingFindsThePresetOfANameGivenWithoutItsExtension) {
+  ChangeState();
+  const std::string saved = instance->State();
+  ASSERT_TRUE(WritePresetFile(instance->internals, Path("mine.preset").c_str()));
+  ASSERT_TRUE(WritePresetFile(instance->internals, Path("plain").c_str()));
+  for (const char* given : {"mine", "plain"}) {
+    SCOPED_TRACE(given);
+    CTestInstance fresh(folders.config, new OrrinTest::CTestGUI());
+    instance->Restore(fresh.State());
+    provider.ChooseFile(Path(given));
+    LoadPresetFile(connections, owner);
+    EXPECT_EQ(instance->State(), saved);
+    EXPECT_TRUE(provider.MessageBoxes().empty());
+  }
+  EXPECT_EQ(provider.FileDialogs().size(), 2u); // each taken at once
 }
 
 TEST_F(PresetFiles, CancellingADialogChangesNothing) {

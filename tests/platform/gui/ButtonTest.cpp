@@ -1,6 +1,9 @@
 // Push buttons, check boxes and radio buttons: clicks by mouse, Space and
 // BM_CLICK, the state changing before the parent hears of a click, three
-// states, radio groups, double clicks, focus notifications, owner drawing.
+// states, radio groups, double clicks, focus notifications, owner drawing,
+// the default button's frame following the focus.
+
+#include <algorithm>
 
 #include "tests/platform/gui/ControlTestSupport.h"
 
@@ -235,6 +238,48 @@ TEST_F(ButtonTest, TheFontIsTheOneSetOrElseTheDefaultGuiFont) {
   DeleteObject(font);
   Picture(button);
   EXPECT_EQ(SendMessage(button, WM_GETFONT, 0, 0), stock);
+}
+
+// As in a dialog, the push button that has the focus is framed as the
+// default one (Return clicks it); while no push button of the dialog has the
+// focus, the default push button is: an edit box or a push-like check box
+// with the focus leaves it framed, and so does a button of another window.
+TEST_F(ButtonTest, TheDefaultFrameFollowsTheFocus) {
+  const HWND name = CreateControl(WC_EDIT, "p1", WS_TABSTOP, RECT{10, 10, 100, 30}, 1, WS_EX_CLIENTEDGE);
+  const HWND learn =
+      CreateControl(WC_BUTTON, "Learn", BS_AUTOCHECKBOX | BS_PUSHLIKE, RECT{110, 10, 170, 30}, 2);
+  const HWND page = CreateChild(m_parent, RECT{180, 10, 310, 40});
+  const HWND browse = CreateControl(WC_BUTTON, "Browse...", BS_PUSHBUTTON, RECT{0, 0, 80, 24}, 3, 0, page);
+  const HWND yes = CreateControl(WC_BUTTON, "Yes", BS_PUSHBUTTON, RECT{10, 50, 90, 74}, 5);
+  const HWND no = CreateControl(WC_BUTTON, "No", BS_DEFPUSHBUTTON, RECT{100, 50, 180, 74}, 6);
+  const HWND other = CreateTop(RECT{500, 100, 600, 150});
+  const HWND elsewhere = CreateControl(WC_BUTTON, "Other", BS_PUSHBUTTON, RECT{0, 0, 80, 24}, 4, 0, other);
+  const auto framed = [&](HWND button) { return Pixel(Picture(button), 0, 0) == SysPixel(kColorHighlight); };
+  struct SCase {
+    const char* focus;
+    HWND window;
+    std::vector<HWND> framed;
+  };
+  const std::vector<SCase> cases{
+      {"the edit box", name, {no}},
+      {"Yes", yes, {yes}},
+      {"the check box", learn, {no}},
+      {"Browse", browse, {browse}},
+      {"No", no, {no}},
+      {"Yes again", yes, {yes}},
+      {"the edit box again", name, {no}},
+      {"another window's button", elsewhere, {no, elsewhere}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.focus);
+    SetFocus(c.window);
+    for (const HWND button : {yes, no, browse, elsewhere})
+      EXPECT_EQ(framed(button), std::find(c.framed.begin(), c.framed.end(), button) != c.framed.end())
+          << Text(button);
+  }
+  // The style stays the dialog's: its default button is No throughout.
+  EXPECT_EQ(SendMessage(no, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_DEFPUSHBUTTON);
+  EXPECT_EQ(SendMessage(yes, WM_GETDLGCODE, 0, 0), DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON);
 }
 
 TEST_F(ButtonTest, AButtonDestroyedByItsOwnClickIsLeftAlone) {

@@ -19,7 +19,8 @@ protected:
     EXPECT_EQ(OrrinTest::CompareWithPngGolden("platform/gui/" + name, picture, kTolerance, kMaxDiffering), "");
   }
 
-  // The buttons scene: push buttons (plain, default, focused, pushed,
+  // The buttons scene: push buttons (plain, the default "Ok" plain too while
+  // "Browse..." has the focus and with it the default frame, pushed,
   // disabled), check boxes in three states, radio buttons, push-like boxes.
   void BuildButtons() {
     CreateControl(WC_BUTTON, "Ok", BS_DEFPUSHBUTTON, RECT{10, 10, 85, 33}, 1);

@@ -1,7 +1,9 @@
 // The keyboard focus around dialogs: it goes back to the control that had it
 // when a modal window closes (a message box, a file dialog, a modal loop, one
 // inside another) and when a window is activated again; Tab and Shift+Tab
-// visit every control of a dialog, nested ones too, in reading order.
+// visit every control of a dialog, nested ones too, in reading order, and
+// select the whole text of a field they reach; a dialog opens with its focus
+// on a control.
 
 #include <functional>
 #include <string>
@@ -217,6 +219,84 @@ TEST_F(CDialogFocusTest, TabAndShiftTabVisitEveryControlInReadingOrder) {
   EXPECT_EQ(NextDialogTabStop(dialog, dialog, true), cancel);
   EXPECT_EQ(NextDialogTabStop(dialog, pane, false), path);
   EXPECT_EQ(NextDialogTabStop(m_owner, nullptr, false), m_first);
+}
+
+// A text field reached by Tab or Shift+Tab has its whole text selected, so
+// that what is typed replaces it ("6" into "50" gives "6", not "650"); a
+// click leaves the caret where it puts it.
+TEST_F(CDialogFocusTest, TabIntoATextFieldSelectsItsWholeText) {
+  const auto TextOf = [](HWND window) {
+    char text[64] = {};
+    GetWindowText(window, text, int(sizeof(text)));
+    return std::string(text);
+  };
+  const HWND dialog = Create(m_class.Name(), WS_POPUP | WS_CAPTION | WS_VISIBLE, RECT{100, 100, 400, 250});
+  const auto field = [&](const char* text, int top) {
+    const HWND control = Control(dialog, WC_EDIT, RECT{10, top, 200, top + 20}, WS_TABSTOP, text);
+    RouteDialogKeys(control);
+    return control;
+  };
+  const HWND rate = field("50", 10);
+  const HWND number = field("10", 40);
+  const HWND ok = Control(dialog, WC_BUTTON, RECT{10, 70, 90, 94}, WS_TABSTOP, "Ok");
+  RouteDialogKeys(ok);
+  struct SCase {
+    const char* how;
+    HWND from;
+    bool backwards;
+    HWND field;
+    const char* typed;
+    const char* text;
+  };
+  for (const SCase& c :
+       {SCase{"Tab", rate, false, number, "12", "12"}, SCase{"Shift+Tab", ok, true, number, "7", "7"},
+        SCase{"Tab round", ok, false, rate, "6", "6"}}) {
+    SCOPED_TRACE(c.how);
+    SetFocus(c.from);
+    if (c.backwards)
+      m_input.KeyDown(VK_SHIFT);
+    m_input.Key(VK_TAB);
+    if (c.backwards)
+      m_input.KeyUp(VK_SHIFT);
+    ASSERT_EQ(GetFocus(), c.field);
+    const int length = GetWindowTextLength(c.field);
+    EXPECT_EQ(SendMessage(c.field, EM_GETSEL, 0, 0), MAKELPARAM(0, length));
+    m_input.Type(c.typed);
+    EXPECT_EQ(TextOf(c.field), c.text);
+  }
+  // A click puts the caret where it is: typing inserts.
+  SetWindowText(rate, "50");
+  m_input.Click(rate, POINT{150, 10});
+  m_input.Type("6");
+  EXPECT_EQ(TextOf(rate), "506");
+}
+
+// A dialog shows where the focus is as it opens: when nothing inside it has
+// the focus, the modal loop gives it to its first tab stop (a text field
+// with its text selected); a dialog that put the focus on a control of its
+// own keeps it there.
+TEST_F(CDialogFocusTest, ADialogOpensWithTheFocusOnAControl) {
+  HWND focusShown = nullptr;
+  for (const bool focusGiven : {false, true}) {
+    SCOPED_TRACE(focusGiven ? "focus given" : "no focus given");
+    const HWND dialog = MakeDialog(m_owner);
+    SetWindowText(m_dialogEdit, "name");
+    RouteDialogKeys(m_dialogEdit);
+    RouteDialogKeys(m_dialogButton);
+    if (focusGiven)
+      SetFocus(m_dialogButton);
+    LRESULT selection = 0;
+    m_provider.InModalLoop([&](HWND) {
+      focusShown = GetFocus();
+      selection = SendMessage(m_dialogEdit, EM_GETSEL, 0, 0);
+      m_input.Key(VK_ESCAPE);
+    });
+    RunModalLoop(dialog);
+    EXPECT_EQ(focusShown, focusGiven ? m_dialogButton : m_dialogEdit);
+    if (!focusGiven) {
+      EXPECT_EQ(selection, MAKELPARAM(0, 4));
+    }
+  }
 }
 
 // Return on a push button that Tab moved the focus to answers that button

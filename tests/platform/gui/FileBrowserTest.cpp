@@ -244,6 +244,28 @@ TEST_F(FileBrowserTest, AMistypedNameIsSaidAndKeptForMending) {
   EXPECT_EQ(m_provider.requests.size(), 1u); // all in one showing
 }
 
+// A name typed without an extension gets the default one, unless a file to
+// open is there under the name as typed: "b" opens "b.preset", "plain" opens
+// "plain"; a save of "plain" writes "plain.preset".
+TEST_F(FileBrowserTest, ANameWithoutExtensionGetsTheDefaultOneUnlessTheFileToOpenIsThere) {
+  std::ofstream(m_files.File("plain")) << "x";
+  struct SCase {
+    bool save;
+    const char* typed;
+    const char* chosen;
+  };
+  for (const SCase& c : {SCase{false, "b", "b.preset"}, SCase{false, "plain", "plain"},
+                         SCase{true, "plain", "plain.preset"}}) {
+    SCOPED_TRACE(std::string(c.save ? "save " : "open ") + c.typed);
+    auto dialog = Dialog(c.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    dialog->record.lpstrDefExt = "preset";
+    m_provider.InModalLoop([&](HWND window) { Enter(window, c.typed); });
+    ASSERT_TRUE(c.save ? GetSaveFileName(&dialog->record) : GetOpenFileName(&dialog->record));
+    EXPECT_EQ(std::string(dialog->file.data()), m_files.File(c.chosen));
+  }
+  EXPECT_TRUE(m_provider.MessageBoxes().empty());
+}
+
 // The dialog makes room for what its message line says: a long path
 // shortened from its start ("..."), the dialog taller for a message of more
 // lines than the line holds; a short message later, the dialog takes its

@@ -1,6 +1,6 @@
 // List boxes: items kept and copied out, a click selecting and a double click
 // telling the parent, the keys, a long list that scrolls to what it selects,
-// and the selection drawn.
+// and the selection and the focus drawn.
 
 #include "tests/platform/gui/ControlTestSupport.h"
 
@@ -131,6 +131,45 @@ TEST_F(ListBoxTest, TheSelectionIsDrawnHighlightedWhileTheListHasTheFocus) {
   SetFocus(list);
   EXPECT_EQ(Pixel(Picture(list), right, item.y), SysPixel(kColorHighlight));
   EXPECT_EQ(Pixel(Picture(list), right, ItemPoint(list, 0).y), SysPixel(kColorWindow));
+}
+
+// A list that has the focus shows it also with nothing selected: a dotted
+// frame round the first row shown (an empty list's too), gone with the focus
+// or once an item is selected (the frame then goes round that item).
+TEST_F(ListBoxTest, WithNothingSelectedTheFocusShowsOnTheFirstRow) {
+  const HWND other = CreateControl(WC_BUTTON, "Other", BS_PUSHBUTTON, RECT{200, 150, 260, 170}, 9);
+  const std::uint32_t dots = SysPixel(kColorWindowText);
+  // Frame pixels along a row's top edge, past any text (the picture holds
+  // the list's edge too).
+  const auto dotsOnRow = [&](HWND list, int index) {
+    const OrrinTest::SPicture picture = Picture(list);
+    RECT window{};
+    GetWindowRect(list, &window);
+    POINT client{0, 0};
+    ClientToScreen(list, &client);
+    const int top =
+        client.y - window.top + (index - int(SendMessage(list, LB_GETTOPINDEX, 0, 0))) * Height(list);
+    int count = 0;
+    for (int x = 100; x < 130; ++x)
+      count += Pixel(picture, x + client.x - window.left, top) == dots ? 1 : 0;
+    return count;
+  };
+  for (const int items : {3, 0}) {
+    SCOPED_TRACE(items);
+    const HWND list = CreateList(items);
+    EXPECT_EQ(dotsOnRow(list, 0), 0);
+    SetFocus(list);
+    EXPECT_GE(dotsOnRow(list, 0), 10);
+    SetFocus(other);
+    EXPECT_EQ(dotsOnRow(list, 0), 0);
+    DestroyWindow(list);
+  }
+  const HWND list = CreateList(3);
+  SetFocus(list);
+  m_input.Key(VK_DOWN);
+  m_input.Key(VK_DOWN);
+  EXPECT_EQ(SendMessage(list, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(dotsOnRow(list, 0), 0);
 }
 
 } // namespace

@@ -353,6 +353,111 @@ TEST_F(CSettingsDialogTest, TabAndShiftTabVisitEveryControlOfEachPageInReadingOr
   }
 }
 
+// A field reached by Tab has its text selected, as in every dialog: what is
+// typed replaces it ("6" into a rate of "50" is 6, "12" into a controller
+// number of "10" is 12).
+TEST_F(CSettingsDialogTest, TabIntoAFieldSelectsItsTextSoTypingReplacesIt) {
+  struct SCase {
+    const char* field;
+    int tab;
+    std::function<IWidget*(CPluginSettingsDialog&)> from;
+    std::function<CTextEditBoxBase*(CPluginSettingsDialog&)> box;
+    const char* typed;
+    std::function<double()> value;
+    double expected;
+  };
+  const std::vector<SCase> cases{
+      {"the refresh rate", 0,
+       [](CPluginSettingsDialog& d) -> IWidget* { return d.GetGeneralPane().GetBrowseButton(); },
+       [](CPluginSettingsDialog& d) -> CTextEditBoxBase* {
+         return d.GetGeneralPane().GetRefreshRateEditBox();
+       },
+       "6", [this] { return m_refreshRate.GetValue(); }, 6.0},
+      {"a controller number", 1,
+       [](CPluginSettingsDialog& d) -> IWidget* { return d.GetMIDIInputPane().GetRow(0).channelBox; },
+       [](CPluginSettingsDialog& d) -> CTextEditBoxBase* { return d.GetMIDIInputPane().GetRow(0).numberBox; },
+       "12", [this] { return double(m_inputCC.GetAt(0)->GetNumber()); }, 12.0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.field);
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    dialog->GetTabWidget().SetCurrentTab(c.tab);
+    P::PumpUntilIdle();
+    P::SetFocus(c.from(*dialog)->GetHandle());
+    P::PumpUntilIdle();
+    m_input.Key(P::VK_TAB);
+    CTextEditBoxBase* box = c.box(*dialog);
+    ASSERT_EQ(P::GetFocus(), box->GetHandle());
+    m_input.Type(c.typed);
+    EXPECT_STREQ(box->GetText(), c.typed);
+    // Tab on enters it.
+    m_input.Key(P::VK_TAB);
+    EXPECT_EQ(c.value(), c.expected);
+    dialog->OnCancel();
+  }
+}
+
+// The default frame follows the focus: while a push button has the focus it
+// is the one framed (Enter presses it), otherwise "Ok" is; never two at once.
+TEST_F(CSettingsDialogTest, TheButtonWithTheFocusOrElseOkIsFramedAsTheDefault) {
+  auto dialog = MakeGlobal();
+  Open(*dialog);
+  CGeneralSettingsPane& pane = dialog->GetGeneralPane();
+  CButton* const buttons[] = {pane.GetBrowseButton(), &dialog->GetOkButton(), &dialog->GetCancelButton()};
+  const auto framed = [](CButton& button) {
+    const std::uint32_t highlight = P::GetSysColor(P::kColorHighlight);
+    const std::uint32_t corner = PictureOf(button.GetHandle()).At(0, 0) & 0xFFFFFF;
+    return corner == ((highlight & 0xFF) << 16 | (highlight & 0xFF00) | ((highlight >> 16) & 0xFF));
+  };
+  struct SCase {
+    const char* focus;
+    IWidget* control;
+    CButton* framed;
+  };
+  const std::vector<SCase> cases{
+      {"Browse", pane.GetBrowseButton(), pane.GetBrowseButton()},
+      {"Cancel", &dialog->GetCancelButton(), &dialog->GetCancelButton()},
+      {"the refresh rate", pane.GetRefreshRateEditBox(), &dialog->GetOkButton()},
+      {"Browse again", pane.GetBrowseButton(), pane.GetBrowseButton()},
+      {"the skin path", pane.GetSkinPathEditBox(), &dialog->GetOkButton()},
+      {"Ok", &dialog->GetOkButton(), &dialog->GetOkButton()},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.focus);
+    P::SetFocus(c.control->GetHandle());
+    P::PumpUntilIdle();
+    for (CButton* button : buttons)
+      EXPECT_EQ(framed(*button), button == c.framed) << button->GetText();
+  }
+  P::SetFocus(pane.GetBrowseButton()->GetHandle());
+  SaveToLook("settings_focus_on_browse", PictureOf(dialog->GetContent().GetHandle()));
+  dialog->OnCancel();
+}
+
+// The dialog opens with the focus shown: on the tab strip, its first control
+// (the arrow keys change the page from there), also when its showing is
+// still on its way as the modal loop starts (as the editor opens it).
+TEST_F(CSettingsDialogTest, TheDialogOpensWithTheFocusOnTheTabs) {
+  auto dialog = MakeGlobal();
+  dialog->SetVisible(false);
+  ASSERT_TRUE(dialog->Create(m_host));
+  dialog->SetVisible(true);
+  CPluginSettingsDialog* d = dialog.get();
+  bool onTabs = false;
+  int page = -1;
+  m_provider.InModalLoop([&](P::HWND) {
+    onTabs = P::GetFocus() == d->GetTabWidget().GetHandle();
+    SaveToLook("settings_opened", PictureOf(d->GetContent().GetHandle()));
+    m_input.Key(P::VK_RIGHT);
+    page = d->GetTabWidget().GetCurrentTab();
+    m_input.Key(P::VK_ESCAPE);
+  });
+  EXPECT_FALSE(dialog->ShowModal());
+  EXPECT_TRUE(onTabs);
+  EXPECT_EQ(page, 1);
+}
+
 // Enter in an edit box enters the typed value before "Ok" takes the settings.
 TEST_F(CSettingsDialogTest, EnterInAnEditBoxKeepsTheTypedValue) {
   auto dialog = MakeGlobal();
@@ -790,6 +895,50 @@ TEST_F(CMIDIPaneTest, MinAndMaxAreReachedByTabAndTakeTheKeysOfAValue) {
   m_input.Click(minWindow.GetHandle(), P::POINT{minWindow.GetSize().width / 2, minWindow.GetSize().height / 2});
   EXPECT_TRUE(row.minText->HasFocus());
   EXPECT_TRUE(ShowsFocusFrame(row.minText->GetHostWidget()->GetHandle()));
+  dialog->OnCancel();
+}
+
+// The pointer over a row's Min or Max shows the drag cursor and takes no
+// keys: the field being typed in keeps them (its digits, Tab on from there),
+// and so does a Min that Tab reached; neither value moves.
+TEST_F(CMIDIPaneTest, ThePointerOverMinOrMaxLeavesTheKeysWhereTheyAre) {
+  auto dialog = MakeGlobal();
+  CMIDICCSettingsPane& pane = ShowMIDIPage(*dialog, false);
+  const CMIDICCSettingsPane::SRow& row = pane.GetRow(0);
+  IMIDICCSetting& setting = *m_inputCC.GetAt(0);
+  const float min = setting.GetMin();
+  const float max = setting.GetMax();
+  const auto passOver = [&](CGUIParamTextControl& text) {
+    IWidget& window = *text.GetHostWidget();
+    m_input.MoveTo(window.GetHandle(), P::POINT{window.GetSize().width / 2, window.GetSize().height / 2});
+    Advance(500); // long enough to hover
+    P::PumpUntilIdle();
+    EXPECT_EQ(P::GetCursor(), GetSystemCursor(kCursorSizeNS));
+  };
+  P::SetFocus(row.channelBox->GetHandle());
+  P::PumpUntilIdle();
+  m_input.Key(P::VK_TAB);
+  ASSERT_EQ(P::GetFocus(), row.numberBox->GetHandle());
+  m_input.Type("1");
+  passOver(*row.maxText);
+  passOver(*pane.GetRow(1).minText);
+  m_input.Type("2");
+  EXPECT_EQ(P::GetFocus(), row.numberBox->GetHandle());
+  m_input.Key(P::VK_TAB);
+  EXPECT_EQ(P::GetFocus(), row.enableBox->GetHandle());
+  EXPECT_EQ(setting.GetNumber(), 12);
+
+  // Min reached by Tab keeps the keys while the pointer rests on Max.
+  P::SetFocus(row.responseList->GetHandle());
+  P::PumpUntilIdle();
+  m_input.Key(P::VK_TAB);
+  ASSERT_TRUE(row.minText->HasFocus());
+  passOver(*row.maxText);
+  m_input.Key(P::VK_UP);
+  EXPECT_TRUE(row.minText->HasFocus());
+  EXPECT_FALSE(row.maxText->HasFocus());
+  EXPECT_GT(setting.GetMin(), min);
+  EXPECT_EQ(setting.GetMax(), max);
   dialog->OnCancel();
 }
 
