@@ -61,7 +61,8 @@ void CapturePixels(SWindowRecord* window, std::uint32_t* pixels) {
   const POINT at = OffsetInBacking(window, false);
   const int width = window->Width();
   const int height = window->Height();
-  const RECT area = IntersectRects(MakeRect(at.x, at.y, width, height), RECT{0, 0, backing->width, backing->height});
+  const RECT area =
+      IntersectRects(MakeRect(at.x, at.y, width, height), RECT{0, 0, backing->width, backing->height});
   const bool layered = (top->exStyle & WS_EX_LAYERED) != 0;
   const bool perPixel = layered && (top->layeredFlags & LWA_PERPIXELALPHA);
   const std::uint32_t alpha = layered ? top->alpha : 255;
@@ -74,7 +75,8 @@ void CapturePixels(SWindowRecord* window, std::uint32_t* pixels) {
     }
     std::fill(row, row + (area.left - at.x), 0u);
     std::fill(row + (area.right - at.x), row + width, 0u);
-    const std::uint32_t* source = backing->pixels.data() + std::size_t(y + at.y) * std::size_t(backing->width);
+    const std::uint32_t* source =
+        backing->pixels.data() + std::size_t(y + at.y) * std::size_t(backing->width);
     for (int x = area.left; x < area.right; ++x) {
       std::uint32_t pixel = source[x];
       if (perPixel) {
