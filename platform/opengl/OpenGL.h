@@ -155,10 +155,10 @@ bool wglDeleteContext(HGLRC context);
 // refused, the context is current on another thread or the formats differ.
 bool wglMakeCurrent(HDC dc, HGLRC context);
 // The part of the window's client area (client coordinates) that the calling
-// thread's current context draws into: GL's window coordinates (0, 0) are its
-// bottom-left corner, so the client area's viewport is (-left, bottom -
-// client height, client width, client height). Empty when nothing of the
-// window shows. False when no context is current.
+// thread's current context draws into (the current band of a large view): GL's
+// window coordinates (0, 0) are its bottom-left corner, so the client area's
+// viewport is (-left, bottom - client height, client width, client height).
+// Empty when nothing of the window shows. False when no context is current.
 bool GetCurrentFrameRect(SRect* rect);
 // The most pixels a frame covers in one piece (2048 x 2048): a larger visible
 // part is drawn in bands of rows, without samples.
