@@ -91,6 +91,14 @@ protected:
     return C2DPoint(int(std::lround(x)), int(std::lround(view.GetClientSize().height - y)));
   }
   P::POINT Client(const C2DPoint& p) { return P::POINT{p.x, p.y}; }
+  // The test scene from the viewpoint of the pictures: 7 away, turned 20
+  // degrees about x and 30 about y.
+  static void ShowTestScene(CProbeView& view) {
+    view.SetDefaultTranslationZ(-7);
+    view.SetDefaultRotationX(20);
+    view.SetDefaultRotationY(30);
+    view.ResetView();
+  }
 
   P::CScriptedInput input;
 };
@@ -208,10 +216,7 @@ TEST_F(OpenGLWidgetTest, AViewWithAnEmptySideNeitherSetsUpNorRenders) {
 TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
   CProbeView view;
   ASSERT_TRUE(Create(view, 96, 64));
-  view.SetDefaultTranslationZ(-7);
-  view.SetDefaultRotationX(20);
-  view.SetDefaultRotationY(30);
-  view.ResetView();
+  ShowTestScene(view);
   P::PumpUntilIdle();
   P::SWindowImage image = Capture(view.GetHandle());
   OrrinTest::SPicture picture(image.width, image.height);
@@ -224,18 +229,12 @@ TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
 // picture it draws when it lies whole inside (its frame covers only that
 // part, placed by the viewport).
 TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
-  const auto scene = [](CProbeView& view) {
-    view.SetDefaultTranslationZ(-7);
-    view.SetDefaultRotationX(20);
-    view.SetDefaultRotationY(30);
-    view.ResetView();
-  };
   const P::RECT host{0, 0, 200, 160};
   P::SWindowImage whole;
   {
     CProbeView view;
     ASSERT_TRUE(Create(view, 96, 64));
-    scene(view);
+    ShowTestScene(view);
     whole = Capture(view.GetHandle());
     ASSERT_EQ(whole.width, 96);
   }
@@ -246,7 +245,7 @@ TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
     SCOPED_TRACE(testing::Message() << place.x << ", " << place.y);
     CProbeView view;
     ASSERT_TRUE(CreateAt(view, Host(), C2DRectangle(place.x, place.y, 96, 64)));
-    scene(view);
+    ShowTestScene(view);
     const P::SWindowImage shown = Capture(m_host);
     int compared = 0, largest = 0;
     for (int y = std::max(place.y, 0); y < std::min(place.y + 64, int(host.bottom)); ++y)
@@ -282,10 +281,7 @@ TEST_F(OpenGLWidgetTest, AViewPastThePixelCountIsDrawnBandByBandAsAPlainViewInOn
     SPainted painted;
     CProbeView view;
     EXPECT_TRUE(Create(view, 96, 64));
-    view.SetDefaultTranslationZ(-7);
-    view.SetDefaultRotationX(20);
-    view.SetDefaultRotationY(30);
-    view.ResetView();
+    ShowTestScene(view);
     P::PumpUntilIdle();
     view.renders = 0;
     view.InvalidateAll();

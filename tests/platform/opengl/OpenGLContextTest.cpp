@@ -50,6 +50,25 @@ std::string GLString(GLenum name) {
   return text != nullptr ? text : "";
 }
 
+// Clears the frame red and draws a blue rectangle given in client pixels (y
+// downwards) of a client area of the size, through the projection.
+void DrawBlueRectangleOnRed(int clientWidth, int clientHeight, float left, float top, float right, float bottom) {
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, clientWidth, clientHeight, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(0, 0, 1);
+  glBegin(GL_QUADS);
+  glVertex2f(left, top);
+  glVertex2f(right, top);
+  glVertex2f(right, bottom);
+  glVertex2f(left, bottom);
+  glEnd();
+}
+
 class OpenGLContextTest : public CWindowTest {
 protected:
   void SetUp() override {
@@ -321,21 +340,8 @@ TEST_F(OpenGLContextTest, TheFrameCoversOnlyWhatShowsOfTheWindow) {
   EXPECT_EQ(width, 60);
   EXPECT_EQ(height, 40);
 
-  // Client pixels, y downwards: the right half of the upper half blue.
-  glClearColor(1, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 100, 80, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glColor3f(0, 0, 1);
-  glBegin(GL_QUADS);
-  glVertex2f(50, 0);
-  glVertex2f(100, 0);
-  glVertex2f(100, 40);
-  glVertex2f(50, 40);
-  glEnd();
+  // The right half of the upper half blue.
+  DrawBlueRectangleOnRed(100, 80, 50, 0, 100, 40);
   EXPECT_TRUE(SwapBuffers(dc));
   SWindowImage image;
   ASSERT_TRUE(CaptureWindow(parent, image));
@@ -414,7 +420,7 @@ TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
   HWND window = ReadyWindow(40, 30, dc, context, multisample);
   ASSERT_EQ(GetCurrentFrameBandCount(), 4);
   EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).samples, 0);
-  // Client pixels, y downwards: the right half of rows 5 to 19 blue on red.
+  // The right half of rows 5 to 19 blue on red.
   for (int band = 0; band < 4; ++band) {
     SCOPED_TRACE(band);
     ASSERT_TRUE(SetCurrentFrameBand(band));
@@ -425,20 +431,7 @@ TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
     EXPECT_EQ(frame.right, 40);
     EXPECT_EQ(frame.bottom, std::min(band * 8 + 8, 30));
     glViewport(-frame.left, frame.bottom - 30, 40, 30);
-    glClearColor(1, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(0, 40, 30, 0, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glColor3f(0, 0, 1);
-    glBegin(GL_QUADS);
-    glVertex2f(20, 5);
-    glVertex2f(40, 5);
-    glVertex2f(40, 20);
-    glVertex2f(20, 20);
-    glEnd();
+    DrawBlueRectangleOnRed(40, 30, 20, 5, 40, 20);
     EXPECT_TRUE(SwapBuffers(dc));
   }
   EXPECT_FALSE(SetCurrentFrameBand(4));
