@@ -50,10 +50,6 @@ std::vector<std::uint32_t> ComposablePixels(const SWindowRecord& window, const S
   return pixels;
 }
 
-} // namespace
-
-namespace {
-
 // Under the desktop's lock: the window's picture into pixels of its size.
 void CapturePixels(SWindowRecord* window, std::uint32_t* pixels) {
   SWindowRecord* top = TopLevelOf(window);
