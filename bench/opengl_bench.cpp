@@ -1,13 +1,18 @@
 // 3D views on Mesa's software renderer: presenting a frame into a window
 // (resolve, read back, copy), and one frame of the default 128 x 128 coloured
 // surface with a grid and of two 1024-point curves with their curtain, at
-// 400 x 300 with 4 samples.
+// 400 x 300 with 4 samples; a paint of the largest view a skin may hold,
+// 8192 x 8192, with the process's peak memory and the pages it touched anew.
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/ParamInfo.h"
+#include "gui/WidgetAdapter.h"
+#include "gui/opengl/OpenGLWidget.h"
 #include "math/LibraryFunctions.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/opengl/OpenGL.h"
@@ -131,5 +136,44 @@ void BM_CurvesFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CurvesFrame)->Unit(benchmark::kMillisecond);
+
+// The test scene of the 3D view in a window of the largest size, painted
+// whole; the view's window takes a 4-sample format where the renderer has
+// one. Counters: the process's peak resident memory (MB, creation included)
+// and the pages first touched per paint.
+void BM_LargestViewPaint(benchmark::State& state) {
+  setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+  constexpr int kSide = P::kMaxWindowExtent;
+  P::WNDCLASS windowClass;
+  windowClass.lpfnWndProc = PlainProc;
+  windowClass.lpszClassName = "OrrinGLBenchHost";
+  P::RegisterClass(&windowClass);
+  const P::HWND host = P::CreateWindowEx(0, "OrrinGLBenchHost", "", P::WS_POPUP | P::WS_VISIBLE, 0, 0, kSide,
+                                         kSide, nullptr, nullptr, nullptr, nullptr);
+  {
+    Orrin::GUI::OpenGL::COpenGLWidget view;
+    view.SetDefaultTranslationZ(-7);
+    view.ResetView();
+    view.SetSize(Orrin::Graphics::C2DSize(kSide, kSide));
+    view.Create(*Orrin::GUI::CWidgetAdapter::GetWidgetFromHandle(host));
+    P::PumpUntilIdle();
+    if (!view.HasContext()) state.SkipWithError("no GL context");
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    for (auto _ : state) {
+      view.InvalidateAll();
+      P::UpdateWindow(view.GetHandle());
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    state.counters["peak_MB"] = double(after.ru_maxrss) / 1024;
+    state.counters["new_pages"] =
+        benchmark::Counter(double(after.ru_minflt - before.ru_minflt), benchmark::Counter::kAvgIterations);
+  }
+  Orrin::GUI::DestroyWidgetAdapters();
+  P::DestroyWindow(host);
+  P::UnregisterClass("OrrinGLBenchHost", nullptr);
+}
+BENCHMARK(BM_LargestViewPaint)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace

@@ -129,7 +129,10 @@ void CWidget::OnPaint(INativeEvent& event) {
   const HDC dc = BeginPaint(window, &paint);
   update.Intersect(C2DRectangle(paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
                                 paint.rcPaint.bottom - paint.rcPaint.top));
-  if (dc && !update.IsEmpty()) {
+  // Nothing is painted where nothing shows (a window covered whole by its
+  // siblings or children): what is stale stays so, and no buffer is made.
+  SRect shown;
+  if (dc && !update.IsEmpty() && GetClipBox(dc, &shown) != kNullRegion) {
     CBorrowedSurface screen(dc);
     if (m_offscreenType == kNoOffscreen) {
       screen.Get().SaveState();

@@ -1,5 +1,6 @@
 #include "gui/opengl/OpenGLWidgetBase.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace Orrin::GUI::OpenGL {
@@ -148,8 +149,17 @@ void COpenGLWidgetBase::HandleMessage(INativeEvent& event) {
     EndPaint(event.GetHandle(), &paint);
     if (m_context != nullptr && HasDrawableSize())
       WithContext([this](HDC dc) {
-        Render();
-        SwapBuffers(dc);
+        // A view past the frame's pixel count is drawn band by band: the
+        // scene once for each.
+        const int bands = std::max(GetCurrentFrameBandCount(), 1);
+        for (int band = 0; band < bands; ++band) {
+          if (band > 0) {
+            SetCurrentFrameBand(band);
+            SetClientViewport();
+          }
+          Render();
+          SwapBuffers(dc);
+        }
       });
     event.SetResult(0);
     return;

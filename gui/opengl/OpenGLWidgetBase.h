@@ -1,14 +1,15 @@
 #pragma once
 // A native child widget whose window carries an OpenGL context: one context
 // per window, current only while the widget resizes (SetupView), paints
-// (Render, then the buffers are swapped), is created, and between
-// MakeCurrent and DoneCurrent. Creation picks a multisampled pixel format
-// when the renderer offers one (4 samples, else 2), which takes a second
-// window since a window's format is set once; when that format fails the
-// widget goes back to the plain one. A widget that got no context stays blank:
-// it neither sets up nor renders, and neither does one with an empty side.
-// The renderer's vendor, version and renderer strings are kept from creation.
-// GUI thread only.
+// (Render, then the buffers are swapped; once for each band of a view past
+// the frame's pixel count, see platform/opengl/OpenGL.h), is created, and
+// between MakeCurrent and DoneCurrent. Creation picks a multisampled pixel
+// format when the renderer offers one (4 samples, else 2), which takes a
+// second window since a window's format is set once; when that format fails
+// the widget goes back to the plain one. A widget that got no context stays
+// blank: it neither sets up nor renders, and neither does one with an empty
+// side. The renderer's vendor, version and renderer strings are kept from
+// creation. GUI thread only.
 
 #include "core/CharString.h"
 #include "gui/Widget.h"
@@ -36,8 +37,9 @@ public:
 protected:
   bool DoCreate(IWidget& parent) override;
 
-  // With the context current: after every resize, and to paint. The
-  // viewport covers the client area already (see SetClientViewport).
+  // With the context current: after every resize, and to paint (once for
+  // each band). The viewport covers the client area already, placed by the
+  // frame (see SetClientViewport).
   virtual void SetupView() = 0;
   virtual void Render() = 0;
   // The viewport that maps the whole client area, whatever part of it the

@@ -50,6 +50,42 @@ std::vector<std::uint32_t> ComposablePixels(const SWindowRecord& window, const S
   return pixels;
 }
 
+// Under the desktop's lock: the window's picture into pixels of its size.
+void CapturePixels(SWindowRecord* window, std::uint32_t* pixels) {
+  SWindowRecord* top = TopLevelOf(window);
+  const std::shared_ptr<SBacking> backing = EnsureBacking(top);
+  const POINT at = OffsetInBacking(window, false);
+  const int width = window->Width();
+  const int height = window->Height();
+  const RECT area =
+      IntersectRects(MakeRect(at.x, at.y, width, height), RECT{0, 0, backing->width, backing->height});
+  const bool layered = (top->exStyle & WS_EX_LAYERED) != 0;
+  const bool perPixel = layered && (top->layeredFlags & LWA_PERPIXELALPHA);
+  const std::uint32_t alpha = layered ? top->alpha : 255;
+  for (int y = 0; y < height; ++y) {
+    std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
+    // What lies outside the top-level window's pixels is 0.
+    if (y + at.y < area.top || y + at.y >= area.bottom) {
+      std::fill(row, row + width, 0u);
+      continue;
+    }
+    std::fill(row, row + (area.left - at.x), 0u);
+    std::fill(row + (area.right - at.x), row + width, 0u);
+    const std::uint32_t* source =
+        backing->pixels.data() + std::size_t(y + at.y) * std::size_t(backing->width);
+    for (int x = area.left; x < area.right; ++x) {
+      std::uint32_t pixel = source[x];
+      if (perPixel) {
+        pixel = Unpremultiply(pixel);
+        pixel = (pixel & 0xFFFFFF) | (((pixel >> 24) * alpha + 127) / 255 << 24);
+      } else {
+        pixel = (pixel & 0xFFFFFF) | (alpha << 24);
+      }
+      row[x - at.x] = pixel;
+    }
+  }
+}
+
 } // namespace
 
 bool CaptureWindow(HWND handle, SWindowImage& image) {
@@ -57,28 +93,19 @@ bool CaptureWindow(HWND handle, SWindowImage& image) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
-  SWindowRecord* top = TopLevelOf(window);
-  const std::shared_ptr<SBacking> backing = EnsureBacking(top);
-  const POINT at = OffsetInBacking(window, false);
-  const RECT area = IntersectRects(MakeRect(at.x, at.y, window->Width(), window->Height()),
-                                   RECT{0, 0, backing->width, backing->height});
   image.width = window->Width();
   image.height = window->Height();
-  image.pixels.assign(std::size_t(image.width) * std::size_t(image.height), 0);
-  const bool layered = (top->exStyle & WS_EX_LAYERED) != 0;
-  const bool perPixel = layered && (top->layeredFlags & LWA_PERPIXELALPHA);
-  const std::uint32_t alpha = layered ? top->alpha : 255;
-  for (int y = area.top; y < area.bottom; ++y)
-    for (int x = area.left; x < area.right; ++x) {
-      std::uint32_t pixel = backing->pixels[std::size_t(y) * std::size_t(backing->width) + std::size_t(x)];
-      if (perPixel) {
-        pixel = Unpremultiply(pixel);
-        pixel = (pixel & 0xFFFFFF) | (((pixel >> 24) * alpha + 127) / 255 << 24);
-      } else {
-        pixel = (pixel & 0xFFFFFF) | (alpha << 24);
-      }
-      image.pixels[std::size_t(y - at.y) * std::size_t(image.width) + std::size_t(x - at.x)] = pixel;
-    }
+  image.pixels.resize(std::size_t(image.width) * std::size_t(image.height));
+  CapturePixels(window, image.pixels.data());
+  return true;
+}
+
+bool CaptureWindow(HWND handle, std::uint32_t* pixels, int width, int height) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window || !pixels || window->Width() != width || window->Height() != height)
+    return false;
+  CapturePixels(window, pixels);
   return true;
 }
 
@@ -150,17 +177,8 @@ bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
     return false;
-  std::vector<std::uint8_t> rgba(image.pixels.size() * 4);
-  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-    const std::uint32_t pixel = image.pixels[i];
-    rgba[i * 4] = std::uint8_t(pixel >> 16);
-    rgba[i * 4 + 1] = std::uint8_t(pixel >> 8);
-    rgba[i * 4 + 2] = std::uint8_t(pixel);
-    rgba[i * 4 + 3] = std::uint8_t(pixel >> 24);
-  }
-  std::vector<png_bytep> rows(std::size_t(image.height));
-  for (int y = 0; y < image.height; ++y)
-    rows[std::size_t(y)] = rgba.data() + std::size_t(y) * std::size_t(image.width) * 4;
+  // One row at a time: the picture is never copied whole.
+  std::vector<std::uint8_t> rgba(std::size_t(image.width) * 4);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png)
     return false;
@@ -174,7 +192,17 @@ bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
   png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  png_write_image(png, rows.data());
+  for (int y = 0; y < image.height; ++y) {
+    const std::uint32_t* row = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint32_t pixel = row[x];
+      rgba[std::size_t(x) * 4] = std::uint8_t(pixel >> 16);
+      rgba[std::size_t(x) * 4 + 1] = std::uint8_t(pixel >> 8);
+      rgba[std::size_t(x) * 4 + 2] = std::uint8_t(pixel);
+      rgba[std::size_t(x) * 4 + 3] = std::uint8_t(pixel >> 24);
+    }
+    png_write_row(png, rgba.data());
+  }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;

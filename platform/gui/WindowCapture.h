@@ -23,6 +23,10 @@ struct SWindowImage {
 // alpha (255 unless layered). Pump the window's thread first to have its
 // paints done. False for a refused handle.
 bool CaptureWindow(HWND window, SWindowImage& image);
+// The same picture written straight into pixels of the window's size
+// (width x height, top row first), without a picture of its own; false for a
+// refused handle or another size.
+bool CaptureWindow(HWND window, std::uint32_t* pixels, int width, int height);
 // The screen area: the visible top-level windows composed from the bottom of
 // the Z order up over a background colour, layered windows blended with their
 // opacity (and their pixels' own alpha with LWA_PERPIXELALPHA), their colour

@@ -6,6 +6,7 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -30,8 +31,13 @@ GLenum DepthFormat(int bits) {
 }
 GLenum ColorFormat(int alphaBits) { return alphaBits > 0 ? GL_RGBA8 : GL_RGB8; }
 
+// What the contexts' frames hold (GetGLFrameBytes).
+std::atomic<std::size_t> g_frameBytes{0};
+
+std::size_t PixelCount(int width, int height) { return std::size_t(width) * std::size_t(height); }
+
 // The framebuffer of one context: colour and depth renderbuffers of the
-// window's size (multisampled for formats with samples) and, for those, a
+// frame's size (multisampled for formats with samples) and, for those, a
 // single-sample framebuffer the picture is resolved into.
 struct SFramebuffer {
   GLuint frame = 0;
@@ -41,9 +47,8 @@ struct SFramebuffer {
   GLuint resolveColor = 0;
   int width = 0;
   int height = 0;
-  // Where the frame lies in the window's client area.
-  int left = 0;
-  int top = 0;
+  int samples = 0;
+  std::size_t bytes = 0;
 
   void Release() {
     if (resolveFrame != 0) glDeleteFramebuffers(1, &resolveFrame);
@@ -51,6 +56,11 @@ struct SFramebuffer {
     if (frame != 0) glDeleteFramebuffers(1, &frame);
     if (color != 0) glDeleteRenderbuffers(1, &color);
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
+    Forget();
+  }
+  // The objects went with their context.
+  void Forget() {
+    g_frameBytes -= bytes;
     *this = SFramebuffer();
   }
 
@@ -61,6 +71,7 @@ struct SFramebuffer {
     }
     width = w;
     height = h;
+    samples = format.samples;
     glGenRenderbuffers(1, &color);
     glBindRenderbuffer(GL_RENDERBUFFER, color);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, format.samples, ColorFormat(format.alphaBits), w, h);
@@ -92,7 +103,25 @@ struct SFramebuffer {
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       return false;
     }
+    const std::size_t sampleBytes = 4 + (format.depthBits == 16 ? 2 : 4);
+    bytes = PixelCount(w, h) * (sampleBytes * std::size_t(std::max(samples, 1)) + (samples > 0 ? 4 : 0));
+    g_frameBytes += bytes;
     return true;
+  }
+};
+
+// Where the frame lies in the window's client area: the visible part in one
+// piece, or past the pixel count in bands of whole rows, one at a time.
+struct SFrameGeometry {
+  RECT visible{0, 0, 0, 0};
+  int rows = 0; // of a band
+  int band = 0;
+  bool large = false; // past the pixel count
+
+  int Bands() const { return rows > 0 ? (visible.bottom - visible.top + rows - 1) / rows : 0; }
+  SRect Current() const {
+    const int top = visible.top + band * rows;
+    return SRect{visible.left, top, visible.right, std::min(top + rows, int(visible.bottom))};
   }
 };
 
@@ -113,6 +142,7 @@ struct SReadback {
       DeleteDC(dc);
     }
     if (bitmap != nullptr) DeleteObject(bitmap);
+    g_frameBytes -= PixelCount(width, height) * 4;
     *this = SReadback();
   }
 
@@ -134,6 +164,7 @@ struct SReadback {
     previous = SelectObject(dc, bitmap);
     width = w;
     height = h;
+    g_frameBytes += PixelCount(w, h) * 4;
     return true;
   }
 };
@@ -143,7 +174,9 @@ struct SContext {
   int format = 0;
   std::thread::id thread; // the thread it is current on, none when not current
   bool viewportSet = false;
-  SFramebuffer framebuffer; // used only on the thread the context is current on
+  // Used only on the thread the context is current on.
+  SFramebuffer framebuffer;
+  SFrameGeometry geometry;
   SReadback readback;
 };
 
@@ -270,6 +303,12 @@ void ReleaseCurrent() {
   CDisplay& display = CDisplay::Instance();
   if (t_current.context) {
     if (display.IsAvailable()) {
+      // A frame past the pixel count is not kept for the next picture.
+      if (t_current.context->geometry.large) {
+        t_current.context->framebuffer.Release();
+        t_current.context->readback.Release();
+        t_current.context->geometry = SFrameGeometry();
+      }
       if (t_current.context->framebuffer.frame != 0) glBindFramebuffer(GL_FRAMEBUFFER, 0);
       eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
@@ -336,24 +375,30 @@ RECT VisibleClientRect(HWND window) {
 
 // The calling thread's context draws into a framebuffer that covers the
 // visible part of the window's client area (a view larger than the window it
-// lies in costs only what shows of it).
-void FitFramebuffer(SContext& context, const SFormat& format, HWND window) {
+// lies in costs only what shows of it), past the pixel count a band of its
+// rows at a time, without samples; the frame is put on the top band.
+void FitFramebuffer(SContext& context, SFormat format, HWND window, int maxFramePixels) {
   const SSize client = ClientSize(window);
-  const RECT visible = VisibleClientRect(window);
-  const int width = visible.right - visible.left;
-  const int height = visible.bottom - visible.top;
+  SFrameGeometry& geometry = context.geometry;
+  geometry.visible = VisibleClientRect(window);
+  const int width = geometry.visible.right - geometry.visible.left;
+  const int height = geometry.visible.bottom - geometry.visible.top;
+  geometry.large = PixelCount(width, height) > std::size_t(std::max(maxFramePixels, 1));
+  geometry.rows = geometry.large ? std::clamp(maxFramePixels / width, 1, height) : height;
+  geometry.band = 0;
+  if (geometry.large) format.samples = 0;
   SFramebuffer& framebuffer = context.framebuffer;
-  if (framebuffer.frame == 0 || framebuffer.width != width || framebuffer.height != height) {
+  if (framebuffer.frame == 0 || framebuffer.width != width || framebuffer.height != geometry.rows ||
+      framebuffer.samples != format.samples) {
     framebuffer.Release();
-    if (width > 0 && height > 0) framebuffer.Create(format, width, height);
+    if (width > 0 && height > 0) framebuffer.Create(format, width, geometry.rows);
   }
-  framebuffer.left = visible.left;
-  framebuffer.top = visible.top;
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
   if (!context.viewportSet) {
     // The whole client area, placed by the frame's position in it (GL
     // counts rows from the bottom).
-    glViewport(-visible.left, visible.bottom - client.cy, client.cx, client.cy);
+    const SRect frame = geometry.Current();
+    glViewport(-frame.left, frame.bottom - client.cy, client.cx, client.cy);
     context.viewportSet = true;
   }
 }
@@ -565,6 +610,8 @@ bool wglDeleteContext(HGLRC handle) {
     // The objects of a context go with it; the readback section is the layer's own.
     context->framebuffer.Release();
     ReleaseCurrent();
+  } else {
+    context->framebuffer.Forget();
   }
   {
     std::lock_guard<std::mutex> lock(display.Mutex());
@@ -585,12 +632,14 @@ bool wglMakeCurrent(HDC dc, HGLRC handle) {
   if (!display.IsAvailable() || window == nullptr) return false;
   std::shared_ptr<SContext> context;
   SFormat format;
+  int maxFramePixels = 0;
   {
     std::lock_guard<std::mutex> lock(display.Mutex());
     context = FindContext(handle);
     if (!context || WindowFormat(window) != context->format) return false;
     if (context->thread != std::thread::id() && context->thread != std::this_thread::get_id()) return false;
     format = display.Formats()[std::size_t(context->format - 1)];
+    maxFramePixels = display.Settings().maxFramePixels;
   }
   if (t_current.context && t_current.context != context) ReleaseCurrent();
   eglBindAPI(EGL_OPENGL_API);
@@ -606,7 +655,7 @@ bool wglMakeCurrent(HDC dc, HGLRC handle) {
   t_current.context = context;
   t_current.dc = dc;
   t_current.window = window;
-  FitFramebuffer(*context, format, window);
+  FitFramebuffer(*context, format, window, maxFramePixels);
   return true;
 }
 
@@ -636,9 +685,12 @@ bool SwapBuffers(HDC dc) {
   SContext& context = *t_current.context;
   SFramebuffer& framebuffer = context.framebuffer;
   if (framebuffer.frame == 0) return true; // an empty client area shows nothing
+  // The frame's rows are the framebuffer's lowest (the last band may have
+  // fewer than the others); the section is bottom-up, so they are its last.
+  const SRect frame = context.geometry.Current();
   const int w = framebuffer.width;
-  const int h = framebuffer.height;
-  if (!context.readback.Fit(w, h)) return false;
+  const int h = frame.bottom - frame.top;
+  if (!context.readback.Fit(w, framebuffer.height)) return false;
   GLuint source = framebuffer.frame;
   if (framebuffer.resolveFrame != 0) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer.frame);
@@ -653,16 +705,27 @@ bool SwapBuffers(HDC dc) {
   glReadPixels(0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, context.readback.bits);
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
   auto* pixels = static_cast<std::uint32_t*>(context.readback.bits);
-  for (std::size_t i = 0, n = std::size_t(w) * std::size_t(h); i < n; ++i) pixels[i] |= 0xFF000000u;
-  return BitBlt(dc, framebuffer.left, framebuffer.top, w, h, context.readback.dc, 0, 0, kSrcCopy);
+  for (std::size_t i = 0, n = PixelCount(w, h); i < n; ++i) pixels[i] |= 0xFF000000u;
+  return BitBlt(dc, frame.left, frame.top, w, h, context.readback.dc, 0, framebuffer.height - h, kSrcCopy);
 }
 
 bool GetCurrentFrameRect(SRect* rect) {
   if (rect == nullptr || !t_current.context) return false;
-  const SFramebuffer& framebuffer = t_current.context->framebuffer;
-  *rect = SRect{framebuffer.left, framebuffer.top, framebuffer.left + framebuffer.width,
-               framebuffer.top + framebuffer.height};
+  *rect = t_current.context->framebuffer.frame != 0 ? t_current.context->geometry.Current() : SRect{};
   return true;
 }
+
+int GetCurrentFrameBandCount() {
+  if (!t_current.context || t_current.context->framebuffer.frame == 0) return 0;
+  return t_current.context->geometry.Bands();
+}
+
+bool SetCurrentFrameBand(int band) {
+  if (band < 0 || band >= GetCurrentFrameBandCount()) return false;
+  t_current.context->geometry.band = band;
+  return true;
+}
+
+std::size_t GetGLFrameBytes() { return g_frameBytes; }
 
 } // namespace Orrin::Platform

@@ -17,6 +17,15 @@
 // GetCurrentFrameRect). Mesa's software renderer serves headless runs
 // (LIBGL_ALWAYS_SOFTWARE=1 forces it).
 //
+// Large views. A visible part of more than kMaxFramePixels pixels is drawn
+// in bands: the frame covers a band of its whole rows at a time (as many as
+// fit in kMaxFramePixels, at least one), from the top band down
+// (SetCurrentFrameBand), and has no samples whatever the format says (four
+// samples would cost four times the memory and time of every pixel). Such a
+// frame's buffers live only while the context is current: a picture drawn
+// and presented needs none of them afterwards. Frames within the pixel count
+// are drawn as they always were, in one piece, and kept.
+//
 // Pixel formats. A fixed list, probed once from the renderer: RGBA with 8 bits
 // a channel, with or without destination alpha, 16, 24 or 32 depth bits, no
 // stencil, double-buffered, drawable into windows, and 0, 2, 4 or 8 samples
@@ -34,6 +43,7 @@
 // The OpenGL drawing calls themselves (gl*, glu*) come from <GL/gl.h> and
 // <GL/glu.h>, included here for the classes that draw.
 
+#include <cstddef>
 #include <cstdint>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -145,11 +155,25 @@ bool wglDeleteContext(HGLRC context);
 // refused, the context is current on another thread or the formats differ.
 bool wglMakeCurrent(HDC dc, HGLRC context);
 // The part of the window's client area (client coordinates) that the calling
-// thread's current context draws into: GL's window coordinates (0, 0) are its
-// bottom-left corner, so the client area's viewport is (-left, bottom -
-// client height, client width, client height). Empty when nothing of the
-// window shows. False when no context is current.
+// thread's current context draws into (the current band of a large view): GL's
+// window coordinates (0, 0) are its bottom-left corner, so the client area's
+// viewport is (-left, bottom - client height, client width, client height).
+// Empty when nothing of the window shows. False when no context is current.
 bool GetCurrentFrameRect(SRect* rect);
+// The most pixels a frame covers in one piece (2048 x 2048): a larger visible
+// part is drawn in bands of rows, without samples.
+inline constexpr int kMaxFramePixels = 2048 * 2048;
+// The number of bands that the calling thread's current context draws the
+// visible part of its window in: 1 when it fits kMaxFramePixels, 0 when
+// nothing of the window shows or no context is current. Making a context
+// current puts its frame on the top band (0).
+int GetCurrentFrameBandCount();
+// Puts the current context's frame on a band of the visible part (0 is the
+// top one): GetCurrentFrameRect then gives the band's rows, drawing goes
+// there and SwapBuffers presents them. The viewport stays as it was: set it
+// again for the new frame rectangle. False when no context is current or
+// there is no such band.
+bool SetCurrentFrameBand(int band);
 HGLRC wglGetCurrentContext();
 HDC wglGetCurrentDC();
 // "wglChoosePixelFormatARB" and "wglGetPixelFormatAttribivARB" (while the
@@ -164,10 +188,15 @@ bool wglGetPixelFormatAttribivARB(HDC dc, int format, int layer, unsigned count,
 
 // Presents the picture drawn into the window of the device context: the
 // calling thread's current context must draw into that window. Resolves the
-// samples and copies the picture into the window's pixels through the device
-// context (clipped as any drawing into it). An empty client area copies
-// nothing.
+// samples and copies the picture of the frame (the current band) into the
+// window's pixels through the device context (clipped as any drawing into
+// it). An empty client area copies nothing.
 bool SwapBuffers(HDC dc);
+
+// The bytes that the contexts' frames hold now, for tests and diagnostics:
+// colour, depth and resolve renderbuffers (4 bytes a sample for colour, 2 for
+// 16-bit depth, 4 for deeper) and the sections pictures are read back into.
+std::size_t GetGLFrameBytes();
 
 // Settings and faults for tests (process-wide; defaults restore the normal
 // behaviour).
@@ -181,6 +210,9 @@ struct SGLTestSettings {
   bool failCreateMultisampleContext = false;
   // SetPixelFormat fails.
   bool failSetPixelFormat = false;
+  // The most pixels a frame covers in one piece (kMaxFramePixels; small
+  // values make small views draw in bands).
+  int maxFramePixels = kMaxFramePixels;
 };
 void SetGLTestSettings(const SGLTestSettings& settings);
 SGLTestSettings GetGLTestSettings();

@@ -240,6 +240,28 @@ TEST_F(CWidgetPainting, RectanglesInvalidatedTogetherLeaveWhatOneByOneLeaves) {
   EXPECT_EQ(oneByOne[5], (std::vector<C2DRectangle>{{0, 0, 40, 40}}));
 }
 
+// A widget that nothing of shows (an opaque sibling above covers it whole, as
+// a 3D view covers the skin's widgets under it) paints nothing and makes no
+// buffer; what it was asked to paint stays stale till it shows.
+TEST_F(CWidgetPainting, AWidgetCoveredWholePaintsNothingAndMakesNoBufferTillItShows) {
+  BuildScene();
+  CRecordingColorDrawer& gold = *m_drawers.back();
+  m_b->SetOffscreenType(CWidget::kDIBOffscreen);
+  std::unique_ptr<CTestWidget> cover = MakeWidget(kWhite, *m_p, C2DRectangle(55, 45, 50, 50));
+  P::PumpUntilIdle();
+  gold.drawn.clear();
+  m_b->InvalidateAll();
+  P::PumpUntilIdle();
+  EXPECT_TRUE(gold.drawn.empty());
+  EXPECT_EQ(m_b->GetDIBOffscreen(), nullptr);
+  EXPECT_EQ(m_b->GetDirtyBox(), C2DRectangle(0, 0, 40, 40));
+  cover.reset();
+  P::PumpUntilIdle();
+  ASSERT_NE(m_b->GetDIBOffscreen(), nullptr);
+  EXPECT_EQ(m_b->GetDirtyBox(), C2DRectangle());
+  EXPECT_EQ(Capture(m_b->GetHandle()).At(20, 20), Argb(kGold));
+}
+
 TEST_F(CWidgetPainting, ResizingAnOffscreenWidgetMakesItAllDirtyAndReplacesTheBuffer) {
   BuildScene();
   m_b->SetOffscreenType(CWidget::kDIBOffscreen);

@@ -1,6 +1,5 @@
 #include "platform/PluginSDK/view/PortWindow.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -118,11 +117,7 @@ void CPortWindow::RunPendingWork() {
 void CPortWindow::CancelModalServices() { Orrin::Platform::CancelModalServices(); }
 
 bool CPortWindow::CopyPixels(HWND window, std::uint32_t* pixels, std::int32_t width, std::int32_t height) {
-  SWindowImage image;
-  if (!pixels || !CaptureWindow(window, image) || image.width != width || image.height != height)
-    return false;
-  std::copy(image.pixels.begin(), image.pixels.end(), pixels);
-  return true;
+  return CaptureWindow(window, pixels, width, height);
 }
 
 } // namespace Orrin::Platform::SDK

@@ -91,6 +91,14 @@ protected:
     return C2DPoint(int(std::lround(x)), int(std::lround(view.GetClientSize().height - y)));
   }
   P::POINT Client(const C2DPoint& p) { return P::POINT{p.x, p.y}; }
+  // The test scene from the viewpoint of the pictures: 7 away, turned 20
+  // degrees about x and 30 about y.
+  static void ShowTestScene(CProbeView& view) {
+    view.SetDefaultTranslationZ(-7);
+    view.SetDefaultRotationX(20);
+    view.SetDefaultRotationY(30);
+    view.ResetView();
+  }
 
   P::CScriptedInput input;
 };
@@ -208,10 +216,7 @@ TEST_F(OpenGLWidgetTest, AViewWithAnEmptySideNeitherSetsUpNorRenders) {
 TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
   CProbeView view;
   ASSERT_TRUE(Create(view, 96, 64));
-  view.SetDefaultTranslationZ(-7);
-  view.SetDefaultRotationX(20);
-  view.SetDefaultRotationY(30);
-  view.ResetView();
+  ShowTestScene(view);
   P::PumpUntilIdle();
   P::SWindowImage image = Capture(view.GetHandle());
   OrrinTest::SPicture picture(image.width, image.height);
@@ -224,18 +229,12 @@ TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
 // picture it draws when it lies whole inside (its frame covers only that
 // part, placed by the viewport).
 TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
-  const auto scene = [](CProbeView& view) {
-    view.SetDefaultTranslationZ(-7);
-    view.SetDefaultRotationX(20);
-    view.SetDefaultRotationY(30);
-    view.ResetView();
-  };
   const P::RECT host{0, 0, 200, 160};
   P::SWindowImage whole;
   {
     CProbeView view;
     ASSERT_TRUE(Create(view, 96, 64));
-    scene(view);
+    ShowTestScene(view);
     whole = Capture(view.GetHandle());
     ASSERT_EQ(whole.width, 96);
   }
@@ -246,7 +245,7 @@ TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
     SCOPED_TRACE(testing::Message() << place.x << ", " << place.y);
     CProbeView view;
     ASSERT_TRUE(CreateAt(view, Host(), C2DRectangle(place.x, place.y, 96, 64)));
-    scene(view);
+    ShowTestScene(view);
     const P::SWindowImage shown = Capture(m_host);
     int compared = 0, largest = 0;
     for (int y = std::max(place.y, 0); y < std::min(place.y + 64, int(host.bottom)); ++y)
@@ -260,6 +259,57 @@ TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
     EXPECT_GT(compared, 500);
     EXPECT_LE(largest, 2);
   }
+}
+
+// A view past the frame's pixel count (here made 96 x 10 pixels) renders
+// once for each band of 10 rows of its 64, without samples though its format
+// has four: its picture is the one a plain view draws in one piece. None of
+// its buffers is kept after the paint.
+TEST_F(OpenGLWidgetTest, AViewPastThePixelCountIsDrawnBandByBandAsAPlainViewInOnePiece) {
+  struct SPainted {
+    P::SWindowImage image;
+    int renders = 0;
+    int samples = 0;
+    std::size_t keptBytes = 0;
+  };
+  const auto paint = [&](int maxSamples, int maxFramePixels) {
+    P::SGLTestSettings settings;
+    settings.maxSamples = maxSamples;
+    settings.maxFramePixels = maxFramePixels;
+    P::SetGLTestSettings(settings);
+    const std::size_t before = P::GetGLFrameBytes();
+    SPainted painted;
+    CProbeView view;
+    EXPECT_TRUE(Create(view, 96, 64));
+    ShowTestScene(view);
+    P::PumpUntilIdle();
+    view.renders = 0;
+    view.InvalidateAll();
+    P::PumpUntilIdle();
+    painted.image = Capture(view.GetHandle());
+    painted.renders = view.renders;
+    painted.samples = view.Samples();
+    painted.keptBytes = P::GetGLFrameBytes() - before;
+    return painted;
+  };
+  const SPainted plain = paint(0, P::kMaxFramePixels);
+  EXPECT_EQ(plain.renders, 1);
+  EXPECT_GT(plain.keptBytes, 0u) << "a view within the count keeps its buffers";
+  const SPainted banded = paint(-1, 96 * 10);
+  EXPECT_EQ(banded.samples, 4);
+  EXPECT_EQ(banded.renders, 7);
+  EXPECT_EQ(banded.keptBytes, 0u);
+  ASSERT_EQ(banded.image.width, 96);
+  ASSERT_EQ(banded.image.height, 64);
+  OrrinTest::SPicture look(96, 64);
+  look.pixels = banded.image.pixels;
+  OrrinTest::SaveToLook("gl_test_scene_in_bands", look);
+  int largest = 0;
+  for (std::size_t i = 0; i < plain.image.pixels.size(); ++i)
+    for (int shift : {0, 8, 16})
+      largest = std::max(largest, std::abs(int((plain.image.pixels[i] >> shift) & 0xFF) -
+                                           int((banded.image.pixels[i] >> shift) & 0xFF)));
+  EXPECT_LE(largest, 2);
 }
 
 TEST_F(OpenGLWidgetTest, TheWheelZoomsBetweenTenAndZero) {

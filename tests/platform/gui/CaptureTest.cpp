@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "platform/gui/WindowCapture.h"
 #include "tests/platform/gui/WindowTestSupport.h"
@@ -58,6 +59,30 @@ TEST_F(WindowCaptureTest, AChildCaptureIsItsPartOfTheTopLevelPixels) {
   EXPECT_EQ(whole.At(10, 10), kOuterBorder);
   EXPECT_EQ(whole.At(9, 9), 0xFF000000u);
   EXPECT_FALSE(CaptureWindow(nullptr, image));
+}
+
+// The picture written straight into the caller's pixels is the one a capture
+// makes, every pixel of it written: 0 where the window lies outside its
+// top-level window's pixels.
+TEST_F(WindowCaptureTest, ACaptureIntoGivenPixelsWritesEachPixelOfThePicture) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND child = CreateChild(top, RECT{-10, 60, 30, 120}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+  PumpUntilIdle();
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(child, image));
+  ASSERT_EQ(image.width, 40);
+  ASSERT_EQ(image.height, 60);
+  std::vector<std::uint32_t> pixels(40 * 60, 0xDEADBEEFu);
+  ASSERT_TRUE(CaptureWindow(child, pixels.data(), 40, 60));
+  EXPECT_EQ(pixels, image.pixels);
+  EXPECT_EQ(image.At(10, 0), kOuterBorder);
+  EXPECT_EQ(image.At(39, 39), kOuterBorder);
+  EXPECT_EQ(image.At(9, 0), 0u) << "left of the top-level window";
+  EXPECT_EQ(image.At(39, 40), 0u) << "below it";
+  EXPECT_EQ(image.At(0, 59), 0u);
+  EXPECT_FALSE(CaptureWindow(child, pixels.data(), 39, 60)) << "another size";
+  EXPECT_FALSE(CaptureWindow(child, nullptr, 40, 60));
+  EXPECT_FALSE(CaptureWindow(nullptr, pixels.data(), 40, 60));
 }
 
 TEST_F(WindowCaptureTest, LayeredWindowsAreComposedWithTheirOpacity) {

@@ -2,6 +2,7 @@
 // contexts per window and current per thread, the framebuffer that follows the
 // window, and presenting into the window's pixels.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,6 +48,25 @@ int Attribute(HDC dc, int format, int attribute) {
 std::string GLString(GLenum name) {
   const auto* text = reinterpret_cast<const char*>(glGetString(name));
   return text != nullptr ? text : "";
+}
+
+// Clears the frame red and draws a blue rectangle given in client pixels (y
+// downwards) of a client area of the size, through the projection.
+void DrawBlueRectangleOnRed(int clientWidth, int clientHeight, float left, float top, float right, float bottom) {
+  glClearColor(1, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, clientWidth, clientHeight, 0, -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(0, 0, 1);
+  glBegin(GL_QUADS);
+  glVertex2f(left, top);
+  glVertex2f(right, top);
+  glVertex2f(right, bottom);
+  glVertex2f(left, bottom);
+  glEnd();
 }
 
 class OpenGLContextTest : public CWindowTest {
@@ -320,21 +340,8 @@ TEST_F(OpenGLContextTest, TheFrameCoversOnlyWhatShowsOfTheWindow) {
   EXPECT_EQ(width, 60);
   EXPECT_EQ(height, 40);
 
-  // Client pixels, y downwards: the right half of the upper half blue.
-  glClearColor(1, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(0, 100, 80, 0, -1, 1);
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glColor3f(0, 0, 1);
-  glBegin(GL_QUADS);
-  glVertex2f(50, 0);
-  glVertex2f(100, 0);
-  glVertex2f(100, 40);
-  glVertex2f(50, 40);
-  glEnd();
+  // The right half of the upper half blue.
+  DrawBlueRectangleOnRed(100, 80, 50, 0, 100, 40);
   EXPECT_TRUE(SwapBuffers(dc));
   SWindowImage image;
   ASSERT_TRUE(CaptureWindow(parent, image));
@@ -353,6 +360,104 @@ TEST_F(OpenGLContextTest, TheFrameCoversOnlyWhatShowsOfTheWindow) {
   ASSERT_TRUE(GetCurrentFrameRect(&frame));
   EXPECT_EQ(frame.right - frame.left, 60);
   EXPECT_EQ(frame.bottom - frame.top, 40);
+}
+
+// The size and samples of the renderbuffer at an attachment of the bound
+// framebuffer.
+struct SAttachment {
+  GLint width = 0, height = 0, samples = -1;
+};
+SAttachment Attachment(GLenum attachment) {
+  GLint name = 0;
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  SAttachment got;
+  glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &got.width);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &got.height);
+  glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &got.samples);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  return got;
+}
+
+// One row past 2048 x 2048 pixels, a window of a 4-sample format gets a frame
+// of 2048 of its rows without samples, not the 4 x 2048 x 2049 samples of
+// colour and depth that a view that large would cost in one piece.
+TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithoutSamples) {
+  HDC probeDc = nullptr;
+  Window(8, 8, probeDc);
+  const int multisample = ChooseMultisample(probeDc, 4);
+  if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  ReadyWindow(2048, 2049, dc, context, multisample);
+  for (GLenum attachment : {GLenum(GL_COLOR_ATTACHMENT0), GLenum(GL_DEPTH_ATTACHMENT)}) {
+    const SAttachment frame = Attachment(attachment);
+    EXPECT_EQ(frame.width, 2048);
+    EXPECT_EQ(frame.height, 2048);
+    EXPECT_EQ(frame.samples, 0);
+  }
+  SRect rect;
+  ASSERT_TRUE(GetCurrentFrameRect(&rect));
+  EXPECT_EQ(rect.bottom - rect.top, 2048) << "the top band";
+}
+
+// Past the pixel count (here made 40 x 8 pixels), the frame is put on each
+// band of rows in turn, 8 rows and the last 6 of 30; drawn and presented in
+// every band, the picture comes out whole. Its buffers hold a band only and
+// are let go when the context stops being current; a frame within the count
+// keeps its buffers, multisampled.
+TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
+  HDC probeDc = nullptr;
+  Window(8, 8, probeDc);
+  const int multisample = ChooseMultisample(probeDc, 4);
+  if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
+  SGLTestSettings settings;
+  settings.maxFramePixels = 40 * 8;
+  SetGLTestSettings(settings);
+  const std::size_t before = GetGLFrameBytes();
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  HWND window = ReadyWindow(40, 30, dc, context, multisample);
+  ASSERT_EQ(GetCurrentFrameBandCount(), 4);
+  EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).samples, 0);
+  // The right half of rows 5 to 19 blue on red.
+  for (int band = 0; band < 4; ++band) {
+    SCOPED_TRACE(band);
+    ASSERT_TRUE(SetCurrentFrameBand(band));
+    SRect frame;
+    ASSERT_TRUE(GetCurrentFrameRect(&frame));
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, band * 8);
+    EXPECT_EQ(frame.right, 40);
+    EXPECT_EQ(frame.bottom, std::min(band * 8 + 8, 30));
+    glViewport(-frame.left, frame.bottom - 30, 40, 30);
+    DrawBlueRectangleOnRed(40, 30, 20, 5, 40, 20);
+    EXPECT_TRUE(SwapBuffers(dc));
+  }
+  EXPECT_FALSE(SetCurrentFrameBand(4));
+  EXPECT_FALSE(SetCurrentFrameBand(-1));
+  // Colour and 16-bit depth of 40 x 8 pixels, and the section read back into.
+  EXPECT_EQ(GetGLFrameBytes() - before, std::size_t(40 * 8 * (4 + 2 + 4)));
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(window, image));
+  for (int y = 0; y < 30; ++y) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(image.At(19, y), 0xFFFF0000u);
+    EXPECT_EQ(image.At(20, y), y >= 5 && y < 20 ? 0xFF0000FFu : 0xFFFF0000u);
+    EXPECT_EQ(image.At(39, y), image.At(20, y));
+  }
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_EQ(GetGLFrameBytes(), before) << "nothing kept";
+  EXPECT_EQ(GetCurrentFrameBandCount(), 0) << "no context current";
+  EXPECT_FALSE(SetCurrentFrameBand(0));
+
+  // Within the count: one band, four samples, kept.
+  MoveWindow(window, 10, 10, 40, 8, false);
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  EXPECT_EQ(GetCurrentFrameBandCount(), 1);
+  EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).samples, 4);
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_EQ(GetGLFrameBytes() - before, std::size_t(40 * 8 * (4 * (4 + 2) + 4)));
 }
 
 TEST_F(OpenGLContextTest, MultisamplingSmoothsEdges) {
