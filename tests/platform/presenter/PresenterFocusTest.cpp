@@ -5,6 +5,7 @@
 // for a dialog whose desktop file chooser was closed.
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/gui/ScriptedModalProvider.h"
 #include "support/FakeChooser.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XChooserWindow.h"
 #include "tests/platform/presenter/XTestInput.h"
 #include "tests/platform/presenter/XWindowManager.h"
 
@@ -187,6 +189,77 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
             }
           },
           [&] { c.ask(editor); });
+      EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+      EXPECT_TRUE(CtrlZReaches(view));
+      EXPECT_EQ(GetFocus(), view);
+    }
+  }
+}
+
+// The desktop's file chooser (another program's window, which has the focus
+// while it is open) closed, cancelled or with a file chosen: the window
+// manager gives the focus back to the editor's top-level window (a host's,
+// for an embedded editor) as the chooser's window goes, before the editor is
+// enabled again, and the keys go on to the view that had them at once, in
+// its own window and embedded in a host's.
+TEST_F(CPresenterFocusTest, AfterTheDesktopChooserTheKeysGoToTheViewThatHadThem) {
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const std::string go = fake.Folder().File("go");
+  const struct {
+    const char* what;
+    const char* answer;
+  } endings[] = {{"cancelled", "exit 1"}, {"a file chosen", "echo /tmp/warm.preset"}};
+  pid_t previous = 0;
+  for (const bool embedded : {false, true}) {
+    HWND editor = m_parent;
+    if (embedded) {
+      const Window host = MakeHost(RECT{400, 100, 900, 500});
+      ASSERT_TRUE(PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }));
+      editor = CreateTop(RECT{0, 0, 400, 300}, WS_POPUP);
+      ASSERT_TRUE(m_presenter.Embed(editor, host));
+      ShowWindow(editor, SW_SHOW);
+      ASSERT_TRUE(PumpUntil([&] { return IsShown(editor); }));
+    }
+    const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+    for (const auto& ending : endings) {
+      SCOPED_TRACE(std::string(ending.what) + (embedded ? ", embedded" : ""));
+      fake.Behave("while [ ! -e '" + go + "' ]; do sleep 0.02; done; rm -f '" + go + "'; " + ending.answer);
+      FocusView(editor, view);
+      ASSERT_TRUE(CtrlZReaches(view)) << "before";
+      std::atomic<bool> focused{false};
+      Act(
+          [&](Display* display) {
+            pid_t started = 0;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while ((started = fake.LastPid()) <= 0 || started == previous) {
+              if (std::chrono::steady_clock::now() > end)
+                return;
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            previous = started;
+            {
+              CChooserWindow window(m_server->Display(), started, "Save Preset As");
+              if (window.WaitForOwner() && window.Focus()) {
+                Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(display, &focus, &revert);
+                focused = focus == window.Id();
+              }
+            }
+            // The chooser ends a moment after its window went, as zenity does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::ofstream(go) << "";
+          },
+          [&] {
+            char file[520] = {};
+            OPENFILENAME record;
+            record.hwndOwner = editor;
+            record.lpstrFile = file;
+            record.nMaxFile = sizeof(file);
+            record.lpstrTitle = "Save Preset As";
+            GetSaveFileName(&record);
+          });
+      EXPECT_TRUE(focused) << "the chooser had the focus";
       EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
       EXPECT_TRUE(CtrlZReaches(view));
       EXPECT_EQ(GetFocus(), view);
