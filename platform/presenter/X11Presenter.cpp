@@ -195,6 +195,9 @@ private:
   Window ManagedTopLevel(Window window) const;
   // Whether a window manager manages the window (it gave it WM_STATE).
   bool IsManaged(Window window) const;
+  // Whether an X window is another one or lies inside it, below the root
+  // (the root holds every window).
+  bool Encloses(Window outer, Window inner) const;
   // Tells the window system the monitors (RandR's, else the screen) and their
   // work areas (_NET_WORKAREA of the current desktop, when a window manager
   // sets one).
@@ -1632,6 +1635,26 @@ bool CX11Presenter::CImpl::IsManaged(Window window) const {
   return type != None;
 }
 
+bool CX11Presenter::CImpl::Encloses(Window outer, Window inner) const {
+  // Up from the inner window (another program's, which may go at any moment).
+  constexpr int kMaxDepth = 64; // X trees are far shallower; a bound all the same
+  CErrorTrap trap(m_display);
+  bool found = false;
+  for (int depth = 0; inner && depth < kMaxDepth && !found; ++depth) {
+    found = inner == outer;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!found && XQueryTree(m_display, inner, &root, &parent, &children, &count) == 0)
+      parent = 0;
+    if (children)
+      XFree(children);
+    inner = parent == root ? 0 : parent;
+  }
+  trap.End();
+  return found;
+}
+
 Window CX11Presenter::CImpl::ManagedTopLevel(Window window) const {
   // Up from the window (another program's, which may go at any moment) to
   // the one the window manager manages, which it gave WM_STATE; its frame
@@ -1774,23 +1797,7 @@ void CX11Presenter::CImpl::FocusEmbeddedInActiveHost(SPresented& presented) {
   XGetInputFocus(m_display, &focus, &revert);
   if (!topLevel || focus == None || focus == PointerRoot || focus == presented.xwin)
     return;
-  // The focus is in the top-level window when it or one of its ancestors is.
-  CErrorTrap trap(m_display);
-  constexpr int kMaxDepth = 64;
-  bool inside = false;
-  for (int depth = 0; focus && depth < kMaxDepth && !inside; ++depth) {
-    inside = focus == topLevel;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!inside && XQueryTree(m_display, focus, &root, &parent, &children, &count) == 0)
-      parent = 0;
-    if (children)
-      XFree(children);
-    focus = parent == root ? 0 : parent;
-  }
-  trap.End();
-  if (inside)
+  if (Encloses(topLevel, focus))
     FocusEmbedded(presented, CurrentTime);
 }
 
@@ -1812,27 +1819,9 @@ void CX11Presenter::CImpl::FocusEmbeddedAgain(SPresented& presented) {
   Window focus = 0;
   int revert = 0;
   XGetInputFocus(m_display, &focus, &revert);
-  if (focus == None || focus == PointerRoot || !presented.viewable)
+  if (focus == None || focus == PointerRoot || focus == presented.xwin || !presented.viewable)
     return;
-  // Up from the embedded window to the root's child: a window the focus may
-  // sit on (not the root, which holds every window).
-  CErrorTrap trap(m_display);
-  constexpr int kMaxDepth = 64;
-  bool around = false;
-  Window current = presented.xwin;
-  for (int depth = 0; current && depth < kMaxDepth && !around; ++depth) {
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(m_display, current, &root, &parent, &children, &count) == 0)
-      parent = 0;
-    if (children)
-      XFree(children);
-    current = parent == root ? 0 : parent;
-    around = current && current == focus;
-  }
-  trap.End();
-  if (around)
+  if (Encloses(focus, presented.xwin))
     FocusEmbedded(presented, CurrentTime);
 }
 

@@ -112,6 +112,19 @@ protected:
     thread.join();
   }
 
+  // An editor shown in a host's top-level window that the window manager
+  // manages; null when it did not show.
+  HWND EmbedEditor() {
+    const Window host = MakeHost(RECT{400, 100, 900, 500});
+    if (!PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }))
+      return nullptr;
+    const HWND editor = CreateTop(RECT{0, 0, 400, 300}, WS_POPUP);
+    if (!m_presenter.Embed(editor, host))
+      return nullptr;
+    ShowWindow(editor, SW_SHOW);
+    return PumpUntil([&] { return IsShown(editor); }) ? editor : nullptr;
+  }
+
   Window MakeHost(RECT rect) {
     const Window host = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), rect.left, rect.top,
                                             unsigned(rect.right - rect.left), unsigned(rect.bottom - rect.top), 0, 0,
@@ -167,15 +180,8 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
        }},
   };
   for (const bool embedded : {false, true}) {
-    HWND editor = m_parent;
-    if (embedded) {
-      const Window host = MakeHost(RECT{400, 100, 900, 500});
-      ASSERT_TRUE(PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }));
-      editor = CreateTop(RECT{0, 0, 400, 300}, WS_POPUP);
-      ASSERT_TRUE(m_presenter.Embed(editor, host));
-      ShowWindow(editor, SW_SHOW);
-      ASSERT_TRUE(PumpUntil([&] { return IsShown(editor); }));
-    }
+    const HWND editor = embedded ? EmbedEditor() : m_parent;
+    ASSERT_TRUE(editor);
     const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
     for (const SCase& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (embedded ? ", embedded" : ""));
@@ -211,15 +217,8 @@ TEST_F(CPresenterFocusTest, AfterTheDesktopChooserTheKeysGoToTheViewThatHadThem)
   } endings[] = {{"cancelled", "exit 1"}, {"a file chosen", "echo /tmp/warm.preset"}};
   pid_t previous = 0;
   for (const bool embedded : {false, true}) {
-    HWND editor = m_parent;
-    if (embedded) {
-      const Window host = MakeHost(RECT{400, 100, 900, 500});
-      ASSERT_TRUE(PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }));
-      editor = CreateTop(RECT{0, 0, 400, 300}, WS_POPUP);
-      ASSERT_TRUE(m_presenter.Embed(editor, host));
-      ShowWindow(editor, SW_SHOW);
-      ASSERT_TRUE(PumpUntil([&] { return IsShown(editor); }));
-    }
+    const HWND editor = embedded ? EmbedEditor() : m_parent;
+    ASSERT_TRUE(editor);
     const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
     for (const auto& ending : endings) {
       SCOPED_TRACE(std::string(ending.what) + (embedded ? ", embedded" : ""));

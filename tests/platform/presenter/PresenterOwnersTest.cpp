@@ -463,24 +463,26 @@ TEST_F(CPresenterOwnersTest, AnUnusedKeyReachesTheHostAsItselfNotAsAnEarlierUsed
   };
   // (event type, key, Shift/Control/Alt state) as the host's window gets them.
   using TKeys = std::vector<std::tuple<int, KeySym, unsigned int>>;
+  // A modifier with Z that the editor uses, then a plain Z: the modifier's
+  // own press and release reach the host, then the plain Z.
+  const auto usedThenPlain = [&](KeySym modifier) {
+    TypeXKeyWith(m_display, modifier, XK_z);
+    const Time before = now();
+    TypeXKeyWith(m_display, NoSymbol, XK_z);
+    return before;
+  };
+  const auto plainAfter = [](KeySym modifier, unsigned int mask) {
+    return TKeys{
+        {KeyPress, modifier, 0}, {KeyRelease, modifier, mask}, {KeyPress, XK_z, 0}, {KeyRelease, XK_z, 0}};
+  };
   const struct {
     const char* what;
     int undoSteps;
     std::function<Time()> type; // the time before the unused press
     TKeys expected;
   } cases[] = {
-      {"a used Ctrl+Z, then Z",
-       1,
-       [&] {
-         TypeXKeyWith(m_display, XK_Control_L, XK_z);
-         const Time before = now();
-         TypeXKeyWith(m_display, NoSymbol, XK_z);
-         return before;
-       },
-       {{KeyPress, XK_Control_L, 0},
-        {KeyRelease, XK_Control_L, ControlMask},
-        {KeyPress, XK_z, 0},
-        {KeyRelease, XK_z, 0}}},
+      {"a used Ctrl+Z, then Z", 1, [&] { return usedThenPlain(XK_Control_L); },
+       plainAfter(XK_Control_L, ControlMask)},
       {"Z twice with Ctrl held and one step to undo",
        1,
        [&] {
@@ -495,8 +497,7 @@ TEST_F(CPresenterOwnersTest, AnUnusedKeyReachesTheHostAsItselfNotAsAnEarlierUsed
         {KeyPress, XK_z, ControlMask},
         {KeyRelease, XK_z, ControlMask},
         {KeyRelease, XK_Control_L, ControlMask}}},
-      {"Z after 64 used Ctrl+Z",
-       64,
+      {"Z after 64 used Ctrl+Z", 64,
        [&] {
          // Typed as a hand types: the editor takes each before the next.
          key(XK_Control_L, true);
@@ -509,34 +510,10 @@ TEST_F(CPresenterOwnersTest, AnUnusedKeyReachesTheHostAsItselfNotAsAnEarlierUsed
          TypeXKeyWith(m_display, NoSymbol, XK_z);
          return before;
        },
-       {{KeyPress, XK_Control_L, 0},
-        {KeyRelease, XK_Control_L, ControlMask},
-        {KeyPress, XK_z, 0},
-        {KeyRelease, XK_z, 0}}},
-      {"a used Alt+Z, then Z",
-       1,
-       [&] {
-         TypeXKeyWith(m_display, XK_Alt_L, XK_z);
-         const Time before = now();
-         TypeXKeyWith(m_display, NoSymbol, XK_z);
-         return before;
-       },
-       {{KeyPress, XK_Alt_L, 0},
-        {KeyRelease, XK_Alt_L, Mod1Mask},
-        {KeyPress, XK_z, 0},
-        {KeyRelease, XK_z, 0}}},
-      {"a used Shift+Z, then Z",
-       1,
-       [&] {
-         TypeXKeyWith(m_display, XK_Shift_L, XK_z);
-         const Time before = now();
-         TypeXKeyWith(m_display, NoSymbol, XK_z);
-         return before;
-       },
-       {{KeyPress, XK_Shift_L, 0},
-        {KeyRelease, XK_Shift_L, ShiftMask},
-        {KeyPress, XK_z, 0},
-        {KeyRelease, XK_z, 0}}},
+       plainAfter(XK_Control_L, ControlMask)},
+      {"a used Alt+Z, then Z", 1, [&] { return usedThenPlain(XK_Alt_L); }, plainAfter(XK_Alt_L, Mod1Mask)},
+      {"a used Shift+Z, then Z", 1, [&] { return usedThenPlain(XK_Shift_L); },
+       plainAfter(XK_Shift_L, ShiftMask)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
