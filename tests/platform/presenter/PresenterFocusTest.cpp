@@ -141,14 +141,57 @@ protected:
 };
 
 // About, a settings dialog, a file dialog: closed with Escape, the keys go on
-// to the editor's view, in its own window and embedded in a host's.
+// to the editor's view, in its own window and embedded in a host's. So too
+// after the desktop's file chooser (another program's window, which has the
+// focus while it is open), cancelled or with a file chosen: the window
+// manager gives the focus back to the editor's top-level window (a host's,
+// for an embedded editor) as the chooser's window goes, before the chooser
+// ends and the editor is enabled again.
 TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem) {
   struct SCase {
     const char* what;
     const char* title;
     std::function<void(HWND owner)> ask;
+    // The user's part; null: the window of the title takes Escape.
+    std::function<void(Display*)> user;
   };
   char file[520] = {};
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const std::string go = fake.Folder().File("go");
+  const auto saveWithChooser = [&](const char* answer) {
+    // The stand-in chooser answers once its window has gone.
+    return [&, answer](HWND owner) {
+      fake.Behave("while [ ! -e '" + go + "' ]; do sleep 0.02; done; rm -f '" + go + "'; " + answer);
+      OPENFILENAME record;
+      record.hwndOwner = owner;
+      record.lpstrFile = file;
+      record.nMaxFile = sizeof(file);
+      record.lpstrTitle = "Save Preset As";
+      GetSaveFileName(&record);
+    };
+  };
+  pid_t previous = 0;
+  const auto useChooser = [&](Display* display) {
+    pid_t started = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((started = fake.LastPid()) <= 0 || started == previous) {
+      if (std::chrono::steady_clock::now() > end)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    previous = started;
+    {
+      CChooserWindow window(m_server->Display(), started, "Save Preset As");
+      EXPECT_TRUE(window.WaitForOwner() && window.Focus());
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(display, &focus, &revert);
+      EXPECT_EQ(focus, window.Id()) << "the chooser has the focus";
+    }
+    // The chooser ends a moment after its window went, as zenity does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(go) << "";
+  };
   const std::vector<SCase> cases{
       {"a message box", "About", [](HWND owner) { MessageBox(owner, "Spectrel 1.0", "About", MB_OK); }},
       {"a dialog in a modal loop", "Global Settings",
@@ -178,6 +221,9 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
          record.lpstrInitialDir = "/tmp";
          GetOpenFileName(&record);
        }},
+      {"the desktop chooser, cancelled", "Save Preset As", saveWithChooser("exit 1"), useChooser},
+      {"the desktop chooser, a file chosen", "Save Preset As", saveWithChooser("echo /tmp/warm.preset"),
+       useChooser},
   };
   for (const bool embedded : {false, true}) {
     const HWND editor = embedded ? EmbedEditor() : m_parent;
@@ -189,76 +235,14 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
       ASSERT_TRUE(CtrlZReaches(view)) << "before";
       Act(
           [&](Display* display) {
-            if (const Window window = WaitForTitle(display, c.title)) {
+            if (c.user)
+              c.user(display);
+            else if (const Window window = WaitForTitle(display, c.title)) {
               XSetInputFocus(display, window, RevertToParent, CurrentTime);
               TypeXKeys(display, {XK_Escape});
             }
           },
           [&] { c.ask(editor); });
-      EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
-      EXPECT_TRUE(CtrlZReaches(view));
-      EXPECT_EQ(GetFocus(), view);
-    }
-  }
-}
-
-// The desktop's file chooser (another program's window, which has the focus
-// while it is open) closed, cancelled or with a file chosen: the window
-// manager gives the focus back to the editor's top-level window (a host's,
-// for an embedded editor) as the chooser's window goes, before the editor is
-// enabled again, and the keys go on to the view that had them at once, in
-// its own window and embedded in a host's.
-TEST_F(CPresenterFocusTest, AfterTheDesktopChooserTheKeysGoToTheViewThatHadThem) {
-  OrrinTest::CFakeChoosers fake{"zenity"};
-  const std::string go = fake.Folder().File("go");
-  const struct {
-    const char* what;
-    const char* answer;
-  } endings[] = {{"cancelled", "exit 1"}, {"a file chosen", "echo /tmp/warm.preset"}};
-  pid_t previous = 0;
-  for (const bool embedded : {false, true}) {
-    const HWND editor = embedded ? EmbedEditor() : m_parent;
-    ASSERT_TRUE(editor);
-    const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
-    for (const auto& ending : endings) {
-      SCOPED_TRACE(std::string(ending.what) + (embedded ? ", embedded" : ""));
-      fake.Behave("while [ ! -e '" + go + "' ]; do sleep 0.02; done; rm -f '" + go + "'; " + ending.answer);
-      FocusView(editor, view);
-      ASSERT_TRUE(CtrlZReaches(view)) << "before";
-      std::atomic<bool> focused{false};
-      Act(
-          [&](Display* display) {
-            pid_t started = 0;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while ((started = fake.LastPid()) <= 0 || started == previous) {
-              if (std::chrono::steady_clock::now() > end)
-                return;
-              std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            previous = started;
-            {
-              CChooserWindow window(m_server->Display(), started, "Save Preset As");
-              if (window.WaitForOwner() && window.Focus()) {
-                Window focus = 0;
-                int revert = 0;
-                XGetInputFocus(display, &focus, &revert);
-                focused = focus == window.Id();
-              }
-            }
-            // The chooser ends a moment after its window went, as zenity does.
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            std::ofstream(go) << "";
-          },
-          [&] {
-            char file[520] = {};
-            OPENFILENAME record;
-            record.hwndOwner = editor;
-            record.lpstrFile = file;
-            record.nMaxFile = sizeof(file);
-            record.lpstrTitle = "Save Preset As";
-            GetSaveFileName(&record);
-          });
-      EXPECT_TRUE(focused) << "the chooser had the focus";
       EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
       EXPECT_TRUE(CtrlZReaches(view));
       EXPECT_EQ(GetFocus(), view);
