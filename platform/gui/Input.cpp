@@ -28,7 +28,8 @@ bool IsDown(const TKeyState& keys, int key) { return (keys[std::size_t(key)] & 0
 
 std::shared_ptr<const TKeyState> Snapshot() { return std::make_shared<const TKeyState>(Desktop().keys); }
 
-void PostInput(SThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+void PostInput(SThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+               LPARAM extraInfo = 0) {
   SQueuedMessage item;
   item.msg.hwnd = window;
   item.msg.message = message;
@@ -38,14 +39,15 @@ void PostInput(SThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LP
   item.msg.pt = Desktop().cursorPos;
   item.input = true;
   item.keys = Snapshot();
+  item.extraInfo = extraInfo;
   Post(queue, std::move(item));
 }
 
-bool PostInputTo(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PostInputTo(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LPARAM extraInfo = 0) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
     return false;
-  PostInput(*window->queue, handle, message, wParam, lParam);
+  PostInput(*window->queue, handle, message, wParam, lParam, extraInfo);
   return true;
 }
 
@@ -655,7 +657,7 @@ void InjectMouseWheel(int delta) {
   PostInputTo(target, WM_MOUSEWHEEL, wParam, MAKELPARAM(desktop.cursorPos.x, desktop.cursorPos.y));
 }
 
-void InjectKey(int virtualKey, bool down) {
+void InjectKey(int virtualKey, bool down, LPARAM extraInfo) {
   if (virtualKey <= 0 || virtualKey > 255)
     return;
   CDesktop& desktop = Desktop();
@@ -678,7 +680,7 @@ void InjectKey(int virtualKey, bool down) {
     lParam |= kPreviouslyDown | kReleased;
   else if (wasDown)
     lParam |= kPreviouslyDown;
-  PostInputTo(target, message, WPARAM(virtualKey), lParam);
+  PostInputTo(target, message, WPARAM(virtualKey), lParam, extraInfo);
 }
 
 void InjectCharacter(unsigned char character) {

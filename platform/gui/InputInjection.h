@@ -25,7 +25,10 @@ void InjectMouseMove(POINT screen);
 void InjectMouseButton(EInputButton button, bool down);
 // delta: WHEEL_DELTA (120) per notch, positive away from the user.
 void InjectMouseWheel(int delta);
-void InjectKey(int virtualKey, bool down);
+// extraInfo goes with the key's message: GetMessageExtraInfo gives it back
+// while the message (or a key message passed on from it) is handled, so that
+// a presenter can tell which of its keys a message came from.
+void InjectKey(int virtualKey, bool down, LPARAM extraInfo = 0);
 // A WM_CHAR for a byte that no key gives (non-ASCII text).
 void InjectCharacter(unsigned char character);
 // The character TranslateMessage makes of a key-down message (US layout), 0

@@ -50,9 +50,10 @@ bool MatchesWindow(HWND handle, HWND filter) {
   return window && parent && window != parent && IsDescendant(parent, window);
 }
 
-void Remember(SThreadQueue& queue, const MSG& message) {
+void Remember(SThreadQueue& queue, const MSG& message, LPARAM extraInfo = 0) {
   queue.lastTime = message.time;
   queue.lastPos = message.pt;
+  queue.lastExtraInfo = extraInfo;
 }
 
 MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -103,7 +104,7 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
     if (retrieval.remove) {
       SQueuedMessage item = std::move(*it);
       queue.posted.erase(it);
-      Remember(queue, item.msg);
+      Remember(queue, item.msg, item.extraInfo);
       if (item.input) {
         queue.keys = item.keys;
         queue.inputKeys = item.keys;
@@ -211,8 +212,10 @@ bool PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   // say) while handling one keeps the key state of that one: the keys
   // pressed or let go meanwhile do not change its Shift or Ctrl.
   const std::shared_ptr<SThreadQueue>& own = CurrentQueue();
-  if (message >= WM_KEYDOWN && message <= WM_SYSCHAR && queue == own.get())
+  if (message >= WM_KEYDOWN && message <= WM_SYSCHAR && queue == own.get()) {
     item.keys = own->keys;
+    item.extraInfo = own->lastExtraInfo;
+  }
   Post(*queue, std::move(item));
   return true;
 }
@@ -301,6 +304,11 @@ std::uint32_t GetMessageTime() {
 POINT GetMessagePos() {
   TLock lock(Desktop().lock);
   return CurrentQueue()->lastPos;
+}
+
+LPARAM GetMessageExtraInfo() {
+  TLock lock(Desktop().lock);
+  return CurrentQueue()->lastExtraInfo;
 }
 
 LRESULT DispatchMessage(const MSG* message) {

@@ -199,6 +199,10 @@ bool WaitMessageTimeout(int milliseconds);
 // The time and pointer position of the last message retrieved on this thread.
 std::uint32_t GetMessageTime();
 POINT GetMessagePos();
+// The extra information of the last message retrieved on this thread: what
+// InjectKey gave its key message (a key message that a window of the thread
+// posted while handling one carries that one's); 0 for other messages.
+LPARAM GetMessageExtraInfo();
 
 // Retrieves, translates and dispatches the calling thread's messages until
 // none is left: timers that are due when the call starts fire once each.

@@ -601,7 +601,7 @@ std::optional<bool> CPresenterModalProvider::RunChooser(EDesktopChooser chooser,
   run.chooser = chooser;
   run.display = m_presenter.GetDisplayName();
   run.parentWindow = owner ? m_presenter.GetTopLevelXWindow(owner) : 0;
-  bool attached = owner == nullptr;
+  bool attached = false;
   run.whileRunning = [&](CChildProcess& child) {
     // The editor paints on while the chooser is open; its window is the
     // chooser's owner once the chooser shows.
@@ -612,6 +612,9 @@ std::optional<bool> CPresenterModalProvider::RunChooser(EDesktopChooser chooser,
     return true;
   };
   for (;;) {
+    // Each chooser started (again, after a question) is another program's
+    // window, to be made the owner's dialog anew.
+    attached = owner == nullptr;
     std::string path;
     switch (RunDesktopChooser(run, request, path, failure)) {
     case EChooserEnd::kCancelled: return false;

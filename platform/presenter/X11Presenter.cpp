@@ -167,6 +167,8 @@ private:
     HWND frameOwner = nullptr;
     std::uint32_t frameStyle = 0; // the styles that say what its frame offers
     bool modal = false; // its owner waits for it (is disabled): _NET_WM_STATE_MODAL
+    bool enabled = true;
+    bool focusWhenShown = false; // mapped again to be activated: the focus follows
     bool fixedSize = true;
     int hintedWidth = 0; // the size the size hints were set for
     int hintedHeight = 0;
@@ -193,6 +195,9 @@ private:
   Window ManagedTopLevel(Window window) const;
   // Whether a window manager manages the window (it gave it WM_STATE).
   bool IsManaged(Window window) const;
+  // Whether an X window is another one or lies inside it, below the root
+  // (the root holds every window).
+  bool Encloses(Window outer, Window inner) const;
   // Tells the window system the monitors (RandR's, else the screen) and their
   // work areas (_NET_WORKAREA of the current desktop, when a window manager
   // sets one).
@@ -214,6 +219,11 @@ private:
   // The top-level X window around embedded windows got the focus: it goes on
   // into the embedded window, as into an embedder's client.
   void FollowTopLevelFocus(const XFocusChangeEvent& event);
+  // An embedded window enabled again takes the focus that a window around it
+  // holds: the host's top-level window gets it from the window manager when
+  // the box or desktop chooser that the embedded window waited for goes,
+  // which may be before the window is enabled again.
+  void FocusEmbeddedAgain(SPresented& presented);
   // Raises and focuses the enabled window that a disabled window waits for
   // (its modal dialog or message box), as a click on the disabled window does
   // on desktops.
@@ -256,10 +266,12 @@ private:
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
   // Keys an embedded window does not use go on to the host's window that
   // embeds it: the presses given to such a window are noted with the virtual
-  // key they became, and when no window used one (it reached a top-level
-  // window's default handling) it is sent to the host's window, as its
-  // release is when it comes.
-  void NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey);
+  // key they became, each under a number of its own that its key message
+  // carries (its extra information), and when no window used one (its
+  // message reached a top-level window's default handling) that very press
+  // is sent to the host's window, as its release is when it comes. Returns
+  // the number (0: not noted).
+  LPARAM NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey);
   void ForwardUnusedKey(HWND window, int virtualKey);
   // The release of a forwarded press goes to the host's window when its own
   // release message reaches a top-level window's default handling (in the
@@ -301,6 +313,7 @@ private:
   std::map<HCURSOR, Cursor> m_cursors;
   std::array<int, 256> m_pressed{}; // the virtual key each pressed X key code gave
   struct SNotedKey {
+    LPARAM number; // what its key message carries
     HWND window;
     int virtualKey;
     XKeyEvent event;
@@ -308,6 +321,7 @@ private:
     XKeyEvent release;
   };
   std::deque<SNotedKey> m_noted;       // presses given to embedded windows, oldest first
+  LPARAM m_lastNoted = 0;              // the number of the last press noted
   std::array<bool, 256> m_forwarded{}; // X key codes whose press went to a host's window
   // Releases of forwarded presses, oldest first, held until their release
   // message has had its turn (so that the host gets them in the order the
@@ -924,6 +938,10 @@ void CX11Presenter::CImpl::WaitForPuts(SPresented& presented) {
 
 void CX11Presenter::CImpl::Present(const STopLevelView& view, SPresented& presented) {
   SetProperties(view, presented, false);
+  const bool enabled = IsWindowEnabled(view.window);
+  if (enabled && !presented.enabled && presented.embedParent)
+    FocusEmbeddedAgain(presented);
+  presented.enabled = enabled;
   const RECT area = presented.clientOnly ? OffsetRect(view.client, -view.rect.left, -view.rect.top)
                                          : RECT{0, 0, Width(view.rect), Height(view.rect)};
   const RECT onScreen = OffsetRect(area, view.rect.left, view.rect.top);
@@ -1223,40 +1241,44 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
                              (controlText && translated == 0));
   if (asKey) {
     m_pressed[code] = key;
-    NoteKeyPress(presented, event, key);
-    InjectKey(key, true);
+    InjectKey(key, true, NoteKeyPress(presented, event, key));
     return;
   }
   if (length == 0)
     return;
   m_pressed[code] = VK_PACKET;
-  NoteKeyPress(presented, event, VK_PACKET);
-  InjectKey(VK_PACKET, true);
+  InjectKey(VK_PACKET, true, NoteKeyPress(presented, event, VK_PACKET));
   for (int i = 0; i < length; ++i)
     InjectCharacter(static_cast<unsigned char>(text[i]));
 }
 
-void CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey) {
+LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event,
+                                          int virtualKey) {
   if (!presented.embedParent)
-    return;
-  // Bounded: a press the window used is never asked about again.
+    return 0;
+  // Bounded: a press the window used is never asked about, and the oldest
+  // goes (one not handled by then is not passed on).
   constexpr std::size_t kMaxNoted = 64;
   if (m_noted.size() >= kMaxNoted)
     m_noted.pop_front();
-  m_noted.push_back(SNotedKey{presented.hwnd, virtualKey, event, false, XKeyEvent{}});
+  m_noted.push_back(SNotedKey{++m_lastNoted, presented.hwnd, virtualKey, event, false, XKeyEvent{}});
+  return m_lastNoted;
 }
 
 void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, int virtualKey) {
   auto presented = m_windows.find(window);
   if (presented == m_windows.end() || !presented->second.embedParent || !presented->second.xwin || !IsOpen())
     return;
-  // Keys are handled in the order they came: the noted presses before this
-  // one were used (or are someone else's).
+  // The press the message being handled came from, and no other: an earlier
+  // press of the same key (with Ctrl, say) was used.
+  const LPARAM number = GetMessageExtraInfo();
   for (auto it = m_noted.begin(); it != m_noted.end(); ++it) {
-    if (it->window != window || it->virtualKey != virtualKey)
+    if (it->number != number)
       continue;
+    if (it->window != window || it->virtualKey != virtualKey)
+      return;
     const SNotedKey noted = *it;
-    m_noted.erase(m_noted.begin(), it + 1);
+    m_noted.erase(it);
     SendKeyToHost(presented->second.embedParent, noted.event);
     if (noted.released)
       HoldRelease(window, virtualKey, presented->second.embedParent, noted.release);
@@ -1419,6 +1441,12 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
     presented->viewable = true;
     if (presented->embedParent)
       FocusEmbeddedInActiveHost(*presented);
+    if (presented->focusWhenShown) {
+      presented->focusWhenShown = false;
+      CErrorTrap trap(m_display);
+      XSetInputFocus(m_display, presented->xwin, RevertToParent, CurrentTime);
+      trap.End();
+    }
     break;
   case UnmapNotify:
     presented->viewable = false;
@@ -1607,6 +1635,26 @@ bool CX11Presenter::CImpl::IsManaged(Window window) const {
   return type != None;
 }
 
+bool CX11Presenter::CImpl::Encloses(Window outer, Window inner) const {
+  // Up from the inner window (another program's, which may go at any moment).
+  constexpr int kMaxDepth = 64; // X trees are far shallower; a bound all the same
+  CErrorTrap trap(m_display);
+  bool found = false;
+  for (int depth = 0; inner && depth < kMaxDepth && !found; ++depth) {
+    found = inner == outer;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!found && XQueryTree(m_display, inner, &root, &parent, &children, &count) == 0)
+      parent = 0;
+    if (children)
+      XFree(children);
+    inner = parent == root ? 0 : parent;
+  }
+  trap.End();
+  return found;
+}
+
 Window CX11Presenter::CImpl::ManagedTopLevel(Window window) const {
   // Up from the window (another program's, which may go at any moment) to
   // the one the window manager manages, which it gave WM_STATE; its frame
@@ -1749,23 +1797,7 @@ void CX11Presenter::CImpl::FocusEmbeddedInActiveHost(SPresented& presented) {
   XGetInputFocus(m_display, &focus, &revert);
   if (!topLevel || focus == None || focus == PointerRoot || focus == presented.xwin)
     return;
-  // The focus is in the top-level window when it or one of its ancestors is.
-  CErrorTrap trap(m_display);
-  constexpr int kMaxDepth = 64;
-  bool inside = false;
-  for (int depth = 0; focus && depth < kMaxDepth && !inside; ++depth) {
-    inside = focus == topLevel;
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!inside && XQueryTree(m_display, focus, &root, &parent, &children, &count) == 0)
-      parent = 0;
-    if (children)
-      XFree(children);
-    focus = parent == root ? 0 : parent;
-  }
-  trap.End();
-  if (inside)
+  if (Encloses(topLevel, focus))
     FocusEmbedded(presented, CurrentTime);
 }
 
@@ -1781,6 +1813,16 @@ void CX11Presenter::CImpl::FollowTopLevelFocus(const XFocusChangeEvent& event) {
       FocusEmbedded(presented, CurrentTime);
       return;
     }
+}
+
+void CX11Presenter::CImpl::FocusEmbeddedAgain(SPresented& presented) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(m_display, &focus, &revert);
+  if (focus == None || focus == PointerRoot || focus == presented.xwin || !presented.viewable)
+    return;
+  if (Encloses(focus, presented.xwin))
+    FocusEmbedded(presented, CurrentTime);
 }
 
 void CX11Presenter::CImpl::ActivateEnabledPopup(HWND disabled, Time time) {
@@ -1805,11 +1847,17 @@ void CX11Presenter::CImpl::ActivateEnabledPopup(HWND disabled, Time time) {
   if (!popup)
     return;
   // Raised and focused directly (without a window manager, or one that lets
-  // its clients), and asked of the window manager as the active window.
+  // its clients), and asked of the window manager as the active window. One
+  // the window manager minimised (unmapped) is mapped again, which asks for
+  // it back (as a map request), and focused once shown.
   CErrorTrap trap(m_display);
-  XRaiseWindow(m_display, popup->xwin);
-  if (popup->viewable)
+  if (popup->viewable) {
+    XRaiseWindow(m_display, popup->xwin);
     XSetInputFocus(m_display, popup->xwin, RevertToParent, time);
+  } else {
+    XMapRaised(m_display, popup->xwin);
+    popup->focusWhenShown = true;
+  }
   XEvent request{};
   request.xclient.type = ClientMessage;
   request.xclient.window = popup->xwin;

@@ -45,6 +45,7 @@ struct SQueuedMessage {
   LRESULT hitCode = 0;       // mouse input: the hit-test code at the pointer
   bool sendSetCursor = false; // mouse input not going to a capture window
   std::shared_ptr<const TKeyState> keys; // input: the key state after the event
+  LPARAM extraInfo = 0;                  // key input: what its injection gave (GetMessageExtraInfo)
 };
 
 // A message sent from another thread, or a call queued from another thread
@@ -93,6 +94,7 @@ struct SThreadQueue {
   bool passedOn = false;
   std::uint32_t lastTime = 0;
   POINT lastPos;
+  LPARAM lastExtraInfo = 0;
 
   // Set by a presenter: called (under the lock) whenever the queue is woken.
   std::function<void()> wakeHandler;

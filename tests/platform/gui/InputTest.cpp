@@ -2,6 +2,9 @@
 // across destruction), hover and leave, double-click synthesis, the wheel,
 // keys, characters and the key state.
 
+#include <tuple>
+
+#include "platform/gui/InputInjection.h"
 #include "platform/gui/Presentation.h"
 #include "platform/gui/ScriptedInput.h"
 #include "tests/platform/gui/WindowTestSupport.h"
@@ -413,6 +416,43 @@ TEST_F(WindowInputTest, AKeyPassedOnToTheParentKeepsItsKeyState) {
   EXPECT_GE(GetKeyState(VK_SHIFT), 0);
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
   m_input.SetAutoPump(true);
+}
+
+// A key message tells which injected key it came from by the extra
+// information the injection gave it: each of two presses of the same key its
+// own, a key message a child passes on to its parent that of the press it
+// came from, other messages none.
+TEST_F(WindowInputTest, AKeyMessageCarriesTheExtraInformationOfItsInjection) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND child = CreateChild(top, RECT{10, 10, 50, 50});
+  PumpUntilIdle();
+  SetFocus(child);
+  std::vector<std::tuple<HWND, UINT, LPARAM>> seen;
+  Recorder().SetHandler(child,
+                        [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+                          if (message == WM_KEYDOWN || message == WM_APP)
+                            seen.emplace_back(child, message, GetMessageExtraInfo());
+                          if (message == WM_KEYDOWN)
+                            PostMessage(top, message, wParam, lParam);
+                          return std::nullopt;
+                        });
+  Recorder().SetHandler(top, [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_KEYDOWN)
+      seen.emplace_back(top, message, GetMessageExtraInfo());
+    return std::nullopt;
+  });
+  InjectKey('Z', true, 7);
+  InjectKey('Z', false, 7);
+  InjectKey('Z', true, 8);
+  InjectKey('Z', false);
+  PostMessage(child, WM_APP, 0, 0);
+  PumpUntilIdle();
+  using TSeen = std::vector<std::tuple<HWND, UINT, LPARAM>>;
+  EXPECT_EQ(seen, (TSeen{{child, WM_KEYDOWN, 7},
+                         {child, WM_KEYDOWN, 8},
+                         {child, WM_APP, 0},
+                         {top, WM_KEYDOWN, 7},
+                         {top, WM_KEYDOWN, 8}}));
 }
 
 // Keys that no window uses reach the unused-key handler at the top-level

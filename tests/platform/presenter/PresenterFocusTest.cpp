@@ -5,6 +5,7 @@
 // for a dialog whose desktop file chooser was closed.
 
 #include <atomic>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/gui/ScriptedModalProvider.h"
 #include "support/FakeChooser.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XChooserWindow.h"
 #include "tests/platform/presenter/XTestInput.h"
 #include "tests/platform/presenter/XWindowManager.h"
 
@@ -110,6 +112,19 @@ protected:
     thread.join();
   }
 
+  // An editor shown in a host's top-level window that the window manager
+  // manages; null when it did not show.
+  HWND EmbedEditor() {
+    const Window host = MakeHost(RECT{400, 100, 900, 500});
+    if (!PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }))
+      return nullptr;
+    const HWND editor = CreateTop(RECT{0, 0, 400, 300}, WS_POPUP);
+    if (!m_presenter.Embed(editor, host))
+      return nullptr;
+    ShowWindow(editor, SW_SHOW);
+    return PumpUntil([&] { return IsShown(editor); }) ? editor : nullptr;
+  }
+
   Window MakeHost(RECT rect) {
     const Window host = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), rect.left, rect.top,
                                             unsigned(rect.right - rect.left), unsigned(rect.bottom - rect.top), 0, 0,
@@ -126,14 +141,57 @@ protected:
 };
 
 // About, a settings dialog, a file dialog: closed with Escape, the keys go on
-// to the editor's view, in its own window and embedded in a host's.
+// to the editor's view, in its own window and embedded in a host's. So too
+// after the desktop's file chooser (another program's window, which has the
+// focus while it is open), cancelled or with a file chosen: the window
+// manager gives the focus back to the editor's top-level window (a host's,
+// for an embedded editor) as the chooser's window goes, before the chooser
+// ends and the editor is enabled again.
 TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem) {
   struct SCase {
     const char* what;
     const char* title;
     std::function<void(HWND owner)> ask;
+    // The user's part; null: the window of the title takes Escape.
+    std::function<void(Display*)> user;
   };
   char file[520] = {};
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const std::string go = fake.Folder().File("go");
+  const auto saveWithChooser = [&](const char* answer) {
+    // The stand-in chooser answers once its window has gone.
+    return [&, answer](HWND owner) {
+      fake.Behave("while [ ! -e '" + go + "' ]; do sleep 0.02; done; rm -f '" + go + "'; " + answer);
+      OPENFILENAME record;
+      record.hwndOwner = owner;
+      record.lpstrFile = file;
+      record.nMaxFile = sizeof(file);
+      record.lpstrTitle = "Save Preset As";
+      GetSaveFileName(&record);
+    };
+  };
+  pid_t previous = 0;
+  const auto useChooser = [&](Display* display) {
+    pid_t started = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((started = fake.LastPid()) <= 0 || started == previous) {
+      if (std::chrono::steady_clock::now() > end)
+        return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    previous = started;
+    {
+      CChooserWindow window(m_server->Display(), started, "Save Preset As");
+      EXPECT_TRUE(window.WaitForOwner() && window.Focus());
+      Window focus = 0;
+      int revert = 0;
+      XGetInputFocus(display, &focus, &revert);
+      EXPECT_EQ(focus, window.Id()) << "the chooser has the focus";
+    }
+    // The chooser ends a moment after its window went, as zenity does.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::ofstream(go) << "";
+  };
   const std::vector<SCase> cases{
       {"a message box", "About", [](HWND owner) { MessageBox(owner, "Spectrel 1.0", "About", MB_OK); }},
       {"a dialog in a modal loop", "Global Settings",
@@ -163,17 +221,13 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
          record.lpstrInitialDir = "/tmp";
          GetOpenFileName(&record);
        }},
+      {"the desktop chooser, cancelled", "Save Preset As", saveWithChooser("exit 1"), useChooser},
+      {"the desktop chooser, a file chosen", "Save Preset As", saveWithChooser("echo /tmp/warm.preset"),
+       useChooser},
   };
   for (const bool embedded : {false, true}) {
-    HWND editor = m_parent;
-    if (embedded) {
-      const Window host = MakeHost(RECT{400, 100, 900, 500});
-      ASSERT_TRUE(PumpUntil([&] { return !ReadXProperty(m_display, host, "WM_STATE").empty(); }));
-      editor = CreateTop(RECT{0, 0, 400, 300}, WS_POPUP);
-      ASSERT_TRUE(m_presenter.Embed(editor, host));
-      ShowWindow(editor, SW_SHOW);
-      ASSERT_TRUE(PumpUntil([&] { return IsShown(editor); }));
-    }
+    const HWND editor = embedded ? EmbedEditor() : m_parent;
+    ASSERT_TRUE(editor);
     const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
     for (const SCase& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (embedded ? ", embedded" : ""));
@@ -181,7 +235,9 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
       ASSERT_TRUE(CtrlZReaches(view)) << "before";
       Act(
           [&](Display* display) {
-            if (const Window window = WaitForTitle(display, c.title)) {
+            if (c.user)
+              c.user(display);
+            else if (const Window window = WaitForTitle(display, c.title)) {
               XSetInputFocus(display, window, RevertToParent, CurrentTime);
               TypeXKeys(display, {XK_Escape});
             }

@@ -18,6 +18,7 @@
 #include "support/FakeChooser.h"
 #include "support/TempDir.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XChooserWindow.h"
 #include "tests/platform/presenter/XMonitors.h"
 #include "tests/platform/presenter/XTestInput.h"
 
@@ -759,6 +760,55 @@ TEST_F(CPresenterChooserTest, ANameTheExtensionMakesExistingIsAskedAboutFirst) {
       EXPECT_EQ(fake.Arguments().at(4), "--filename=" + m_files.File("take.preset"));
     }
   }
+}
+
+// The chooser shown again after "Confirm Save As" is answered No is the
+// owner's dialog too, as the first showing was (so that a click on the owner
+// brings it up, and the window manager keeps it above).
+TEST_F(CPresenterChooserTest, TheChooserShownAgainAfterAQuestionBelongsToTheWindowToo) {
+  std::ofstream(m_files.File("take.preset")) << "<Preset/>";
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const std::string asked = fake.Folder().File("asked");
+  const std::string go = fake.Folder().File("go");
+  // Each showing answers once its window has gone: "take" (which exists as
+  // take.preset) the first time, "other" the next.
+  fake.Behave("while [ ! -e '" + go + "' ]; do sleep 0.02; done; rm -f '" + go + "'; if [ -e '" + asked +
+              "' ]; then echo '" + m_files.File("other") + "'; else : > '" + asked + "'; echo '" +
+              m_files.File("take") + "'; fi");
+  std::vector<Window> owners;
+  bool saved = false;
+  Act(
+      [&](CUser& user) {
+        pid_t previous = 0;
+        for (int showing = 0; showing < 2; ++showing) {
+          pid_t started = 0;
+          if (!Eventually([&] {
+                started = fake.LastPid();
+                return started > 0 && started != previous;
+              }))
+            return;
+          previous = started;
+          {
+            CChooserWindow window(m_server->Display(), previous, "Save Preset As");
+            owners.push_back(window.WaitForOwner());
+          }
+          std::ofstream(go) << "";
+          if (showing == 0) {
+            // "No": the chooser again.
+            const Window box = user.WaitForTitle("Confirm Save As", 10);
+            if (!box)
+              return;
+            const XWindowAttributes attributes = user.Attributes(box);
+            user.Click(box, attributes.width - 12 - 40, attributes.height - 12 - 12);
+          }
+        }
+      },
+      [&] {
+        auto dialog = SaveDialog();
+        saved = GetSaveFileName(&dialog->record);
+      });
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(owners, (std::vector<Window>{XOf(m_parent), XOf(m_parent)}));
 }
 
 // zenity itself, headless under the test's server: its window becomes the

@@ -5,7 +5,9 @@
 // manager's close request taken from another thread, and pop-ups kept on the
 // monitor of the pointer.
 
+#include <functional>
 #include <thread>
+#include <tuple>
 
 #include "tests/platform/presenter/PresenterTestSupport.h"
 #include "tests/platform/presenter/XMonitors.h"
@@ -158,19 +160,23 @@ TEST_F(CPresenterOwnersTest, AWindowOwnedByAnEmbeddedWindowIsTransientForTheHost
 
 // A window disabled by a modal dialog (or box) it owns does not take the
 // click: the dialog comes up above everything and takes the focus, also when
-// it went behind, also for an embedded editor, and through a disabled dialog
-// to the box that one waits for.
+// it went behind or was minimised, also for an embedded editor, and through a
+// disabled dialog to the box that one waits for.
 TEST_F(CPresenterOwnersTest, AClickOnADisabledWindowRaisesAndFocusesTheWindowItWaitsFor) {
   enum class EOwner { kTopLevel, kEmbedded };
   const struct {
     EOwner owner;
     bool nested;         // a box of the dialog, which the dialog waits for
     bool clickTheDialog; // the click is on the (disabled) dialog
-  } cases[] = {
-      {EOwner::kTopLevel, false, false}, {EOwner::kEmbedded, false, false}, {EOwner::kTopLevel, true, true}};
+    bool minimised;      // the window waited for was minimised, not put behind
+  } cases[] = {{EOwner::kTopLevel, false, false, false},
+               {EOwner::kEmbedded, false, false, false},
+               {EOwner::kTopLevel, true, true, false},
+               {EOwner::kTopLevel, false, false, true},
+               {EOwner::kEmbedded, false, false, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.owner == EOwner::kEmbedded ? "embedded" : "top-level") +
-                 (c.nested ? ", a box of the dialog" : ""));
+                 (c.nested ? ", a box of the dialog" : "") + (c.minimised ? ", minimised" : ""));
     const HWND owner =
         c.owner == EOwner::kEmbedded ? EmbedEditor(MakeHost(RECT{500, 100, 900, 400}), 400, 300) : m_parent;
     const HWND dialog = ShowDialog(owner, "Settings", RECT{150, 420, 450, 600});
@@ -179,17 +185,28 @@ TEST_F(CPresenterOwnersTest, AClickOnADisabledWindowRaisesAndFocusesTheWindowItW
     EnableWindow(owner, false);
     if (box)
       EnableWindow(dialog, false);
-    // The window waited for went behind and lost the focus (as a window
-    // manager may do on a click on the owner's window).
-    XLowerWindow(m_display, XOf(waiting));
     XSetInputFocus(m_display, PointerRoot, RevertToPointerRoot, CurrentTime);
-    XSync(m_display, False);
-    ASSERT_TRUE(PumpUntil(
-        [&] { return GetXChildren(m_display, DefaultRootWindow(m_display)).front() == XOf(waiting); }));
+    if (c.minimised) {
+      // Minimised as a window manager does it: unmapped, its state iconic.
+      XUnmapWindow(m_display, XOf(waiting));
+      const Atom wmState = XInternAtom(m_display, "WM_STATE", False);
+      const long state[2] = {IconicState, None};
+      XChangeProperty(m_display, XOf(waiting), wmState, wmState, 32, PropModeReplace,
+                      reinterpret_cast<const unsigned char*>(state), 2);
+      XSync(m_display, False);
+      ASSERT_TRUE(PumpUntil([&] { return !IsShown(waiting); }));
+    } else {
+      // The window waited for went behind and lost the focus (as a window
+      // manager may do on a click on the owner's window).
+      XLowerWindow(m_display, XOf(waiting));
+      XSync(m_display, False);
+      ASSERT_TRUE(PumpUntil(
+          [&] { return GetXChildren(m_display, DefaultRootWindow(m_display)).front() == XOf(waiting); }));
+    }
 
     ClickXWindow(m_display, XOf(c.clickTheDialog ? dialog : owner), 20, 20);
     EXPECT_TRUE(PumpUntil([&] {
-      return FocusWindow() == XOf(waiting) &&
+      return IsShown(waiting) && FocusWindow() == XOf(waiting) &&
              GetXChildren(m_display, DefaultRootWindow(m_display)).back() == XOf(waiting);
     }));
     EXPECT_TRUE(PumpUntil([&] { return GetActiveWindow() == waiting; }));
@@ -403,6 +420,128 @@ TEST_F(CPresenterOwnersTest, KeysWithModifiersThatAChildDoesNotUseGoOnToTheHosts
     EXPECT_EQ(GetFocus(), view);
   }
   Recorder().SetHandler(view, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
+// What goes on to the host's window is the very press that no window used,
+// never an earlier one of the same key: a plain Z after a Ctrl+Z (Alt+Z,
+// Shift+Z) that the editor took as Undo reaches the host as Z alone, also
+// after more used keys than the presenter keeps in mind, and a second Z with
+// Ctrl held that finds nothing to undo goes as itself, not as the first.
+TEST_F(CPresenterOwnersTest, AnUnusedKeyReachesTheHostAsItselfNotAsAnEarlierUsedPressOfTheKey) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask | PropertyChangeMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  // The editor takes Z with Ctrl, Alt or Shift as Undo while it has steps to
+  // undo; everything else it leaves.
+  int undoSteps = 0;
+  Recorder().SetHandler(editor, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+    const bool modified =
+        GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0 || GetKeyState(VK_SHIFT) < 0;
+    if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && wParam == WPARAM('Z') && modified &&
+        undoSteps > 0) {
+      --undoSteps;
+      return 0;
+    }
+    return std::nullopt;
+  });
+  SetFocus(editor);
+  ClickXWindow(m_display, XOf(editor), 50, 50);
+  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+  // The server's time now: the unused press comes after it.
+  const auto now = [&] {
+    XChangeProperty(m_display, host, XInternAtom(m_display, "ORRIN_TEST_TIME", False), XA_INTEGER, 8,
+                    PropModeReplace, nullptr, 0);
+    XEvent event;
+    XWindowEvent(m_display, host, PropertyChangeMask, &event);
+    return event.xproperty.time;
+  };
+  const auto key = [&](KeySym symbol, bool down) {
+    XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, symbol), down, CurrentTime);
+    XSync(m_display, False);
+  };
+  // (event type, key, Shift/Control/Alt state) as the host's window gets them.
+  using TKeys = std::vector<std::tuple<int, KeySym, unsigned int>>;
+  // A modifier with Z that the editor uses, then a plain Z: the modifier's
+  // own press and release reach the host, then the plain Z.
+  const auto usedThenPlain = [&](KeySym modifier) {
+    TypeXKeyWith(m_display, modifier, XK_z);
+    const Time before = now();
+    TypeXKeyWith(m_display, NoSymbol, XK_z);
+    return before;
+  };
+  const auto plainAfter = [](KeySym modifier, unsigned int mask) {
+    return TKeys{
+        {KeyPress, modifier, 0}, {KeyRelease, modifier, mask}, {KeyPress, XK_z, 0}, {KeyRelease, XK_z, 0}};
+  };
+  const struct {
+    const char* what;
+    int undoSteps;
+    std::function<Time()> type; // the time before the unused press
+    TKeys expected;
+  } cases[] = {
+      {"a used Ctrl+Z, then Z", 1, [&] { return usedThenPlain(XK_Control_L); },
+       plainAfter(XK_Control_L, ControlMask)},
+      {"Z twice with Ctrl held and one step to undo",
+       1,
+       [&] {
+         key(XK_Control_L, true);
+         TypeXKeyWith(m_display, NoSymbol, XK_z);
+         const Time before = now();
+         TypeXKeyWith(m_display, NoSymbol, XK_z);
+         key(XK_Control_L, false);
+         return before;
+       },
+       {{KeyPress, XK_Control_L, 0},
+        {KeyPress, XK_z, ControlMask},
+        {KeyRelease, XK_z, ControlMask},
+        {KeyRelease, XK_Control_L, ControlMask}}},
+      {"Z after 64 used Ctrl+Z", 64,
+       [&] {
+         // Typed as a hand types: the editor takes each before the next.
+         key(XK_Control_L, true);
+         for (int i = 0; i < 64; ++i) {
+           TypeXKeyWith(m_display, NoSymbol, XK_z);
+           m_presenter.PumpOnce(5);
+         }
+         key(XK_Control_L, false);
+         const Time before = now();
+         TypeXKeyWith(m_display, NoSymbol, XK_z);
+         return before;
+       },
+       plainAfter(XK_Control_L, ControlMask)},
+      {"a used Alt+Z, then Z", 1, [&] { return usedThenPlain(XK_Alt_L); }, plainAfter(XK_Alt_L, Mod1Mask)},
+      {"a used Shift+Z, then Z", 1, [&] { return usedThenPlain(XK_Shift_L); },
+       plainAfter(XK_Shift_L, ShiftMask)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    undoSteps = c.undoSteps;
+    const Time before = c.type();
+    TKeys got;
+    std::vector<Time> pressTimes; // of the Z presses
+    const auto take = [&] {
+      XEvent event;
+      while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event)) {
+        const KeySym symbol = XLookupKeysym(&event.xkey, 0);
+        got.emplace_back(event.type, symbol, event.xkey.state & (ShiftMask | ControlMask | Mod1Mask));
+        if (event.type == KeyPress && symbol == XK_z)
+          pressTimes.push_back(event.xkey.time);
+      }
+      return got.size() >= c.expected.size();
+    };
+    EXPECT_TRUE(PumpUntil(take));
+    // Nothing more comes.
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    take();
+    EXPECT_EQ(got, c.expected);
+    for (const Time time : pressTimes)
+      EXPECT_GE(time, before) << "an earlier press of the key went on";
+    EXPECT_EQ(undoSteps, 0);
+  }
+  Recorder().SetHandler(editor, nullptr);
   DestroyWindow(editor);
   PumpUntil([&] { return XOf(editor) == 0; });
 }
