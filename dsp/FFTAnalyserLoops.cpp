@@ -115,20 +115,27 @@ ORRIN_LOOP float DecibelsOfBits(std::uint32_t bits, int bias) {
 }
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
+constexpr float kLargest = std::numeric_limits<float>::max();
 
-ORRIN_LOOP float Decibels(float x) {
+// The dB of x; atInfinity for +inf.
+ORRIN_LOOP float Decibels(float x, float atInfinity = kInfinity) {
   const bool denormal = x < std::numeric_limits<float>::min();
   const float decibels =
       DecibelsOfBits(std::bit_cast<std::uint32_t>(denormal ? x * 16777216.0f : x), denormal ? 127 + 24 : 127);
   // The exact results of the scalar logarithm at its special arguments.
   const float special = x == 0.0f ? -kInfinity : std::numeric_limits<float>::quiet_NaN();
-  return x > 0.0f && x < kInfinity ? decibels : x == kInfinity ? kInfinity : special;
+  return x > 0.0f && x < kInfinity ? decibels : x == kInfinity ? atInfinity : special;
 }
 
-// Decibels(x) for x from the smallest normal number up to +inf.
+// Decibels(x) for x from the smallest normal number up to the largest float,
+// and the largest float's for +inf (and NaN, which the curves leave out by
+// their threshold): the bits of positive floats grow with them and +inf's
+// come next, so the smaller of x's bits and the largest float's hold it, in
+// one integer operation (cheaper than telling +inf apart).
 ORRIN_LOOP float NormalDecibels(float x) {
-  const float decibels = DecibelsOfBits(std::bit_cast<std::uint32_t>(x), 127);
-  return x == kInfinity ? kInfinity : decibels;
+  constexpr std::uint32_t kLargestBits = std::bit_cast<std::uint32_t>(kLargest);
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(x);
+  return DecibelsOfBits(bits < kLargestBits ? bits : kLargestBits, 127);
 }
 
 ORRIN_LOOP void DecibelsOf(const float* powers, float* levels, int n) {
@@ -138,7 +145,9 @@ ORRIN_LOOP void DecibelsOf(const float* powers, float* levels, int n) {
 
 // The dB of the products at or above the threshold: by the scalar
 // logarithm, by the vector one for those that are normal numbers or +inf, or
-// by the vector one.
+// by the vector one. The offset and the tilt may carry a loud bin past the
+// float range: an infinite product takes the level of the largest float, so
+// that no level is infinite (it would stay in the average).
 enum class ELevels { kExact, kNormal, kAny };
 
 template <bool kGains, ELevels kLevels>
@@ -150,17 +159,18 @@ ORRIN_LOOP void CurvesOf(const CCurvesPass& pass) {
   float* const instant = pass.instant;
   float* const peak = pass.peak;
   float* const average = pass.average;
+  const float largest = NormalDecibels(kLargest);
   for (int k = 0; k < pass.n; ++k) {
     float v = powers[k] * gain;
     if constexpr (kGains)
       v *= gains[k];
     float level;
     if constexpr (kLevels == ELevels::kExact)
-      level = v >= threshold ? 10 * std::log10(v) : floor;
+      level = v >= threshold ? 10 * std::log10(v < kLargest ? v : kLargest) : floor;
     else if constexpr (kLevels == ELevels::kNormal)
       level = v >= threshold ? NormalDecibels(v) : floor;
     else
-      level = v >= threshold ? Decibels(v) : floor;
+      level = v >= threshold ? Decibels(v, largest) : floor;
     instant[k] = level;
     const float fallen = peak[k] - fall;
     peak[k] = level < fallen ? fallen : level;

@@ -14,7 +14,9 @@ namespace Orrin::Audio::DSP::Algorithm {
 struct CCurvesPass {
   // n powers; each is multiplied by gain, then (unless gains is null) by its
   // own gain, and the products at or above the threshold become 10 log10 of
-  // themselves in dB, the others (and NaN) the floor.
+  // themselves in dB (an infinite one, where the gains carry a power past the
+  // float range, that of the largest float: 385.3 dB), the others (and NaN)
+  // the floor.
   const float* powers;
   float gain;
   float threshold;

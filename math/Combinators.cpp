@@ -2,6 +2,23 @@
 
 namespace Orrin::Math {
 
+bool SharedPointGrid(const IFunction* const* parts, int count, SArgumentGrid& grid) {
+  SArgumentGrid shared;
+  bool found = false;
+  for (int i = 0; i < count; ++i) {
+    SArgumentGrid own;
+    if (!parts[i] || !parts[i]->GetPointGrid(own))
+      continue;
+    if (found && !(own == shared))
+      return false;
+    shared = own;
+    found = true;
+  }
+  if (found)
+    grid = shared;
+  return found;
+}
+
 float CFunctionsComposition::GetValue(float x) const {
   float value = x;
   for (int i = 0; i < GetCount(); ++i) {
@@ -17,15 +34,10 @@ CFunctionsCombination::CFunctionsCombination()
 IFunction* CFunctionsCombination::CreateDefault() const { return SharedIdentity().Clone(); }
 
 bool CFunctionsCombination::GetPointGrid(SArgumentGrid& grid) const {
-  SArgumentGrid first, second;
-  const bool hasFirst = m_func1.GetObject() && m_func1->GetPointGrid(first);
-  const bool hasSecond = m_func2.GetObject() && m_func2->GetPointGrid(second);
-  if (hasFirst && hasSecond && !(first == second))
+  if (!m_combineFunction.GetObject() || !m_combineFunction->RisesWithEachArgument())
     return false;
-  if (!hasFirst && !hasSecond)
-    return false;
-  grid = hasFirst ? first : second;
-  return true;
+  const IFunction* const parts[2] = {m_func1.GetObject(), m_func2.GetObject()};
+  return SharedPointGrid(parts, 2, grid);
 }
 
 CBinaryFunctionsCombination::CBinaryFunctionsCombination()

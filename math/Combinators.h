@@ -30,6 +30,12 @@ bool CopyPart(TPart<I>& target, const TPart<I>& source) {
   return CopyPart(target.GetObject(), target.IsOwned(), source.GetObject());
 }
 
+// The grid of points that the parts of a combination share
+// (IFunction::GetPointGrid): that of the parts that have points, when they
+// all have the same one; false when two differ or none has points (null
+// parts and parts without points count for nothing).
+bool SharedPointGrid(const IFunction* const* parts, int count, SArgumentGrid& grid);
+
 // A curve over a resizable list of item curves, each of which may be null.
 // When the aggregate owns its items it deletes them when they are replaced,
 // removed or when it is destroyed. Saved as the list "functions" of "item"s.
@@ -158,7 +164,8 @@ inline constexpr const char* OperationClassId<&FunctionsLibrary::Division> =
 
 // f0(x) op f1(x) op ..., folded left to right and skipping null items; an
 // empty operation, or a null first item, starts from 0. No guard against a
-// zero divisor.
+// zero divisor. A sum holds the points its items share; a difference, product
+// or ratio, which falls where an item rises, holds none.
 template <FBinary Op>
 class TFunctionsOperation : public TNFunctionsAggregate<IFunction> {
   static_assert(OperationClassId<Op> != nullptr, "operations fold Sum, Difference, Product or Division");
@@ -178,6 +185,9 @@ public:
         value = Op(value, m_items[i]->GetValue(x));
     }
     return value;
+  }
+  bool GetPointGrid(SArgumentGrid& grid) const override {
+    return BinaryRisesWithEachArgument<Op> && SharedPointGrid(m_items.GetData(), GetCount(), grid);
   }
   TFunctionsOperation* Clone() const override { return new TFunctionsOperation(*this); }
   const char* GetTypeId() const override { return TypeId; }
@@ -285,7 +295,9 @@ public:
   IFunction* Clone() const override { return new CFunctionsCombination(*this); }
   const char* GetTypeId() const override { return TypeId; }
   // The grid of the parts when they share it (two spectra of one analyser),
-  // or of the one part that has points.
+  // or of the one part that has points, when the combining function rises
+  // with each of them (a mean or a maximum); none for one that falls where a
+  // part rises (a difference or a ratio, whose peak may be a part's dip).
   bool GetPointGrid(SArgumentGrid& grid) const override;
   // A new copy of the shared Identity.
   IFunction* CreateDefault() const override;

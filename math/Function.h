@@ -83,6 +83,12 @@ public:
   virtual IBinaryFunction* Clone() const = 0;
   virtual bool CopyFrom(const IBinaryFunction&) { return false; }
   virtual long long GetNodeCount() const { return 1; }
+  // Whether the value never falls when either argument grows and the other
+  // stays, whatever the arguments (a sum, a mean, the larger or the smaller
+  // of the two): two curves joined by it then rise only where one of them
+  // rises, and a graph may draw the join by its greatest values as it draws
+  // the curves (IFunction::GetPointGrid). False when it is not known.
+  virtual bool RisesWithEachArgument() const { return false; }
 };
 
 // A function of no variable.

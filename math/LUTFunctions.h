@@ -91,6 +91,9 @@ public:
       v -= table.GetMax() - table.GetMin();
     return table.GetValue(v);
   }
+  // None: its samples lie shifted by the offset and wrapped, off the table's
+  // grid.
+  bool GetPointGrid(SArgumentGrid&) const override { return false; }
   IFunction* Clone() const override { return new TDeprecatedCircularLUTFunction(*this); }
   bool CopyFrom(const IFunction& source) override {
     const TDeprecatedCircularLUTFunction* other = AsSameClass(*this, source);

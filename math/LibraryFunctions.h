@@ -78,6 +78,15 @@ template <> inline constexpr const char* BinaryClassId<&FunctionsLibrary::X> = "
 template <> inline constexpr const char* BinaryClassId<&FunctionsLibrary::Y> = "{5B8476AC-CC3B-4cd5-9F3B-3AB71CE7E2D0}";
 // clang-format on
 
+// Whether a binary primitive never falls when either argument grows
+// (IBinaryFunction::RisesWithEachArgument): a sum, a mean, the larger, the
+// smaller and either argument alone; a difference, a product (of negative
+// levels), a ratio, a power or a comparison falls somewhere.
+template <FBinary F>
+inline constexpr bool BinaryRisesWithEachArgument =
+    F == &FunctionsLibrary::Average || F == &FunctionsLibrary::Max || F == &FunctionsLibrary::Min ||
+    F == &FunctionsLibrary::Sum || F == &FunctionsLibrary::X || F == &FunctionsLibrary::Y;
+
 template <>
 inline constexpr bool UnaryHasSharedInstance<&FunctionsLibrary::FromdB> = false;
 template <>
@@ -123,6 +132,7 @@ public:
   }
 
   float GetValue(float x, float y) const override { return F(x, y); }
+  bool RisesWithEachArgument() const override { return BinaryRisesWithEachArgument<F>; }
   IBinaryFunction* Clone() const override { return new TBinaryFunction(); }
   bool CopyFrom(const IBinaryFunction& source) override { return AsSameClass(*this, source) != nullptr; }
   const char* GetTypeId() const override { return TypeId; }

@@ -107,7 +107,7 @@ bool CCurveGraphics::Plan() {
   if (m_graphStyle == 0)
     PlanLine(count, step);
   else
-    PlanBars(step);
+    PlanBars(count, step);
   return true;
 }
 
@@ -327,7 +327,7 @@ void CCurveGraphics::EndRun() {
   m_runStart = end;
 }
 
-void CCurveGraphics::PlanBars(float step) {
+void CCurveGraphics::PlanBars(int count, float step) {
   const Graphics::C2DSize size = GetSize();
   const bool vertical = m_binding.IsVertical();
   const int length = vertical ? size.height : size.width;
@@ -338,19 +338,23 @@ void CCurveGraphics::PlanBars(float step) {
   const Math::IFunction& curve = m_binding.GetCurve().GetValue();
   const Math::SArgumentGrid* grid = PointGrid(curve);
   const Controls::IParamViewerConfig& xConfig = m_binding.GetXConfig();
-  // The y position of the bar at pixel p, standing for the arguments of its
-  // span on a continuous axis.
-  const auto barPosition = [&](float p) {
+  // The y position of bar i, sampled at p as a line's sample i is, standing
+  // on a continuous axis for the arguments of its span: half a step either
+  // side of p, so that the spans of one bar after another follow without gaps
+  // whatever pixel each bar is drawn on, the last one reaching the far edge.
+  const auto barPosition = [&](int i, float p) {
     const auto at = [&](float pixel) {
       return xConfig.PositionToValue(std::clamp(pixel, 0.0f, positionScale) / positionScale);
     };
-    const float y = SpanValue(curve, grid, at(p), at(p - 0.5f * step), at(p + 0.5f * step));
+    const float to = i + 1 < count ? p + 0.5f * step : positionScale;
+    const float y = SpanValue(curve, grid, at(p), at(p - 0.5f * step), at(to));
     return std::isnan(y) ? y : m_binding.GetYConfig().ValueToPosition(y, false);
   };
   if (m_antiAlias) {
     const float baseValue = ClampToBand(base * valueScale);
-    for (float p = 0; p < static_cast<float>(length); p += step) {
-      const float v = barPosition(p);
+    float p = 0;
+    for (int i = 0; i < count; ++i, p += step) {
+      const float v = barPosition(i, p);
       if (std::isnan(v))
         continue;
       const float value = ClampToBand(v * valueScale);
@@ -364,9 +368,10 @@ void CCurveGraphics::PlanBars(float step) {
     return;
   }
   const int baseValue = PositionPixel(base, valueScale);
-  for (float p = 0; p < static_cast<float>(length); p += step) {
+  float p = 0;
+  for (int i = 0; i < count; ++i, p += step) {
     const int position = TruncatePixel(p + 0.5f);
-    const float v = barPosition(static_cast<float>(position));
+    const float v = barPosition(i, p);
     if (std::isnan(v))
       continue;
     const int value = PositionPixel(v, valueScale);

@@ -78,7 +78,7 @@ private:
   // land (m_plan); false when nothing is to be drawn.
   bool Plan();
   void PlanLine(int count, float step);
-  void PlanBars(float step);
+  void PlanBars(int count, float step);
   // The curve's grid of points when a sample stands for the points of its
   // span (a continuous axis and a curve that has them); null otherwise.
   const Math::SArgumentGrid* PointGrid(const Math::IFunction& curve);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -410,6 +411,35 @@ TEST(SpectrelMulti, ResetAverageRestartsTheAverages) {
   h.Blocks(8, CHarness::Silence, CHarness::Silence);
   EXPECT_EQ(h.Curve(2, bin10), -200.0f);
   EXPECT_EQ(h.Curve(5, bin10), -200.0f);
+}
+
+// Samples near the float range's top, carried past it by the largest Offset
+// and Slope, give every curve finite levels at every bin (the loudest at the
+// largest float's 385.3 dB), and once the input is quiet again the averages
+// come back down without a reset.
+TEST(SpectrelMulti, OffsetAndSlopeKeepTheLevelsOfSaturatedBinsFinite) {
+  CHarness h;
+  h.Setup();
+  h.Set(CSpectrelMulti::kOffset, 40);
+  h.Set(CSpectrelMulti::kSlope, 10);
+  h.Set(CSpectrelMulti::kRelease, 0); // levels fall at once
+  h.Blocks(8, h.Sine(BinFrequency(10), 1e19), h.Sine(BinFrequency(100), 1e19));
+  const int bins = h.filter.GetAnalyzer(1).GetBinsCount();
+  const auto expectFinite = [&](const char* when) {
+    for (int i = 0; i < CSpectrelMulti::kCurvesCount; ++i)
+      for (int k = 0; k < bins; ++k) {
+        const float level = h.Curve(i, static_cast<float>(BinFrequency(k)));
+        ASSERT_TRUE(std::isfinite(level)) << when << ": curve " << i << ", bin " << k << ": " << level;
+      }
+  };
+  expectFinite("loud");
+  const float bin10 = static_cast<float>(BinFrequency(10));
+  EXPECT_NEAR(h.Curve(0, bin10), 10.0f * std::log10(std::numeric_limits<float>::max()), 0.01);
+  const float loudAverage = h.Curve(2, bin10);
+  h.Blocks(64, CHarness::Silence, CHarness::Silence);
+  expectFinite("quiet");
+  EXPECT_LT(h.Curve(2, bin10), loudAverage - 100.0f);
+  EXPECT_LT(h.Curve(11, bin10), loudAverage - 100.0f);
 }
 
 // The average of a steady tone reads the tone's level from the first spectrum

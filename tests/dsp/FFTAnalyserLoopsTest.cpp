@@ -112,14 +112,17 @@ TEST(FFTAnalyserLoops, DecibelsMatchTheScalarLogarithmOverTheWholeFloatRange) {
 // The curves take for the powers at or above the threshold the levels of the
 // decibels loop, bit for bit, whatever the threshold: a normal number (where
 // the levels need no care for zeros, denormal numbers and NaN), a denormal
-// one or 0.
+// one or 0; an infinite power takes the level of the largest float.
 TEST(FFTAnalyserLoops, CurvesTakeTheLevelsOfTheDecibelsLoopAtEveryThreshold) {
   const std::vector<float> inputs = FloatRange();
   const int n = static_cast<int>(inputs.size());
+  std::vector<float> held = inputs;
+  for (float& power : held)
+    power = power == kInfinity ? std::numeric_limits<float>::max() : power;
   for (const auto& [code, name] : OrrinTest::SupportedFFTCodes()) {
     const CAnalyserLoops& loops = GetAnalyserLoops(code);
     std::vector<float> levels(inputs.size());
-    loops.decibels(inputs.data(), levels.data(), n);
+    loops.decibels(held.data(), levels.data(), n);
     for (float threshold : {1e-30f, std::numeric_limits<float>::min(), std::numeric_limits<float>::denorm_min(),
                             0.0f}) {
       std::vector<float> instant(inputs.size()), peak(inputs.size()), average(inputs.size());

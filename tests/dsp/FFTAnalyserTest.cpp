@@ -326,8 +326,8 @@ TEST(FFTAnalyser, SpectraOfSamplesThatAreNotFiniteStayOutOfTheCurves) {
 }
 
 // A tone too loud for the float range of the powers is drawn at its bin, at
-// the level of the largest float (385.3 dB) where it exceeds it: never as
-// silence, never as an infinite level.
+// the level of the largest float (385.3 dB) where it exceeds it, also when
+// the offset carries it there: never as silence, never as an infinite level.
 TEST(FFTAnalyser, TonesBeyondTheFloatRangeSaturateAtTheirBin) {
   const float largest = 10.0f * std::log10(std::numeric_limits<float>::max());
   struct Case {
@@ -341,6 +341,8 @@ TEST(FFTAnalyser, TonesBeyondTheFloatRangeSaturateAtTheirBin) {
       {4e25, 0.0f, largest},
       {4e30, 0.0f, largest},
       {3e38, 0.0f, largest},
+      {1e18, 40.0f, largest},
+      {4e20, 40.0f, largest},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "amplitude " << c.amplitude << ", offset " << c.offset << " dB");

@@ -338,19 +338,28 @@ TEST_F(Combinators, NodeCountsCountEveryObjectOfTheTree) {
   }
 }
 
+// A table of count samples over [min, max].
+CSplineLUTFunction SampledOver(float min, float max, int count) {
+  CSplineLUTFunction function;
+  function.GetTable().SetMin(min);
+  function.GetTable().SetMax(max);
+  function.GetTable().SetCount(count);
+  return function;
+}
+
+// Parts of combinations: two tables with one grid of points, one with a
+// finer grid, and a level without points.
+class PointGrid : public ::testing::Test {
+protected:
+  const CSplineLUTFunction left = SampledOver(0, 100, 101), right = SampledOver(0, 100, 101),
+                           finer = SampledOver(0, 100, 201);
+  const CConstantFunction level{-20.0f};
+};
+
 // Where a combination holds points: the grid its two parts share, the one
 // part's that has points, none when their grids differ or neither has one;
 // a grid's points in an interval are the ones inside it, held to the grid.
-TEST(PointGrid, ACombinationTellsTheGridOfItsPartsAndAGridItsPointsInAnInterval) {
-  const auto table = [](float min, float max, int count) {
-    CSplineLUTFunction function;
-    function.GetTable().SetMin(min);
-    function.GetTable().SetMax(max);
-    function.GetTable().SetCount(count);
-    return function;
-  };
-  const CSplineLUTFunction left = table(0, 100, 101), right = table(0, 100, 101), finer = table(0, 100, 201);
-  const CConstantFunction level(-20.0f);
+TEST_F(PointGrid, ACombinationTellsTheGridOfItsPartsAndAGridItsPointsInAnInterval) {
   const struct {
     const IFunction *first, *second;
     bool has;
@@ -382,6 +391,112 @@ TEST(PointGrid, ACombinationTellsTheGridOfItsPartsAndAGridItsPointsInAnInterval)
   EXPECT_FALSE(grid.Within(5.0f, 2.0f, first, last));
   EXPECT_FALSE(grid.Within(std::nanf(""), 2.0f, first, last));
   EXPECT_FALSE((SArgumentGrid{0.0f, 0.0f, 101}.Within(0.0f, 1.0f, first, last)));
+}
+
+// The binary primitives said to rise with each argument never fall when one
+// argument grows, over arguments of both signs and magnitudes (levels in dB
+// among them); each of the others falls somewhere.
+TEST_F(PointGrid, ThePrimitivesThatRiseWithEachArgumentAreThoseThatNeverFall) {
+  const TBinaryFunction<&FL::Module> module;
+  const TBinaryFunction<&FL::Distance> distance;
+  const struct {
+    const char* name;
+    const IBinaryFunction& function;
+  } primitives[] = {
+      {"Average", TBinaryFunction<&FL::Average>::GetInstance()},
+      {"Max", TBinaryFunction<&FL::Max>::GetInstance()},
+      {"Min", TBinaryFunction<&FL::Min>::GetInstance()},
+      {"Sum", TBinaryFunction<&FL::Sum>::GetInstance()},
+      {"Difference", TBinaryFunction<&FL::Difference>::GetInstance()},
+      {"Product", TBinaryFunction<&FL::Product>::GetInstance()},
+      {"Power", TBinaryFunction<&FL::Power>::GetInstance()},
+      {"Division", TBinaryFunction<&FL::Division>::GetInstance()},
+      {"Module", module},
+      {"Distance", distance},
+      {"Equality", TBinaryFunction<&FL::Equality>::GetInstance()},
+      {"NotEqual", TBinaryFunction<&FL::NotEqual>::GetInstance()},
+      {"LowerThan", TBinaryFunction<&FL::LowerThan>::GetInstance()},
+      {"LowerThanEqual", TBinaryFunction<&FL::LowerThanEqual>::GetInstance()},
+      {"GreaterThan", TBinaryFunction<&FL::GreaterThan>::GetInstance()},
+      {"GreaterThanEqual", TBinaryFunction<&FL::GreaterThanEqual>::GetInstance()},
+      {"And", TBinaryFunction<&FL::And>::GetInstance()},
+      {"Or", TBinaryFunction<&FL::Or>::GetInstance()},
+      {"X", TBinaryFunction<&FL::X>::GetInstance()},
+      {"Y", TBinaryFunction<&FL::Y>::GetInstance()},
+  };
+  const float arguments[] = {-1e30f, -120.0f, -60.0f, -3.0f, -1.0f, -0.5f,
+                             0.0f,   0.5f,    1.0f,   2.0f,  7.0f,  1e30f};
+  for (const auto& primitive : primitives) {
+    bool falls = false;
+    for (const float low : arguments)
+      for (const float high : arguments)
+        for (const float other : arguments) {
+          if (!(low < high))
+            continue;
+          const IBinaryFunction& f = primitive.function;
+          if (f.GetValue(high, other) < f.GetValue(low, other) ||
+              f.GetValue(other, high) < f.GetValue(other, low))
+            falls = true;
+        }
+    EXPECT_EQ(!falls, primitive.function.RisesWithEachArgument()) << primitive.name;
+  }
+  // What is not a primitive is not known to rise.
+  EXPECT_FALSE(CBinaryFunctionsCombination().RisesWithEachArgument());
+}
+
+// A combination holds its parts' points only when it rises with each of them
+// (a mean, a maximum, a sum: a peak of a part is a peak of it), so that a
+// graph draws the greatest of them in a pixel; a difference, a product or a
+// ratio, where a part's peak may be a dip, holds none and is sampled. The
+// deprecated circular table, which reads its samples shifted, holds none.
+TEST_F(PointGrid, OnlyACombinationThatRisesWithEachPartHoldsItsPartsPoints) {
+  const SArgumentGrid shared{0.0f, 1.0f, 101};
+  const auto combination = [&](const IBinaryFunction& join) {
+    return std::make_unique<CFunctionsCombination>(&left, &right, &join, false);
+  };
+  const auto operation = [&](auto made, const IFunction* first, const IFunction* second) {
+    auto op = std::make_unique<decltype(made)>(3, false);
+    op->SetItem(0, first);
+    op->SetItem(2, second);
+    return op;
+  };
+  const CBinaryFunctionsCombination surfaceJoin;
+  CDeprecatedCircularLUTFunction circular;
+  circular.GetTable().SetMin(0);
+  circular.GetTable().SetMax(100);
+  circular.GetTable().SetCount(101);
+  circular.SetOffsetValue(0.3f);
+  const struct {
+    const char* what;
+    std::unique_ptr<IFunction> function;
+    bool has;
+  } cases[] = {
+      {"mean", combination(TBinaryFunction<&FL::Average>::GetInstance()), true},
+      {"maximum", combination(TBinaryFunction<&FL::Max>::GetInstance()), true},
+      {"minimum", combination(TBinaryFunction<&FL::Min>::GetInstance()), true},
+      {"sum", combination(TBinaryFunction<&FL::Sum>::GetInstance()), true},
+      {"difference", combination(TBinaryFunction<&FL::Difference>::GetInstance()), false},
+      {"ratio", combination(TBinaryFunction<&FL::Division>::GetInstance()), false},
+      {"product", combination(TBinaryFunction<&FL::Product>::GetInstance()), false},
+      {"power", combination(TBinaryFunction<&FL::Power>::GetInstance()), false},
+      {"comparison", combination(TBinaryFunction<&FL::GreaterThan>::GetInstance()), false},
+      {"join by a surface", combination(surfaceJoin), false},
+      {"sum of items", operation(CFunctionsSum(), &left, &right), true},
+      {"sum of an item and a level", operation(CFunctionsSum(), &level, &left), true},
+      {"sum of items with other grids", operation(CFunctionsSum(), &left, &finer), false},
+      {"sum of levels", operation(CFunctionsSum(), &level, &level), false},
+      {"difference of items", operation(CFunctionsDifference(), &left, &right), false},
+      {"product of items", operation(CFunctionsProduct(), &left, &right), false},
+      {"ratio of items", operation(CFunctionsDivision(), &left, &right), false},
+      {"deprecated circular table", std::unique_ptr<IFunction>(circular.Clone()), false},
+  };
+  for (const auto& c : cases) {
+    SArgumentGrid grid;
+    EXPECT_EQ(c.has, c.function->GetPointGrid(grid)) << c.what;
+    if (c.has) {
+      EXPECT_EQ(shared, grid) << c.what;
+    }
+  }
 }
 
 } // namespace

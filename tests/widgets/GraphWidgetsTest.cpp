@@ -876,6 +876,46 @@ TEST(CurveView, APeakNarrowerThanAPixelIsDrawnAtItsLevel) {
   EXPECT_GT(TopRow(sampled, 960, kHeight, 0), -kPeakLevel + 10);
 }
 
+// Lines and bars, plain or anti-aliased, at steps that are not whole pixels
+// draw a one-point peak at its level wherever it lies along the axis: the
+// spans of the samples follow one another without gaps up to the far edge,
+// whatever pixel each bar is rounded to.
+TEST(CurveView, APeakAnywhereAlongTheAxisIsDrawnAtItsLevelAtEveryStep) {
+  constexpr int kWidth = 60, kHeight = 21, kPointsPerPixel = 4;
+  constexpr int kPoints = (kWidth - 1) * kPointsPerPixel + 1;
+  CCaptureCurve curve;
+  Describe(curve.GetInfo().GetXInfo(), kContinuous, 0, kPoints - 1);
+  Describe(curve.GetInfo().GetYInfo(), kContinuous, 0, 1);
+  CGUICurveViewer viewer(curve);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetColor({255, 255, 255});
+  for (const float rate : {2.0f, 0.4f, 0.3f}) // steps 0.5, 2.5 and 3.33 pixels
+    for (const int style : {1, 0})
+      for (const bool antiAlias : {false, true}) {
+        SCOPED_TRACE(testing::Message() << "step " << 1.0f / rate << (style ? ", bars" : ", line")
+                                        << (antiAlias ? ", anti-aliased" : ""));
+        graphics.SetSampleRate(rate);
+        graphics.SetGraphStyle(style);
+        graphics.SetAntiAlias(antiAlias);
+        int missed = 0;
+        for (int peak = 0; peak < kPoints; ++peak) {
+          std::vector<float> levels(kPoints, 0.0f);
+          levels[std::size_t(peak)] = 1.0f;
+          Orrin::Math::CSplineLUTFunction spectrum;
+          spectrum.GetTable().SetMin(0.0f);
+          spectrum.GetTable().SetMax(float(kPoints - 1));
+          spectrum.GetTable().SetValues(levels.data(), kPoints);
+          curve.SetValue(spectrum);
+          CPictureBitmap picture(kWidth, kHeight, 0xFF000000);
+          picture.Draw(viewer.GetGraphics(), 0, 0, kWidth, kHeight);
+          if (TopRow(picture, kWidth, kHeight, 0) > 1 && ++missed <= 3)
+            ADD_FAILURE() << "the peak at point " << peak << " (pixel " << float(peak) / kPointsPerPixel
+                          << ") reaches row " << TopRow(picture, kWidth, kHeight, 0);
+        }
+        EXPECT_EQ(0, missed);
+      }
+}
+
 // A sonogram's row of cells shows the greatest level of a recorded spectrum
 // over its frequencies: the peak's colour is that of its level, at half a
 // cell a pixel (stretched) as at a cell a pixel.
