@@ -408,7 +408,6 @@ TEST_F(SpectrelTools, AChunkNamingAHostileSkinOpensTheEditorOnTheFactorySkin) {
 // no program writes is read as an empty file, at once (not waited on until a
 // writer comes), and so refused or compared as an empty file is.
 TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAnUnwrittenPipeReadsAsEmpty) {
-  const OrrinTest::CUnwrittenFifo fifo(File("pipe"));
   std::filesystem::create_directory(File("folder"));
   const std::string notRegular = ": it is not a regular file (a pipe, a device or a socket)";
   const struct {
@@ -446,13 +445,16 @@ TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAnUnwrittenPipeReadsAsEmpty)
                                         {ORRIN_SPECTREL_ANALYSE, "--input"}}) {
     SCOPED_TRACE(std::string(program) + " " + option);
     const CRun empty = Run(program, {option, File("empty"), "--seconds", "0.05"});
-    const CRun piped = Wait(Start(program, {option, fifo.Path(), "--seconds", "0.05"}), 20);
     EXPECT_NE(empty.status, -1);
+    // A FIFO of its own, whose guard counts from this run's start.
+    std::filesystem::remove(File("pipe"));
+    const OrrinTest::CUnwrittenFifo fifo(File("pipe"));
+    const CRun piped = Wait(Start(program, {option, fifo.Path(), "--seconds", "0.05"}), 20);
+    EXPECT_FALSE(fifo.ReleasedAReader());
     EXPECT_EQ(piped.status, empty.status) << piped.err;
     EXPECT_EQ(piped.err, named(empty.err, File("empty"), fifo.Path()));
     EXPECT_EQ(piped.out, empty.out);
   }
-  EXPECT_FALSE(fifo.ReleasedAReader());
 }
 
 // Every output of the tools replaces its file as a whole: a disk that fills
