@@ -279,7 +279,7 @@ bool CSkinParser::ParseFile(const char* file) {
     return false;
   if (!file)
     file = "";
-  if (!FileExists(file)) {
+  if (!ReadsRootText(file) && !FileExists(file)) {
     // Reported where the file was asked for.
     Logf(IMessageLog::kError, access(file, F_OK) == 0 ? "%s: not read, it is not a regular file" : "%s: file does not exist",
          file);
@@ -306,26 +306,40 @@ bool CSkinParser::ReadFile(const char* file) {
     Abort();
     return false;
   }
-  struct stat status {};
-  const int descriptor = Platform::OpenRegularFile(file, &status);
-  if (descriptor < 0) {
-    Logf(IMessageLog::kError, errno == ENOENT ? "%s: file does not exist" : "%s: file cannot be read", file);
-    return false;
+  const std::unique_ptr<XMLCh[]> systemId = WidePath(file);
+  std::unique_ptr<xercesc::InputSource> source;
+  // Text given for the root file has no identity on the disk: no file can be it.
+  CFileIdentity identity{0, 0};
+  long long size = 0;
+  if (ReadsRootText(file)) {
+    size = static_cast<long long>(m_rootText->size());
+    source = std::make_unique<xercesc::MemBufInputSource>(
+        reinterpret_cast<const XMLByte*>(m_rootText->data()), m_rootText->size(), systemId.get());
+  } else {
+    struct stat status {};
+    const int descriptor = Platform::OpenRegularFile(file, &status);
+    if (descriptor < 0) {
+      Logf(IMessageLog::kError, errno == ENOENT ? "%s: file does not exist" : "%s: file cannot be read",
+           file);
+      return false;
+    }
+    identity = CFileIdentity{static_cast<unsigned long long>(status.st_dev),
+                             static_cast<unsigned long long>(status.st_ino)};
+    size = static_cast<long long>(status.st_size);
+    // The descriptor belongs to the input source from here on.
+    source = std::make_unique<CFileInputSource>(descriptor, systemId.get(), &m_readBudget);
   }
-  const CFileIdentity identity{static_cast<unsigned long long>(status.st_dev),
-                               static_cast<unsigned long long>(status.st_ino)};
   // A file larger than what the budget has left is refused before a reader
   // is made for it (the reader would leave what it had made of itself when
   // its first read stops the parse). A file that grows while it is read is
-  // still stopped by the reads themselves.
-  if (static_cast<long long>(status.st_size) > m_readBudget.Left()) {
-    close(descriptor);
+  // still stopped by the reads themselves; the root file's text is counted
+  // here.
+  if (size > m_readBudget.Left()) {
     StopAtReadBudget(std::string(file) + ": not read,");
     return false;
   }
-  // The descriptor belongs to the input source from here on.
-  const std::unique_ptr<XMLCh[]> systemId = WidePath(file);
-  CFileInputSource source(descriptor, systemId.get(), &m_readBudget);
+  if (ReadsRootText(file))
+    m_readBudget.Spend(static_cast<std::size_t>(size));
   for (const CFileIdentity& open : m_openFiles) {
     if (open.device == identity.device && open.inode == identity.inode) {
       Logf(IMessageLog::kError, "%s: not read, the file includes itself.", file);
@@ -372,7 +386,7 @@ bool CSkinParser::ReadFile(const char* file) {
     reader->setLexicalHandler(this);
     m_reader = reader.get();
     xercesc::XMLPScanToken token;
-    bool more = reader->parseFirst(source, token);
+    bool more = reader->parseFirst(*source, token);
     while (more && !m_aborted && !m_fileStopped)
       more = reader->parseNext(token);
     if (more)
@@ -403,6 +417,10 @@ bool CSkinParser::ReadFile(const char* file) {
   m_openFiles.pop_back();
   LeaveNesting();
   return completed && m_success;
+}
+
+bool CSkinParser::ReadsRootText(const char* file) const {
+  return m_rootText && m_openFiles.empty() && m_rootTextFile == file;
 }
 
 void CSkinParser::StopAtReadBudget(const std::string& place) {

@@ -158,6 +158,16 @@ public:
   // Reads one more file into the running parse (INCLUDE); false when it does
   // not exist or failed.
   bool ParseFile(const char* file);
+  // The bytes of the root file `file` when they were read already: a pipe
+  // named on a command line can be read only once, and a skin is parsed more
+  // than once (its passes). Each later parse of `file` as its root reads them
+  // in place of the file, as a file of those bytes (the read budget counts
+  // them); the name still names it in messages and its folder is still where
+  // its INCLUDEs and pictures are looked for, which stay files. Null: none.
+  void SetRootText(const char* file, std::shared_ptr<const std::string> text) {
+    m_rootTextFile.Assign(file);
+    m_rootText = std::move(text);
+  }
 
   // The element that the root file must begin with, and that no other element
   // may be; empty for no check.
@@ -326,6 +336,8 @@ private:
   // Notes what the parse spent, then drops its state.
   void EndParse();
   bool ReadFile(const char* file);
+  // True when file, read now, is the root file whose text SetRootText gave.
+  bool ReadsRootText(const char* file) const;
   // Reports that the reader of the current file stopped with an exception
   // (the reader is gone).
   [[gnu::noinline, gnu::cold]] void LogReaderFailure(const char* what);
@@ -437,6 +449,9 @@ private:
   CExpansionBudget m_expansion;
   long long m_readBytes = kMaxReadBytes;
   CReadBudget m_readBudget;
+  // SetRootText's.
+  Core::CCharString m_rootTextFile;
+  std::shared_ptr<const std::string> m_rootText;
   std::vector<CFileIdentity> m_openFiles;
   // The current file: its entity text so far, its open elements, and whether
   // it stopped.

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,51 +134,48 @@ int CreateFileBeside(const std::string& target, mode_t mode, std::string& create
   return -1;
 }
 
-// True when text is one to 18 decimal digits.
+// True when text is a number as CreateFileBeside writes one: one to 18
+// decimal digits, without a leading zero.
 bool IsNumber(const std::string& text) {
-  return !text.empty() && text.size() <= 18 &&
+  return !text.empty() && text.size() <= 18 && (text[0] != '0' || text.size() == 1) &&
          text.find_first_not_of("0123456789") == std::string::npos;
 }
 
-// Splits a name made by CreateFileBeside, ".STEM.PID.N.tmp", into its stem
-// and process; false for any other name.
-bool ParseTemporaryName(const std::string& name, std::string& stem, pid_t& process) {
+// True when name is one that CreateFileBeside gives a new file beside a
+// target named with stem, ".STEM.PID.N.tmp"; process receives its PID.
+bool IsTemporaryNameOf(const std::string& name, const std::string& stem, pid_t& process) {
   static constexpr char kEnd[] = ".tmp";
   const std::size_t endSize = sizeof kEnd - 1;
-  if (name.size() < 1 + endSize || name[0] != '.' || name.compare(name.size() - endSize, endSize, kEnd) != 0)
+  const std::string start = "." + stem + ".";
+  if (name.size() <= start.size() + endSize || name.compare(0, start.size(), start) != 0 ||
+      name.compare(name.size() - endSize, endSize, kEnd) != 0)
     return false;
-  const std::string rest = name.substr(1, name.size() - 1 - endSize);
-  const std::size_t counterDot = rest.rfind('.');
-  if (counterDot == std::string::npos || counterDot == 0 || !IsNumber(rest.substr(counterDot + 1)))
+  const std::string numbers = name.substr(start.size(), name.size() - start.size() - endSize);
+  const std::size_t dot = numbers.find('.');
+  if (dot == std::string::npos || !IsNumber(numbers.substr(0, dot)) || !IsNumber(numbers.substr(dot + 1)))
     return false;
-  const std::size_t processDot = rest.rfind('.', counterDot - 1);
-  if (processDot == std::string::npos || processDot == 0)
-    return false;
-  const std::string id = rest.substr(processDot + 1, counterDot - processDot - 1);
-  if (!IsNumber(id))
-    return false;
-  const unsigned long long value = std::stoull(id);
+  const unsigned long long value = std::stoull(numbers.substr(0, dot));
   if (value == 0 || value > 0x7fffffffULL)
     return false;
-  stem = rest.substr(0, processDot);
   process = static_cast<pid_t>(value);
   return true;
 }
 
-// True when no process of that id runs (one of another user counts as
+// True when no process of that id runs here (one of another user counts as
 // running).
 bool ProcessIsGone(pid_t process) { return kill(process, 0) != 0 && errno == ESRCH; }
 
-// Removes the new files that saves into target's folder left when they were
-// killed: those named as CreateFileBeside names them, regular files of this
-// process's user, whose process is gone, and that belong to target or have
-// lain unchanged for kStaleTemporaryFileSeconds (a process of that id in
-// another system sharing the folder may still be writing one of another
-// target). Nothing depends on it.
-void RemoveStaleTemporaryFiles(const std::string& target) {
+// Removes the new files that saves of target left when they were killed:
+// those named as CreateFileBeside names them for target, regular files of
+// this process's user, whose process is gone and that have lain unchanged for
+// kStaleTemporaryFileSeconds by now, the time of the folder's file system.
+// Both signs are needed: the name tells the process but not its machine, and
+// a process of that id on another machine sharing the folder may be writing
+// the file now. Other names are never touched; nothing depends on it.
+void RemoveStaleTemporaryFiles(const std::string& target, std::time_t now) {
   std::string folder, name;
   SplitPath(target, folder, name);
-  const std::string ownStem = TemporaryStem(name);
+  const std::string stem = TemporaryStem(name);
   const int folderDescriptor =
       open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderDescriptor < 0)
@@ -188,18 +187,15 @@ void RemoveStaleTemporaryFiles(const std::string& target) {
   }
   const pid_t self = getpid();
   const uid_t user = geteuid();
-  const std::time_t now = std::time(nullptr);
   while (const dirent* entry = readdir(entries)) {
-    std::string stem;
     pid_t process = 0;
-    if (entry->d_name[0] != '.' || !ParseTemporaryName(entry->d_name, stem, process) || process == self)
+    if (!IsTemporaryNameOf(entry->d_name, stem, process) || process == self)
       continue;
     struct stat status;
     if (fstatat(folderDescriptor, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
         !S_ISREG(status.st_mode) || status.st_uid != user)
       continue;
-    const bool old = now - status.st_mtime >= kStaleTemporaryFileSeconds;
-    if ((stem == ownStem || old) && ProcessIsGone(process))
+    if (now - status.st_mtime >= kStaleTemporaryFileSeconds && ProcessIsGone(process))
       unlinkat(folderDescriptor, entry->d_name, 0);
   }
   closedir(entries);
@@ -233,6 +229,56 @@ void FlushFolderOf(const std::string& path) {
     return;
   fsync(descriptor);
   close(descriptor);
+}
+
+// Opens path for reading when it is a regular file, or with pipes also a
+// pipe (OpenRegularFile, OpenFileOrPipe).
+int OpenForReading(const char* path, bool pipes, struct stat* status) {
+  if (!path || !*path) {
+    errno = ENOENT;
+    return -1;
+  }
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) {
+    // A socket (or a device without its driver) is not opened at all: it is
+    // no regular file either.
+    if (errno == ENXIO)
+      errno = EINVAL;
+    return -1;
+  }
+  struct stat opened {};
+  if (fstat(descriptor, &opened) != 0 || !(S_ISREG(opened.st_mode) || (pipes && S_ISFIFO(opened.st_mode)))) {
+    const int error = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+    close(descriptor);
+    errno = error;
+    return -1;
+  }
+  // Reads of a regular file do not wait in any case; those of a pipe wait for
+  // what its writer sends (and end at once when it has none). The flag is
+  // cleared for those that read the descriptor through other libraries too.
+  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+  if (status)
+    *status = opened;
+  return descriptor;
+}
+
+// Reads everything the descriptor (-1: errno tells why there is none) holds
+// into bytes, when that is at most limit bytes (a pipe is read no further
+// then: EFBIG), and closes it.
+bool ReadWhole(int descriptor, std::size_t limit, std::string& bytes) {
+  bytes.clear();
+  if (descriptor < 0)
+    return false;
+  const bool read = ReadFromDescriptor(descriptor, limit < SIZE_MAX ? limit + 1 : limit, bytes);
+  const int error = read ? EFBIG : errno;
+  close(descriptor);
+  if (!read || bytes.size() > limit) {
+    bytes.clear();
+    errno = error;
+    return false;
+  }
+  return true;
 }
 
 } // namespace
@@ -277,34 +323,9 @@ bool PathExists(const char* path) {
 
 std::string GetCanonicalPath(const char* path) { return path && *path ? RealPath(path) : std::string(); }
 
-int OpenRegularFile(const char* path, struct stat* status) {
-  if (!path || !*path) {
-    errno = ENOENT;
-    return -1;
-  }
-  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) {
-    // A socket (or a device without its driver) is not opened at all: it is
-    // no regular file either.
-    if (errno == ENXIO)
-      errno = EINVAL;
-    return -1;
-  }
-  struct stat opened {};
-  if (fstat(descriptor, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    const int error = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
-    close(descriptor);
-    errno = error;
-    return -1;
-  }
-  // Reads of a regular file do not wait in any case; the flag is cleared for
-  // those that read the descriptor through other libraries.
-  fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-  if (status)
-    *status = opened;
-  return descriptor;
-}
+int OpenRegularFile(const char* path, struct stat* status) { return OpenForReading(path, false, status); }
+
+int OpenFileOrPipe(const char* path, struct stat* status) { return OpenForReading(path, true, status); }
 
 std::FILE* OpenRegularFileStream(const char* path) {
   const int descriptor = OpenRegularFile(path);
@@ -319,35 +340,32 @@ std::FILE* OpenRegularFileStream(const char* path) {
   return stream;
 }
 
-bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes) {
+bool ReadFromDescriptor(int descriptor, std::size_t most, std::string& bytes) {
   bytes.clear();
-  const int descriptor = OpenRegularFile(path);
-  if (descriptor < 0)
-    return false;
   char chunk[16384];
-  for (;;) {
-    const ssize_t count = read(descriptor, chunk, sizeof chunk);
+  while (bytes.size() < most) {
+    const ssize_t count = read(descriptor, chunk, std::min(sizeof chunk, most - bytes.size()));
     if (count == 0)
       break;
     if (count < 0) {
       if (errno == EINTR)
         continue;
       const int error = errno;
-      close(descriptor);
       bytes.clear();
       errno = error;
       return false;
     }
-    if (bytes.size() + static_cast<std::size_t>(count) > limit) {
-      close(descriptor);
-      bytes.clear();
-      errno = EFBIG;
-      return false;
-    }
     bytes.append(chunk, static_cast<std::size_t>(count));
   }
-  close(descriptor);
   return true;
+}
+
+bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes) {
+  return ReadWhole(OpenRegularFile(path), limit, bytes);
+}
+
+bool ReadFileOrPipe(const char* path, std::size_t limit, std::string& bytes) {
+  return ReadWhole(OpenFileOrPipe(path), limit, bytes);
 }
 
 std::string DescribeFileError(int error) {
@@ -401,12 +419,17 @@ bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
   }
   if (exists && !MayReplace(target, status))
     return false;
-  RemoveStaleTemporaryFiles(target);
 
   std::string created;
   const int descriptor = CreateFileBeside(target, 0666, created);
   if (descriptor < 0)
     return false;
+  // The new file's time is the file system's now, which stamped the files of
+  // other saves too (a shared folder's server may keep another time than
+  // this machine).
+  struct stat createdStatus;
+  RemoveStaleTemporaryFiles(target, fstat(descriptor, &createdStatus) == 0 ? createdStatus.st_mtime
+                                                                           : std::time(nullptr));
   bool ok = WriteAll(descriptor, data, size);
   if (ok && exists) {
     // Only a privileged process can keep another user's ownership; the mode

@@ -38,19 +38,39 @@ std::string GetCanonicalPath(const char* path);
 // status is given it receives the file's status.
 int OpenRegularFile(const char* path, struct stat* status = nullptr);
 
+// Opens the file at path for reading as OpenRegularFile does, or the pipe
+// there: a FIFO, or the pipe behind /dev/stdin or /dev/fd/N. For the files
+// that a user names on a command line, which are read as streams, as
+// standard input is: a pipe too is opened without waiting, and one that no
+// program writes at that moment reads as empty; reads of one that a program
+// writes wait for what it sends. A device, a socket or a folder is refused as
+// OpenRegularFile refuses it. The files that a program finds by itself, or
+// that a file names, are opened with OpenRegularFile.
+int OpenFileOrPipe(const char* path, struct stat* status = nullptr);
+
 // OpenRegularFile's descriptor as a stream for reading in binary ("rb"), for
 // the libraries that read through one; null with errno set.
 std::FILE* OpenRegularFileStream(const char* path);
+
+// Reads what the descriptor delivers into bytes, until its end or until
+// bytes holds `most` bytes (a pipe is read no further). False with errno set
+// when a read fails.
+bool ReadFromDescriptor(int descriptor, std::size_t most, std::string& bytes);
 
 // Reads the whole regular file at path (OpenRegularFile) into bytes when it
 // holds at most limit bytes. False with errno set otherwise: EFBIG for a file
 // larger than limit.
 bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes);
 
+// Reads the whole file or pipe at path (OpenFileOrPipe) as ReadRegularFile
+// reads a file: a pipe that goes on past limit is refused (EFBIG) without
+// being read further.
+bool ReadFileOrPipe(const char* path, std::size_t limit, std::string& bytes);
+
 // Why a file could not be read or written, for a message after the file's
 // name: "it does not exist", "it is not a regular file", "it is read-only" ...
-// from the errno value that OpenRegularFile, ReadRegularFile or
-// ReplaceFileContent left.
+// from the errno value that OpenRegularFile, ReadRegularFile (and their forms
+// for pipes) or ReplaceFileContent left.
 std::string DescribeFileError(int error);
 
 // Replaces the content of the regular file at path (or creates it) with the
@@ -68,13 +88,15 @@ std::string DescribeFileError(int error);
 //
 // The new file is named ".NAME.PID.N.tmp" after the target's NAME, the
 // process and a counter. One left by a save that was killed is removed by the
-// next save into its folder: when its process is gone and it belongs to the
-// same target, or it has not changed for kStaleTemporaryFileSeconds.
+// next save of the same target, when its process is gone and it has not
+// changed for kStaleTemporaryFileSeconds; no other file is touched.
 bool ReplaceFileContent(const char* path, const void* data, std::size_t size);
 
-// How long a temporary file of another target must lie unchanged, its process
-// gone, before a save into its folder removes it (an hour).
-inline constexpr long kStaleTemporaryFileSeconds = 3600;
+// How long a new file of a save must lie unchanged, its process gone, before
+// the next save of its target removes it (ten minutes): the name does not say
+// on which machine its process ran, and another machine sharing the folder
+// may be writing it.
+inline constexpr long kStaleTemporaryFileSeconds = 600;
 
 // The user's configuration folder: $XDG_CONFIG_HOME, else $HOME/.config. Only
 // absolute values count; empty when neither gives one.

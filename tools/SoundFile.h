@@ -1,10 +1,12 @@
 #pragma once
 // An audio file that the command-line tools read block by block through
-// libsndfile: any format it reads, "-" for standard input; a named file only
-// when it is a regular file (a FIFO or a device would never end). A file is
-// refused when it holds no audio (no channel, no rate) or not a single sample;
-// a pipe's header may not tell its length, so the first frame is read at once
-// and handed out again by the first Read.
+// libsndfile: any format it reads, "-" for standard input; a named file when
+// it is a regular file or a pipe (a FIFO, /dev/stdin or the /dev/fd/N of a
+// shell's process substitution, read as a stream as standard input is), never
+// a device, which might never end. A file is refused when it holds no audio
+// (no channel, no rate) or not a single sample; a pipe's header may not tell
+// its length, so the first frame is read at once and handed out again by the
+// first Read.
 
 #include "platform/Shell.h"
 
@@ -36,8 +38,7 @@ public:
     if (path == "-") {
       m_file = sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0);
     } else {
-      // Only a regular file is read: a FIFO or a device would never end.
-      m_descriptor = Orrin::Platform::OpenRegularFile(path.c_str());
+      m_descriptor = Orrin::Platform::OpenFileOrPipe(path.c_str());
       if (m_descriptor < 0) {
         error = "cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno);
         return false;

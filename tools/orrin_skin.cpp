@@ -26,6 +26,11 @@
 // section's two passes (the skin's declarations, its MODEL and SKIN elements
 // and the connections of its widgets), without a window.
 //
+// FILE may be a pipe (a FIFO, /dev/stdin, a shell's <(...)): it is read once,
+// within a parse's budget of bytes, and parsed from memory as often as the
+// command needs; the files that it names (includes, pictures, fonts) must
+// still be regular files, in the folder of the name given.
+//
 // Options: --define NAME=VALUE sets a variable before the file is read (may be
 // repeated); --root NAME sets the element the file must begin with ("SKIN"
 // unless given; "" for none); --size and --out are render's (the size is
@@ -42,10 +47,15 @@
 // Exit status: 0 when the parse succeeded, 1 when it failed, 2 on bad
 // arguments.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -254,6 +264,8 @@ struct CArguments {
   const char* out = nullptr;
   bool rootGiven = false;
   const char* file = nullptr;
+  // The file's text when it is a pipe (ReadPipedFile); null for a file.
+  std::shared_ptr<const std::string> pipedText;
   const char* root = "SKIN";
   std::vector<std::pair<std::string, std::string>> defines;
   // Read as the plug-in's editor reads it, over an instance of the library.
@@ -353,16 +365,49 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
   return true;
 }
 
+// Reads the file named on the command line when it is a pipe (a FIFO,
+// /dev/stdin, a shell's <(...)) into arguments.pipedText, once: a pipe cannot
+// be read again, and every pass of every parse reads the file. Up to one byte
+// past a parse's read budget is read, so that the parse refuses a longer pipe
+// with its message and the pipe is read no further. A regular file is left to
+// the parser, and so is what is neither (a device, a folder), which it
+// refuses. False, with the reason printed, when the pipe cannot be read.
+bool ReadPipedFile(CArguments& arguments) {
+  struct stat status {};
+  const int descriptor = Orrin::Platform::OpenFileOrPipe(arguments.file, &status);
+  if (descriptor < 0)
+    return true;
+  bool read = true;
+  if (S_ISFIFO(status.st_mode)) {
+    auto text = std::make_shared<std::string>();
+    read =
+        Orrin::Platform::ReadFromDescriptor(descriptor, std::size_t(CSkinParser::kMaxReadBytes) + 1, *text);
+    if (read) {
+      arguments.pipedText = std::move(text);
+    } else {
+      const std::string why = Orrin::Platform::DescribeFileError(errno);
+      std::fputs("orrin-skin: cannot read ", stderr);
+      WriteText(stderr, arguments.file);
+      std::fprintf(stderr, ": %s\n", why.c_str());
+    }
+  }
+  close(descriptor);
+  return read;
+}
+
 // The name of the file's first element, from its first 64 KiB ("" when none
-// is found there): a model file begins with MODEL. Only a regular file is
-// read (a FIFO would never end); the parse reports any other.
-std::string FirstElementName(const char* path) {
-  std::FILE* file = Orrin::Platform::OpenRegularFileStream(path);
-  if (!file)
-    return std::string();
-  std::string text(65536, '\0');
-  text.resize(std::fread(text.data(), 1, text.size(), file));
-  std::fclose(file);
+// is found there): a model file begins with MODEL. Only a regular file (or a
+// pipe's text) is read; the parse reports any other.
+std::string FirstElementName(const CArguments& arguments) {
+  constexpr std::size_t kHead = 65536;
+  std::string text;
+  if (arguments.pipedText) {
+    text = arguments.pipedText->substr(0, kHead);
+  } else if (std::FILE* file = Orrin::Platform::OpenRegularFileStream(arguments.file)) {
+    text.resize(kHead);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+  }
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     const std::size_t start = at + 1;
     if (start < text.size() && (std::isalpha(static_cast<unsigned char>(text[start])) || text[start] == '_')) {
@@ -375,7 +420,6 @@ std::string FirstElementName(const char* path) {
   }
   return std::string();
 }
-
 
 // Prints the model's objects, one a line, sorted by id.
 void PrintModel(Orrin::SkinEngine::ISkinModel& model) {
@@ -483,8 +527,10 @@ private:
 // "min_width" and "min_height" read with the variables (0 for one that is
 // absent or no number of 1 or more). The engine lays a skin out at any size;
 // below this one its parts may overlap or be cut off.
-std::pair<long, long> ReadStatedMinimumSize(const char* file, const INamedAttributes& variables) {
+std::pair<long, long> ReadStatedMinimumSize(const CArguments& arguments, const INamedAttributes& variables) {
+  const char* file = arguments.file;
   CSkinParser reader(nullptr);
+  reader.SetRootText(file, arguments.pipedText);
   CRootAttributes root;
   reader.SetDefaultElementHandler(&root);
   reader.SetRootElement("SKIN");
@@ -529,6 +575,7 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
   bool succeeded = false;
   {
     Orrin::SkinEngine::CGUISkinWindow window;
+    window.GetParser().SetRootText(arguments.file, arguments.pipedText);
     CPrintedReport report;
     window.SetParseReportSink(&report);
     if (session)
@@ -567,7 +614,7 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
         std::fputs("\n", stderr);
       }
       P::DestroyWindow(window.GetHandle());
-      const auto [minWidth, minHeight] = ReadStatedMinimumSize(arguments.file, window.GetVariables());
+      const auto [minWidth, minHeight] = ReadStatedMinimumSize(arguments, window.GetVariables());
       if (arguments.width < minWidth || arguments.height < minHeight) {
         const std::string smallest = minWidth && minHeight ? std::to_string(minWidth) + "x" + std::to_string(minHeight)
                                      : minWidth            ? std::to_string(minWidth) + " wide"
@@ -599,6 +646,8 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kBadArguments;
   }
+  if (!ReadPipedFile(arguments))
+    return kBadArguments;
   Orrin::Core::InitializeCoreLibrary();
 
   // With expand, the tree goes to the standard output and the messages to the
@@ -608,6 +657,7 @@ int main(int argc, char** argv) {
   std::FILE* messages = arguments.expand || arguments.model ? stderr : stdout;
   CLocatedLog log(messages, arguments.file);
   CSkinParser parser(&log);
+  parser.SetRootText(arguments.file, arguments.pipedText);
   log.SetParser(&parser);
   CXmlPrinter printer(stdout);
   if (arguments.expand)
@@ -616,9 +666,9 @@ int main(int argc, char** argv) {
   for (const auto& [name, value] : arguments.defines)
     parser.SetVariable(name.c_str(), value.c_str());
 
-  const bool modelFile = arguments.model ||
-                         (!arguments.expand && (arguments.rootGiven ? std::strcmp(arguments.root, "MODEL") == 0
-                                                                    : FirstElementName(arguments.file) == "MODEL"));
+  const bool modelFile = arguments.model || (!arguments.expand &&
+                                             (arguments.rootGiven ? std::strcmp(arguments.root, "MODEL") == 0
+                                                                  : FirstElementName(arguments) == "MODEL"));
   Orrin::SkinEngine::RegisterLayoutElementBuilders();
   Orrin::SkinEngine::RegisterGraphElementBuilders();
   Orrin::SkinEngine::RegisterImageElementBuilders();

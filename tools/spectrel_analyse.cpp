@@ -3,8 +3,9 @@
 //
 //   spectrel-analyse (--input FILE | --tone HZ) [options]
 //
-//   --input FILE        audio file (any format libsndfile reads); a mono file
-//                       feeds both inputs, a file of more channels its first two
+//   --input FILE        audio file (any format libsndfile reads; "-" or a pipe
+//                       such as /dev/stdin or <(...) is read as a stream); a mono
+//                       file feeds both inputs, a file of more channels its first two
 //   --tone HZ           a sine on both inputs
 //   --amplitude A       amplitude of the tone (default 1)
 //   --rate HZ           sample rate of the tone (default 44100)
@@ -268,8 +269,9 @@ void PrintUsage() {
             "Runs the analyser over two-channel audio and writes its twelve curves, one row per\n"
             "analysis bin, as CSV.\n"
             "\n"
-            "  --input FILE          an audio file that libsndfile reads; a mono file feeds both\n"
-            "                        inputs, a file of more channels its first two\n"
+            "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input; a\n"
+            "                        pipe such as /dev/stdin or <(...) is read as a stream as well);\n"
+            "                        a mono file feeds both inputs, a file of more channels its first two\n"
             "  --tone HZ             a sine on both inputs\n"
             "  --amplitude A         the tone's amplitude (default 1)\n"
             "  --rate HZ             the tone's sample rate (default 44100)\n"

@@ -39,7 +39,6 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -52,6 +51,7 @@
 #include <vector>
 
 #include "core/NumberText.h"
+#include "core/XmlDataObject.h"
 #include "datamodel/ParamTextToValue.h"
 #include "dsp/AnalysisBins.h"
 #include "math/Function.h"
@@ -142,7 +142,8 @@ void PrintHelp() {
       "\n"
       "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
       "  --type stereo|mono    the effect type (default stereo)\n"
-      "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input),\n"
+      "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input; a\n"
+      "                        pipe such as /dev/stdin or <(...) is read as a stream as well),\n"
       "                        read block by block; its last channel feeds the further channels\n"
       "                        (a file without samples is refused); without it, the built-in\n"
       "                        signal: a tone and pink noise\n"
@@ -161,7 +162,8 @@ void PrintHelp() {
       "                        any change of Precision in the editor); \"-\" for standard output\n"
       "                        (the summary then goes to standard error)\n"
       "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
-      "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set)\n"
+      "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set);\n"
+      "                        this and --compare-chunk read a file or a pipe\n"
       "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
       "                        instance's state after streaming\n"
       "  --editor-png FILE     opens the instance's editor after streaming (offscreen), lets it\n"
@@ -311,11 +313,24 @@ private:
   std::vector<float> m_frames;
 };
 
-// Only a regular file is read: a FIFO or a device would never end.
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
+// The largest state chunk the plug-in reads: the header, a document of the
+// largest size it takes and the document's NUL.
+constexpr std::size_t kMaxChunkBytes = std::size_t(SDK::kChunkHeaderSize) +
+                                       std::size_t(Orrin::Serialization::CXmlDataObject::kMaxDocumentSize) +
+                                       1;
+
+// Reads a chunk file: a regular file or a pipe (a FIFO, /dev/stdin, a shell's
+// <(...)), never a device, which might never end. One larger than the
+// plug-in reads is refused without being read further.
+std::vector<std::uint8_t> ReadChunkFile(const std::string& path) {
   std::string bytes;
-  if (!Orrin::Platform::ReadRegularFile(path.c_str(), std::numeric_limits<std::size_t>::max(), bytes))
-    throw CFailure{"cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno)};
+  if (!Orrin::Platform::ReadFileOrPipe(path.c_str(), kMaxChunkBytes, bytes)) {
+    const int error = errno;
+    throw CFailure{"cannot read " + path + ": " + Orrin::Platform::DescribeFileError(error) +
+                   (error == EFBIG
+                        ? " (a state chunk holds at most " + std::to_string(kMaxChunkBytes) + " bytes)"
+                        : std::string())};
+  }
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
@@ -1000,10 +1015,10 @@ int Run(const COptions& options) {
   }
   std::vector<std::uint8_t> loadChunk;
   if (!options.loadChunk.empty())
-    loadChunk = ReadFile(options.loadChunk);
+    loadChunk = ReadChunkFile(options.loadChunk);
   std::vector<std::uint8_t> compareChunk;
   if (!options.compareChunk.empty())
-    compareChunk = ReadFile(options.compareChunk);
+    compareChunk = ReadChunkFile(options.compareChunk);
 
   OrrinTools::CPluginInstance plugin;
   std::string error;

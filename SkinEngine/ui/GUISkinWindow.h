@@ -76,6 +76,9 @@ public:
   // The variables both passes of the next loads start from (the defines of
   // the skin's owner).
   Containers::INamedAttributes& GetVariables() { return m_factory.GetHandler().GetModelFactory().GetVariables(); }
+  // The parser of both passes (for the text of a skin that was read already,
+  // CSkinParser::SetRootText).
+  CSkinParser& GetParser() { return m_parser; }
   CoreUtilities::CMemMessageLog& GetLog() { return m_log; }
   bool GetShowWarnings() const { return m_showWarnings; }
   bool GetShowInfo() const { return m_showInfo; }

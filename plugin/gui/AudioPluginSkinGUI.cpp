@@ -1,5 +1,6 @@
 #include "plugin/gui/AudioPluginSkinGUI.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -356,7 +357,16 @@ void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
     return;
   settings->SetSkinFile(path);
   if (!settings->Save())
-    ShowMessage(kCouldNotSaveGlobalSettings, kErrorCaption, true);
+    ShowGlobalSettingsNotSaved(errno);
+}
+
+void CAudioPluginSkinGUI::ShowGlobalSettingsNotSaved(int error) {
+  // The other failures are a failing disk or folder.
+  std::string text = kCouldNotSaveGlobalSettings;
+  const IAudioPluginDataPath* paths = m_connections.GetDataPaths();
+  if (error == EROFS && paths && *paths->GetGlobalSettingsFile())
+    text = text + " " + paths->GetGlobalSettingsFile() + " is read-only.";
+  ShowMessage(text.c_str(), kErrorCaption, true);
 }
 
 void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, bool error) {
@@ -635,7 +645,7 @@ void CAudioPluginSkinGUI::OpenGlobalSettings() {
                           kGlobalSettingsTitle, m_globalSettingsDialogState))
     return;
   if (!edit.Apply(*settings))
-    ShowMessage(kCouldNotSaveGlobalSettings, kErrorCaption, true);
+    ShowGlobalSettingsNotSaved(errno);
   // A new global skin shows at once where the preset uses the global skin.
   if (m_useGlobalSkin && !(m_skinFile == edit.skinFile.GetValue()) && m_skinWindow.IsCreated()) {
     m_skinFile = edit.skinFile.GetValue();

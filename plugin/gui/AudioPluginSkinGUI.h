@@ -179,6 +179,9 @@ private:
   // reported here unless the caller has told the user already.
   bool FallBack(bool globalAlreadyReported);
   void ShowMessage(const char* text, const char* caption, bool error);
+  // Tells the user that the global settings were not saved, for the errno
+  // value the save left: a file the user may not write is named (it is kept).
+  void ShowGlobalSettingsNotSaved(int error);
   // Gives the shown skin window the keyboard focus (see Show).
   void TakeKeys();
   // Runs the record's command on the thread it belongs to (see Threads

@@ -238,9 +238,12 @@ void Age(const std::string& path, long seconds) {
 }
 
 // A save killed while it writes leaves its new file beside the target; the
-// next save into the folder removes it, and every other left-over file of
-// which it cannot be sure that its process is gone and that it belongs to
-// no save still running.
+// next save of that target removes it once its process is gone and it has lain
+// unchanged for ten minutes. Every other file is left alone: those of other
+// targets, however old (a hidden file of the user's may only look like one),
+// and those whose process may still write them (this process's own, one of a
+// running process, and a fresh one, which a process of that id on another
+// machine sharing the folder may be writing now).
 TEST(FileReplace, TheNextSaveRemovesTheFilesOfKilledSaves) {
   CTempDir temp;
   const std::string path = temp.File("user.preset");
@@ -261,29 +264,41 @@ TEST(FileReplace, TheNextSaveRemovesTheFilesOfKilledSaves) {
   ASSERT_EQ(2u, killedNames.size());
   EXPECT_EQ(0u, killedNames[0].rfind(".user.preset." + std::to_string(killed) + ".", 0)) << killedNames[0];
   EXPECT_EQ(4096u, std::filesystem::file_size(temp.File(killedNames[0])));
+  // Fresh, it is kept: nothing here tells it from one that another machine writes.
+  ASSERT_TRUE(Replace(path, "fresh"));
+  EXPECT_EQ(killedNames, NamesIn(temp.Path()));
+  Age(temp.File(killedNames[0]), 11 * 60);
 
   const std::string gone = std::to_string(EndedProcess());
   const std::string own = std::to_string(getpid());
+  constexpr long kOld = 2 * 3600;
   const struct {
     std::string name;
     long age;
     bool removed;
   } cases[] = {
-      {".user.preset." + gone + ".17.tmp", 0, true},
-      {".other.preset." + gone + ".3.tmp", 2 * 3600, true},
+      {".user.preset." + gone + ".17.tmp", 10 * 60, true},
+      {".user.preset." + gone + ".18.tmp", kOld, true},
+      // Too recent to be sure that no machine sharing the folder writes it.
+      {".user.preset." + gone + ".19.tmp", 0, false},
+      {".user.preset." + gone + ".22.tmp", 9 * 60, false},
       // Its process runs (the system's first).
-      {".user.preset.1.0.tmp", 2 * 3600, false},
+      {".user.preset.1.0.tmp", kOld, false},
       // This process's own: another thread may be saving.
-      {".user.preset." + own + ".999.tmp", 2 * 3600, false},
-      // Another target's, too recent to be sure.
-      {".other.preset." + gone + ".4.tmp", 60, false},
+      {".user.preset." + own + ".999.tmp", kOld, false},
+      // Other targets' names, or a user's hidden files that look like them.
+      {".other.preset." + gone + ".3.tmp", kOld, false},
+      {".notes." + gone + ".1.tmp", kOld, false},
+      {".user.preset.7." + gone + ".0.tmp", kOld, false},
+      {".user." + gone + ".0.tmp", kOld, false},
       // Not names that saves make.
-      {".user.preset." + gone + ".tmp", 2 * 3600, false},
-      {".user.preset.x" + gone + ".0.tmp", 2 * 3600, false},
-      {".user.preset." + gone + ".0x.tmp", 2 * 3600, false},
-      {"user.preset." + gone + ".0.tmp", 2 * 3600, false},
-      {".user.preset." + gone + ".0.tmp.kept", 2 * 3600, false},
-      {"." + gone + ".0.tmp", 2 * 3600, false},
+      {".user.preset." + gone + ".tmp", kOld, false},
+      {".user.preset.x" + gone + ".0.tmp", kOld, false},
+      {".user.preset." + gone + ".0x.tmp", kOld, false},
+      {".user.preset.0" + gone + ".0.tmp", kOld, false},
+      {"user.preset." + gone + ".0.tmp", kOld, false},
+      {".user.preset." + gone + ".0.tmp.kept", kOld, false},
+      {"." + gone + ".0.tmp", kOld, false},
   };
   std::vector<std::string> expected{"user.preset"};
   for (const auto& c : cases) {
@@ -297,6 +312,7 @@ TEST(FileReplace, TheNextSaveRemovesTheFilesOfKilledSaves) {
   const std::string link = ".user.preset." + gone + ".21.tmp";
   std::filesystem::create_directory(temp.File(folder));
   std::filesystem::create_symlink(path, temp.File(link));
+  Age(temp.File(folder), kOld);
   expected.push_back(folder);
   expected.push_back(link);
   std::sort(expected.begin(), expected.end());

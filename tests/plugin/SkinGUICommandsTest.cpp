@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -25,6 +27,11 @@ using namespace Orrin::Audio::Plugin;
 namespace P = Orrin::Platform;
 
 namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
 
 std::string CommandsSkin(const char* name) {
   return std::string("<SKIN name=\"") + name +
@@ -228,6 +235,29 @@ TEST_F(SkinGUICommands, AcceptedGlobalSettingsThatCannotBeSavedAreReported) {
   EXPECT_EQ(boxes[0].text, "Could not save the global settings.");
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].type & P::MB_ICONMASK, P::MB_ICONHAND);
+}
+
+// A global settings file that the user may not write is kept, and each
+// message about it names it: the accepted settings' save, and the save of a
+// new global skin once it shows.
+TEST_F(SkinGUICommands, AReadOnlyGlobalSettingsFileIsKeptAndTheMessagesNameIt) {
+  const std::string path = folders.config.GetDataPath().GetGlobalSettingsFile();
+  ASSERT_TRUE(folders.config.GetDefaultSettings().Save());
+  const std::string saved = ReadAll(path);
+  ASSERT_EQ(0, chmod(path.c_str(), 0444));
+  m_provider.ChooseMenuItem({"Global Settings..."});
+  BrowseAndAccept(Own());
+  ClickMenuButton();
+  EXPECT_EQ(Shown(), "Own");
+  std::vector<std::string> texts;
+  for (const auto& box : m_provider.MessageBoxes())
+    texts.push_back(box.text);
+  const std::string text = "Could not save the global settings. " + path + " is read-only.";
+  EXPECT_EQ(texts, (std::vector<std::string>{text, text}));
+  EXPECT_EQ(saved, ReadAll(path));
+  struct stat status;
+  ASSERT_EQ(0, stat(path.c_str(), &status));
+  EXPECT_EQ(status.st_mode & 07777, 0444u);
 }
 
 // A new global skin shows at once where the preset uses the global skin; a

@@ -313,19 +313,122 @@ TEST(SkinTool, PluginOptionsAreCheckedAndALibraryThatDoesNotLoadIsReported) {
   EXPECT_NE(std::string::npos, model.err.find("--plugin reads skins")) << model.err;
 }
 
-// A FIFO named as the file is refused, as includes, images and fonts refuse
-// one: it is never opened for reading (which would wait for a writer).
-TEST(SkinTool, AFifoAsTheFileIsRefusedAtOnce) {
+namespace {
+
+// Replaces every `from` in text with `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The counts of the parse's messages that the run's last line gives.
+std::string Counts(const CRun& run) {
+  const std::string& messages = run.out.find("parse ") != std::string::npos ? run.out : run.err;
+  const std::size_t at = messages.rfind(" (");
+  return at == std::string::npos ? std::string() : messages.substr(at);
+}
+
+// Runs the tool with the arguments and the file given through a pipe: the
+// shell's <(cat FILE), or the file as the standard input named /dev/stdin.
+CRun RunToolOnPipe(bool substituted, const std::string& file, const std::vector<std::string>& arguments,
+                   const std::string& folderName = kData) {
+  std::vector<std::string> command{"-c",
+                                   substituted ? "f=$1; shift; exec \"$0\" \"$@\" <(cat \"$f\")"
+                                               : "f=$1; shift; cat \"$f\" | \"$0\" \"$@\" /dev/stdin",
+                                   ORRIN_SKIN_TOOL, file};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram("/bin/bash", command, folderName, 300.0, false);
+}
+
+} // namespace
+
+// A file given as a pipe (a shell's <(...), standard input as /dev/stdin) is
+// read once and parsed as often as the command needs, as the file is: the
+// same messages, element tree, objects and picture.
+TEST(SkinTool, AFileFromAPipeIsReadAsTheFileIs) {
   OrrinTest::CTempDir folder;
-  ASSERT_EQ(0, mkfifo(folder.File("skin.xml").c_str(), 0600));
+  const struct {
+    std::vector<std::string> command;
+    std::string file;
+  } cases[] = {
+      {{"check"}, "render.xml"},
+      {{"check"}, kFactorySkin},
+      {{"expand"}, "render.xml"},
+      {{"model"}, "model.xml"},
+      {{"render", "--size", "90x50", "--out", folder.File("picture.png")}, "render.xml"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0] + " " + c.file);
+    std::vector<std::string> arguments = c.command;
+    arguments.push_back(c.file);
+    const CRun file = RunTool(arguments);
+    ASSERT_TRUE(file.exitCode == 0 || file.exitCode == 1) << file.out << file.err;
+    const std::string picture = c.command[0] == "render" ? ReadAll(folder.File("picture.png")) : "";
+    for (const bool substituted : {true, false}) {
+      SCOPED_TRACE(substituted ? "<(cat FILE)" : "/dev/stdin");
+      std::filesystem::remove(folder.File("picture.png"));
+      const CRun pipe = RunToolOnPipe(substituted, c.file, c.command);
+      EXPECT_EQ(pipe.exitCode, file.exitCode) << pipe.out << pipe.err;
+      if (c.command[0] == "check" || c.command[0] == "model") {
+        EXPECT_EQ(Counts(pipe), Counts(file)) << pipe.out << pipe.err;
+      }
+      if (c.command[0] == "expand" || c.command[0] == "model") {
+        EXPECT_EQ(pipe.out, file.out);
+      }
+      if (c.command[0] == "render") {
+        EXPECT_FALSE(picture.empty());
+        EXPECT_EQ(ReadAll(folder.File("picture.png")), picture);
+      }
+    }
+  }
+}
+
+// A pipe is read within a parse's budget of bytes: one that holds the budget
+// is read whole, one with a byte more is refused with the budget's message
+// and read no further.
+TEST(SkinTool, APipeIsReadWithinTheReadBudget) {
+  constexpr long long kBudget = 16LL << 20;
+  const std::string skin = "<SKIN/>";
+  for (const long long size : {kBudget, kBudget + 1}) {
+    SCOPED_TRACE(size);
+    const std::string script = "{ printf '%s' \"$1\"; head -c " + std::to_string(size - 7) +
+                               " /dev/zero | tr '\\0' ' '; } | \"$0\" check /dev/stdin";
+    const CRun run = RunProgram("/bin/bash", {"-c", script, ORRIN_SKIN_TOOL, skin}, kData, 300.0, false);
+    const std::string refused =
+        "/dev/stdin: error: /dev/stdin: not read, the skin's files (with every include) "
+        "hold more than 16777216 bytes; reading stopped.\n";
+    EXPECT_EQ(run.exitCode, size > kBudget ? 1 : 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find(refused) != std::string::npos, size > kBudget) << run.out;
+  }
+}
+
+// A FIFO named as the file that no program writes reads as an empty file, at
+// once (it is never waited on). A FIFO that a skin includes is refused, also
+// when the skin comes from a pipe: only the file named on the command line is
+// read as a stream.
+TEST(SkinTool, AnUnwrittenFifoAsTheFileReadsAsEmptyAndAnIncludedOneIsRefused) {
+  OrrinTest::CTempDir fifos;
+  OrrinTest::CTempDir files;
+  ASSERT_EQ(0, mkfifo(fifos.File("skin.xml").c_str(), 0600));
+  std::ofstream(files.File("skin.xml")).close();
   for (const char* command : {"check", "model", "expand"}) {
     SCOPED_TRACE(command);
-    const CRun run = RunTool({command, folder.File("skin.xml")}, kData, 30.0);
+    const CRun empty = RunTool({command, files.File("skin.xml")}, kData, 30.0);
+    const CRun run = RunTool({command, fifos.File("skin.xml")}, kData, 30.0);
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(1, run.exitCode) << run.out << run.err;
-    EXPECT_NE(std::string::npos, (run.out + run.err).find("skin.xml: not read, it is not a regular file"))
-        << run.out << run.err;
+    EXPECT_EQ(run.exitCode, empty.exitCode);
+    EXPECT_EQ(run.out + run.err, Replaced(empty.out + empty.err, files.Path(), fifos.Path()));
   }
+  // Includes are looked for in the folder of the name given, here /dev.
+  std::ofstream(files.File("including.xml"))
+      << "<SKIN><INCLUDE file=\".." + fifos.File("skin.xml") + "\"/></SKIN>";
+  const CRun run = RunToolOnPipe(false, files.File("including.xml"), {"check"});
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(1, run.exitCode);
+  EXPECT_NE(std::string::npos, run.out.find(fifos.File("skin.xml") + ": not read, it is not a regular file"))
+      << run.out << run.err;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The command-line tools run as a user runs them: the built programs on
 // fixture files, their output and exit status read back.
 #include "core/TextEncoding.h"
+#include "core/XmlDataObject.h"
 #include "dsp/AnalysisBins.h"
 #include "plugin/rtas/PluginCodes.h"
 
@@ -20,6 +21,7 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,6 +44,7 @@
 #include <vector>
 
 namespace SDK = Orrin::Platform::SDK;
+using Orrin::Serialization::CXmlDataObject;
 
 namespace {
 
@@ -401,10 +404,10 @@ TEST_F(SpectrelTools, AChunkNamingAHostileSkinOpensTheEditorOnTheFactorySkin) {
   }
 }
 
-// Inputs that are no regular files are refused at once, the file named: a
-// FIFO that no program writes would stop the tool for ever.
-TEST_F(SpectrelTools, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
-  const OrrinTest::CUnwrittenFifo fifo(File("pipe"));
+// Devices and folders are refused at once, the file named. A named pipe that
+// no program writes is read as an empty file, at once (not waited on until a
+// writer comes), and so refused or compared as an empty file is.
+TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAnUnwrittenPipeReadsAsEmpty) {
   std::filesystem::create_directory(File("folder"));
   const std::string notRegular = ": it is not a regular file (a pipe, a device or a socket)";
   const struct {
@@ -412,12 +415,12 @@ TEST_F(SpectrelTools, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
     std::vector<std::string> arguments;
     std::string message;
   } cases[] = {
-      {ORRIN_SPECTREL_HOST, {"--load-chunk", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
-      {ORRIN_SPECTREL_HOST, {"--compare-chunk", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
-      {ORRIN_SPECTREL_HOST, {"--input", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
       {ORRIN_SPECTREL_HOST, {"--load-chunk", "/dev/zero"}, "cannot read /dev/zero" + notRegular},
-      {ORRIN_SPECTREL_HOST, {"--load-chunk", File("folder")}, "cannot read " + File("folder") + ": it is a folder"},
-      {ORRIN_SPECTREL_ANALYSE, {"--input", fifo.Path()}, "cannot read " + fifo.Path() + notRegular},
+      {ORRIN_SPECTREL_HOST, {"--compare-chunk", "/dev/zero"}, "cannot read /dev/zero" + notRegular},
+      {ORRIN_SPECTREL_HOST, {"--input", "/dev/zero"}, "cannot read /dev/zero" + notRegular},
+      {ORRIN_SPECTREL_HOST,
+       {"--load-chunk", File("folder")},
+       "cannot read " + File("folder") + ": it is a folder"},
       {ORRIN_SPECTREL_ANALYSE, {"--input", "/dev/zero"}, "cannot read /dev/zero" + notRegular},
   };
   for (const auto& test : cases) {
@@ -429,7 +432,29 @@ TEST_F(SpectrelTools, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find(test.message + "\n"), std::string::npos) << run.err;
   }
-  EXPECT_FALSE(fifo.ReleasedAReader());
+
+  WriteFile(File("empty"), "");
+  const auto named = [](std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+    return text;
+  };
+  for (const auto& [program, option] : {std::pair{ORRIN_SPECTREL_HOST, "--load-chunk"},
+                                        {ORRIN_SPECTREL_HOST, "--compare-chunk"},
+                                        {ORRIN_SPECTREL_HOST, "--input"},
+                                        {ORRIN_SPECTREL_ANALYSE, "--input"}}) {
+    SCOPED_TRACE(std::string(program) + " " + option);
+    const CRun empty = Run(program, {option, File("empty"), "--seconds", "0.05"});
+    EXPECT_NE(empty.status, -1);
+    // A FIFO of its own, whose guard counts from this run's start.
+    std::filesystem::remove(File("pipe"));
+    const OrrinTest::CUnwrittenFifo fifo(File("pipe"));
+    const CRun piped = Wait(Start(program, {option, fifo.Path(), "--seconds", "0.05"}), 20);
+    EXPECT_FALSE(fifo.ReleasedAReader());
+    EXPECT_EQ(piped.status, empty.status) << piped.err;
+    EXPECT_EQ(piped.err, named(empty.err, File("empty"), fifo.Path()));
+    EXPECT_EQ(piped.out, empty.out);
+  }
 }
 
 // Every output of the tools replaces its file as a whole: a disk that fills
@@ -549,6 +574,106 @@ TEST_F(SpectrelTools, TheListShowsTheControlsAfterTheChunkAndTheSettings) {
   EXPECT_EQ(Listed(run.out, "Precision").first, "8") << run.out;
   EXPECT_EQ(Listed(run.out, "Release"), std::make_pair(std::string("300 ms"), std::string("0 to 5000 ms")))
       << run.out;
+}
+
+namespace {
+
+// The summary of a run without the name of its input: the samples count of
+// the first line and the lines after it.
+std::string SummaryWithoutInput(const std::string& out) {
+  const std::size_t samples = out.find(" samples of ");
+  const std::size_t end = out.find('\n');
+  if (samples == std::string::npos || end == std::string::npos || samples > end)
+    return out;
+  return out.substr(0, samples) + out.substr(end);
+}
+
+} // namespace
+
+// A file named on the command line may be a pipe: standard input as
+// /dev/stdin, a shell's <(...) (a /dev/fd/N), a named pipe that a program
+// writes. Each is read as a stream, as "-" is, and gives what the file gives:
+// the audio of --input, the chunks of --load-chunk and --compare-chunk.
+TEST_F(SpectrelTools, PipesNamedOnTheCommandLineAreReadAsTheirFiles) {
+  const std::string wav = Wav(44100, 2, 20000, false);
+  WriteFile(File("tone.wav"), wav);
+  const CRun file = Host({"--input", File("tone.wav")});
+  ASSERT_EQ(file.status, 0) << file.err;
+  ASSERT_NE(file.out.find(": 20000 samples of " + File("tone.wav") + " in blocks"), std::string::npos)
+      << file.out;
+  const std::string expected = SummaryWithoutInput(file.out);
+
+  const CRun standardInput = Host({"--input", "/dev/stdin"}, wav);
+  EXPECT_EQ(standardInput.status, 0) << standardInput.err;
+  EXPECT_NE(standardInput.out.find(" samples of /dev/stdin in blocks"), std::string::npos)
+      << standardInput.out;
+  EXPECT_EQ(SummaryWithoutInput(standardInput.out), expected);
+
+  const CRun substituted =
+      Run("/bin/bash", {"-c", "exec \"$0\" --input <(cat \"$1\")", ORRIN_SPECTREL_HOST, File("tone.wav")});
+  EXPECT_EQ(substituted.status, 0) << substituted.err;
+  EXPECT_NE(substituted.out.find(" samples of /dev/fd/"), std::string::npos) << substituted.out;
+  EXPECT_EQ(SummaryWithoutInput(substituted.out), expected);
+
+  // A named pipe with its writer there before the tool opens it; the writer
+  // gives up when the tool ends without reading it.
+  ASSERT_EQ(0, mkfifo(File("pipe.wav").c_str(), 0600));
+  const int writer = open(File("pipe.wav").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  const pid_t named = Start(ORRIN_SPECTREL_HOST, {"--input", File("pipe.wav")});
+  for (std::size_t written = 0; written < wav.size();) {
+    pollfd room{writer, POLLOUT, 0};
+    poll(&room, 1, 100);
+    const ssize_t n = write(writer, wav.data() + written, wav.size() - written);
+    if (n > 0) {
+      written += std::size_t(n);
+      continue;
+    }
+    siginfo_t ended{};
+    if (errno != EAGAIN || waitid(P_PID, id_t(named), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+        ended.si_pid)
+      break;
+  }
+  close(writer);
+  const CRun fromFifo = Wait(named, 60);
+  EXPECT_EQ(fromFifo.status, 0) << fromFifo.err;
+  EXPECT_EQ(SummaryWithoutInput(fromFifo.out), expected);
+
+  ASSERT_EQ(Host({"--seconds", "0.05", "--set", "Precision=8", "--save-chunk", File("state.chunk")}).status,
+            0);
+  const CRun listed = Host({"--load-chunk", "/dev/stdin", "--list"}, ReadFile(File("state.chunk")));
+  ASSERT_EQ(listed.status, 0) << listed.err;
+  EXPECT_EQ(Listed(listed.out, "Precision").first, "8") << listed.out;
+  const CRun compared = Run("/bin/bash", {"-c",
+                                          "exec \"$0\" --seconds 0.05 --load-chunk <(cat \"$1\") "
+                                          "--compare-chunk <(cat \"$1\")",
+                                          ORRIN_SPECTREL_HOST, File("state.chunk")});
+  EXPECT_EQ(compared.status, 0) << compared.err;
+  EXPECT_NE(compared.out.find("\nequal\n"), std::string::npos) << compared.out;
+}
+
+// A chunk file or pipe larger than the largest chunk the plug-in reads (the
+// header, a document of its largest size and the NUL) is refused with that
+// size, a pipe without being read further; one of that size reaches the
+// plug-in (which refuses these bytes at once: their header declares no size).
+TEST_F(SpectrelTools, ChunksLargerThanThePlugInReadsAreRefused) {
+  const std::size_t largest =
+      std::size_t(SDK::kChunkHeaderSize) + std::size_t(CXmlDataObject::kMaxDocumentSize) + 1;
+  const std::string tooLarge =
+      ": it is too large (a state chunk holds at most " + std::to_string(largest) + " bytes)\n";
+
+  const CRun fits = Host({"--load-chunk", "/dev/stdin", "--list"}, std::string(largest, '\0'));
+  EXPECT_EQ(fits.status, 3);
+  EXPECT_EQ(fits.err, "spectrel-host: the plug-in refuses the chunk in /dev/stdin\n");
+
+  const CRun pipe = Host({"--load-chunk", "/dev/stdin", "--list"}, std::string(largest + 1, '\0'));
+  EXPECT_EQ(pipe.status, 2);
+  EXPECT_EQ(pipe.err, "spectrel-host: cannot read /dev/stdin" + tooLarge);
+
+  WriteFile(File("large.chunk"), std::string(largest + 1, '\0'));
+  const CRun file = Host({"--load-chunk", File("large.chunk"), "--list"});
+  EXPECT_EQ(file.status, 2);
+  EXPECT_EQ(file.err, "spectrel-host: cannot read " + File("large.chunk") + tooLarge);
 }
 
 // --set takes a control's values in the forms --list shows them (numbers
