@@ -225,6 +225,12 @@ void CAudioPluginSkinGUI::TakeKeys() {
     m_skinWindow.SetFocus(true);
 }
 
+bool CAudioPluginSkinGUI::HasKeys() const {
+  const Platform::HWND editor = m_isolation.GetHandle();
+  const Platform::HWND focus = Platform::GetFocus();
+  return editor && focus && (focus == editor || Platform::IsChild(editor, focus));
+}
+
 void CAudioPluginSkinGUI::SetWindowRect(std::int32_t left, std::int32_t top, std::int32_t right,
                                         std::int32_t bottom) {
   const Graphics::C2DSize size(int(std::int64_t(right) - left), int(std::int64_t(bottom) - top));
@@ -365,13 +371,21 @@ void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, boo
 }
 
 bool CAudioPluginSkinGUI::LoadSkinFile() {
+  // The keys stay with the editor: a skin shown where the editor had them
+  // (in the skin it replaces, or in the editor's own window that kept them
+  // since a skin went) takes them.
+  const bool hadKeys = HasKeys();
   m_skinWindow.Destroy();
   SetPluginDefines(m_skinWindow.GetVariables(), m_connections);
   const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString(), m_isolation.GetHandle());
   if (!exposure)
     return false;
   PublishToSkinModel(m_skinWindow.GetSkinData().GetSkinModel(), *exposure);
-  return m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation);
+  if (!m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation))
+    return false;
+  if (hadKeys)
+    TakeKeys();
+  return true;
 }
 
 void CAudioPluginSkinGUI::PublishToSkinModel(SkinEngine::ISkinModel& model,

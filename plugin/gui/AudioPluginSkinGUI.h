@@ -181,6 +181,8 @@ private:
   void ShowMessage(const char* text, const char* caption, bool error);
   // Gives the shown skin window the keyboard focus (see Show).
   void TakeKeys();
+  // Whether the keyboard focus is in the editor's windows.
+  bool HasKeys() const;
   // Runs the record's command on the thread it belongs to (see Threads
   // above); false when it could not run.
   bool RunState(Core::ICommand& command) const;

@@ -7,6 +7,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -122,6 +124,79 @@ TEST_F(SkinGUICommands, AMenuItemThatReloadsTheSkinReplacesTheMenusOwner) {
   EXPECT_EQ(items[3].text, "Use Global Skin");
   EXPECT_TRUE(items[3].IsChecked());
   EXPECT_TRUE(items[3].IsGrayed());
+}
+
+// The editor keeps its keys through every reload of its skin: the skin window
+// shown in place of the one that had them takes them, so that Ctrl+Z (and
+// Ctrl+Shift+Z) step through the history at once, without a click, and the
+// menu shown next tells the step taken. The steps follow each other: each
+// key's own step reloads the skin too.
+TEST_F(SkinGUICommands, ASkinShownInPlaceOfOneThatHadTheKeysTakesThem) {
+  Write(folders.temp.File("broken.xml"),
+        "<SKIN><MODEL><PARAM_LINK from=\"nothing\" to=\"gain\"/></MODEL></SKIN>");
+  gui->Show(true);
+  P::PumpUntilIdle();
+  ASSERT_EQ(P::GetFocus(), gui->GetSkinWindow().GetHandle());
+  P::CScriptedInput input;
+  const struct {
+    const char* name;
+    std::function<void()> reload; // none: the key of the step before reloaded it
+    const char* shown;            // after the reload
+    bool redoKey;                 // Ctrl+Shift+Z, else Ctrl+Z
+    const char* shownAfterKey;
+    bool useGlobalGreyed, redoGreyed; // in the menu shown after the key
+  } steps[] = {
+      {"Set Preset Skin...", [&] { ChooseOwnSkin(); }, "Own", false, "Global", true, false},
+      // The undo of the step before reloaded the skin too.
+      {"the undo's reload", nullptr, "Global", true, "Own", false, true},
+      {"Use Global Skin",
+       [&] {
+         m_provider.ChooseMenuItem({"Use Global Skin"});
+         ClickMenuButton();
+       },
+       "Global", false, "Own", false, false},
+      // A skin file that does not load: its message, the dialog again, and
+      // then a skin that loads.
+      {"a skin that failed first",
+       [&] {
+         m_provider.ChooseMenuItem({"Set Preset Skin..."});
+         m_provider.ChooseFile(folders.temp.File("broken.xml"));
+         m_provider.ChooseFile(Global());
+         ClickMenuButton();
+         ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
+       },
+       "Global", false, "Own", false, false},
+  };
+  P::HWND keyed = nullptr; // the skin window that took the last key
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const P::HWND before = step.reload ? gui->GetSkinWindow().GetHandle() : keyed;
+    if (step.reload)
+      step.reload();
+    ASSERT_EQ(Shown(), step.shown);
+    const P::HWND skin = gui->GetSkinWindow().GetHandle();
+    EXPECT_FALSE(P::IsWindow(before)) << "a new skin window";
+    EXPECT_EQ(P::GetFocus(), skin);
+    keyed = skin;
+
+    input.KeyDown(P::VK_CONTROL);
+    if (step.redoKey)
+      input.KeyDown(P::VK_SHIFT);
+    input.Key('Z');
+    if (step.redoKey)
+      input.KeyUp(P::VK_SHIFT);
+    input.KeyUp(P::VK_CONTROL);
+    P::PumpUntilIdle();
+    EXPECT_EQ(Shown(), step.shownAfterKey);
+
+    m_provider.DismissMenu();
+    ClickMenuButton();
+    std::map<std::string, bool> greyed;
+    for (const auto& item : m_provider.Menus().back().items)
+      greyed[item.text] = item.IsGrayed();
+    EXPECT_EQ(greyed["Use Global Skin"], step.useGlobalGreyed);
+    EXPECT_EQ(greyed["Redo"], step.redoGreyed);
+  }
 }
 
 // A preset file carries the preset's skin choice: loading it shows that skin
