@@ -605,8 +605,18 @@ void CAudioPluginSkinGUI::OpenMenu() {
   actions.about = &m_aboutAction;
   // The chosen item may reload the skin: nothing of the skin window is used
   // once the menu has run it.
-  ShowPluginMenu(*this, m_connections, actions, m_useGlobalSkin, m_skinWindow.GetHandle(),
-                 GUI::GetCursorPosition());
+  ShowPluginMenu(*this, m_connections, actions, m_useGlobalSkin, m_skinWindow.GetHandle(), GetMenuPosition());
+}
+
+Core::C2DPoint CAudioPluginSkinGUI::GetMenuPosition() const {
+  const Core::C2DPoint pointer = GUI::GetCursorPosition();
+  const Platform::HWND editor = m_isolation.GetHandle();
+  if (!editor)
+    return pointer;
+  const Platform::HWND under = Platform::WindowFromPoint(Platform::POINT{pointer.x, pointer.y});
+  if (under == editor || Platform::IsChild(editor, under))
+    return pointer;
+  return GUI::GetWindowScreenPosition(editor);
 }
 
 void CAudioPluginSkinGUI::LoadPreset() { LoadPresetFile(m_connections, m_isolation.GetHandle()); }

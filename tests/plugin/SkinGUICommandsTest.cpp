@@ -199,6 +199,58 @@ TEST_F(SkinGUICommands, ASkinShownInPlaceOfOneThatHadTheKeysTakesThem) {
   }
 }
 
+// The Menu key and Shift+F10 open the editor's menu as a right click does,
+// for a keyboard user: at the pointer while it is over the editor, else (the
+// pointer elsewhere, or over a window that covers the editor there) at the
+// editor's top-left corner; the item chosen runs.
+TEST_F(SkinGUICommands, TheContextMenuKeysOpenTheMenuAtThePointerOverTheEditorElseAtItsCorner) {
+  gui->Show(true);
+  P::PumpUntilIdle();
+  ASSERT_EQ(P::GetFocus(), gui->GetSkinWindow().GetHandle());
+  const P::HWND editor = static_cast<P::HWND>(gui->GetWindowHandle());
+  P::RECT area{};
+  P::GetWindowRect(editor, &area);
+  ASSERT_GE(area.right - area.left, 20);
+  ASSERT_GE(area.bottom - area.top, 20);
+  const P::POINT corner{area.left, area.top};
+  // A window of the desktop over the editor's bottom-right quarter.
+  const P::HWND cover = CreateTop(P::RECT{area.left + 10, area.top + 10, area.right + 10, area.bottom + 10});
+  P::PumpUntilIdle();
+  P::SetFocus(gui->GetSkinWindow().GetHandle());
+  P::CScriptedInput input;
+  const struct {
+    const char* what;
+    std::vector<int> keys; // pressed in turn, released the other way round
+    P::POINT pointer, menu;
+  } cases[] = {
+      {"Menu, over the editor", {P::VK_APPS}, {area.left + 12, area.top + 4}, {area.left + 12, area.top + 4}},
+      {"Shift+F10, over the editor",
+       {P::VK_SHIFT, P::VK_F10},
+       {area.left + 3, area.top + 14},
+       {area.left + 3, area.top + 14}},
+      {"Menu, elsewhere", {P::VK_APPS}, {area.left - 30, area.top + 5}, corner},
+      {"Shift+F10, elsewhere", {P::VK_SHIFT, P::VK_F10}, {area.right + 50, area.bottom + 50}, corner},
+      {"Menu, over the window that covers the editor", {P::VK_APPS}, {area.left + 15, area.top + 15}, corner},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    input.MoveTo(c.pointer);
+    m_provider.ChooseMenuItem({"About"});
+    const std::size_t shown = m_provider.Menus().size();
+    const std::size_t boxes = m_provider.MessageBoxes().size();
+    for (const int key : c.keys)
+      input.KeyDown(key);
+    for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key)
+      input.KeyUp(*key);
+    P::PumpUntilIdle();
+    ASSERT_EQ(m_provider.Menus().size(), shown + 1);
+    EXPECT_EQ(m_provider.Menus().back().position.x, c.menu.x);
+    EXPECT_EQ(m_provider.Menus().back().position.y, c.menu.y);
+    EXPECT_EQ(m_provider.MessageBoxes().size(), boxes + 1) << "the about box";
+  }
+  P::DestroyWindow(cover);
+}
+
 // A preset file carries the preset's skin choice: loading it shows that skin
 // again.
 TEST_F(SkinGUICommands, APresetFileRestoresItsSkin) {

@@ -407,6 +407,65 @@ TEST_F(CPresenterOwnersTest, KeysWithModifiersThatAChildDoesNotUseGoOnToTheHosts
   PumpUntil([&] { return XOf(editor) == 0; });
 }
 
+// The Menu key and Shift+F10 ask the view of an embedded editor that has the
+// keys for its context menu (-1, -1: from the keyboard), and are not also
+// sent on to the host's window; Shift alone goes on as the other modifiers
+// do.
+TEST_F(CPresenterOwnersTest, TheContextMenuKeysAskAnEmbeddedViewForItsMenuAndStayFromTheHost) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+  // The view passes on the plain keys it does not use, as the toolkit's
+  // windows do.
+  Recorder().SetHandler(view,
+                        [editor](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+                          if (message == WM_KEYDOWN || message == WM_KEYUP) {
+                            PostMessage(editor, message, wParam, lParam);
+                            return 0;
+                          }
+                          return std::nullopt;
+                        });
+  ClickXWindow(m_display, XOf(editor), 250, 180);
+  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+  SetFocus(view);
+  using TKeys = std::vector<std::pair<int, KeySym>>;
+  const struct {
+    KeySym modifier, key;
+    WPARAM last; // the virtual key released last
+    TKeys expected;
+  } cases[] = {
+      {NoSymbol, XK_Menu, WPARAM(VK_APPS), {}},
+      {XK_Shift_L, XK_F10, WPARAM(VK_SHIFT), {{KeyPress, XK_Shift_L}, {KeyRelease, XK_Shift_L}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XKeysymToString(c.key));
+    Recorder().Clear();
+    TypeXKeyWith(m_display, c.modifier, c.key);
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const SLoggedMessage& key : Recorder().Find(WM_KEYUP, view))
+        if (key.wParam == c.last)
+          return true;
+      return false;
+    }));
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    const std::vector<SLoggedMessage> asked = Recorder().Find(WM_CONTEXTMENU, view);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].wParam, reinterpret_cast<WPARAM>(view));
+    EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), -1);
+    EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), -1);
+    TKeys got;
+    XEvent event;
+    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
+      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+    EXPECT_EQ(got, c.expected);
+  }
+  Recorder().SetHandler(view, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
 // An editor shown in a host's top-level window that already has the focus
 // takes it at once, without a click or the window being activated again.
 TEST_F(CPresenterOwnersTest, AnEditorShownInAFocusedHostWindowTakesTheFocus) {
