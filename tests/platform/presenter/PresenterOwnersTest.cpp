@@ -466,6 +466,37 @@ TEST_F(CPresenterOwnersTest, TheContextMenuKeysAskAnEmbeddedViewForItsMenuAndSta
   PumpUntil([&] { return XOf(editor) == 0; });
 }
 
+// A key tells where an embedded window is on the screen, as the pointer's
+// events do: after its host's window moved, the first key (with the pointer
+// away from it) puts the window where it is, so that a menu the key opens at
+// the window's corner shows there.
+TEST_F(CPresenterOwnersTest, AKeyTellsWhereAnEmbeddedWindowIs) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  const HWND editor = EmbedEditor(host, 300, 200);
+  ClickXWindow(m_display, XOf(editor), 250, 180);
+  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+  const auto whereX = [&] {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, XOf(editor), DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+    return POINT{x, y};
+  };
+  const POINT before = whereX();
+  XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, 50, 50);
+  XMoveWindow(m_display, host, 420, 160);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] { return whereX().x != before.x && whereX().y != before.y; }));
+  TypeXKeys(m_display, {XK_Shift_L});
+  const POINT expected = whereX();
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT rect{};
+    GetWindowRect(editor, &rect);
+    return rect.left == expected.x && rect.top == expected.y;
+  }));
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
 // An editor shown in a host's top-level window that already has the focus
 // takes it at once, without a click or the window being activated again.
 TEST_F(CPresenterOwnersTest, AnEditorShownInAFocusedHostWindowTakesTheFocus) {
