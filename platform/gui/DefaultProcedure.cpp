@@ -285,7 +285,9 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_KEYDOWN:
   case WM_KEYUP: return HandleKey(handle, message, wParam, lParam);
   case WM_ACTIVATE:
-    if (LOWORD(wParam) != WA_INACTIVE) {
+    // A disabled window (one that waits for a box or dialog) takes no focus:
+    // where it had it stays remembered for when it is enabled again.
+    if (LOWORD(wParam) != WA_INACTIVE && IsWindowEnabled(handle)) {
       // The focus goes back to where it was when the window was last active
       // (a dialog's control, an editor's view), else to the window.
       const HWND focus = GetFocus();
