@@ -5,6 +5,7 @@
 // manager's close request taken from another thread, and pop-ups kept on the
 // monitor of the pointer.
 
+#include <functional>
 #include <thread>
 
 #include "tests/platform/presenter/PresenterTestSupport.h"
@@ -51,6 +52,27 @@ protected:
     ShowWindow(editor, SW_SHOW);
     EXPECT_TRUE(PumpUntil([&] { return IsShown(editor); }));
     return editor;
+  }
+
+  // A view of an embedded editor, with the keys (the editor clicked): it
+  // passes on the plain keys it does not use to the editor, as the toolkit's
+  // windows do, and keeps those that `uses` takes.
+  HWND MakeKeyView(HWND editor, std::function<bool(UINT message, WPARAM key)> uses = nullptr) {
+    const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+    Recorder().SetHandler(
+        view, [editor, uses](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+          if (uses && uses(message, wParam))
+            return 0;
+          if (message == WM_KEYDOWN || message == WM_KEYUP) {
+            PostMessage(editor, message, wParam, lParam);
+            return 0;
+          }
+          return std::nullopt;
+        });
+    ClickXWindow(m_display, XOf(editor), 250, 180);
+    if (PumpUntil([&] { return FocusWindow() == XOf(editor); }))
+      SetFocus(view);
+    return view;
   }
 
   // A captioned dialog of an owner, shown.
@@ -352,21 +374,11 @@ TEST_F(CPresenterOwnersTest, KeysWithModifiersThatAChildDoesNotUseGoOnToTheHosts
   const Window host = MakeHost(RECT{500, 100, 900, 400});
   XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
   const HWND editor = EmbedEditor(host, 300, 200);
-  const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
-  // The view passes on the plain keys it does not use, as the toolkit's
-  // windows do, and uses Alt+A.
-  Recorder().SetHandler(view, [editor](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
-    if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && wParam == WPARAM('A'))
-      return 0;
-    if (message == WM_KEYDOWN || message == WM_KEYUP) {
-      PostMessage(editor, message, wParam, lParam);
-      return 0;
-    }
-    return std::nullopt;
+  // The view uses Alt+A.
+  const HWND view = MakeKeyView(editor, [](UINT message, WPARAM key) {
+    return (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && key == WPARAM('A');
   });
-  ClickXWindow(m_display, XOf(editor), 250, 180);
-  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
-  SetFocus(view);
+  ASSERT_EQ(GetFocus(), view);
   using TKeys = std::vector<std::pair<int, KeySym>>;
   const struct {
     KeySym modifier, key;
@@ -415,20 +427,8 @@ TEST_F(CPresenterOwnersTest, TheContextMenuKeysAskAnEmbeddedViewForItsMenuAndSta
   const Window host = MakeHost(RECT{500, 100, 900, 400});
   XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
   const HWND editor = EmbedEditor(host, 300, 200);
-  const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
-  // The view passes on the plain keys it does not use, as the toolkit's
-  // windows do.
-  Recorder().SetHandler(view,
-                        [editor](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
-                          if (message == WM_KEYDOWN || message == WM_KEYUP) {
-                            PostMessage(editor, message, wParam, lParam);
-                            return 0;
-                          }
-                          return std::nullopt;
-                        });
-  ClickXWindow(m_display, XOf(editor), 250, 180);
-  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
-  SetFocus(view);
+  const HWND view = MakeKeyView(editor);
+  ASSERT_EQ(GetFocus(), view);
   using TKeys = std::vector<std::pair<int, KeySym>>;
   const struct {
     KeySym modifier, key;
