@@ -192,7 +192,8 @@ TEST_F(SkinGUICommands, ASkinShownInPlaceOfOneThatHadTheKeysTakesThem) {
     m_provider.DismissMenu();
     ClickMenuButton();
     std::map<std::string, bool> greyed;
-    for (const auto& item : m_provider.Menus().back().items)
+    const auto items = m_provider.Menus().back().items;
+    for (const auto& item : items)
       greyed[item.text] = item.IsGrayed();
     EXPECT_EQ(greyed["Use Global Skin"], step.useGlobalGreyed);
     EXPECT_EQ(greyed["Redo"], step.redoGreyed);
