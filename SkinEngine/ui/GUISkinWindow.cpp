@@ -277,6 +277,15 @@ void CGUISkinWindow::RunContextCommand() {
     m_contextCommand->Execute();
 }
 
+void CGUISkinWindow::HandleMessage(GUI::INativeEvent& event) {
+  if (event.GetMessage() == Platform::WM_CONTEXTMENU && m_contextCommand) {
+    RunContextCommand();
+    event.SetResult(0);
+    return;
+  }
+  CCustomWidget::HandleMessage(event);
+}
+
 void CGUISkinWindow::CMouse::OnLeftClick(const GUI::IMouseEvent& event) {
   if (event.IsModifierPressed(GUI::kModifierControl))
     m_window.RunContextCommand();

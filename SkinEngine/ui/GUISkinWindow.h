@@ -57,7 +57,9 @@ public:
   void SetParseReportSink(IParseReportSink* sink) { m_reportSink = sink; }
   Core::IEventProvider& GetOpacityChangedEventProvider() { return m_opacityChanged; }
   Core::IEventProvider& GetModelChangedEventProvider() { return m_modelChanged; }
-  // Run by a right click, or a left click with Ctrl held (not owned).
+  // Run by a right click, a left click with Ctrl held, and the context-menu
+  // keys while the keyboard focus is in the skin (the Menu key, Shift+F10:
+  // WM_CONTEXTMENU); not owned, null: the keys go on to the window's parent.
   void SetContextCommand(Core::ICommand* command) { m_contextCommand = command; }
   // Run by Ctrl+Z (undo) and by Ctrl+Shift+Z or Ctrl+Y (redo) while the
   // keyboard focus is in the skin and the widget that has it does not take
@@ -115,6 +117,8 @@ public:
   GUI::IWidgetEventsTarget& GetEventsTarget() override { return m_events; }
   GUI::IMouseTarget& GetMouseTarget() override { return m_mouse; }
   GUI::IKeyboardTarget& GetKeyboardTarget() override { return m_keys; }
+  // The context-menu message runs the context command.
+  void HandleMessage(GUI::INativeEvent& event) override;
 
 private:
   class CEvents : public GUI::CWidgetEventsTarget {

@@ -182,6 +182,49 @@ namespace {
 
 thread_local TUnusedKeyHandler t_unusedKeyHandler;
 
+// The keys that ask for a context menu, as on every desktop: the Menu key
+// and Shift+F10 (not with Ctrl or Alt, which make other shortcuts of them).
+bool IsContextMenuKey(int key) {
+  if (GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+    return false;
+  return key == VK_APPS || (key == VK_F10 && GetKeyState(VK_SHIFT) < 0);
+}
+
+// Asks the window with the keyboard focus (when it is this window or inside
+// it, else this window) for its context menu, from the keyboard.
+void AskForContextMenu(HWND handle) {
+  const HWND focus = GetFocus();
+  const HWND target = focus && (focus == handle || IsChild(handle, focus)) ? focus : handle;
+  SendMessage(target, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(target), MAKELPARAM(-1, -1));
+}
+
+// A key that no window used before this one.
+LRESULT HandleKey(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool child = (GetWindowLong(handle, GWL_STYLE) & WS_CHILD) != 0;
+  if (IsContextMenuKey(int(wParam))) {
+    // The Menu key when it is released, Shift+F10 when it is pressed; the
+    // other half of each stays here too, so that no window (nor the host of
+    // an embedded one) gets half of a key.
+    const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+    if (down == (int(wParam) == VK_F10))
+      AskForContextMenu(handle);
+    return 0;
+  }
+  if (child && (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP)) {
+    // System keys (with Alt, and F10) belong to the top-level window: a
+    // child that does not use one passes it on to its parent, as the wheel.
+    if (const HWND parent = GetParent(handle))
+      return SendMessage(parent, message, wParam, lParam);
+    return 0;
+  }
+  // At a top-level window no window has used the key.
+  if (t_unusedKeyHandler && !child) {
+    const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself
+    handler(handle, message, wParam, lParam);
+  }
+  return 0;
+}
+
 } // namespace
 
 void SetThreadUnusedKeyHandler(TUnusedKeyHandler handler) { t_unusedKeyHandler = std::move(handler); }
@@ -230,32 +273,21 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case WM_NCHITTEST: return HitTest(handle, POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
   case WM_SETCURSOR: return SetDefaultCursor(handle, wParam, lParam);
-  case WM_MOUSEWHEEL: {
-    const HWND parent = GetParent(handle);
-    if (parent && (GetWindowLong(handle, GWL_STYLE) & WS_CHILD))
-      return SendMessage(parent, WM_MOUSEWHEEL, wParam, lParam);
+  case WM_MOUSEWHEEL:
+  case WM_CONTEXTMENU:
+    // A child that does not use the wheel, or shows no context menu of its
+    // own, leaves it to its parent.
+    if (const HWND parent = GetParent(handle); parent && (GetWindowLong(handle, GWL_STYLE) & WS_CHILD))
+      return SendMessage(parent, message, wParam, lParam);
     return 0;
-  }
   case WM_SYSKEYDOWN:
   case WM_SYSKEYUP:
-    // System keys (with Alt, and F10) belong to the top-level window: a child
-    // that does not use one passes it on to its parent, as the wheel.
-    if (GetWindowLong(handle, GWL_STYLE) & WS_CHILD) {
-      if (const HWND parent = GetParent(handle))
-        return SendMessage(parent, message, wParam, lParam);
-      return 0;
-    }
-    [[fallthrough]];
   case WM_KEYDOWN:
-  case WM_KEYUP:
-    // At a top-level window no window has used the key.
-    if (t_unusedKeyHandler && !(GetWindowLong(handle, GWL_STYLE) & WS_CHILD)) {
-      const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself
-      handler(handle, message, wParam, lParam);
-    }
-    return 0;
+  case WM_KEYUP: return HandleKey(handle, message, wParam, lParam);
   case WM_ACTIVATE:
-    if (LOWORD(wParam) != WA_INACTIVE) {
+    // A disabled window (one that waits for a box or dialog) takes no focus:
+    // where it had it stays remembered for when it is enabled again.
+    if (LOWORD(wParam) != WA_INACTIVE && IsWindowEnabled(handle)) {
       // The focus goes back to where it was when the window was last active
       // (a dialog's control, an editor's view), else to the window.
       const HWND focus = GetFocus();

@@ -31,6 +31,10 @@ inline constexpr UINT WM_SETFONT = 0x0030;
 inline constexpr UINT WM_GETFONT = 0x0031;
 inline constexpr UINT WM_DRAWITEM = 0x002B;
 inline constexpr UINT WM_NOTIFY = 0x004E;
+// Asks for a window's context menu: wParam the window, lParam the pointer's
+// screen position, or -1, -1 from the keyboard (the receiver places the
+// menu itself).
+inline constexpr UINT WM_CONTEXTMENU = 0x007B;
 inline constexpr UINT WM_STYLECHANGING = 0x007C;
 inline constexpr UINT WM_STYLECHANGED = 0x007D;
 inline constexpr UINT WM_NCCREATE = 0x0081;
@@ -378,6 +382,7 @@ inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
 // '0'..'9' and 'A'..'Z' are their ASCII codes.
+inline constexpr int VK_APPS = 0x5D; // the Menu key
 inline constexpr int VK_NUMPAD0 = 0x60;
 inline constexpr int VK_MULTIPLY = 0x6A;
 inline constexpr int VK_ADD = 0x6B;

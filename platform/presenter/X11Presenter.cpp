@@ -281,6 +281,9 @@ private:
   void SendHeldReleases();
   void SendKeyToHost(Window host, XKeyEvent event);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
+  // The X window's origin on the screen, from an event's pointer position in
+  // the window and on the screen.
+  void FollowScreenPosition(SPresented& presented, int x, int y, int rootX, int rootY);
   void PointerAt(SPresented& presented, int x, int y, int rootX, int rootY);
   void ReleaseKeys();
   Cursor XCursorOf(HCURSOR cursor);
@@ -1155,10 +1158,11 @@ void CX11Presenter::CImpl::Ungrab() {
 
 // --- Input -------------------------------------------------------------------
 
-void CX11Presenter::CImpl::PointerAt(SPresented& presented, int x, int y, int rootX, int rootY) {
-  // Pointer events tell where the X window is on the screen: a window moved
-  // without our knowing (its host's window, in an embedded one) moves the
-  // window along, so that screen positions (popups, menus) stay true.
+void CX11Presenter::CImpl::FollowScreenPosition(SPresented& presented, int x, int y, int rootX, int rootY) {
+  // Pointer and key events tell where the X window is on the screen: a
+  // window moved without our knowing (its host's window, in an embedded one)
+  // moves the window along, so that screen positions (popups, menus) stay
+  // true.
   const int left = rootX - x;
   const int top = rootY - y;
   if (left != presented.synced.left || top != presented.synced.top) {
@@ -1166,6 +1170,10 @@ void CX11Presenter::CImpl::PointerAt(SPresented& presented, int x, int y, int ro
     SetWindowPos(presented.hwnd, nullptr, left - presented.area.left, top - presented.area.top, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
+}
+
+void CX11Presenter::CImpl::PointerAt(SPresented& presented, int x, int y, int rootX, int rootY) {
+  FollowScreenPosition(presented, x, y, rootX, rootY);
   const POINT screen{rootX, rootY};
   POINT now;
   if (!GetCursorPos(&now) || now.x != screen.x || now.y != screen.y)
@@ -1181,6 +1189,10 @@ void CX11Presenter::CImpl::ReleaseKeys() {
 }
 
 void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bool down) {
+  // Where the window is, also before any pointer event came (a key may open
+  // a menu at its corner).
+  if (event.same_screen && !event.send_event && event.window == presented.xwin)
+    FollowScreenPosition(presented, event.x, event.y, event.x_root, event.y_root);
   const unsigned int code = event.keycode & 0xFF;
   if (!down) {
     if (m_forwarded[code] && presented.embedParent) {

@@ -226,6 +226,12 @@ void CAudioPluginSkinGUI::TakeKeys() {
     m_skinWindow.SetFocus(true);
 }
 
+bool CAudioPluginSkinGUI::HasKeys() const {
+  const Platform::HWND editor = m_isolation.GetHandle();
+  const Platform::HWND focus = Platform::GetFocus();
+  return editor && focus && (focus == editor || Platform::IsChild(editor, focus));
+}
+
 void CAudioPluginSkinGUI::SetWindowRect(std::int32_t left, std::int32_t top, std::int32_t right,
                                         std::int32_t bottom) {
   const Graphics::C2DSize size(int(std::int64_t(right) - left), int(std::int64_t(bottom) - top));
@@ -375,13 +381,21 @@ void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, boo
 }
 
 bool CAudioPluginSkinGUI::LoadSkinFile() {
+  // The keys stay with the editor: a skin shown where the editor had them
+  // (in the skin it replaces, or in the editor's own window that kept them
+  // since a skin went) takes them.
+  const bool hadKeys = HasKeys();
   m_skinWindow.Destroy();
   SetPluginDefines(m_skinWindow.GetVariables(), m_connections);
   const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString(), m_isolation.GetHandle());
   if (!exposure)
     return false;
   PublishToSkinModel(m_skinWindow.GetSkinData().GetSkinModel(), *exposure);
-  return m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation);
+  if (!m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation))
+    return false;
+  if (hadKeys)
+    TakeKeys();
+  return true;
 }
 
 void CAudioPluginSkinGUI::PublishToSkinModel(SkinEngine::ISkinModel& model,
@@ -601,8 +615,18 @@ void CAudioPluginSkinGUI::OpenMenu() {
   actions.about = &m_aboutAction;
   // The chosen item may reload the skin: nothing of the skin window is used
   // once the menu has run it.
-  ShowPluginMenu(*this, m_connections, actions, m_useGlobalSkin, m_skinWindow.GetHandle(),
-                 GUI::GetCursorPosition());
+  ShowPluginMenu(*this, m_connections, actions, m_useGlobalSkin, m_skinWindow.GetHandle(), GetMenuPosition());
+}
+
+Core::C2DPoint CAudioPluginSkinGUI::GetMenuPosition() const {
+  const Core::C2DPoint pointer = GUI::GetCursorPosition();
+  const Platform::HWND editor = m_isolation.GetHandle();
+  if (!editor)
+    return pointer;
+  const Platform::HWND under = Platform::WindowFromPoint(Platform::POINT{pointer.x, pointer.y});
+  if (under == editor || Platform::IsChild(editor, under))
+    return pointer;
+  return GUI::GetWindowScreenPosition(editor);
 }
 
 void CAudioPluginSkinGUI::LoadPreset() { LoadPresetFile(m_connections, m_isolation.GetHandle()); }

@@ -135,10 +135,14 @@ public:
   void SetGlobalSkinFile(const char* path);
 
   // The user operations behind the named actions and the menu
-  // (PluginGUICommands.h, PluginMenu.h): the popup menu at the mouse
-  // cursor, owned by the skin window, which also owns the file dialogs and
-  // message boxes.
+  // (PluginGUICommands.h, PluginMenu.h): the popup menu (at GetMenuPosition),
+  // owned by the skin window, which also owns the file dialogs and message
+  // boxes.
   void OpenMenu();
+  // Where the menu shows: at the mouse cursor while it is over the editor (a
+  // right click, or a key with the pointer on the editor), else at the
+  // editor's top-left corner (a key with the pointer elsewhere).
+  Core::C2DPoint GetMenuPosition() const;
   void LoadPreset();
   void SavePreset();
   void LoadPresetFromBank(int index) override;
@@ -184,6 +188,8 @@ private:
   void ShowGlobalSettingsNotSaved(int error);
   // Gives the shown skin window the keyboard focus (see Show).
   void TakeKeys();
+  // Whether the keyboard focus is in the editor's windows.
+  bool HasKeys() const;
   // Runs the record's command on the thread it belongs to (see Threads
   // above); false when it could not run.
   bool RunState(Core::ICommand& command) const;

@@ -88,10 +88,11 @@ void CRTASPluginViewHelper::OnGUIResized() {
 }
 
 void CRTASPluginViewHelper::FitPortWindow(std::int32_t width, std::int32_t height) {
-  // The port's window stands for the host's view: it takes the editor's size.
+  // The port's window stands for the host's view: it takes the editor's size,
+  // and only that (a box the editor waits for stays the active window).
   if (const P::HWND window = m_port.GetHandle())
     P::SetWindowPos(window, nullptr, 0, 0, std::max(m_x + width, 1), std::max(m_y + height, 1),
-                    P::SWP_NOMOVE | P::SWP_NOZORDER);
+                    P::SWP_NOMOVE | P::SWP_NOZORDER | P::SWP_NOACTIVATE);
 }
 
 } // namespace OrrinExt::RTASPlugin

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -129,6 +131,132 @@ TEST_F(SkinGUICommands, AMenuItemThatReloadsTheSkinReplacesTheMenusOwner) {
   EXPECT_EQ(items[3].text, "Use Global Skin");
   EXPECT_TRUE(items[3].IsChecked());
   EXPECT_TRUE(items[3].IsGrayed());
+}
+
+// The editor keeps its keys through every reload of its skin: the skin window
+// shown in place of the one that had them takes them, so that Ctrl+Z (and
+// Ctrl+Shift+Z) step through the history at once, without a click, and the
+// menu shown next tells the step taken. The steps follow each other: each
+// key's own step reloads the skin too.
+TEST_F(SkinGUICommands, ASkinShownInPlaceOfOneThatHadTheKeysTakesThem) {
+  Write(folders.temp.File("broken.xml"),
+        "<SKIN><MODEL><PARAM_LINK from=\"nothing\" to=\"gain\"/></MODEL></SKIN>");
+  gui->Show(true);
+  P::PumpUntilIdle();
+  ASSERT_EQ(P::GetFocus(), gui->GetSkinWindow().GetHandle());
+  P::CScriptedInput input;
+  const struct {
+    const char* name;
+    std::function<void()> reload; // none: the key of the step before reloaded it
+    const char* shown;            // after the reload
+    bool redoKey;                 // Ctrl+Shift+Z, else Ctrl+Z
+    const char* shownAfterKey;
+    bool useGlobalGreyed, redoGreyed; // in the menu shown after the key
+  } steps[] = {
+      {"Set Preset Skin...", [&] { ChooseOwnSkin(); }, "Own", false, "Global", true, false},
+      // The undo of the step before reloaded the skin too.
+      {"the undo's reload", nullptr, "Global", true, "Own", false, true},
+      {"Use Global Skin",
+       [&] {
+         m_provider.ChooseMenuItem({"Use Global Skin"});
+         ClickMenuButton();
+       },
+       "Global", false, "Own", false, false},
+      // A skin file that does not load: its message, the dialog again, and
+      // then a skin that loads.
+      {"a skin that failed first",
+       [&] {
+         m_provider.ChooseMenuItem({"Set Preset Skin..."});
+         m_provider.ChooseFile(folders.temp.File("broken.xml"));
+         m_provider.ChooseFile(Global());
+         ClickMenuButton();
+         ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
+       },
+       "Global", false, "Own", false, false},
+  };
+  P::HWND keyed = nullptr; // the skin window that took the last key
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    const P::HWND before = step.reload ? gui->GetSkinWindow().GetHandle() : keyed;
+    if (step.reload)
+      step.reload();
+    ASSERT_EQ(Shown(), step.shown);
+    const P::HWND skin = gui->GetSkinWindow().GetHandle();
+    EXPECT_FALSE(P::IsWindow(before)) << "a new skin window";
+    EXPECT_EQ(P::GetFocus(), skin);
+    keyed = skin;
+
+    input.KeyDown(P::VK_CONTROL);
+    if (step.redoKey)
+      input.KeyDown(P::VK_SHIFT);
+    input.Key('Z');
+    if (step.redoKey)
+      input.KeyUp(P::VK_SHIFT);
+    input.KeyUp(P::VK_CONTROL);
+    P::PumpUntilIdle();
+    EXPECT_EQ(Shown(), step.shownAfterKey);
+
+    m_provider.DismissMenu();
+    ClickMenuButton();
+    std::map<std::string, bool> greyed;
+    const auto items = m_provider.Menus().back().items;
+    for (const auto& item : items)
+      greyed[item.text] = item.IsGrayed();
+    EXPECT_EQ(greyed["Use Global Skin"], step.useGlobalGreyed);
+    EXPECT_EQ(greyed["Redo"], step.redoGreyed);
+  }
+}
+
+// The Menu key and Shift+F10 open the editor's menu as a right click does,
+// for a keyboard user: at the pointer while it is over the editor, else (the
+// pointer elsewhere, or over a window that covers the editor there) at the
+// editor's top-left corner; the item chosen runs.
+TEST_F(SkinGUICommands, TheContextMenuKeysOpenTheMenuAtThePointerOverTheEditorElseAtItsCorner) {
+  gui->Show(true);
+  P::PumpUntilIdle();
+  ASSERT_EQ(P::GetFocus(), gui->GetSkinWindow().GetHandle());
+  const P::HWND editor = static_cast<P::HWND>(gui->GetWindowHandle());
+  P::RECT area{};
+  P::GetWindowRect(editor, &area);
+  ASSERT_GE(area.right - area.left, 20);
+  ASSERT_GE(area.bottom - area.top, 20);
+  const P::POINT corner{area.left, area.top};
+  // A window of the desktop over the editor's bottom-right quarter.
+  const P::HWND cover = CreateTop(P::RECT{area.left + 10, area.top + 10, area.right + 10, area.bottom + 10});
+  P::PumpUntilIdle();
+  P::SetFocus(gui->GetSkinWindow().GetHandle());
+  P::CScriptedInput input;
+  const struct {
+    const char* what;
+    std::vector<int> keys; // pressed in turn, released the other way round
+    P::POINT pointer, menu;
+  } cases[] = {
+      {"Menu, over the editor", {P::VK_APPS}, {area.left + 12, area.top + 4}, {area.left + 12, area.top + 4}},
+      {"Shift+F10, over the editor",
+       {P::VK_SHIFT, P::VK_F10},
+       {area.left + 3, area.top + 14},
+       {area.left + 3, area.top + 14}},
+      {"Menu, elsewhere", {P::VK_APPS}, {area.left - 30, area.top + 5}, corner},
+      {"Shift+F10, elsewhere", {P::VK_SHIFT, P::VK_F10}, {area.right + 50, area.bottom + 50}, corner},
+      {"Menu, over the window that covers the editor", {P::VK_APPS}, {area.left + 15, area.top + 15}, corner},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    input.MoveTo(c.pointer);
+    m_provider.ChooseMenuItem({"About"});
+    const std::size_t shown = m_provider.Menus().size();
+    const std::size_t boxes = m_provider.MessageBoxes().size();
+    for (const int key : c.keys)
+      input.KeyDown(key);
+    for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key)
+      input.KeyUp(*key);
+    P::PumpUntilIdle();
+    ASSERT_EQ(m_provider.Menus().size(), shown + 1);
+    EXPECT_EQ(m_provider.Menus().back().position.x, c.menu.x);
+    EXPECT_EQ(m_provider.Menus().back().position.y, c.menu.y);
+    EXPECT_EQ(m_provider.MessageBoxes().size(), boxes + 1) << "the about box";
+  }
+  P::DestroyWindow(cover);
 }
 
 // A preset file carries the preset's skin choice: loading it shows that skin

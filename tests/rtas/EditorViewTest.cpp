@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "gui/WindowClassManager.h"
+#include "platform/gui/CommonDialogs.h"
 #include "platform/gui/ScriptedInput.h"
+#include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/WindowSystem.h"
 #include "plugin/PluginConfig.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
@@ -65,6 +67,15 @@ protected:
     P::PumpUntilIdle();
   }
   P::HWND EditorWindow() const { return static_cast<P::HWND>(gui->GetWindowHandle()); }
+  // Another top-level window of the thread, shown (a box, another editor).
+  static P::HWND MakeOtherWindow() {
+    P::WNDCLASS otherClass;
+    otherClass.lpfnWndProc = &P::DefWindowProc;
+    otherClass.lpszClassName = "EditorViewTest_Other";
+    P::RegisterClass(&otherClass); // once; a second registration is refused
+    return P::CreateWindowEx(0, otherClass.lpszClassName, "other", P::WS_POPUP | P::WS_VISIBLE, 0, 0, 10, 10,
+                             nullptr, nullptr, nullptr, nullptr);
+  }
 
   std::string skin = DataFolder().File("view.xml");
   std::unique_ptr<OrrinExt::RTASPlugin::CRTASProcessGroup> group;
@@ -206,12 +217,7 @@ TEST_F(EditorView, AShownEditorHasTheKeysAndGetsThemBackWhenActivatedAgain) {
     // Another window of the thread is active for a while (a box, another
     // editor); activating the editor's window gives the skin its keys back.
     const P::HWND port = process->GetViewHelper()->GetPortWindow();
-    P::WNDCLASS otherClass;
-    otherClass.lpfnWndProc = &P::DefWindowProc;
-    otherClass.lpszClassName = "EditorViewTest_Other";
-    P::RegisterClass(&otherClass); // once; a second registration is refused
-    const P::HWND other = P::CreateWindowEx(0, otherClass.lpszClassName, "other", P::WS_POPUP | P::WS_VISIBLE, 0,
-                                            0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const P::HWND other = MakeOtherWindow();
     ASSERT_NE(other, nullptr);
     P::SetActiveWindow(other);
     EXPECT_NE(P::GetFocus(), skin);
@@ -221,6 +227,52 @@ TEST_F(EditorView, AShownEditorHasTheKeysAndGetsThemBackWhenActivatedAgain) {
     EXPECT_TRUE(ctrlZUndoes());
     ASSERT_EQ(host->DetachView(), SDK::kNoErr);
   }
+}
+
+// A skin that does not load leaves the keys with the editor while its message
+// waits (the editor, sized anew meanwhile, does not take the activation from
+// the box), so that the skin chosen then takes them: Ctrl+Z undoes at once.
+TEST_F(EditorView, TheSkinChosenAfterOneThatFailedTakesTheKeys) {
+  P::CScriptedModalProvider provider;
+  P::CModalProviderScope scope(provider);
+  std::ofstream(DataFolder().File("broken.xml"))
+      << R"(<SKIN><MODEL><PARAM_LINK from="no" to="gain"/></MODEL></SKIN>)";
+  std::ofstream(DataFolder().File("other.xml"))
+      << R"(<SKIN name="Other"><MODEL><PARAM id="gain"/></MODEL></SKIN>)";
+  std::ofstream(skin)
+      << R"(<SKIN name="View" width="200" height="120"><MODEL><PARAM id="gain"/></MODEL></SKIN>)";
+  ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+  P::PumpUntilIdle();
+  ASSERT_EQ(P::GetFocus(), gui->GetSkinWindow().GetHandle());
+  gui->GetSkinWindow().SetShowParseReport(true);
+  // Each box is a window of its own, active while it waits; its loop runs
+  // the thread's messages (the editor's new size among them).
+  const P::HWND box = MakeOtherWindow();
+  P::SetActiveWindow(process->GetViewHelper()->GetPortWindow()); // until a box shows
+  std::vector<P::HWND> activeWhileWaiting;
+  provider.SetShownHook([&](const P::CScriptedModalProvider::SShown& shown) {
+    if (shown.kind != P::CScriptedModalProvider::EKind::kMessageBox)
+      return;
+    P::SetActiveWindow(box);
+    P::PumpUntilIdle();
+    activeWhileWaiting.push_back(P::GetActiveWindow());
+  });
+  provider.ChooseFile(DataFolder().File("broken.xml"));
+  provider.ChooseFile(DataFolder().File("other.xml"));
+  gui->SetPresetSkin();
+  P::PumpUntilIdle();
+  ASSERT_STREQ(gui->GetSkinWindow().GetName(), "Other");
+  EXPECT_EQ(activeWhileWaiting, (std::vector<P::HWND>{box, box}))
+      << "the parse report, then the editor's message";
+  EXPECT_EQ(P::GetFocus(), gui->GetSkinWindow().GetHandle());
+
+  P::CScriptedInput input;
+  input.KeyDown(P::VK_CONTROL);
+  input.Key('Z');
+  input.KeyUp(P::VK_CONTROL);
+  P::PumpUntilIdle();
+  EXPECT_STREQ(gui->GetSkinWindow().GetName(), "View");
+  P::DestroyWindow(box);
 }
 
 TEST_F(EditorView, AnInstanceWithoutAnEditorHasNoView) {

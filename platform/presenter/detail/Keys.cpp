@@ -33,7 +33,7 @@ int VirtualKeyOfKeySym(unsigned long keySym) {
       {XK_KP_Right, VK_RIGHT},      {XK_Down, VK_DOWN},          {XK_KP_Down, VK_DOWN},
       {XK_Shift_L, VK_SHIFT},       {XK_Shift_R, VK_RSHIFT},     {XK_Control_L, VK_CONTROL},
       {XK_Control_R, VK_RCONTROL},  {XK_Alt_L, VK_MENU},         {XK_Alt_R, VK_RMENU},
-      {XK_Meta_L, VK_MENU},         {XK_ISO_Level3_Shift, VK_RMENU},
+      {XK_Meta_L, VK_MENU},         {XK_ISO_Level3_Shift, VK_RMENU}, {XK_Menu, VK_APPS},
       {XK_Caps_Lock, VK_CAPITAL},   {XK_Pause, VK_PAUSE},        {XK_KP_Multiply, VK_MULTIPLY},
       {XK_KP_Add, VK_ADD},          {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
       {XK_KP_Divide, VK_DIVIDE},    {XK_semicolon, VK_OEM_1},    {XK_equal, VK_OEM_PLUS},

@@ -160,6 +160,27 @@ TEST_F(CDialogFocusTest, AWindowActivatedAgainGivesTheFocusBackToItsControl) {
   }
 }
 
+// A window activated while it waits for a box (disabled: another window of
+// the thread was active meanwhile, and the window's size set again activates
+// it) takes no focus, so that it keeps its control's: the box's end gives the
+// focus back there.
+TEST_F(CDialogFocusTest, AWindowActivatedWhileItWaitsKeepsItsControlsFocus) {
+  const HWND other = CreateTop(RECT{600, 100, 700, 200});
+  SetFocus(m_second);
+  HWND focusWhileWaiting = nullptr;
+  m_provider.SetShownHook([&](const CScriptedModalProvider::SShown&) {
+    SetActiveWindow(other);
+    SetWindowPos(m_owner, nullptr, 0, 0, 420, 320, SWP_NOMOVE | SWP_NOZORDER);
+    focusWhileWaiting = GetFocus();
+  });
+  m_provider.AnswerMessageBox(IDOK);
+  MessageBox(m_owner, "Wait", "Wait", MB_OK);
+  PumpUntilIdle();
+  EXPECT_EQ(focusWhileWaiting, other);
+  EXPECT_EQ(GetActiveWindow(), m_owner);
+  EXPECT_EQ(GetFocus(), m_second);
+}
+
 // Tab and Shift+Tab from any control: every shown, enabled tab stop of the
 // dialog once, wherever it lies (a page inside a pane inside the dialog), by
 // rows from the top and left to right within a row, whatever order the

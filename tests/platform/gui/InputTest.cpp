@@ -506,6 +506,87 @@ TEST_F(WindowInputTest, SystemKeysAChildDoesNotUseGoOnUpToTheTopLevelWindow) {
   SetThreadUnusedKeyHandler(nullptr);
 }
 
+// The context-menu keys, the Menu key (when released) and Shift+F10 (when
+// pressed), ask the window with the focus for its context menu, -1, -1
+// saying "from the keyboard": from its own default handling, or from the
+// top-level window's for a key that its children passed on (as the
+// toolkit's windows do); a window that shows no menu leaves the message to
+// its parent. No half of either key goes on to the unused-key handler (the
+// host of an embedded window never gets them). With Ctrl or Alt they are
+// other keys.
+TEST_F(WindowInputTest, TheContextMenuKeysAskTheWindowWithTheFocusForItsMenu) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND pane = CreateChild(top, RECT{0, 0, 80, 80});
+  HWND view = CreateChild(pane, RECT{10, 10, 50, 50});
+  PumpUntilIdle();
+  SetFocus(view);
+  using TKeys = std::vector<std::pair<UINT, WPARAM>>;
+  TKeys unused;
+  SetThreadUnusedKeyHandler(
+      [&](HWND, UINT message, WPARAM wParam, LPARAM) { unused.emplace_back(message, wParam); });
+  const struct {
+    const char* what;
+    std::vector<int> keys; // pressed in turn, released the other way round
+    bool asks;
+    TKeys unusedKeys;
+  } cases[] = {
+      {"Menu", {VK_APPS}, true, {}},
+      {"Shift+Menu", {VK_SHIFT, VK_APPS}, true, {}},
+      {"Shift+F10", {VK_SHIFT, VK_F10}, true, {}},
+      {"F10", {VK_F10}, false, {{WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}}},
+      {"Ctrl+Shift+F10",
+       {VK_CONTROL, VK_SHIFT, VK_F10},
+       false,
+       {{WM_SYSKEYDOWN, VK_F10}, {WM_SYSKEYUP, VK_F10}}},
+      {"Alt+Menu",
+       {VK_MENU, VK_APPS},
+       false,
+       {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, VK_APPS}, {WM_SYSKEYUP, VK_APPS}, {WM_SYSKEYUP, VK_MENU}}},
+  };
+  for (const bool passesOn : {false, true}) {
+    // A view that passes on the plain keys it does not use to the top-level
+    // window, as the toolkit's windows do.
+    Recorder().SetHandler(view,
+                          [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+                            if (passesOn && (message == WM_KEYDOWN || message == WM_KEYUP)) {
+                              PostMessage(top, message, wParam, lParam);
+                              return 0;
+                            }
+                            return std::nullopt;
+                          });
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (passesOn ? ", passed on" : ""));
+      unused.clear();
+      Recorder().Clear();
+      for (const int key : c.keys)
+        m_input.KeyDown(key);
+      for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key)
+        m_input.KeyUp(*key);
+      const std::vector<SLoggedMessage> asked = Recorder().Find(WM_CONTEXTMENU, view);
+      ASSERT_EQ(asked.size(), c.asks ? 1u : 0u);
+      if (c.asks) {
+        EXPECT_EQ(asked[0].wParam, reinterpret_cast<WPARAM>(view));
+        EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), -1);
+        EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), -1);
+      }
+      EXPECT_EQ(Recorder().Sequence({WM_CONTEXTMENU}),
+                (c.asks ? std::vector<std::pair<HWND, UINT>>{{view, WM_CONTEXTMENU},
+                                                             {pane, WM_CONTEXTMENU},
+                                                             {top, WM_CONTEXTMENU}}
+                        : std::vector<std::pair<HWND, UINT>>{}));
+      // Less the plain Shift and Ctrl that a view passes on, unused keys like
+      // any other.
+      TKeys got;
+      for (const auto& [message, key] : unused)
+        if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP || (key != VK_SHIFT && key != VK_CONTROL))
+          got.emplace_back(message, key);
+      EXPECT_EQ(got, c.unusedKeys);
+    }
+  }
+  Recorder().SetHandler(view, nullptr);
+  SetThreadUnusedKeyHandler(nullptr);
+}
+
 TEST_F(WindowInputTest, ShiftSetsTheLeftShiftKeyToo) {
   m_input.KeyDown(VK_SHIFT);
   EXPECT_LT(GetAsyncKeyState(VK_LSHIFT), 0);

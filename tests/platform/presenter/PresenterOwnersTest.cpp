@@ -55,6 +55,27 @@ protected:
     return editor;
   }
 
+  // A view of an embedded editor, with the keys (the editor clicked): it
+  // passes on the plain keys it does not use to the editor, as the toolkit's
+  // windows do, and keeps those that `uses` takes.
+  HWND MakeKeyView(HWND editor, std::function<bool(UINT message, WPARAM key)> uses = nullptr) {
+    const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+    Recorder().SetHandler(
+        view, [editor, uses](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+          if (uses && uses(message, wParam))
+            return 0;
+          if (message == WM_KEYDOWN || message == WM_KEYUP) {
+            PostMessage(editor, message, wParam, lParam);
+            return 0;
+          }
+          return std::nullopt;
+        });
+    ClickXWindow(m_display, XOf(editor), 250, 180);
+    if (PumpUntil([&] { return FocusWindow() == XOf(editor); }))
+      SetFocus(view);
+    return view;
+  }
+
   // A captioned dialog of an owner, shown.
   HWND ShowDialog(HWND owner, const char* title, RECT rect) {
     const HWND dialog =
@@ -369,21 +390,11 @@ TEST_F(CPresenterOwnersTest, KeysWithModifiersThatAChildDoesNotUseGoOnToTheHosts
   const Window host = MakeHost(RECT{500, 100, 900, 400});
   XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
   const HWND editor = EmbedEditor(host, 300, 200);
-  const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
-  // The view passes on the plain keys it does not use, as the toolkit's
-  // windows do, and uses Alt+A.
-  Recorder().SetHandler(view, [editor](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
-    if ((message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && wParam == WPARAM('A'))
-      return 0;
-    if (message == WM_KEYDOWN || message == WM_KEYUP) {
-      PostMessage(editor, message, wParam, lParam);
-      return 0;
-    }
-    return std::nullopt;
+  // The view uses Alt+A.
+  const HWND view = MakeKeyView(editor, [](UINT message, WPARAM key) {
+    return (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) && key == WPARAM('A');
   });
-  ClickXWindow(m_display, XOf(editor), 250, 180);
-  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
-  SetFocus(view);
+  ASSERT_EQ(GetFocus(), view);
   using TKeys = std::vector<std::pair<int, KeySym>>;
   const struct {
     KeySym modifier, key;
@@ -542,6 +553,81 @@ TEST_F(CPresenterOwnersTest, AnUnusedKeyReachesTheHostAsItselfNotAsAnEarlierUsed
     EXPECT_EQ(undoSteps, 0);
   }
   Recorder().SetHandler(editor, nullptr);
+
+// The Menu key and Shift+F10 ask the view of an embedded editor that has the
+// keys for its context menu (-1, -1: from the keyboard), and are not also
+// sent on to the host's window; Shift alone goes on as the other modifiers
+// do.
+TEST_F(CPresenterOwnersTest, TheContextMenuKeysAskAnEmbeddedViewForItsMenuAndStayFromTheHost) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  const HWND view = MakeKeyView(editor);
+  ASSERT_EQ(GetFocus(), view);
+  using TKeys = std::vector<std::pair<int, KeySym>>;
+  const struct {
+    KeySym modifier, key;
+    WPARAM last; // the virtual key released last
+    TKeys expected;
+  } cases[] = {
+      {NoSymbol, XK_Menu, WPARAM(VK_APPS), {}},
+      {XK_Shift_L, XK_F10, WPARAM(VK_SHIFT), {{KeyPress, XK_Shift_L}, {KeyRelease, XK_Shift_L}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(XKeysymToString(c.key));
+    Recorder().Clear();
+    TypeXKeyWith(m_display, c.modifier, c.key);
+    ASSERT_TRUE(PumpUntil([&] {
+      for (const SLoggedMessage& key : Recorder().Find(WM_KEYUP, view))
+        if (key.wParam == c.last)
+          return true;
+      return false;
+    }));
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    const std::vector<SLoggedMessage> asked = Recorder().Find(WM_CONTEXTMENU, view);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].wParam, reinterpret_cast<WPARAM>(view));
+    EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), -1);
+    EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), -1);
+    TKeys got;
+    XEvent event;
+    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
+      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+    EXPECT_EQ(got, c.expected);
+  }
+  Recorder().SetHandler(view, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
+// A key tells where an embedded window is on the screen, as the pointer's
+// events do: after its host's window moved, the first key (with the pointer
+// away from it) puts the window where it is, so that a menu the key opens at
+// the window's corner shows there.
+TEST_F(CPresenterOwnersTest, AKeyTellsWhereAnEmbeddedWindowIs) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  const HWND editor = EmbedEditor(host, 300, 200);
+  ClickXWindow(m_display, XOf(editor), 250, 180);
+  ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+  const auto whereX = [&] {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, XOf(editor), DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+    return POINT{x, y};
+  };
+  const POINT before = whereX();
+  XWarpPointer(m_display, None, DefaultRootWindow(m_display), 0, 0, 0, 0, 50, 50);
+  XMoveWindow(m_display, host, 420, 160);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] { return whereX().x != before.x && whereX().y != before.y; }));
+  TypeXKeys(m_display, {XK_Shift_L});
+  const POINT expected = whereX();
+  EXPECT_TRUE(PumpUntil([&] {
+    RECT rect{};
+    GetWindowRect(editor, &rect);
+    return rect.left == expected.x && rect.top == expected.y;
+  }));
   DestroyWindow(editor);
   PumpUntil([&] { return XOf(editor) == 0; });
 }
