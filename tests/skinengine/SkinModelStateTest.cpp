@@ -666,22 +666,26 @@ TEST(SkinModelState, ARestoreKeepsWhatItRestoredAndTheLinksWriteTheRest) {
     <PARAM id="unnamed" min="0" max="10" persistent="true"/>
     <PARAM id="copy" min="0" max="10"/>
     <PARAM id="group" min="0" max="10"/>
+    <PARAM id="partner" min="0" max="10" persistent="true"/>
     <PARAM_LINK from="source" to="kept"/>
     <PARAM_LINK from="source" to="unnamed"/>
     <PARAM_LINK from="source" to="copy"/>
-    <PARAM_MULTI_LINK from="source" to="kept;group" mux_function="max"/>)");
+    <PARAM_MULTI_LINK from="source" to="kept;group" mux_function="max"/>
+    <PARAM_CONNECTION id1="source" id2="partner"/>)");
   CSkinModel::CState state;
   state.GetParamStates().emplace_back("source", 7.0f);
   state.GetParamStates().emplace_back("kept", 3.0f);
+  state.GetParamStates().emplace_back("partner", 4.0f);
   model.Model().SetState(state);
   EXPECT_EQ(7.0f, model.Param("source").GetValue());
   EXPECT_EQ(3.0f, model.Param("kept").GetValue()) << "restored";
+  EXPECT_EQ(4.0f, model.Param("partner").GetValue()) << "restored";
   EXPECT_EQ(7.0f, model.Param("unnamed").GetValue()) << "persistent, but not in the state";
   EXPECT_EQ(7.0f, model.Param("copy").GetValue()) << "not persistent";
   EXPECT_EQ(7.0f, model.Param("group").GetValue()) << "the multi-link's other target";
 
   model.Param("source").SetValue(5.0f);
-  for (const char* id : {"kept", "unnamed", "copy", "group"})
+  for (const char* id : {"kept", "partner", "unnamed", "copy", "group"})
     EXPECT_EQ(5.0f, model.Param(id).GetValue()) << id;
 }
 
