@@ -637,17 +637,16 @@ void CSkinModel::GetState(CState& state) const {
   }
 }
 
-template <class Visit>
-void CSkinModel::ForEachLink(Visit visit) {
+void CSkinModel::SetLinksPaused(bool paused) {
   // A link may register objects while it pauses or resumes.
   const std::vector<DataModel::IDisconnectAndPause*> links = m_links;
   for (DataModel::IDisconnectAndPause* link : links)
-    visit(*link);
+    link->SetPaused(paused);
 }
 
 void CSkinModel::SetState(const CState& state) {
   SetEnabled(false);
-  ForEachLink([](DataModel::IDisconnectAndPause& link) { link.SetPaused(true); });
+  SetLinksPaused(true);
   const std::vector<DataModel::IProxyValueUpdate*> updates = m_updates;
   for (DataModel::IProxyValueUpdate* proxy : updates)
     proxy->UpdateValue();
@@ -737,9 +736,28 @@ void CSkinModel::SetState(const CState& state) {
   // saved: it already holds what they made, and a link that feeds its own
   // source (directly or through other links) would apply itself once more on
   // top of it.
-  ForEachLink([&restored](DataModel::IDisconnectAndPause& link) { link.SetHeld(&restored); });
-  ForEachLink([](DataModel::IDisconnectAndPause& link) { link.SetPaused(false); });
-  ForEachLink([](DataModel::IDisconnectAndPause& link) { link.SetHeld(nullptr); });
+  // The hold ends however the resume ends (with the links it made, if any).
+  class CHold {
+  public:
+    CHold(const std::vector<DataModel::IDisconnectAndPause*>& links, const CHeldObjects& held)
+        : m_links(links) {
+      for (DataModel::IDisconnectAndPause* link : m_links)
+        link->SetHeld(&held);
+    }
+    CHold(const CHold&) = delete;
+    CHold& operator=(const CHold&) = delete;
+    ~CHold() {
+      for (DataModel::IDisconnectAndPause* link : m_links)
+        link->SetHeld(nullptr);
+    }
+
+  private:
+    const std::vector<DataModel::IDisconnectAndPause*>& m_links;
+  };
+  {
+    const CHold hold(m_links, restored);
+    SetLinksPaused(false);
+  }
   SetEnabled(true);
 }
 

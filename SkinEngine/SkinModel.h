@@ -389,8 +389,7 @@ private:
   // The provider whose events tell that the object changed, or null.
   static Core::IEventProvider* GetChangeSource(Runtime::IDynamicObject& object);
   void StopFollowing(Runtime::IDynamicObject& object);
-  template <class Visit>
-  void ForEachLink(Visit visit);
+  void SetLinksPaused(bool paused);
 
   void OnObjectChanged() { m_objectChanged.Notify(); }
   void OnStateChanged() { m_stateChanged.Notify(); }
