@@ -1,7 +1,9 @@
 // The skin model's state: what is saved, how a restore writes it (collection
 // counts first and kept in range, defaults for what the state leaves out,
-// links paused and the model asleep meanwhile), the record's layout and its
-// versions, and stored states that are broken or hostile.
+// links paused and the model asleep meanwhile, what it wrote left as it was
+// by the links it resumes), the record's layout and its versions, the bound
+// of what is written (not of what is kept), and stored states that are
+// broken or hostile.
 
 #include <gtest/gtest.h>
 
@@ -498,19 +500,18 @@ TEST(SkinModelState, TheLargestStateAModelWritesLoadsBack) {
   const auto longest = OrrinTest::MakeLongestRecording();
   ASSERT_EQ(kPoints, longest->GetPointsCount());
   const Orrin::Math::CSweptValues& recording = *longest;
-  const auto build = AddRecordingCurves;
   for (const int count : {1, 4}) {
     SCOPED_TRACE(testing::Message() << count << " recordings");
     Orrin::CoreUtilities::CMemMessageLog log;
     std::vector<std::unique_ptr<CCaptureCurve>> curves; // outlive the model
     CSkinModel model(nullptr, nullptr, &log);
-    build(model, curves, count);
+    AddRecordingCurves(model, curves, count);
     for (auto& curve : curves)
       curve->SetValue(recording);
     const std::string saved = ToXml(model);
     std::vector<std::unique_ptr<CCaptureCurve>> restoredCurves;
     CSkinModel restored(nullptr, nullptr, nullptr);
-    build(restored, restoredCurves, count);
+    AddRecordingCurves(restored, restoredCurves, count);
     EXPECT_TRUE(restored.DeSerialize(*FromXml(saved)));
     // One recording fits a model's state whole; those left out are named
     // once, at save, and restore to their default.
