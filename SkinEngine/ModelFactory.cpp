@@ -84,6 +84,7 @@ void CSkinModelFactory::Reset() {
   ClearCommandList(m_preLinkCommands);
   ClearCommandList(m_linkCommands);
   m_collectionCountCommands.clear();
+  m_linkEnds.clear();
   m_persistentIds.Empty();
   m_exposedIds.Empty();
   m_prePassDone = false;
@@ -152,13 +153,18 @@ private:
 
 } // namespace
 
+CCharString CSkinModelFactory::ElementOrigin() const {
+  CCharString origin;
+  if (m_parser)
+    origin.Format("%s: line %d: %s", m_parser->GetCurrentFile(), m_parser->GetLineNumber(),
+                  m_parser->GetCurrentElement());
+  return origin;
+}
+
 std::unique_ptr<IMessageLog> CSkinModelFactory::MakeElementLog() const {
   if (!m_parser || !m_dictionary)
     return nullptr;
-  CCharString origin;
-  origin.Format("%s: line %d: %s", m_parser->GetCurrentFile(), m_parser->GetLineNumber(),
-                m_parser->GetCurrentElement());
-  return std::make_unique<CElementLog>(*m_dictionary, std::move(origin));
+  return std::make_unique<CElementLog>(*m_dictionary, ElementOrigin());
 }
 
 IMessageLog* CSkinModelFactory::GetRootLog() const {
@@ -378,6 +384,7 @@ bool CSkinModelFactory::LinkObjects() {
   }
   Log(IMessageLog::kInformation, "Linking objects...");
   result = RunCommands(m_linkCommands) && result;
+  WarnOfFeedingLinks();
 
   Log(IMessageLog::kInformation, "Storing objects information...");
   ForEachToken(m_persistentIds.GetString(), [this](const char* id) {

@@ -262,6 +262,26 @@ private:
   template <class Owner>
   bool PublishMode(const IConstNamedAttributes& attributes, Owner& owner);
 
+  // -- Links that feed their own sources (ModelLinks.cpp) --
+  // A link's ends as the element named them, for the linking pass to find
+  // the links whose targets lead back to their own sources.
+  struct SLinkEnds {
+    // A parameter multi-link may join a group of parameters that follow one
+    // another, a connection joins its two parameters both ways: what they do
+    // by design is no feedback of theirs.
+    enum class EKind { kLink, kParamGroup, kConnection };
+    EKind kind = EKind::kLink;
+    // "FILE: line N: ELEMENT", as the messages of the element's objects begin.
+    Core::CCharString origin;
+    std::vector<Core::CCharString> sources;
+    std::vector<Core::CCharString> targets;
+  };
+  void RecordLinkEnds(SLinkEnds::EKind kind, const char* sources, const char* targets);
+  // Warns of every link recorded since the last linking pass whose targets
+  // lead, through itself or other links, back to one of its sources, naming
+  // that source; then forgets them.
+  void WarnOfFeedingLinks();
+
   // -- Commands --
   // Queues a connect command over the dictionary; follower is what keeps
   // following the object found (recorded when that object belongs to a
@@ -277,6 +297,8 @@ private:
   int PropertyFlags(const IConstNamedAttributes& attributes, const char* name, Core::CCharString& fullName) const;
 
   Core::IMessageLog* GetRootLog() const;
+  // "FILE: line N: ELEMENT" of the element being read ("" without a parser).
+  Core::CCharString ElementOrigin() const;
   // A log for what an object made by the element being read reports later
   // (a link that reaches a limit): each message is led by the file, line and
   // element, and goes to the log of the model's objects at that time, if it
@@ -288,6 +310,7 @@ private:
   CConnectCommandList m_preLinkCommands;
   std::list<std::unique_ptr<Core::ICommand>> m_collectionCountCommands;
   CConnectCommandList m_linkCommands;
+  std::vector<SLinkEnds> m_linkEnds;
   Core::CCharString m_persistentIds;
   Core::CCharString m_exposedIds;
   Core::IMessageLog* m_messageLog;

@@ -1,7 +1,12 @@
 // The model factory's handlers of the elements that connect objects: single
 // links, multi-links and connections.
 
+#include <algorithm>
 #include <cstring>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ModelFactoryInternals.h"
@@ -47,6 +52,7 @@ Link* CSkinModelFactory::CreateSingleLink(const IConstNamedAttributes& attribute
   m_targetModel->AddLink(link.release(), kOwnedByModel);
   Queue<TConnectCommand, typename Ends::Source>(m_linkCommands, raw, &Base::SetSource, from.GetString(), raw);
   Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, raw, &Base::SetTarget, to.GetString(), raw);
+  RecordLinkEnds(SLinkEnds::EKind::kLink, from.GetString(), to.GetString());
   raw->SetModifyOnly(AttributeEquals(attributes, "trigger_condition", "modify"));
   return raw;
 }
@@ -152,6 +158,9 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   ForEachToken(to.GetString(), [&](const char* id) {
     Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, &link, &Base::AddTarget, id, &link);
   });
+  RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
+                                                                          : SLinkEnds::EKind::kLink,
+                 from.GetString(), to.GetString());
   return ReadEnabledState(link, attributes, "");
 }
 
@@ -210,6 +219,10 @@ bool CSkinModelFactory::OnParamConnection(const IConstNamedAttributes& attribute
   Queue<TConnectCommand, Objects::ICaptureParam>(m_linkCommands, connection,
                                                  &Objects::CCaptureParamConnection::SetParam2, id2.GetString(),
                                                  connection);
+  CCharString both(id1);
+  both.Append(";");
+  both.Append(id2.GetString());
+  RecordLinkEnds(SLinkEnds::EKind::kConnection, both.GetString(), both.GetString());
   connection->SetResponseCurve(ParseResponseCurve(attributes.GetValue("response_curve")));
   connection->SetDiffMode(AttributeEquals(attributes, "mode", "diff"));
   connection->SetConstraint(!AttributeEquals(attributes, "constraint", "false"));
@@ -220,6 +233,137 @@ bool CSkinModelFactory::OnParamConnection(const IConstNamedAttributes& attribute
   if (attributes.GetValue("id") && readers)
     result = PublishMode(attributes, *connection);
   return result;
+}
+
+// -- Links that feed their own sources --
+
+namespace {
+
+// The strongly connected component of each node of a directed graph, by
+// Tarjan's algorithm without recursion (a chain of links as long as a file
+// may make does not reach the stack's end).
+std::vector<int> StronglyConnectedComponents(const std::vector<std::vector<int>>& next) {
+  const int count = static_cast<int>(next.size());
+  std::vector<int> order(count, -1), low(count, 0), component(count, -1);
+  std::vector<int> open;
+  std::vector<bool> isOpen(count, false);
+  // The nodes being walked, with the position of the next edge to follow.
+  std::vector<std::pair<int, std::size_t>> walk;
+  int visited = 0;
+  int components = 0;
+  const auto enter = [&](int node) {
+    order[node] = low[node] = visited++;
+    open.push_back(node);
+    isOpen[node] = true;
+    walk.emplace_back(node, 0);
+  };
+  for (int root = 0; root < count; ++root) {
+    if (order[root] != -1)
+      continue;
+    enter(root);
+    while (!walk.empty()) {
+      const int node = walk.back().first;
+      if (walk.back().second < next[node].size()) {
+        const int to = next[node][walk.back().second++];
+        if (order[to] == -1)
+          enter(to);
+        else if (isOpen[to])
+          low[node] = std::min(low[node], order[to]);
+        continue;
+      }
+      walk.pop_back();
+      if (!walk.empty())
+        low[walk.back().first] = std::min(low[walk.back().first], low[node]);
+      if (low[node] != order[node])
+        continue;
+      int member = -1;
+      do {
+        member = open.back();
+        open.pop_back();
+        isOpen[member] = false;
+        component[member] = components;
+      } while (member != node);
+      ++components;
+    }
+  }
+  return component;
+}
+
+} // namespace
+
+void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, const char* sources, const char* targets) {
+  SLinkEnds& ends = m_linkEnds.emplace_back();
+  ends.kind = kind;
+  ends.origin = ElementOrigin();
+  ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
+  ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
+}
+
+void CSkinModelFactory::WarnOfFeedingLinks() {
+  const std::vector<SLinkEnds> links = std::exchange(m_linkEnds, {});
+  if (links.empty() || !m_dictionary)
+    return;
+  // The graph of what feeds what: node i (below the number of links) is link
+  // i, with an edge from each of its sources and to each of its targets; the
+  // objects follow, one node each, however many ids name them.
+  const int linkCount = static_cast<int>(links.size());
+  std::vector<std::vector<int>> next(links.size());
+  std::unordered_map<const Runtime::IDynamicObject*, int> objects;
+  const auto nodeOf = [&](const CCharString& id) {
+    const Runtime::IDynamicObject* object = m_dictionary->Get(id.GetString());
+    if (!object)
+      return -1;
+    const auto [found, added] = objects.emplace(object, static_cast<int>(next.size()));
+    if (added)
+      next.emplace_back();
+    return found->second;
+  };
+  std::vector<std::vector<int>> targetNodes(links.size());
+  for (int link = 0; link < linkCount; ++link) {
+    for (const CCharString& id : links[link].sources) {
+      if (const int node = nodeOf(id); node >= 0)
+        next[node].push_back(link);
+    }
+    for (const CCharString& id : links[link].targets) {
+      if (const int node = nodeOf(id); node >= 0) {
+        next[link].push_back(node);
+        targetNodes[link].push_back(node);
+      }
+    }
+  }
+  const std::vector<int> component = StronglyConnectedComponents(next);
+  // A link lies on a cycle when its component holds more than itself. A
+  // group's or a connection's own cycles are what they are made for: a group
+  // is named only on a cycle through a plain link.
+  std::vector<int> sizes(next.size(), 0), plainLinks(next.size(), 0);
+  for (int node = 0; node < static_cast<int>(next.size()); ++node)
+    ++sizes[component[node]];
+  for (int link = 0; link < linkCount; ++link)
+    plainLinks[component[link]] += links[link].kind == SLinkEnds::EKind::kLink;
+  for (int link = 0; link < linkCount; ++link) {
+    const SLinkEnds& ends = links[link];
+    const int own = component[link];
+    if (ends.kind == SLinkEnds::EKind::kConnection || sizes[own] < 2 ||
+        (ends.kind == SLinkEnds::EKind::kParamGroup && plainLinks[own] == 0))
+      continue;
+    // The source it writes itself, else one that its targets reach.
+    const CCharString* fed = nullptr;
+    bool direct = false;
+    for (std::size_t s = 0; s < ends.sources.size() && !direct; ++s) {
+      const int node = nodeOf(ends.sources[s]);
+      if (node < 0 || component[node] != own)
+        continue;
+      direct = std::find(targetNodes[link].begin(), targetNodes[link].end(), node) != targetNodes[link].end();
+      if (!fed || direct)
+        fed = &ends.sources[s];
+    }
+    if (!fed)
+      continue;
+    Logf(IMessageLog::kWarning,
+         "%s: the link feeds its own source \"%s\" (%s): each value it passes on comes back to it, "
+         "and what it makes may grow at every change.",
+         ends.origin.GetString(), fed->GetString(), direct ? "it writes it" : "through other links");
+  }
 }
 
 } // namespace Orrin::SkinEngine

@@ -88,26 +88,88 @@ private:
 // own elements, "state" and the list) take far fewer than the rest.
 static_assert(CSkinModel::kMaxStateEntryDepth + 64 <= Serialization::CXmlDataObject::kMaxDocumentDepth);
 
-// Keeps the entries of the list that fit in what is left of budget and nest
-// no deeper than kMaxStateEntryDepth elements, in order; names those left out
-// in `left`.
+// The entries of the list that fit in what is left of budget and nest no
+// deeper than kMaxStateEntryDepth elements, in order; names those left out in
+// `left`.
 template <class List>
-void KeepWithin(List& list, long long& budget, std::string& left) {
-  for (auto entry = list.begin(); entry != list.end();) {
+std::vector<const typename List::value_type*> KeepWithin(const List& list, long long& budget,
+                                                         std::string& left) {
+  std::vector<const typename List::value_type*> kept;
+  for (const auto& entry : list) {
     CNodeCounter counter;
-    counter.WriteObject("entry", *entry);
+    counter.WriteObject("entry", entry);
     const long long nodes = counter.GetCount();
     const int depth = counter.GetDepth();
     if (nodes <= budget && depth <= CSkinModel::kMaxStateEntryDepth) {
       budget -= nodes;
-      ++entry;
+      kept.push_back(&entry);
       continue;
     }
-    left += (left.empty() ? "\"" : ", \"") + std::string(entry->GetName().GetString()) + "\" (" +
+    left += (left.empty() ? "\"" : ", \"") + std::string(entry.GetName().GetString()) + "\" (" +
             std::to_string(nodes) + " nodes, " + std::to_string(depth) + " elements deep)";
-    entry = list.erase(entry);
   }
+  return kept;
 }
+
+// A state as it is saved: the record of CState::Serialize, less what would
+// take it past kMaxStateNodes nodes or kMaxStateEntryDepth elements deep,
+// which is named as a warning to the log (to standard error without one).
+class CSavedState : public Serialization::ISerialize {
+public:
+  CSavedState(const CSkinModel::CState& state, Core::IMessageLog* log) : m_state(state), m_log(log) {}
+
+  bool Serialize(Serialization::IWriteDataStream& stream) const override {
+    // The lists' own elements and counts, then the small values first: the
+    // curves and surfaces take what is left.
+    long long budget = CSkinModel::kMaxStateNodes - 32;
+    std::string left;
+    const auto collectionCounts = KeepWithin(m_state.GetCollectionCountStates(), budget, left);
+    const auto params = KeepWithin(m_state.GetParamStates(), budget, left);
+    const auto strings = KeepWithin(m_state.GetStringStates(), budget, left);
+    const auto curves = KeepWithin(m_state.GetCurveStates(), budget, left);
+    const auto surfaces = KeepWithin(m_state.GetSurfaceStates(), budget, left);
+    if (!left.empty())
+      Warn(left);
+    bool result = stream.WriteInt("version", CSkinModel::CState::kVersion);
+    result = Write(stream, "paramStates", params, "param") && result;
+    result = Write(stream, "curveStates", curves, "curve") && result;
+    result = Write(stream, "surfaceStates", surfaces, "surface") && result;
+    result = Write(stream, "stringStates", strings, "string") && result;
+    result = Write(stream, "collectionCountStates", collectionCounts, "collection") && result;
+    return result;
+  }
+
+private:
+  template <class List>
+  static bool Write(Serialization::IWriteDataStream& stream, const char* name, const List& list,
+                    const char* itemName) {
+    return Serialization::TStdContainerSerializer<List>::Write(stream, name, list, itemName);
+  }
+  void Warn(const std::string& left) const {
+    const std::string message =
+        "the saved state leaves out " + left + ": with it the state would hold more than " +
+        std::to_string(CSkinModel::kMaxStateNodes) + " nodes or nest elements deeper than " +
+        std::to_string(CSkinModel::kMaxStateEntryDepth) + " and could not be loaded.";
+    if (m_log)
+      m_log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
+    else
+      std::fputs(("skin model: " + message + "\n").c_str(), stderr);
+  }
+
+  const CSkinModel::CState& m_state;
+  Core::IMessageLog* m_log;
+};
+
+// The objects that a restore wrote, which the links it resumes leave as they
+// are: each through the writable interface that links write it through.
+class CHeldObjects : public DataModel::IHeldObjects {
+public:
+  void Add(const void* object) { m_objects.insert(object); }
+  bool IsHeld(const void* object) const override { return m_objects.count(object) != 0; }
+
+private:
+  std::unordered_set<const void*> m_objects;
+};
 
 Core::CCharString Suffixed(const char* id, const char* suffix) {
   Core::CCharString name(id);
@@ -524,16 +586,7 @@ bool CSkinModel::CState::IsEmpty() const {
 }
 
 bool CSkinModel::CState::Serialize(Serialization::IWriteDataStream& stream) const {
-  using Serialization::TStdContainerSerializer;
-  bool result = stream.WriteInt("version", kVersion);
-  result = TStdContainerSerializer<CParamStates>::Write(stream, "paramStates", m_params, "param") && result;
-  result = TStdContainerSerializer<CCurveStates>::Write(stream, "curveStates", m_curves, "curve") && result;
-  result = TStdContainerSerializer<CSurfaceStates>::Write(stream, "surfaceStates", m_surfaces, "surface") && result;
-  result = TStdContainerSerializer<CStringStates>::Write(stream, "stringStates", m_strings, "string") && result;
-  result = TStdContainerSerializer<CCollectionCountStates>::Write(stream, "collectionCountStates",
-                                                                  m_collectionCounts, "collection") &&
-           result;
-  return result;
+  return CSavedState(*this, nullptr).Serialize(stream);
 }
 
 bool CSkinModel::CState::DeSerialize(const Serialization::IReadDataStream& stream) {
@@ -582,24 +635,6 @@ void CSkinModel::GetState(CState& state) const {
     if (const auto* string = Runtime::QueryInterface<IConstCaptureString>(object))
       state.GetStringStates().emplace_back(id, Core::CCharString(string->GetValue()));
   }
-  // The lists' own elements and counts, then the small values first: the
-  // curves and surfaces take what is left.
-  long long budget = kMaxStateNodes - 32;
-  std::string left;
-  KeepWithin(state.GetCollectionCountStates(), budget, left);
-  KeepWithin(state.GetParamStates(), budget, left);
-  KeepWithin(state.GetStringStates(), budget, left);
-  KeepWithin(state.GetCurveStates(), budget, left);
-  KeepWithin(state.GetSurfaceStates(), budget, left);
-  if (left.empty())
-    return;
-  const std::string message = "the saved state leaves out " + left + ": with it the state would hold more than " +
-                              std::to_string(kMaxStateNodes) + " nodes or nest elements deeper than " +
-                              std::to_string(kMaxStateEntryDepth) + " and could not be loaded.";
-  if (Core::IMessageLog* log = m_objects.GetMessageLog())
-    log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
-  else
-    std::fputs(("skin model: " + message + "\n").c_str(), stderr);
 }
 
 void CSkinModel::SetLinksPaused(bool paused) {
@@ -668,33 +703,68 @@ void CSkinModel::SetState(const CState& state) {
       string->SetValue(string->GetInfo().GetDefaultText());
   }
 
+  CHeldObjects restored;
   for (const auto& entry : state.GetParamStates()) {
-    if (auto* param = FindDynamicObject<ICaptureParam>(entry.GetName().GetString(), m_persistent))
+    if (auto* param = FindDynamicObject<ICaptureParam>(entry.GetName().GetString(), m_persistent)) {
       param->SetValue(entry.GetValue());
+      restored.Add(param);
+    }
   }
   for (const auto& entry : state.GetCurveStates()) {
     auto* curve = FindDynamicObject<ICaptureCurve>(entry.GetName().GetString(), m_persistent);
-    if (curve && entry.GetObject())
+    if (curve && entry.GetObject()) {
       curve->SetValue(*entry.GetObject());
+      restored.Add(curve);
+    }
   }
   for (const auto& entry : state.GetSurfaceStates()) {
     auto* surface = FindDynamicObject<ICaptureSurface>(entry.GetName().GetString(), m_persistent);
-    if (surface && entry.GetObject())
+    if (surface && entry.GetObject()) {
       surface->SetValue(*entry.GetObject());
+      restored.Add(surface);
+    }
   }
   for (const auto& entry : state.GetStringStates()) {
-    if (auto* string = FindDynamicObject<ICaptureString>(entry.GetName().GetString(), m_persistent))
+    if (auto* string = FindDynamicObject<ICaptureString>(entry.GetName().GetString(), m_persistent)) {
       string->SetValue(entry.GetValue().GetString());
+      restored.Add(string);
+    }
   }
 
-  SetLinksPaused(false);
+  // The links resume as after any pause, writing their targets from what
+  // their sources hold now, but leave what the state restored as it was
+  // saved: it already holds what they made, and a link that feeds its own
+  // source (directly or through other links) would apply itself once more on
+  // top of it.
+  // The hold ends however the resume ends (with the links it made, if any).
+  class CHold {
+  public:
+    CHold(const std::vector<DataModel::IDisconnectAndPause*>& links, const CHeldObjects& held)
+        : m_links(links) {
+      for (DataModel::IDisconnectAndPause* link : m_links)
+        link->SetHeld(&held);
+    }
+    CHold(const CHold&) = delete;
+    CHold& operator=(const CHold&) = delete;
+    ~CHold() {
+      for (DataModel::IDisconnectAndPause* link : m_links)
+        link->SetHeld(nullptr);
+    }
+
+  private:
+    const std::vector<DataModel::IDisconnectAndPause*>& m_links;
+  };
+  {
+    const CHold hold(m_links, restored);
+    SetLinksPaused(false);
+  }
   SetEnabled(true);
 }
 
 bool CSkinModel::Serialize(Serialization::IWriteDataStream& stream) const {
   CState state;
   GetState(state);
-  return stream.WriteObject("state", state);
+  return stream.WriteObject("state", CSavedState(state, m_objects.GetMessageLog()));
 }
 
 bool CSkinModel::DeSerialize(const Serialization::IReadDataStream& stream) {

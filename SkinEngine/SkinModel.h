@@ -26,22 +26,29 @@
 // asleep, sets collection counts first (kept in the collection's declared
 // range and below kMaxCollectionCount), resets the persistent objects that the
 // state does not name to their defaults, and skips names the model does not
-// have or whose object is of another kind.
+// have or whose object is of another kind. It then resumes the links holding
+// what it restored (IDisconnectAndPause::SetHeld): they write the targets the
+// state did not restore from what their sources hold, and leave the rest as
+// it was saved, so that a restored state saves as it was saved whatever the
+// links (one that feeds its own source would otherwise apply itself again).
 //
-// A saved state always loads back: the state of one model holds at most
-// kMaxStateNodes nodes of the XML document that stores it (half of what a
-// document may hold, CXmlDataObject::kMaxDocumentNodes, less room for what
-// the plug-in stores beside it: an instance stores two models). Curves and
-// surfaces that would take it past that (long recordings: one of 65,536
-// points takes 262,000 nodes) are left out of the state, in the order the
-// model holds them, and the model says which, as a warning to its log (to
-// standard error without one); restored, they keep their default. So are
-// curves and surfaces whose saved form nests deeper than kMaxStateEntryDepth
-// elements, which leaves the document that stores the state the room of 64
-// elements above it within CXmlDataObject::kMaxDocumentDepth: a function
-// object built from others nests two or three elements per object, so a
-// chain of more than about 148 of the 1,000 function objects a curve link
-// may combine (CLinkLimits::kMaxFunctionNodes) is left out.
+// A saved state always loads back: the state of one model, as it is written
+// (Serialize, CState::Serialize), holds at most kMaxStateNodes nodes of the
+// XML document that stores it (half of what a document may hold,
+// CXmlDataObject::kMaxDocumentNodes, less room for what the plug-in stores
+// beside it: an instance stores two models). Curves and surfaces that would
+// take it past that (long recordings: one of 65,536 points takes 262,000
+// nodes) are left out of what is written, in the order the model holds them,
+// with a warning that says which (to the model's log for Serialize, else to
+// standard error); restored, they keep their default. So are curves and
+// surfaces whose saved form nests deeper than kMaxStateEntryDepth elements,
+// which leaves the document that stores the state the room of 64 elements
+// above it within CXmlDataObject::kMaxDocumentDepth: a function object built
+// from others nests two or three elements per object, so a chain of more than
+// about 148 of the 1,000 function objects a curve link may combine
+// (CLinkLimits::kMaxFunctionNodes) is left out. A state kept in memory
+// (GetState, as the editor keeps its model's while it is closed) holds every
+// value whole.
 //
 // Used on one thread; takes no lock. Objects that carry values from other
 // threads do so through their own proxies and the thread invoker the model
@@ -231,8 +238,10 @@ public:
 
     // "version" 2, then the five lists ("paramStates" of "param",
     // "curveStates" of "curve", "surfaceStates" of "surface", "stringStates"
-    // of "string", "collectionCountStates" of "collection"); true when every
-    // write succeeded.
+    // of "string", "collectionCountStates" of "collection"), less the curves
+    // and surfaces past the bound of a saved state (kMaxStateNodes,
+    // kMaxStateEntryDepth), named on standard error; the state itself keeps
+    // them. True when every write succeeded.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     // Clears, then reads the lists (the collection counts only from version
     // 2 on; a missing "version" is 0). A list keeps the entries read before
@@ -344,7 +353,7 @@ public:
   virtual void Clear();
 
   // The values of the persistent objects, in the persistent dictionary's
-  // order.
+  // order, every one whole: only what is written is bounded.
   void GetState(CState& state) const;
   static constexpr long long kMaxStateNodes = 490000;
   // The deepest an entry of the state (a curve's or a surface's, its own
@@ -352,7 +361,9 @@ public:
   static constexpr int kMaxStateEntryDepth = 448;
   // Writes a state into the persistent objects; leaves the model enabled.
   void SetState(const CState& state);
-  // The state as the object "state".
+  // The state as the object "state", bounded as CState::Serialize bounds it;
+  // what it leaves out is named as a warning to the model's log (standard
+  // error without one).
   bool Serialize(Serialization::IWriteDataStream& stream) const override;
   // Reads the object "state" and applies it only when it was read whole;
   // otherwise the model keeps its values.

@@ -38,7 +38,7 @@ public:
   // Disabled, without target.
   explicit TBaseCaptureObjectLink(TSource* source = nullptr) {
     m_limits.SetFinalWrite([this] {
-      if (IsActive())
+      if (IsActive() && !IsTargetHeld())
         Update();
     });
     SetSource(source);
@@ -125,6 +125,8 @@ public:
       RunEnablingSteps();
     m_enabled = true;
   }
+  // While the target is held the link does not write it.
+  void SetHeld(const IHeldObjects* held) override { m_held = held; }
   // Forgets target and source; the enabled flag stays.
   void Disconnect() override {
     m_target = nullptr;
@@ -160,12 +162,15 @@ protected:
       ReleaseTarget();
   }
 
-  // Update, unless the link already wrote as often as one change allows.
+  // Update, unless the target is held or the link already wrote as often as
+  // one change allows.
   void UpdateWithinLimits() {
-    m_limits.WriteWithin(1, [this] { Update(); });
+    if (!IsTargetHeld())
+      m_limits.WriteWithin(1, [this] { Update(); });
   }
   // Enabled and not paused: the link reacts to its source.
   bool IsActive() const { return m_enabled && !m_paused; }
+  bool IsTargetHeld() const { return m_held && m_target && m_held->IsHeld(m_target); }
   // Clears the captured mark and releases the target, which must be set.
   void ReleaseTarget() {
     m_targetCaptured = false;
@@ -199,6 +204,7 @@ private:
   Core::TCommand<TBaseCaptureObjectLink> m_releaseListener{this, &TBaseCaptureObjectLink::OnSourceReleased};
   bool m_enabled = false;
   bool m_paused = false;
+  const IHeldObjects* m_held = nullptr;
   Core::CEventProvider m_enabledEvent;
   CLinkLimits m_limits;
 };
@@ -360,6 +366,9 @@ public:
     if (changed)
       m_enabledEvent.Notify();
   }
+  // The held targets are left out of every write (UpdateTargets asks
+  // IsHeld).
+  void SetHeld(const IHeldObjects* held) override { m_held = held; }
   // Resuming an enabled link disables and enables it, with both events.
   void SetPaused(bool paused) override {
     if (paused == m_paused)
@@ -398,6 +407,8 @@ protected:
   static bool IsSender(TTarget* target, const TSource* sender) {
     return sender && static_cast<const TSource*>(target) == sender;
   }
+  // Whether the link must leave target as it is for now.
+  bool IsHeld(const TTarget* target) const { return m_held && m_held->IsHeld(target); }
 
 private:
   // Within the writes that one change allows the link.
@@ -430,6 +441,7 @@ private:
   bool m_updating = false;
   bool m_capturing = false;
   bool m_releasing = false;
+  const IHeldObjects* m_held = nullptr;
   Core::CEventProvider m_enabledEvent;
   bool m_targetsCaptured = false;
   // The sender of the write that the limits left out last.

@@ -35,7 +35,7 @@ void CMultipleCaptureCurveLink::UpdateTargets(IConstCaptureCurve* sender) {
   for (const CItem& item : GetSources())
     m_operation->SetItem(index++, item.GetSource()->GetValue().Clone());
   for (ICaptureCurve* target : GetTargets()) {
-    if (!IsSender(target, sender))
+    if (!IsSender(target, sender) && !IsHeld(target))
       target->SetValue(*m_operation);
   }
   m_operation->SetCount(0);
@@ -73,8 +73,10 @@ void CMultipleCaptureStringLink::UpdateTargets(IConstCaptureString*) {
   }
   if (cut)
     GetLimits().ReportTextCut();
-  for (ICaptureString* target : GetTargets())
-    target->SetValue(text.GetString());
+  for (ICaptureString* target : GetTargets()) {
+    if (!IsHeld(target))
+      target->SetValue(text.GetString());
+  }
 }
 
 // --- CCaptureParamToStringLink ---

@@ -153,7 +153,7 @@ void CMultipleCaptureParamLink::UpdateTargets(IConstCaptureParam* sender) {
     return;
   const float y = Compute();
   for (ICaptureParam* target : GetTargets()) {
-    if (IsSender(target, sender))
+    if (IsSender(target, sender) || IsHeld(target))
       continue;
     // Enabling with a trigger window leaves the targets inside it alone.
     if (!sender && HasTriggerWindow() && Passes(target))

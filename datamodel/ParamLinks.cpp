@@ -259,7 +259,7 @@ void CCaptureParamConnection::Propagate(bool forward, float lastFromValue) {
   // The echo of a propagation (the driven parameter's own change event
   // driving back) is cut, except in normal mode with the constraint on.
   const bool echoCut = m_depth >= 2 && (!m_constraint || m_diffMode);
-  if (!echoCut && from && to) {
+  if (!echoCut && from && to && !(m_held && m_held->IsHeld(to))) {
     if (m_diffMode) {
       const float value = from->GetValue();
       to->SetValue(to->GetValue() + MapValue(forward, value) - MapValue(forward, lastFromValue));

@@ -131,6 +131,8 @@ public:
   void SetEnabled(bool enabled) override;
   // Paused, values no longer propagate; resuming disables and enables.
   void SetPaused(bool paused) override;
+  // A held parameter is not driven by the other one.
+  void SetHeld(const IHeldObjects* held) override { m_held = held; }
   bool IsPaused() const { return m_paused; }
   CLinkLimits& GetLimits() { return m_limits; }
   // Forgets both parameters; the enabled flag stays.
@@ -184,6 +186,7 @@ private:
   float m_lastValue2 = 0.0f;
   Core::CEventProvider m_enabledEvent;
   bool m_paused = false;
+  const IHeldObjects* m_held = nullptr;
   bool m_param2Captured = false;
   bool m_param1Captured = false;
   // The direction of the write that the limits left out last.

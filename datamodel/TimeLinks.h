@@ -85,14 +85,14 @@ public:
     m_applying = true;
     const bool more = ApplyStep(fraction);
     m_applying = false;
-    if (fraction >= 1.0 || !more) {
-      m_running = false;
-      if (m_releasePending) {
-        m_releasePending = false;
-        if (this->GetTarget())
-          this->ReleaseTarget();
-      }
-    }
+    if (fraction >= 1.0 || !more)
+      EndAnimation();
+  }
+  // A held target keeps its value: a running animation ends at once.
+  void SetHeld(const IHeldObjects* held) override {
+    Base::SetHeld(held);
+    if (m_running && this->IsTargetHeld())
+      EndAnimation();
   }
 
 protected:
@@ -116,6 +116,16 @@ protected:
   void OnSourceReleased() override { m_releasePending = true; }
 
 private:
+  // Releases the target when a release of the source waits for the end.
+  void EndAnimation() {
+    m_running = false;
+    if (m_releasePending) {
+      m_releasePending = false;
+      if (this->GetTarget())
+        this->ReleaseTarget();
+    }
+  }
+
   System::CPreciseCPUWatch m_watch;
   bool m_running = false;
   bool m_applying = false;
@@ -192,6 +202,7 @@ public:
   void SetDuration(int milliseconds);
   int GetDuration() const { return m_duration; }
   void SetPaused(bool paused) override { m_timeLink.SetPaused(paused); }
+  void SetHeld(const IHeldObjects* held) override { m_timeLink.SetHeld(held); }
   void SetRefreshTime(int milliseconds) override { m_timeLink.SetRefreshTime(milliseconds); }
   int GetRefreshTime() override { return m_timeLink.GetRefreshTime(); }
 

@@ -150,6 +150,37 @@ TEST_F(TimeLinkTest, AReleaseWithoutAnimationWaitsForTheNextOne) {
   EXPECT_FALSE(m_target.IsCaptured());
 }
 
+// A restore holds what it wrote while it resumes the links: a held target
+// keeps the value it was given, an animation towards an older value of the
+// source ends there (and the release that waited for its end reaches the
+// target), and the resumed link starts none while it holds the target.
+TEST_F(TimeLinkTest, AHeldTargetEndsTheAnimationAndStartsNone) {
+  class CHeld : public Orrin::DataModel::IHeldObjects {
+  public:
+    explicit CHeld(const void* object) : m_object(object) {}
+    bool IsHeld(const void* object) const override { return object == m_object; }
+
+  private:
+    const void* m_object;
+  } held(static_cast<Orrin::DataModel::Objects::ICaptureParam*>(&m_target));
+  m_source.Capture();
+  m_source.SetValue(1.0f);
+  m_source.Release();
+  EXPECT_FLOAT_EQ(Tick(), 0.2f);
+  m_link.SetPaused(true);
+  m_target.SetValue(0.5f);
+  m_link.SetHeld(&held);
+  EXPECT_FALSE(m_link.IsRunning());
+  EXPECT_FALSE(m_target.IsCaptured());
+  m_link.SetPaused(false);
+  EXPECT_FALSE(m_link.IsRunning());
+  m_link.SetHeld(nullptr);
+  EXPECT_FLOAT_EQ(Tick(300), 0.5f);
+  // Then it follows its source as ever.
+  m_source.SetValue(0.0f);
+  EXPECT_EQ(Tick(300), 0.0f);
+}
+
 // Ticks posted to the link's thread before the link went must not reach it.
 TEST(TimeLinkLifetime, APostedTickDoesNotRunOnADestroyedLink) {
   CManualTime time;

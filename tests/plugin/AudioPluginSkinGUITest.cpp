@@ -17,6 +17,7 @@
 
 #include "core/HistoryManager.h"
 #include "gui/CallCommand.h"
+#include "math/StartupRegistration.h"
 #include "core/MemDataObject.h"
 #include "core/XmlDataObject.h"
 #include "gui/WidgetTestSupport.h"
@@ -25,6 +26,7 @@
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/PluginTestSupport.h"
 #include "support/FakeOpener.h"
+#include "support/LongestRecording.h"
 
 using namespace Orrin;
 using namespace Orrin::Audio::Plugin;
@@ -465,6 +467,45 @@ TEST_F(SkinGUI, TheRecordGoesByteForByteThroughASecondEditor) {
   ASSERT_TRUE(second.Open(m_host));
   EXPECT_STREQ(second.GetSkinWindow().GetName(), "Other");
   EXPECT_EQ(Written(second), first);
+}
+
+// Closing the editor keeps its model's whole state for the next opening in
+// the same run of the host, however long its recordings, and says nothing;
+// only the record written for the host (here while the editor is closed)
+// keeps to what a saved state may hold: one recording of the two.
+TEST_F(SkinGUI, ClosingTheEditorKeepsLongRecordingsWholeAndItsRecordBounded) {
+  Write(Global(), R"(<SKIN name="Recordings"><MODEL><CURVE id="first" persistent="true"/>)"
+                  R"(<CURVE id="second" persistent="true"/></MODEL></SKIN>)");
+  // As the plug-in's entry does when it loads: a record names the class of
+  // each curve it holds.
+  Runtime::RegisterFrameworkClasses(Runtime::GetFactoryRegistry());
+  const auto recording = OrrinTest::MakeLongestRecording();
+  ASSERT_EQ(OrrinTest::kLongestRecordingPoints, recording->GetPointsCount());
+  const auto points = [](CAudioPluginSkinGUI& editor, const char* id) {
+    Runtime::IDynamicObject* object = editor.GetSkinWindow().GetSkinData().GetModel().GetObjects().Get(id);
+    auto* curve = object ? Runtime::QueryInterface<DataModel::Objects::ICaptureCurve>(*object) : nullptr;
+    const auto* held = curve ? dynamic_cast<const Math::CSweptValues*>(&curve->GetValue()) : nullptr;
+    return held ? held->GetPointsCount() : 0;
+  };
+  ASSERT_TRUE(gui->Open(m_host));
+  for (const char* id : {"first", "second"}) {
+    Runtime::IDynamicObject* object = gui->GetSkinWindow().GetSkinData().GetModel().GetObjects().Get(id);
+    ASSERT_NE(object, nullptr) << id;
+    Runtime::QueryInterface<DataModel::Objects::ICaptureCurve>(*object)->SetValue(*recording);
+  }
+  gui->Close();
+  EXPECT_EQ(gui->GetSkinWindow().GetLog().GetCount(), 0);
+  const std::string record = Written(*gui);
+
+  ASSERT_TRUE(gui->Open(m_host));
+  EXPECT_EQ(points(*gui, "first"), OrrinTest::kLongestRecordingPoints);
+  EXPECT_EQ(points(*gui, "second"), OrrinTest::kLongestRecordingPoints);
+
+  CAudioPluginSkinGUI second(folders.dataFolder.c_str());
+  Connect(second);
+  Read(second, record);
+  ASSERT_TRUE(second.Open(m_host));
+  EXPECT_EQ(points(second, "first") + points(second, "second"), OrrinTest::kLongestRecordingPoints);
 }
 
 TEST_F(SkinGUI, AnOlderRecordIsReadAsItsKeysSay) {

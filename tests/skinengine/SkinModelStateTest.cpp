@@ -1,7 +1,9 @@
 // The skin model's state: what is saved, how a restore writes it (collection
 // counts first and kept in range, defaults for what the state leaves out,
-// links paused and the model asleep meanwhile), the record's layout and its
-// versions, and stored states that are broken or hostile.
+// links paused and the model asleep meanwhile, what it wrote left as it was
+// by the links it resumes), the record's layout and its versions, the bound
+// of what is written (not of what is kept), and stored states that are
+// broken or hostile.
 
 #include <gtest/gtest.h>
 
@@ -23,8 +25,13 @@
 #include "math/SweptValues.h"
 #include "core/MessageLog.h"
 #include "datamodel/Recorders.h"
+#include "SkinEngine/ConnectCommands.h"
+#include "SkinEngine/ModelFactory.h"
 #include "skinengine/SkinModelTestSupport.h"
 #include "support/EventCounter.h"
+#include "support/LongestRecording.h"
+#include "support/SkinParsing.h"
+#include "support/TempDir.h"
 
 using Orrin::DataModel::ICollection;
 using Orrin::DataModel::kMaxCollectionCount;
@@ -149,6 +156,49 @@ std::string StateXml(const std::string& content) {
 }
 
 float SurfaceValue(OrrinTest::CSurfaceMTProxy& surface) { return surface.GetValue().GetValue(0.0f, 0.0f); }
+
+// Adds count persistent curves "recording0", "recording1" ... to the model
+// (the curves must outlive it).
+void AddRecordingCurves(CSkinModel& model, std::vector<std::unique_ptr<CCaptureCurve>>& curves, int count) {
+  for (int i = 0; i < count; ++i) {
+    curves.push_back(std::make_unique<CCaptureCurve>());
+    const std::string id = "recording" + std::to_string(i);
+    ASSERT_TRUE(model.AddObject(id.c_str(), static_cast<ICaptureCurve*>(curves.back().get()), 1, 0));
+    ASSERT_TRUE(model.MakePersistent(id.c_str(), true));
+  }
+}
+
+int PointsCount(const CCaptureCurve& curve) {
+  const auto* recording = dynamic_cast<const Orrin::Math::CSweptValues*>(&curve.GetValue());
+  return recording ? recording->GetPointsCount() : 0;
+}
+
+// A model loaded from a model file that holds body inside its MODEL element.
+class CModelFile {
+public:
+  explicit CModelFile(const std::string& body) {
+    const std::string path = m_folder.File("model.model");
+    OrrinTest::WriteFile(path, "<MODEL>" + body + "</MODEL>");
+    EXPECT_TRUE(Orrin::SkinEngine::LoadModelFile(m_model, path.c_str(), &m_log));
+    EXPECT_EQ(0, m_log.GetMessagesCount(Orrin::Core::IMessageLog::kError))
+        << testing::PrintToString(OrrinTest::Messages(m_log));
+  }
+  CModelFile(const CModelFile&) = delete;
+  CModelFile& operator=(const CModelFile&) = delete;
+
+  CSkinModel& Model() { return m_model; }
+  Orrin::SkinEngine::ICaptureParam& Param(const char* id) {
+    auto* param =
+        Orrin::SkinEngine::FindDynamicObject<Orrin::SkinEngine::ICaptureParam>(id, m_model.GetObjects());
+    EXPECT_NE(nullptr, param) << id;
+    return param ? *param : m_model.GetMissingParam();
+  }
+
+private:
+  OrrinTest::CTempDir m_folder;
+  Orrin::CoreUtilities::CMemMessageLog m_log;
+  CSkinModel m_model{nullptr, nullptr, &m_log};
+};
 
 TEST(SkinModelState, AModelWithoutPersistentObjectsSavesEmptyLists) {
   CSkinModel model(nullptr, nullptr, nullptr);
@@ -446,32 +496,22 @@ TEST(SkinModelState, ANegativeListCountReadsNoEntry) {
 // those that fit a state that loads, says which it left out, and the state
 // restores the ones it holds.
 TEST(SkinModelState, TheLargestStateAModelWritesLoadsBack) {
-  constexpr int kPoints = Orrin::DataModel::Objects::CCurveFromParamOverTime::kMaxPoints;
-  Orrin::Math::CSweptValues recording;
-  ASSERT_TRUE(recording.SetCapacity(kPoints));
-  recording.SetDuration(static_cast<float>(kPoints));
-  for (int i = 1; i <= kPoints; ++i)
-    ASSERT_TRUE(recording.AddValue(static_cast<float>(i), static_cast<float>(i % 1000) * 0.001f));
-  const auto build = [](CSkinModel& model, std::vector<std::unique_ptr<CCaptureCurve>>& curves, int count) {
-    for (int i = 0; i < count; ++i) {
-      curves.push_back(std::make_unique<CCaptureCurve>());
-      const std::string id = "recording" + std::to_string(i);
-      ASSERT_TRUE(model.AddObject(id.c_str(), static_cast<ICaptureCurve*>(curves.back().get()), 1, 0));
-      ASSERT_TRUE(model.MakePersistent(id.c_str(), true));
-    }
-  };
+  constexpr int kPoints = OrrinTest::kLongestRecordingPoints;
+  const auto longest = OrrinTest::MakeLongestRecording();
+  ASSERT_EQ(kPoints, longest->GetPointsCount());
+  const Orrin::Math::CSweptValues& recording = *longest;
   for (const int count : {1, 4}) {
     SCOPED_TRACE(testing::Message() << count << " recordings");
     Orrin::CoreUtilities::CMemMessageLog log;
     std::vector<std::unique_ptr<CCaptureCurve>> curves; // outlive the model
     CSkinModel model(nullptr, nullptr, &log);
-    build(model, curves, count);
+    AddRecordingCurves(model, curves, count);
     for (auto& curve : curves)
       curve->SetValue(recording);
     const std::string saved = ToXml(model);
     std::vector<std::unique_ptr<CCaptureCurve>> restoredCurves;
     CSkinModel restored(nullptr, nullptr, nullptr);
-    build(restored, restoredCurves, count);
+    AddRecordingCurves(restored, restoredCurves, count);
     EXPECT_TRUE(restored.DeSerialize(*FromXml(saved)));
     // One recording fits a model's state whole; those left out are named
     // once, at save, and restore to their default.
@@ -547,6 +587,107 @@ TEST(SkinModelState, AStateWithTheDeepestCurvesLoadsBack) {
   const std::string message = log.GetMessage(0).text.GetString();
   EXPECT_NE(std::string::npos, message.find("\"deep\"")) << message;
   EXPECT_EQ(std::string::npos, message.find("\"kept\"")) << message;
+}
+
+// A state kept in memory (as the editor keeps its model's while it is
+// closed) holds every value whole, without a warning, and restores whole;
+// only writing it leaves out what a saved state cannot hold.
+TEST(SkinModelState, AKeptStateHoldsWhatASavedStateLeavesOut) {
+  const auto recording = OrrinTest::MakeLongestRecording();
+  ASSERT_EQ(OrrinTest::kLongestRecordingPoints, recording->GetPointsCount());
+  Orrin::CoreUtilities::CMemMessageLog log;
+  std::vector<std::unique_ptr<CCaptureCurve>> curves, restoredCurves; // outlive the models
+  CSkinModel model(nullptr, nullptr, &log);
+  CSkinModel restored(nullptr, nullptr, nullptr);
+  AddRecordingCurves(model, curves, 2);
+  AddRecordingCurves(restored, restoredCurves, 2);
+  for (auto& curve : curves)
+    curve->SetValue(*recording);
+
+  CSkinModel::CState kept;
+  model.GetState(kept);
+  EXPECT_EQ(2u, kept.GetCurveStates().size());
+  EXPECT_EQ(0, log.GetCount()) << testing::PrintToString(OrrinTest::Messages(log));
+  restored.SetState(kept);
+  for (const auto& curve : restoredCurves)
+    EXPECT_EQ(OrrinTest::kLongestRecordingPoints, PointsCount(*curve));
+
+  // Written, the state holds the first recording it holds; the kept state
+  // is unchanged.
+  CSkinModel::CState written;
+  EXPECT_TRUE(written.DeSerialize(*FromXml(ToXml(kept))));
+  ASSERT_EQ(1u, written.GetCurveStates().size());
+  EXPECT_EQ(written.GetCurveStates().front().GetName(), kept.GetCurveStates().front().GetName());
+  EXPECT_EQ(2u, kept.GetCurveStates().size());
+}
+
+// A restored state saves as it was saved, whatever the links: a link that
+// feeds its own source, directly or through other links, does not apply
+// itself once more on top of what it had made before the state was saved,
+// however often the state is restored.
+TEST(SkinModelState, ARestoredStateSavesAsItWasSavedWhateverTheLinks) {
+  const struct {
+    const char* name;
+    const char* body;
+  } cases[] = {
+      {"a curve multi-link into its own source",
+       R"(<CURVE id="c2" persistent="true"/><CURVE_MULTI_LINK from="c2;c2" to="c2"/>)"},
+      {"a string multi-link into its own source",
+       R"(<STRING id="s" default="ab" persistent="true"/><STRING_MULTI_LINK from="s;s" to="s"/>)"},
+      {"two curve links in a cycle", R"(<CURVE id="a" persistent="true"/><CURVE id="b" persistent="true"/>
+         <CURVE_MULTI_LINK from="a" to="b"/><CURVE_MULTI_LINK from="b" to="a"/>)"},
+      // The link into the saved curve resumes first; the other one, which
+      // writes the curve that is not saved, then makes it write again.
+      {"a cycle through an object the state does not hold",
+       R"(<CURVE id="c" persistent="true"/><CURVE id="m"/>
+         <CURVE_LINK from="m" to="c"/><CURVE_MULTI_LINK from="c;c" to="m"/>)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CModelFile saving(c.body);
+    const std::string saved = ToXml(saving.Model());
+    // As a host restores its session into a new instance, then a preset
+    // into the same one.
+    CModelFile restoring(c.body);
+    for (int restore = 1; restore <= 2; ++restore) {
+      ASSERT_TRUE(restoring.Model().DeSerialize(*FromXml(saved)));
+      EXPECT_EQ(saved, ToXml(restoring.Model())) << "restore " << restore;
+    }
+  }
+}
+
+// After a restore the links write what the state did not restore from their
+// restored sources, as after any pause, and follow their sources as ever;
+// what the state restored keeps its saved value, even where a link would
+// make another one of its source (a value set by hand after the source's).
+TEST(SkinModelState, ARestoreKeepsWhatItRestoredAndTheLinksWriteTheRest) {
+  CModelFile model(R"(
+    <PARAM id="source" min="0" max="10" default="1" persistent="true"/>
+    <PARAM id="kept" min="0" max="10" persistent="true"/>
+    <PARAM id="unnamed" min="0" max="10" persistent="true"/>
+    <PARAM id="copy" min="0" max="10"/>
+    <PARAM id="group" min="0" max="10"/>
+    <PARAM id="partner" min="0" max="10" persistent="true"/>
+    <PARAM_LINK from="source" to="kept"/>
+    <PARAM_LINK from="source" to="unnamed"/>
+    <PARAM_LINK from="source" to="copy"/>
+    <PARAM_MULTI_LINK from="source" to="kept;group" mux_function="max"/>
+    <PARAM_CONNECTION id1="source" id2="partner"/>)");
+  CSkinModel::CState state;
+  state.GetParamStates().emplace_back("source", 7.0f);
+  state.GetParamStates().emplace_back("kept", 3.0f);
+  state.GetParamStates().emplace_back("partner", 4.0f);
+  model.Model().SetState(state);
+  EXPECT_EQ(7.0f, model.Param("source").GetValue());
+  EXPECT_EQ(3.0f, model.Param("kept").GetValue()) << "restored";
+  EXPECT_EQ(4.0f, model.Param("partner").GetValue()) << "restored";
+  EXPECT_EQ(7.0f, model.Param("unnamed").GetValue()) << "persistent, but not in the state";
+  EXPECT_EQ(7.0f, model.Param("copy").GetValue()) << "not persistent";
+  EXPECT_EQ(7.0f, model.Param("group").GetValue()) << "the multi-link's other target";
+
+  model.Param("source").SetValue(5.0f);
+  for (const char* id : {"kept", "partner", "unnamed", "copy", "group"})
+    EXPECT_EQ(5.0f, model.Param(id).GetValue()) << id;
 }
 
 } // namespace

@@ -105,6 +105,7 @@ public:
     m_paused = paused;
     m_journal.push_back((paused ? "pause " : "resume ") + m_name);
   }
+  void SetHeld(const Orrin::DataModel::IHeldObjects*) override {}
   void Disconnect() override { m_journal.push_back("disconnect " + m_name); }
   bool IsPaused() const { return m_paused; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/BoundedRun.h"
+#include "support/SkinParsing.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
 
@@ -173,6 +174,54 @@ TEST(SkinTool, ModelPrintsTheObjectsOfAModelFile) {
   const CRun check = RunTool({"check", "model.xml"});
   EXPECT_EQ(1, check.exitCode);
   EXPECT_NE(std::string::npos, check.out.find("missing: Unknown identifier")) << check.out;
+}
+
+// check warns of each link that feeds its own source, directly or through
+// other links, naming the element, its line and that source; a group of
+// parameters that follow one another and a connection, made to feed each
+// other, are named only where a cycle runs through a plain link.
+TEST(SkinTool, CheckWarnsOfLinksThatFeedTheirOwnSources) {
+  OrrinTest::CTempDir folder;
+  const std::string file = folder.File("feeding.model");
+  OrrinTest::WriteFile(file, R"(<MODEL>
+  <CURVE id="c2"/><STRING id="s" default="ab"/>
+  <CURVE_MULTI_LINK from="c2;c2" to="c2"/>
+  <STRING_MULTI_LINK from="s;s" to="s"/>
+  <CURVE id="a"/><CURVE id="b"/><CURVE id="m"/>
+  <CURVE_LINK from="a" to="m"/>
+  <CURVE_MULTI_LINK from="m" to="b"/>
+  <CURVE_LINK from="b" to="a"/>
+  <PARAM id="p1"/><PARAM id="p2"/><PARAM id="p3"/>
+  <PARAM_MULTI_LINK from="p1;p2" to="p1;p2" mux_function="max"/>
+  <PARAM_CONNECTION id1="p2" id2="p3"/>
+  <CURVE id="d"/><CURVE id="e"/><CURVE_LINK from="d" to="e"/>
+  <PARAM id="q1"/><PARAM id="q2"/>
+  <PARAM_MULTI_LINK from="q1;q2" to="q1;q2"/>
+  <PARAM_LINK from="q2" to="q1"/>
+</MODEL>
+)");
+  const CRun run = RunTool({"check", file}, folder.Path());
+  EXPECT_EQ(0, run.exitCode) << run.out;
+  std::vector<std::string> warned;
+  for (std::size_t line = run.out.find(": warning: "); line != std::string::npos;
+       line = run.out.find(": warning: ", line + 1)) {
+    const std::size_t start = run.out.find(file + ": line ", line);
+    const std::size_t end = run.out.find(": each value it passes on comes back to it", start);
+    ASSERT_NE(std::string::npos, end) << run.out;
+    warned.push_back(run.out.substr(start + file.size() + 2, end - start - file.size() - 2));
+  }
+  EXPECT_EQ((std::vector<std::string>{
+                "line 3: CURVE_MULTI_LINK: the link feeds its own source \"c2\" (it writes it)",
+                "line 4: STRING_MULTI_LINK: the link feeds its own source \"s\" (it writes it)",
+                "line 6: CURVE_LINK: the link feeds its own source \"a\" (through other links)",
+                "line 7: CURVE_MULTI_LINK: the link feeds its own source \"m\" (through other links)",
+                "line 8: CURVE_LINK: the link feeds its own source \"b\" (through other links)",
+                "line 14: PARAM_MULTI_LINK: the link feeds its own source \"q1\" (it writes it)",
+                "line 15: PARAM_LINK: the link feeds its own source \"q2\" (through other links)",
+            }),
+            warned)
+      << run.out;
+  EXPECT_NE(std::string::npos, run.out.find(" (0 errors, 7 warnings, ")) << run.out;
 }
 
 TEST(SkinTool, RenderWritesWhatTheSkinShowsAsAPng) {
