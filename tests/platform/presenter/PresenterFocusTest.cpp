@@ -153,7 +153,7 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
     const char* title;
     std::function<void(HWND owner)> ask;
     // The user's part; null: the window of the title takes Escape.
-    std::function<void(Display*)> user;
+    std::function<void(Display*)> user = nullptr;
   };
   char file[520] = {};
   OrrinTest::CFakeChoosers fake{"zenity"};

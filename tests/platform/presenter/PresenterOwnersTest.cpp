@@ -553,6 +553,9 @@ TEST_F(CPresenterOwnersTest, AnUnusedKeyReachesTheHostAsItselfNotAsAnEarlierUsed
     EXPECT_EQ(undoSteps, 0);
   }
   Recorder().SetHandler(editor, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
 
 // The Menu key and Shift+F10 ask the view of an embedded editor that has the
 // keys for its context menu (-1, -1: from the keyboard), and are not also
