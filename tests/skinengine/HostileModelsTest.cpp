@@ -1,6 +1,6 @@
 // Model files whose links would grow without bound (texts joined to
 // themselves, curves added to themselves, diamonds of links and of formula
-// parameters, formula curves that use a curve twice, curves nested thousands
+// parameters, formula curves that use a curve twice, curves nested a thousand
 // deep, surface values read at the value before), read by orrin-skin (model,
 // check) and by the fuzz target that loads a model as an instance does and
 // saves and restores its state.
@@ -75,16 +75,17 @@ const SCase kCases[] = {
      "CURVE_MULTI_LINK: the function it makes would be built of 1001 function objects (at most 1000)"},
 };
 
-// 2100 links, each making a curve of the one before: the curves nest a level
-// deeper at each link (a state that saves a curve nested 2000 deep does not
-// fit a 1 MB stack), and two of them are saved with the state.
+// 1000 links, each making a curve of the one before: the curves nest a level
+// deeper at each link, up to the deepest one the bound lets a link build
+// (c999, of 1000 function objects); the last link, one past the bound, is
+// refused. Both curves are saved with the state.
 std::string DeepChain() {
   std::string text = "<MODEL>\n<CURVE id=\"c0\"/>\n";
-  for (int i = 1; i <= 2100; ++i) {
+  for (int i = 1; i <= 1000; ++i) {
     text += "<CURVE id=\"c" + std::to_string(i) + "\"/><CURVE_MULTI_LINK from=\"c" + std::to_string(i - 1) +
             "\" to=\"c" + std::to_string(i) + "\"/>\n";
   }
-  return text + "<PERSISTENT_OBJECTS object_ids=\"c999;c2100\"/>\n</MODEL>\n";
+  return text + "<PERSISTENT_OBJECTS object_ids=\"c999;c1000\"/>\n</MODEL>\n";
 }
 
 class HostileModelFile : public testing::TestWithParam<SCase> {

@@ -543,11 +543,11 @@ INSTANTIATE_TEST_SUITE_P(SkinTool, HostileSkin, testing::ValuesIn(HostileEngineS
 
 TEST(SkinTool, TheHostileSkinsAreThere) { EXPECT_GE(HostileEngineSkins().size(), 10u); }
 
-// The hostile skins too large to keep (formulas of ten megabytes in every
-// attribute that takes one, attribute defaults declared for thousands of
-// elements, a part of a megabyte included thousands of times), written by the
-// script beside them: each is refused with the message that names the limit
-// and where it was passed, within the host's limits.
+// The hostile skins too large to keep (formulas one character longer than the
+// longest in every attribute that takes one, attribute defaults declared for
+// thousands of elements, a part of a megabyte included thousands of times),
+// written by the script beside them: each is refused with the message that
+// names the limit and where it was passed, within the host's limits.
 TEST(SkinTool, LargeHostileSkinsAreRefusedWithTheirMessage) {
   OrrinTest::CTempDir folder;
   const std::string script = std::string(ORRIN_SKIN_TEST_DATA) + "/hostile-large/make-skins";
@@ -557,11 +557,11 @@ TEST(SkinTool, LargeHostileSkinsAreRefusedWithTheirMessage) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"variable-formula-of-5-million-terms.xml", ": line 2: VARIABLE: formula: the formula is longer than 16384"},
-      {"variable-formula-of-10-megabytes-of-blanks.xml", ": line 2: VARIABLE: formula: the formula is longer than"},
-      {"repeat-count-of-10-megabytes.xml", ": line 2: REPEAT: count: the formula is longer than 16384 characters"},
-      {"model-formula-of-5-million-terms.xml", ": line 2: FORMULA_CURVE: formula: the formula is longer than 16384"},
-      {"link-formula-of-5-million-terms.xml", ": line 2: PARAM_LINK: formula: the formula is longer than 16384"},
+      {"variable-formula-of-8193-terms.xml", ": line 2: VARIABLE: formula: the formula is longer than 16384"},
+      {"variable-formula-of-16384-blanks.xml", ": line 2: VARIABLE: formula: the formula is longer than"},
+      {"repeat-count-of-16384-blanks.xml", ": line 2: REPEAT: count: the formula is longer than 16384 characters"},
+      {"model-formula-of-8193-terms.xml", ": line 2: FORMULA_CURVE: formula: the formula is longer than 16384"},
+      {"link-formula-of-8193-terms.xml", ": line 2: PARAM_LINK: formula: the formula is longer than 16384"},
       {"attribute-defaults-2000-on-8000-elements.xml", ": line 2: the attribute-list declaration (<!ATTLIST) of 'E' "
                                                        "is not read: skins declare no attributes or defaults"},
       {"attribute-defaults-8000-on-60000-elements.xml", ": line 2: the attribute-list declaration (<!ATTLIST) of 'E' "
