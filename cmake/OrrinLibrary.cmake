@@ -62,6 +62,21 @@ function(orrin_test_compile_settings name)
   if(ORRIN_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
+  # At -O0, UBSan's checks of every pointer access (null, alignment) and of
+  # every member call's dynamic type (vptr) are over half of a test object's
+  # compile time; the tests' own code goes without those three (AddressSanitizer
+  # still reports any null or wild access there, and the UBSan checks of
+  # arithmetic, shifts, bounds, conversions and loads stay). The code under test
+  # keeps every check.
+  if(ORRIN_SANITIZE)
+    target_compile_options(${name} PRIVATE -fno-sanitize=null,alignment,vptr)
+  endif()
+  # The tests' line tables are written uncompressed: compressing them took a
+  # seventh of a test object's compile time. (The programs themselves are
+  # still linked with compressed debug sections.)
+  if(ORRIN_SANITIZE OR ORRIN_TSAN)
+    target_compile_options(${name} PRIVATE -gz=none)
+  endif()
   # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
   # inside the standard library's string and vector code that tests inline
   # (GCC bugs 105329 and 105562).

@@ -82,10 +82,16 @@ template <> inline constexpr const char* BinaryClassId<&FunctionsLibrary::Y> = "
 // (IBinaryFunction::RisesWithEachArgument): a sum, a mean, the larger, the
 // smaller and either argument alone; a difference, a product (of negative
 // levels), a ratio, a power or a comparison falls somewhere.
+// (Specialisations rather than comparisons of the function's address: the
+// sanitizer builds do not take those as constant expressions.)
 template <FBinary F>
-inline constexpr bool BinaryRisesWithEachArgument =
-    F == &FunctionsLibrary::Average || F == &FunctionsLibrary::Max || F == &FunctionsLibrary::Min ||
-    F == &FunctionsLibrary::Sum || F == &FunctionsLibrary::X || F == &FunctionsLibrary::Y;
+inline constexpr bool BinaryRisesWithEachArgument = false;
+template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::Average> = true;
+template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::Max> = true;
+template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::Min> = true;
+template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::Sum> = true;
+template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::X> = true;
+template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::Y> = true;
 
 template <>
 inline constexpr bool UnaryHasSharedInstance<&FunctionsLibrary::FromdB> = false;
