@@ -252,8 +252,9 @@ TEST(PngLoading, PicturesBeyondALimitAreRefused) {
     EXPECT_EQ(c.loaded, bitmap != nullptr);
     EXPECT_EQ(!c.loaded, limit.exceeded);
     EXPECT_EQ(c.bytes, limit.bytes);
-    if (c.loaded)
+    if (c.loaded) {
       EXPECT_FALSE(hasAlpha);
+    }
     if (bitmap)
       Gdi::DeleteObject(bitmap);
     EXPECT_EQ(bitmaps, Gdi::GetObjectsCount(Gdi::kObjBitmap));
