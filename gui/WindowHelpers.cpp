@@ -264,8 +264,13 @@ bool HoverMayTakeFocus(HWND window) {
   const HWND topLevel = GetTopLevelWindow(window);
   if (!topLevel || topLevel != GetActiveWindow())
     return false;
+  // A text field of the window (a control that keeps a selection: an edit
+  // box) keeps the keys; from any other window the focus follows the pointer,
+  // also from one auto-focus widget's window to the next.
   const HWND focus = GetFocus();
-  return !focus || focus == window || IsChild(focus, window);
+  if (!focus || focus == window || IsChild(focus, window) || GetTopLevelWindow(focus) != topLevel)
+    return true;
+  return (SendMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) == 0;
 }
 
 bool IsWindowShown(HWND window) { return IsWindowVisible(window); }

@@ -92,11 +92,11 @@ void PlaceWindowAbove(HWND window, HWND other);
 bool WindowHasFocus(HWND window);
 // Whether the pointer over a widget inside the window may give that widget
 // the keyboard focus (auto-focus): only while the window's top-level window
-// is the active one and the focus is on the window or on a window around it
-// (the top-level window, a pane), not on another control. The focus so
-// moves among what the window holds (knob to knob in a skin) and never
-// leaves another control: the field being typed in keeps the keys while the
-// pointer passes over.
+// is the active one, and never from a text field (a control that keeps a
+// selection, DLGC_HASSETSEL: an edit box) other than the window or one around
+// it: the field being typed in keeps the keys while the pointer passes over.
+// From any other window the focus follows the pointer (knob to knob in a
+// skin, also when each knob has a window of its own).
 bool HoverMayTakeFocus(HWND window);
 bool IsWindowShown(HWND window);
 // Destroys a window; nothing for a null handle.

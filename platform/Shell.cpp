@@ -171,11 +171,15 @@ bool ProcessIsGone(pid_t process) { return kill(process, 0) != 0 && errno == ESR
 // kStaleTemporaryFileSeconds by now, the time of the folder's file system.
 // Both signs are needed: the name tells the process but not its machine, and
 // a process of that id on another machine sharing the folder may be writing
-// the file now. Other names are never touched; nothing depends on it.
+// the file now. Other names are never touched, nor any beside a target whose
+// name is longer than its stem: those may be another target's that begins
+// alike. Nothing depends on it.
 void RemoveStaleTemporaryFiles(const std::string& target, std::time_t now) {
   std::string folder, name;
   SplitPath(target, folder, name);
   const std::string stem = TemporaryStem(name);
+  if (stem != name)
+    return;
   const int folderDescriptor =
       open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderDescriptor < 0)

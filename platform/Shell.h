@@ -89,7 +89,10 @@ std::string DescribeFileError(int error);
 // The new file is named ".NAME.PID.N.tmp" after the target's NAME, the
 // process and a counter. One left by a save that was killed is removed by the
 // next save of the same target, when its process is gone and it has not
-// changed for kStaleTemporaryFileSeconds; no other file is touched.
+// changed for kStaleTemporaryFileSeconds; no other file is touched (nor any
+// beside a target of a NAME longer than 200 characters, of which the new
+// files carry only the first 200, as do those of other targets that begin
+// alike).
 bool ReplaceFileContent(const char* path, const void* data, std::size_t size);
 
 // How long a new file of a save must lie unchanged, its process gone, before

@@ -322,4 +322,19 @@ TEST(FileReplace, TheNextSaveRemovesTheFilesOfKilledSaves) {
   EXPECT_EQ(expected, NamesIn(temp.Path()));
 }
 
+// The new file of a save is named after the first 200 characters of its
+// target's name: beside a target with a longer name, such a file may be
+// another target's that shares those characters, and is left alone.
+TEST(FileReplace, ASaveOfALongNameLeavesTheFilesOfTargetsThatBeginAlike) {
+  CTempDir temp;
+  const std::string begin(200, 'n');
+  const std::string path = temp.File(begin + "-one.preset");
+  const std::string other = "." + begin + "." + std::to_string(EndedProcess()) + ".0.tmp";
+  WriteText(temp.File(other), "killed while saving " + begin + "-two.preset");
+  Age(temp.File(other), 2 * 3600);
+  ASSERT_TRUE(Replace(path, "new"));
+  EXPECT_EQ("new", ReadText(path));
+  EXPECT_EQ((std::vector<std::string>{other, begin + "-one.preset"}), NamesIn(temp.Path()));
+}
+
 } // namespace

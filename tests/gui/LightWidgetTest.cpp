@@ -411,6 +411,31 @@ TEST_F(LightWidgetTree, AutoFocusNeverTakesTheFocusFromAnotherControl) {
   P::DestroyWindow(field);
 }
 
+// Widgets hosted each in a window of its own (a skin with its light mode
+// off, or "system_widget"): the pointer moving from one auto-focus widget to
+// the next moves the focus along, so that the wheel and the keys act on the
+// widget under it, as in one window.
+TEST_F(LightWidgetTree, AutoFocusMovesFromWidgetToWidgetInWindowsOfTheirOwn) {
+  CTestLight* a = Add(*m_root, "a", kRed, C2DRectangle(10, 10, 20, 20));
+  a->SetAutoFocus(true);
+  auto* b = new CTestLight("b", m_log, kBlue, C2DRectangle(0, 0, 20, 20));
+  CLightWidgetAdapter alone(b, true);
+  alone.SetPosition(C2DPoint(175, 10));
+  ASSERT_TRUE(alone.Create(Host()));
+  b->SetAutoFocus(true);
+  P::PumpUntilIdle();
+  P::SetActiveWindow(m_host);
+  P::SetFocus(m_host);
+  m_input.MoveTo(Window(), P::POINT{15, 15});
+  EXPECT_TRUE(a->HasFocus());
+  m_input.MoveTo(alone.GetHandle(), P::POINT{5, 5});
+  EXPECT_TRUE(b->HasFocus());
+  EXPECT_FALSE(a->HasFocus());
+  m_input.MoveTo(Window(), P::POINT{15, 15});
+  EXPECT_TRUE(a->HasFocus());
+  EXPECT_FALSE(b->HasFocus());
+}
+
 TEST_F(LightWidgetTree, TheAdapterAndItsRootKeepSizeAndEnabledStateInStep) {
   EXPECT_EQ(m_adapter->GetSize(), C2DSize(160, 120));
   m_root->SetSize(C2DSize(100, 50));
