@@ -118,11 +118,12 @@ function(_orrin_add_test_program name sources)
   target_link_libraries(${name} PRIVATE ${ARGN} orrin_testsupport GTest::gtest GTest::gmock)
   orrin_test_compile_settings(${name})
   # Test files share most of what they include and instantiate (the fixtures,
-  # GoogleTest, the subsystem's headers): compiled in batches of eight, a
-  # program builds in about a third of the time its files take one by one.
+  # GoogleTest, the subsystem's headers): compiled in batches of 32, a
+  # program builds in about a third of the time its files take one by one
+  # (batches of 8 took a third more again, each instantiating it all anew).
   # Files with definitions of their own (orrin_test_file) are compiled alone.
   if(ORRIN_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
     # A test file included in a batch counts as a header to GCC, which then
     # warns of every test deriving from a fixture in an anonymous namespace.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
