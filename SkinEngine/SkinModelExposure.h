@@ -25,6 +25,9 @@ enum EExposureFlags : int {
   kExposeMax = 16,        // a parameter's ".max"
   kExposeAllParam = 31,   // every flag of a parameter
   kExposeAllFunction = 3, // every flag of a curve or surface
+  // What a query exposes when there is no exposure record: the id, its
+  // description companions and ".default".
+  kExposeWithoutRecord = kExposeObject | kExposeInfo | kExposeDefault,
 };
 
 class ISkinModelExposure {

@@ -24,12 +24,32 @@ function(orrin_add_library name dir)
   endif()
 endfunction()
 
+# orrin_compile_in_batches(TARGET SIZE)
+# Compiles the target's sources in batches of SIZE (a unity build). A source
+# included in a batch counts as a header to GCC, which then warns of every
+# class with a member (or a test with a fixture) of a type in an anonymous
+# namespace: that warning is off for them.
+function(orrin_compile_in_batches name size)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${size})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+endfunction()
+
 # orrin_library_compile_settings(TARGET)
 # What every static library of the framework compiles with: the precompiled
 # standard headers of orrin_libpch (CMakeLists.txt), which most of its sources
 # include; parsing them took a third to half of a source's compile time. C
 # sources (the generated formula parser) are compiled without.
 function(orrin_library_compile_settings name)
+  # A library's sources compiled in batches of 16: each batch parses the
+  # headers they share and instantiates the templates they use once, not once
+  # per source (a fifth less compile time in every configuration). Sources
+  # with options of their own are compiled alone. Names of file scope must
+  # therefore differ between the sources of a library.
+  if(ORRIN_UNITY_LIBRARIES)
+    orrin_compile_in_batches(${name} 16)
+  endif()
   if(TARGET orrin_libpch)
     target_precompile_headers(${name} REUSE_FROM orrin_libpch)
     get_target_property(sources ${name} SOURCES)
@@ -123,12 +143,7 @@ function(_orrin_add_test_program name sources)
   # (batches of 8 took a third more again, each instantiating it all anew).
   # Files with definitions of their own (orrin_test_file) are compiled alone.
   if(ORRIN_UNITY_TESTS)
-    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 32)
-    # A test file included in a batch counts as a header to GCC, which then
-    # warns of every test deriving from a fixture in an anonymous namespace.
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
-    endif()
+    orrin_compile_in_batches(${name} 32)
   endif()
   if(ORRIN_TEST_PROCESS_PER_TEST)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS ${name})

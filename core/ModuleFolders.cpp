@@ -1,7 +1,7 @@
 #include "core/ModuleFolders.h"
 
-#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/Shell.h"
 
@@ -15,7 +15,7 @@ const char s_frameworkMarker = 0;
 
 // True when the text begins with the (lower-case) scheme, in any case.
 bool HasScheme(const Core::CCharString& lowered, const char* scheme) {
-  return std::strncmp(lowered.GetString(), scheme, std::strlen(scheme)) == 0;
+  return std::string_view(lowered.GetString()).starts_with(scheme);
 }
 
 } // namespace

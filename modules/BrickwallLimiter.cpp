@@ -17,7 +17,7 @@ using DataModel::Objects::CParamInfo;
 using DataModel::Objects::CProductInfo;
 using Modules::FormattedParamInfo;
 
-const IConstParamsInfo& InputParamsInfo() {
+const IConstParamsInfo& LimiterInputParamsInfo() {
   static const CParamInfo params[CBrickwallLimiter::kParamsCount] = {
       FormattedParamInfo("Release", 0.0f, 5.0f, 0.5f, "s", "%.2f"),
       FormattedParamInfo("Knee", 0.0f, 12.0f, 3.0f, "dB", "%.1f"),
@@ -26,7 +26,7 @@ const IConstParamsInfo& InputParamsInfo() {
   return collection;
 }
 
-const IConstParamsInfo& OutputParamsInfo() {
+const IConstParamsInfo& LimiterOutputParamsInfo() {
   static const CParamInfo gain = FormattedParamInfo("Gain", -60.0f, 0.0f, 0.0f, "dB", "%.1f");
   static const Modules::CParamsInfoCollection collection(1, &gain);
   return collection;
@@ -35,8 +35,8 @@ const IConstParamsInfo& OutputParamsInfo() {
 } // namespace
 
 CBrickwallLimiter::CBrickwallLimiter() {
-  SetInputParamsInfo(InputParamsInfo());
-  SetOutputParamsInfo(OutputParamsInfo());
+  SetInputParamsInfo(LimiterInputParamsInfo());
+  SetOutputParamsInfo(LimiterOutputParamsInfo());
 }
 
 const IConstProductInfo& CBrickwallLimiter::GetProductInfo() const {

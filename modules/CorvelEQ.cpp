@@ -28,7 +28,7 @@ constexpr double kHighShelfMarginHz = 20.0;
 constexpr double kHighShelfRampMarginHz = 50.0;
 constexpr double kLowestRampEndHz = 10.0;
 
-const IConstParamsInfo& InputParamsInfo() {
+const IConstParamsInfo& CorvelInputParamsInfo() {
   using Orrin::DataModel::Objects::CParamValueToText;
   using Orrin::DataModel::Objects::kParamTypeContinuous;
   static const CParamInfo params[CCorvelEQ::kParamsCount] = {
@@ -44,7 +44,7 @@ const IConstParamsInfo& InputParamsInfo() {
   return collection;
 }
 
-const IConstCurvesInfo& CurvesInfo() {
+const IConstCurvesInfo& CorvelCurvesInfo() {
   static const CCurveInfo curves[CCorvelEQ::kCurvesCount] = {
       ResponseCurveInfo("Frequency Response (Gain)", EResponse::kGain),
       ResponseCurveInfo("Frequency Response (Gain dB)", EResponse::kGaindB),
@@ -123,9 +123,10 @@ CLegacyPresets MakePresets(const Table (&table)[N], int repeat) {
 
 // --- CCorvelEQ ---
 
-CCorvelEQ::CCorvelEQ() : m_variations(kMaxRampOrders, kParamsCount), m_lastValues(CParamsDefaults(InputParamsInfo())) {
-  SetInputParamsInfo(InputParamsInfo());
-  SetOutputCurvesInfo(CurvesInfo());
+CCorvelEQ::CCorvelEQ()
+    : m_variations(kMaxRampOrders, kParamsCount), m_lastValues(CParamsDefaults(CorvelInputParamsInfo())) {
+  SetInputParamsInfo(CorvelInputParamsInfo());
+  SetOutputCurvesInfo(CorvelCurvesInfo());
   BindCurves();
 }
 

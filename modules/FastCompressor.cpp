@@ -16,7 +16,7 @@ using DataModel::Objects::CParamInfo;
 using DataModel::Objects::CProductInfo;
 using DataModel::Objects::kParamTypeContinuous;
 
-const IConstParamsInfo& InputParamsInfo() {
+const IConstParamsInfo& CompressorInputParamsInfo() {
   static const CParamInfo params[CFastCompressor::kParamsCount] = {
       CParamInfo("Attack Time", 0.0f, kParamTypeContinuous, 5000.0f, 100.0f, "ms", ""),
       CParamInfo("Decay Time", 0.0f, kParamTypeContinuous, 5000.0f, 700.0f, "ms", ""),
@@ -28,7 +28,7 @@ const IConstParamsInfo& InputParamsInfo() {
   return collection;
 }
 
-const IConstParamsInfo& OutputParamsInfo() {
+const IConstParamsInfo& CompressorOutputParamsInfo() {
   static const CParamInfo compression("Compression", -60.0f, kParamTypeContinuous, 0.0f, 0.0f, "dB", "");
   static const Modules::CParamsInfoCollection collection(1, &compression);
   return collection;
@@ -39,8 +39,8 @@ float PowerOfTen(float dB) { return Math::FunctionsLibrary::Power(10.0f, dB * 0.
 } // namespace
 
 CFastCompressor::CFastCompressor() {
-  SetInputParamsInfo(InputParamsInfo());
-  SetOutputParamsInfo(OutputParamsInfo());
+  SetInputParamsInfo(CompressorInputParamsInfo());
+  SetOutputParamsInfo(CompressorOutputParamsInfo());
 }
 
 CFastCompressor& CFastCompressor::operator=(const CFastCompressor& other) {

@@ -23,7 +23,7 @@ constexpr double kMaxTailSeconds = 10.0;
 // The level falls through the display range widened by this much.
 constexpr double kLevelTailMargindB = 10.0;
 
-const IConstParamsInfo& InputParamsInfo() {
+const IConstParamsInfo& MeterInputParamsInfo() {
   static const CParamInfo params[CPeakMeter::kParamsCount] = {
       FormattedParamInfo("Attack", 0.0f, 1000.0f, 0.0f, "ms", "%.0f"),
       FormattedParamInfo("Hold", 0.0f, 5000.0f, 0.0f, "ms", "%.0f"),
@@ -39,8 +39,8 @@ const IConstParamsInfo& InputParamsInfo() {
 
 // The four outputs of every channel; the names end in the channel number
 // when there is more than one channel.
-Modules::CParamsInfoCollection OutputParamsInfo(int channels, float floor, float levelCeiling,
-                                                float maximumCeiling) {
+Modules::CParamsInfoCollection MeterOutputParamsInfo(int channels, float floor, float levelCeiling,
+                                                     float maximumCeiling) {
   using DataModel::Objects::kParamTypeBoolean;
   std::vector<CParamInfo> params;
   params.reserve(static_cast<size_t>(channels) * CPeakMeter::kOutputsPerChannel);
@@ -71,8 +71,8 @@ CPeakMeter::CPeakMeter(int channels)
     : m_cursors(std::max(channels, 1), std::max(channels, 1), 0),
       m_processInfo(std::max(channels, 1), std::max(channels, 1)), m_level(std::max(channels, 1)),
       m_peakHold(std::max(channels, 1)), m_outputValues(std::max(channels, 1) * kOutputsPerChannel) {
-  SetInputParamsInfo(InputParamsInfo());
-  SetOutputParamsInfo(OutputParamsInfo(GetChannels(), m_floor, m_levelCeiling, m_maximumCeiling));
+  SetInputParamsInfo(MeterInputParamsInfo());
+  SetOutputParamsInfo(MeterOutputParamsInfo(GetChannels(), m_floor, m_levelCeiling, m_maximumCeiling));
   for (int c = 0; c < GetChannels(); ++c) {
     m_outputValues.SetValue(c * kOutputsPerChannel + kLevel, m_floor);
     m_outputValues.SetValue(c * kOutputsPerChannel + kPeakHoldLevel, m_floor);

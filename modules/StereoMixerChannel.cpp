@@ -25,7 +25,7 @@ namespace {
 // The meters fall by 70 dB before the channel counts as silent.
 constexpr double kMeterRangedB = 70.0;
 
-const IConstParamsInfo& InputParamsInfo() {
+const IConstParamsInfo& ChannelInputParamsInfo() {
   static const CParamInfo params[CStereoMixerChannel::kParamsCount] = {
       FormattedParamInfo("Gain", -60.0f, 60.0f, 0.0f, "dB", "%+.1f"),
       FormattedParamInfo("Spread", -100.0f, 100.0f, 0.0f, "%", "%+.1f"),
@@ -36,7 +36,7 @@ const IConstParamsInfo& InputParamsInfo() {
   return collection;
 }
 
-const IConstParamsInfo& OutputParamsInfo() {
+const IConstParamsInfo& ChannelOutputParamsInfo() {
   static const CParamInfo params[CStereoMixerChannel::kOutputsCount] = {
       FormattedParamInfo("Peak(L)", -60.0f, 0.0f, 0.0f, "dB", "%+.1f"),
       FormattedParamInfo("Peak Hold(L)", -60.0f, 0.0f, 0.0f, "dB", "%+.1f"),
@@ -49,7 +49,7 @@ const IConstParamsInfo& OutputParamsInfo() {
   return collection;
 }
 
-const IConstCurvesInfo& CurvesInfo() {
+const IConstCurvesInfo& ChannelCurvesInfo() {
   static const CParamInfo frequency("Frequency", 20.0f, kParamTypeContinuous, 22000.0f, 20.0f, "Hz", "");
   static const CParamInfo gain("Gain", 0.001f, kParamTypeContinuous, 1000.0f, 1.0f, "dB", "");
   static const CCurveInfo curves[CStereoMixerChannel::kCurvesCount] = {
@@ -67,9 +67,9 @@ float GainFactor(float dB) { return Orrin::Math::FunctionsLibrary::Power(10.0f, 
 } // namespace
 
 CStereoMixerChannel::CStereoMixerChannel() {
-  SetInputParamsInfo(InputParamsInfo());
-  SetOutputParamsInfo(OutputParamsInfo());
-  SetOutputCurvesInfo(CurvesInfo());
+  SetInputParamsInfo(ChannelInputParamsInfo());
+  SetOutputParamsInfo(ChannelOutputParamsInfo());
+  SetOutputCurvesInfo(ChannelCurvesInfo());
   BindCurves();
 }
 

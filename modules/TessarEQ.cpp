@@ -57,7 +57,7 @@ constexpr int BandParam(int band, int param) {
   return CTessarEQ::kFirstBand + CTessarEQ::kBandParamsCount * band + param;
 }
 
-const IConstParamsInfo& InputParamsInfo() {
+const IConstParamsInfo& TessarInputParamsInfo() {
   static const Modules::CParamsInfoCollection collection = [] {
     std::vector<CParamInfo> params = {
         SwitchParamInfo("Limiter", 0.0f, "Off;On"),
@@ -93,7 +93,7 @@ const IConstParamsInfo& InputParamsInfo() {
   return collection;
 }
 
-const IConstParamsInfo& OutputParamsInfo() {
+const IConstParamsInfo& TessarOutputParamsInfo() {
   using Orrin::DataModel::Objects::kParamTypeBoolean;
   static const CParamInfo params[CTessarEQ::kOutputsCount] = {
       FormattedParamInfo("Limiter Gain", -60.0f, 0.0f, 0.0f, "dB", "%.1f"),
@@ -104,7 +104,7 @@ const IConstParamsInfo& OutputParamsInfo() {
   return collection;
 }
 
-const IConstCurvesInfo& CurvesInfo() {
+const IConstCurvesInfo& TessarCurvesInfo() {
   static const Orrin::CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo> collection = [] {
     std::vector<CCurveInfo> curves = {
         ResponseCurveInfo("Frequency Response (Gain)", EResponse::kGain),
@@ -124,7 +124,7 @@ const IConstCurvesInfo& CurvesInfo() {
 }
 
 const CLegacyPreset& FlatPreset() {
-  static const CLegacyPreset flat = Modules::DefaultsPreset("Flat", InputParamsInfo());
+  static const CLegacyPreset flat = Modules::DefaultsPreset("Flat", TessarInputParamsInfo());
   return flat;
 }
 
@@ -166,8 +166,8 @@ void FlushStream(IAudioStream& stream, int samplesCount) {
 CTessarEQ::CTessarEQ()
     : m_meterValues(CParamsDefaults(std::as_const(m_meter).GetInputParamsInfo())),
       m_variations(kMaxRampOrders, Filters::CFastCompressor::kParamsCount),
-      m_pending(CParamsDefaults(InputParamsInfo())), m_lastValues(CParamsDefaults(InputParamsInfo())),
-      m_presets(&FlatPreset(), 1) {
+      m_pending(CParamsDefaults(TessarInputParamsInfo())),
+      m_lastValues(CParamsDefaults(TessarInputParamsInfo())), m_presets(&FlatPreset(), 1) {
   m_upsampler.SetDesign(kHalfbandPairs);
   m_downsampler.SetDesign(kHalfbandPairs);
   Initialise(nullptr);
@@ -224,9 +224,9 @@ void CTessarEQ::Initialise(const CTessarEQ* source) {
   for (Filters::CFastCompressor& compressor : m_compressors)
     compressor.SetUpdateShift(kCompressorUpdateShift);
 
-  SetInputParamsInfo(InputParamsInfo());
-  SetOutputParamsInfo(OutputParamsInfo());
-  SetOutputCurvesInfo(CurvesInfo());
+  SetInputParamsInfo(TessarInputParamsInfo());
+  SetOutputParamsInfo(TessarOutputParamsInfo());
+  SetOutputCurvesInfo(TessarCurvesInfo());
 
   m_curves.SetValue(kResponseCurve, m_response);
   m_curves.SetValue(kResponsedBCurve, m_responsedB);

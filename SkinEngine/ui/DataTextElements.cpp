@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/ui/ElementSupport.h"
 #include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/PropertyPublisher.h"
 #include "SkinEngine/ui/TextAttributes.h"
@@ -27,14 +28,6 @@ using namespace DataModel::GUIWidgets;
 using Graphics::C2DSize;
 
 namespace {
-
-// The mouse travel of a text control when the skin gives none.
-constexpr int kDefaultPixelRange = 60;
-
-Graphics::CRGBColor FromColorRef(std::uint32_t color) {
-  return Graphics::CRGBColor(std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF),
-                             std::uint8_t((color >> 16) & 0xFF));
-}
 
 // A skin-owned tooltip of any kind.
 template <class TTooltip>
@@ -126,11 +119,11 @@ bool BuildParamTextControl(CSkinUIElementsHandler& handler, const IConstNamedAtt
   const std::uint32_t pushed = ReadTextColor(attributes.GetValue("text_color_pushed"), focus);
   const std::uint32_t disabled = ReadTextColor(attributes.GetValue("text_color_disabled"), normal);
   CTextControlGraphics& graphics = control->GetTextGraphics();
-  graphics.SetTextColor(1, FromColorRef(normal));
-  graphics.SetTextColor(0, FromColorRef(disabled));
-  graphics.SetTextColor(2, FromColorRef(focus));
-  graphics.SetTextColor(3, FromColorRef(hover));
-  graphics.SetTextColor(4, FromColorRef(pushed));
+  graphics.SetTextColor(1, FromTextColor(normal));
+  graphics.SetTextColor(0, FromTextColor(disabled));
+  graphics.SetTextColor(2, FromTextColor(focus));
+  graphics.SetTextColor(3, FromTextColor(hover));
+  graphics.SetTextColor(4, FromTextColor(pushed));
   control->SetPixelRange(ReadPixelRange(attributes, "pixel_range",
                                         int(control->GetMouseControl().GetPixelRange()), kDefaultPixelRange));
   control->SetHorizontal(AttributeEquals(attributes, "orientation", "horizontal"));

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "SkinEngine/AttributeReaders.h"
+#include "core/CharString.h"
 #include "core/Ownership.h"
 
 namespace Orrin::SkinEngine {
@@ -27,6 +28,10 @@ template <class T>
 Core::IDestroy* MakeOwnedObject(T* object) {
   return new TOwnedObject<T>(object);
 }
+
+// The mouse travel of a knob, a slider or a text control when the skin gives
+// none.
+constexpr int kDefaultPixelRange = 60;
 
 // A text colour (0x00BBGGRR, red in the low byte) as a colour.
 inline Graphics::CRGBColor FromTextColor(std::uint32_t color) {
@@ -48,6 +53,10 @@ int ReadSizeAttribute(const IConstNamedAttributes& attributes, const char* name)
 // A count attribute, clamped to 0..maxCount; the default when absent or not
 // a number. Values beyond the int range saturate before the clamp.
 int ReadCountAttribute(const IConstNamedAttributes& attributes, const char* name, int defaultValue, int maxCount);
+
+// The attribute name prefix + attribute, written into name (prefix may be
+// null, for none).
+const char* Prefixed(Core::CCharString& name, const char* prefix, const char* attribute);
 
 // A percentage written "<number>%": the number times 0.01 in fraction. False
 // (fraction untouched) for any other text: the last '%' must end the text

@@ -30,10 +30,6 @@ namespace {
 // The largest number of subdivisions between two grid lines.
 constexpr int kMaxSubdivCount = 1000;
 
-bool Is(const IConstNamedAttributes& attributes, const char* name, const char* value) {
-  return AttributeEquals(attributes, name, value);
-}
-
 // Samples per pixel: a rate that is not a positive finite number takes the
 // default (1).
 float ReadSampleRate(const IConstNamedAttributes& attributes) {
@@ -109,8 +105,8 @@ bool OnCurveGraph(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   Widgets::CCurveGraphics& graphics = widget->GetCurveGraphics();
   graphics.SetColor(ReadColor(attributes, "color", FromTextColor(handler.GetCurrentTextColor())));
   graphics.SetPenStyle(ParsePenStyle(attributes.GetValue("pen_style")));
-  graphics.SetGraphStyle(Is(attributes, "graph_style", "bargraph") ? 1 : 0);
-  graphics.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
+  graphics.SetGraphStyle(AttributeEquals(attributes, "graph_style", "bargraph") ? 1 : 0);
+  graphics.SetAntiAlias(!AttributeEquals(attributes, "anti_alias", "false"));
   graphics.SetSampleRate(ReadSampleRate(attributes));
   return PublishAndPlace(handler, attributes, widget, graphics, &CPropertyPublisher::PublishCurveGraph,
                          result);
@@ -127,8 +123,8 @@ bool OnXYCurvesGraph(CSkinUIElementsHandler& handler, const IConstNamedAttribute
   Widgets::CXYCurvesGraphics& graphics = widget->GetXYGraphics();
   graphics.SetColor(ReadColor(attributes, "color", FromTextColor(handler.GetCurrentTextColor())));
   graphics.SetPenStyle(ParsePenStyle(attributes.GetValue("pen_style")));
-  graphics.SetGraphStyle(Is(attributes, "graph_style", "curve") ? 1 : 0);
-  graphics.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
+  graphics.SetGraphStyle(AttributeEquals(attributes, "graph_style", "curve") ? 1 : 0);
+  graphics.SetAntiAlias(!AttributeEquals(attributes, "anti_alias", "false"));
   graphics.SetPositionsCount(ReadCountAttribute(attributes, "positions_count",
                                                 Widgets::CXYCurvesGraphics::kDefaultPositionsCount,
                                                 Widgets::CXYCurvesGraphics::kMaxPositionsCount));
@@ -156,7 +152,7 @@ bool OnCurveScale(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   Widgets::CGUIRulerGraphics& graphics = widget->GetRulerGraphics();
   result = ReadRulerLabels(handler, attributes, graphics) && result;
   graphics.SetMargin(GetIntAttribute(attributes, vertical ? "v_margin" : "h_margin", 0));
-  graphics.SetCentered(Is(attributes, vertical ? "text_v_align" : "text_h_align", "center"));
+  graphics.SetCentered(AttributeEquals(attributes, vertical ? "text_v_align" : "text_h_align", "center"));
   const SGraphSize size = ReadGraphSize(attributes, graphics);
   return Place(handler, attributes, widget, size) && result;
 }
@@ -201,14 +197,14 @@ bool OnRuler(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attri
   bool result = handler.ReadViewConfig(widget->GetConfig(), attributes, "");
   Widgets::CGUIRulerGraphics& graphics = widget->GetRulerGraphics();
   result = ReadRulerLabels(handler, attributes, graphics) && result;
-  const bool vertical = Is(attributes, "orientation", "vertical");
+  const bool vertical = AttributeEquals(attributes, "orientation", "vertical");
   graphics.SetOrientation(vertical ? 1 : 0);
   // A horizontal ruler is as high as its labels unless told otherwise.
   if (!vertical)
     graphics.FitHeightToText();
   const int margin = GetIntAttribute(attributes, "margin", 0);
   graphics.SetMargin(GetIntAttribute(attributes, vertical ? "v_margin" : "h_margin", margin));
-  graphics.SetCentered(Is(attributes, vertical ? "text_v_align" : "text_h_align", "center"));
+  graphics.SetCentered(AttributeEquals(attributes, vertical ? "text_v_align" : "text_h_align", "center"));
   // From the ruler's natural size, the given dimensions replaced.
   SGraphSize size;
   size.fixed.width = ReadSizeAttribute(attributes, "width");
@@ -233,7 +229,7 @@ bool OnColorScale(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
   Widgets::CColorScaleGraphics& graphics = widget->GetScaleGraphics();
   graphics.SetLowColor(ReadColor(attributes, "low_color", CRGBColor(0, 0, 0)));
   graphics.SetHighColor(ReadColor(attributes, "high_color", CRGBColor(255, 255, 255)));
-  graphics.SetVertical(Is(attributes, "orientation", "vertical"));
+  graphics.SetVertical(AttributeEquals(attributes, "orientation", "vertical"));
   const SGraphSize size = ReadGraphSize(attributes, graphics);
   return Place(handler, attributes, widget, size) && result;
 }
@@ -246,7 +242,7 @@ bool OnSurfaceColorMap(CSkinUIElementsHandler& handler, const IConstNamedAttribu
   Widgets::CGUISurfaceColorMapDrawer& drawer = widget->GetDrawer();
   drawer.SetLowColor(ReadColor(attributes, "low_color", CRGBColor(0, 0, 0)));
   drawer.SetHighColor(ReadColor(attributes, "high_color", CRGBColor(255, 255, 255)));
-  drawer.SetAntiAlias(!Is(attributes, "anti_alias", "false"));
+  drawer.SetAntiAlias(!AttributeEquals(attributes, "anti_alias", "false"));
   drawer.SetSampleRate(ReadSampleRate(attributes));
   return PublishAndPlace(handler, attributes, widget, drawer, &CPropertyPublisher::PublishColorMap, result);
 }
@@ -264,9 +260,9 @@ bool OnLayerStack(CSkinUIElementsHandler& handler, const IConstNamedAttributes& 
 }
 bool OnCell(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   int type = Layout::kLayoutVertical;
-  if (Is(attributes, "layout_type", "row"))
+  if (AttributeEquals(attributes, "layout_type", "row"))
     type = Layout::kLayoutHorizontal;
-  else if (Is(attributes, "layout_type", "layer_stack"))
+  else if (AttributeEquals(attributes, "layout_type", "layer_stack"))
     type = Layout::kLayoutStack;
   return handler.OnGroupElement(attributes, type);
 }

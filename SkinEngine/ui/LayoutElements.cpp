@@ -67,10 +67,6 @@ float ReadOpacityText(const char* text) {
 
 namespace {
 
-bool Is(const IConstNamedAttributes& attributes, const char* name, const char* value) {
-  return AttributeEquals(attributes, name, value);
-}
-
 // The margins and spacing every group reads: "margin", "h_margin" and
 // "v_margin" (defaulting to "margin"), "spacing".
 struct SGroupMetrics {
@@ -86,9 +82,9 @@ SGroupMetrics ReadGroupMetrics(const IConstNamedAttributes& attributes) {
 }
 
 Layout::ELayoutType ReadCellLayoutType(const IConstNamedAttributes& attributes) {
-  if (Is(attributes, "layout_type", "row"))
+  if (AttributeEquals(attributes, "layout_type", "row"))
     return Layout::kLayoutHorizontal;
-  if (Is(attributes, "layout_type", "layer_stack"))
+  if (AttributeEquals(attributes, "layout_type", "layer_stack"))
     return Layout::kLayoutStack;
   return Layout::kLayoutVertical;
 }
@@ -108,13 +104,13 @@ void ApplyElementSize(Layout::IGroupLayoutCell& cell, const IConstNamedAttribute
 // -- Layout steps --
 
 void CSkinUIElementsHandler::ReadLayoutOptions(Layout::ILayoutOptions& options, const IConstNamedAttributes& attributes) {
-  if (Is(attributes, "h_align", "left"))
+  if (AttributeEquals(attributes, "h_align", "left"))
     options.SetHAlign(Align::kHAlignLeft);
-  else if (Is(attributes, "h_align", "right"))
+  else if (AttributeEquals(attributes, "h_align", "right"))
     options.SetHAlign(Align::kHAlignRight);
-  if (Is(attributes, "v_align", "top"))
+  if (AttributeEquals(attributes, "v_align", "top"))
     options.SetVAlign(Align::kVAlignTop);
-  else if (Is(attributes, "v_align", "bottom"))
+  else if (AttributeEquals(attributes, "v_align", "bottom"))
     options.SetVAlign(Align::kVAlignBottom);
   if (attributes.GetValue("h_position"))
     options.SetHPosition(GetIntAttribute(attributes, "h_position", 0));
@@ -134,16 +130,16 @@ void CSkinUIElementsHandler::ReadGroupCellAttributes(Layout::IGroupLayoutCell& c
                                                      const IConstNamedAttributes& attributes) {
   Align::EHAlign hAlign = Align::kHAlignCenter;
   Align::EVAlign vAlign = Align::kVAlignCenter;
-  if (Is(attributes, "internal_h_align", "left"))
+  if (AttributeEquals(attributes, "internal_h_align", "left"))
     hAlign = Align::kHAlignLeft;
-  else if (Is(attributes, "internal_h_align", "right"))
+  else if (AttributeEquals(attributes, "internal_h_align", "right"))
     hAlign = Align::kHAlignRight;
-  if (Is(attributes, "internal_v_align", "top"))
+  if (AttributeEquals(attributes, "internal_v_align", "top"))
     vAlign = Align::kVAlignTop;
-  else if (Is(attributes, "internal_v_align", "bottom"))
+  else if (AttributeEquals(attributes, "internal_v_align", "bottom"))
     vAlign = Align::kVAlignBottom;
   cell.SetAlign(hAlign, vAlign);
-  cell.SetVisible(!Is(attributes, "display", "false"));
+  cell.SetVisible(!AttributeEquals(attributes, "display", "false"));
 }
 
 Layout::ILayoutOptions* CSkinUIElementsHandler::AddLayoutCell(Layout::ILayoutCell& cell,

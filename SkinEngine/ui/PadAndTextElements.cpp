@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/ui/ElementSupport.h"
 #include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/WidgetElementSteps.h"
 #include "graphics/SurfaceText.h"
@@ -71,11 +72,6 @@ bool BuildXYZoomSelectPad(CSkinUIElementsHandler& handler, const IConstNamedAttr
 
 // -- Static text --
 
-Graphics::CRGBColor FromColorRef(std::uint32_t color) {
-  return Graphics::CRGBColor(std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF),
-                             std::uint8_t((color >> 16) & 0xFF));
-}
-
 int ReadHAlign(const char* text) {
   if (text && std::string_view(text) == "left")
     return Graphics::CTextFormat::kLeft;
@@ -97,7 +93,7 @@ int ReadVAlign(const char* text) {
 bool ReadSkinTextAttributes(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
                             Graphics::CTextDrawer& drawer) {
   drawer.SetFont(handler.GetCurrentFont());
-  drawer.SetTextColor(FromColorRef(handler.GetCurrentTextColor()));
+  drawer.SetTextColor(FromTextColor(handler.GetCurrentTextColor()));
   std::uint8_t flags = AttributeEquals(attributes, "multiline", "true") ? 0 : Graphics::CTextFormat::kSingleLine;
   if (AttributeEquals(attributes, "word_break", "true"))
     flags |= Graphics::CTextFormat::kWordWrap;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "SkinEngine/AttributeReaders.h"
+#include "SkinEngine/ui/ElementSupport.h"
 #include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/WidgetElementSteps.h"
 #include "widgets/Buttons.h"
@@ -23,16 +24,6 @@ using Graphics::C2DSize;
 
 namespace {
 
-// The knob's drag range when the skin gives none.
-constexpr int kDefaultPixelRange = 60;
-
-CNameParts Parts(std::initializer_list<const char*> parts) {
-  CNameParts result;
-  for (const char* part : parts)
-    result.Add(part);
-  return result;
-}
-
 // A catalog entry of a state: the base name, or the base name and a suffix.
 struct SStateImage {
   const char* suffix;
@@ -42,7 +33,8 @@ struct SStateImage {
 void LoadImages(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes, const char* base,
                 const char* selected, std::initializer_list<SStateImage> states, Graphics::CImageCatalog& catalog) {
   for (const SStateImage& state : states) {
-    CNameParts parts = Parts({base});
+    CNameParts parts;
+    parts.Add(base);
     if (selected)
       parts.Add(selected);
     if (state.suffix)

@@ -677,13 +677,11 @@ void CSkinUIElementsHandler::Connect(Core::TIConnect<Capture>& target, const cha
   m_skinUI.AddDisconnectCommand(new TReconnectCommand<Capture>(target, placeholder));
 }
 
-namespace {
 const char* Prefixed(Core::CCharString& name, const char* prefix, const char* attribute) {
   name.Assign(Text(prefix));
   name.Append(attribute);
   return name.GetString();
 }
-} // namespace
 
 void CSkinUIElementsHandler::ConnectParam(Core::TIConnect<DataModel::Objects::ICaptureParam>& target,
                                           const IConstNamedAttributes& attributes, const char* prefix) {

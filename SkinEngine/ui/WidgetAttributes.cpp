@@ -42,16 +42,6 @@ constexpr SSystemCursor kSystemCursors[] = {
     {"size_up_right", 9}, {"no", 10},            {"working", 11}, {"Ibeam", 12}, {"open_hand", 13},
 };
 
-bool Is(const IConstNamedAttributes& attributes, const char* name, const char* value) {
-  return AttributeEquals(attributes, name, value);
-}
-
-const char* Prefixed(Core::CCharString& name, const char* prefix, const char* attribute) {
-  name.Assign(prefix ? prefix : "");
-  name.Append(attribute);
-  return name.GetString();
-}
-
 // Puts a view configuration back on a description.
 class CParamInfoReconnect : public Core::ICommand {
 public:
@@ -106,9 +96,9 @@ void ReadBaseAttributes(CSkinUIElementsHandler& handler, GUI::IWidgetBase& widge
   if (const std::unique_ptr<GUI::CCursor> cursor{handler.ReadCursor(attributes)})
     widget.SetCursor(cursor.get());
   if (attributes.GetValue("visible"))
-    widget.SetVisible(!Is(attributes, "visible", "false"));
+    widget.SetVisible(!AttributeEquals(attributes, "visible", "false"));
   if (attributes.GetValue("auto_focus"))
-    widget.SetAutoFocus(!Is(attributes, "auto_focus", "false"));
+    widget.SetAutoFocus(!AttributeEquals(attributes, "auto_focus", "false"));
 }
 
 void ReadOpacity(GUI::IObject& widget, const IConstNamedAttributes& attributes) {
@@ -136,11 +126,11 @@ bool CSkinUIElementsHandler::ReadLightWidgetAttributes(GUI::ILightWidget& widget
 bool CSkinUIElementsHandler::ReadNativeWidgetAttributes(GUI::IWidget& widget, const IConstNamedAttributes& attributes) {
   ReadBaseAttributes(*this, widget, attributes);
   int offscreen = 2;
-  if (Is(attributes, "offscreen_type", "card"))
+  if (AttributeEquals(attributes, "offscreen_type", "card"))
     offscreen = 1;
-  else if (Is(attributes, "offscreen_type", "none"))
+  else if (AttributeEquals(attributes, "offscreen_type", "none"))
     offscreen = 0;
-  if (Is(attributes, "anti_flicker", "true") || Is(attributes, "buffered", "true"))
+  if (AttributeEquals(attributes, "anti_flicker", "true") || AttributeEquals(attributes, "buffered", "true"))
     offscreen = 0;
   widget.SetOffscreenType(offscreen);
   // A skin whose enclosing skins pass it an inherited value above 1 has its
@@ -165,8 +155,8 @@ bool CSkinUIElementsHandler::ApplyViewConfig(IParamViewerConfig& config, const I
   const bool result = m_modelFactory.ReadReverseState(config, attributes, prefix ? prefix : "");
   config.SetZoom(ParseFloat(attributes.GetValue(Prefixed(name, prefix, "zoom")), 1.0f));
   config.SetOffset(ParseFloat(attributes.GetValue(Prefixed(name, prefix, "offset")), 0.0f));
-  config.SetZoomPositions(!Is(attributes, Prefixed(name, prefix, "zoom_positions"), "false"));
-  config.SetLogScale(Is(attributes, Prefixed(name, prefix, "scale"), "log"));
+  config.SetZoomPositions(!AttributeEquals(attributes, Prefixed(name, prefix, "zoom_positions"), "false"));
+  config.SetLogScale(AttributeEquals(attributes, Prefixed(name, prefix, "scale"), "log"));
   return result;
 }
 
@@ -175,7 +165,7 @@ bool CSkinUIElementsHandler::ApplyCurveViewConfig(DataModel::Controls::ICurveVie
   Core::CCharString axisPrefix;
   bool result = ApplyViewConfig(view.GetXConfig(), attributes, Prefixed(axisPrefix, prefix, "x_"));
   result = ApplyViewConfig(view.GetYConfig(), attributes, Prefixed(axisPrefix, prefix, "y_")) && result;
-  view.SetVertical(Is(attributes, "orientation", "vertical"));
+  view.SetVertical(AttributeEquals(attributes, "orientation", "vertical"));
   return result;
 }
 
@@ -245,7 +235,7 @@ bool CSkinUIElementsHandler::AddLightWidget(const IConstNamedAttributes& attribu
     return false;
   bool result = false;
   GUI::ILightWidget* parent = GetParentLightWidget();
-  if (parent && IsLightMode() && !Is(attributes, "system_widget", "true")) {
+  if (parent && IsLightMode() && !AttributeEquals(attributes, "system_widget", "true")) {
     const bool read = ReadLightWidgetAttributes(*widget, attributes);
     GUI::CLightWidgetLayoutCell* cell =
         CreateLightWidgetLayoutCell(attributes, *widget, size, autoWidth, autoHeight, apply);
@@ -261,10 +251,10 @@ bool CSkinUIElementsHandler::AddLightWidget(const IConstNamedAttributes& attribu
     result = AddLightWidgetAdapter(*adapter, attributes, size, autoWidth, autoHeight, apply) && read;
   }
   if (mouseSensitive) {
-    if (Is(attributes, "mouse_sensitive", "false"))
+    if (AttributeEquals(attributes, "mouse_sensitive", "false"))
       widget->SetMouseSensitive(false);
   } else {
-    widget->SetMouseSensitive(Is(attributes, "mouse_sensitive", "true"));
+    widget->SetMouseSensitive(AttributeEquals(attributes, "mouse_sensitive", "true"));
   }
   return result;
 }

@@ -216,10 +216,6 @@ void Run(const SBlit& blit) {
   }
 }
 
-bool AreDrawable(std::initializer_list<std::int64_t> values) {
-  return std::all_of(values.begin(), values.end(), [](std::int64_t v) { return IsDrawable(v); });
-}
-
 // The common part of the three blits: finds both device contexts and their
 // pixels and fills in the rectangles and the destination region. Returns
 // false for a failure; sets draw to false when the call succeeds without

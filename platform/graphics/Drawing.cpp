@@ -215,10 +215,6 @@ struct STarget {
   }
 };
 
-bool AreDrawable(std::initializer_list<std::int64_t> values) {
-  return std::all_of(values.begin(), values.end(), [](std::int64_t v) { return IsDrawable(v); });
-}
-
 } // namespace
 
 bool MoveToEx(HDC dc, int x, int y, SPoint* previous) {

@@ -62,6 +62,10 @@ struct SRect {
   int bottom = 0;
 };
 
+inline bool Contains(const SRect& rect, SPoint point) {
+  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
+}
+
 // ---- Object kinds (GetObjectType, GetCurrentObject) ----
 inline constexpr int kObjPen = 1;
 inline constexpr int kObjBrush = 2;

@@ -40,10 +40,6 @@ bool IsThreeState(std::uint32_t style) {
   return type == BS_3STATE || type == BS_AUTO3STATE;
 }
 
-bool Contains(const RECT& rect, int x, int y) {
-  return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
-}
-
 bool IsButtonWindow(HWND window) {
   char className[16];
   return GetClassName(window, className, int(sizeof(className))) > 0 && std::string(className) == WC_BUTTON;
@@ -72,7 +68,7 @@ public:
     case WM_LBUTTONDBLCLK: return OnPress(message == WM_LBUTTONDBLCLK);
     case WM_MOUSEMOVE:
       if (m_mouseDown)
-        SetPushed(Contains(Client(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)));
+        SetPushed(Contains(Client(), POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}));
       return 0;
     case WM_LBUTTONUP: return OnRelease();
     case WM_CAPTURECHANGED:

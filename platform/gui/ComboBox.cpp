@@ -23,13 +23,7 @@ namespace Orrin::Platform::Detail {
 
 namespace {
 
-constexpr int kTextPadding = 3;
 constexpr int kDefaultMinVisible = 30;
-constexpr int kWheelItems = 3;
-
-bool Contains(const RECT& rect, POINT point) {
-  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
 
 class CComboBox final : public CControl {
 public:

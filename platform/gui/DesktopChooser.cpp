@@ -82,7 +82,7 @@ std::string KDialogFilter(const SFileFilter& filter) {
   return description + " " + patterns;
 }
 
-std::string Trimmed(std::string text) {
+std::string TrimmedEnd(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
     text.pop_back();
   return text;
@@ -90,7 +90,7 @@ std::string Trimmed(std::string text) {
 
 // The last line of the chooser's error output that says something.
 std::string LastErrorLine(const std::string& errors) {
-  std::string text = Trimmed(errors);
+  std::string text = TrimmedEnd(errors);
   const std::size_t newline = text.rfind('\n');
   return newline == std::string::npos ? text : text.substr(newline + 1);
 }

@@ -44,11 +44,6 @@ struct SEntry {
   EEntryKind kind;
 };
 
-bool IsFolder(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
-}
-
 std::string FolderOf(const std::string& path) {
   const std::size_t name = FileNameStart(path);
   if (name <= 1)

@@ -12,6 +12,11 @@
 
 namespace Orrin::Platform {
 
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
 namespace {
 
 struct SLastFolder {
@@ -33,11 +38,6 @@ std::string WorkingFolder() {
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
   return error ? std::string("/") : current.string();
-}
-
-bool IsFolder(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
 // Without "." and "..", and without a trailing '/' except for the root.

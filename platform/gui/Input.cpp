@@ -59,10 +59,6 @@ struct STarget {
   bool captured = false;
 };
 
-bool Contains(const RECT& rect, POINT point) {
-  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
 // The deepest window under the point in this window's tree whose hit test is
 // not transparent; children first, from the top of the Z order down.
 STarget HitDown(HWND handle, POINT screen) {

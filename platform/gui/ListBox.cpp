@@ -23,9 +23,6 @@ namespace Orrin::Platform::Detail {
 
 namespace {
 
-constexpr int kTextPadding = 3;
-constexpr int kWheelItems = 3;
-
 class CListBox final : public CControl {
 public:
   CListBox(HWND window, const CREATESTRUCT&) : CControl(window) {}

@@ -48,10 +48,6 @@ struct SToolKey {
   }
 };
 
-bool Contains(const RECT& rect, POINT point) {
-  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
 void TimerProcedure(HWND window, UINT, UINT_PTR id, std::uint32_t);
 
 class CTooltip final : public CControl {

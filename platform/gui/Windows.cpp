@@ -1085,10 +1085,6 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 
 namespace {
 
-bool Contains(const RECT& rect, POINT point) {
-  return point.x >= rect.left && point.x < rect.right && point.y >= rect.top && point.y < rect.bottom;
-}
-
 SWindowRecord* DeepestAt(SWindowRecord* window, POINT screen) {
   const RECT client = OffsetRect(ClientRect(window), ClientOrigin(window).x, ClientOrigin(window).y);
   if (!Contains(client, screen))

@@ -29,21 +29,18 @@ using SkinEngine::ISkinModel;
 using SkinEngine::ISkinModelExposure;
 using SkinEngine::kOwnedByModel;
 
-// Flags of a query when there is no exposure record: the name, ".info" and
-// ".default".
-constexpr int kAllFlags = SkinEngine::kExposeObject | SkinEngine::kExposeInfo | SkinEngine::kExposeDefault;
-
 int ParamFlags(const ISkinModelExposure* exposure, const char* name) {
-  return exposure ? exposure->GetParamExposureFlags(name) : kAllFlags;
+  return exposure ? exposure->GetParamExposureFlags(name) : SkinEngine::kExposeWithoutRecord;
 }
 int CurveFlags(const ISkinModelExposure* exposure, const char* name) {
-  return exposure ? exposure->GetCurveExposureFlags(name) : kAllFlags;
+  return exposure ? exposure->GetCurveExposureFlags(name) : SkinEngine::kExposeWithoutRecord;
 }
 int SurfaceFlags(const ISkinModelExposure* exposure, const char* name) {
-  return exposure ? exposure->GetSurfaceExposureFlags(name) : kAllFlags;
+  return exposure ? exposure->GetSurfaceExposureFlags(name) : SkinEngine::kExposeWithoutRecord;
 }
 int StringFlags(const ISkinModelExposure* exposure, const char* name) {
-  return exposure ? (exposure->IsExposedName(name) ? SkinEngine::kExposeObject : 0) : kAllFlags;
+  return exposure ? (exposure->IsExposedName(name) ? SkinEngine::kExposeObject : 0)
+                  : SkinEngine::kExposeWithoutRecord;
 }
 
 CCharString Indexed(const char* format, int index) {

@@ -13,8 +13,6 @@ using SkinEngine::ISkinModelExposure;
 using SkinEngine::kOwnedByModel;
 namespace Objects = DataModel::Objects;
 
-constexpr int kAllFlags = SkinEngine::kExposeObject | SkinEngine::kExposeInfo | SkinEngine::kExposeDefault;
-
 CCharString SharedName(const char* modelName, const char* id) {
   CCharString name;
   if (modelName && *modelName) {
@@ -59,7 +57,7 @@ enum class EQuery { Param, Curve, Surface, String };
 
 int Flags(const ISkinModelExposure* exposure, EQuery query, const char* name) {
   if (!exposure)
-    return kAllFlags;
+    return SkinEngine::kExposeWithoutRecord;
   switch (query) {
   case EQuery::Param:
     return exposure->GetParamExposureFlags(name);
@@ -68,7 +66,7 @@ int Flags(const ISkinModelExposure* exposure, EQuery query, const char* name) {
   case EQuery::Surface:
     return exposure->GetSurfaceExposureFlags(name);
   case EQuery::String:
-    return exposure->IsExposedName(name) ? kAllFlags : 0;
+    return exposure->IsExposedName(name) ? SkinEngine::kExposeWithoutRecord : 0;
   }
   return 0;
 }

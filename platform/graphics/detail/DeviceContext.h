@@ -2,7 +2,9 @@
 // A device context: its state, its saved states, and the pixels it draws
 // into (a selected bitmap, a window's pixels, or none for the screen).
 
+#include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "platform/graphics/WindowPixels.h"
@@ -109,6 +111,9 @@ private:
 // Whether device coordinates lie within the range drawing calls accept.
 inline bool IsDrawable(std::int64_t value) {
   return value >= -std::int64_t(1 << 27) && value <= std::int64_t(1 << 27);
+}
+inline bool AreDrawable(std::initializer_list<std::int64_t> values) {
+  return std::all_of(values.begin(), values.end(), [](std::int64_t v) { return IsDrawable(v); });
 }
 
 } // namespace Orrin::Platform::Detail

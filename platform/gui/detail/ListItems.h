@@ -11,6 +11,11 @@
 
 namespace Orrin::Platform::Detail {
 
+// The room left and right of an item's text, and the items a turn of the
+// wheel scrolls.
+constexpr int kTextPadding = 3;
+constexpr int kWheelItems = 3;
+
 struct SListItem {
   std::string text;
   LPARAM data = 0;
