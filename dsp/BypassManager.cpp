@@ -9,7 +9,7 @@ namespace {
 // The fade over 10 ms.
 constexpr double kCrossFadeSeconds = 0.01;
 
-int OutputsCount(const IFilter& filter) { return filter.GetProcessInfo().GetOutputsInfo().GetCount(); }
+int FilterOutputsCount(const IFilter& filter) { return filter.GetProcessInfo().GetOutputsInfo().GetCount(); }
 
 } // namespace
 
@@ -44,7 +44,7 @@ void CFilterBypassManagerBase::Switch() {
 
 CDynamicAudioStreams& CFilterBypassManagerBase::PrepareScratch(const IFilter& filter, int samplesCount) {
   auto& streams = m_scratch->GetVector();
-  streams.SetCount(OutputsCount(filter), false);
+  streams.SetCount(FilterOutputsCount(filter), false);
   for (int i = 0; i < streams.GetCount(); ++i)
     streams[i].SetSamplesCount(samplesCount);
   return *m_scratch;
@@ -72,7 +72,7 @@ void CFilterBypassManagerBase::ProcessBypassed(const CProcessData& data, IFilter
 bool CFilterBypassManagerBase::ProcessSilenceBypassed(const CProcessData& data, IFilter& filter) {
   CEmptyStreams noOutputs(0, 0);
   IAudioStreams& outputs = data.outputs ? *data.outputs : noOutputs;
-  const CEmptyStreams silence(OutputsCount(filter), data.samplesCount);
+  const CEmptyStreams silence(FilterOutputsCount(filter), data.samplesCount);
 
   CProcessData scratchData = data;
   scratchData.outputs = &PrepareScratch(filter, data.samplesCount);

@@ -13,8 +13,6 @@ namespace Orrin::GUI {
 
 namespace {
 
-bool IsEmpty(const C2DRectangle& rectangle) { return rectangle.width <= 0 || rectangle.height <= 0; }
-
 } // namespace
 
 // ---- Construction ----
@@ -312,7 +310,7 @@ C2DRectangle AreaInParent(ILightWidget& widget) {
   return {position.x, position.y, size.width, size.height};
 }
 
-bool Intersects(const C2DRectangle& a, const C2DRectangle& b) { return !IsEmpty(a.Intersect(b)); }
+bool Intersects(const C2DRectangle& a, const C2DRectangle& b) { return !IsEmptyRectangle(a.Intersect(b)); }
 
 // The smallest rectangle holding two rectangles that are not empty.
 C2DRectangle Bounding(const C2DRectangle& a, const C2DRectangle& b) {
@@ -377,7 +375,7 @@ std::vector<C2DRectangle> CLightWidget::OpaqueSiblingsAbove(const C2DRectangle& 
 
 void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
   if (!m_visible || m_destroying || std::all_of(parts.begin(), parts.end(), [](const C2DRectangle& part) {
-        return IsEmpty(part);
+        return IsEmptyRectangle(part);
       }))
     return;
   const auto moved = [this](C2DRectangle r) {
@@ -391,7 +389,7 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
     m_recursiveGraphics.Changed();
     if (m_parent)
       for (const C2DRectangle& part : parts)
-        if (!IsEmpty(part))
+        if (!IsEmptyRectangle(part))
           m_parent->Invalidate(moved(part));
     return;
   }
@@ -403,22 +401,22 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
     inParent.reserve(parts.size());
     C2DRectangle bounds;
     for (const C2DRectangle& part : parts) {
-      if (IsEmpty(part))
+      if (IsEmptyRectangle(part))
         continue;
       const C2DRectangle r = moved(part).Intersect({0, 0, parentSize.width, parentSize.height});
-      if (IsEmpty(r))
+      if (IsEmptyRectangle(r))
         continue;
-      bounds = IsEmpty(bounds) ? r : Bounding(bounds, r);
+      bounds = IsEmptyRectangle(bounds) ? r : Bounding(bounds, r);
       inParent.push_back(r);
     }
     const std::vector<C2DRectangle> above =
         inParent.empty() ? std::vector<C2DRectangle>() : OpaqueSiblingsAbove(bounds);
     std::size_t kept = 0;
     for (C2DRectangle r : inParent) {
-      for (std::size_t i = 0; i < above.size() && !IsEmpty(r); ++i)
-        if (!IsEmpty(r.Intersect(above[i])))
+      for (std::size_t i = 0; i < above.size() && !IsEmptyRectangle(r); ++i)
+        if (!IsEmptyRectangle(r.Intersect(above[i])))
           r.Subtract(above[i]);
-      if (!IsEmpty(r))
+      if (!IsEmptyRectangle(r))
         inParent[kept++] = r;
     }
     inParent.resize(kept);
@@ -438,7 +436,7 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
 
 void CLightWidget::NotifyInvalidated(std::span<const C2DRectangle> parts) {
   for (const C2DRectangle& part : parts)
-    if (!IsEmpty(part)) {
+    if (!IsEmptyRectangle(part)) {
       m_invalidatedRectangle.Notify(part);
       m_invalidated.Notify();
     }
@@ -884,7 +882,7 @@ void CLightWidget::CRecursiveGraphics::Draw(Graphics::IDrawSurface& surface,
 
   if (!m_buffered && alpha == 255) {
     DrawTree(surface, *working);
-  } else if (!IsEmpty(area)) {
+  } else if (!IsEmptyRectangle(area)) {
     if (m_cache && !(m_cache->GetSize() == size))
       m_cache.reset();
     if (!m_cache) {
@@ -905,7 +903,7 @@ void CLightWidget::CRecursiveGraphics::Draw(Graphics::IDrawSurface& surface,
     C2DRectangle destination = area;
     if (region)
       destination = destination.Intersect(region->GetBoundingBox());
-    if (!IsEmpty(destination)) {
+    if (!IsEmptyRectangle(destination)) {
       const C2DPoint at{destination.x, destination.y};
       const C2DSize extent{destination.width, destination.height};
       if (transparent)

@@ -36,8 +36,6 @@ C2DRectangle Offset(const C2DRectangle& rectangle, const C2DPoint& delta) {
   return C2DRectangle(rectangle.x + delta.x, rectangle.y + delta.y, rectangle.width, rectangle.height);
 }
 
-bool IsEmpty(const C2DRectangle& rectangle) { return rectangle.width <= 0 || rectangle.height <= 0; }
-
 // A widget's rectangle in its parent's client coordinates.
 C2DRectangle RectangleInParent(IWidget& widget) {
   const C2DPoint position = widget.GetPositionInParent();
@@ -387,7 +385,7 @@ void CWidgetBase::InvalidateChildren(const C2DRectangle& rectangle, bool allChil
       continue;
     const C2DRectangle childRectangle = RectangleInParent(*widget);
     const C2DRectangle common = rectangle.Intersect(childRectangle);
-    if (!IsEmpty(common))
+    if (!IsEmptyRectangle(common))
       widget->InvalidateRectangle(Offset(common, C2DPoint(-childRectangle.x, -childRectangle.y)), allChildren);
   }
 }
@@ -414,7 +412,7 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
   std::vector<C2DRectangle> parts;
   parts.reserve(rectangles.size());
   for (const C2DRectangle& rectangle : rectangles)
-    if (!IsEmpty(rectangle))
+    if (!IsEmptyRectangle(rectangle))
       parts.push_back(rectangle);
   if (!parts.empty()) {
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -440,7 +438,7 @@ void CWidgetBase::InvalidateTransparentWidgetsAbove(std::span<const C2DRectangle
       const C2DRectangle siblingRectangle = RectangleInParent(*widget);
       for (const C2DRectangle& inParent : areas) {
         const C2DRectangle common = inParent.Intersect(siblingRectangle);
-        if (!IsEmpty(common))
+        if (!IsEmptyRectangle(common))
           widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
       }
     }

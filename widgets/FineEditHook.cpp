@@ -38,6 +38,10 @@ bool IsStepCharacter(const GUI::IKeyEvent& event) {
   return event.GetKey() == GUI::kKeyNone && (event.GetCharacter() == '+' || event.GetCharacter() == '-');
 }
 
+bool IsKeyUp(const GUI::IKeyEvent& event) {
+  return event.GetNativeEvent().GetMessage() == Platform::WM_KEYUP;
+}
+
 void CFineEditDialogHolder::Open(Controls::IParamControl& control, GUI::ILightWidget& widget,
                                  const Core::C2DPoint& point) {
   m_dialog.reset();

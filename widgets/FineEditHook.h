@@ -43,6 +43,9 @@ bool IsParamStepOrEditKey(const GUI::IKeyEvent& event);
 // needed to type them (Shift makes only the arrows, page keys, drags and the
 // wheel fine).
 bool IsStepCharacter(const GUI::IKeyEvent& event);
+// Whether the event is a key's release (a control that took the press takes
+// its release too).
+bool IsKeyUp(const GUI::IKeyEvent& event);
 
 // The dialog one input handler opened last: opening the next one closes it,
 // and so does the holder's end.

@@ -105,8 +105,6 @@ void CParamKnobMouseControl::OnMouseWheel(const IMouseWheelEvent& event) {
 
 namespace {
 
-bool IsKeyUp(const IKeyEvent& event) { return event.GetNativeEvent().GetMessage() == Platform::WM_KEYUP; }
-
 } // namespace
 
 CParamKnobKeyboardControl::CParamKnobKeyboardControl(IKeyboardTarget* next, ILightWidget& widget,

@@ -12,8 +12,6 @@ float FineScale(const Controls::IParamControl& control) {
   return control.IsFineMode() && ratio >= 1 ? 1.0f / float(ratio) : 1.0f;
 }
 
-bool IsKeyUp(const IKeyEvent& event) { return event.GetNativeEvent().GetMessage() == Platform::WM_KEYUP; }
-
 } // namespace
 
 // ---- CScratchPadMouseControl ----

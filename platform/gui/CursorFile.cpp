@@ -6,6 +6,8 @@
 #include <csetjmp>
 #include <cstring>
 
+#include "platform/gui/detail/PngHandlers.h"
+
 namespace Orrin::Platform::Detail {
 
 namespace {
@@ -33,9 +35,6 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
   std::memcpy(out, source->data + source->offset, count);
   source->offset += count;
 }
-
-void PngError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
-void PngWarning(png_structp, png_const_charp) {}
 
 bool ReadPng(const std::uint8_t* data, std::size_t size, SCursorImage& image, std::string& error) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);

@@ -14,7 +14,7 @@ namespace Orrin::Platform::Detail {
 
 namespace {
 
-constexpr int kMargin = 2;
+constexpr int kEditMargin = 2;
 
 bool IsWordByte(char byte) { return static_cast<unsigned char>(byte) > ' '; }
 
@@ -215,8 +215,8 @@ private:
   }
   RECT TextArea() const {
     const RECT client = Client();
-    return RECT{client.left + kMargin, client.top, std::max(client.left + kMargin, client.right - kMargin),
-                client.bottom};
+    return RECT{client.left + kEditMargin, client.top,
+                std::max(client.left + kEditMargin, client.right - kEditMargin), client.bottom};
   }
   int LineTop() const {
     const RECT client = Client();

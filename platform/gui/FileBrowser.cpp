@@ -23,7 +23,7 @@ constexpr std::uint32_t kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_C
 
 // The layout, in pixels of the client area.
 constexpr int kWidth = 520;
-constexpr int kMargin = 12;
+constexpr int kDialogMargin = 12;
 constexpr int kLabelWidth = 90;
 constexpr int kRowHeight = 24;
 constexpr int kListTop = 40;
@@ -35,7 +35,7 @@ constexpr int kButtonWidth = 80;
 // The message line, left of the buttons: two rows high, taller (the dialog
 // grows) for a message that needs more.
 constexpr int kMessageHeight = 2 * kRowHeight;
-constexpr int kHeight = kBottomTop + kMessageHeight + kMargin;
+constexpr int kHeight = kBottomTop + kMessageHeight + kDialogMargin;
 
 enum EEntryKind : LPARAM { kParentEntry = 0, kFolderEntry = 1, kFileEntry = 2 };
 
@@ -189,26 +189,29 @@ private:
     if (!m_dialog)
       return false;
 
-    const int fieldLeft = kMargin + kLabelWidth + 4;
-    const int right = kWidth - kMargin;
-    Add(WC_STATIC, "Look in:", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, RECT{kMargin, kMargin, fieldLeft, kMargin + 20}, 0);
-    m_folderLabel = Add(WC_STATIC, "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE, RECT{fieldLeft, kMargin, right, kMargin + 20},
-                        kFileBrowserFolderId);
+    const int fieldLeft = kDialogMargin + kLabelWidth + 4;
+    const int right = kWidth - kDialogMargin;
+    Add(WC_STATIC, "Look in:", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE,
+        RECT{kDialogMargin, kDialogMargin, fieldLeft, kDialogMargin + 20}, 0);
+    m_folderLabel = Add(WC_STATIC, "", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE,
+                        RECT{fieldLeft, kDialogMargin, right, kDialogMargin + 20}, kFileBrowserFolderId);
     m_list = Add(WC_LISTBOX, "", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY,
-                 RECT{kMargin, kListTop, right, kListTop + kListHeight}, kFileBrowserListId, WS_EX_CLIENTEDGE);
+                 RECT{kDialogMargin, kListTop, right, kListTop + kListHeight}, kFileBrowserListId,
+                 WS_EX_CLIENTEDGE);
     Add(WC_STATIC, "File name:", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE,
-        RECT{kMargin, kNameTop, fieldLeft, kNameTop + kRowHeight}, 0);
+        RECT{kDialogMargin, kNameTop, fieldLeft, kNameTop + kRowHeight}, 0);
     m_name = Add(WC_EDIT, "", WS_TABSTOP | ES_AUTOHSCROLL, RECT{fieldLeft, kNameTop, right, kNameTop + kRowHeight},
                  kFileBrowserNameId, WS_EX_CLIENTEDGE);
     Add(WC_STATIC, "Files of type:", SS_LEFTNOWORDWRAP | SS_CENTERIMAGE,
-        RECT{kMargin, kTypeTop, fieldLeft, kTypeTop + kRowHeight}, 0);
+        RECT{kDialogMargin, kTypeTop, fieldLeft, kTypeTop + kRowHeight}, 0);
     m_type = Add(WC_COMBOBOX, "", WS_TABSTOP | CBS_DROPDOWNLIST,
                  RECT{fieldLeft, kTypeTop, right, kTypeTop + kRowHeight}, kFileBrowserTypeId);
     for (const SFileFilter& filter : m_filters)
       SendMessage(m_type, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(filter.description.c_str()));
     SendMessage(m_type, CB_SETCURSEL, WPARAM(m_filterIndex), 0);
     const int buttonsLeft = right - 2 * kButtonWidth - 8;
-    m_message = Add(WC_STATIC, "", SS_LEFT, RECT{kMargin, kBottomTop, buttonsLeft - 8, kBottomTop + kMessageHeight},
+    m_message = Add(WC_STATIC, "", SS_LEFT,
+                    RECT{kDialogMargin, kBottomTop, buttonsLeft - 8, kBottomTop + kMessageHeight},
                     kFileBrowserMessageId);
     Add(WC_BUTTON, save ? "Save" : "Open", WS_TABSTOP | BS_DEFPUSHBUTTON,
         RECT{buttonsLeft, kBottomTop, buttonsLeft + kButtonWidth, kBottomTop + kRowHeight}, IDOK);
@@ -385,7 +388,7 @@ private:
     if (height == line.bottom - line.top)
       return;
     SetWindowPos(m_message, nullptr, 0, 0, line.right - line.left, height, SWP_NOMOVE | SWP_NOZORDER);
-    RECT frame{0, 0, kWidth, kBottomTop + height + kMargin};
+    RECT frame{0, 0, kWidth, kBottomTop + height + kDialogMargin};
     AdjustWindowRectEx(&frame, kDialogStyle, false, 0);
     SetWindowPos(m_dialog, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER);

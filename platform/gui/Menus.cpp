@@ -134,7 +134,7 @@ bool Reaches(HMENU from, HMENU target, int depth) {
   return false;
 }
 
-std::string CopyText(const char* text) {
+std::string MenuItemText(const char* text) {
   if (!text || reinterpret_cast<std::uintptr_t>(text) < 0x10000)
     return std::string();
   return std::string(text, Detail::BoundedLength(text, kMenuMaxText));
@@ -152,10 +152,10 @@ bool Apply(HMENU owner, SItem& item, const MENUITEMINFO& info) {
   if (info.fMask & MIIM_TYPE) {
     item.type = info.fType;
     if (!(info.fType & MFT_SEPARATOR))
-      item.text = CopyText(info.dwTypeData);
+      item.text = MenuItemText(info.dwTypeData);
   }
   if (info.fMask & MIIM_STRING)
-    item.text = CopyText(info.dwTypeData);
+    item.text = MenuItemText(info.dwTypeData);
   if (info.fMask & MIIM_STATE)
     item.state = info.fState;
   if (info.fMask & MIIM_ID)

@@ -13,6 +13,7 @@
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
+#include "platform/gui/detail/PngHandlers.h"
 
 namespace Orrin::Platform {
 
@@ -151,9 +152,6 @@ bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t backgrou
 }
 
 namespace {
-
-void PngError(png_structp png, png_const_charp) { longjmp(png_jmpbuf(png), 1); }
-void PngWarning(png_structp, png_const_charp) {}
 
 void AppendPngBytes(png_structp png, png_bytep data, png_size_t size) {
   auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));

@@ -66,7 +66,9 @@ int Flags(const ISkinModelExposure* exposure, EQuery query, const char* name) {
   case EQuery::Surface:
     return exposure->GetSurfaceExposureFlags(name);
   case EQuery::String:
-    return exposure->IsExposedName(name) ? SkinEngine::kExposeWithoutRecord : 0;
+    return exposure->IsExposedName(name)
+               ? SkinEngine::kExposeObject | SkinEngine::kExposeInfo | SkinEngine::kExposeDefault
+               : 0;
   }
   return 0;
 }
