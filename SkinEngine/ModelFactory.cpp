@@ -354,12 +354,17 @@ bool CSkinModelFactory::OnModel(const IConstNamedAttributes& attributes) {
   return true;
 }
 
-bool CSkinModelFactory::RunCommands(CConnectCommandList& list) {
+bool CSkinModelFactory::RunCommands(CConnectCommandList& list, const DataModel::CLinkWorkBudget* work) {
   bool result = true;
   while (!list.empty()) {
     std::unique_ptr<Core::TIReturnCommand<bool>> command(list.front());
     list.pop_front();
     result = command->Execute() && result;
+    // Once the links' work is spent the rest is not connected.
+    if (work && work->IsSpent()) {
+      ClearCommandList(list);
+      return false;
+    }
   }
   return result;
 }
@@ -374,6 +379,9 @@ bool CSkinModelFactory::LinkObjects() {
     for (ids->First(); !ids->IsEnd(); ids->Next())
       result = m_parentModel->GetObjects().Add(ids->GetCurrent(), own.Get(ids->GetCurrent()), false) && result;
   }
+  // Whatever the links write while they are connected (collection items
+  // built on the way included) is bounded.
+  const DataModel::CLinkWorkBudget work;
   Log(IMessageLog::kInformation, "Pre-Linking objects (managing dynamic collections)...");
   result = RunCommands(m_preLinkCommands) && result;
   Log(IMessageLog::kInformation, "Setting up collections count...");
@@ -383,7 +391,14 @@ bool CSkinModelFactory::LinkObjects() {
     command->Execute();
   }
   Log(IMessageLog::kInformation, "Linking objects...");
-  result = RunCommands(m_linkCommands) && result;
+  result = RunCommands(m_linkCommands, &work) && result;
+  if (work.IsSpent()) {
+    if (!work.WasReported())
+      Logf(IMessageLog::kError,
+           "while the links were connected they read and wrote more than %lld objects; the skin is refused.",
+           DataModel::CLinkWorkBudget::kDefaultUnits);
+    result = false;
+  }
   WarnOfFeedingLinks();
 
   Log(IMessageLog::kInformation, "Storing objects information...");

@@ -37,6 +37,7 @@
 #include "core/MessageLog.h"
 #include "core/NamedAttributes.h"
 #include "datamodel/LinkInterfaces.h"
+#include "datamodel/LinkLimits.h"
 #include "datamodel/MultiLinks.h"
 #include "datamodel/ObjectInfo.h"
 #include "datamodel/ParamInfo.h"
@@ -289,7 +290,9 @@ private:
   template <template <class, class> class Command, class Capture, class Target, class Member>
   void Queue(CConnectCommandList& list, Target* target, Member member, const char* id,
              Core::IDisconnect* follower);
-  bool RunCommands(CConnectCommandList& list);
+  // Runs and deletes the commands in order; stops (deleting the rest) once
+  // the work budget, when given, is spent.
+  bool RunCommands(CConnectCommandList& list, const DataModel::CLinkWorkBudget* work = nullptr);
 
   // -- Published properties --
   // The exposure flags of the property's name id + "." + name; 0 without an

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -37,6 +38,31 @@ template <class Link>
 using TEndsOf = decltype(SingleEndsOf(static_cast<Link*>(nullptr)));
 template <class Link>
 using TMultiEndsOf = decltype(MultiEndsOf(static_cast<Link*>(nullptr)));
+
+// The connections of one multi-link, made together: the link writes its
+// targets once, when every id is connected, instead of once for each.
+template <class Link>
+class TMultiLinkConnections : public Core::TIReturnCommand<bool> {
+public:
+  explicit TMultiLinkConnections(Link& link) : m_link(link) {}
+  TMultiLinkConnections(const TMultiLinkConnections&) = delete;
+  TMultiLinkConnections& operator=(const TMultiLinkConnections&) = delete;
+  ~TMultiLinkConnections() override { ClearCommandList(m_commands); }
+
+  CConnectCommandList& GetCommands() { return m_commands; }
+  bool Execute() override {
+    m_link.DeferConnectionWrites(true);
+    bool result = true;
+    for (Core::TIReturnCommand<bool>* command : m_commands)
+      result = command->Execute() && result;
+    m_link.DeferConnectionWrites(false);
+    return result;
+  }
+
+private:
+  Link& m_link;
+  CConnectCommandList m_commands;
+};
 
 } // namespace
 
@@ -152,12 +178,14 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   CCharString from, to;
   if (!ReadLinkEnds(attributes, from, to))
     return false;
+  auto connections = std::make_unique<TMultiLinkConnections<Base>>(link);
   ForEachToken(from.GetString(), [&](const char* id) {
-    Queue<TConnectCommand, typename Ends::Source>(m_linkCommands, &link, &Base::AddSource, id, &link);
+    Queue<TConnectCommand, typename Ends::Source>(connections->GetCommands(), &link, &Base::AddSource, id, &link);
   });
   ForEachToken(to.GetString(), [&](const char* id) {
-    Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, &link, &Base::AddTarget, id, &link);
+    Queue<TConnectCommand, typename Ends::Target>(connections->GetCommands(), &link, &Base::AddTarget, id, &link);
   });
+  m_linkCommands.push_back(connections.release());
   RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
                                                                           : SLinkEnds::EKind::kLink,
                  from.GetString(), to.GetString());
@@ -331,6 +359,9 @@ void CSkinModelFactory::WarnOfFeedingLinks() {
       }
     }
   }
+  // Sorted, for the test of a source that the link writes itself.
+  for (std::vector<int>& nodes : targetNodes)
+    std::sort(nodes.begin(), nodes.end());
   const std::vector<int> component = StronglyConnectedComponents(next);
   // A link lies on a cycle when its component holds more than itself. A
   // group's or a connection's own cycles are what they are made for: a group
@@ -353,7 +384,7 @@ void CSkinModelFactory::WarnOfFeedingLinks() {
       const int node = nodeOf(ends.sources[s]);
       if (node < 0 || component[node] != own)
         continue;
-      direct = std::find(targetNodes[link].begin(), targetNodes[link].end(), node) != targetNodes[link].end();
+      direct = std::binary_search(targetNodes[link].begin(), targetNodes[link].end(), node);
       if (!fed || direct)
         fed = &ends.sources[s];
     }

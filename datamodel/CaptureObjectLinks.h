@@ -16,6 +16,7 @@
 // What one change may make a link write is bounded (LinkLimits.h).
 
 #include <list>
+#include <utility>
 #include <vector>
 
 #include "core/Commands.h"
@@ -289,23 +290,33 @@ public:
   }
 
   // Appends a source (null is ignored); when enabled, writes the targets
-  // unless modify-only.
+  // unless modify-only or connections are deferred.
   void AddSource(TSource* source) {
     if (!source)
       return;
     m_sources.emplace_back(this, source);
     OnSourcesChanged();
-    if (m_enabled && !m_modifyOnly)
-      Update(source);
+    ConnectionMade(source);
   }
   // Appends a target (null is ignored); when enabled, writes the targets
-  // unless modify-only.
+  // unless modify-only or connections are deferred.
   void AddTarget(TTarget* target) {
     if (!target)
       return;
     m_targets.push_back(target);
-    if (m_enabled && !m_modifyOnly)
-      Update(nullptr);
+    ConnectionMade(nullptr);
+  }
+  // For a link connected to many objects at once: while deferred, AddSource
+  // and AddTarget write nothing; ending the deferral writes the targets once,
+  // as the last of those calls would have (when enabled and not modify-only),
+  // instead of once for each object.
+  void DeferConnectionWrites(bool defer) {
+    if (defer == m_deferring)
+      return;
+    m_deferring = defer;
+    const bool due = std::exchange(m_deferredWrite, false);
+    if (!defer && due && m_enabled && !m_modifyOnly)
+      Update(m_deferredSender);
   }
   const CItems& GetSources() const { return m_sources; }
   const std::vector<TTarget*>& GetTargets() const { return m_targets; }
@@ -383,6 +394,7 @@ public:
   // released.
   void Disconnect() override {
     m_limits.CancelDue();
+    m_deferredWrite = false;
     m_targets.clear();
     m_sources.clear();
     OnDisconnected();
@@ -411,9 +423,21 @@ protected:
   bool IsHeld(const TTarget* target) const { return m_held && m_held->IsHeld(target); }
 
 private:
+  // The write a new source (the sender) or target (null) makes.
+  void ConnectionMade(TSource* sender) {
+    if (m_deferring) {
+      m_deferredWrite = true;
+      m_deferredSender = sender;
+    } else if (m_enabled && !m_modifyOnly) {
+      Update(sender);
+    }
+  }
   // Within the writes that one change allows the link.
   void UpdateGuarded(TSource* sender) {
-    if (!m_limits.WriteWithin(static_cast<int>(m_sources.size()), [this, sender] { UpdateUnbounded(sender); }))
+    // The work of a write: reading every source and writing every target.
+    const auto work = static_cast<long long>(m_sources.size() + m_targets.size());
+    if (!m_limits.WriteWithin(
+            static_cast<int>(m_sources.size()), [this, sender] { UpdateUnbounded(sender); }, work))
       m_dueSender = sender;
   }
   void UpdateUnbounded(TSource* sender) {
@@ -446,6 +470,11 @@ private:
   bool m_targetsCaptured = false;
   // The sender of the write that the limits left out last.
   TSource* m_dueSender = nullptr;
+  // Connections deferred, whether one was made meanwhile and the sender of
+  // the last one.
+  bool m_deferring = false;
+  bool m_deferredWrite = false;
+  TSource* m_deferredSender = nullptr;
   CLinkLimits m_limits;
 };
 

@@ -178,17 +178,74 @@ bool CLinkLimits::AcceptRead(const CValueReadScope& read) {
   return false;
 }
 
-void CLinkLimits::Report(ELimit limit, const char* format, ...) {
-  if ((m_reported.fetch_or(limit) & limit) != 0)
-    return;
-  if (!m_log)
-    return;
+bool CLinkLimits::Report(ELimit limit, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
+  const bool logged = ReportV(limit, Core::IMessageLog::kWarning, format, arguments);
+  va_end(arguments);
+  return logged;
+}
+
+bool CLinkLimits::ReportV(ELimit limit, int type, const char* format, va_list arguments) {
+  if ((m_reported.fetch_or(limit) & limit) != 0 || !m_log)
+    return false;
   Core::CCharString text;
   text.FormatV(format, arguments);
+  m_log->Log(type, text.GetString(), 0);
+  return true;
+}
+
+bool CLinkLimits::SpendWork(long long units) {
+  CLinkWorkBudget::SState* budget = CLinkWorkBudget::Current();
+  if (!budget || CLinkWorkBudget::Spend(units))
+    return true;
+  // The first write refused says why; the others are refused quietly.
+  if (!budget->reported)
+    budget->reported = ReportError(
+        kWork,
+        "while the links were connected they read and wrote more than %lld objects (links that drive one "
+        "another in cycles or through many objects); the skin is refused.",
+        budget->units);
+  return false;
+}
+
+bool CLinkLimits::ReportError(ELimit limit, const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  const bool logged = ReportV(limit, Core::IMessageLog::kError, format, arguments);
   va_end(arguments);
-  m_log->Log(Core::IMessageLog::kWarning, text.GetString(), 0);
+  return logged;
+}
+
+// -- CLinkWorkBudget --
+
+thread_local CLinkWorkBudget::SState* CLinkWorkBudget::t_budget = nullptr;
+
+CLinkWorkBudget::CLinkWorkBudget(long long units) {
+  m_state.units = units;
+  m_shared = t_budget ? t_budget : &m_state;
+  if (!t_budget)
+    t_budget = &m_state;
+}
+
+CLinkWorkBudget::~CLinkWorkBudget() {
+  if (t_budget == &m_state)
+    t_budget = nullptr;
+}
+
+bool CLinkWorkBudget::IsSpent() const { return m_shared->refused; }
+long long CLinkWorkBudget::GetSpent() const { return m_shared->spent; }
+bool CLinkWorkBudget::WasReported() const { return m_shared->reported; }
+
+
+bool CLinkWorkBudget::Spend(long long units) {
+  SState& budget = *t_budget;
+  if (budget.refused || units > budget.units - budget.spent) {
+    budget.refused = true;
+    return false;
+  }
+  budget.spent += units;
+  return true;
 }
 
 } // namespace Orrin::DataModel

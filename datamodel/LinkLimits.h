@@ -31,10 +31,19 @@
 //   CValueReadScope) reads at most kMaxNestedReads value parameters; those
 //   past it give their default value.
 //
+// - While a linking pass connects a skin's links (see CLinkWorkBudget), the
+//   writes that the links make on its thread spend a budget of work: each
+//   write counts the objects it reads and writes. A write that finds the
+//   budget spent is not made, and the first one says so as an error: links
+//   joined in long cycles or diamonds, or multi-links whose many targets
+//   drive their many sources back, are refused instead of linking for
+//   minutes.
+//
 // A link says once per limit that it reached it, to the log it was given
 // (the skin model's, naming the element and line that made the link).
 
 #include <atomic>
+#include <cstdarg>
 #include <functional>
 #include <memory>
 
@@ -79,6 +88,48 @@ private:
   bool m_withinBound;
 };
 
+// The work the links may do on this thread while the budget is open: a
+// linking pass opens one around the connections it makes. Budgets opened
+// while one is open (collection items linked within their parent's pass)
+// share the outermost one.
+class CLinkWorkBudget {
+public:
+  // A fifth of a second of linking on the development machine; the factory
+  // skin spends a few hundred units.
+  static constexpr long long kDefaultUnits = 8000000;
+
+  explicit CLinkWorkBudget(long long units = kDefaultUnits);
+  ~CLinkWorkBudget();
+  CLinkWorkBudget(const CLinkWorkBudget&) = delete;
+  CLinkWorkBudget& operator=(const CLinkWorkBudget&) = delete;
+
+  // Whether a write was refused for want of work left.
+  bool IsSpent() const;
+  // The units spent so far (by every budget that shares this one).
+  long long GetSpent() const;
+  // Whether the write that was refused first said so (its link had a log).
+  bool WasReported() const;
+
+private:
+  friend class CLinkLimits;
+  struct SState {
+    long long units = 0;
+    long long spent = 0;
+    bool refused = false;
+    bool reported = false;
+  };
+  // Spends units of the budget open on this thread; false, leaving the
+  // budget spent, when they are more than it has left. True without one.
+  static bool Spend(long long units);
+  // The budget open on this thread (null: none).
+  static SState* Current() { return t_budget; }
+
+  // The outermost budget open on this thread.
+  static thread_local SState* t_budget;
+  SState m_state;
+  SState* m_shared;
+};
+
 class CLinkLimits {
 public:
   static constexpr int kMaxWritesPerChange = 16;
@@ -108,15 +159,19 @@ public:
 
   // Runs write (the link's write of its targets) inside the change under way
   // unless the link, following `sources` objects, already wrote
-  // kMaxWritesPerChange times per object in it; it is then due. True when
-  // write ran.
+  // kMaxWritesPerChange times per object in it; it is then due. Nor does it
+  // run when the work budget open on this thread has not the write's work
+  // left (the objects it reads and writes: `sources` unless given). True
+  // when write ran.
   template <class Write>
-  bool WriteWithin(int sources, Write&& write) {
+  bool WriteWithin(int sources, Write&& write, long long work = 0) {
     const CChangeScope scope;
     if (!CountWrite(sources)) {
       MarkDue(sources);
       return false;
     }
+    if (!SpendWork(work > sources ? work : sources))
+      return false;
     write();
     return true;
   }
@@ -136,15 +191,19 @@ public:
 
 private:
   friend class CDueLinks;
-  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16 };
+  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16, kWork = 32 };
 
   bool CountWrite(int sources);
+  bool SpendWork(long long units);
   void MarkDue(int sources);
   // The final write of a due link, within the limits of the pass under way.
   void WriteFinal();
   void ReportUnsettled();
-  // Logs the formatted text (a warning) the first time the limit is reached.
-  void Report(ELimit limit, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  // Logs the formatted text (a warning) the first time the limit is reached;
+  // false when the link has no log.
+  bool Report(ELimit limit, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  bool ReportError(ELimit limit, const char* format, ...) __attribute__((format(printf, 3, 4)));
+  bool ReportV(ELimit limit, int type, const char* format, va_list arguments);
 
   std::unique_ptr<Core::IMessageLog> m_log;
   // Read by value parameters on whichever thread reads them.
