@@ -272,15 +272,18 @@ private:
     // by design is no feedback of theirs.
     enum class EKind { kLink, kParamGroup, kConnection };
     EKind kind = EKind::kLink;
+    DataModel::IDisconnectAndPause* link = nullptr;
     // "FILE: line N: ELEMENT", as the messages of the element's objects begin.
     Core::CCharString origin;
     std::vector<Core::CCharString> sources;
     std::vector<Core::CCharString> targets;
   };
-  void RecordLinkEnds(SLinkEnds::EKind kind, const char* sources, const char* targets);
+  void RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link, const char* sources,
+                      const char* targets);
   // Warns of every link recorded since the last linking pass whose targets
   // lead, through itself or other links, back to one of its sources, naming
-  // that source; then forgets them.
+  // that source, and tells the model to hold what a restore restored from
+  // every link on such a cycle; then forgets them.
   void WarnOfFeedingLinks();
 
   // -- Commands --

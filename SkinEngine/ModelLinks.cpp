@@ -78,7 +78,7 @@ Link* CSkinModelFactory::CreateSingleLink(const IConstNamedAttributes& attribute
   m_targetModel->AddLink(link.release(), kOwnedByModel);
   Queue<TConnectCommand, typename Ends::Source>(m_linkCommands, raw, &Base::SetSource, from.GetString(), raw);
   Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, raw, &Base::SetTarget, to.GetString(), raw);
-  RecordLinkEnds(SLinkEnds::EKind::kLink, from.GetString(), to.GetString());
+  RecordLinkEnds(SLinkEnds::EKind::kLink, raw, from.GetString(), to.GetString());
   raw->SetModifyOnly(AttributeEquals(attributes, "trigger_condition", "modify"));
   return raw;
 }
@@ -188,7 +188,7 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   m_linkCommands.push_back(connections.release());
   RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
                                                                           : SLinkEnds::EKind::kLink,
-                 from.GetString(), to.GetString());
+                 &link, from.GetString(), to.GetString());
   return ReadEnabledState(link, attributes, "");
 }
 
@@ -250,7 +250,7 @@ bool CSkinModelFactory::OnParamConnection(const IConstNamedAttributes& attribute
   CCharString both(id1);
   both.Append(";");
   both.Append(id2.GetString());
-  RecordLinkEnds(SLinkEnds::EKind::kConnection, both.GetString(), both.GetString());
+  RecordLinkEnds(SLinkEnds::EKind::kConnection, connection, both.GetString(), both.GetString());
   connection->SetResponseCurve(ParseResponseCurve(attributes.GetValue("response_curve")));
   connection->SetDiffMode(AttributeEquals(attributes, "mode", "diff"));
   connection->SetConstraint(!AttributeEquals(attributes, "constraint", "false"));
@@ -319,9 +319,11 @@ std::vector<int> StronglyConnectedComponents(const std::vector<std::vector<int>>
 
 } // namespace
 
-void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, const char* sources, const char* targets) {
+void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link,
+                                       const char* sources, const char* targets) {
   SLinkEnds& ends = m_linkEnds.emplace_back();
   ends.kind = kind;
+  ends.link = link;
   ends.origin = ElementOrigin();
   ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
   ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
@@ -374,6 +376,11 @@ void CSkinModelFactory::WarnOfFeedingLinks() {
   for (int link = 0; link < linkCount; ++link) {
     const SLinkEnds& ends = links[link];
     const int own = component[link];
+    // A restore leaves what it restored as it was saved for every link on a
+    // cycle, a group's and a connection's too: applied once more, such a
+    // link would make another value of it.
+    if (sizes[own] >= 2 && ends.link)
+      m_targetModel->HoldOnRestore(ends.link);
     if (ends.kind == SLinkEnds::EKind::kConnection || sizes[own] < 2 ||
         (ends.kind == SLinkEnds::EKind::kParamGroup && plainLinks[own] == 0))
       continue;

@@ -234,6 +234,7 @@ void CSkinModel::DisconnectAll() {
   // objects while it disconnects.
   const std::vector<Core::IDisconnect*> disconnects = std::exchange(m_disconnects, {});
   const std::vector<DataModel::IDisconnectAndPause*> links = std::exchange(m_links, {});
+  m_heldLinks.clear();
   m_updates.clear();
   for (Core::IDisconnect* object : disconnects)
     object->Disconnect();
@@ -502,6 +503,11 @@ void CSkinModel::AddLink(DataModel::IDisconnectAndPause* link, int ownership) {
     Own(link);
 }
 
+void CSkinModel::HoldOnRestore(DataModel::IDisconnectAndPause* link) {
+  if (link)
+    m_heldLinks.insert(link);
+}
+
 void CSkinModel::AddDisconnect(Core::IDisconnect* object, int ownership) {
   if (!object)
     return;
@@ -732,15 +738,19 @@ void CSkinModel::SetState(const CState& state) {
   }
 
   // The links resume as after any pause, writing their targets from what
-  // their sources hold now, but leave what the state restored as it was
-  // saved: it already holds what they made, and a link that feeds its own
-  // source (directly or through other links) would apply itself once more on
-  // top of it.
+  // their sources hold now; those that feed their own sources (directly or
+  // through other links) leave what the state restored as it was saved: it
+  // already holds what they made, and they would apply themselves once more
+  // on top of it.
   // The hold ends however the resume ends (with the links it made, if any).
   class CHold {
   public:
-    CHold(const std::vector<DataModel::IDisconnectAndPause*>& links, const CHeldObjects& held)
-        : m_links(links) {
+    CHold(const std::vector<DataModel::IDisconnectAndPause*>& links,
+          const std::unordered_set<const DataModel::IDisconnectAndPause*>& which, const CHeldObjects& held) {
+      for (DataModel::IDisconnectAndPause* link : links) {
+        if (which.count(link) != 0)
+          m_links.push_back(link);
+      }
       for (DataModel::IDisconnectAndPause* link : m_links)
         link->SetHeld(&held);
     }
@@ -752,10 +762,10 @@ void CSkinModel::SetState(const CState& state) {
     }
 
   private:
-    const std::vector<DataModel::IDisconnectAndPause*>& m_links;
+    std::vector<DataModel::IDisconnectAndPause*> m_links;
   };
   {
-    const CHold hold(m_links, restored);
+    const CHold hold(m_links, m_heldLinks, restored);
     SetLinksPaused(false);
   }
   SetEnabled(true);

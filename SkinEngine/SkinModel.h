@@ -26,11 +26,12 @@
 // asleep, sets collection counts first (kept in the collection's declared
 // range and below kMaxCollectionCount), resets the persistent objects that the
 // state does not name to their defaults, and skips names the model does not
-// have or whose object is of another kind. It then resumes the links holding
-// what it restored (IDisconnectAndPause::SetHeld): they write the targets the
-// state did not restore from what their sources hold, and leave the rest as
-// it was saved, so that a restored state saves as it was saved whatever the
-// links (one that feeds its own source would otherwise apply itself again).
+// have or whose object is of another kind. It then resumes the links: they
+// write their targets from what their sources hold now, as after any pause,
+// but the links that feed their own sources (HoldOnRestore) leave what the
+// state restored as it was saved (IDisconnectAndPause::SetHeld): applied once
+// more on top of it, such a link would make another value of it, so a
+// restored state saves as it was saved whatever the links.
 //
 // A saved state always loads back: the state of one model, as it is written
 // (Serialize, CState::Serialize), holds at most kMaxStateNodes nodes of the
@@ -56,6 +57,7 @@
 
 #include <list>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "SkinEngine/DynamicObjectsDictionary.h"
@@ -187,6 +189,10 @@ public:
 
   // A link to pause during state restores and to disconnect at teardown.
   virtual void AddLink(DataModel::IDisconnectAndPause* link, int ownership) = 0;
+  // A link added with AddLink whose targets lead back to its own sources,
+  // directly or through other links: while the links resume after a restore
+  // it leaves what the restore wrote as it was saved.
+  virtual void HoldOnRestore(DataModel::IDisconnectAndPause* link) = 0;
   // An object to disconnect at teardown.
   virtual void AddDisconnect(Core::IDisconnect* object, int ownership) = 0;
   // An object the model deletes when it is cleared.
@@ -323,6 +329,7 @@ public:
   bool AddObject(const char* id, DataModel::ICollection* collection, int ownership) override;
 
   void AddLink(DataModel::IDisconnectAndPause* link, int ownership) override;
+  void HoldOnRestore(DataModel::IDisconnectAndPause* link) override;
   void AddDisconnect(Core::IDisconnect* object, int ownership) override;
   void AddToList(Core::IDestroy* object) override;
 
@@ -395,6 +402,8 @@ private:
   void OnStateChanged() { m_stateChanged.Notify(); }
 
   std::vector<DataModel::IDisconnectAndPause*> m_links;
+  // The links of m_links that a restore holds.
+  std::unordered_set<const DataModel::IDisconnectAndPause*> m_heldLinks;
   std::vector<Core::IDisconnect*> m_disconnects;
   std::vector<DataModel::IProxyValueUpdate*> m_updates;
   std::vector<std::unique_ptr<Core::IDestroy>> m_owned;

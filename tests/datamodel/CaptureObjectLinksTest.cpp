@@ -257,6 +257,49 @@ TEST_F(MultipleLinkTest, ConnectionsWriteOnlyWhenEnabledAndNotModifyOnly) {
   EXPECT_EQ(m_link.GetTargets().size(), 3u);
 }
 
+// Connected to many objects at once, a link writes its targets once, when
+// the last one is connected, as that last connection would have (for a
+// source, with it as the sender); disabled or modify-only, not at all.
+TEST_F(MultipleLinkTest, DeferredConnectionsWriteTheTargetsOnceAtTheirEnd) {
+  std::vector<std::unique_ptr<CCaptureParam>> targets;
+  m_params[0].SetValue(0.5f);
+  m_link.AddSource(&m_params[0]);
+  m_link.SetEnabled(true);
+  m_link.senders.clear();
+  m_link.DeferConnectionWrites(true);
+  m_link.AddSource(&m_params[1]);
+  for (int i = 0; i < 40; ++i) {
+    targets.push_back(MakeParam(0.0f, 1.0f, 0.0f));
+    m_link.AddTarget(targets.back().get());
+  }
+  EXPECT_TRUE(m_link.senders.empty());
+  EXPECT_FLOAT_EQ(targets.front()->GetValue(), 0.0f);
+  m_link.DeferConnectionWrites(false);
+  EXPECT_EQ(m_link.senders, (std::vector<IConstCaptureParam*>{nullptr}));
+  for (const auto& target : targets)
+    EXPECT_FLOAT_EQ(target->GetValue(), 0.5f);
+
+  m_link.senders.clear();
+  m_link.DeferConnectionWrites(true);
+  m_link.AddTarget(&m_params[2]);
+  m_link.AddSource(&m_params[2]);
+  m_link.DeferConnectionWrites(false);
+  EXPECT_EQ(m_link.senders, (std::vector<IConstCaptureParam*>{&m_params[2]}));
+  m_link.DeferConnectionWrites(false);
+  EXPECT_EQ(m_link.senders.size(), 1u) << "nothing more to write";
+
+  for (const bool disabled : {true, false}) {
+    m_link.senders.clear();
+    m_link.SetEnabled(!disabled);
+    m_link.SetModifyOnly(!disabled);
+    m_link.senders.clear();
+    m_link.DeferConnectionWrites(true);
+    m_link.AddTarget(&m_params[1]);
+    m_link.DeferConnectionWrites(false);
+    EXPECT_TRUE(m_link.senders.empty()) << (disabled ? "disabled" : "modify-only");
+  }
+}
+
 TEST_F(MultipleLinkTest, AGroupNeverCapturesReleasesOrWritesTheSender) {
   MakeGroup();
   m_link.SetEnabled(true);

@@ -16,6 +16,7 @@
 #include "core/MessageLog.h"
 #include "datamodel/Recorders.h"
 #include "datamodel/CaptureFunctions.h"
+#include "datamodel/LinkLimits.h"
 #include "datamodel/ParametrizedCaptureObject.h"
 #include "math/Constants.h"
 #include "math/formula/FormulaBuilders.h"
@@ -661,4 +662,52 @@ TEST_F(ModelFactory, ObjectsAreBoundedPerFileAndForTheItems) {
   EXPECT_TRUE(Load("<MODEL><REPEAT count='" + std::to_string(budget) + "'><PARAM id='p$index$'/></REPEAT></MODEL>"))
       << testing::PrintToString(OrrinTest::Messages(log));
   EXPECT_NE(Find<Objects::IConstCaptureParam>(("p" + std::to_string(budget - 1)).c_str()), nullptr);
+}
+
+// Two multi-links in a cycle over n parameters: the mean of them all drives
+// "t", which drives them all back. Connected, the second link writes each
+// parameter, and each makes the first one read all n again: the links read
+// and write (n + 1) (n + 2) objects in all.
+std::string MultiLinksInACycle(int n) {
+  std::string params, ids;
+  for (int i = 0; i < n; ++i) {
+    params += "<PARAM id=\"p" + std::to_string(i) + "\" max=\"10\" default=\"" + std::to_string(i % 10) + "\"/>\n";
+    ids += (i ? ";p" : "p") + std::to_string(i);
+  }
+  return "<MODEL>\n<PARAM id=\"t\" max=\"10\"/>\n" + params + "<PARAM_MULTI_LINK from=\"" + ids +
+         "\" to=\"t\" mux_function=\"mean\"/>\n<PARAM_MULTI_LINK from=\"t\" to=\"" + ids + "\"/>\n</MODEL>\n";
+}
+
+// The work of linking is bounded: the smallest cycle whose links would read
+// and write more than the budget is refused, naming the link that reached
+// it; one parameter fewer loads, each parameter at the mean it makes.
+TEST_F(ModelFactory, LinkingPastItsBudgetIsRefusedNamingTheLink) {
+  constexpr long long kBudget = DataModel::CLinkWorkBudget::kDefaultUnits;
+  // The largest n with (n + 1) (n + 2) within the budget.
+  int largest = 0;
+  while (static_cast<long long>(largest + 2) * (largest + 3) <= kBudget)
+    ++largest;
+  ASSERT_EQ(2826, largest);
+  {
+    SCOPED_TRACE("within the budget");
+    ASSERT_TRUE(Load(MultiLinksInACycle(largest))) << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(0, Errors());
+    const float mean = 12705.0f / largest;
+    for (const char* id : {"t", "p0", "p1", "p9", "p2825"})
+      EXPECT_NEAR(mean, Value(id), 1e-3f) << id;
+  }
+  model.Clear();
+  log.Clear();
+  {
+    SCOPED_TRACE("one past it");
+    const std::string file = Write(MultiLinksInACycle(largest + 1), "past.xml");
+    EXPECT_FALSE(LoadModelFile(model, file.c_str(), &log));
+    // The link into the parameters writes them, and the link into "t" that
+    // each of them drives reaches the bound.
+    EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError,
+                               file + ": line " + std::to_string(largest + 4) +
+                                   ": PARAM_MULTI_LINK: while the links were connected they read and wrote more "
+                                   "than 8000000 objects"))
+        << testing::PrintToString(OrrinTest::Messages(log));
+  }
 }

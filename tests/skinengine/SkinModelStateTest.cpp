@@ -27,6 +27,7 @@
 #include "datamodel/Recorders.h"
 #include "SkinEngine/ConnectCommands.h"
 #include "SkinEngine/ModelFactory.h"
+#include "datamodel/LinkTestSupport.h"
 #include "skinengine/SkinModelTestSupport.h"
 #include "support/EventCounter.h"
 #include "support/LongestRecording.h"
@@ -656,10 +657,10 @@ TEST(SkinModelState, ARestoredStateSavesAsItWasSavedWhateverTheLinks) {
   }
 }
 
-// After a restore the links write what the state did not restore from their
-// restored sources, as after any pause, and follow their sources as ever;
-// what the state restored keeps its saved value, even where a link would
-// make another one of its source (a value set by hand after the source's).
+// After a restore the links write their targets from their restored
+// sources, as after any pause, and follow their sources as ever; a
+// connection, whose two ends drive each other, leaves what the state
+// restored as it was saved.
 TEST(SkinModelState, ARestoreKeepsWhatItRestoredAndTheLinksWriteTheRest) {
   CModelFile model(R"(
     <PARAM id="source" min="0" max="10" default="1" persistent="true"/>
@@ -679,7 +680,7 @@ TEST(SkinModelState, ARestoreKeepsWhatItRestoredAndTheLinksWriteTheRest) {
   state.GetParamStates().emplace_back("partner", 4.0f);
   model.Model().SetState(state);
   EXPECT_EQ(7.0f, model.Param("source").GetValue());
-  EXPECT_EQ(3.0f, model.Param("kept").GetValue()) << "restored";
+  EXPECT_EQ(7.0f, model.Param("kept").GetValue()) << "restored, and written by the links from its source";
   EXPECT_EQ(4.0f, model.Param("partner").GetValue()) << "restored";
   EXPECT_EQ(7.0f, model.Param("unnamed").GetValue()) << "persistent, but not in the state";
   EXPECT_EQ(7.0f, model.Param("copy").GetValue()) << "not persistent";
@@ -688,6 +689,73 @@ TEST(SkinModelState, ARestoreKeepsWhatItRestoredAndTheLinksWriteTheRest) {
   model.Param("source").SetValue(5.0f);
   for (const char* id : {"kept", "partner", "unnamed", "copy", "group"})
     EXPECT_EQ(5.0f, model.Param(id).GetValue()) << id;
+}
+
+// A state kept while the editor is closed, restored when it opens again
+// after automation moved a source that the state does not hold: the target
+// of a plain link follows its source (it held its saved value before, until
+// the source moved again).
+TEST(SkinModelState, ATargetFollowsItsSourceThatMovedSinceTheStateWasKept) {
+  CModelFile model(R"(<PARAM id="src" min="0" max="10"/> <PARAM id="dst" min="0" max="10" persistent="true"/>
+                      <PARAM_LINK from="src" to="dst"/>)");
+  model.Param("src").SetValue(2.0f);
+  CSkinModel::CState kept;
+  model.Model().GetState(kept);
+  model.Param("src").SetValue(8.0f);
+  model.Model().SetState(kept);
+  EXPECT_EQ(8.0f, model.Param("dst").GetValue());
+}
+
+// Only the links that feed their own sources leave what a restore restored
+// as it was saved: restored twice, a text that a link joins to itself saves
+// as it was saved, while in the same model a plain link's target follows its
+// source, which moved since the save.
+TEST(SkinModelState, ARestoreHoldsOnlyWhatTheLinksThatFeedTheirOwnSourcesWrite) {
+  const char* const body = R"(<STRING id="s" default="ab" persistent="true"/><STRING_MULTI_LINK from="s;s" to="s"/>
+    <PARAM id="src" min="0" max="10"/> <PARAM id="dst" min="0" max="10" persistent="true"/>
+    <PARAM_LINK from="src" to="dst"/>)";
+  CModelFile saving(body);
+  saving.Param("src").SetValue(2.0f);
+  const std::string saved = ToXml(saving.Model());
+  CModelFile restoring(body);
+  restoring.Param("src").SetValue(8.0f);
+  CModelFile moved(body);
+  moved.Param("src").SetValue(8.0f);
+  for (int restore = 1; restore <= 2; ++restore) {
+    SCOPED_TRACE(restore);
+    ASSERT_TRUE(restoring.Model().DeSerialize(*FromXml(saved)));
+    EXPECT_EQ(8.0f, restoring.Param("dst").GetValue());
+    // As saved, "dst" as its source makes it now.
+    EXPECT_EQ(ToXml(moved.Model()), ToXml(restoring.Model()));
+  }
+}
+
+// An animated link kept in the middle of its glide glides on to its source
+// after the restore (the restore ended it where it was before).
+TEST(SkinModelState, AnAnimationKeptMidGlideReachesItsSourceAfterTheRestore) {
+  OrrinTest::CManualTime time;
+  Orrin::CoreUtilities::CMemMessageLog log;
+  CSkinModel model(&time.timers, nullptr, &log);
+  model.SetClock(&time.clock);
+  OrrinTest::CTempDir folder;
+  const std::string path = folder.File("model.model");
+  OrrinTest::WriteFile(path, R"(<MODEL><PARAM id="src" min="0" max="10"/>
+    <PARAM id="dst" min="0" max="10" persistent="true"/>
+    <PARAM_ANIMATED_LINK from="src" to="dst" duration_ms="1000" refresh_time_ms="10"/></MODEL>)");
+  ASSERT_TRUE(Orrin::SkinEngine::LoadModelFile(model, path.c_str(), &log))
+      << testing::PrintToString(OrrinTest::Messages(log));
+  auto* src = Orrin::SkinEngine::FindDynamicObject<Orrin::SkinEngine::ICaptureParam>("src", model.GetObjects());
+  auto* dst = Orrin::SkinEngine::FindDynamicObject<Orrin::SkinEngine::ICaptureParam>("dst", model.GetObjects());
+  ASSERT_TRUE(src && dst);
+  src->SetValue(10.0f);
+  time.Advance(500);
+  EXPECT_FLOAT_EQ(5.0f, dst->GetValue());
+  CSkinModel::CState kept;
+  model.GetState(kept);
+  model.SetState(kept);
+  for (int step = 0; step < 10; ++step)
+    time.Advance(100);
+  EXPECT_EQ(10.0f, dst->GetValue());
 }
 
 } // namespace

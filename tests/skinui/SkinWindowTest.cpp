@@ -96,6 +96,36 @@ TEST_F(SkinWindow, LoadsWhenCreatedAndKeepsTheStateAcrossReopening) {
   EXPECT_FLOAT_EQ(Gain()->GetValue(), 0.75f);
 }
 
+// Automation moves a host's parameter while the editor is closed: opened
+// again, the skin's persistent value that a link makes of that parameter
+// follows it, though the kept state holds the value it had.
+TEST_F(SkinWindow, AKeptValueLinkedToAHostParameterFollowsItWhenReopened) {
+  const std::string path = Write(R"(<SKIN><MODEL>
+    <PARAM id="dst" min="0" max="10" persistent="true"/><PARAM_LINK from="src" to="dst"/>
+  </MODEL></SKIN>)");
+  DataModel::Objects::CCaptureParam src; // the host's, as the plug-in offers its own to each skin it opens
+  src.GetInfo().SetMax(10.0f);
+  src.SetValue(2.0f);
+  const auto open = [&] {
+    window.GetSkinData().GetModel().AddObject("src", &src, 1, 0);
+    return window.OpenSkin(path.c_str(), Host());
+  };
+  const auto dst = [this] {
+    Runtime::IDynamicObject* object = window.GetSkinData().GetModel().GetObjects().Get("dst");
+    auto* param = object ? Runtime::QueryInterface<DataModel::Objects::ICaptureParam>(*object) : nullptr;
+    return param ? param->GetValue() : -1.0f;
+  };
+  ASSERT_TRUE(open()) << testing::PrintToString(sink.reports);
+  EXPECT_FLOAT_EQ(dst(), 2.0f);
+  P::DestroyWindow(window.GetHandle());
+  src.SetValue(8.0f);
+  ASSERT_TRUE(open()) << testing::PrintToString(sink.reports);
+  EXPECT_FLOAT_EQ(dst(), 8.0f);
+  src.SetValue(5.0f);
+  EXPECT_FLOAT_EQ(dst(), 5.0f);
+  P::DestroyWindow(window.GetHandle());
+}
+
 TEST_F(SkinWindow, AFailedLoadIsRefusedAndKeepsTheStateForTheNextLoad) {
   const std::string good = Write(kSkin);
   const std::string bad = Write(R"(<SKIN><MODEL><PARAM_LINK from="nothing" to="gain"/></MODEL></SKIN>)", "bad.xml");
