@@ -111,54 +111,23 @@ std::vector<const typename List::value_type*> KeepWithin(const List& list, long 
   return kept;
 }
 
-// A state as it is saved: the record of CState::Serialize, less what would
-// take it past kMaxStateNodes nodes or kMaxStateEntryDepth elements deep,
-// which is named as a warning to the log (to standard error without one).
-class CSavedState : public Serialization::ISerialize {
-public:
-  CSavedState(const CSkinModel::CState& state, Core::IMessageLog* log) : m_state(state), m_log(log) {}
+template <class List>
+bool WriteList(Serialization::IWriteDataStream& stream, const char* name, const List& list, const char* itemName) {
+  return Serialization::TStdContainerSerializer<List>::Write(stream, name, list, itemName);
+}
 
-  bool Serialize(Serialization::IWriteDataStream& stream) const override {
-    // The lists' own elements and counts, then the small values first: the
-    // curves and surfaces take what is left.
-    long long budget = CSkinModel::kMaxStateNodes - 32;
-    std::string left;
-    const auto collectionCounts = KeepWithin(m_state.GetCollectionCountStates(), budget, left);
-    const auto params = KeepWithin(m_state.GetParamStates(), budget, left);
-    const auto strings = KeepWithin(m_state.GetStringStates(), budget, left);
-    const auto curves = KeepWithin(m_state.GetCurveStates(), budget, left);
-    const auto surfaces = KeepWithin(m_state.GetSurfaceStates(), budget, left);
-    if (!left.empty())
-      Warn(left);
-    bool result = stream.WriteInt("version", CSkinModel::CState::kVersion);
-    result = Write(stream, "paramStates", params, "param") && result;
-    result = Write(stream, "curveStates", curves, "curve") && result;
-    result = Write(stream, "surfaceStates", surfaces, "surface") && result;
-    result = Write(stream, "stringStates", strings, "string") && result;
-    result = Write(stream, "collectionCountStates", collectionCounts, "collection") && result;
-    return result;
-  }
-
-private:
-  template <class List>
-  static bool Write(Serialization::IWriteDataStream& stream, const char* name, const List& list,
-                    const char* itemName) {
-    return Serialization::TStdContainerSerializer<List>::Write(stream, name, list, itemName);
-  }
-  void Warn(const std::string& left) const {
-    const std::string message =
-        "the saved state leaves out " + left + ": with it the state would hold more than " +
-        std::to_string(CSkinModel::kMaxStateNodes) + " nodes or nest elements deeper than " +
-        std::to_string(CSkinModel::kMaxStateEntryDepth) + " and could not be loaded.";
-    if (m_log)
-      m_log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
-    else
-      std::fputs(("skin model: " + message + "\n").c_str(), stderr);
-  }
-
-  const CSkinModel::CState& m_state;
-  Core::IMessageLog* m_log;
-};
+// Names what a saved state leaves out, as a warning to the log (to standard
+// error without one).
+void WarnOfLeftOut(Core::IMessageLog* log, const std::string& left) {
+  const std::string message =
+      "the saved state leaves out " + left + ": with it the state would hold more than " +
+      std::to_string(CSkinModel::kMaxStateNodes) + " nodes or nest elements deeper than " +
+      std::to_string(CSkinModel::kMaxStateEntryDepth) + " and could not be loaded.";
+  if (log)
+    log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
+  else
+    std::fputs(("skin model: " + message + "\n").c_str(), stderr);
+}
 
 // The objects that a restore wrote, which the links it resumes leave as they
 // are: each through the writable interface that links write it through.
@@ -593,6 +562,27 @@ bool CSkinModel::CState::IsEmpty() const {
 
 bool CSkinModel::CState::Serialize(Serialization::IWriteDataStream& stream) const {
   return CSavedState(*this, nullptr).Serialize(stream);
+}
+
+bool CSkinModel::CSavedState::Serialize(Serialization::IWriteDataStream& stream) const {
+  // The lists' own elements and counts, then the small values first: the
+  // curves and surfaces take what is left.
+  long long budget = kMaxStateNodes - 32;
+  std::string left;
+  const auto collectionCounts = KeepWithin(m_state.GetCollectionCountStates(), budget, left);
+  const auto params = KeepWithin(m_state.GetParamStates(), budget, left);
+  const auto strings = KeepWithin(m_state.GetStringStates(), budget, left);
+  const auto curves = KeepWithin(m_state.GetCurveStates(), budget, left);
+  const auto surfaces = KeepWithin(m_state.GetSurfaceStates(), budget, left);
+  if (!left.empty())
+    WarnOfLeftOut(m_log, left);
+  bool result = stream.WriteInt("version", CState::kVersion);
+  result = WriteList(stream, "paramStates", params, "param") && result;
+  result = WriteList(stream, "curveStates", curves, "curve") && result;
+  result = WriteList(stream, "surfaceStates", surfaces, "surface") && result;
+  result = WriteList(stream, "stringStates", strings, "string") && result;
+  result = WriteList(stream, "collectionCountStates", collectionCounts, "collection") && result;
+  return result;
 }
 
 bool CSkinModel::CState::DeSerialize(const Serialization::IReadDataStream& stream) {

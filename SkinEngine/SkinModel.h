@@ -246,8 +246,9 @@ public:
     // "curveStates" of "curve", "surfaceStates" of "surface", "stringStates"
     // of "string", "collectionCountStates" of "collection"), less the curves
     // and surfaces past the bound of a saved state (kMaxStateNodes,
-    // kMaxStateEntryDepth), named on standard error; the state itself keeps
-    // them. True when every write succeeded.
+    // kMaxStateEntryDepth), named on standard error (CSavedState names them
+    // to a log); the state itself keeps them. True when every write
+    // succeeded.
     bool Serialize(Serialization::IWriteDataStream& stream) const override;
     // Clears, then reads the lists (the collection counts only from version
     // 2 on; a missing "version" is 0). A list keeps the entries read before
@@ -272,6 +273,20 @@ public:
     CSurfaceStates m_surfaces;
     CStringStates m_strings;
     CCollectionCountStates m_collectionCounts;
+  };
+
+  // A state as it is written: the record of CState::Serialize, less the
+  // curves and surfaces past the bound of a saved state, named as a warning
+  // to the log (standard error when it is null). The state and the log must
+  // outlive it.
+  class CSavedState : public Serialization::ISerialize {
+  public:
+    CSavedState(const CState& state, Core::IMessageLog* log) : m_state(state), m_log(log) {}
+    bool Serialize(Serialization::IWriteDataStream& stream) const override;
+
+  private:
+    const CState& m_state;
+    Core::IMessageLog* m_log;
   };
 
   // None of the three is owned; each may be null. The log receives the object

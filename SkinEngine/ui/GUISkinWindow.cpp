@@ -341,7 +341,9 @@ bool CGUISkinWindow::Serialize(Serialization::IWriteDataStream& stream) const {
   if (GetHandle() && m_loaded)
     const_cast<CSkinModel&>(const_cast<CGUISkinWindow*>(this)->m_data.GetModel()).GetState(m_keptState);
   stream.WriteInt("version", 2);
-  stream.WriteObject("state", m_keptState);
+  // What the bound of a saved state leaves out is named in the window's log.
+  auto* log = const_cast<CoreUtilities::CMemMessageLog*>(&m_log);
+  stream.WriteObject("state", CSkinModel::CSavedState(m_keptState, log));
   return true;
 }
 

@@ -16,6 +16,7 @@
 #include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/CommonDialogs.h"
 #include "support/EventCounter.h"
+#include "support/LongestRecording.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
 
@@ -259,6 +260,34 @@ TEST_F(SkinWindow, SavedStateVersions) {
   Serialization::CMemDataObject nothing;
   EXPECT_FALSE(window.DeSerialize(nothing));
   EXPECT_TRUE(window.GetKeptState().IsEmpty());
+}
+
+// Each save of the kept state names what the bound of a saved state leaves
+// out (one of two of the longest recordings) in the window's log, as its
+// other warnings, and nothing on standard error.
+TEST_F(SkinWindow, ASaveNamesWhatItLeavesOutInTheLog) {
+  const std::string path = Write(R"(<SKIN><MODEL><CURVE id="first" persistent="true"/>)"
+                                 R"(<CURVE id="second" persistent="true"/></MODEL></SKIN>)");
+  ASSERT_TRUE(window.OpenSkin(path.c_str(), Host())) << testing::PrintToString(sink.reports);
+  const auto recording = OrrinTest::MakeLongestRecording();
+  for (const char* id : {"first", "second"}) {
+    Runtime::IDynamicObject* object = window.GetSkinData().GetModel().GetObjects().Get(id);
+    ASSERT_NE(object, nullptr) << id;
+    Runtime::QueryInterface<DataModel::Objects::ICaptureCurve>(*object)->SetValue(*recording);
+  }
+  P::DestroyWindow(window.GetHandle());
+  ASSERT_EQ(window.GetLog().GetCount(), 0);
+  for (int save = 1; save <= 2; ++save) {
+    SCOPED_TRACE(save);
+    Serialization::CMemDataObject saved;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(window.Serialize(saved));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(OrrinTest::CountMessages(window.GetLog(), Core::IMessageLog::kWarning,
+                                       "the saved state leaves out \""),
+              save)
+        << testing::PrintToString(OrrinTest::Messages(window.GetLog()));
+  }
 }
 
 TEST_F(SkinWindow, TheParseReportIsAMessageBoxOwnedByTheTopLevelWindow) {
