@@ -20,7 +20,8 @@ public:
 namespace Orrin::DataModel {
 
 // A set of objects that links leave as they are while they are held (a
-// restore of saved values holds what it wrote while it resumes the links).
+// restore of saved values holds what it wrote from the links that feed their
+// own sources while it resumes the links).
 class IHeldObjects {
 public:
   // object: a link's target, seen through the writable capture interface the
