@@ -237,7 +237,6 @@ bool CLinkWorkBudget::IsSpent() const { return m_shared->refused; }
 long long CLinkWorkBudget::GetSpent() const { return m_shared->spent; }
 bool CLinkWorkBudget::WasReported() const { return m_shared->reported; }
 
-
 bool CLinkWorkBudget::Spend(long long units) {
   SState& budget = *t_budget;
   if (budget.refused || units > budget.units - budget.spent) {

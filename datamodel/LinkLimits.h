@@ -42,6 +42,7 @@
 // A link says once per limit that it reached it, to the log it was given
 // (the skin model's, naming the element and line that made the link).
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <functional>
@@ -161,8 +162,8 @@ public:
   // unless the link, following `sources` objects, already wrote
   // kMaxWritesPerChange times per object in it; it is then due. Nor does it
   // run when the work budget open on this thread has not the write's work
-  // left (the objects it reads and writes: `sources` unless given). True
-  // when write ran.
+  // left (the objects it reads and writes: `sources` unless given, at least
+  // one). True when write ran.
   template <class Write>
   bool WriteWithin(int sources, Write&& write, long long work = 0) {
     const CChangeScope scope;
@@ -170,7 +171,7 @@ public:
       MarkDue(sources);
       return false;
     }
-    if (!SpendWork(work > sources ? work : sources))
+    if (!SpendWork(std::max({work, static_cast<long long>(sources), 1LL})))
       return false;
     write();
     return true;
