@@ -385,7 +385,7 @@ void CWidgetBase::InvalidateChildren(const C2DRectangle& rectangle, bool allChil
       continue;
     const C2DRectangle childRectangle = RectangleInParent(*widget);
     const C2DRectangle common = rectangle.Intersect(childRectangle);
-    if (!IsEmptyRectangle(common))
+    if (!common.IsEmpty())
       widget->InvalidateRectangle(Offset(common, C2DPoint(-childRectangle.x, -childRectangle.y)), allChildren);
   }
 }
@@ -412,7 +412,7 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
   std::vector<C2DRectangle> parts;
   parts.reserve(rectangles.size());
   for (const C2DRectangle& rectangle : rectangles)
-    if (!IsEmptyRectangle(rectangle))
+    if (!rectangle.IsEmpty())
       parts.push_back(rectangle);
   if (!parts.empty()) {
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -438,7 +438,7 @@ void CWidgetBase::InvalidateTransparentWidgetsAbove(std::span<const C2DRectangle
       const C2DRectangle siblingRectangle = RectangleInParent(*widget);
       for (const C2DRectangle& inParent : areas) {
         const C2DRectangle common = inParent.Intersect(siblingRectangle);
-        if (!IsEmptyRectangle(common))
+        if (!common.IsEmpty())
           widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
       }
     }

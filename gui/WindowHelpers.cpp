@@ -80,8 +80,6 @@ C2DRectangle GetWindowClientRectangle(HWND window) {
   return C2DRectangle(offset.x, offset.y, size.width, size.height);
 }
 
-bool IsEmptyRectangle(const C2DRectangle& rectangle) { return rectangle.width <= 0 || rectangle.height <= 0; }
-
 C2DRectangle GetWindowClientRectangleOfChild(HWND window) {
   if (!window)
     return C2DRectangle();

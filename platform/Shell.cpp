@@ -30,11 +30,6 @@ std::string RealPath(const char* path) {
   return resolved ? std::string(resolved.get()) : std::string();
 }
 
-bool IsFolder(const char* path) {
-  struct stat status;
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
 // Helper programs are not waited for when started; those that have ended are
 // reaped at the next start, so that no more than a few linger as zombies.
 class CChildren {
@@ -323,6 +318,11 @@ bool CreateFolderTree(const char* path) {
 bool PathExists(const char* path) {
   struct stat status;
   return path && *path && stat(path, &status) == 0;
+}
+
+bool IsFolder(const char* path) {
+  struct stat status;
+  return path && *path && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string GetCanonicalPath(const char* path) { return path && *path ? RealPath(path) : std::string(); }

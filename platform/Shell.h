@@ -26,6 +26,10 @@ bool CreateFolderTree(const char* path);
 // True when a file or folder exists at path.
 bool PathExists(const char* path);
 
+// True when path names a folder, or a symbolic link to one (false for an
+// empty path or on an error).
+bool IsFolder(const char* path);
+
 // The absolute path of an existing file or folder with every symbolic link,
 // "." and ".." resolved; empty when the path does not lead to one.
 std::string GetCanonicalPath(const char* path);
