@@ -124,7 +124,7 @@ bool CSkinModelFactory::OnParamAnimatedLink(const IConstNamedAttributes& attribu
     return false;
   bool result = ReadRefreshTime(*link, attributes);
   int duration = -1;
-  if (ReadIntAttribute(attributes, "duration_ms", duration) && duration != -1)
+  if (ModelFactoryDetail::ReadIntAttribute(attributes, "duration_ms", duration) && duration != -1)
     link->SetDuration(duration);
   result = ReadEnabledState(*link, attributes, "") && result;
   return result;
@@ -152,10 +152,10 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   CCharString from, to;
   if (!ReadLinkEnds(attributes, from, to))
     return false;
-  ForEachToken(from.GetString(), [&](const char* id) {
+  ModelFactoryDetail::ForEachToken(from.GetString(), [&](const char* id) {
     Queue<TConnectCommand, typename Ends::Source>(m_linkCommands, &link, &Base::AddSource, id, &link);
   });
-  ForEachToken(to.GetString(), [&](const char* id) {
+  ModelFactoryDetail::ForEachToken(to.GetString(), [&](const char* id) {
     Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, &link, &Base::AddTarget, id, &link);
   });
   RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
@@ -295,8 +295,8 @@ void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, const char* source
   SLinkEnds& ends = m_linkEnds.emplace_back();
   ends.kind = kind;
   ends.origin = ElementOrigin();
-  ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
-  ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
+  ModelFactoryDetail::ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
+  ModelFactoryDetail::ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
 }
 
 void CSkinModelFactory::WarnOfFeedingLinks() {

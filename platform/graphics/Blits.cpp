@@ -18,22 +18,20 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 struct SScratch {
   std::vector<std::uint32_t> pixels;
-  TPixmanImage image;
+  Detail::TPixmanImage image;
   int width = 0;
   int height = 0;
 
   // A copy of a rectangle of a view as 32-bit pixels.
-  bool Load(const SPixelView& view, int x, int y, int w, int h, bool withAlpha) {
+  bool Load(const Detail::SPixelView& view, int x, int y, int w, int h, bool withAlpha) {
     width = w;
     height = h;
     pixels.assign(std::size_t(w) * std::size_t(h), 0);
-    ExpandToArgb(view, x, y, w, h, pixels.data(), w);
+    Detail::ExpandToArgb(view, x, y, w, h, pixels.data(), w);
     image.reset(pixman_image_create_bits(withAlpha ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, w, h, pixels.data(),
                                          w * 4));
     return image != nullptr;
@@ -41,9 +39,9 @@ struct SScratch {
 };
 
 struct SBlit {
-  SPixelView destination;
-  CRegion region; // where the destination may change, device coordinates
-  SPixelView source;
+  Detail::SPixelView destination;
+  Detail::CRegion region; // where the destination may change, device coordinates
+  Detail::SPixelView source;
   // The destination and source rectangles (device coordinates of each side).
   std::int64_t x, y, w, h;
   std::int64_t sx, sy, sw, sh;
@@ -54,15 +52,16 @@ struct SBlit {
 };
 
 // The memory a view spans.
-void GetSpan(const SPixelView& view, std::uintptr_t& low, std::uintptr_t& high) {
+void GetSpan(const Detail::SPixelView& view, std::uintptr_t& low, std::uintptr_t& high) {
   const std::uintptr_t first = reinterpret_cast<std::uintptr_t>(view.top);
   const std::uintptr_t last = reinterpret_cast<std::uintptr_t>(view.Row(view.height - 1));
-  const std::uintptr_t rowBytes = std::uintptr_t(GetRowBytes(view.width, GetBitsPerPixel(view.format)));
+  const std::uintptr_t rowBytes =
+      std::uintptr_t(Detail::GetRowBytes(view.width, Detail::GetBitsPerPixel(view.format)));
   low = std::min(first, last);
   high = std::max(first, last) + rowBytes;
 }
 
-bool Overlap(const SPixelView& a, const SPixelView& b) {
+bool Overlap(const Detail::SPixelView& a, const Detail::SPixelView& b) {
   std::uintptr_t aLow, aHigh, bLow, bHigh;
   GetSpan(a, aLow, aHigh);
   GetSpan(b, bLow, bHigh);
@@ -135,11 +134,11 @@ void RunBand(const SBlit& blit) {
   // Copies carry a 32-bit source's alpha along; blends use it only when asked.
   // A copy into opaque pixels reads the source without its alpha, so that the
   // one composite writes them opaque.
-  const bool opaqueCopy = blit.op == PIXMAN_OP_SRC && blit.destination.format == EPixelFormat::Xrgb32;
+  const bool opaqueCopy = blit.op == PIXMAN_OP_SRC && blit.destination.format == Detail::EPixelFormat::Xrgb32;
   const bool sourceAlpha = !opaqueCopy && (blit.sourceAlpha || blit.op == PIXMAN_OP_SRC) &&
-                           blit.source.format == EPixelFormat::Argb32;
+                           blit.source.format == Detail::EPixelFormat::Argb32;
   SScratch sourceScratch;
-  TPixmanImage sourceView;
+  Detail::TPixmanImage sourceView;
   pixman_image_t* source = nullptr;
   std::int64_t originX = 0, originY = 0; // the source image's pixel (0, 0) in source coordinates
   if (scaled || blit.source.IsIndexed() || Overlap(blit.source, blit.destination)) {
@@ -150,7 +149,7 @@ void RunBand(const SBlit& blit) {
     originX = needLeft;
     originY = needTop;
   } else {
-    sourceView = CreatePixmanImage(blit.source, sourceAlpha);
+    sourceView = Detail::CreatePixmanImage(blit.source, sourceAlpha);
     source = sourceView.get();
   }
   if (!source)
@@ -163,7 +162,7 @@ void RunBand(const SBlit& blit) {
   const int sourceX = scaled ? 0 : int(needLeft - originX);
   const int sourceY = scaled ? 0 : int(needTop - originY);
 
-  TPixmanImage mask;
+  Detail::TPixmanImage mask;
   if (blit.constantAlpha < 255) {
     const pixman_color_t alpha{0, 0, 0, std::uint16_t(blit.constantAlpha * 257)};
     mask.reset(pixman_image_create_solid_fill(&alpha));
@@ -172,7 +171,7 @@ void RunBand(const SBlit& blit) {
   }
 
   if (!blit.destination.IsIndexed()) {
-    const TPixmanImage destination = CreatePixmanImage(blit.destination, true);
+    const Detail::TPixmanImage destination = CreatePixmanImage(blit.destination, true);
     if (!destination)
       return;
     pixman_image_set_clip_region32(destination.get(), const_cast<pixman_region32_t*>(blit.region.Get()));
@@ -180,8 +179,8 @@ void RunBand(const SBlit& blit) {
                              visible.top, visibleWidth, visibleHeight);
     // A blend keeps the alpha it finds (what an earlier writer left, not
     // always 255 here); the pixels it touched are made opaque.
-    if (blit.destination.format == EPixelFormat::Xrgb32 && !opaqueCopy)
-      SetOpaque(blit.destination, blit.region.GetBoxes());
+    if (blit.destination.format == Detail::EPixelFormat::Xrgb32 && !opaqueCopy)
+      Detail::SetOpaque(blit.destination, blit.region.GetBoxes());
     return;
   }
 
@@ -189,13 +188,13 @@ void RunBand(const SBlit& blit) {
   if (!original.Load(blit.destination, visible.left, visible.top, visibleWidth, visibleHeight, true) ||
       !work.Load(blit.destination, visible.left, visible.top, visibleWidth, visibleHeight, true))
     return;
-  CRegion local = blit.region;
+  Detail::CRegion local = blit.region;
   local.Offset(-visible.left, -visible.top);
   pixman_image_set_clip_region32(work.image.get(), local.Get());
   pixman_image_composite32(blit.op, source, mask.get(), work.image.get(), sourceX, sourceY, 0, 0, 0, 0,
                            visibleWidth, visibleHeight);
-  StoreChangedFromArgb(blit.destination, blit.region.GetBoxes(), work.pixels.data(), original.pixels.data(),
-                       visible.left, visible.top, visibleWidth);
+  Detail::StoreChangedFromArgb(blit.destination, blit.region.GetBoxes(), work.pixels.data(),
+                               original.pixels.data(), visible.left, visible.top, visibleWidth);
 }
 
 // Runs a blit in bands of rows, which bounds the scratch memory it needs;
@@ -211,7 +210,7 @@ void Run(const SBlit& blit) {
   SBlit band = blit;
   for (int top = box.top; top < box.bottom; top += kBandRows) {
     band.region = blit.region;
-    band.region.Intersect(CRegion(box.left, top, box.right, std::min(top + kBandRows, box.bottom)));
+    band.region.Intersect(Detail::CRegion(box.left, top, box.right, std::min(top + kBandRows, box.bottom)));
     RunBand(band);
   }
 }
@@ -220,23 +219,23 @@ void Run(const SBlit& blit) {
 // pixels and fills in the rectangles and the destination region. Returns
 // false for a failure; sets draw to false when the call succeeds without
 // drawing (a destination without pixels or a visible part).
-bool Prepare(const CGdiGuard& gdi, HDC dc, HDC sourceDC, SBlit& blit, bool& draw) {
+bool Prepare(const Detail::CGdiGuard& gdi, HDC dc, HDC sourceDC, SBlit& blit, bool& draw) {
   draw = false;
-  auto* destination = gdi ? gdi.Handles().Find<CDeviceContext>(dc, kObjDC) : nullptr;
-  auto* source = destination ? gdi.Handles().Find<CDeviceContext>(sourceDC, kObjDC) : nullptr;
+  auto* destination = gdi ? gdi.Handles().Find<Detail::CDeviceContext>(dc, kObjDC) : nullptr;
+  auto* source = destination ? gdi.Handles().Find<Detail::CDeviceContext>(sourceDC, kObjDC) : nullptr;
   if (!source || !source->GetTarget(blit.source))
     return false;
   blit.x = destination->ToDeviceX(blit.x);
   blit.y = destination->ToDeviceY(blit.y);
   blit.sx = source->ToDeviceX(blit.sx);
   blit.sy = source->ToDeviceY(blit.sy);
-  if (!AreDrawable({blit.x, blit.y, blit.x + blit.w, blit.y + blit.h, blit.sx, blit.sy, blit.sx + blit.sw,
-                    blit.sy + blit.sh}))
+  if (!Detail::AreDrawable({blit.x, blit.y, blit.x + blit.w, blit.y + blit.h, blit.sx, blit.sy,
+                            blit.sx + blit.sw, blit.sy + blit.sh}))
     return false;
   if (!destination->GetTarget(blit.destination))
     return true;
   blit.region = destination->GetClip(blit.destination);
-  blit.region.Intersect(CRegion(blit.x, blit.y, blit.x + blit.w, blit.y + blit.h));
+  blit.region.Intersect(Detail::CRegion(blit.x, blit.y, blit.x + blit.w, blit.y + blit.h));
   draw = !blit.region.IsEmpty();
   return true;
 }
@@ -251,7 +250,7 @@ bool InsideSource(const SBlit& blit) {
 bool BitBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, std::uint32_t rop) {
   if (rop != kSrcCopy)
     return false;
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   SBlit blit;
   blit.x = x, blit.y = y, blit.w = std::max(w, 0), blit.h = std::max(h, 0);
   blit.sx = sx, blit.sy = sy, blit.sw = blit.w, blit.sh = blit.h;
@@ -261,8 +260,8 @@ bool BitBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, std:
   if (draw) {
     // Only where the source has pixels.
     blit.region.Intersect(
-        CRegion(blit.x - blit.sx + blit.source.firstColumn, blit.y - blit.sy + blit.source.firstRow,
-                blit.x - blit.sx + blit.source.width, blit.y - blit.sy + blit.source.height));
+        Detail::CRegion(blit.x - blit.sx + blit.source.firstColumn, blit.y - blit.sy + blit.source.firstRow,
+                        blit.x - blit.sx + blit.source.width, blit.y - blit.sy + blit.source.height));
     Run(blit);
   }
   return true;
@@ -272,8 +271,8 @@ namespace {
 
 // The common part of the scaling blits: the source rectangle must lie inside
 // the source.
-bool PrepareScaled(const CGdiGuard& gdi, HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, int sw,
-                   int sh, SBlit& blit, bool& draw) {
+bool PrepareScaled(const Detail::CGdiGuard& gdi, HDC dc, int x, int y, int w, int h, HDC source, int sx,
+                   int sy, int sw, int sh, SBlit& blit, bool& draw) {
   if (w < 1 || h < 1 || sw < 1 || sh < 1)
     return false;
   blit.x = x, blit.y = y, blit.w = w, blit.h = h;
@@ -285,13 +284,13 @@ bool PrepareScaled(const CGdiGuard& gdi, HDC dc, int x, int y, int w, int h, HDC
 
 bool StretchBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
                 std::uint32_t rop) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   SBlit blit;
   bool draw;
   if (rop != kSrcCopy || !PrepareScaled(gdi, dc, x, y, w, h, source, sx, sy, sw, sh, blit, draw))
     return false;
   if (draw) {
-    blit.smooth = gdi.Handles().Find<CDeviceContext>(dc, kObjDC)->GetState().stretchMode == kHalftone;
+    blit.smooth = gdi.Handles().Find<Detail::CDeviceContext>(dc, kObjDC)->GetState().stretchMode == kHalftone;
     Run(blit);
   }
   return true;
@@ -299,7 +298,7 @@ bool StretchBlt(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, 
 
 bool AlphaBlend(HDC dc, int x, int y, int w, int h, HDC source, int sx, int sy, int sw, int sh,
                 SBlendFunction blend) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   SBlit blit;
   bool draw;
   if (blend.blendOp != kAcSrcOver || !PrepareScaled(gdi, dc, x, y, w, h, source, sx, sy, sw, sh, blit, draw))

@@ -40,8 +40,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 RECT OffsetRect(const RECT& rect, int dx, int dy) {
@@ -134,8 +132,8 @@ public:
   bool m_shm = false;
   int m_shmCompletion = -1; // the event type of a finished put from shared memory
   SPresenterStatistics m_statistics;
-  CPresenterModalProvider m_modal;
-  std::unique_ptr<CX11Clipboard> m_clipboard;
+  Detail::CPresenterModalProvider m_modal;
+  std::unique_ptr<Detail::CX11Clipboard> m_clipboard;
 
 private:
   struct SPresented {
@@ -378,7 +376,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     m_error = std::string("cannot open the X display ") + XDisplayName(name);
     return false;
   }
-  AttachDisplay(m_display);
+  Detail::AttachDisplay(m_display);
   XSetIOErrorExitHandler(m_display, &CImpl::OnConnectionLost, this);
   m_flushedRequest = 0;
   m_readRequest = 0;
@@ -388,7 +386,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   if (!ChooseLayouts()) {
     m_error = "the X screen has no 24- or 32-bit TrueColor visual";
     XCloseDisplay(m_display);
-    DetachDisplay(m_display);
+    Detail::DetachDisplay(m_display);
     m_display = nullptr;
     return false;
   }
@@ -449,7 +447,8 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     else
       SendHeldRelease(window, int(wParam));
   });
-  m_clipboard = std::make_unique<CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
+  m_clipboard =
+      std::make_unique<Detail::CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
   m_error.clear();
   return true;
 }
@@ -512,7 +511,7 @@ void CX11Presenter::CImpl::Close() {
   m_noted.clear();
   m_forwarded.fill(false);
   m_heldReleases.clear();
-  DropRequests(m_display);
+  Detail::DropRequests(m_display);
   m_clipboard.reset();
   Ungrab();
   ReleaseKeys();
@@ -525,15 +524,15 @@ void CX11Presenter::CImpl::Close() {
     for (auto& [handle, cursor] : m_cursors)
       XFreeCursor(m_display, cursor);
   m_cursors.clear();
-  DropRequests(m_display);
+  Detail::DropRequests(m_display);
   if (m_im)
     XCloseIM(m_im);
   m_im = nullptr;
-  DropRequests(m_display);
-  ReportErrors(m_display, &CImpl::IsGoneWindow, this);
+  Detail::DropRequests(m_display);
+  Detail::ReportErrors(m_display, &CImpl::IsGoneWindow, this);
   XCloseDisplay(m_display);
   // After the display: closing a broken one still reports the loss here.
-  DetachDisplay(m_display);
+  Detail::DetachDisplay(m_display);
   m_display = nullptr;
   if (m_wakeFd >= 0)
     close(m_wakeFd);
@@ -549,7 +548,7 @@ bool CX11Presenter::CImpl::Embed(HWND window, unsigned long parent) {
   if (!IsOpen() || !parent || !GetTopLevelView(window, view))
     return false;
   XWindowAttributes attributes;
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   const Status found = XGetWindowAttributes(m_display, Window(parent), &attributes);
   if (trap.End() != 0 || !found)
     return false;
@@ -607,7 +606,7 @@ bool CX11Presenter::CImpl::CreateXWindow(const STopLevelView& view, SPresented& 
   const Window parent = presented.embedParent ? presented.embedParent : m_root;
   const int x = presented.embedParent ? 0 : presented.synced.left;
   const int y = presented.embedParent ? 0 : presented.synced.top;
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   presented.xwin = XCreateWindow(m_display, parent, x, y, unsigned(width), unsigned(height), 0,
                                  presented.layout.depth, InputOutput, presented.layout.visual, mask, &attributes);
   if (trap.End() != 0 || !presented.xwin) {
@@ -657,7 +656,7 @@ void CX11Presenter::CImpl::DestroyXWindow(SPresented& presented) {
       m_pointerWindow = 0;
     m_byX.erase(presented.xwin);
     if (!m_lost) {
-      CErrorTrap trap(m_display); // a foreign parent may have taken it along
+      Detail::CErrorTrap trap(m_display); // a foreign parent may have taken it along
       XDestroyWindow(m_display, presented.xwin);
       trap.End();
     }
@@ -683,7 +682,7 @@ bool CX11Presenter::CImpl::MakeImage(SPresented& presented, int width, int heigh
         if (presented.shmInfo.shmaddr != reinterpret_cast<char*>(-1)) {
           image->data = presented.shmInfo.shmaddr;
           presented.shmInfo.readOnly = False;
-          CErrorTrap trap(m_display);
+          Detail::CErrorTrap trap(m_display);
           const Bool attached = XShmAttach(m_display, &presented.shmInfo);
           const bool failed = trap.End() != 0 || !attached;
           // Freed once both sides have let go.
@@ -1211,13 +1210,13 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
     }
     int key = m_pressed[code];
     if (!key)
-      key = VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
+      key = Detail::VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
     m_pressed[code] = 0;
     if (key)
       InjectKey(key, false);
     return;
   }
-  const int key = VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
+  const int key = Detail::VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
   char text[64];
   KeySym symbol = NoSymbol;
   int length = 0;
@@ -1339,7 +1338,7 @@ void CX11Presenter::CImpl::SendKeyToHost(Window host, XKeyEvent event) {
   event.subwindow = None;
   XEvent sent{};
   sent.xkey = event;
-  CErrorTrap trap(m_display); // the host's window may be going
+  Detail::CErrorTrap trap(m_display); // the host's window may be going
   XSendEvent(m_display, host, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &sent);
   trap.End();
 }
@@ -1390,7 +1389,7 @@ bool CX11Presenter::CImpl::WatchXWindow(Window xwin) {
     return false;
   // Our own event mask on the window (that of a window of ours, or none on a
   // foreign one) grows by the structure notices of the window and its children.
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   XWindowAttributes attributes;
   const Status found = XGetWindowAttributes(m_display, xwin, &attributes);
   if (found)
@@ -1455,7 +1454,7 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
       FocusEmbeddedInActiveHost(*presented);
     if (presented->focusWhenShown) {
       presented->focusWhenShown = false;
-      CErrorTrap trap(m_display);
+      Detail::CErrorTrap trap(m_display);
       XSetInputFocus(m_display, presented->xwin, RevertToParent, CurrentTime);
       trap.End();
     }
@@ -1621,7 +1620,7 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
     HandleEvents(read);
     // The errors that came with the events just handled (a window destroyed
     // by another program brings errors about requests on their way to it).
-    ReportErrors(m_display, &CImpl::IsGoneWindow, this);
+    Detail::ReportErrors(m_display, &CImpl::IsGoneWindow, this);
     if (!m_lost)
       m_clipboard->Pump();
     PumpUntilIdle();
@@ -1650,7 +1649,7 @@ bool CX11Presenter::CImpl::IsManaged(Window window) const {
 bool CX11Presenter::CImpl::Encloses(Window outer, Window inner) const {
   // Up from the inner window (another program's, which may go at any moment).
   constexpr int kMaxDepth = 64; // X trees are far shallower; a bound all the same
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   bool found = false;
   for (int depth = 0; inner && depth < kMaxDepth && !found; ++depth) {
     found = inner == outer;
@@ -1672,7 +1671,7 @@ Window CX11Presenter::CImpl::ManagedTopLevel(Window window) const {
   // the one the window manager manages, which it gave WM_STATE; its frame
   // around it is no client's. Without a window manager: the root's child.
   constexpr int kMaxDepth = 64; // X trees are far shallower; a bound all the same
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   Window current = window;
   for (int depth = 0; current && depth < kMaxDepth; ++depth) {
     if (IsManaged(current))
@@ -1780,7 +1779,7 @@ Window CX11Presenter::CImpl::FollowTopLevel(SPresented& embedded) {
     // Keys go where the X focus is: the focus that the host's top-level
     // window gets (from the window manager) goes on into the embedded window.
     // Other clients' selections on the window stay; ours grows.
-    CErrorTrap trap(m_display);
+    Detail::CErrorTrap trap(m_display);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(m_display, topLevel, &attributes))
       XSelectInput(m_display, topLevel, attributes.your_event_mask | FocusChangeMask);
@@ -1797,7 +1796,7 @@ void CX11Presenter::CImpl::FocusEmbedded(SPresented& presented, Time time) {
     ActivateEnabledPopup(presented.hwnd, time);
     return;
   }
-  CErrorTrap trap(m_display); // the host's window may be going
+  Detail::CErrorTrap trap(m_display); // the host's window may be going
   XSetInputFocus(m_display, presented.xwin, RevertToParent, time);
   trap.End();
 }
@@ -1862,7 +1861,7 @@ void CX11Presenter::CImpl::ActivateEnabledPopup(HWND disabled, Time time) {
   // its clients), and asked of the window manager as the active window. One
   // the window manager minimised (unmapped) is mapped again, which asks for
   // it back (as a map request), and focused once shown.
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   if (popup->viewable) {
     XRaiseWindow(m_display, popup->xwin);
     XSetInputFocus(m_display, popup->xwin, RevertToParent, time);
@@ -1910,7 +1909,7 @@ bool CX11Presenter::CImpl::SetTransientForProcess(long processId, HWND owner) {
     return false;
   const Atom pidAtom = Intern("_NET_WM_PID");
   // Other programs' windows may go at any moment.
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   // The program's shown windows only: toolkits also make hidden ones (a
   // client leader) that carry the process id.
   auto pidOf = [&](Window window) -> long {

@@ -21,7 +21,6 @@
 
 namespace Orrin::Audio::Plugin {
 
-using namespace GUI;
 using DataModel::Objects::CCaptureParam;
 using DataModel::Objects::CCaptureParamLink;
 using DataModel::Objects::CMultipleCaptureParamLink;
@@ -108,12 +107,9 @@ private:
 // --- CSettingsPane ---
 
 CSettingsPane::CSettingsPane(CBoolValue* useGlobal)
-    : m_useGlobal(useGlobal),
-      m_root(new Graphics::CColorDrawer(GetSystemColor(kWindowColor), true)),
-      m_adapter(&m_root, false),
-      m_regular(DerivedFont(Graphics::CFontDescription().GetWeight(), false)),
-      m_bold(DerivedFont(kBold, false)),
-      m_boldItalic(DerivedFont(kBold, true)) {}
+    : m_useGlobal(useGlobal), m_root(new Graphics::CColorDrawer(GUI::GetSystemColor(kWindowColor), true)),
+      m_adapter(&m_root, false), m_regular(DerivedFont(Graphics::CFontDescription().GetWeight(), false)),
+      m_bold(DerivedFont(kBold, false)), m_boldItalic(DerivedFont(kBold, true)) {}
 
 CSettingsPane::~CSettingsPane() {
   TearDown();
@@ -133,7 +129,7 @@ Layout::CLayoutOptions CSettingsPane::Options(Align::EHAlign h, Align::EVAlign v
   return options;
 }
 
-bool CSettingsPane::OnCreate(const IWindowCreateEvent& event) {
+bool CSettingsPane::OnCreate(const GUI::IWindowCreateEvent& event) {
   if (!CScrollablePane::GetEventsTarget().OnCreate(event))
     return false;
   if (m_built)
@@ -154,7 +150,7 @@ bool CSettingsPane::OnCreate(const IWindowCreateEvent& event) {
   Layout::CGroupLayoutCell root(0, 0, m_hMargin, m_vMargin, m_spacing, Layout::kLayoutVertical);
   Build(root);
   root.SetLayoutEnabled(true);
-  const C2DSize size = root.GetSize();
+  const GUI::C2DSize size = root.GetSize();
   m_root.SetSize(size);
   m_adapter.SetSize(size);
   if (m_addsScrollBars) {
@@ -165,7 +161,7 @@ bool CSettingsPane::OnCreate(const IWindowCreateEvent& event) {
   return true;
 }
 
-void CSettingsPane::OnDestroy(const IEvent& event) {
+void CSettingsPane::OnDestroy(const GUI::IEvent& event) {
   TearDown();
   CScrollablePane::GetEventsTarget().OnDestroy(event);
 }
@@ -237,14 +233,14 @@ Layout::ILayoutCell* CSettingsPane::EmptyCell(int width, int height) {
   return cell;
 }
 
-Layout::ILayoutCell* CSettingsPane::AddLight(ILightWidget* widget) {
+Layout::ILayoutCell* CSettingsPane::AddLight(GUI::ILightWidget* widget) {
   m_lights.emplace_back(widget);
   m_root.AddChild(*widget, false);
-  return new CLightWidgetLayoutCell(*widget, 0, 0, 0, Layout::kLayoutHorizontal);
+  return new GUI::CLightWidgetLayoutCell(*widget, 0, 0, 0, Layout::kLayoutHorizontal);
 }
 
 Layout::ILayoutCell* CSettingsPane::AddLabel(const char* text, const Graphics::IFont& font) {
-  auto* label = new LightWidgets::CTextLightWidget(true);
+  auto* label = new GUI::LightWidgets::CTextLightWidget(true);
   label->drawer.SetFont(font);
   label->drawer.SetTextFormat(Graphics::CTextFormat(Graphics::CTextFormat::kSingleLine,
                                                     Graphics::CTextFormat::kTop, Graphics::CTextFormat::kLeft));
@@ -257,11 +253,11 @@ Layout::ILayoutCell* CSettingsPane::AddLabel(const char* text, const Graphics::I
 Layout::ILayoutCell* CSettingsPane::AddNative(CWidget* control, int width, int height) {
   m_controls.emplace_back(control);
   if (width > 0 && height > 0)
-    control->SetSize(C2DSize(width, height));
+    control->SetSize(GUI::C2DSize(width, height));
   else if (width > 0)
-    control->SetSize(C2DSize(width, control->GetSize().height));
+    control->SetSize(GUI::C2DSize(width, control->GetSize().height));
   control->Create(static_cast<IWidget&>(m_adapter));
-  return new CWidgetLayoutCell(*control, 0, 0, 0, Layout::kLayoutHorizontal);
+  return new GUI::CWidgetLayoutCell(*control, 0, 0, 0, Layout::kLayoutHorizontal);
 }
 
 void CSettingsPane::AddUseGlobalRow(Layout::CGroupLayoutCell& root, const char* label) {
@@ -337,9 +333,9 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   root.AddChild(AddLabel("Skin file path:", RegularFont()), left, true);
 
   auto* pathRow = new Layout::CGroupLayoutCell(0, 0, 0, 0, 10, Layout::kLayoutHorizontal);
-  m_skinPath = new Widgets::CTextEditBoxBase(m_skinFile);
+  m_skinPath = new GUI::Widgets::CTextEditBoxBase(m_skinFile);
   pathRow->AddChild(AddNative(m_skinPath, 450, 20), left, true);
-  m_browse = new Widgets::CButton();
+  m_browse = new GUI::Widgets::CButton();
   m_browse->SetText("Browse...");
   pathRow->AddChild(AddNative(m_browse, 0, 0), left, true);
   m_browse->GetClickedEventProvider().AddListener(&m_browseListener);
@@ -364,7 +360,7 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
 }
 
 void CGeneralSettingsPane::OnBrowse() {
-  Dialogs::CFileOpenDialog dialog;
+  GUI::Dialogs::CFileOpenDialog dialog;
   dialog.AddFilter("Skin Files (*.xml)", "xml");
   dialog.SetDefaultExtension("xml");
   const char* current = m_skinFile.GetValue();
@@ -558,19 +554,19 @@ CGUIParamTextControl* CMIDICCSettingsPane::NewRangeText(DataModel::Objects::ICap
   drawer.SetAutoSize(false, true);
   // Grey while disabled, as the native controls beside it.
   namespace Looks = DataModel::GUIWidgets::PushableWidget;
-  const Graphics::CRGBColor normal = GetSystemColor(0);
+  const Graphics::CRGBColor normal = GUI::GetSystemColor(0);
   for (int look : {Looks::kPushableNormal, Looks::kPushableFocused, Looks::kPushableMouseOver, Looks::kPushablePushed})
     text->GetTextGraphics().SetTextColor(look, normal);
   text->GetTextGraphics().SetTextColor(Looks::kPushableDisabled,
                                        Graphics::FromColorRef(Platform::GetSysColor(Platform::kColorGrayText)));
   text->SetPixelRange(kRangeTextPixels);
-  const std::unique_ptr<CCursor> cursor(CCursor::Create(kCursorSizeNS));
+  const std::unique_ptr<GUI::CCursor> cursor(GUI::CCursor::Create(GUI::kCursorSizeNS));
   text->SetCursor(cursor.get());
   // In a dialog the focus moves by click, Tab and the keys: the pointer over
   // the text shows the drag cursor and leaves the keys where they are.
   text->SetAutoFocus(false);
   // With its focus frame the text's window takes the 70 pixels of the column.
-  text->SetSize(C2DSize(70 - 2 * GUI::CFocusFrameHost::kFrameMargin, 14));
+  text->SetSize(GUI::C2DSize(70 - 2 * GUI::CFocusFrameHost::kFrameMargin, 14));
   host = new CRangeTextHost(text);
   return text;
 }
