@@ -72,6 +72,42 @@ inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* 
   return peak;
 }
 
+// The least and the greatest value a graph draws for a sample at x that
+// stands for the arguments from .. to (either way round), of a curve that may
+// fall where one of its parts rises (SArgumentGrid::fallsWithAPart, a
+// difference or a ratio of spectra): those of the curve at x and at the points
+// of its grid there, so that a part's peak and a part's dip narrower than the
+// span both show at their level. Between two points such a curve follows its
+// parts without turning, so its extremes lie at the points; where the divisor
+// of a ratio passes 0 between two points, the values at the points and at x
+// are what is drawn of the pole. Undefined values count for nothing; both are
+// NaN when every value is.
+struct SValueRange {
+  float least;
+  float greatest;
+};
+inline SValueRange SpanRange(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x, float from,
+                             float to) {
+  const float value = curve.GetValue(x);
+  SValueRange range{value, value};
+  if (to < from)
+    std::swap(from, to);
+  int first = 0, last = -1;
+  if (!grid || !grid->Within(from, to, first, last))
+    return range;
+  for (int k = first; k <= last; ++k) {
+    const float point = curve.GetValue(grid->At(k));
+    if (std::isnan(range.least)) {
+      range = {point, point};
+    } else if (point < range.least) {
+      range.least = point;
+    } else if (point > range.greatest) {
+      range.greatest = point;
+    }
+  }
+  return range;
+}
+
 // A sample count: count truncated, held to kMaxSamplesPerPixel x length (at
 // least 2 when length allows any); NaN or below 0 gives 0.
 inline int BoundedSampleCount(float count, int length) {
