@@ -403,15 +403,15 @@ void CCurveGraphics::PlanBars(int count, float step) {
       return xConfig.PositionToValue(std::clamp(pixel, 0.0f, positionScale) / positionScale);
     };
     const float to = i + 1 < count ? p + 0.5f * step : positionScale;
-    SValueRange range;
-    if (ranges) {
-      range = SpanRange(curve, grid, at(p), at(p - 0.5f * step), at(to));
-    } else {
-      range.least = range.greatest = SpanValue(curve, grid, at(p), at(p - 0.5f * step), at(to));
+    const Controls::IParamViewerConfig& yConfig = m_binding.GetYConfig();
+    if (!ranges) {
+      const float y = SpanValue(curve, grid, at(p), at(p - 0.5f * step), at(to));
+      const float position = std::isnan(y) ? y : yConfig.ValueToPosition(y, false);
+      return SValueRange{position, position};
     }
+    const SValueRange range = SpanRange(curve, grid, at(p), at(p - 0.5f * step), at(to));
     if (std::isnan(range.greatest))
       return range;
-    const Controls::IParamViewerConfig& yConfig = m_binding.GetYConfig();
     return SValueRange{yConfig.ValueToPosition(range.least, false), yConfig.ValueToPosition(range.greatest, false)};
   };
   // A bar stands on the baseline and reaches its value; a range reaches both
@@ -434,7 +434,7 @@ void CCurveGraphics::PlanBars(int count, float step) {
     float p = 0;
     for (int i = 0; i < count; ++i, p += step) {
       const SValueRange v = barPositions(i, p);
-      if (std::isnan(v.greatest))
+      if (std::isnan(v.least) || std::isnan(v.greatest))
         continue;
       float start = 0, end = 0;
       ends(baseValue, ClampToBand(v.least * valueScale), ClampToBand(v.greatest * valueScale), start, end);
@@ -452,7 +452,7 @@ void CCurveGraphics::PlanBars(int count, float step) {
   for (int i = 0; i < count; ++i, p += step) {
     const int position = TruncatePixel(p + 0.5f);
     const SValueRange v = barPositions(i, p);
-    if (std::isnan(v.greatest))
+    if (std::isnan(v.least) || std::isnan(v.greatest))
       continue;
     int start = 0, end = 0;
     ends(baseValue, PositionPixel(v.least, valueScale), PositionPixel(v.greatest, valueScale), start, end);
