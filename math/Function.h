@@ -81,11 +81,13 @@ public:
   // that shows many points in a pixel draws the greatest of them. False for
   // a function without such points (a formula), which is sampled.
   // A function that may fall where one of its parts rises (the grid's
-  // fallsWithAPart: a difference or a ratio of tables) follows its parts
-  // between two points without turning (exactly so for parts that are
-  // straight between them: a difference is straight too, a ratio a quotient
-  // of straight lines), so that its least value lies at its points as its
-  // greatest does; a graph draws the whole range of their values there.
+  // fallsWithAPart: a difference or a ratio of tables) does not turn between
+  // two points where its parts are straight (a difference is straight too, a
+  // ratio a quotient of straight lines, monotone on either side of its pole),
+  // and turns by no more than its parts' steps there where they are splines
+  // that never overshoot their points (the analyser's); so its least value
+  // lies at its points as its greatest does, and a graph draws the whole
+  // range of their values there.
   virtual bool GetPointGrid(SArgumentGrid&) const { return false; }
 };
 
