@@ -52,6 +52,20 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
   return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
 }
 
+// Calls take(value) with the curve's value at each point of its grid (when
+// given) that lies within from .. to (either way round).
+template <class Take>
+void ForPointsWithin(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float from, float to,
+                     const Take& take) {
+  if (to < from)
+    std::swap(from, to);
+  int first = 0, last = -1;
+  if (!grid || !grid->Within(from, to, first, last))
+    return;
+  for (int k = first; k <= last; ++k)
+    take(curve.GetValue(grid->At(k)));
+}
+
 // The value a graph draws for a sample at x that stands for the arguments
 // from .. to (either way round): the curve at x, or, where the curve holds
 // points of its grid there (IFunction::GetPointGrid), the greatest of that and
@@ -59,16 +73,10 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
 // at its level. An undefined value counts below any other.
 inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x, float from, float to) {
   float peak = curve.GetValue(x);
-  if (to < from)
-    std::swap(from, to);
-  int first = 0, last = -1;
-  if (!grid || !grid->Within(from, to, first, last))
-    return peak;
-  for (int k = first; k <= last; ++k) {
-    const float value = curve.GetValue(grid->At(k));
+  ForPointsWithin(curve, grid, from, to, [&peak](float value) {
     if (value > peak || std::isnan(peak))
       peak = value;
-  }
+  });
   return peak;
 }
 
@@ -90,13 +98,7 @@ inline SValueRange SpanRange(const Math::IFunction& curve, const Math::SArgument
                              float to) {
   const float value = curve.GetValue(x);
   SValueRange range{value, value};
-  if (to < from)
-    std::swap(from, to);
-  int first = 0, last = -1;
-  if (!grid || !grid->Within(from, to, first, last))
-    return range;
-  for (int k = first; k <= last; ++k) {
-    const float point = curve.GetValue(grid->At(k));
+  ForPointsWithin(curve, grid, from, to, [&range](float point) {
     if (std::isnan(range.least)) {
       range = {point, point};
     } else if (point < range.least) {
@@ -104,7 +106,7 @@ inline SValueRange SpanRange(const Math::IFunction& curve, const Math::SArgument
     } else if (point > range.greatest) {
       range.greatest = point;
     }
-  }
+  });
   return range;
 }
 

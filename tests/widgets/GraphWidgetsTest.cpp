@@ -1050,23 +1050,35 @@ TEST(CurveView, ADifferencesLineRunsThroughEachPixelsRangeFromTheNearerEnd) {
   EXPECT_NE(std::string::npos, line.find(" 148,60 149,60 149,110 150,60 "));
 }
 
+// A sonogram: a curve recorded eight times over the last second, frequency
+// up a logarithmic axis from 10 Hz to 22 kHz, levels from blue (low) to
+// yellow (high).
+struct SRecordedSonogram {
+  Orrin::Math::CSweptCurvesFunction history;
+  CConstCaptureSurface recorded{&history, false};
+  std::unique_ptr<CGUISurfaceColorMap> map;
+
+  SRecordedSonogram(const Orrin::Math::IFunction& curve, float low, float high) {
+    EXPECT_TRUE(history.SetCapacity(8));
+    history.SetDuration(1.0f);
+    Describe(recorded.GetInfo().GetXInfo(), kContinuous, -1, 0);
+    recorded.GetInfo().GetYInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
+    Describe(recorded.GetInfo().GetZInfo(), kContinuous, low, high);
+    for (int k = 1; k <= 8; ++k)
+      history.AddCurve(0.13f * float(k), curve);
+    map = std::make_unique<CGUISurfaceColorMap>(recorded);
+    map->GetBinding().GetYConfig().SetLogScale(true);
+    map->GetDrawer().SetLowColor({0, 0, 255});
+    map->GetDrawer().SetHighColor({255, 255, 0});
+  }
+};
+
 // A sonogram's row of cells shows the greatest level of a recorded spectrum
 // over its frequencies: the peak's colour is that of its level, at half a
 // cell a pixel (stretched) as at a cell a pixel.
 TEST(ColorMap, ARecordedPeakNarrowerThanARowShowsItsLevel) {
-  Orrin::Math::CSweptCurvesFunction history;
-  ASSERT_TRUE(history.SetCapacity(8));
-  history.SetDuration(1.0f);
-  CConstCaptureSurface recorded(&history, false);
-  Describe(recorded.GetInfo().GetXInfo(), kContinuous, -1, 0);
-  recorded.GetInfo().GetYInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
-  Describe(recorded.GetInfo().GetZInfo(), kContinuous, kFloorLevel, kPeakLevel);
-  for (int k = 1; k <= 8; ++k)
-    history.AddCurve(0.13f * float(k), NarrowPeak());
-  CGUISurfaceColorMap map(recorded);
-  map.GetBinding().GetYConfig().SetLogScale(true);
-  map.GetDrawer().SetLowColor({0, 0, 255});
-  map.GetDrawer().SetHighColor({255, 255, 0});
+  SRecordedSonogram sonogram(NarrowPeak(), kFloorLevel, kPeakLevel);
+  CGUISurfaceColorMap& map = *sonogram.map;
   for (const float rate : {0.5f, 1.0f}) {
     SCOPED_TRACE(testing::Message() << "rate " << rate);
     map.GetDrawer().SetSampleRate(rate);
@@ -1088,32 +1100,20 @@ TEST(ColorMap, ARecordedPeakNarrowerThanARowShowsItsLevel) {
 // the top of its noise), the value sampled at the row, as before; a bin
 // narrower than a row does not colour it.
 TEST(ColorMap, ARecordedDifferenceIsSampledAtTheRows) {
-  Orrin::Math::CSweptCurvesFunction history;
-  ASSERT_TRUE(history.SetCapacity(8));
-  history.SetDuration(1.0f);
-  CConstCaptureSurface recorded(&history, false);
-  Describe(recorded.GetInfo().GetXInfo(), kContinuous, -1, 0);
-  recorded.GetInfo().GetYInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
-  Describe(recorded.GetInfo().GetZInfo(), kContinuous, 0, kPeakLevel - kFloorLevel);
   const Orrin::Math::CSplineLUTFunction peak = NarrowPeak();
   Orrin::Math::CSplineLUTFunction floor = NarrowPeak();
   floor.GetTable().SetValues(std::vector<float>(std::size_t(floor.GetTable().GetCount()), kFloorLevel).data(),
                              floor.GetTable().GetCount());
   const Orrin::Math::CFunctionsCombination difference(
       &peak, &floor, &Orrin::Math::TBinaryFunction<&Orrin::Math::FL::Difference>::GetInstance(), false);
-  for (int k = 1; k <= 8; ++k)
-    history.AddCurve(0.13f * float(k), difference);
-  CGUISurfaceColorMap map(recorded);
-  map.GetBinding().GetYConfig().SetLogScale(true);
-  map.GetDrawer().SetLowColor({0, 0, 255});
-  map.GetDrawer().SetHighColor({255, 255, 0});
+  SRecordedSonogram sonogram(difference, 0, kPeakLevel - kFloorLevel);
   CPictureBitmap picture(40, 300, 0xFF000000);
-  picture.Draw(map.GetGraphics(), 0, 0, 40, 300);
+  picture.Draw(sonogram.map->GetGraphics(), 0, 0, 40, 300);
   for (int y = 0; y < 300; ++y)
     ASSERT_EQ(0x0000FFu, picture.Pixel(30, y)) << "row " << y;
 }
 
-// ---- pictures ----// ---- pictures ----
+// ---- pictures ----
 
 // A spectrum: a downward tilt with two peaks, in dB over 20 Hz to 20 kHz.
 float Spectrum(float hz) {
