@@ -20,6 +20,8 @@
 #include "WidgetsTestSupport.h"
 #include "datamodel/CaptureFunctions.h"
 #include "graphics/MemoryDC.h"
+#include "math/Combinators.h"
+#include "math/LUTFunctions.h"
 #include "gui/KeptDrawingSupport.h"
 #include "widgets/ColorMaps.h"
 #include "widgets/CurveGraphics.h"
@@ -329,6 +331,10 @@ struct SGraph {
   bool holes = false;
   // Below this x the line keeps the first frame's level.
   float still = 0.0f;
+  // The line is the difference of two tables of 801 points, each with a
+  // one-point peak that wanders with the frame (one a peak of the line, the
+  // other a dip), drawn by the range of its points in each pixel.
+  bool difference = false;
 
   void Build(Orrin::GUI::CLightWidget& root) {
     for (CCaptureCurve* curve : {&lineCurve, &barCurve}) {
@@ -370,7 +376,23 @@ struct SGraph {
     const int f = frame;
     const bool h = holes;
     const float s = still;
-    lineCurve.SetValue(CLambdaCurve([f, h, s](float x) { return Level(x, x < s ? 0 : f, h); }));
+    if (difference) {
+      constexpr int kPoints = 801;
+      std::vector<float> up(kPoints), down(kPoints, 0.0f);
+      for (int i = 0; i < kPoints; ++i)
+        up[std::size_t(i)] = Level(float(i) / (kPoints - 1), f, false);
+      up[std::size_t(97 * f % kPoints)] += 0.3f;
+      down[std::size_t((97 * f + 400) % kPoints)] = 0.3f;
+      Orrin::Math::CLinearLUTFunction first, second;
+      for (auto* table : {&first, &second})
+        table->GetTable().SetMax(1.0f);
+      first.GetTable().SetValues(up.data(), kPoints);
+      second.GetTable().SetValues(down.data(), kPoints);
+      lineCurve.SetValue(Orrin::Math::CFunctionsCombination(
+          &first, &second, &Orrin::Math::TBinaryFunction<&Orrin::Math::FL::Difference>::GetInstance(), false));
+    } else {
+      lineCurve.SetValue(CLambdaCurve([f, h, s](float x) { return Level(x, x < s ? 0 : f, h); }));
+    }
     barCurve.SetValue(CLambdaCurve([f](float x) { return Level(x, f + 3, false) - 0.2f; }));
   }
   void NextFrame() {
@@ -474,6 +496,17 @@ INSTANTIATE_TEST_SUITE_P(
         SGraphChange{"curve_as_bars", [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetGraphStyle(1); }},
         SGraphChange{"curve_sample_rate", [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetSampleRate(0.25f); }},
         SGraphChange{"curve_with_holes", [](SGraph& g, Root&) { g.holes = true; }},
+        SGraphChange{"curve_a_difference_of_tables", [](SGraph& g, Root&) { g.difference = true; }},
+        SGraphChange{"curve_a_difference_in_whole_pixels",
+                     [](SGraph& g, Root&) {
+                       g.difference = true;
+                       g.line->GetCurveGraphics().SetAntiAlias(false);
+                     }},
+        SGraphChange{"curve_a_difference_as_bars",
+                     [](SGraph& g, Root&) {
+                       g.difference = true;
+                       g.line->GetCurveGraphics().SetGraphStyle(1);
+                     }},
         SGraphChange{"curve_zoomed", [](SGraph& g, Root&) { g.line->GetBinding().GetXConfig().SetZoom(2.0f); }},
         SGraphChange{"curve_offset",
                      [](SGraph& g, Root&) {
