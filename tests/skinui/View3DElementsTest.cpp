@@ -316,6 +316,15 @@ protected:
     return window.OpenSkin(path.c_str(), Host());
   }
   CGUI3DObjectViewer* View() { return FindView(window.GetHandle()); }
+  // What the window shows, once painted.
+  static OrrinTest::SPicture Picture(P::HWND window) {
+    P::PumpUntilIdle();
+    P::SWindowImage image;
+    P::CaptureWindow(window, image);
+    OrrinTest::SPicture picture(image.width, image.height);
+    picture.pixels = image.pixels;
+    return picture;
+  }
   // The 3D views among the window's descendants.
   static void FindViews(P::HWND parent, std::vector<CGUI3DObjectViewer*>& views) {
     for (P::HWND child = P::GetWindow(parent, P::GW_CHILD); child; child = P::GetWindow(child, P::GW_HWNDNEXT)) {
@@ -363,11 +372,7 @@ TEST_F(View3DInAWindow, ASkinsViewDrawsItsSurfaceAndGrid) {
   EXPECT_EQ(view->GetSize(), G::C2DSize(96, 96));
   Param("view.transform.rx")->SetValue(-25);
   Param("view.transform.rz")->SetValue(-20);
-  P::PumpUntilIdle();
-  P::SWindowImage image;
-  P::CaptureWindow(view->GetHandle(), image);
-  OrrinTest::SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
+  const OrrinTest::SPicture picture = Picture(view->GetHandle());
   OrrinTest::SaveToLook("skin_view_3d", picture);
   // The surface runs from its low colour to its high one; the grid's lines
   // are light grey.
@@ -461,14 +466,7 @@ TEST_F(View3DInAWindow, CurvesOfCollectionItemsComeAndGoWithTheItems) {
   ASSERT_TRUE(Open(kCurvesSkin));
   CGUI3DObjectViewer* view = View();
   ASSERT_NE(view, nullptr);
-  const auto picture = [&] {
-    P::PumpUntilIdle();
-    P::SWindowImage image;
-    P::CaptureWindow(view->GetHandle(), image);
-    OrrinTest::SPicture captured(image.width, image.height);
-    captured.pixels = image.pixels;
-    return captured;
-  };
+  const auto picture = [&] { return Picture(view->GetHandle()); };
   const OrrinTest::SPicture one = picture();
 
   OrrinTest::SaveToLook("skin_view_3d_curves", one);
@@ -543,11 +541,7 @@ TEST_F(View3DInAWindow, TwoViewsDrawTheirOwnScenes) {
   ASSERT_EQ(views.size(), 2u);
   views[1]->InvalidateAll();
   views[0]->InvalidateAll();
-  P::PumpUntilIdle();
-  P::SWindowImage image;
-  P::CaptureWindow(window.GetHandle(), image);
-  OrrinTest::SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
+  const OrrinTest::SPicture picture = Picture(window.GetHandle());
   OrrinTest::SaveToLook("skin_two_views_3d", picture);
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_two_views_3d", picture, 24, 40), "");
 }

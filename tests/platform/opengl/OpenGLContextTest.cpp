@@ -575,15 +575,21 @@ TEST_F(OpenGLContextTest, TheContextsOfAThreadShareOneRendererContextPerFormat) 
 // the second finds the state a context starts with, not what the first set,
 // and each finds its own again, matrix stacks included.
 TEST_F(OpenGLContextTest, EachContextKeepsItsOwnPipelineState) {
-  const auto integer = [](GLenum name) {
+  const auto integers = [](GLenum name, int count) {
     GLint value[4] = {};
     glGetIntegerv(name, value);
-    return value[0];
+    return std::vector<GLint>(value, value + count);
   };
+  const auto integer = [&](GLenum name) { return integers(name, 1)[0]; };
   const auto matrix = [](GLenum name) {
     GLdouble value[16] = {};
     glGetDoublev(name, value);
     return std::vector<GLdouble>(value, value + 16);
+  };
+  const auto floats = [](GLenum name, int count) {
+    GLfloat value[4] = {};
+    glGetFloatv(name, value);
+    return std::vector<GLfloat>(value, value + count);
   };
   const std::vector<GLdouble> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
   HDC dcA = nullptr;
@@ -612,9 +618,7 @@ TEST_F(OpenGLContextTest, EachContextKeepsItsOwnPipelineState) {
   HDC dcB = nullptr;
   HGLRC b = nullptr;
   ReadyWindow(20, 10, dcB, b); // of the same format
-  GLint viewport[4] = {};
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{0, 0, 20, 10}));
+  EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{0, 0, 20, 10}));
   EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
   EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), 1);
   EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), identity);
@@ -625,13 +629,9 @@ TEST_F(OpenGLContextTest, EachContextKeepsItsOwnPipelineState) {
   EXPECT_EQ(integer(GL_LINE_SMOOTH_HINT), GL_DONT_CARE);
   EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
   EXPECT_EQ(integer(GL_POLYGON_MODE), GL_FILL);
-  GLfloat floats[4] = {};
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, floats);
-  EXPECT_EQ(std::vector<GLfloat>(floats, floats + 4), (std::vector<GLfloat>{0, 0, 0, 0}));
-  glGetFloatv(GL_CURRENT_COLOR, floats);
-  EXPECT_EQ(std::vector<GLfloat>(floats, floats + 4), (std::vector<GLfloat>{1, 1, 1, 1}));
-  glGetFloatv(GL_LINE_WIDTH, floats);
-  EXPECT_EQ(floats[0], 1);
+  EXPECT_EQ(floats(GL_COLOR_CLEAR_VALUE, 4), (std::vector<GLfloat>{0, 0, 0, 0}));
+  EXPECT_EQ(floats(GL_CURRENT_COLOR, 4), (std::vector<GLfloat>{1, 1, 1, 1}));
+  EXPECT_EQ(floats(GL_LINE_WIDTH, 1), std::vector<GLfloat>{1});
   glEnable(GL_DEPTH_TEST);
   glMatrixMode(GL_PROJECTION);
   glOrtho(0, 20, 0, 10, -1, 1);
@@ -645,14 +645,10 @@ TEST_F(OpenGLContextTest, EachContextKeepsItsOwnPipelineState) {
   EXPECT_EQ(integer(GL_LINE_SMOOTH_HINT), GL_NICEST);
   EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LEQUAL);
   EXPECT_EQ(integer(GL_POLYGON_MODE), GL_LINE);
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, floats);
-  EXPECT_EQ(std::vector<GLfloat>(floats, floats + 4), (std::vector<GLfloat>{1, 0, 0, 1}));
-  glGetFloatv(GL_CURRENT_COLOR, floats);
-  EXPECT_EQ(std::vector<GLfloat>(floats, floats + 4), (std::vector<GLfloat>{0, 1, 0, 1}));
-  glGetFloatv(GL_LINE_WIDTH, floats);
-  EXPECT_EQ(floats[0], 2);
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{1, 2, 3, 4}));
+  EXPECT_EQ(floats(GL_COLOR_CLEAR_VALUE, 4), (std::vector<GLfloat>{1, 0, 0, 1}));
+  EXPECT_EQ(floats(GL_CURRENT_COLOR, 4), (std::vector<GLfloat>{0, 1, 0, 1}));
+  EXPECT_EQ(floats(GL_LINE_WIDTH, 1), std::vector<GLfloat>{2});
+  EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{1, 2, 3, 4}));
   EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
   EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), projectionA);
   ASSERT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), 2);
