@@ -115,11 +115,7 @@ protected:
   std::vector<std::pair<int, KeySym>> HostKeys(Window host) {
     m_presenter.PumpOnce(50);
     XSync(m_display, False);
-    std::vector<std::pair<int, KeySym>> got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-    return got;
+    return TakeXKeys(m_display, host);
   }
 
   // Runs the user's part on a thread of its own (a client of its own on the
@@ -393,8 +389,9 @@ TEST_F(CPresenterFocusTest, AfterABoxClosedWithAltF4NoModifierStaysHeld) {
         EXPECT_GE(GetAsyncKeyState(VK_MENU), 0) << "Alt is not held";
         EXPECT_TRUE(CtrlZReaches(view));
         EXPECT_TRUE(MenuKeysReach(view));
-        if (host)
+        if (host) {
           EXPECT_EQ(HostKeys(host), (std::vector<std::pair<int, KeySym>>{}));
+        }
       }
   }
 }
@@ -524,12 +521,7 @@ TEST_F(CPresenterFocusTest, ActivatingTheTopLevelWindowAgainGivesTheKeysBackToTh
       EXPECT_EQ(GetFocus(), view);
     } else {
       TypeXControlKey(m_display, XK_z);
-      XSync(m_display, False);
-      std::vector<std::pair<int, KeySym>> got;
-      XEvent event;
-      while (XCheckWindowEvent(m_display, field, KeyPressMask | KeyReleaseMask, &event))
-        got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-      EXPECT_EQ(got.size(), 4u) << "the host's field has Ctrl+Z";
+      EXPECT_EQ(TakeXKeys(m_display, field).size(), 4u) << "the host's field has Ctrl+Z";
     }
   }
 }

@@ -78,6 +78,28 @@ protected:
     return view;
   }
 
+  // Types a key where the keys are (with Shift, Ctrl or Alt held, or alone),
+  // waits until its last release has been through the view, and gives what
+  // the host's window got.
+  std::vector<std::pair<int, KeySym>> TypeForHost(Window host, HWND view, KeySym modifier, KeySym key) {
+    Recorder().Clear();
+    TypeXKeyWith(m_display, modifier, key);
+    const WPARAM last = modifier == XK_Shift_L     ? WPARAM(VK_SHIFT)
+                        : modifier == XK_Control_L ? WPARAM(VK_CONTROL)
+                        : modifier == XK_Alt_L     ? WPARAM(VK_MENU)
+                                                   : 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (const UINT up : {WM_KEYUP, WM_SYSKEYUP})
+        for (const SLoggedMessage& release : Recorder().Find(up, view))
+          if (!last || release.wParam == last)
+            return true;
+      return false;
+    }));
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    return TakeXKeys(m_display, host);
+  }
+
   // A captioned dialog of an owner, shown.
   HWND ShowDialog(HWND owner, const char* title, RECT rect) {
     const HWND dialog =
@@ -370,10 +392,7 @@ TEST_F(CPresenterOwnersTest, KeysAnEmbeddedWindowDoesNotUseGoOnToTheHostsWindow)
     // with a round trip of the presenter's own).
     m_presenter.PumpOnce(50);
     XSync(m_display, False);
-    std::vector<std::pair<int, KeySym>> got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+    const std::vector<std::pair<int, KeySym>> got = TakeXKeys(m_display, host);
     using TKeys = std::vector<std::pair<int, KeySym>>;
     const TKeys expected = c.used ? TKeys{} : TKeys{{KeyPress, c.key}, {KeyRelease, c.key}};
     EXPECT_EQ(got, expected);
@@ -410,26 +429,7 @@ TEST_F(CPresenterOwnersTest, KeysWithModifiersThatAChildDoesNotUseGoOnToTheHosts
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.modifier == NoSymbol ? "" : XKeysymToString(c.modifier)) + " " +
                  XKeysymToString(c.key));
-    Recorder().Clear();
-    TypeXKeyWith(m_display, c.modifier, c.key);
-    // The last release has reached the view.
-    const WPARAM last = c.modifier == XK_Alt_L       ? WPARAM(VK_MENU)
-                        : c.modifier == XK_Control_L ? WPARAM(VK_CONTROL)
-                                                     : WPARAM(VK_F10);
-    ASSERT_TRUE(PumpUntil([&] {
-      for (const UINT up : {WM_KEYUP, WM_SYSKEYUP})
-        for (const SLoggedMessage& key : Recorder().Find(up, view))
-          if (key.wParam == last)
-            return true;
-      return false;
-    }));
-    m_presenter.PumpOnce(50);
-    XSync(m_display, False);
-    TKeys got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(TypeForHost(host, view, c.modifier, c.key), c.expected);
     EXPECT_EQ(GetFocus(), view);
   }
   Recorder().SetHandler(view, nullptr);
@@ -595,11 +595,7 @@ TEST_F(CPresenterOwnersTest, TheContextMenuKeysAskAnEmbeddedViewForItsMenuAndSta
     EXPECT_EQ(asked[0].wParam, reinterpret_cast<WPARAM>(view));
     EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), -1);
     EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), -1);
-    TKeys got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(TakeXKeys(m_display, host), c.expected);
   }
   Recorder().SetHandler(view, nullptr);
   DestroyWindow(editor);
@@ -910,27 +906,7 @@ TEST_F(CPresenterOwnersTest, AKeyAViewUsesByItsCharacterStaysFromTheHost) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.modifier == NoSymbol ? "" : XKeysymToString(c.modifier)) + " " +
                  XKeysymToString(c.key));
-    Recorder().Clear();
-    TypeXKeyWith(m_display, c.modifier, c.key);
-    // The last release has been through the editor.
-    const WPARAM last = c.modifier == XK_Shift_L     ? WPARAM(VK_SHIFT)
-                        : c.modifier == XK_Control_L ? WPARAM(VK_CONTROL)
-                        : c.modifier == XK_Alt_L     ? WPARAM(VK_MENU)
-                                                     : 0;
-    ASSERT_TRUE(PumpUntil([&] {
-      for (const UINT up : {WM_KEYUP, WM_SYSKEYUP})
-        for (const SLoggedMessage& key : Recorder().Find(up, view))
-          if (!last || key.wParam == last)
-            return true;
-      return false;
-    }));
-    m_presenter.PumpOnce(50);
-    XSync(m_display, False);
-    TKeys got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(TypeForHost(host, view, c.modifier, c.key), c.expected);
   }
   Recorder().SetHandler(view, nullptr);
   DestroyWindow(editor);
@@ -1031,11 +1007,7 @@ TEST_F(CPresenterOwnersTest, AHostThatGotAPressGetsItsReleaseFromAnOpenMenu) {
     for (int i = 0; i < 5; ++i)
       m_presenter.PumpOnce(10);
     XSync(m_display, False);
-    TKeys got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(TakeXKeys(m_display, host), c.expected);
     EXPECT_EQ(GetCapture(), nullptr) << "the menu is closed";
   }
   Recorder().SetHandler(view, nullptr);
