@@ -2,7 +2,10 @@
 // a desktop: the window it belonged to has the X focus again, and its keys go
 // to the control that had them before (an editor's view, a dialog's field),
 // with no click needed; also for an editor embedded in a host's window, and
-// for a dialog whose desktop file chooser was closed.
+// for a dialog whose desktop file chooser was closed. No modifier stays held
+// after a box closed with the window manager's Alt+F4, and one still held
+// when the keys come back counts; the host's top-level window activated again
+// gives the keys back to the embedded editor's view.
 
 #include <atomic>
 #include <fstream>

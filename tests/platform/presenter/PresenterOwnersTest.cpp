@@ -1,9 +1,10 @@
 // The presenter among other programs' windows: owned windows transient for
 // the top-level window that holds their owner (a host's, for an embedded
 // editor), a click on a disabled window bringing up the window it waits for,
-// keys reaching an embedded window wherever the pointer is, a window
-// manager's close request taken from another thread, and pop-ups kept on the
-// monitor of the pointer.
+// keys reaching an embedded window wherever the pointer is (and those it
+// does not use, by key or by character, going on to the host's window with
+// their releases, also from an open menu), a window manager's close request
+// taken from another thread, and pop-ups kept on the monitor of the pointer.
 
 #include <atomic>
 #include <functional>
