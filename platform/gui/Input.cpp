@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/WindowSystem.h"
@@ -679,6 +680,15 @@ void InjectKey(int virtualKey, bool down, LPARAM extraInfo) {
   PostInputTo(target, message, WPARAM(virtualKey), lParam, extraInfo);
 }
 
+void SetHeldModifiers(bool shift, bool control, bool alt) {
+  CDesktop& desktop = Desktop();
+  TLock lock(desktop.lock);
+  const std::pair<int, bool> held[] = {{VK_SHIFT, shift}, {VK_CONTROL, control}, {VK_MENU, alt}};
+  for (const auto& [key, down] : held)
+    if (IsDown(desktop.keys, key) != down)
+      SetModifierKeys(desktop.keys, key, down);
+}
+
 void InjectCharacter(unsigned char character) {
   CDesktop& desktop = Desktop();
   TLock lock(desktop.lock);
@@ -771,6 +781,10 @@ bool TranslateMessage(const MSG* message) {
   // state without becoming the input's.
   item.input = !CurrentQueue()->passedOn;
   item.keys = CurrentQueue()->keys;
+  // The character of an input key tells which key it came from, as the key
+  // message does (GetMessageExtraInfo).
+  if (item.input)
+    item.extraInfo = CurrentQueue()->lastExtraInfo;
   // Right behind the key message, ahead of input queued after it.
   auto& posted = window->queue->posted;
   posted.push_front(std::move(item));
