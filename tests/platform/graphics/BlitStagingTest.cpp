@@ -1,0 +1,171 @@
+// Scaled blits read their source a few rows at a time; they give exactly the
+// pixels of the whole-area scratch they replace, and their scratch follows the
+// rows they draw, not the size of the source.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GdiTestSupport.h"
+#include "platform/graphics/detail/Blits.h"
+
+namespace {
+
+using namespace Orrin::Platform;
+using namespace OrrinTest;
+
+enum class ECall { Nearest, Smooth, BlendPerPixel, BlendConstant };
+
+struct SBox {
+  int x, y, w, h;
+};
+
+struct SStagingCase {
+  const char* name;
+  int sourceBits, targetBits;
+  ECall call;
+  int sourceWidth, sourceHeight;
+  SBox from, to; // the source and destination rectangles
+  int targetWidth, targetHeight;
+  bool clipped = false; // a clip region with a hole in it
+  int originX = 0, originY = 0;
+};
+
+void PrintTo(const SStagingCase& c, std::ostream* out) { *out << c.name; }
+
+std::size_t BitsBytes(int bits, int width, int height) {
+  return std::size_t((width * bits + 31) / 32 * 4) * std::size_t(height);
+}
+
+// Random pixels; 32-bit ones premultiplied (no channel above the alpha).
+void Scramble(const CSectionDC& section, int bits, std::mt19937& random) {
+  auto* bytes = static_cast<std::uint8_t*>(section.Bits());
+  const std::size_t size = BitsBytes(bits, section.Width(), section.Height());
+  for (std::size_t i = 0; i < size; ++i)
+    bytes[i] = std::uint8_t(random());
+  if (bits == 32)
+    for (std::size_t i = 0; i < size; i += 4)
+      for (int c = 0; c < 3; ++c)
+        bytes[i + std::size_t(c)] = std::uint8_t(bytes[i + std::size_t(c)] * bytes[i + 3] / 255);
+}
+
+std::vector<SRGBQuad> RandomPalette(std::mt19937& random) {
+  std::vector<SRGBQuad> colors(256);
+  for (SRGBQuad& c : colors)
+    c = {std::uint8_t(random()), std::uint8_t(random()), std::uint8_t(random()), 0};
+  return colors;
+}
+
+// A section with random pixels (and for indexed depths a random palette).
+struct SRandomSection {
+  SRandomSection(int bits, int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    const std::vector<SRGBQuad> colors = RandomPalette(random);
+    if (bits == 1)
+      section = std::make_unique<CSectionDC>(bits, width, height, std::initializer_list<SRGBQuad>{colors[0], colors[1]});
+    else
+      section = std::make_unique<CSectionDC>(bits, width, height);
+    if (bits == 8)
+      SetDIBColorTable(section->DC(), 0, 256, colors.data());
+    Scramble(*section, bits, random);
+  }
+  std::unique_ptr<CSectionDC> section;
+};
+
+// The destination's bytes after the case's blit, read whole or by rows.
+std::vector<std::uint8_t> Draw(const SStagingCase& c, const CSectionDC& source, bool whole) {
+  const SRandomSection target(c.targetBits, c.targetWidth, c.targetHeight, 7);
+  const HDC dc = target.section->DC();
+  if (c.clipped) {
+    const HRGN clip = CreateRectRgn(0, 0, c.targetWidth, c.targetHeight);
+    const HRGN hole = CreateRectRgn(c.targetWidth / 3, c.targetHeight / 4, c.targetWidth / 2, c.targetHeight / 2);
+    CombineRgn(clip, clip, hole, kRgnDiff);
+    SelectClipRgn(dc, clip);
+    DeleteObject(hole);
+    DeleteObject(clip);
+  }
+  SetViewportOrgEx(dc, c.originX, c.originY, nullptr);
+  Detail::SetWholeSourceStaging(whole);
+  bool done = false;
+  switch (c.call) {
+  case ECall::Nearest:
+  case ECall::Smooth:
+    SetStretchBltMode(dc, c.call == ECall::Smooth ? kHalftone : kColorOnColor);
+    done = StretchBlt(dc, c.to.x, c.to.y, c.to.w, c.to.h, source.DC(), c.from.x, c.from.y, c.from.w, c.from.h,
+                      kSrcCopy);
+    break;
+  case ECall::BlendPerPixel:
+  case ECall::BlendConstant:
+    done = AlphaBlend(dc, c.to.x, c.to.y, c.to.w, c.to.h, source.DC(), c.from.x, c.from.y, c.from.w, c.from.h,
+                      c.call == ECall::BlendPerPixel ? SBlendFunction{kAcSrcOver, 0, 255, kAcSrcAlpha}
+                                                     : SBlendFunction{kAcSrcOver, 0, 140, 0});
+    break;
+  }
+  Detail::SetWholeSourceStaging(false);
+  EXPECT_TRUE(done);
+  const auto* bytes = static_cast<const std::uint8_t*>(target.section->Bits());
+  return {bytes, bytes + BitsBytes(c.targetBits, c.targetWidth, c.targetHeight)};
+}
+
+class BlitStaging : public testing::TestWithParam<SStagingCase> {};
+
+TEST_P(BlitStaging, GivesThePixelsOfTheWholeAreaScratch) {
+  const SStagingCase& c = GetParam();
+  const SRandomSection source(c.sourceBits, c.sourceWidth, c.sourceHeight, 3);
+  const std::vector<std::uint8_t> byRows = Draw(c, *source.section, false);
+  const std::vector<std::uint8_t> whole = Draw(c, *source.section, true);
+  ASSERT_EQ(byRows.size(), whole.size());
+  std::size_t differences = 0, first = byRows.size();
+  for (std::size_t i = 0; i < byRows.size(); ++i)
+    if (byRows[i] != whole[i]) {
+      ++differences;
+      first = std::min(first, i);
+    }
+  EXPECT_EQ(differences, 0u) << "first at byte " << first;
+  // The blit drew something: the destination is not what it was.
+  const SRandomSection untouched(c.targetBits, c.targetWidth, c.targetHeight, 7);
+  EXPECT_NE(std::memcmp(whole.data(), untouched.section->Bits(), whole.size()), 0);
+}
+
+const SStagingCase kStagingCases[] = {
+    {"GrowNearest32", 32, 32, ECall::Nearest, 13, 9, {0, 0, 13, 9}, {0, 0, 50, 31}, 50, 31},
+    {"GrowSmooth32", 32, 32, ECall::Smooth, 13, 9, {0, 0, 13, 9}, {0, 0, 50, 31}, 50, 31},
+    {"ShrinkByLessThanTwoSmooth", 32, 32, ECall::Smooth, 70, 50, {0, 0, 70, 50}, {0, 0, 41, 29}, 41, 29},
+    {"ShrinkNearest32", 32, 32, ECall::Nearest, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"ShrinkSmooth32", 32, 32, ECall::Smooth, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"ShrinkFarSmooth32", 32, 32, ECall::Smooth, 700, 650, {0, 0, 700, 650}, {0, 0, 6, 5}, 6, 5},
+    {"ShrinkSmoothOneBit", 1, 32, ECall::Smooth, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"ShrinkNearestOneBit", 1, 32, ECall::Nearest, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"ShrinkSmoothEightBit", 8, 24, ECall::Smooth, 210, 190, {0, 0, 210, 190}, {0, 0, 23, 19}, 23, 19},
+    {"GrowSmoothEightBit", 8, 32, ECall::Smooth, 9, 7, {0, 0, 9, 7}, {0, 0, 40, 33}, 40, 33},
+    {"ShrinkSmoothSixteenBit", 16, 32, ECall::Smooth, 150, 140, {0, 0, 150, 140}, {0, 0, 30, 21}, 30, 21},
+    {"ShrinkSmoothTwentyFourBit", 24, 16, ECall::Smooth, 150, 140, {0, 0, 150, 140}, {0, 0, 30, 21}, 30, 21},
+    {"ShrinkSmoothIntoEightBit", 32, 8, ECall::Smooth, 150, 140, {0, 0, 150, 140}, {0, 0, 30, 21}, 30, 21},
+    {"ShrinkSmoothIntoOneBit", 24, 1, ECall::Smooth, 150, 140, {0, 0, 150, 140}, {0, 0, 30, 21}, 30, 21},
+    {"GrowInXShrinkInY", 32, 32, ECall::Smooth, 10, 200, {0, 0, 10, 200}, {0, 0, 45, 12}, 45, 12},
+    {"ShrinkInXGrowInYNearest", 24, 32, ECall::Nearest, 200, 10, {0, 0, 200, 10}, {0, 0, 12, 45}, 12, 45},
+    {"SubRectangleSmooth", 32, 32, ECall::Smooth, 300, 260, {37, 51, 200, 150}, {0, 0, 19, 13}, 19, 13},
+    {"SubRectangleNearestOneBit", 1, 24, ECall::Nearest, 300, 260, {37, 51, 200, 150}, {0, 0, 19, 13}, 19, 13},
+    {"SubRectangleGrowSmooth", 32, 32, ECall::Smooth, 40, 40, {11, 13, 7, 9}, {0, 0, 33, 35}, 33, 35},
+    {"ClippedSmoothShrink", 32, 32, ECall::Smooth, 400, 300, {0, 0, 400, 300}, {0, 0, 60, 40}, 60, 40, true},
+    {"ClippedNearestGrow", 8, 32, ECall::Nearest, 20, 20, {0, 0, 20, 20}, {0, 0, 60, 40}, 60, 40, true},
+    {"PartlyOutsideTheTarget", 32, 32, ECall::Smooth, 400, 300, {0, 0, 400, 300}, {-9, -7, 50, 40}, 30, 25},
+    {"MovedOriginAndOffset", 32, 24, ECall::Smooth, 400, 300, {5, 6, 390, 280}, {3, 4, 40, 30}, 50, 40, false, 2, -3},
+    {"ManyBandsGrow", 32, 32, ECall::Smooth, 30, 80, {0, 0, 30, 80}, {0, 0, 40, 300}, 40, 300},
+    {"ManyBandsShrink", 1, 32, ECall::Smooth, 200, 2000, {0, 0, 200, 2000}, {0, 0, 20, 290}, 20, 290},
+    {"ManyBandsNearest", 8, 32, ECall::Nearest, 200, 2000, {0, 0, 200, 2000}, {0, 0, 20, 290}, 20, 290},
+    {"BlendPerPixelShrink", 32, 32, ECall::BlendPerPixel, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"BlendPerPixelGrow", 32, 24, ECall::BlendPerPixel, 13, 9, {0, 0, 13, 9}, {0, 0, 50, 31}, 50, 31},
+    {"BlendConstantShrink", 24, 32, ECall::BlendConstant, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"BlendConstantShrinkIntoEightBit", 1, 8, ECall::BlendConstant, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17,
+     11},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, BlitStaging, testing::ValuesIn(kStagingCases),
+                         [](const testing::TestParamInfo<SStagingCase>& info) { return std::string(info.param.name); });
+
+} // namespace
