@@ -437,26 +437,33 @@ void RunBand(const SBlit& blit) {
                                filter.parameters);
       if (!convolution.SetColumns(visibleWidth))
         return;
-      // The filtered pixels, a group of rows at a time.
-      const int groupRows = std::clamp(kStagedRows * 4096 / std::max(visibleWidth, 1), 1, visibleHeight);
-      std::vector<std::uint32_t> filtered(std::size_t(visibleWidth) * std::size_t(groupRows));
+      std::vector<std::uint32_t> filtered(std::size_t(visibleWidth) * std::size_t(visibleHeight));
       scratch.Take(filtered.size() * 4);
-      const TPixmanImage image(pixman_image_create_bits(PIXMAN_a8r8g8b8, visibleWidth, groupRows, filtered.data(),
-                                                        visibleWidth * 4));
+      const TPixmanImage image(pixman_image_create_bits(PIXMAN_a8r8g8b8, visibleWidth, visibleHeight,
+                                                        filtered.data(), visibleWidth * 4));
       if (!image)
         return;
-      for (int top = 0; top < visibleHeight; top += groupRows) {
-        const int rows = std::min(groupRows, visibleHeight - top);
-        for (int row = 0; row < rows; ++row)
-          if (!convolution.FilterRow(top + row, filtered.data() + std::size_t(row) * std::size_t(visibleWidth),
-                                     scratch))
-            return;
-        compose(image.get(), 0, 0, visible.top + top, visible.top + top + rows);
-      }
+      for (int row = 0; row < visibleHeight; ++row)
+        if (!convolution.FilterRow(row, filtered.data() + std::size_t(row) * std::size_t(visibleWidth), scratch))
+          return;
+      compose(image.get(), 0, 0, visible.top, visible.bottom);
+    } else if (blit.source.format == EPixelFormat::Argb32 || blit.source.format == EPixelFormat::Xrgb32) {
+      // Pixman reads 32-bit pixels where they are, as it reads their copy.
+      SPixelView area = blit.source;
+      area.top = blit.source.Row(int(needTop)) + 4 * needLeft;
+      area.width = needWidth;
+      area.height = needHeight;
+      area.firstColumn = area.firstRow = 0;
+      const TPixmanImage view = CreatePixmanImage(area, sourceAlpha);
+      if (!view || !scale.Apply(view.get(), 0, 0))
+        return;
+      filter.Apply(view.get());
+      compose(view.get(), 0, 0, visible.top, visible.bottom);
     } else {
-      // The nearest and bilinear filters sample the row (or two rows) at their
-      // source coordinate: the rows of each group, with a row to spare on
-      // either side, clamped to the area as its edges repeat.
+      // Other pixels are copied as 32-bit pixels a group of rows at a time for
+      // the nearest and bilinear filters: the rows they sample from the source
+      // coordinate of each row drawn (one, or the two around it), with a row
+      // to spare on either side, clamped to the area as its edges repeat.
       const auto sampled = [&](int line, int& first, int& last) {
         pixman_fixed_t at;
         if (!SScale::Sample(scale.scaleY, scale.offsetY, line, at))

@@ -26,7 +26,8 @@ struct SBox {
 
 struct SStagingCase {
   const char* name;
-  int sourceBits, targetBits;
+  int sourceBits; // 0: a compatible bitmap (32 bits without alpha); -1: the target itself
+  int targetBits;
   ECall call;
   int sourceWidth, sourceHeight;
   SBox from, to; // the source and destination rectangles
@@ -76,10 +77,39 @@ struct SRandomSection {
   std::unique_ptr<CSectionDC> section;
 };
 
+// A compatible bitmap (no pixel memory of its own, no alpha) of random
+// pixels, selected in a memory device context.
+class CCompatibleSource {
+public:
+  CCompatibleSource(int width, int height) : m_dc(CreateCompatibleDC(nullptr)) {
+    const HDC screen = GetDC(nullptr);
+    m_bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    m_previous = SelectObject(m_dc, m_bitmap);
+    const SRandomSection pixels(32, width, height, 5);
+    BitBlt(m_dc, 0, 0, width, height, pixels.section->DC(), 0, 0, kSrcCopy);
+  }
+  ~CCompatibleSource() {
+    SelectObject(m_dc, m_previous);
+    DeleteDC(m_dc);
+    DeleteObject(m_bitmap);
+  }
+  CCompatibleSource(const CCompatibleSource&) = delete;
+  CCompatibleSource& operator=(const CCompatibleSource&) = delete;
+  HDC DC() const { return m_dc; }
+
+private:
+  HDC m_dc;
+  HBITMAP m_bitmap = nullptr;
+  HGDIOBJ m_previous = nullptr;
+};
+
 // The destination's bytes after the case's blit, read whole or by rows.
-std::vector<std::uint8_t> Draw(const SStagingCase& c, const CSectionDC& source, bool whole) {
+std::vector<std::uint8_t> Draw(const SStagingCase& c, HDC source, bool whole) {
   const SRandomSection target(c.targetBits, c.targetWidth, c.targetHeight, 7);
   const HDC dc = target.section->DC();
+  if (c.sourceBits < 0)
+    source = dc;
   if (c.clipped) {
     const HRGN clip = CreateRectRgn(0, 0, c.targetWidth, c.targetHeight);
     const HRGN hole = CreateRectRgn(c.targetWidth / 3, c.targetHeight / 4, c.targetWidth / 2, c.targetHeight / 2);
@@ -95,12 +125,12 @@ std::vector<std::uint8_t> Draw(const SStagingCase& c, const CSectionDC& source, 
   case ECall::Nearest:
   case ECall::Smooth:
     SetStretchBltMode(dc, c.call == ECall::Smooth ? kHalftone : kColorOnColor);
-    done = StretchBlt(dc, c.to.x, c.to.y, c.to.w, c.to.h, source.DC(), c.from.x, c.from.y, c.from.w, c.from.h,
+    done = StretchBlt(dc, c.to.x, c.to.y, c.to.w, c.to.h, source, c.from.x, c.from.y, c.from.w, c.from.h,
                       kSrcCopy);
     break;
   case ECall::BlendPerPixel:
   case ECall::BlendConstant:
-    done = AlphaBlend(dc, c.to.x, c.to.y, c.to.w, c.to.h, source.DC(), c.from.x, c.from.y, c.from.w, c.from.h,
+    done = AlphaBlend(dc, c.to.x, c.to.y, c.to.w, c.to.h, source, c.from.x, c.from.y, c.from.w, c.from.h,
                       c.call == ECall::BlendPerPixel ? SBlendFunction{kAcSrcOver, 0, 255, kAcSrcAlpha}
                                                      : SBlendFunction{kAcSrcOver, 0, 140, 0});
     break;
@@ -115,9 +145,11 @@ class BlitStaging : public testing::TestWithParam<SStagingCase> {};
 
 TEST_P(BlitStaging, GivesThePixelsOfTheWholeAreaScratch) {
   const SStagingCase& c = GetParam();
-  const SRandomSection source(c.sourceBits, c.sourceWidth, c.sourceHeight, 3);
-  const std::vector<std::uint8_t> byRows = Draw(c, *source.section, false);
-  const std::vector<std::uint8_t> whole = Draw(c, *source.section, true);
+  const SRandomSection section(std::max(c.sourceBits, 1), c.sourceWidth, c.sourceHeight, 3);
+  const CCompatibleSource compatible(c.sourceWidth, c.sourceHeight);
+  const HDC source = c.sourceBits == 0 ? compatible.DC() : section.section->DC();
+  const std::vector<std::uint8_t> byRows = Draw(c, source, false);
+  const std::vector<std::uint8_t> whole = Draw(c, source, true);
   ASSERT_EQ(byRows.size(), whole.size());
   std::size_t differences = 0, first = byRows.size();
   for (std::size_t i = 0; i < byRows.size(); ++i)
@@ -146,6 +178,12 @@ const SStagingCase kStagingCases[] = {
     {"ShrinkSmoothTwentyFourBit", 24, 16, ECall::Smooth, 150, 140, {0, 0, 150, 140}, {0, 0, 30, 21}, 30, 21},
     {"ShrinkSmoothIntoEightBit", 32, 8, ECall::Smooth, 150, 140, {0, 0, 150, 140}, {0, 0, 30, 21}, 30, 21},
     {"ShrinkSmoothIntoOneBit", 24, 1, ECall::Smooth, 150, 140, {0, 0, 150, 140}, {0, 0, 30, 21}, 30, 21},
+    {"ShrinkByLessThanTwoSmoothSixteenBit", 16, 32, ECall::Smooth, 70, 50, {0, 0, 70, 50}, {0, 0, 41, 29}, 41, 29},
+    {"ShrinkSmoothWithoutAlpha", 0, 32, ECall::Smooth, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"GrowSmoothWithoutAlpha", 0, 32, ECall::Smooth, 13, 9, {0, 0, 13, 9}, {0, 0, 50, 31}, 50, 31},
+    {"BlendWithoutAlphaShrink", 0, 32, ECall::BlendPerPixel, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"WithinOneBitmapShrink", -1, 32, ECall::Smooth, 0, 0, {0, 0, 200, 150}, {40, 30, 30, 20}, 200, 150},
+    {"WithinOneBitmapGrow", -1, 8, ECall::Nearest, 0, 0, {10, 10, 30, 20}, {20, 15, 90, 70}, 200, 150},
     {"GrowInXShrinkInY", 32, 32, ECall::Smooth, 10, 200, {0, 0, 10, 200}, {0, 0, 45, 12}, 45, 12},
     {"ShrinkInXGrowInYNearest", 24, 32, ECall::Nearest, 200, 10, {0, 0, 200, 10}, {0, 0, 12, 45}, 12, 45},
     {"SubRectangleSmooth", 32, 32, ECall::Smooth, 300, 260, {37, 51, 200, 150}, {0, 0, 19, 13}, 19, 13},
@@ -167,5 +205,35 @@ const SStagingCase kStagingCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, BlitStaging, testing::ValuesIn(kStagingCases),
                          [](const testing::TestParamInfo<SStagingCase>& info) { return std::string(info.param.name); });
+
+// A 32 x 32 stretch of a 4096 x 4096 picture (64 MiB at 32 bits) holds a
+// small part of that however it filters, while the whole-area scratch holds
+// all of it.
+TEST(BlitScratch, FollowsTheRowsDrawnNotTheSizeOfTheSource) {
+  constexpr std::size_t kWholeArea = std::size_t(4096) * 4096 * 4;
+  for (const int bits : {1, 8, 32}) {
+    const CSectionDC source(bits, 4096, 4096);
+    for (const ECall call : {ECall::Nearest, ECall::Smooth, ECall::BlendPerPixel}) {
+      for (const bool whole : {false, true}) {
+        const CSectionDC target(32, 32, 32);
+        SetStretchBltMode(target.DC(), call == ECall::Smooth ? kHalftone : kColorOnColor);
+        Detail::SetWholeSourceStaging(whole);
+        Detail::ResetBlitScratchPeak();
+        if (call == ECall::BlendPerPixel)
+          EXPECT_TRUE(AlphaBlend(target.DC(), 0, 0, 32, 32, source.DC(), 0, 0, 4096, 4096,
+                                 {kAcSrcOver, 0, 255, kAcSrcAlpha}));
+        else
+          EXPECT_TRUE(StretchBlt(target.DC(), 0, 0, 32, 32, source.DC(), 0, 0, 4096, 4096, kSrcCopy));
+        Detail::SetWholeSourceStaging(false);
+        const std::size_t peak = Detail::GetBlitScratchPeak();
+        SCOPED_TRACE(testing::Message() << bits << " bits, call " << int(call) << (whole ? ", whole" : ""));
+        if (whole)
+          EXPECT_GE(peak, kWholeArea);
+        else
+          EXPECT_LE(peak, kWholeArea / 64);
+      }
+    }
+  }
+}
 
 } // namespace
