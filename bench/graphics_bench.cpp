@@ -93,15 +93,15 @@ static void RunStretch(benchmark::State& state, HDC target, int width, int heigh
   state.counters["scratch_MiB"] = double(Detail::GetBlitScratchPeak()) / (1 << 20);
 }
 
-// A one-bit picture of 8192 x 8192 pixels (8 MiB; a PNG file of 8 KB holds
-// one) stretched into 32 x 32 pixels: smoothed (first argument 1) or the
-// nearest pixel.
+// A picture of 8192 x 8192 pixels stretched into 32 x 32 pixels: of one bit
+// (8 MiB; a PNG file of 8 KB holds one) or of 32 bits (256 MiB, as a PNG
+// file decodes), smoothed (second argument 1) or the nearest pixel.
 static void BM_StretchHugePicture(benchmark::State& state) {
-  CSection source(1, 8192, 8192), target(32, 32, 32);
-  SetStretchBltMode(target.DC(), state.range(0) ? kHalftone : kColorOnColor);
-  RunStretch(state, target.DC(), 32, 32, source.DC(), 8192, 8192, state.range(1) != 0);
+  CSection source(int(state.range(0)), 8192, 8192), target(32, 32, 32);
+  SetStretchBltMode(target.DC(), state.range(1) ? kHalftone : kColorOnColor);
+  RunStretch(state, target.DC(), 32, 32, source.DC(), 8192, 8192, state.range(2) != 0);
 }
-BENCHMARK(BM_StretchHugePicture)->ArgsProduct({{1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StretchHugePicture)->ArgsProduct({{1, 32}, {1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // A 2048 x 1536 background picture (32 bits) stretched smoothly over a window
 // of the width given, 4:3: shrunk to 800 (filtered by area), to 1536

@@ -7,14 +7,15 @@
 // mapped back to the nearest palette colours where they changed. Scratch
 // images also separate a source from a destination that shares its memory.
 //
-// A scaled blit reads its source a few rows at a time, so that its memory and
-// time follow what it draws rather than the size of its source: each group of
-// destination rows gets a scratch of the source rows it samples (nearest and
-// bilinear filters), and smooth shrinking sums the rows under each destination
-// row, weighed as pixman's separable convolution weighs them, into the
-// filtered pixels, which are then composed as they are. Both give the pixels
-// that filtering the whole source area in one scratch gives (the whole
-// staging of Blits.h).
+// A scaled blit reads its source where it lies or a few rows at a time, so
+// that its memory and time follow what it draws rather than the size of its
+// source: pixman reads 32-bit pixels in place; for the nearest and bilinear
+// filters other pixels are copied a group of destination rows at a time, the
+// source rows the group samples; shrinking below half sums the source rows
+// under each destination row, weighed as pixman's separable convolution
+// weighs them, into the filtered pixels, which are then composed as they
+// are. All give the pixels that filtering a 32-bit copy of the whole source
+// area gives (the whole staging of Blits.h).
 
 #include "platform/graphics/detail/Blits.h"
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +17,7 @@ namespace {
 using namespace Orrin::Platform;
 using namespace OrrinTest;
 
-enum class ECall { Nearest, Smooth, BlendPerPixel, BlendConstant };
+enum class ECall { None, Nearest, Smooth, BlendPerPixel, BlendConstant };
 
 struct SBox {
   int x, y, w, h;
@@ -27,7 +26,7 @@ struct SBox {
 struct SStagingCase {
   const char* name;
   int sourceBits; // 0: a compatible bitmap (32 bits without alpha); -1: the target itself
-  int targetBits;
+  int targetBits; // 0: a compatible bitmap
   ECall call;
   int sourceWidth, sourceHeight;
   SBox from, to; // the source and destination rectangles
@@ -79,23 +78,23 @@ struct SRandomSection {
 
 // A compatible bitmap (no pixel memory of its own, no alpha) of random
 // pixels, selected in a memory device context.
-class CCompatibleSource {
+class CCompatibleBitmap {
 public:
-  CCompatibleSource(int width, int height) : m_dc(CreateCompatibleDC(nullptr)) {
+  CCompatibleBitmap(int width, int height, unsigned seed) : m_dc(CreateCompatibleDC(nullptr)) {
     const HDC screen = GetDC(nullptr);
     m_bitmap = CreateCompatibleBitmap(screen, width, height);
     ReleaseDC(nullptr, screen);
     m_previous = SelectObject(m_dc, m_bitmap);
-    const SRandomSection pixels(32, width, height, 5);
+    const SRandomSection pixels(32, width, height, seed);
     BitBlt(m_dc, 0, 0, width, height, pixels.section->DC(), 0, 0, kSrcCopy);
   }
-  ~CCompatibleSource() {
+  ~CCompatibleBitmap() {
     SelectObject(m_dc, m_previous);
     DeleteDC(m_dc);
     DeleteObject(m_bitmap);
   }
-  CCompatibleSource(const CCompatibleSource&) = delete;
-  CCompatibleSource& operator=(const CCompatibleSource&) = delete;
+  CCompatibleBitmap(const CCompatibleBitmap&) = delete;
+  CCompatibleBitmap& operator=(const CCompatibleBitmap&) = delete;
   HDC DC() const { return m_dc; }
 
 private:
@@ -104,10 +103,14 @@ private:
   HGDIOBJ m_previous = nullptr;
 };
 
-// The destination's bytes after the case's blit, read whole or by rows.
-std::vector<std::uint8_t> Draw(const SStagingCase& c, HDC source, bool whole) {
-  const SRandomSection target(c.targetBits, c.targetWidth, c.targetHeight, 7);
-  const HDC dc = target.section->DC();
+enum class EDraw { Nothing, ByRows, Whole };
+
+// The destination's bytes after the case's blit (read whole or by rows), or
+// before it.
+std::vector<std::uint8_t> Draw(const SStagingCase& c, HDC source, EDraw draw) {
+  const SRandomSection target(std::max(c.targetBits, 1), c.targetWidth, c.targetHeight, 7);
+  const CCompatibleBitmap compatible(c.targetWidth, c.targetHeight, 7);
+  const HDC dc = c.targetBits == 0 ? compatible.DC() : target.section->DC();
   if (c.sourceBits < 0)
     source = dc;
   if (c.clipped) {
@@ -119,9 +122,11 @@ std::vector<std::uint8_t> Draw(const SStagingCase& c, HDC source, bool whole) {
     DeleteObject(clip);
   }
   SetViewportOrgEx(dc, c.originX, c.originY, nullptr);
-  Detail::SetWholeSourceStaging(whole);
-  bool done = false;
-  switch (c.call) {
+  Detail::SetWholeSourceStaging(draw == EDraw::Whole);
+  bool done = draw == EDraw::Nothing;
+  switch (draw == EDraw::Nothing ? ECall::None : c.call) {
+  case ECall::None:
+    break;
   case ECall::Nearest:
   case ECall::Smooth:
     SetStretchBltMode(dc, c.call == ECall::Smooth ? kHalftone : kColorOnColor);
@@ -137,6 +142,13 @@ std::vector<std::uint8_t> Draw(const SStagingCase& c, HDC source, bool whole) {
   }
   Detail::SetWholeSourceStaging(false);
   EXPECT_TRUE(done);
+  if (c.targetBits == 0) { // read through a copy into a section
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    const CSectionDC copy(32, c.targetWidth, c.targetHeight);
+    BitBlt(copy.DC(), 0, 0, c.targetWidth, c.targetHeight, dc, 0, 0, kSrcCopy);
+    const auto* bytes = static_cast<const std::uint8_t*>(copy.Bits());
+    return {bytes, bytes + BitsBytes(32, c.targetWidth, c.targetHeight)};
+  }
   const auto* bytes = static_cast<const std::uint8_t*>(target.section->Bits());
   return {bytes, bytes + BitsBytes(c.targetBits, c.targetWidth, c.targetHeight)};
 }
@@ -146,10 +158,10 @@ class BlitStaging : public testing::TestWithParam<SStagingCase> {};
 TEST_P(BlitStaging, GivesThePixelsOfTheWholeAreaScratch) {
   const SStagingCase& c = GetParam();
   const SRandomSection section(std::max(c.sourceBits, 1), c.sourceWidth, c.sourceHeight, 3);
-  const CCompatibleSource compatible(c.sourceWidth, c.sourceHeight);
+  const CCompatibleBitmap compatible(c.sourceWidth, c.sourceHeight, 5);
   const HDC source = c.sourceBits == 0 ? compatible.DC() : section.section->DC();
-  const std::vector<std::uint8_t> byRows = Draw(c, source, false);
-  const std::vector<std::uint8_t> whole = Draw(c, source, true);
+  const std::vector<std::uint8_t> byRows = Draw(c, source, EDraw::ByRows);
+  const std::vector<std::uint8_t> whole = Draw(c, source, EDraw::Whole);
   ASSERT_EQ(byRows.size(), whole.size());
   std::size_t differences = 0, first = byRows.size();
   for (std::size_t i = 0; i < byRows.size(); ++i)
@@ -159,8 +171,7 @@ TEST_P(BlitStaging, GivesThePixelsOfTheWholeAreaScratch) {
     }
   EXPECT_EQ(differences, 0u) << "first at byte " << first;
   // The blit drew something: the destination is not what it was.
-  const SRandomSection untouched(c.targetBits, c.targetWidth, c.targetHeight, 7);
-  EXPECT_NE(std::memcmp(whole.data(), untouched.section->Bits(), whole.size()), 0);
+  EXPECT_NE(whole, Draw(c, source, EDraw::Nothing));
 }
 
 const SStagingCase kStagingCases[] = {
@@ -184,6 +195,10 @@ const SStagingCase kStagingCases[] = {
     {"BlendWithoutAlphaShrink", 0, 32, ECall::BlendPerPixel, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
     {"WithinOneBitmapShrink", -1, 32, ECall::Smooth, 0, 0, {0, 0, 200, 150}, {40, 30, 30, 20}, 200, 150},
     {"WithinOneBitmapGrow", -1, 8, ECall::Nearest, 0, 0, {10, 10, 30, 20}, {20, 15, 90, 70}, 200, 150},
+    {"ShrinkSmoothIntoOpaquePixels", 32, 0, ECall::Smooth, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17, 11},
+    {"GrowSmoothIntoOpaquePixels", 32, 0, ECall::Smooth, 13, 9, {0, 0, 13, 9}, {0, 0, 50, 31}, 50, 31},
+    {"BlendPerPixelIntoOpaquePixels", 32, 0, ECall::BlendPerPixel, 300, 260, {0, 0, 300, 260}, {0, 0, 17, 11}, 17,
+     11},
     {"GrowInXShrinkInY", 32, 32, ECall::Smooth, 10, 200, {0, 0, 10, 200}, {0, 0, 45, 12}, 45, 12},
     {"ShrinkInXGrowInYNearest", 24, 32, ECall::Nearest, 200, 10, {0, 0, 200, 10}, {0, 0, 12, 45}, 12, 45},
     {"SubRectangleSmooth", 32, 32, ECall::Smooth, 300, 260, {37, 51, 200, 150}, {0, 0, 19, 13}, 19, 13},
