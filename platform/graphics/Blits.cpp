@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -223,10 +224,10 @@ public:
     const pixman_fixed_t* weightsY = m_weightsY + std::size_t((y & 0xFFFF) >> m_phaseShiftY) * std::size_t(m_tapsY);
     const int first = pixman_fixed_to_int(y - pixman_fixed_e - ((((m_tapsY << 16) - pixman_fixed_1) >> 1)));
 
-    // The sums of the rows of each weight.
-    const std::size_t sumSize = std::size_t(m_readCount) * 4;
+    // The rows of each weight, then the sums of each weight's rows.
     m_rowWeights.clear();
-    m_rowCounts.clear();
+    for (std::vector<int>& rows : m_weightRows)
+      rows.clear();
     for (int i = 0; i < m_tapsY; ++i) {
       const pixman_fixed_t weight = weightsY[i];
       if (weight == 0)
@@ -236,21 +237,31 @@ public:
         ++slot;
       if (slot == m_rowWeights.size()) {
         m_rowWeights.push_back(weight);
-        m_rowCounts.push_back(0);
-        if (m_sums.size() < m_rowWeights.size() * sumSize) {
-          count.Give(m_sums.size() * 4);
-          m_sums.resize(m_rowWeights.size() * sumSize);
-          count.Take(m_sums.size() * 4);
-        }
-        std::fill_n(m_sums.begin() + std::ptrdiff_t(slot * sumSize), sumSize, 0u);
+        if (m_weightRows.size() < m_rowWeights.size())
+          m_weightRows.emplace_back();
       }
-      AddRow(std::clamp(first + i, 0, m_height - 1), m_sums.data() + slot * sumSize);
-      ++m_rowCounts[slot];
+      m_weightRows[slot].push_back(std::clamp(first + i, 0, m_height - 1));
     }
-    if (m_opaque)
-      for (std::size_t slot = 0; slot < m_rowWeights.size(); ++slot)
+    const std::size_t sumSize = std::size_t(m_readCount) * 4;
+    if (m_sums.size() < m_rowWeights.size() * sumSize) {
+      count.Give(m_sums.size() * 4 + m_lanes.size() * 8);
+      m_sums.resize(m_rowWeights.size() * sumSize);
+      m_lanes.assign(std::size_t(m_readCount), 0);
+      count.Take(m_sums.size() * 4 + m_lanes.size() * 8);
+    }
+    for (std::size_t slot = 0; slot < m_rowWeights.size(); ++slot) {
+      std::uint32_t* sums = m_sums.data() + slot * sumSize;
+      std::fill_n(sums, sumSize, 0u);
+      const std::vector<int>& rows = m_weightRows[slot];
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        AddRow(rows[i]);
+        if (i % 256 == 255 || i + 1 == rows.size())
+          FlushLanes(sums);
+      }
+      if (m_opaque)
         for (std::size_t i = 3; i < sumSize; i += 4)
-          m_sums[slot * sumSize + i] = 255 * m_rowCounts[slot];
+          sums[i] = 255 * std::uint32_t(rows.size());
+    }
 
     // Each row weight times each column weight, rounded as pixman rounds it,
     // for every phase of the columns.
@@ -262,23 +273,29 @@ public:
         m_weights[slot * tableSize + j] =
             pixman_fixed_t((std::int64_t(m_weightsX[j]) * m_rowWeights[slot] + 0x8000) >> 16);
 
+    // (A tap of weight 0 adds nothing: pixman skips it.)
     for (std::size_t column = 0; column < m_columnFirst.size(); ++column) {
       std::int64_t a = 0, r = 0, g = 0, b = 0;
+      const int firstTap = m_columnFirst[column];
       const std::size_t phase = std::size_t(m_columnPhase[column]) * std::size_t(m_tapsX);
+      const bool inside = firstTap >= 0 && firstTap + m_tapsX <= m_width;
       for (std::size_t slot = 0; slot < m_rowWeights.size(); ++slot) {
         const std::uint32_t* sums = m_sums.data() + slot * sumSize;
         const pixman_fixed_t* weights = m_weights.data() + slot * tableSize + phase;
-        const pixman_fixed_t* weightsX = m_weightsX + phase;
-        for (int j = 0; j < m_tapsX; ++j) {
-          if (weightsX[j] == 0)
-            continue;
-          const std::int64_t f = weights[j];
-          const std::uint32_t* sum =
-              sums + 4 * std::size_t(std::clamp(m_columnFirst[column] + j, 0, m_width - 1) - m_readFirst);
+        const auto add = [&](const std::uint32_t* sum, std::int64_t f) {
           b += f * sum[0];
           g += f * sum[1];
           r += f * sum[2];
           a += f * sum[3];
+        };
+        if (inside) {
+          const std::uint32_t* sum = sums + 4 * std::size_t(firstTap - m_readFirst);
+          for (int j = 0; j < m_tapsX; ++j, sum += 4)
+            add(sum, weights[j]);
+        } else {
+          // The columns beyond the area repeat its edges.
+          for (int j = 0; j < m_tapsX; ++j)
+            add(sums + 4 * std::size_t(std::clamp(firstTap + j, 0, m_width - 1) - m_readFirst), weights[j]);
         }
       }
       const auto channel = [](std::int64_t total) {
@@ -290,8 +307,9 @@ public:
   }
 
 private:
-  // Adds the bytes of a row of pixels (b, g, r, a in memory) to the sums.
-  void AddRow(int row, std::uint32_t* sums) {
+  // Adds a row of pixels to the lanes: for each pixel one word holding its
+  // blue, green, red and alpha in 16 bits each, which 256 rows do not fill.
+  void AddRow(int row) {
     const std::uint8_t* bytes;
     if (m_view.format == EPixelFormat::Argb32 || m_view.format == EPixelFormat::Xrgb32) {
       bytes = m_view.Row(m_top + row) + 4 * std::ptrdiff_t(m_left + m_readFirst);
@@ -299,9 +317,27 @@ private:
       ExpandToArgb(m_view, m_left + m_readFirst, m_top + row, m_readCount, 1, m_row.data(), m_readCount);
       bytes = reinterpret_cast<const std::uint8_t*>(m_row.data());
     }
-    const std::size_t count = 4 * std::size_t(m_readCount);
-    for (std::size_t i = 0; i < count; ++i)
-      sums[i] += bytes[i];
+    std::uint64_t* lanes = m_lanes.data();
+    for (int i = 0; i < m_readCount; ++i, bytes += 4) {
+      std::uint32_t pixel;
+      std::memcpy(&pixel, bytes, 4);
+      std::uint64_t spread = pixel;
+      spread = (spread | spread << 16) & 0x0000FFFF0000FFFFu;
+      spread = (spread | spread << 8) & 0x00FF00FF00FF00FFu;
+      lanes[i] += spread;
+    }
+  }
+
+  // Moves the lanes into the sums (b, g, r, a of each pixel).
+  void FlushLanes(std::uint32_t* sums) {
+    for (std::size_t i = 0; i < m_lanes.size(); ++i, sums += 4) {
+      const std::uint64_t lane = m_lanes[i];
+      sums[0] += std::uint32_t(lane & 0xFFFF);
+      sums[1] += std::uint32_t(lane >> 16 & 0xFFFF);
+      sums[2] += std::uint32_t(lane >> 32 & 0xFFFF);
+      sums[3] += std::uint32_t(lane >> 48);
+      m_lanes[i] = 0;
+    }
   }
 
   const SPixelView& m_view;
@@ -313,7 +349,9 @@ private:
   const pixman_fixed_t* m_weightsY = nullptr;
   std::vector<int> m_columnFirst, m_columnPhase;
   int m_readFirst = 0, m_readCount = 0;
-  std::vector<std::uint32_t> m_row, m_sums, m_rowCounts;
+  std::vector<std::uint32_t> m_row, m_sums;
+  std::vector<std::uint64_t> m_lanes;
+  std::vector<std::vector<int>> m_weightRows;
   std::vector<pixman_fixed_t> m_rowWeights, m_weights;
 };
 
