@@ -273,7 +273,8 @@ public:
         m_weights[slot * tableSize + j] =
             pixman_fixed_t((std::int64_t(m_weightsX[j]) * m_rowWeights[slot] + 0x8000) >> 16);
 
-    // (A tap of weight 0 adds nothing: pixman skips it.)
+    // The sums weighed by column (a tap of weight 0 adds nothing, as pixman
+    // skips it).
     for (std::size_t column = 0; column < m_columnFirst.size(); ++column) {
       std::int64_t a = 0, r = 0, g = 0, b = 0;
       const int firstTap = m_columnFirst[column];

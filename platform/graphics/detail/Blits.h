@@ -11,12 +11,13 @@ namespace Orrin::Platform::Detail {
 std::size_t GetBlitScratchPeak();
 void ResetBlitScratchPeak();
 
-// Scaled blits read the source a few rows at a time: the rows each group of
-// destination rows samples, and for smooth shrinking the rows under each
-// destination row, summed as the filter weighs them. With whole staging set,
-// they copy the whole source area the visible part needs into one 32-bit
-// scratch and let pixman filter it: the plain way, which gives the same
-// pixels and is kept as the reference the tests and benchmarks compare with.
+// Scaled blits read a 32-bit source where it lies and other sources a few rows
+// at a time (the rows each group of destination rows samples), and shrinking
+// below half sums the rows under each destination row as the filter weighs
+// them. With whole staging set, they copy the whole source area the visible
+// part needs into one 32-bit scratch and let pixman filter it: the plain way,
+// which gives the same pixels and is kept as the reference the tests and
+// benchmarks compare with.
 void SetWholeSourceStaging(bool whole);
 
 } // namespace Orrin::Platform::Detail
