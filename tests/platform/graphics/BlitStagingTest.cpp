@@ -1,6 +1,8 @@
-// Scaled blits read their source a few rows at a time; they give exactly the
-// pixels of the whole-area scratch they replace, and their scratch follows the
-// rows they draw, not the size of the source.
+// Scaled blits read their source in place or a few rows at a time, and sum
+// the rows of an area filter; they give exactly the pixels of the whole-area
+// scratch they replace (every depth a section has: 1, 8, 16, 24 and 32 bits;
+// mirroring is refused), and their scratch follows the rows they draw, not
+// the size of the source.
 
 #include <gtest/gtest.h>
 
