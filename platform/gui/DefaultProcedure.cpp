@@ -285,6 +285,15 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_SYSKEYUP:
   case WM_KEYDOWN:
   case WM_KEYUP: return HandleKey(handle, message, wParam, lParam);
+  case WM_CHAR:
+  case WM_SYSCHAR:
+    // No window used the character (a character is passed on by the windows
+    // themselves, never by this handling).
+    if (t_unusedKeyHandler) {
+      const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself
+      handler(handle, message, wParam, lParam);
+    }
+    return 0;
   case WM_ACTIVATE:
     // A disabled window (one that waits for a box or dialog) takes no focus:
     // where it had it stays remembered for when it is enabled again.

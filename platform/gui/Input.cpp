@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/WindowSystem.h"
@@ -681,6 +682,15 @@ void InjectKey(int virtualKey, bool down, LPARAM extraInfo) {
   PostInputTo(target, message, WPARAM(virtualKey), lParam, extraInfo);
 }
 
+void SetHeldModifiers(bool shift, bool control, bool alt) {
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  const std::pair<int, bool> held[] = {{VK_SHIFT, shift}, {VK_CONTROL, control}, {VK_MENU, alt}};
+  for (const auto& [key, down] : held)
+    if (IsDown(desktop.keys, key) != down)
+      SetModifierKeys(desktop.keys, key, down);
+}
+
 void InjectCharacter(unsigned char character) {
   Detail::CDesktop& desktop = Detail::Desktop();
   Detail::TLock lock(desktop.lock);
@@ -773,6 +783,10 @@ bool TranslateMessage(const MSG* message) {
   // state without becoming the input's.
   item.input = !Detail::CurrentQueue()->passedOn;
   item.keys = Detail::CurrentQueue()->keys;
+  // The character of an input key tells which key it came from, as the key
+  // message does (GetMessageExtraInfo).
+  if (item.input)
+    item.extraInfo = Detail::CurrentQueue()->lastExtraInfo;
   // Right behind the key message, ahead of input queued after it.
   auto& posted = window->queue->posted;
   posted.push_front(std::move(item));

@@ -267,10 +267,15 @@ private:
   // key they became, each under a number of its own that its key message
   // carries (its extra information), and when no window used one (its
   // message reached a top-level window's default handling) that very press
-  // is sent to the host's window, as its release is when it comes. Returns
-  // the number (0: not noted).
-  LPARAM NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey);
-  void ForwardUnusedKey(HWND window, int virtualKey);
+  // is sent to the host's window, as its release is when it comes. A key
+  // that types a character is used when either its key message or its
+  // character is (a knob steps on "+"): it goes on only when neither was
+  // used. Returns the number (0: not noted).
+  LPARAM NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey,
+                      bool typesCharacter);
+  // A key message (or the character of one) that no window used.
+  void ForwardUnusedKey(HWND window, UINT message, int virtualKey);
+
   // The release of a forwarded press goes to the host's window when its own
   // release message reaches a top-level window's default handling (in the
   // order of the keys), or at the latest once the thread's messages are done.
@@ -284,6 +289,12 @@ private:
   void FollowScreenPosition(SPresented& presented, int x, int y, int rootX, int rootY);
   void PointerAt(SPresented& presented, int x, int y, int rootX, int rootY);
   void ReleaseKeys();
+  // The modifiers the window system holds as the X state says they are held
+  // (a key event's state, the pointer query's when the focus comes back).
+  void FollowModifiers(unsigned int state);
+  // The modifier bits the Alt keys are on (AltGr included), from the
+  // server's modifier mapping.
+  void ReadAltMask();
   Cursor XCursorOf(HCURSOR cursor);
   SPresented* FindX(Window xwin);
   // Waits for the connection, a wake or the next timer; false when nothing
@@ -313,6 +324,7 @@ private:
   std::map<HWND, Window> m_embeds;
   std::map<HCURSOR, Cursor> m_cursors;
   std::array<int, 256> m_pressed{}; // the virtual key each pressed X key code gave
+  unsigned int m_altMask = Mod1Mask;
   struct SNotedKey {
     LPARAM number; // what its key message carries
     HWND window;
@@ -320,10 +332,15 @@ private:
     XKeyEvent event;
     bool released; // the release came before the press was handled
     XKeyEvent release;
+    bool typesCharacter;  // its key message gives a character message
+    bool keyUnused;       // its key message reached a default handling
+    bool characterUnused; // its character reached a default handling
   };
   std::deque<SNotedKey> m_noted;       // presses given to embedded windows, oldest first
   LPARAM m_lastNoted = 0;              // the number of the last press noted
-  std::array<bool, 256> m_forwarded{}; // X key codes whose press went to a host's window
+  // The host's window that got the press of each X key code (0: none): its
+  // release goes there, whichever of our windows it comes to (an open menu).
+  std::array<Window, 256> m_forwarded{};
   // Releases of forwarded presses, oldest first, held until their release
   // message has had its turn (so that the host gets them in the order the
   // keys came, after the presses that came before them).
@@ -396,6 +413,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_shmCompletion = m_shm ? XShmGetEventBase(m_display) + ShmCompletion : -1;
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(m_display, True, &detectable);
+  ReadAltMask();
   m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
   // The arrow made now: Xcursor sets up its extensions (RENDER, XFIXES) on
   // the display with the first cursor it makes, and on a connection that has
@@ -442,8 +460,8 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
   });
   SetThreadUnusedKeyHandler([this](HWND window, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
-      ForwardUnusedKey(window, int(wParam));
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR || message == WM_SYSCHAR)
+      ForwardUnusedKey(window, message, int(wParam));
     else
       SendHeldRelease(window, int(wParam));
   });
@@ -509,7 +527,7 @@ void CX11Presenter::CImpl::Close() {
   SetThreadWakeHandler(nullptr);
   SetThreadUnusedKeyHandler(nullptr);
   m_noted.clear();
-  m_forwarded.fill(false);
+  m_forwarded.fill(0);
   m_heldReleases.clear();
   Detail::DropRequests(m_display);
   m_clipboard.reset();
@@ -1187,16 +1205,48 @@ void CX11Presenter::CImpl::ReleaseKeys() {
     }
 }
 
+void CX11Presenter::CImpl::ReadAltMask() {
+  m_altMask = 0;
+  if (XModifierKeymap* map = XGetModifierMapping(m_display)) {
+    for (int modifier = Mod1MapIndex; modifier <= Mod5MapIndex; ++modifier)
+      for (int i = 0; i < map->max_keypermod; ++i) {
+        const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+        const int key = code ? Detail::VirtualKeyOfKeySym(XkbKeycodeToKeysym(m_display, code, 0, 0)) : 0;
+        if (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)
+          m_altMask |= 1u << modifier;
+      }
+    XFreeModifiermap(map);
+  }
+  if (!m_altMask)
+    m_altMask = Mod1Mask;
+}
+
+void CX11Presenter::CImpl::FollowModifiers(unsigned int state) {
+  const bool shift = (state & ShiftMask) != 0;
+  const bool control = (state & ControlMask) != 0;
+  const bool alt = (state & m_altMask) != 0;
+  SetHeldModifiers(shift, control, alt);
+  // A modifier let go elsewhere has no release of its own to come.
+  for (int& key : m_pressed)
+    if ((!shift && (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT)) ||
+        (!control && (key == VK_CONTROL || key == VK_LCONTROL || key == VK_RCONTROL)) ||
+        (!alt && (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)))
+      key = 0;
+}
+
 void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bool down) {
+  // The modifiers held before this key, whoever had the keys when they were
+  // pressed or let go.
+  FollowModifiers(event.state);
   // Where the window is, also before any pointer event came (a key may open
   // a menu at its corner).
   if (event.same_screen && !event.send_event && event.window == presented.xwin)
     FollowScreenPosition(presented, event.x, event.y, event.x_root, event.y_root);
   const unsigned int code = event.keycode & 0xFF;
   if (!down) {
-    if (m_forwarded[code] && presented.embedParent) {
-      m_forwarded[code] = false;
-      HoldRelease(presented.hwnd, m_pressed[code], presented.embedParent, event);
+    if (const Window host = m_forwarded[code]) {
+      m_forwarded[code] = 0;
+      HoldRelease(presented.hwnd, m_pressed[code], host, event);
     } else if (presented.embedParent) {
       // A press not yet handled goes on with its release, if at all.
       for (auto it = m_noted.rbegin(); it != m_noted.rend(); ++it)
@@ -1252,19 +1302,19 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
                              (controlText && translated == 0));
   if (asKey) {
     m_pressed[code] = key;
-    InjectKey(key, true, NoteKeyPress(presented, event, key));
+    InjectKey(key, true, NoteKeyPress(presented, event, key, translated != 0));
     return;
   }
   if (length == 0)
     return;
   m_pressed[code] = VK_PACKET;
-  InjectKey(VK_PACKET, true, NoteKeyPress(presented, event, VK_PACKET));
+  InjectKey(VK_PACKET, true, NoteKeyPress(presented, event, VK_PACKET, false));
   for (int i = 0; i < length; ++i)
     InjectCharacter(static_cast<unsigned char>(text[i]));
 }
 
-LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event,
-                                          int virtualKey) {
+LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey,
+                                          bool typesCharacter) {
   if (!presented.embedParent)
     return 0;
   // Bounded: a press the window used is never asked about, and the oldest
@@ -1272,11 +1322,16 @@ LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKe
   constexpr std::size_t kMaxNoted = 64;
   if (m_noted.size() >= kMaxNoted)
     m_noted.pop_front();
-  m_noted.push_back(SNotedKey{++m_lastNoted, presented.hwnd, virtualKey, event, false, XKeyEvent{}});
+  m_noted.push_back(SNotedKey{++m_lastNoted, presented.hwnd, virtualKey, event, false, XKeyEvent{},
+                              typesCharacter, false, false});
   return m_lastNoted;
 }
 
-void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, int virtualKey) {
+void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, UINT message, int virtualKey) {
+  const bool character = message == WM_CHAR || message == WM_SYSCHAR;
+  // A character reaches the default handling of the window it went to.
+  if (character)
+    window = GetAncestor(window, GA_ROOT);
   auto presented = m_windows.find(window);
   if (presented == m_windows.end() || !presented->second.embedParent || !presented->second.xwin || !IsOpen())
     return;
@@ -1286,15 +1341,19 @@ void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, int virtualKey) {
   for (auto it = m_noted.begin(); it != m_noted.end(); ++it) {
     if (it->number != number)
       continue;
-    if (it->window != window || it->virtualKey != virtualKey)
+    if (it->window != window || (!character && it->virtualKey != virtualKey))
+      return;
+    // Both halves of a key that types a character, in either order.
+    (character ? it->characterUnused : it->keyUnused) = true;
+    if (it->typesCharacter && !(it->keyUnused && it->characterUnused))
       return;
     const SNotedKey noted = *it;
     m_noted.erase(it);
     SendKeyToHost(presented->second.embedParent, noted.event);
     if (noted.released)
-      HoldRelease(window, virtualKey, presented->second.embedParent, noted.release);
+      HoldRelease(window, noted.virtualKey, presented->second.embedParent, noted.release);
     else
-      m_forwarded[noted.event.keycode & 0xFF] = true;
+      m_forwarded[noted.event.keycode & 0xFF] = presented->second.embedParent;
     return;
   }
 }
@@ -1321,6 +1380,12 @@ void CX11Presenter::CImpl::SendHeldRelease(HWND window, int virtualKey) {
 }
 
 void CX11Presenter::CImpl::SendHeldReleases() {
+  // The thread's messages are done: a key whose one half went unused while
+  // the other was used stays from the host.
+  m_noted.erase(
+      std::remove_if(m_noted.begin(), m_noted.end(),
+                     [](const SNotedKey& noted) { return noted.keyUnused || noted.characterUnused; }),
+      m_noted.end());
   // Those whose release message some window used: after every message that
   // came before them.
   while (!m_heldReleases.empty() && IsOpen() && !m_lost) {
@@ -1418,6 +1483,8 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   if (event.type == MappingNotify) {
     // The keyboard's layout changed: look keys up anew.
     XRefreshKeyboardMapping(&event.xmapping);
+    if (event.xmapping.request == MappingModifier || event.xmapping.request == MappingKeyboard)
+      ReadAltMask();
     return;
   }
   if (event.type == m_shmCompletion) {
@@ -1532,6 +1599,13 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
     if (event.xfocus.detail != NotifyPointer) {
       if (presented->ic)
         XSetICFocus(presented->ic);
+      // The modifiers as they are now: they may have been pressed or let go
+      // while another window had the keys.
+      Window root = 0, child = 0;
+      int rootX = 0, rootY = 0, x = 0, y = 0;
+      unsigned int state = 0;
+      if (XQueryPointer(m_display, m_root, &root, &child, &rootX, &rootY, &x, &y, &state))
+        FollowModifiers(state);
       if (IsWindowEnabled(presented->hwnd) && GetActiveWindow() != presented->hwnd && !presented->overrideRedirect)
         SetActiveWindow(presented->hwnd);
     }
@@ -1813,10 +1887,12 @@ void CX11Presenter::CImpl::FocusEmbeddedInActiveHost(SPresented& presented) {
 }
 
 void CX11Presenter::CImpl::FollowTopLevelFocus(const XFocusChangeEvent& event) {
-  // The top-level window itself got the focus from outside it (the window
-  // manager, a click on its frame); not from a window inside it, nor the
-  // pointer's pseudo focus or a grab's.
-  if (event.type != FocusIn || (event.detail != NotifyNonlinear && event.detail != NotifyAncestor) ||
+  // The top-level window itself got the focus (the window manager activated
+  // it, a click on its frame), from outside it or from the embedded window
+  // inside it (activated again while active); not the pointer's pseudo focus
+  // or a grab's.
+  if (event.type != FocusIn ||
+      (event.detail != NotifyNonlinear && event.detail != NotifyAncestor && event.detail != NotifyInferior) ||
       (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed))
     return;
   for (auto& [hwnd, presented] : m_windows)

@@ -1,6 +1,7 @@
 #include "plugin/gui/SettingsPanes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -101,6 +102,19 @@ protected:
 private:
   const IConstMIDICCMessage& m_message;
 };
+
+// Whether a skin can be read from the path as the skin's load opens it: a
+// regular file that may be read, opened without waiting on a FIFO. Otherwise
+// error receives why.
+bool CanReadSkinFrom(const char* path, int& error) {
+  const int file = Platform::OpenRegularFile(path);
+  if (file < 0) {
+    error = errno;
+    return false;
+  }
+  close(file);
+  return true;
+}
 
 } // namespace
 
@@ -280,23 +294,32 @@ CGUISysParamTextEditBox* CSettingsPane::NewNumberBox(DataModel::Objects::ICaptur
 
 void CSettingsPane::RefuseUntaken(CGUISysParamTextEditBox* box, std::string what) {
   box->SetKeepsRefusedText(true);
-  m_refusing.emplace_back(box, std::move(what));
+  RefuseWhen(box, [box, what = std::move(what)]() {
+    if (!box->HoldsRefusedText())
+      return std::string();
+    const std::string values =
+        DataModel::Objects::DescribeParamValues(box->GetTextControl().GetParam().GetInfo());
+    return what + " takes " + values + ", not \"" + box->GetText() + "\".";
+  });
+}
+
+void CSettingsPane::RefuseWhen(GUI::Widgets::CTextEditBoxBase* field, std::function<std::string()> refusal) {
+  m_refusing.emplace_back(field, std::move(refusal));
 }
 
 std::string CSettingsPane::GetRefusal() {
-  for (auto& [box, what] : m_refusing)
-    if (box->HoldsRefusedText())
-      return what + " takes " + DataModel::Objects::DescribeParamValues(box->GetTextControl().GetParam().GetInfo()) +
-             ", not \"" + box->GetText() + "\".";
+  for (auto& [field, refusal] : m_refusing)
+    if (std::string message = refusal(); !message.empty())
+      return message;
   return std::string();
 }
 
 void CSettingsPane::SelectRefusedField() {
-  for (auto& [box, what] : m_refusing)
-    if (box->HoldsRefusedText()) {
-      ScrollIntoView(box->GetHandle());
-      box->SetFocus(true);
-      box->SelectAll();
+  for (auto& [field, refusal] : m_refusing)
+    if (!refusal().empty()) {
+      ScrollIntoView(field->GetHandle());
+      field->SetFocus(true);
+      field->SelectAll();
       return;
     }
 }
@@ -342,6 +365,11 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   LinkToUseGlobal(*m_skinPath);
   LinkToUseGlobal(*m_browse);
   root.AddChild(pathRow, left, true);
+  if (!HasUseGlobal()) {
+    const char* opened = m_skinFile.GetValue();
+    m_openedSkinPath = opened ? opened : "";
+    RefuseWhen(m_skinPath, [this]() { return GetSkinPathRefusal(); });
+  }
 
   if (m_refreshRateValue) {
     auto* rateRow = new Layout::CGroupLayoutCell(0, 0, 0, 0, 5, Layout::kLayoutHorizontal);
@@ -359,19 +387,27 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   }
 }
 
+std::string CGeneralSettingsPane::GetSkinPathRefusal() {
+  if (!m_skinPath)
+    return std::string();
+  const std::string path = m_skinPath->GetText();
+  if (path.empty() || path == m_openedSkinPath)
+    return std::string();
+  int error = 0;
+  if (CanReadSkinFrom(path.c_str(), error))
+    return std::string();
+  return "The skin file path takes a file that can be read, not \"" + path +
+         "\": " + Platform::DescribeFileError(error) + ".";
+}
+
 void CGeneralSettingsPane::OnBrowse() {
   GUI::Dialogs::CFileOpenDialog dialog;
   dialog.AddFilter("Skin Files (*.xml)", "xml");
   dialog.SetDefaultExtension("xml");
   const char* current = m_skinFile.GetValue();
-  if (current && *current) {
-    // Only a skin that can be read is offered (never waiting on a FIFO).
-    const int file = Platform::OpenRegularFile(current);
-    if (file >= 0) {
-      close(file);
-      dialog.SetInitialFile(current);
-    }
-  }
+  // Only a skin that can be read is offered.
+  if (int error = 0; current && *current && CanReadSkinFrom(current, error))
+    dialog.SetInitialFile(current);
   char* path = nullptr;
   if (dialog.Show(static_cast<IWidget*>(this), path) && path) {
     m_skinFile.Capture();
