@@ -3,9 +3,6 @@
 // instance of its stereo or mono type: what the command-line tools that drive
 // the plug-in (spectrel-host, orrin-skin --plugin) start from.
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -35,15 +32,6 @@ public:
   // type at the sample rate, with MIDI routing; false with a one-line reason.
   bool Open(const std::string& path, bool mono, int rate, std::string& error) {
     namespace SDK = Orrin::Platform::SDK;
-    // The loader says "No such file or directory" for any file it cannot
-    // reach (links in a loop, a folder it may not enter): a path is looked at
-    // first for the reason (a bare name is looked for where the loader looks).
-    struct stat status {};
-    if (path.find('/') != std::string::npos && stat(path.c_str(), &status) != 0 && errno != ENOENT) {
-      error = "cannot load the plug-in: " + path + ": " + Orrin::Platform::DescribeFileError(errno);
-      m_failure = EFailure::kFile;
-      return false;
-    }
     if (!m_library.Load(path, error)) {
       error = "cannot load the plug-in: " + error;
       m_failure = EFailure::kFile;

@@ -834,7 +834,7 @@ TEST_F(SpectrelTools, CtrlCEndsTheWaitForANamedPipesWriter) {
 }
 
 // Links in a loop are said to be so, in every tool and for every file it
-// reads (the plug-in library too), and a file whose reading fails is
+// reads (the plug-in library in the loader's words), and a file whose reading fails is
 // refused with the system's words for the failure. A file of /proc, whose
 // size says 0, is still read (and refused by the plug-in as a chunk).
 TEST_F(SpectrelTools, LinksInALoopAndFilesThatCannotBeReadAreSaidAsSuch) {
@@ -859,7 +859,8 @@ TEST_F(SpectrelTools, LinksInALoopAndFilesThatCannotBeReadAreSaidAsSuch) {
       {ORRIN_SPECTREL_HOST,
        {"--plugin", loop},
        2,
-       "spectrel-host: cannot load the plug-in: " + loop + ": its symbolic links loop\n"},
+       "spectrel-host: cannot load the plug-in: " + loop +
+           ": cannot open shared object file: Too many levels of symbolic links\n"},
       {ORRIN_SPECTREL_ANALYSE,
        {"--input", loop},
        2,
