@@ -283,7 +283,7 @@ bool CSkinParser::ParseFile(const char* file) {
     // Reported where the file was asked for.
     const bool there = access(file, F_OK) == 0;
     Logf(IMessageLog::kError,
-         there             ? "%s: not read, it is not a regular file"
+         there            ? "%s: not read, it is not a regular file"
          : errno == ELOOP ? "%s: not read, its symbolic links loop"
                           : "%s: file does not exist",
          file);

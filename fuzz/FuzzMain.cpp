@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   for (int i = seeds ? 3 : 2; i < argc; ++i)
     if (!*argv[i]) {
       const std::string refusal = OrrinTools::RefuseEmptyName(seeds ? "FOLDER" : "FILE", argv[i],
-                                                               seeds ? "folder name" : "file name");
+                                                              seeds ? "folder name" : "file name");
       std::fprintf(stderr, "orrin-fuzz: %s\n", refusal.c_str());
       return 2;
     }

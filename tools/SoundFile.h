@@ -49,7 +49,8 @@ public:
     // looked into without reading it (a terminal) is left to libsndfile.
     const int data = Orrin::Platform::HasDataToRead(descriptor);
     if (data <= 0 && !(data < 0 && errno == EINVAL)) {
-      error = data == 0 ? path + " holds no data" : "cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno);
+      error = data == 0 ? path + " holds no data"
+                        : "cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno);
       Close();
       return false;
     }

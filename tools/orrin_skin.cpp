@@ -358,9 +358,10 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
   }
   // An empty name (an unset shell variable) names no file: not the plug-in
   // beside the program either.
-  for (const auto& [option, name] : {std::pair<const char*, const char*>{"FILE", arguments.file},
-                                     {"--out", arguments.out},
-                                     {"--library", arguments.libraryGiven ? arguments.library.c_str() : nullptr}})
+  for (const auto& [option, name] :
+       {std::pair<const char*, const char*>{"FILE", arguments.file},
+        {"--out", arguments.out},
+        {"--library", arguments.libraryGiven ? arguments.library.c_str() : nullptr}})
     if (name && !*name) {
       std::fprintf(stderr, "orrin-skin: %s\n", OrrinTools::RefuseEmptyName(option, name).c_str());
       return false;

@@ -218,8 +218,8 @@ COptions ParseOptions(int argc, char** argv) {
     if (i + 1 >= argc)
       throw CFailure{"unknown option or missing value: " + option};
     const std::string value = argv[++i];
-    for (const char* naming : {"--plugin", "--input", "--csv", "--save-chunk", "--load-chunk", "--compare-chunk",
-                               "--editor-png"})
+    for (const char* naming :
+         {"--plugin", "--input", "--csv", "--save-chunk", "--load-chunk", "--compare-chunk", "--editor-png"})
       if (option == naming && value.empty())
         throw CFailure{OrrinTools::RefuseEmptyName(option, value)};
     if (option == "--plugin")

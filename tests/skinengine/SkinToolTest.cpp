@@ -464,7 +464,8 @@ TEST(SkinTool, AFifoAsTheFileIsReadOnceItsWriterComesAndAnIncludedOneIsRefused) 
   ASSERT_EQ(0, mkfifo(fifos.File("skin.xml").c_str(), 0600));
   for (const char* command : {"check", "model", "expand"}) {
     SCOPED_TRACE(command);
-    const std::string text = ReadAll(kData + (command == std::string("model") ? "/model.xml" : "/render.xml"));
+    const std::string text =
+        ReadAll(kData + (command == std::string("model") ? "/model.xml" : "/render.xml"));
     std::ofstream(files.File("skin.xml")) << text;
     const CRun file = RunTool({command, files.File("skin.xml")}, kData, 30.0);
     OrrinTest::CLateFifoWriter writer(fifos.File("skin.xml"), text, 0.2);

@@ -67,6 +67,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Replaces every `from` in text with `to`.
+std::string NamedAs(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 // A state chunk as a host stores it: the header, the state text and its NUL.
 std::string Chunk(const std::string& text) {
   std::string chunk(SDK::kChunkHeaderSize, '\0');
@@ -442,11 +449,6 @@ TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAPipeClosedUnwrittenReadsAsE
   }
 
   WriteFile(File("empty"), "");
-  const auto named = [](std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-    return text;
-  };
   for (const auto& [program, option] : {std::pair{ORRIN_SPECTREL_HOST, "--load-chunk"},
                                         {ORRIN_SPECTREL_HOST, "--compare-chunk"},
                                         {ORRIN_SPECTREL_HOST, "--input"},
@@ -461,7 +463,7 @@ TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAPipeClosedUnwrittenReadsAsE
     const CRun piped = Wait(Start(program, {option, fifo.Path(), "--seconds", "0.05"}), 20);
     EXPECT_TRUE(fifo.ReleasedAReader());
     EXPECT_EQ(piped.status, empty.status) << piped.err;
-    EXPECT_EQ(piped.err, named(empty.err, File("empty"), fifo.Path()));
+    EXPECT_EQ(piped.err, NamedAs(empty.err, File("empty"), fifo.Path()));
     EXPECT_EQ(piped.out, empty.out);
   }
 }
@@ -695,17 +697,6 @@ TEST_F(SpectrelTools, ChunksLargerThanThePlugInReadsAreRefused) {
   EXPECT_LT(large.peakKilobytes + 64 * 1024, file.peakKilobytes);
 }
 
-namespace {
-
-// Replaces every `from` in text with `to`.
-std::string NamedAs(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
-} // namespace
-
 // An empty name given to an option that names a file, in every tool, is a
 // bad argument (an unset shell variable would otherwise skip a save or a read
 // without a word), and nothing is written. A name of one character is a
@@ -728,9 +719,13 @@ TEST_F(SpectrelTools, EveryOptionNamingAFileRefusesAnEmptyName) {
       {host, {"--compare-chunk", ""}, "spectrel-host: --compare-chunk needs a file name, not an empty one\n"},
       {host, {"--editor-png", ""}, "spectrel-host: --editor-png needs a file name, not an empty one\n"},
       {analyse, {"--input", ""}, "spectrel-analyse: --input needs a file name, not an empty one\n"},
-      {analyse, {"--tone", "1000", "--csv", ""}, "spectrel-analyse: --csv needs a file name, not an empty one\n"},
+      {analyse,
+       {"--tone", "1000", "--csv", ""},
+       "spectrel-analyse: --csv needs a file name, not an empty one\n"},
       {skin, {"check", ""}, "orrin-skin: FILE needs a file name, not an empty one\n"},
-      {skin, {"check", "--library", "", "skin.xml"}, "orrin-skin: --library needs a file name, not an empty one\n"},
+      {skin,
+       {"check", "--library", "", "skin.xml"},
+       "orrin-skin: --library needs a file name, not an empty one\n"},
       {skin,
        {"render", "--size", "10x10", "--out", "", "skin.xml"},
        "orrin-skin: --out needs a file name, not an empty one\n"},
@@ -763,7 +758,8 @@ TEST_F(SpectrelTools, EveryOptionNamingAFileRefusesAnEmptyName) {
 // what the same bytes give from a file.
 TEST_F(SpectrelTools, ANamedPipeIsReadOnceItsWriterComes) {
   const std::string wav = Wav(44100, 2, 20000, false);
-  ASSERT_EQ(Host({"--seconds", "0.05", "--set", "Precision=8", "--save-chunk", File("state.chunk")}).status, 0);
+  ASSERT_EQ(Host({"--seconds", "0.05", "--set", "Precision=8", "--save-chunk", File("state.chunk")}).status,
+            0);
   const std::string chunk = ReadFile(File("state.chunk"));
   const struct {
     const char* program;
@@ -847,7 +843,10 @@ TEST_F(SpectrelTools, LinksInALoopAndFilesThatCannotBeReadAreSaidAsSuch) {
     int status;
     std::string message;
   } cases[] = {
-      {ORRIN_SPECTREL_HOST, {"--input", loop}, 2, "spectrel-host: cannot read " + loop + ": its symbolic links loop\n"},
+      {ORRIN_SPECTREL_HOST,
+       {"--input", loop},
+       2,
+       "spectrel-host: cannot read " + loop + ": its symbolic links loop\n"},
       {ORRIN_SPECTREL_HOST,
        {"--load-chunk", loop},
        2,
@@ -865,7 +864,10 @@ TEST_F(SpectrelTools, LinksInALoopAndFilesThatCannotBeReadAreSaidAsSuch) {
        {"--input", loop},
        2,
        "spectrel-analyse: cannot read " + loop + ": its symbolic links loop\n"},
-      {ORRIN_SKIN_TOOL, {"check", loop}, 1, loop + ": error: " + loop + ": not read, its symbolic links loop\n"},
+      {ORRIN_SKIN_TOOL,
+       {"check", loop},
+       1,
+       loop + ": error: " + loop + ": not read, its symbolic links loop\n"},
       {ORRIN_SPECTREL_HOST,
        {"--load-chunk", "/proc/self/mem"},
        2,
