@@ -84,13 +84,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     PrintTargets(stderr);
     std::exit(2);
   }
-  const char* seeds = std::getenv("ORRIN_FUZZ_SEEDS");
-  if (seeds && !*seeds) {
-    std::fputs("orrin-fuzz: ORRIN_FUZZ_SEEDS needs a folder name, not an empty one\n", stderr);
-    std::exit(2);
-  }
   Runner().Start(*info);
-  if (seeds) {
+  if (const char* seeds = std::getenv("ORRIN_FUZZ_SEEDS")) {
     Runner().target->WriteSeeds(seeds);
     std::exit(0);
   }
