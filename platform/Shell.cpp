@@ -248,8 +248,8 @@ bool IsNamedPipe(int descriptor) {
 
 // Waits until a program opens the named pipe that the descriptor (opened
 // without waiting) reads for writing and sends something or closes it again:
-// until then reads would end at once. False with errno set when the wait
-// fails (EINTR: a signal's handler ran).
+// until then reads would end at once. A signal whose handler returns does not
+// end the wait. False with errno set when the wait fails.
 bool WaitForWriter(int descriptor) {
   // A reader that opened the pipe without waiting is told of the pipe's end
   // (POLLHUP) only once a writer has come and gone since.

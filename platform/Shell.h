@@ -82,9 +82,9 @@ bool ReadFileOrPipe(const char* path, std::size_t limit, std::string& bytes);
 
 // Why a file could not be read or written, for a message after the file's
 // name: "it does not exist", "it is not a regular file", "it is read-only",
-// "its symbolic links loop", the system's words for the rest ("input/output
-// error") ... from the errno value that OpenRegularFile, ReadRegularFile (and their forms
-// for pipes) or ReplaceFileContent left.
+// "its symbolic links loop" ..., the system's words for the rest
+// ("input/output error"), from the errno value that OpenRegularFile,
+// ReadRegularFile (and their forms for pipes) or ReplaceFileContent left.
 std::string DescribeFileError(int error);
 
 // Replaces the content of the regular file at path (or creates it) with the
