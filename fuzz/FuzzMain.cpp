@@ -17,7 +17,8 @@
 // every input (its plug-in instance, windows and fonts), as harnesses that
 // set up per input do: to measure what making it once saves.
 //
-// Exit status: 0 when every file ran, 2 on bad arguments.
+// Exit status: 0 when every file ran, 2 on bad arguments (an empty file or
+// folder name among them) and for a file that cannot be read.
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
+#include "tools/CommandLineFiles.h"
 
 namespace {
 
@@ -109,6 +111,14 @@ int main(int argc, char** argv) {
     PrintTargets(stderr);
     return 2;
   }
+  // An empty name (an unset shell variable) names no file or folder.
+  for (int i = seeds ? 3 : 2; i < argc; ++i)
+    if (!*argv[i]) {
+      const std::string refusal = OrrinTools::RefuseEmptyName(seeds ? "FOLDER" : "FILE", argv[i],
+                                                              seeds ? "folder name" : "file name");
+      std::fprintf(stderr, "orrin-fuzz: %s\n", refusal.c_str());
+      return 2;
+    }
   Runner().Start(*info);
   if (seeds) {
     Runner().target->WriteSeeds(argv[3]);
