@@ -86,6 +86,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   Runner().Start(*info);
   if (const char* seeds = std::getenv("ORRIN_FUZZ_SEEDS")) {
+    // An empty folder name would put the seeds in the root folder.
+    if (!*seeds) {
+      std::fputs("orrin-fuzz: ORRIN_FUZZ_SEEDS needs a folder name, not an empty one\n", stderr);
+      std::exit(2);
+    }
     Runner().target->WriteSeeds(seeds);
     std::exit(0);
   }
