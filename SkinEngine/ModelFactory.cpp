@@ -33,8 +33,6 @@ bool ReadIntAttribute(const IConstNamedAttributes& attributes, const char* name,
 
 } // namespace ModelFactoryDetail
 
-using namespace ModelFactoryDetail;
-
 namespace {
 
 void Log(IMessageLog* log, int type, const char* text) {
@@ -322,7 +320,7 @@ bool CSkinModelFactory::OnModel(const IConstNamedAttributes& attributes) {
   if (!m_targetModel)
     return false;
   int modelRefresh = -1;
-  if (!ReadIntAttribute(attributes, "refresh_time_ms", modelRefresh))
+  if (!ModelFactoryDetail::ReadIntAttribute(attributes, "refresh_time_ms", modelRefresh))
     modelRefresh = -1;
   ISkinDynamicObjectsDictionary& objects = m_targetModel->GetObjects();
   const std::unique_ptr<Containers::IConstValueIterator<const char*>> ids = objects.GetIds();
@@ -335,7 +333,7 @@ bool CSkinModelFactory::OnModel(const IConstNamedAttributes& attributes) {
     CCharString name(id);
     name.Append("_refresh_time");
     int own = -1;
-    if (ReadIntAttribute(attributes, name.GetString(), own) && own != -1)
+    if (ModelFactoryDetail::ReadIntAttribute(attributes, name.GetString(), own) && own != -1)
       refresh->SetRefreshTime(own);
     else if (modelRefresh != -1)
       refresh->SetRefreshTime(modelRefresh);
@@ -402,14 +400,14 @@ bool CSkinModelFactory::LinkObjects() {
   WarnOfFeedingLinks();
 
   Log(IMessageLog::kInformation, "Storing objects information...");
-  ForEachToken(m_persistentIds.GetString(), [this](const char* id) {
+  ModelFactoryDetail::ForEachToken(m_persistentIds.GetString(), [this](const char* id) {
     bool made = m_targetModel->MakePersistent(id, true);
     if (made && m_parentModel)
       made = m_parentModel->MakePersistent(id, true);
     if (!made)
       Logf(IMessageLog::kWarning, "%s: cannot make object persistent (already persistent or unknown object).", id);
   });
-  ForEachToken(m_exposedIds.GetString(), [this](const char* id) {
+  ModelFactoryDetail::ForEachToken(m_exposedIds.GetString(), [this](const char* id) {
     if (!m_targetModel->Expose(id))
       Logf(IMessageLog::kWarning, "%s: cannot expose object (already exposed or unknown object).", id);
   });
@@ -466,7 +464,7 @@ void CSkinModelFactory::MarkInUse(const char* name) {
 
 void CSkinModelFactory::MarkList(const char* ids) {
   if (ids)
-    ForEachToken(ids, [this](const char* id) { MarkInUse(id); });
+    ModelFactoryDetail::ForEachToken(ids, [this](const char* id) { MarkInUse(id); });
 }
 
 void CSkinModelFactory::MarkOwnId(const IConstNamedAttributes& attributes) {
@@ -567,7 +565,7 @@ bool CSkinModelFactory::OnPreSurfaceValueParam(const IConstNamedAttributes& attr
 
 bool CSkinModelFactory::OnPreAction(const IConstNamedAttributes& attributes) {
   const char* url = attributes.GetValue("arg_url");
-  if (AttributeEquals(attributes, "function", "OpenUrl") && url && !IsQuotedLiteral(url))
+  if (AttributeEquals(attributes, "function", "OpenUrl") && url && !ModelFactoryDetail::IsQuotedLiteral(url))
     MarkInUse(url);
   return true;
 }
@@ -629,7 +627,7 @@ bool CSkinModelFactory::OnPreCollectionEnd() {
   pattern.Append("[*]");
   variables.SetValue(item.GetString(), pattern.GetString());
   if (const char* sources = copy->GetValue("collection_id")) {
-    ForEachToken(sources, [&](const char* source) {
+    ModelFactoryDetail::ForEachToken(sources, [&](const char* source) {
       CCharString name(source);
       name.Append("_");
       name.Append(item.GetString());
@@ -695,7 +693,7 @@ bool CSkinModelFactory::ReadReverseState(DataModel::IReverse& object, const ICon
 bool CSkinModelFactory::ReadRefreshTime(Core::IRefreshTime& object, const IConstNamedAttributes& attributes) {
   const int before = object.GetRefreshTime();
   int value = 0;
-  if (ReadIntAttribute(attributes, "refresh_time_ms", value))
+  if (ModelFactoryDetail::ReadIntAttribute(attributes, "refresh_time_ms", value))
     object.SetRefreshTime(value);
   CCharString fullName;
   const int flags = PropertyFlags(attributes, "refresh_time_ms", fullName);
@@ -730,7 +728,7 @@ bool CSkinModelFactory::ReadValueToText(DataModel::Objects::CParamValueToText& c
     converter.SetContent(content);
   converter.SetValueSuffix(AttributeEquals(attributes, "value_suffix", "true"));
   int digits = -1;
-  if (!ReadIntAttribute(attributes, "significant_digits", digits))
+  if (!ModelFactoryDetail::ReadIntAttribute(attributes, "significant_digits", digits))
     digits = -1;
   converter.SetSignificantDigits(digits);
   return true;

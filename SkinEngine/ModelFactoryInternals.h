@@ -51,7 +51,6 @@ using Core::CCharString;
 using Core::IMessageLog;
 using DataModel::Objects::CEnumToText;
 using DataModel::Objects::CParamInfo;
-using namespace ModelFactoryDetail;
 namespace Objects = DataModel::Objects;
 
 // -- Commands --

@@ -150,7 +150,7 @@ bool CSkinModelFactory::OnParamAnimatedLink(const IConstNamedAttributes& attribu
     return false;
   bool result = ReadRefreshTime(*link, attributes);
   int duration = -1;
-  if (ReadIntAttribute(attributes, "duration_ms", duration) && duration != -1)
+  if (ModelFactoryDetail::ReadIntAttribute(attributes, "duration_ms", duration) && duration != -1)
     link->SetDuration(duration);
   result = ReadEnabledState(*link, attributes, "") && result;
   return result;
@@ -179,10 +179,10 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   if (!ReadLinkEnds(attributes, from, to))
     return false;
   auto connections = std::make_unique<TMultiLinkConnections<Base>>(link);
-  ForEachToken(from.GetString(), [&](const char* id) {
+  ModelFactoryDetail::ForEachToken(from.GetString(), [&](const char* id) {
     Queue<TConnectCommand, typename Ends::Source>(connections->GetCommands(), &link, &Base::AddSource, id, &link);
   });
-  ForEachToken(to.GetString(), [&](const char* id) {
+  ModelFactoryDetail::ForEachToken(to.GetString(), [&](const char* id) {
     Queue<TConnectCommand, typename Ends::Target>(connections->GetCommands(), &link, &Base::AddTarget, id, &link);
   });
   m_linkCommands.push_back(connections.release());
@@ -325,8 +325,8 @@ void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDiscon
   ends.kind = kind;
   ends.link = link;
   ends.origin = ElementOrigin();
-  ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
-  ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
+  ModelFactoryDetail::ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
+  ModelFactoryDetail::ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
 }
 
 void CSkinModelFactory::WarnOfFeedingLinks() {

@@ -147,7 +147,7 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes)
   bool result = ReadRefreshTime(*raw, attributes);
   result = ReadEnabledState(*raw, attributes, "") && result;
   int duration = -1;
-  if (ReadIntAttribute(attributes, "duration_ms", duration) && duration != -1)
+  if (ModelFactoryDetail::ReadIntAttribute(attributes, "duration_ms", duration) && duration != -1)
     raw->SetDuration(duration);
   return result;
 }
@@ -235,7 +235,7 @@ template <class Wrapper, class Source, class Recorder, class Connect>
 bool CSkinModelFactory::AddRecorder(const IConstNamedAttributes& attributes, const char* id, int flags,
                                     std::unique_ptr<Recorder> recorder, Connect connect, const char* sourceAttribute) {
   int duration = 5000;
-  ReadIntAttribute(attributes, "duration_ms", duration);
+  ModelFactoryDetail::ReadIntAttribute(attributes, "duration_ms", duration);
   recorder->SetDuration(duration);
   bool result = ReadRefreshTime(*recorder, attributes);
   const char* comment = attributes.GetValue("comment");
@@ -389,7 +389,7 @@ bool CSkinModelFactory::OnFunctionInvokeAction(const IConstNamedAttributes& attr
   auto command = std::make_unique<COpenUrlFunctionWrapperCommand>(m_dataFolder.GetString(), GetRootLog());
   COpenUrlFunctionWrapperCommand* raw = command.get();
   m_targetModel->AddDisconnect(raw, 0);
-  if (IsQuotedLiteral(url)) {
+  if (ModelFactoryDetail::IsQuotedLiteral(url)) {
     const std::size_t length = std::strlen(url);
     const std::string text(url + 1, length - 2);
     auto* string = new Objects::CConstCaptureString(text.c_str());
@@ -424,9 +424,9 @@ bool CSkinModelFactory::OnCollection(const IConstNamedAttributes& attributes) {
     raw->SetItemName(itemName);
   raw->SetMessageLog(GetRootLog());
   int count = 0, minCount = 0, maxCount = 2147483647;
-  ReadIntAttribute(attributes, "count", count);
-  ReadIntAttribute(attributes, "min_count", minCount);
-  ReadIntAttribute(attributes, "max_count", maxCount);
+  ModelFactoryDetail::ReadIntAttribute(attributes, "count", count);
+  ModelFactoryDetail::ReadIntAttribute(attributes, "min_count", minCount);
+  ModelFactoryDetail::ReadIntAttribute(attributes, "max_count", maxCount);
   if (minCount > maxCount)
     Logf(IMessageLog::kWarning, "%s: min_count %d is above max_count %d; the count is max_count.", id, minCount,
          maxCount);
@@ -494,7 +494,7 @@ bool CSkinModelFactory::OnForEach(const IConstNamedAttributes& attributes) {
         Wrapper::Create(raw, description, &CForEachSkinCollection::GetCount, &raw->GetChangedEventProvider()), flags,
         kOwnedByModel);
   }
-  ForEachToken(sources, [&](const char* source) {
+  ModelFactoryDetail::ForEachToken(sources, [&](const char* source) {
     Queue<TConnectByRefWithIdCommand, DataModel::IConstCollection>(
         m_preLinkCommands, raw, &CForEachSkinCollection::AddCollection, source, raw);
   });

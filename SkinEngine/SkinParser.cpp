@@ -281,7 +281,11 @@ bool CSkinParser::ParseFile(const char* file) {
     file = "";
   if (!ReadsRootText(file) && !FileExists(file)) {
     // Reported where the file was asked for.
-    Logf(IMessageLog::kError, access(file, F_OK) == 0 ? "%s: not read, it is not a regular file" : "%s: file does not exist",
+    const bool there = access(file, F_OK) == 0;
+    Logf(IMessageLog::kError,
+         there            ? "%s: not read, it is not a regular file"
+         : errno == ELOOP ? "%s: not read, its symbolic links loop"
+                          : "%s: file does not exist",
          file);
     return false;
   }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/detail/Blits.h"
 
 using namespace Orrin::Platform;
 
@@ -77,6 +78,45 @@ static void BM_StretchHalftone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * to * to);
 }
 BENCHMARK(BM_StretchHalftone)->Arg(64)->Arg(512);
+
+// Scaled blits read their source a few rows at a time; with whole staging
+// (the second argument 1) they copy the whole source area into one scratch
+// first and let pixman filter it, as they did before. The counter is the
+// most scratch memory one blit held.
+static void RunStretch(benchmark::State& state, HDC target, int width, int height, HDC source,
+                       int sourceWidth, int sourceHeight, bool whole) {
+  Detail::SetWholeSourceStaging(whole);
+  Detail::ResetBlitScratchPeak();
+  for (auto _ : state)
+    StretchBlt(target, 0, 0, width, height, source, 0, 0, sourceWidth, sourceHeight, kSrcCopy);
+  Detail::SetWholeSourceStaging(false);
+  state.counters["scratch_MiB"] = double(Detail::GetBlitScratchPeak()) / (1 << 20);
+}
+
+// A picture of 8192 x 8192 pixels stretched into 32 x 32 pixels: of one bit
+// (8 MiB; a PNG file of 8 KB holds one) or of 32 bits (256 MiB, as a PNG
+// file decodes), smoothed (second argument 1) or the nearest pixel.
+static void BM_StretchHugePicture(benchmark::State& state) {
+  CSection source(int(state.range(0)), 8192, 8192), target(32, 32, 32);
+  SetStretchBltMode(target.DC(), state.range(1) ? kHalftone : kColorOnColor);
+  RunStretch(state, target.DC(), 32, 32, source.DC(), 8192, 8192, state.range(2) != 0);
+}
+BENCHMARK(BM_StretchHugePicture)->ArgsProduct({{1, 32}, {1, 0}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// A 2048 x 1536 background picture (32 bits) stretched smoothly over a window
+// of the width given, 4:3: shrunk to 800 (filtered by area), to 1536
+// (bilinear) and grown to 2560.
+static void BM_StretchBackground(benchmark::State& state) {
+  const int width = int(state.range(0)), height = width * 3 / 4;
+  CSection source(32, 2048, 1536), target(32, width, height);
+  for (int y = 0; y < 1536; y += 16)
+    for (int x = 0; x < 2048; x += 16)
+      SetPixel(source.DC(), x, y, RGB(x & 255, y & 255, (x + y) & 255));
+  SetStretchBltMode(target.DC(), kHalftone);
+  RunStretch(state, target.DC(), width, height, source.DC(), 2048, 1536, state.range(1) != 0);
+  state.SetItemsProcessed(state.iterations() * width * height);
+}
+BENCHMARK(BM_StretchBackground)->ArgsProduct({{800, 1536, 2560}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 static void BM_FillRect(benchmark::State& state) {
   CSection target(32, 256, 256);

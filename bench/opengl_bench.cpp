@@ -2,12 +2,15 @@
 // (resolve, read back, copy), and one frame of the default 128 x 128 coloured
 // surface with a grid and of two 1024-point curves with their curtain, at
 // 400 x 300 with 4 samples; a paint of the largest view a skin may hold,
-// 8192 x 8192, with the process's peak memory and the pages it touched anew.
+// 8192 x 8192, with the process's peak memory and the pages it touched anew;
+// a few views of the test scene made, painted and destroyed, and repainted.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/ParamInfo.h"
@@ -175,5 +178,75 @@ void BM_LargestViewPaint(benchmark::State& state) {
   P::UnregisterClass("OrrinGLBenchHost", nullptr);
 }
 BENCHMARK(BM_LargestViewPaint)->Unit(benchmark::kMillisecond)->Iterations(4);
+
+// A host window with views of the test scene, 200 x 150 each, side by side
+// (each with a 4-sample format where the renderer has one).
+class CViewRow {
+public:
+  explicit CViewRow(int count) {
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
+    P::WNDCLASS windowClass;
+    windowClass.lpfnWndProc = PlainProc;
+    windowClass.lpszClassName = "OrrinGLBenchRow";
+    P::RegisterClass(&windowClass);
+    m_host = P::CreateWindowEx(0, "OrrinGLBenchRow", "", P::WS_POPUP | P::WS_VISIBLE, 0, 0, 200 * count, 150,
+                               nullptr, nullptr, nullptr, nullptr);
+    for (int i = 0; i < count; ++i) {
+      auto view = std::make_unique<Orrin::GUI::OpenGL::COpenGLWidget>();
+      view->SetDefaultTranslationZ(-7);
+      view->SetDefaultRotationX(20);
+      view->SetDefaultRotationY(30);
+      view->ResetView();
+      view->SetPosition(Orrin::Graphics::C2DPoint(200 * i, 0));
+      view->SetSize(Orrin::Graphics::C2DSize(200, 150));
+      view->Create(*Orrin::GUI::CWidgetAdapter::GetWidgetFromHandle(m_host));
+      m_views.push_back(std::move(view));
+    }
+    P::PumpUntilIdle();
+  }
+  ~CViewRow() {
+    m_views.clear();
+    Orrin::GUI::DestroyWidgetAdapters();
+    P::DestroyWindow(m_host);
+    P::PumpUntilIdle();
+    P::UnregisterClass("OrrinGLBenchRow", nullptr);
+  }
+  bool Ready() const {
+    for (const auto& view : m_views)
+      if (!view->HasContext())
+        return false;
+    return true;
+  }
+  void Paint() {
+    for (const auto& view : m_views)
+      view->InvalidateAll();
+    P::PumpUntilIdle();
+  }
+
+private:
+  P::HWND m_host = nullptr;
+  std::vector<std::unique_ptr<Orrin::GUI::OpenGL::COpenGLWidget>> m_views;
+};
+
+// Views made, shown (set up and painted once) and destroyed, as a skin's
+// window opens and closes them.
+void BM_ViewsShown(benchmark::State& state) {
+  for (auto _ : state) {
+    CViewRow row(int(state.range(0)));
+    if (!row.Ready())
+      return state.SkipWithError("no GL context");
+  }
+}
+BENCHMARK(BM_ViewsShown)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// Views painted again, one after the other.
+void BM_ViewsRepainted(benchmark::State& state) {
+  CViewRow row(int(state.range(0)));
+  if (!row.Ready())
+    return state.SkipWithError("no GL context");
+  for (auto _ : state)
+    row.Paint();
+}
+BENCHMARK(BM_ViewsRepainted)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,8 @@
 // Graph widgets: one redraw of twelve spectrum curves of 8,174 bins each (the
 // analyser's spectra) over a log frequency axis in an 800 x 400 view, plain and
-// anti-aliased, and a grid with rulers' worth of lines.
+// anti-aliased; a new value of a curve that joins two such spectra (their mean,
+// as the analyser joins its channels, or their difference), sampled and drawn;
+// and a grid with rulers' worth of lines.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "datamodel/ParamInfo.h"
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
+#include "math/Combinators.h"
 #include "math/LUTFunctions.h"
 #include "widgets/CurveGraphics.h"
 #include "widgets/GridGraphics.h"
@@ -74,6 +77,41 @@ void Redraw(benchmark::State& state, bool antiAlias) {
 void BM_TwelveSpectraPlain(benchmark::State& state) { Redraw(state, false); }
 void BM_TwelveSpectraAntiAliased(benchmark::State& state) { Redraw(state, true); }
 
+// A spectrum of kBins bins in dB, shaped by seed.
+Orrin::Math::CSplineLUTFunction Spectrum(int seed) {
+  Orrin::Math::CSplineLUTFunction spectrum;
+  std::vector<float> bins(kBins);
+  for (int i = 0; i < kBins; ++i)
+    bins[std::size_t(i)] =
+        -40.0f - 10.0f * std::log10(1.0f + float(i)) + 6.0f * std::sin(float(i) * 0.37f + float(seed));
+  spectrum.GetTable().SetValues(bins.data(), kBins);
+  spectrum.GetTable().SetMin(0.0f);
+  spectrum.GetTable().SetMax(22050.0f);
+  return spectrum;
+}
+
+// Each iteration gives the curve a new value, two spectra joined by the
+// primitive (which the view samples, every bin in view), and draws it.
+template <Orrin::Math::FBinary Join>
+void BM_NewJoinedSpectrum(benchmark::State& state) {
+  const Orrin::Math::CSplineLUTFunction first = Spectrum(0), second = Spectrum(1);
+  const Orrin::Math::CFunctionsCombination joined(&first, &second,
+                                                  &Orrin::Math::TBinaryFunction<Join>::GetInstance(), false);
+  CCaptureCurve curve;
+  curve.GetInfo().GetXInfo() = CParamInfo("", 20, 2, 20000, 20, "Hz", nullptr);
+  curve.GetInfo().GetYInfo() = CParamInfo("", -60, 2, 60, 0, "dB", nullptr);
+  CGUICurveViewer view(curve);
+  view.GetBinding().GetXConfig().SetLogScale(true);
+  view.GetCurveGraphics().SetSize({kWidth, kHeight});
+  Orrin::Graphics::CDIBBitmap bitmap(32, {kWidth, kHeight});
+  const std::unique_ptr<Orrin::Graphics::IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
+  for (auto _ : state) {
+    curve.SetValue(joined);
+    view.GetGraphics().Draw(*surface, nullptr);
+    benchmark::DoNotOptimize(bitmap.GetBits());
+  }
+}
+
 void BM_GridWithLogAxis(benchmark::State& state) {
   CCaptureCurve curve;
   curve.GetInfo().GetXInfo() = CParamInfo("", 20, 2, 20000, 20, "Hz", nullptr);
@@ -97,4 +135,6 @@ void BM_GridWithLogAxis(benchmark::State& state) {
 
 BENCHMARK(BM_TwelveSpectraPlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TwelveSpectraAntiAliased)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewJoinedSpectrum<&Orrin::Math::FunctionsLibrary::Average>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NewJoinedSpectrum<&Orrin::Math::FunctionsLibrary::Difference>)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridWithLogAxis)->Unit(benchmark::kMicrosecond);

@@ -42,6 +42,8 @@ public:
   bool operator==(const C2DRectangle&) const = default;
 
   bool Contains(const C2DPoint& point) const;
+  // Whether the rectangle covers no pixel (no width or no height).
+  bool IsEmpty() const { return width <= 0 || height <= 0; }
   // Turns a negative width or height into the same area with a positive one.
   C2DRectangle& Normalize();
   // The common area; disjoint rectangles give a width or height of 0 at the

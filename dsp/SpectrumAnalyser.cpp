@@ -13,8 +13,6 @@
 
 namespace Orrin::Audio::DSP::Filters {
 
-using namespace DataModel::Objects;
-
 namespace {
 
 // Index of each analysis parameter.
@@ -30,18 +28,19 @@ enum EAnalysisParam {
 
 } // namespace
 
-CParamInfo WholeNumberParamInfo(const char* name, float min, float max, float defaultValue,
-                                const char* unit) {
-  return CParamInfo(name, min, kParamTypeContinuous, max, defaultValue, unit, "",
-                    new CParamValueToText("%.0f", "{value}"));
+DataModel::Objects::CParamInfo WholeNumberParamInfo(const char* name, float min, float max,
+                                                    float defaultValue, const char* unit) {
+  return DataModel::Objects::CParamInfo(name, min, DataModel::Objects::kParamTypeContinuous, max,
+                                        defaultValue, unit, "",
+                                        new DataModel::Objects::CParamValueToText("%.0f", "{value}"));
 }
 
 float PowerFromdB(float dB) { return std::pow(10.0f, dB * 0.1f); }
 
-const CParamInfo* GetAnalysisParamsInfo() {
-  static const CParamInfo params[kAnalysisParamsCount] = {
-      CParamInfo("Precision", 1.0f, kParamTypeInteger, 10.0f, 5.0f, "",
-                 "Precision of the audio to frequencies transform."),
+const DataModel::Objects::CParamInfo* GetAnalysisParamsInfo() {
+  static const DataModel::Objects::CParamInfo params[kAnalysisParamsCount] = {
+      DataModel::Objects::CParamInfo("Precision", 1.0f, DataModel::Objects::kParamTypeInteger, 10.0f, 5.0f,
+                                     "", "Precision of the audio to frequencies transform."),
       WholeNumberParamInfo("Speed", 0.0f, 200.0f, 100.0f, "%"),
       WholeNumberParamInfo("Attack", 0.0f, 5000.0f, 0.0f, "ms"),
       WholeNumberParamInfo("Release", 0.0f, 5000.0f, 300.0f, "ms"),
@@ -52,13 +51,15 @@ const CParamInfo* GetAnalysisParamsInfo() {
   return params;
 }
 
-const CParamInfo& GetSpectrumFrequencyAxis() {
-  static const CParamInfo axis("Frequency", 10.0f, kParamTypeContinuous, 22000.0f, 10.0f, "Hz", "");
+const DataModel::Objects::CParamInfo& GetSpectrumFrequencyAxis() {
+  static const DataModel::Objects::CParamInfo axis(
+      "Frequency", 10.0f, DataModel::Objects::kParamTypeContinuous, 22000.0f, 10.0f, "Hz", "");
   return axis;
 }
 
-const CParamInfo& GetSpectrumGainAxis() {
-  static const CParamInfo axis("Gain", -120.0f, kParamTypeContinuous, 0.0f, -120.0f, "dB", "");
+const DataModel::Objects::CParamInfo& GetSpectrumGainAxis() {
+  static const DataModel::Objects::CParamInfo axis("Gain", -120.0f, DataModel::Objects::kParamTypeContinuous,
+                                                   0.0f, -120.0f, "dB", "");
   return axis;
 }
 
@@ -141,19 +142,19 @@ CSpectrumAnalyzer::CSpectrumAnalyzer(int channels)
     : m_processInfo(std::max(channels, 1), 0), m_analyzers(std::max(channels, 1)),
       m_curves(2 * m_analyzers.GetCount()), m_curvesDirty(2 * m_analyzers.GetCount()) {
   const int count = m_analyzers.GetCount();
-  SetInputParamsInfo(
-      CoreUtilities::TCollection<CParamInfo, IConstParamInfo>(kAnalysisParamsCount, GetAnalysisParamsInfo()));
-  CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo> curves(2 * count);
+  SetInputParamsInfo(CoreUtilities::TCollection<DataModel::Objects::CParamInfo, IConstParamInfo>(
+      kAnalysisParamsCount, GetAnalysisParamsInfo()));
+  CoreUtilities::TCollection<DataModel::Objects::CCurveInfo, IConstCurveInfo> curves(2 * count);
   for (int i = 0; i < count; ++i) {
     char name[48];
     std::snprintf(name, sizeof name, "In %d", i + 1);
     m_processInfo.GetInput(i).SetName(name);
     std::snprintf(name, sizeof name, "Instant Spectrum(%d)", i + 1);
-    curves.Reset(2 * i,
-                 std::make_unique<CCurveInfo>(name, GetSpectrumFrequencyAxis(), GetSpectrumGainAxis()));
+    curves.Reset(2 * i, std::make_unique<DataModel::Objects::CCurveInfo>(name, GetSpectrumFrequencyAxis(),
+                                                                         GetSpectrumGainAxis()));
     std::snprintf(name, sizeof name, "Max Spectrum(%d)", i + 1);
-    curves.Reset(2 * i + 1,
-                 std::make_unique<CCurveInfo>(name, GetSpectrumFrequencyAxis(), GetSpectrumGainAxis()));
+    curves.Reset(2 * i + 1, std::make_unique<DataModel::Objects::CCurveInfo>(name, GetSpectrumFrequencyAxis(),
+                                                                             GetSpectrumGainAxis()));
   }
   SetOutputCurvesInfo(curves);
   ResetParamValues();
@@ -168,8 +169,8 @@ CSpectrumAnalyzer::CSpectrumAnalyzer(const CSpectrumAnalyzer& other)
 }
 
 const IConstProductInfo& CSpectrumAnalyzer::GetProductInfo() const {
-  static const CProductInfo info("Spectrum Analyzer", "1.0",
-                                 "Copyright (C) Halvard Audio. All rights reserved.", "Spectrum Analyzer");
+  static const DataModel::Objects::CProductInfo info(
+      "Spectrum Analyzer", "1.0", "Copyright (C) Halvard Audio. All rights reserved.", "Spectrum Analyzer");
   return info;
 }
 

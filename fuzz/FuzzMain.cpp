@@ -17,7 +17,8 @@
 // every input (its plug-in instance, windows and fonts), as harnesses that
 // set up per input do: to measure what making it once saves.
 //
-// Exit status: 0 when every file ran, 2 on bad arguments.
+// Exit status: 0 when every file ran, 2 on bad arguments (an empty file or
+// folder name among them) and for a file that cannot be read.
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
+#include "tools/CommandLineFiles.h"
 
 namespace {
 
@@ -84,6 +86,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   }
   Runner().Start(*info);
   if (const char* seeds = std::getenv("ORRIN_FUZZ_SEEDS")) {
+    // An empty folder name would put the seeds in the root folder.
+    if (!*seeds) {
+      std::fputs("orrin-fuzz: ORRIN_FUZZ_SEEDS needs a folder name, not an empty one\n", stderr);
+      std::exit(2);
+    }
     Runner().target->WriteSeeds(seeds);
     std::exit(0);
   }
@@ -109,6 +116,14 @@ int main(int argc, char** argv) {
     PrintTargets(stderr);
     return 2;
   }
+  // An empty name (an unset shell variable) names no file or folder.
+  for (int i = seeds ? 3 : 2; i < argc; ++i)
+    if (!*argv[i]) {
+      const std::string refusal = OrrinTools::RefuseEmptyName(seeds ? "FOLDER" : "FILE", argv[i],
+                                                              seeds ? "folder name" : "file name");
+      std::fprintf(stderr, "orrin-fuzz: %s\n", refusal.c_str());
+      return 2;
+    }
   Runner().Start(*info);
   if (seeds) {
     Runner().target->WriteSeeds(argv[3]);

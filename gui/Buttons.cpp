@@ -6,22 +6,21 @@
 
 namespace Orrin::GUI::Widgets {
 
-using namespace Platform;
-
 void LoadCommonControls(bool extended) {
   if (extended) {
-    INITCOMMONCONTROLSEX init;
+    Platform::INITCOMMONCONTROLSEX init;
     init.dwSize = 8;
     init.dwICC = 0xFF;
-    InitCommonControlsEx(&init);
+    Platform::InitCommonControlsEx(&init);
   } else {
-    InitCommonControls();
+    Platform::InitCommonControls();
   }
 }
 
 void SetDefaultGUIFont(HWND control) {
   if (control)
-    SendMessage(control, WM_SETFONT, WPARAM(GetStockObject(Platform::kDefaultGuiFont)), 0);
+    SendMessage(control, Platform::WM_SETFONT, WPARAM(Platform::GetStockObject(Platform::kDefaultGuiFont)),
+                0);
 }
 
 namespace Detail {
@@ -43,7 +42,7 @@ CButton::CButton() { CWidget::SetSize(C2DSize(75, 23)); }
 
 bool CButton::DoCreate(IWidget& parent) {
   LoadCommonControls(true);
-  CreateAttachedWindow(0, WC_BUTTON, GetText(), WS_CHILD | WS_TABSTOP, &parent);
+  CreateAttachedWindow(0, Platform::WC_BUTTON, GetText(), Platform::WS_CHILD | Platform::WS_TABSTOP, &parent);
   SetDefaultGUIFont(GetHandle());
   return GetHandle() != nullptr;
 }
@@ -57,13 +56,13 @@ void CButton::SetText(const char* text) {
 void CButton::SetDefault(bool isDefault) {
   if (!GetHandle())
     return;
-  SetWindowStyle(GetHandle(), BS_DEFPUSHBUTTON, isDefault);
+  SetWindowStyle(GetHandle(), Platform::BS_DEFPUSHBUTTON, isDefault);
   InvalidateAll();
 }
 
 void CButton::Click() {
   if (GetHandle())
-    SendMessage(GetHandle(), BM_CLICK, 0, 0);
+    SendMessage(GetHandle(), Platform::BM_CLICK, 0, 0);
 }
 
 // The focus needs no handling here: the control is drawn as the default while
@@ -71,19 +70,24 @@ void CButton::Click() {
 // named.
 void CButton::HandleMessage(INativeEvent& event) {
   switch (event.GetMessage()) {
-  case WM_KEYDOWN:
-    if (event.GetWParam() == VK_RETURN) {
+  case Platform::WM_KEYDOWN:
+    if (event.GetWParam() == Platform::VK_RETURN) {
       // The window may be gone once the click has run.
       Click();
       if (!GetHandle())
         return;
     }
     break;
-  case WM_PAINT: Detail::PaintOverParentBackground(*this, event); return;
-  case ReflectedMessage(WM_COMMAND):
-    switch (HIWORD(event.GetWParam())) {
-    case BN_CLICKED: m_clicked.Notify(); return;
-    case BN_DOUBLECLICKED: return;
+  case Platform::WM_PAINT:
+    Detail::PaintOverParentBackground(*this, event);
+    return;
+  case Platform::ReflectedMessage(Platform::WM_COMMAND):
+    switch (Platform::HIWORD(event.GetWParam())) {
+    case Platform::BN_CLICKED:
+      m_clicked.Notify();
+      return;
+    case Platform::BN_DOUBLECLICKED:
+      return;
     default: break;
     }
     break;
@@ -98,33 +102,35 @@ CCheckBoxBase::CCheckBoxBase() { CWidget::SetSize(C2DSize(13, 13)); }
 
 bool CCheckBoxBase::DoCreate(IWidget& parent) {
   LoadCommonControls();
-  const bool created = CreateAttachedWindow(0, WC_BUTTON, m_text.GetString() ? m_text.GetString() : "",
-                                            WS_CHILD | WS_TABSTOP | BS_AUTOCHECKBOX, &parent);
+  const bool created =
+      CreateAttachedWindow(0, Platform::WC_BUTTON, m_text.GetString() ? m_text.GetString() : "",
+                           Platform::WS_CHILD | Platform::WS_TABSTOP | Platform::BS_AUTOCHECKBOX, &parent);
   SetDefaultGUIFont(GetHandle());
   if (GetHandle())
-    SetWindowStyle(GetHandle(), BS_PUSHLIKE, m_pushLike);
+    SetWindowStyle(GetHandle(), Platform::BS_PUSHLIKE, m_pushLike);
   InvalidateAll();
   return created;
 }
 
 bool CCheckBoxBase::IsChecked() const {
-  return GetHandle() && SendMessage(GetHandle(), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  return GetHandle() && SendMessage(GetHandle(), Platform::BM_GETCHECK, 0, 0) == Platform::BST_CHECKED;
 }
 
 void CCheckBoxBase::SetChecked(bool checked) {
   if (GetHandle())
-    SendMessage(GetHandle(), BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessage(GetHandle(), Platform::BM_SETCHECK, checked ? Platform::BST_CHECKED : Platform::BST_UNCHECKED,
+                0);
 }
 
 void CCheckBoxBase::Click() {
   if (GetHandle())
-    SendMessage(GetHandle(), BM_CLICK, 0, 0);
+    SendMessage(GetHandle(), Platform::BM_CLICK, 0, 0);
 }
 
 void CCheckBoxBase::SetPushLike(bool pushLike) {
   m_pushLike = pushLike;
   if (GetHandle()) {
-    SetWindowStyle(GetHandle(), BS_PUSHLIKE, pushLike);
+    SetWindowStyle(GetHandle(), Platform::BS_PUSHLIKE, pushLike);
     InvalidateAll();
   }
 }
@@ -137,9 +143,11 @@ void CCheckBoxBase::SetText(const char* text) {
 
 void CCheckBoxBase::HandleMessage(INativeEvent& event) {
   switch (event.GetMessage()) {
-  case WM_PAINT: Detail::PaintOverParentBackground(*this, event); return;
-  case ReflectedMessage(WM_COMMAND):
-    if (HIWORD(event.GetWParam()) == BN_CLICKED) {
+  case Platform::WM_PAINT:
+    Detail::PaintOverParentBackground(*this, event);
+    return;
+  case Platform::ReflectedMessage(Platform::WM_COMMAND):
+    if (Platform::HIWORD(event.GetWParam()) == Platform::BN_CLICKED) {
       CWidget::HandleMessage(event);
       GetEventsHandler().OnClicked();
       m_clicked.Notify();

@@ -12,11 +12,9 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace Detail {
 
-void CCursorRelease::operator()(SCursorHandle* cursor) const {
+void CCursorRelease::operator()(Platform::SCursorHandle* cursor) const {
   if (destroy && cursor)
     DestroyCursor(cursor);
 }
@@ -139,7 +137,7 @@ HCURSOR LoadOpenHandCursor() {
   } else {
     close(descriptor);
   }
-  const HCURSOR cursor = written ? LoadCursorFromFile(path.c_str()) : nullptr;
+  const HCURSOR cursor = written ? Platform::LoadCursorFromFile(path.c_str()) : nullptr;
   std::remove(path.c_str());
   return cursor;
 }
@@ -160,19 +158,32 @@ private:
 
 const char* SystemCursorName(int id) {
   switch (id) {
-  case kCursorArrow: return IDC_ARROW;
-  case kCursorHand: return IDC_HAND;
-  case kCursorCross: return IDC_CROSS;
-  case kCursorWait: return IDC_WAIT;
-  case kCursorUpArrow: return IDC_UPARROW;
-  case kCursorSizeAll: return IDC_SIZEALL;
-  case kCursorSizeWE: return IDC_SIZEWE;
-  case kCursorSizeNS: return IDC_SIZENS;
-  case kCursorSizeNWSE: return IDC_SIZENWSE;
-  case kCursorSizeNESW: return IDC_SIZENESW;
-  case kCursorNo: return IDC_NO;
-  case kCursorAppStarting: return IDC_APPSTARTING;
-  case kCursorIBeam: return IDC_IBEAM;
+  case kCursorArrow:
+    return Platform::IDC_ARROW;
+  case kCursorHand:
+    return Platform::IDC_HAND;
+  case kCursorCross:
+    return Platform::IDC_CROSS;
+  case kCursorWait:
+    return Platform::IDC_WAIT;
+  case kCursorUpArrow:
+    return Platform::IDC_UPARROW;
+  case kCursorSizeAll:
+    return Platform::IDC_SIZEALL;
+  case kCursorSizeWE:
+    return Platform::IDC_SIZEWE;
+  case kCursorSizeNS:
+    return Platform::IDC_SIZENS;
+  case kCursorSizeNWSE:
+    return Platform::IDC_SIZENWSE;
+  case kCursorSizeNESW:
+    return Platform::IDC_SIZENESW;
+  case kCursorNo:
+    return Platform::IDC_NO;
+  case kCursorAppStarting:
+    return Platform::IDC_APPSTARTING;
+  case kCursorIBeam:
+    return Platform::IDC_IBEAM;
   default: return nullptr;
   }
 }
@@ -185,13 +196,13 @@ HCURSOR GetSystemCursor(int id) {
     return openHand.Get();
   }
   const char* name = SystemCursorName(id);
-  return name ? LoadCursor(nullptr, name) : nullptr;
+  return name ? Platform::LoadCursor(nullptr, name) : nullptr;
 }
 
-HCURSOR LoadCursorFile(const char* path) { return path ? LoadCursorFromFile(path) : nullptr; }
+HCURSOR LoadCursorFile(const char* path) { return path ? Platform::LoadCursorFromFile(path) : nullptr; }
 
 void ShowCursorHandle(HCURSOR cursor) {
-  if (GetCursor() != cursor)
+  if (Platform::GetCursor() != cursor)
     SetCursor(cursor);
 }
 

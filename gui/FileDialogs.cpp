@@ -4,8 +4,6 @@
 
 namespace Orrin::GUI::Dialogs {
 
-using namespace Platform;
-
 namespace {
 
 const char* TextOf(const Core::CCharString& text) { return text.GetString() ? text.GetString() : ""; }
@@ -58,7 +56,7 @@ bool CFileDialog::Show(HWND owner, char*& path) {
   path = nullptr;
   char file[kFileBufferSize] = {};
   char fileTitle[kFileBufferSize] = {};
-  OPENFILENAME dialog;
+  Platform::OPENFILENAME dialog;
   dialog.lStructSize = 76;
   dialog.hwndOwner = owner;
   dialog.lpstrFile = file;
@@ -75,18 +73,18 @@ bool CFileDialog::Show(HWND owner, char*& path) {
   // The buffer keeps its terminator: a longer initial file is cut.
   std::strncpy(file, TextOf(m_initialFile), kFileBufferSize - 1);
   if (!m_showReadOnly)
-    dialog.Flags |= OFN_HIDEREADONLY;
+    dialog.Flags |= Platform::OFN_HIDEREADONLY;
   if (!m_addToRecent)
-    dialog.Flags |= OFN_DONTADDTORECENT;
+    dialog.Flags |= Platform::OFN_DONTADDTORECENT;
   if (m_fileMustExist)
-    dialog.Flags |= OFN_FILEMUSTEXIST;
+    dialog.Flags |= Platform::OFN_FILEMUSTEXIST;
   if (m_overwritePrompt && IsSaveDialog())
-    dialog.Flags |= OFN_OVERWRITEPROMPT;
+    dialog.Flags |= Platform::OFN_OVERWRITEPROMPT;
   const std::vector<char> filters = MakeFilterBuffer();
   if (!filters.empty())
     dialog.lpstrFilter = filters.data();
   if (!RunDialog(dialog)) {
-    CommDlgExtendedError();
+    Platform::CommDlgExtendedError();
     return false;
   }
   file[kFileBufferSize - 1] = '\0';

@@ -11,10 +11,6 @@
 
 namespace Orrin::GUI {
 
-namespace {
-
-} // namespace
-
 // ---- Construction ----
 
 CLightWidget::CLightWidget() : m_cursor(CCursor::Create(kCursorArrow)) {}
@@ -310,7 +306,7 @@ C2DRectangle AreaInParent(ILightWidget& widget) {
   return {position.x, position.y, size.width, size.height};
 }
 
-bool Intersects(const C2DRectangle& a, const C2DRectangle& b) { return !IsEmptyRectangle(a.Intersect(b)); }
+bool Intersects(const C2DRectangle& a, const C2DRectangle& b) { return !a.Intersect(b).IsEmpty(); }
 
 // The smallest rectangle holding two rectangles that are not empty.
 C2DRectangle Bounding(const C2DRectangle& a, const C2DRectangle& b) {
@@ -375,7 +371,7 @@ std::vector<C2DRectangle> CLightWidget::OpaqueSiblingsAbove(const C2DRectangle& 
 
 void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
   if (!m_visible || m_destroying || std::all_of(parts.begin(), parts.end(), [](const C2DRectangle& part) {
-        return IsEmptyRectangle(part);
+        return part.IsEmpty();
       }))
     return;
   const auto moved = [this](C2DRectangle r) {
@@ -389,7 +385,7 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
     m_recursiveGraphics.Changed();
     if (m_parent)
       for (const C2DRectangle& part : parts)
-        if (!IsEmptyRectangle(part))
+        if (!part.IsEmpty())
           m_parent->Invalidate(moved(part));
     return;
   }
@@ -401,22 +397,22 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
     inParent.reserve(parts.size());
     C2DRectangle bounds;
     for (const C2DRectangle& part : parts) {
-      if (IsEmptyRectangle(part))
+      if (part.IsEmpty())
         continue;
       const C2DRectangle r = moved(part).Intersect({0, 0, parentSize.width, parentSize.height});
-      if (IsEmptyRectangle(r))
+      if (r.IsEmpty())
         continue;
-      bounds = IsEmptyRectangle(bounds) ? r : Bounding(bounds, r);
+      bounds = bounds.IsEmpty() ? r : Bounding(bounds, r);
       inParent.push_back(r);
     }
     const std::vector<C2DRectangle> above =
         inParent.empty() ? std::vector<C2DRectangle>() : OpaqueSiblingsAbove(bounds);
     std::size_t kept = 0;
     for (C2DRectangle r : inParent) {
-      for (std::size_t i = 0; i < above.size() && !IsEmptyRectangle(r); ++i)
-        if (!IsEmptyRectangle(r.Intersect(above[i])))
+      for (std::size_t i = 0; i < above.size() && !r.IsEmpty(); ++i)
+        if (!r.Intersect(above[i]).IsEmpty())
           r.Subtract(above[i]);
-      if (!IsEmptyRectangle(r))
+      if (!r.IsEmpty())
         inParent[kept++] = r;
     }
     inParent.resize(kept);
@@ -436,7 +432,7 @@ void CLightWidget::InvalidateParts(std::span<const C2DRectangle> parts) {
 
 void CLightWidget::NotifyInvalidated(std::span<const C2DRectangle> parts) {
   for (const C2DRectangle& part : parts)
-    if (!IsEmptyRectangle(part)) {
+    if (!part.IsEmpty()) {
       m_invalidatedRectangle.Notify(part);
       m_invalidated.Notify();
     }
@@ -882,7 +878,7 @@ void CLightWidget::CRecursiveGraphics::Draw(Graphics::IDrawSurface& surface,
 
   if (!m_buffered && alpha == 255) {
     DrawTree(surface, *working);
-  } else if (!IsEmptyRectangle(area)) {
+  } else if (!area.IsEmpty()) {
     if (m_cache && !(m_cache->GetSize() == size))
       m_cache.reset();
     if (!m_cache) {
@@ -903,7 +899,7 @@ void CLightWidget::CRecursiveGraphics::Draw(Graphics::IDrawSurface& surface,
     C2DRectangle destination = area;
     if (region)
       destination = destination.Intersect(region->GetBoundingBox());
-    if (!IsEmptyRectangle(destination)) {
+    if (!destination.IsEmpty()) {
       const C2DPoint at{destination.x, destination.y};
       const C2DSize extent{destination.width, destination.height};
       if (transparent)

@@ -8,8 +8,6 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace {
 
 // The item data the menus of this toolkit attach, so that a menu command
@@ -41,21 +39,21 @@ CItemDataRegistry& Registry() {
 }
 
 void SetMenuNotifyByPosition(HMENU menu) {
-  MENUINFO info;
-  info.fMask = MIM_STYLE;
-  info.dwStyle = MNS_NOTIFYBYPOS;
+  Platform::MENUINFO info;
+  info.fMask = Platform::MIM_STYLE;
+  info.dwStyle = Platform::MNS_NOTIFYBYPOS;
   SetMenuInfo(menu, &info);
 }
 
 void EnableItem(HMENU menu, int position, bool enabled) {
-  MENUITEMINFO info;
-  info.fMask = MIIM_STATE;
+  Platform::MENUITEMINFO info;
+  info.fMask = Platform::MIIM_STATE;
   if (!GetMenuItemInfo(menu, UINT(position), true, &info))
     return;
   if (enabled)
-    info.fState &= ~(MFS_DISABLED | MFS_GRAYED);
+    info.fState &= ~(Platform::MFS_DISABLED | Platform::MFS_GRAYED);
   else
-    info.fState |= MFS_DISABLED | MFS_GRAYED;
+    info.fState |= Platform::MFS_DISABLED | Platform::MFS_GRAYED;
   SetMenuItemInfo(menu, UINT(position), true, &info);
 }
 
@@ -112,17 +110,17 @@ CMenuBase::~CMenuBase() {
   DestroyMenu(m_menu);
 }
 
-void CMenuBase::AppendItem(MENUITEMINFO& info) {
+void CMenuBase::AppendItem(Platform::MENUITEMINFO& info) {
   const int count = GetMenuItemCount(m_menu);
-  info.fMask |= MIIM_ID;
+  info.fMask |= Platform::MIIM_ID;
   info.wID = UINT(count + 1);
   InsertMenuItem(m_menu, UINT(count), true, &info);
 }
 
 void CMenuBase::AddItem(const char* text) {
-  MENUITEMINFO info;
-  info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_DATA;
-  info.fType = MFT_STRING;
+  Platform::MENUITEMINFO info;
+  info.fMask = Platform::MIIM_FTYPE | Platform::MIIM_STRING | Platform::MIIM_DATA;
+  info.fType = Platform::MFT_STRING;
   info.dwTypeData = const_cast<char*>(text ? text : "");
   AppendItem(info);
 }
@@ -133,9 +131,9 @@ void CMenuBase::AddAction(DataModel::Objects::IConstAction* action, bool owned) 
   const int position = GetMenuItemCount(m_menu);
   auto* data = new CItemData(*this, position, action, owned, nullptr, false);
   const char* name = action->GetInfo().GetName();
-  MENUITEMINFO info;
-  info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_DATA;
-  info.fType = MFT_STRING;
+  Platform::MENUITEMINFO info;
+  info.fMask = Platform::MIIM_FTYPE | Platform::MIIM_STRING | Platform::MIIM_DATA;
+  info.fType = Platform::MFT_STRING;
   info.dwTypeData = const_cast<char*>(name ? name : "");
   info.dwItemData = reinterpret_cast<UINT_PTR>(data);
   AppendItem(info);
@@ -143,9 +141,9 @@ void CMenuBase::AddAction(DataModel::Objects::IConstAction* action, bool owned) 
 }
 
 void CMenuBase::AddSeparator() {
-  MENUITEMINFO info;
-  info.fMask = MIIM_FTYPE;
-  info.fType = MFT_SEPARATOR;
+  Platform::MENUITEMINFO info;
+  info.fMask = Platform::MIIM_FTYPE;
+  info.fType = Platform::MFT_SEPARATOR;
   AppendItem(info);
 }
 
@@ -154,9 +152,9 @@ void CMenuBase::AddSubMenu(IMenu* menu, bool owned) {
     return;
   const int position = GetMenuItemCount(m_menu);
   auto* data = new CItemData(*this, position, nullptr, false, menu, owned);
-  MENUITEMINFO info;
-  info.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_DATA | MIIM_SUBMENU;
-  info.fType = MFT_STRING;
+  Platform::MENUITEMINFO info;
+  info.fMask = Platform::MIIM_FTYPE | Platform::MIIM_STRING | Platform::MIIM_DATA | Platform::MIIM_SUBMENU;
+  info.fType = Platform::MFT_STRING;
   info.dwTypeData = const_cast<char*>(menu->GetTitle());
   info.hSubMenu = menu->GetHandle();
   info.dwItemData = reinterpret_cast<UINT_PTR>(data);
@@ -165,39 +163,39 @@ void CMenuBase::AddSubMenu(IMenu* menu, bool owned) {
 
 void CMenuBase::Clear(bool recursive) {
   for (int position = GetMenuItemCount(m_menu) - 1; position >= 0; --position) {
-    MENUITEMINFO info;
-    info.fMask = MIIM_DATA;
+    Platform::MENUITEMINFO info;
+    info.fMask = Platform::MIIM_DATA;
     GetMenuItemInfo(m_menu, UINT(position), true, &info);
     if (CItemData* data = CItemData::FromValue(info.dwItemData)) {
       if (recursive && data->GetSubmenu())
         data->GetSubmenu()->Clear(true);
       // The item goes first, so that no menu holds a destroyed submenu.
-      RemoveMenu(m_menu, UINT(position), MF_BYPOSITION);
+      RemoveMenu(m_menu, UINT(position), Platform::MF_BYPOSITION);
       delete data;
       continue;
     }
-    RemoveMenu(m_menu, UINT(position), MF_BYPOSITION);
+    RemoveMenu(m_menu, UINT(position), Platform::MF_BYPOSITION);
   }
 }
 
 void CMenuBase::CheckItem(int position, bool check) {
-  MENUITEMINFO info;
-  info.fMask = MIIM_STATE;
+  Platform::MENUITEMINFO info;
+  info.fMask = Platform::MIIM_STATE;
   if (!GetMenuItemInfo(m_menu, UINT(position), true, &info))
     return;
   if (check)
-    info.fState |= MFS_CHECKED;
+    info.fState |= Platform::MFS_CHECKED;
   else
-    info.fState &= ~MFS_CHECKED;
+    info.fState &= ~Platform::MFS_CHECKED;
   SetMenuItemInfo(m_menu, UINT(position), true, &info);
 }
 
 int CMenuBase::HandleMenuCommand(const INativeEvent& event) {
-  if (event.GetMessage() != WM_MENUCOMMAND)
+  if (event.GetMessage() != Platform::WM_MENUCOMMAND)
     return -1;
   const int position = int(event.GetWParam());
-  MENUITEMINFO info;
-  info.fMask = MIIM_DATA;
+  Platform::MENUITEMINFO info;
+  info.fMask = Platform::MIIM_DATA;
   if (!GetMenuItemInfo(reinterpret_cast<HMENU>(event.GetLParam()), UINT(position), true, &info))
     return -1;
   CItemData* data = CItemData::FromValue(info.dwItemData);
@@ -208,12 +206,13 @@ int CMenuBase::HandleMenuCommand(const INativeEvent& event) {
   return position;
 }
 
-CPopupMenu::CPopupMenu() : CMenuBase(CreatePopupMenu(), "") {}
+CPopupMenu::CPopupMenu() : CMenuBase(Platform::CreatePopupMenu(), "") {}
 
 int CPopupMenu::Track(HWND owner, const C2DPoint& screenPosition) {
-  TrackPopupMenu(GetHandle(), TPM_RIGHTBUTTON, screenPosition.x, screenPosition.y, 0, owner, nullptr);
-  MSG message;
-  if (!PeekMessage(&message, owner, WM_MENUCOMMAND, WM_MENUCOMMAND, PM_REMOVE))
+  TrackPopupMenu(GetHandle(), Platform::TPM_RIGHTBUTTON, screenPosition.x, screenPosition.y, 0, owner,
+                 nullptr);
+  Platform::MSG message;
+  if (!PeekMessage(&message, owner, Platform::WM_MENUCOMMAND, Platform::WM_MENUCOMMAND, Platform::PM_REMOVE))
     return -1;
   if (message.hwnd == owner) {
     CWin32NativeEvent event(message.hwnd, message.message, message.wParam, message.lParam);
@@ -221,12 +220,12 @@ int CPopupMenu::Track(HWND owner, const C2DPoint& screenPosition) {
     if (result != -1)
       return result;
   }
-  DispatchMessage(&message);
+  Platform::DispatchMessage(&message);
   return -1;
 }
 
 CMenu::CMenu() : CMenu("Factory Presets") {}
 
-CMenu::CMenu(const char* title) : CMenuBase(CreateMenu(), title) {}
+CMenu::CMenu(const char* title) : CMenuBase(Platform::CreateMenu(), title) {}
 
 } // namespace Orrin::GUI

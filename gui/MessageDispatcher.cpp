@@ -5,12 +5,10 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 void CWidgetMessageDispatcher::HandleMessage(INativeEvent& event) {
   const HWND window = event.GetHandle();
   switch (event.GetMessage()) {
-  case WM_CREATE: {
+  case Platform::WM_CREATE: {
     const CWin32OpenEvent open(event);
     if (!m_widget.GetEventsTarget().OnCreate(open)) {
       event.SetResult(-1);
@@ -20,71 +18,100 @@ void CWidgetMessageDispatcher::HandleMessage(INativeEvent& event) {
     event.SetResult(0);
     return;
   }
-  case WM_DESTROY:
+  case Platform::WM_DESTROY:
     m_widget.GetEventsTarget().OnDestroy(Private::CEvent(event));
     m_widget.ResetPainting();
     return;
-  case WM_MOVE: {
+  case Platform::WM_MOVE: {
     const CWin32PositionEvent move(event);
     RepaintAfterGeometryChange(false);
     m_widget.GetEventsTarget().OnMove(move);
     return;
   }
-  case WM_SIZE: {
+  case Platform::WM_SIZE: {
     const CWin32SizeEvent size(event);
     m_widget.OnClientSizeChanged(size.GetSize());
     RepaintAfterGeometryChange(true);
     m_widget.GetEventsTarget().OnSize(size);
     return;
   }
-  case WM_SETFOCUS: m_widget.GetKeyboardTarget().OnSetFocus(Private::CEvent(event)); return;
-  case WM_KILLFOCUS: m_widget.GetKeyboardTarget().OnKillFocus(Private::CEvent(event)); return;
-  case WM_ENABLE: m_widget.GetEventsTarget().OnEnable(CWin32EnableEvent(event)); return;
-  case WM_PAINT:
-  case WM_ERASEBKGND:
-  case WM_PRINTCLIENT:
+  case Platform::WM_SETFOCUS:
+    m_widget.GetKeyboardTarget().OnSetFocus(Private::CEvent(event));
+    return;
+  case Platform::WM_KILLFOCUS:
+    m_widget.GetKeyboardTarget().OnKillFocus(Private::CEvent(event));
+    return;
+  case Platform::WM_ENABLE:
+    m_widget.GetEventsTarget().OnEnable(CWin32EnableEvent(event));
+    return;
+  case Platform::WM_PAINT:
+  case Platform::WM_ERASEBKGND:
+  case Platform::WM_PRINTCLIENT:
     if (!m_widget.HandlePaintMessage(event))
       Default(event);
     return;
-  case WM_NCHITTEST: {
-    POINT point{GET_X_LPARAM(event.GetLParam()), GET_Y_LPARAM(event.GetLParam())};
+  case Platform::WM_NCHITTEST: {
+    Platform::POINT point{Platform::GET_X_LPARAM(event.GetLParam()),
+                          Platform::GET_Y_LPARAM(event.GetLParam())};
     ScreenToClient(window, &point);
     if (m_widget.HitTestClient(C2DPoint(point.x, point.y)))
       Default(event);
     else
-      event.SetResult(HTTRANSPARENT);
+      event.SetResult(Platform::HTTRANSPARENT);
     return;
   }
-  case WM_GETDLGCODE:
+  case Platform::WM_GETDLGCODE:
     if (HasNativeKeyboardTarget())
       Default(event);
     else
-      event.SetResult(DLGC_WANTALLKEYS);
+      event.SetResult(Platform::DLGC_WANTALLKEYS);
     return;
-  case WM_KEYDOWN:
-  case WM_CHAR: HandleKey(event, true); return;
-  case WM_KEYUP: HandleKey(event, false); return;
-  case WM_HOTKEY: m_widget.GetKeyboardTarget().OnHotKey(CWin32HotKeyEvent(event)); return;
-  case WM_MOUSEMOVE: HandleMouseMove(event); return;
-  case WM_LBUTTONDOWN: ButtonDown(event, m_leftPressed, &IMouseTarget::OnLeftButtonDown); return;
-  case WM_LBUTTONUP: ButtonUp(event, m_leftPressed, &IMouseTarget::OnLeftButtonUp, &IMouseTarget::OnLeftClick); return;
-  case WM_LBUTTONDBLCLK: m_widget.GetMouseTarget().OnLeftDoubleClick(CWin32MouseEvent(event)); return;
-  case WM_RBUTTONDOWN: ButtonDown(event, m_rightPressed, &IMouseTarget::OnRightButtonDown); return;
-  case WM_RBUTTONUP:
+  case Platform::WM_KEYDOWN:
+  case Platform::WM_CHAR:
+    HandleKey(event, true);
+    return;
+  case Platform::WM_KEYUP:
+    HandleKey(event, false);
+    return;
+  case Platform::WM_HOTKEY:
+    m_widget.GetKeyboardTarget().OnHotKey(CWin32HotKeyEvent(event));
+    return;
+  case Platform::WM_MOUSEMOVE:
+    HandleMouseMove(event);
+    return;
+  case Platform::WM_LBUTTONDOWN:
+    ButtonDown(event, m_leftPressed, &IMouseTarget::OnLeftButtonDown);
+    return;
+  case Platform::WM_LBUTTONUP:
+    ButtonUp(event, m_leftPressed, &IMouseTarget::OnLeftButtonUp, &IMouseTarget::OnLeftClick);
+    return;
+  case Platform::WM_LBUTTONDBLCLK:
+    m_widget.GetMouseTarget().OnLeftDoubleClick(CWin32MouseEvent(event));
+    return;
+  case Platform::WM_RBUTTONDOWN:
+    ButtonDown(event, m_rightPressed, &IMouseTarget::OnRightButtonDown);
+    return;
+  case Platform::WM_RBUTTONUP:
     ButtonUp(event, m_rightPressed, &IMouseTarget::OnRightButtonUp, &IMouseTarget::OnRightClick);
     return;
-  case WM_RBUTTONDBLCLK: m_widget.GetMouseTarget().OnRightDoubleClick(CWin32MouseEvent(event)); return;
-  case WM_MBUTTONDOWN:
+  case Platform::WM_RBUTTONDBLCLK:
+    m_widget.GetMouseTarget().OnRightDoubleClick(CWin32MouseEvent(event));
+    return;
+  case Platform::WM_MBUTTONDOWN:
     m_middlePressed = true;
     PressTail(window);
     return;
-  case WM_MBUTTONUP:
+  case Platform::WM_MBUTTONUP:
     m_middlePressed = false;
     ReleaseRule();
     return;
-  case WM_MOUSEWHEEL: m_widget.GetMouseTarget().OnMouseWheel(CWin32MouseWheelEvent(event)); return;
-  case WM_MOUSEHOVER: m_widget.GetMouseTarget().OnMouseHover(CWin32MouseEvent(event)); return;
-  case WM_MOUSELEAVE: {
+  case Platform::WM_MOUSEWHEEL:
+    m_widget.GetMouseTarget().OnMouseWheel(CWin32MouseWheelEvent(event));
+    return;
+  case Platform::WM_MOUSEHOVER:
+    m_widget.GetMouseTarget().OnMouseHover(CWin32MouseEvent(event));
+    return;
+  case Platform::WM_MOUSELEAVE: {
     const CWin32MouseEvent leave(event);
     m_widget.SetMouseOver(false);
     m_widget.GetMouseTarget().OnMouseLeave(leave);
@@ -123,7 +150,7 @@ void CWidgetMessageDispatcher::PressTail(HWND window) {
 
 void CWidgetMessageDispatcher::ReleaseRule() {
   if (!HasNativeMouseTarget() && !AnyButtonPressed())
-    ReleaseCapture();
+    Platform::ReleaseCapture();
 }
 
 void CWidgetMessageDispatcher::HandleKey(INativeEvent& event, bool down) {

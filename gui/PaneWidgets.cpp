@@ -5,14 +5,12 @@
 
 namespace Orrin::GUI::Widgets {
 
-using namespace Platform;
-
 namespace {
 
 // The system window colour of the toolkit's helpers.
 constexpr int kWindowColor = 1;
 
-int BarOf(bool vertical) { return vertical ? SB_VERT : SB_HORZ; }
+int BarOf(bool vertical) { return vertical ? Platform::SB_VERT : Platform::SB_HORZ; }
 
 } // namespace
 
@@ -42,15 +40,15 @@ void CScrollablePane::SetContent(IWidget* content) {
 void CScrollablePane::SetRanges() {
   // Showing or hiding one bar changes the client size the other one pages
   // by: each page is read when its bar is set.
-  SCROLLINFO info;
-  info.fMask = SIF_RANGE | SIF_PAGE;
+  Platform::SCROLLINFO info;
+  info.fMask = Platform::SIF_RANGE | Platform::SIF_PAGE;
   info.nMin = 0;
   info.nMax = m_contentHeight;
   info.nPage = UINT(std::max(0, GetClientSize().height));
-  SetScrollInfo(GetHandle(), SB_VERT, &info, true);
+  SetScrollInfo(GetHandle(), Platform::SB_VERT, &info, true);
   info.nMax = m_contentWidth;
   info.nPage = UINT(std::max(0, GetClientSize().width));
-  SetScrollInfo(GetHandle(), SB_HORZ, &info, true);
+  SetScrollInfo(GetHandle(), Platform::SB_HORZ, &info, true);
 }
 
 void CScrollablePane::UpdateScrollBars() {
@@ -64,8 +62,8 @@ void CScrollablePane::UpdateScrollBars() {
 }
 
 int CScrollablePane::GetScrollPosition(bool vertical) const {
-  SCROLLINFO info;
-  info.fMask = SIF_POS;
+  Platform::SCROLLINFO info;
+  info.fMask = Platform::SIF_POS;
   if (!GetHandle() || !GetScrollInfo(GetHandle(), BarOf(vertical), &info))
     return 0;
   return info.nPos;
@@ -75,14 +73,14 @@ void CScrollablePane::ScrollTo(bool vertical, int position) {
   const HWND window = GetHandle();
   if (!window)
     return;
-  SCROLLINFO info;
-  info.fMask = SIF_ALL;
+  Platform::SCROLLINFO info;
+  info.fMask = Platform::SIF_ALL;
   GetScrollInfo(window, BarOf(vertical), &info);
   const int old = info.nPos;
-  info.fMask = SIF_POS;
+  info.fMask = Platform::SIF_POS;
   info.nPos = position;
   SetScrollInfo(window, BarOf(vertical), &info, true);
-  info.fMask = SIF_POS;
+  info.fMask = Platform::SIF_POS;
   GetScrollInfo(window, BarOf(vertical), &info);
   if (info.nPos == old)
     return;
@@ -107,12 +105,12 @@ void CScrollablePane::ScrollIntoView(HWND window) {
   const HWND pane = GetHandle();
   if (!pane || !window || !IsChild(pane, window))
     return;
-  RECT rect{};
-  RECT client{};
+  Platform::RECT rect{};
+  Platform::RECT client{};
   GetWindowRect(window, &rect);
   GetClientRect(pane, &client);
-  POINT topLeft{rect.left, rect.top};
-  POINT bottomRight{rect.right, rect.bottom};
+  Platform::POINT topLeft{rect.left, rect.top};
+  Platform::POINT bottomRight{rect.right, rect.bottom};
   ScreenToClient(pane, &topLeft);
   ScreenToClient(pane, &bottomRight);
   auto bring = [this](bool vertical, int low, int high, int size) {
@@ -129,58 +127,72 @@ void CScrollablePane::ScrollIntoView(HWND window) {
 }
 
 void CScrollablePane::ScrollPage(bool down) {
-  SCROLLINFO info;
-  info.fMask = SIF_PAGE;
-  if (!GetHandle() || !GetScrollInfo(GetHandle(), SB_VERT, &info) || info.nPage == 0)
+  Platform::SCROLLINFO info;
+  info.fMask = Platform::SIF_PAGE;
+  if (!GetHandle() || !GetScrollInfo(GetHandle(), Platform::SB_VERT, &info) || info.nPage == 0)
     return;
   const int page = int(info.nPage);
   ScrollTo(true, GetScrollPosition(true) + (down ? page : -page));
 }
 
-bool CScrollablePane::HasHorizontalScrollBar() const { return HasWindowStyle(GetHandle(), WS_HSCROLL); }
+bool CScrollablePane::HasHorizontalScrollBar() const {
+  return HasWindowStyle(GetHandle(), Platform::WS_HSCROLL);
+}
 
-bool CScrollablePane::HasVerticalScrollBar() const { return HasWindowStyle(GetHandle(), WS_VSCROLL); }
+bool CScrollablePane::HasVerticalScrollBar() const {
+  return HasWindowStyle(GetHandle(), Platform::WS_VSCROLL);
+}
 
 void CScrollablePane::ShowHorizontalScrollBar() {
   if (GetHandle())
-    SetWindowStyle(GetHandle(), WS_HSCROLL, true);
+    SetWindowStyle(GetHandle(), Platform::WS_HSCROLL, true);
 }
 
 void CScrollablePane::ShowVerticalScrollBar() {
   if (GetHandle())
-    SetWindowStyle(GetHandle(), WS_VSCROLL, true);
+    SetWindowStyle(GetHandle(), Platform::WS_VSCROLL, true);
 }
 
 void CScrollablePane::HandleMessage(INativeEvent& event) {
   const UINT message = event.GetMessage();
-  if (message == WM_SIZE) {
+  if (message == Platform::WM_SIZE) {
     CWidget::HandleMessage(event);
     SetRanges();
     event.SetResult(0);
     return;
   }
-  if (message != WM_VSCROLL && message != WM_HSCROLL) {
+  if (message != Platform::WM_VSCROLL && message != Platform::WM_HSCROLL) {
     CWidget::HandleMessage(event);
     return;
   }
-  const bool vertical = message == WM_VSCROLL;
-  SCROLLINFO info;
-  info.fMask = SIF_ALL;
+  const bool vertical = message == Platform::WM_VSCROLL;
+  Platform::SCROLLINFO info;
+  info.fMask = Platform::SIF_ALL;
   GetScrollInfo(event.GetHandle(), BarOf(vertical), &info);
   const int step = vertical ? m_verticalStep : m_horizontalStep;
   const int page = int(info.nPage);
   int position = info.nPos;
-  switch (LOWORD(event.GetWParam())) {
-  case SB_LINEUP: position -= step; break;
-  case SB_LINEDOWN: position += step; break;
-  case SB_PAGEUP: position -= page; break;
-  case SB_PAGEDOWN: position += page; break;
-  case SB_THUMBTRACK: position = info.nTrackPos; break;
-  case SB_TOP:
+  switch (Platform::LOWORD(event.GetWParam())) {
+  case Platform::SB_LINEUP:
+    position -= step;
+    break;
+  case Platform::SB_LINEDOWN:
+    position += step;
+    break;
+  case Platform::SB_PAGEUP:
+    position -= page;
+    break;
+  case Platform::SB_PAGEDOWN:
+    position += page;
+    break;
+  case Platform::SB_THUMBTRACK:
+    position = info.nTrackPos;
+    break;
+  case Platform::SB_TOP:
     if (vertical)
       position = info.nMin;
     break;
-  case SB_BOTTOM:
+  case Platform::SB_BOTTOM:
     if (vertical)
       position = info.nMax;
     break;
@@ -233,7 +245,9 @@ CTabWidget::~CTabWidget() { Clear(); }
 bool CTabWidget::DoCreate(IWidget& parent) {
   LoadCommonControls();
   // The pages live inside the control: it must not paint over them.
-  const bool created = CreateAttachedWindow(0, WC_TABCONTROL, "", WS_CHILD | WS_TABSTOP | WS_CLIPCHILDREN, &parent);
+  const bool created =
+      CreateAttachedWindow(0, Platform::WC_TABCONTROL, "",
+                           Platform::WS_CHILD | Platform::WS_TABSTOP | Platform::WS_CLIPCHILDREN, &parent);
   SetDefaultGUIFont(GetHandle());
   SetCurrentTab(m_currentTab);
   return created;
@@ -248,15 +262,15 @@ ICreatableWidget* CTabWidget::GetPage(int index) const {
 void CTabWidget::AddTab(const char* title, ICreatableWidget* page) {
   const int index = m_tabCount;
   if (GetHandle()) {
-    TCITEM item;
-    item.mask = TCIF_TEXT | TCIF_IMAGE;
+    Platform::TCITEM item;
+    item.mask = Platform::TCIF_TEXT | Platform::TCIF_IMAGE;
     item.iImage = -1;
     item.pszText = const_cast<char*>(title ? title : "");
-    SendMessage(GetHandle(), TCM_INSERTITEM, WPARAM(index), LPARAM(&item));
+    SendMessage(GetHandle(), Platform::TCM_INSERTITEM, WPARAM(index), LPARAM(&item));
   }
   m_pages.push_back({page, 0});
   if (GetHandle())
-    m_currentTab = int(SendMessage(GetHandle(), TCM_GETCURSEL, 0, 0));
+    m_currentTab = int(SendMessage(GetHandle(), Platform::TCM_GETCURSEL, 0, 0));
   if (index == m_currentTab)
     ShowCurrentPage();
   else if (page)
@@ -272,7 +286,7 @@ void CTabWidget::HidePage(int index) {
 void CTabWidget::ShowCurrentPage() {
   if (!GetHandle())
     return;
-  const int current = int(SendMessage(GetHandle(), TCM_GETCURSEL, 0, 0));
+  const int current = int(SendMessage(GetHandle(), Platform::TCM_GETCURSEL, 0, 0));
   if (current == -1)
     return;
   ICreatableWidget* page = GetPage(current);
@@ -287,7 +301,7 @@ void CTabWidget::SetCurrentTab(int index) {
   m_currentTab = index;
   if (!GetHandle())
     return;
-  const int previous = int(SendMessage(GetHandle(), TCM_SETCURSEL, WPARAM(index), 0));
+  const int previous = int(SendMessage(GetHandle(), Platform::TCM_SETCURSEL, WPARAM(index), 0));
   if (previous != -1 && previous != index)
     HidePage(previous);
   ShowCurrentPage();
@@ -295,13 +309,13 @@ void CTabWidget::SetCurrentTab(int index) {
 
 int CTabWidget::GetCurrentTab() {
   if (GetHandle())
-    m_currentTab = int(SendMessage(GetHandle(), TCM_GETCURSEL, 0, 0));
+    m_currentTab = int(SendMessage(GetHandle(), Platform::TCM_GETCURSEL, 0, 0));
   return m_currentTab;
 }
 
 void CTabWidget::Clear() {
   if (GetHandle())
-    SendMessage(GetHandle(), TCM_DELETEALLITEMS, 0, 0);
+    SendMessage(GetHandle(), Platform::TCM_DELETEALLITEMS, 0, 0);
   m_tabCount = 0;
   for (SPage& page : m_pages)
     if (page.ownership == 1 && page.page)
@@ -311,16 +325,16 @@ void CTabWidget::Clear() {
 }
 
 void CTabWidget::HandleMessage(INativeEvent& event) {
-  if (event.GetMessage() == ReflectedMessage(WM_NOTIFY)) {
-    const auto* header = reinterpret_cast<const NMHDR*>(event.GetLParam());
-    if (header && int(header->code) == TCN_SELCHANGING) {
-      HidePage(int(SendMessage(GetHandle(), TCM_GETCURSEL, 0, 0)));
+  if (event.GetMessage() == Platform::ReflectedMessage(Platform::WM_NOTIFY)) {
+    const auto* header = reinterpret_cast<const Platform::NMHDR*>(event.GetLParam());
+    if (header && int(header->code) == Platform::TCN_SELCHANGING) {
+      HidePage(int(SendMessage(GetHandle(), Platform::TCM_GETCURSEL, 0, 0)));
       event.SetResult(0);
       return;
     }
-    if (header && int(header->code) == TCN_SELCHANGE) {
+    if (header && int(header->code) == Platform::TCN_SELCHANGE) {
       ShowCurrentPage();
-      m_currentTab = int(SendMessage(GetHandle(), TCM_GETCURSEL, 0, 0));
+      m_currentTab = int(SendMessage(GetHandle(), Platform::TCM_GETCURSEL, 0, 0));
       event.SetResult(0);
       return;
     }

@@ -6,8 +6,6 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 void CInvocationRecord::Execute() {
   if (Core::ICommand* command = m_command.GetObject())
     command->Execute();
@@ -51,7 +49,7 @@ bool CWin32ThreadInvokerBase::Invoke(Core::ICommand* command, bool owned) {
   std::atomic<bool> ran{false};
   CInvocationRecord record(command, owned, NextSerial(), &ran);
   AddPending(&record);
-  SendMessage(target, WM_INVOKE, reinterpret_cast<WPARAM>(&record), LPARAM(kInvocationMarker));
+  SendMessage(target, Platform::WM_INVOKE, reinterpret_cast<WPARAM>(&record), LPARAM(kInvocationMarker));
   // The send is over: the record either ran, was cleared, or is still
   // pending because nothing handled the message or the window went away
   // first. A pending record is taken back, so that it can never run later.
@@ -66,7 +64,7 @@ bool CWin32ThreadInvokerBase::AsyncInvoke(Core::ICommand* command, bool owned) {
   const std::uint64_t serial = NextSerial();
   auto* record = new CInvocationRecord(command, owned, serial);
   AddPending(record);
-  if (PostMessage(target, WM_INVOKE, reinterpret_cast<WPARAM>(record), LPARAM(kInvocationMarker)))
+  if (PostMessage(target, Platform::WM_INVOKE, reinterpret_cast<WPARAM>(record), LPARAM(kInvocationMarker)))
     return true;
   // Not queued (the window went away meanwhile): the record can never run.
   // Clearing may have freed it already.
@@ -108,7 +106,7 @@ void CWin32ThreadInvokerBase::ClearPending() {
 }
 
 bool CWin32ThreadInvokerBase::IsInvocationMessage(UINT message, LPARAM lParam) {
-  return message == WM_INVOKE && lParam == LPARAM(kInvocationMarker);
+  return message == Platform::WM_INVOKE && lParam == LPARAM(kInvocationMarker);
 }
 
 int CWin32ThreadInvokerBase::GetPendingCount() const {
@@ -128,8 +126,8 @@ void CWin32ThreadInvoker::SetOwnerWindow(HWND owner) {
   windowClass.hInstance = GetModuleInstance();
   windowClass.lpszClassName = className.GetString();
   CWin32WindowClassManager::GetInstance().Register(windowClass);
-  const HWND hidden = CreateWindowEx(0, className.GetString(), "", WS_DISABLED, 0, 0, 0, 0, owner, nullptr,
-                                     GetModuleInstance(), this);
+  const HWND hidden = CreateWindowEx(0, className.GetString(), "", Platform::WS_DISABLED, 0, 0, 0, 0, owner,
+                                     nullptr, GetModuleInstance(), this);
   SetTargetWindow(hidden);
 }
 
@@ -139,17 +137,18 @@ void CWin32ThreadInvoker::DestroyHiddenWindow() {
   if (!hidden)
     return;
   // Late messages find no invoker any more.
-  SetWindowLong(hidden, GWL_USERDATA, 0);
+  SetWindowLong(hidden, Platform::GWL_USERDATA, 0);
   if (!DestroyWindow(hidden))
-    PostMessage(hidden, WM_CLOSE, 0, 0); // another thread's window closes on its thread
+    PostMessage(hidden, Platform::WM_CLOSE, 0, 0); // another thread's window closes on its thread
 }
 
 LRESULT CWin32ThreadInvoker::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_CREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCT*>(lParam);
-    SetWindowLong(window, GWL_USERDATA, reinterpret_cast<LONG_PTR>(create ? create->lpCreateParams : nullptr));
+  if (message == Platform::WM_CREATE) {
+    const auto* create = reinterpret_cast<const Platform::CREATESTRUCT*>(lParam);
+    SetWindowLong(window, Platform::GWL_USERDATA,
+                  reinterpret_cast<LONG_PTR>(create ? create->lpCreateParams : nullptr));
   } else if (IsInvocationMessage(message, lParam)) {
-    if (auto* invoker = reinterpret_cast<CWin32ThreadInvoker*>(GetWindowLong(window, GWL_USERDATA)))
+    if (auto* invoker = reinterpret_cast<CWin32ThreadInvoker*>(GetWindowLong(window, Platform::GWL_USERDATA)))
       invoker->ExecuteRecord(wParam);
   }
   return DefWindowProc(window, message, wParam, lParam);

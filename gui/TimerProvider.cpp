@@ -2,8 +2,6 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 void CGUITimerProviderBase::AddTimer(int milliseconds, Core::ICommand* command) {
   if (!command)
     return;

@@ -7,8 +7,6 @@
 
 namespace Orrin::GUI::Widgets {
 
-using namespace Platform;
-
 namespace {
 
 constexpr std::uint32_t kToolInfoSize = 48;
@@ -18,7 +16,9 @@ constexpr int kMaxTipWidth = 4096;
 
 // CForeignFont
 
-CForeignFont::CForeignFont(HFONT font) : m_font(font) { Graphics::ReadFontDescription(font, *this); }
+CForeignFont::CForeignFont(Platform::HFONT font) : m_font(font) {
+  Graphics::ReadFontDescription(font, *this);
+}
 
 Graphics::IFont* CForeignFont::Clone() const {
   return new Graphics::CFont(static_cast<const Graphics::IFontDescription&>(*this));
@@ -64,22 +64,23 @@ bool CTooltipBase::CreateControl(IWidget& widget) {
   Destroy();
   SetVisible(false);
   LoadCommonControls();
-  const std::uint32_t style = TTS_ALWAYSTIP | TTS_NOPREFIX | (m_balloon == 1 ? TTS_BALLOON : 0);
-  CreateAttachedWindow(0, TOOLTIPS_CLASS, "", style, &widget);
+  const std::uint32_t style =
+      Platform::TTS_ALWAYSTIP | Platform::TTS_NOPREFIX | (m_balloon == 1 ? Platform::TTS_BALLOON : 0);
+  CreateAttachedWindow(0, Platform::TOOLTIPS_CLASS, "", style, &widget);
   if (!GetHandle())
     return false;
   if (m_fontSet)
-    SendMessage(GetHandle(), WM_SETFONT, WPARAM(m_font->GetHandle()), 0);
+    SendMessage(GetHandle(), Platform::WM_SETFONT, WPARAM(m_font->GetHandle()), 0);
   m_toolWindow = widget.GetHandle();
-  TOOLINFO info;
+  Platform::TOOLINFO info;
   info.cbSize = kToolInfoSize;
-  info.uFlags = TTF_IDISHWND | TTF_TRANSPARENT;
+  info.uFlags = Platform::TTF_IDISHWND | Platform::TTF_TRANSPARENT;
   info.hwnd = m_toolWindow;
   info.uId = reinterpret_cast<UINT_PTR>(m_toolWindow);
   info.lpszText = const_cast<char*>("No text");
-  SendMessage(GetHandle(), TTM_ADDTOOL, 0, LPARAM(&info));
+  SendMessage(GetHandle(), Platform::TTM_ADDTOOL, 0, LPARAM(&info));
   UpdateText();
-  SendMessage(GetHandle(), TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
+  SendMessage(GetHandle(), Platform::TTM_SETMAXTIPWIDTH, 0, kMaxTipWidth);
   ApplySettings();
   return true;
 }
@@ -120,35 +121,39 @@ bool CTooltipBase::CreateInLightParent(ILightWidget& target) {
   return true;
 }
 
-void CTooltipBase::Activate(bool active) { SendMessage(GetHandle(), TTM_ACTIVATE, active ? 1 : 0, 0); }
+void CTooltipBase::Activate(bool active) {
+  SendMessage(GetHandle(), Platform::TTM_ACTIVATE, active ? 1 : 0, 0);
+}
 
 void CTooltipBase::Relay(const IEvent& event) {
   if (!GetHandle())
     return;
-  MSG relayed;
+  Platform::MSG relayed;
   relayed.hwnd = m_toolWindow;
   relayed.wParam = 0;
   relayed.lParam = 0;
   switch (event.GetNativeEvent().GetMessage()) {
-  case WM_MOUSEMOVE:
-    relayed.message = WM_MOUSEMOVE;
-    SendMessage(GetHandle(), TTM_RELAYEVENT, 0, LPARAM(&relayed));
+  case Platform::WM_MOUSEMOVE:
+    relayed.message = Platform::WM_MOUSEMOVE;
+    SendMessage(GetHandle(), Platform::TTM_RELAYEVENT, 0, LPARAM(&relayed));
     break;
-  case WM_LBUTTONDOWN:
-  case WM_RBUTTONDOWN:
-  case WM_MBUTTONDOWN:
+  case Platform::WM_LBUTTONDOWN:
+  case Platform::WM_RBUTTONDOWN:
+  case Platform::WM_MBUTTONDOWN:
     if (m_showOnClick) {
       Activate(true);
-      relayed.message = WM_MOUSEMOVE;
-      SendMessage(GetHandle(), TTM_RELAYEVENT, 0, LPARAM(&relayed));
+      relayed.message = Platform::WM_MOUSEMOVE;
+      SendMessage(GetHandle(), Platform::TTM_RELAYEVENT, 0, LPARAM(&relayed));
     } else {
       Activate(false);
     }
     break;
-  case WM_LBUTTONUP:
-  case WM_RBUTTONUP:
-  case WM_MBUTTONUP: Activate(true); break;
-  case WM_MOUSELEAVE:
+  case Platform::WM_LBUTTONUP:
+  case Platform::WM_RBUTTONUP:
+  case Platform::WM_MBUTTONUP:
+    Activate(true);
+    break;
+  case Platform::WM_MOUSELEAVE:
     Activate(false);
     Activate(true);
     break;
@@ -172,24 +177,24 @@ void CTooltipBase::SetFont(const Graphics::IFont& font) {
   m_fontSet = true;
   m_font.reset(font.Clone());
   if (GetHandle())
-    SendMessage(GetHandle(), WM_SETFONT, WPARAM(m_font->GetHandle()), 0);
+    SendMessage(GetHandle(), Platform::WM_SETFONT, WPARAM(m_font->GetHandle()), 0);
 }
 
 const Graphics::IFont& CTooltipBase::GetFont() {
   if (GetHandle()) {
-    const auto font = reinterpret_cast<HFONT>(SendMessage(GetHandle(), WM_GETFONT, 0, 0));
+    const auto font = reinterpret_cast<Platform::HFONT>(SendMessage(GetHandle(), Platform::WM_GETFONT, 0, 0));
     if (font && font != m_font->GetHandle())
       m_font.reset(new CForeignFont(font));
   }
   return *m_font;
 }
 
-void CTooltipBase::SetTextColor(COLORREF color) {
+void CTooltipBase::SetTextColor(Platform::COLORREF color) {
   m_textColor = {true, color};
   ApplySettings();
 }
 
-void CTooltipBase::SetBackgroundColor(COLORREF color) {
+void CTooltipBase::SetBackgroundColor(Platform::COLORREF color) {
   m_backgroundColor = {true, color};
   ApplySettings();
 }
@@ -209,19 +214,20 @@ void CTooltipBase::ApplySettings() {
   if (!control)
     return;
   if (m_textColor.set)
-    SendMessage(control, TTM_SETTIPTEXTCOLOR, WPARAM(m_textColor.value), 0);
+    SendMessage(control, Platform::TTM_SETTIPTEXTCOLOR, WPARAM(m_textColor.value), 0);
   if (m_backgroundColor.set)
-    SendMessage(control, TTM_SETTIPBKCOLOR, WPARAM(m_backgroundColor.value), 0);
+    SendMessage(control, Platform::TTM_SETTIPBKCOLOR, WPARAM(m_backgroundColor.value), 0);
   if (m_delay.set) {
-    SendMessage(control, TTM_SETDELAYTIME, TTDT_INITIAL, LPARAM(m_delay.value & 0xFFFF));
-    SendMessage(control, TTM_SETDELAYTIME, TTDT_RESHOW, LPARAM(m_delay.value & 0xFFFF));
+    SendMessage(control, Platform::TTM_SETDELAYTIME, Platform::TTDT_INITIAL, LPARAM(m_delay.value & 0xFFFF));
+    SendMessage(control, Platform::TTM_SETDELAYTIME, Platform::TTDT_RESHOW, LPARAM(m_delay.value & 0xFFFF));
   }
   if (m_autoPopDelay.set)
-    SendMessage(control, TTM_SETDELAYTIME, TTDT_AUTOPOP, LPARAM(m_autoPopDelay.value & 0xFFFF));
+    SendMessage(control, Platform::TTM_SETDELAYTIME, Platform::TTDT_AUTOPOP,
+                LPARAM(m_autoPopDelay.value & 0xFFFF));
 }
 
 IWidget* CTooltipBase::GetTargetWidget() {
-  if (!GetHandle() || SendMessage(GetHandle(), TTM_GETTOOLCOUNT, 0, 0) == 0)
+  if (!GetHandle() || SendMessage(GetHandle(), Platform::TTM_GETTOOLCOUNT, 0, 0) == 0)
     return nullptr;
   return CWidgetAdapter::GetWidgetFromHandle(m_toolWindow);
 }
@@ -229,12 +235,12 @@ IWidget* CTooltipBase::GetTargetWidget() {
 void CTooltipBase::UpdateText() {
   if (!GetHandle())
     return;
-  TOOLINFO info;
+  Platform::TOOLINFO info;
   info.cbSize = kToolInfoSize;
   info.hwnd = m_toolWindow;
   info.uId = reinterpret_cast<UINT_PTR>(m_toolWindow);
   info.lpszText = const_cast<char*>(m_source.GetValue());
-  SendMessage(GetHandle(), TTM_UPDATETIPTEXT, 0, LPARAM(&info));
+  SendMessage(GetHandle(), Platform::TTM_UPDATETIPTEXT, 0, LPARAM(&info));
 }
 
 } // namespace Orrin::GUI::Widgets

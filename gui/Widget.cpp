@@ -14,15 +14,15 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace {
 
 // Moves a new child window to the top of its siblings, without anything
 // else: no size, no move, no redraw, no activation, no copy, no owner Z
 // order, deferred erase, asynchronous (0x631B).
-constexpr UINT kNewChildZOrderFlags = SWP_NOSIZE | SWP_NOMOVE | SWP_NOREDRAW | SWP_NOACTIVATE | SWP_NOCOPYBITS |
-                                      SWP_NOOWNERZORDER | SWP_DEFERERASE | SWP_ASYNCWINDOWPOS;
+constexpr UINT kNewChildZOrderFlags = Platform::SWP_NOSIZE | Platform::SWP_NOMOVE | Platform::SWP_NOREDRAW |
+                                      Platform::SWP_NOACTIVATE | Platform::SWP_NOCOPYBITS |
+                                      Platform::SWP_NOOWNERZORDER | Platform::SWP_DEFERERASE |
+                                      Platform::SWP_ASYNCWINDOWPOS;
 
 void MoveNewChildToTop(HWND window) {
   if (IsChildWindow(window))
@@ -70,7 +70,8 @@ bool CWidgetRoot::StoreOpacity(float opacity) {
 }
 
 C2DSize CWidgetRoot::GetStoredSizeOrZero() const {
-  return C2DSize(m_width == CW_USEDEFAULT ? 0 : m_width, m_height == CW_USEDEFAULT ? 0 : m_height);
+  return C2DSize(m_width == Platform::CW_USEDEFAULT ? 0 : m_width,
+                 m_height == Platform::CW_USEDEFAULT ? 0 : m_height);
 }
 
 Graphics::C2DSize CWidgetRoot::GetSize() const {
@@ -128,7 +129,7 @@ void CWidgetRoot::SetFocus(bool focus) {
     return;
   if (focus)
     Platform::SetFocus(GetHandle());
-  else if (GetFocus() == GetHandle())
+  else if (Platform::GetFocus() == GetHandle())
     Platform::SetFocus(nullptr);
 }
 
@@ -156,7 +157,7 @@ void CWidgetRoot::Destroy() {
 C2DSize CWidgetRoot::GetClientSize() {
   if (!GetHandle())
     return GetStoredSizeOrZero();
-  RECT client;
+  Platform::RECT client;
   GetClientRect(GetHandle(), &client);
   return C2DSize(client.right - client.left, client.bottom - client.top);
 }
@@ -190,7 +191,7 @@ bool CWidgetRoot::IsTabStop() const { return IsTabStopWindow(GetHandle()); }
 
 void CWidgetRoot::SetTabStop(bool tabStop) {
   if (GetHandle())
-    SetWindowStyle(GetHandle(), WS_TABSTOP, tabStop);
+    SetWindowStyle(GetHandle(), Platform::WS_TABSTOP, tabStop);
 }
 
 C2DPoint CWidgetRoot::GetPositionInParent() {
@@ -207,7 +208,7 @@ C2DPoint CWidgetRoot::GetScreenPosition() {
 
 // CWidgetBase
 
-CWidgetBase::CWidgetBase() { SetStoredSize(CW_USEDEFAULT, CW_USEDEFAULT); }
+CWidgetBase::CWidgetBase() { SetStoredSize(Platform::CW_USEDEFAULT, Platform::CW_USEDEFAULT); }
 
 CWidgetBase::~CWidgetBase() {
   const HWND window = GetHandle();
@@ -227,12 +228,12 @@ LRESULT CWidgetBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     object->ProcessMessage(event);
     return event.GetResult();
   }
-  return CallWindowProc(&DefWindowProc, window, message, wParam, lParam);
+  return CallWindowProc(&Platform::DefWindowProc, window, message, wParam, lParam);
 }
 
 void CWidgetBase::Attach(CWidgetBase& object, HWND window) {
   const auto previous = reinterpret_cast<WNDPROC>(
-      SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWidgetBase::WindowProc)));
+      SetWindowLong(window, Platform::GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWidgetBase::WindowProc)));
   SetWindowPointerProperty(&object, window, kWidgetPropertyName);
   object.SetHandle(window);
   object.m_invoker.SetTargetWindow(window);
@@ -247,7 +248,7 @@ void CWidgetBase::Detach() {
     // toolkit's procedure, which serves a window without the property with
     // the default handling: it never gets a null procedure.
     if (m_previousProc)
-      SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
+      SetWindowLong(window, Platform::GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_previousProc));
     SetWindowPointerProperty(nullptr, window, kWidgetPropertyName);
   }
   m_previousProc = nullptr;
@@ -265,9 +266,9 @@ void CWidgetBase::Destroy() {
     return;
   }
   // The handle is stale: the calls the handlers make on it fail quietly.
-  CWin32NativeEvent destroy(window, WM_DESTROY, 0, 0);
+  CWin32NativeEvent destroy(window, Platform::WM_DESTROY, 0, 0);
   ProcessMessage(destroy);
-  CWin32NativeEvent finalDestroy(window, WM_NCDESTROY, 0, 0);
+  CWin32NativeEvent finalDestroy(window, Platform::WM_NCDESTROY, 0, 0);
   ProcessMessage(finalDestroy);
   if (GetHandle() == window)
     Detach();
@@ -275,7 +276,7 @@ void CWidgetBase::Destroy() {
 
 bool CWidgetBase::IsOnWindowThread() const {
   const HWND window = GetHandle();
-  return window && GetWindowThreadId(window) == GetCurrentThreadId();
+  return window && GetWindowThreadId(window) == Platform::GetCurrentThreadId();
 }
 
 void CWidgetBase::SetVisible(bool visible) {
@@ -297,7 +298,7 @@ void CWidgetBase::ApplyVisible() {
   // after it came.
   if (!visible)
     InvalidateAll();
-  ShowWindow(window, visible ? SW_SHOWNORMAL : SW_HIDE);
+  ShowWindow(window, visible ? Platform::SW_SHOWNORMAL : Platform::SW_HIDE);
   if (visible)
     InvalidateAll();
 }
@@ -357,8 +358,8 @@ void CWidgetBase::CallDefaultWindowProc(INativeEvent& event) {
     event.SetResult(0);
     return;
   }
-  event.SetResult(CallWindowProc(m_previousProc ? m_previousProc : &DefWindowProc, window, event.GetMessage(),
-                                 event.GetWParam(), event.GetLParam()));
+  event.SetResult(CallWindowProc(m_previousProc ? m_previousProc : &Platform::DefWindowProc, window,
+                                 event.GetMessage(), event.GetWParam(), event.GetLParam()));
 }
 
 // Invalidation
@@ -367,7 +368,8 @@ void CWidgetBase::InvalidateRectangle(const C2DRectangle& rectangle, bool allChi
   const HWND window = GetHandle();
   if (!window)
     return;
-  const RECT rect{rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height};
+  const Platform::RECT rect{rectangle.x, rectangle.y, rectangle.x + rectangle.width,
+                            rectangle.y + rectangle.height};
   InvalidateRect(window, &rect, true);
   RequestUpdate();
   InvalidateChildren(rectangle, allChildren);
@@ -379,22 +381,23 @@ void CWidgetBase::RequestUpdate() {
 }
 
 void CWidgetBase::InvalidateChildren(const C2DRectangle& rectangle, bool allChildren) {
-  for (HWND child = GetWindow(GetHandle(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child = GetWindow(GetHandle(), Platform::GW_CHILD); child;
+       child = GetWindow(child, Platform::GW_HWNDNEXT)) {
     IWidget* widget = CWidgetAdapter::GetWidgetFromHandle(child);
     if (!widget || !(allChildren || widget->IsTransparent()) || !widget->IsVisible())
       continue;
     const C2DRectangle childRectangle = RectangleInParent(*widget);
     const C2DRectangle common = rectangle.Intersect(childRectangle);
-    if (!IsEmptyRectangle(common))
+    if (!common.IsEmpty())
       widget->InvalidateRectangle(Offset(common, C2DPoint(-childRectangle.x, -childRectangle.y)), allChildren);
   }
 }
 
-void CWidgetBase::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles) {
+void CWidgetBase::InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles) {
   const HWND window = GetHandle();
   InvalidateRgn(window, region, true);
   RequestUpdate();
-  if (GetWindow(window, GW_CHILD))
+  if (GetWindow(window, Platform::GW_CHILD))
     for (const C2DRectangle& rectangle : rectangles)
       InvalidateChildren(rectangle, false);
 }
@@ -412,13 +415,13 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
   std::vector<C2DRectangle> parts;
   parts.reserve(rectangles.size());
   for (const C2DRectangle& rectangle : rectangles)
-    if (!IsEmptyRectangle(rectangle))
+    if (!rectangle.IsEmpty())
       parts.push_back(rectangle);
   if (!parts.empty()) {
-    const HRGN region = CreateRectRgn(0, 0, 0, 0);
+    const Platform::HRGN region = Platform::CreateRectRgn(0, 0, 0, 0);
     Graphics::SetRegionRectangles(region, parts);
     InvalidateRegionOfWindow(region, parts);
-    DeleteObject(region);
+    Platform::DeleteObject(region);
   }
   InvalidateTransparentWidgetsAbove(parts);
 }
@@ -431,14 +434,15 @@ void CWidgetBase::InvalidateTransparentWidgetsAbove(std::span<const C2DRectangle
     const C2DPoint offset = current->GetPositionInParent();
     for (C2DRectangle& area : areas)
       area = Offset(area, offset);
-    for (HWND sibling = GetWindow(window, GW_HWNDPREV); sibling; sibling = GetWindow(sibling, GW_HWNDPREV)) {
+    for (HWND sibling = GetWindow(window, Platform::GW_HWNDPREV); sibling;
+         sibling = GetWindow(sibling, Platform::GW_HWNDPREV)) {
       IWidget* widget = GetWidgetBaseFromHandle(sibling);
       if (!widget || !widget->IsTransparent() || !widget->IsVisible())
         continue;
       const C2DRectangle siblingRectangle = RectangleInParent(*widget);
       for (const C2DRectangle& inParent : areas) {
         const C2DRectangle common = inParent.Intersect(siblingRectangle);
-        if (!IsEmptyRectangle(common))
+        if (!common.IsEmpty())
           widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
       }
     }
@@ -472,60 +476,66 @@ bool CWidgetBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify)
   const HWND window = event.GetHandle();
   const LPARAM lParam = event.GetLParam();
   switch (event.GetMessage()) {
-  case WM_DESTROY:
+  case Platform::WM_DESTROY:
     m_invoker.Detach();
     m_updatePending = false;
     return true;
-  case WM_SIZE: {
+  case Platform::WM_SIZE: {
     const C2DSize size = GetWindowSize(window);
     SetStoredSize(size.width, size.height);
     return true;
   }
-  case WM_ENABLE:
+  case Platform::WM_ENABLE:
     // A change made elsewhere; not one of ours still on its way, whose flag
     // is newer than the window's state.
     if (m_enableRequests.load(std::memory_order_acquire) == 0 && StoreEnabled(event.GetWParam() == 1))
       notify = &EnabledChanged();
     return true;
-  case WM_SETCURSOR:
+  case Platform::WM_SETCURSOR:
     if (ICursor* cursor = GetCursor()) {
       ShowCursorHandle(cursor->GetHandle());
       event.SetResult(1);
       return false;
     }
     return true;
-  case WM_NOTIFY: {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  case Platform::WM_NOTIFY: {
+    const auto* header = reinterpret_cast<const Platform::NMHDR*>(lParam);
     if (header && header->hwndFrom)
-      event.SetResult(SendMessage(header->hwndFrom, ReflectedMessage(WM_NOTIFY), event.GetWParam(), lParam));
+      event.SetResult(Platform::SendMessage(header->hwndFrom, Platform::ReflectedMessage(Platform::WM_NOTIFY),
+                                            event.GetWParam(), lParam));
     return true;
   }
-  case WM_COMMAND:
+  case Platform::WM_COMMAND:
     if (lParam)
-      event.SetResult(SendMessage(reinterpret_cast<HWND>(lParam), ReflectedMessage(WM_COMMAND), event.GetWParam(),
+      event.SetResult(SendMessage(reinterpret_cast<HWND>(lParam),
+                                  Platform::ReflectedMessage(Platform::WM_COMMAND), event.GetWParam(),
                                   lParam));
     return true;
-  case WM_CTLCOLOREDIT:
-  case WM_CTLCOLORSTATIC: {
+  case Platform::WM_CTLCOLOREDIT:
+  case Platform::WM_CTLCOLORSTATIC: {
     const HWND control = reinterpret_cast<HWND>(lParam);
     if (!GetWidgetBaseFromHandle(control))
       return true;
-    event.SetResult(SendMessage(control, ReflectedMessage(event.GetMessage()), event.GetWParam(), lParam));
+    event.SetResult(
+        SendMessage(control, Platform::ReflectedMessage(event.GetMessage()), event.GetWParam(), lParam));
     return false;
   }
-  case WM_TIMER: m_timerProvider.ExecuteTimer(UINT_PTR(event.GetWParam())); return true;
-  case WM_MOUSEMOVE: {
+  case Platform::WM_TIMER:
+    m_timerProvider.ExecuteTimer(UINT_PTR(event.GetWParam()));
+    return true;
+  case Platform::WM_MOUSEMOVE: {
     if (GetAutoFocus() && (!IsChildWindow(window) || HoverMayTakeFocus(GetChildWindowParent(window))))
       SetFocus(true);
-    TRACKMOUSEEVENT track;
-    track.dwFlags = TME_HOVER | TME_LEAVE;
+    Platform::TRACKMOUSEEVENT track;
+    track.dwFlags = Platform::TME_HOVER | Platform::TME_LEAVE;
     track.hwndTrack = window;
     track.dwHoverTime = std::uint32_t(m_hoverTime);
-    TrackMouseEvent(&track);
+    Platform::TrackMouseEvent(&track);
     return true;
   }
-  case WM_INVOKE:
-    if (&GetThreadInvoker() == &m_invoker && CWin32ThreadInvokerBase::IsInvocationMessage(WM_INVOKE, lParam) &&
+  case Platform::WM_INVOKE:
+    if (&GetThreadInvoker() == &m_invoker &&
+        CWin32ThreadInvokerBase::IsInvocationMessage(Platform::WM_INVOKE, lParam) &&
         m_invoker.ExecuteRecord(event.GetWParam())) {
       event.SetResult(0);
       return false;
@@ -539,16 +549,26 @@ void CWidgetBase::PostProcessMessage(INativeEvent& event, Core::INotify* notify)
   if (notify)
     notify->Notify();
   switch (event.GetMessage()) {
-  case WM_CREATE: m_timerProvider.RearmTimers(); break;
-  case WM_DESTROY: Destroyed().Notify(); break;
-  case WM_SIZE: SizeChanged().Notify(); break;
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS: FocusChanged().Notify(); break;
-  case WM_MOUSEHOVER: MouseHover().Notify(CWin32PositionEvent(event).GetPosition()); break;
+  case Platform::WM_CREATE:
+    m_timerProvider.RearmTimers();
+    break;
+  case Platform::WM_DESTROY:
+    Destroyed().Notify();
+    break;
+  case Platform::WM_SIZE:
+    SizeChanged().Notify();
+    break;
+  case Platform::WM_SETFOCUS:
+  case Platform::WM_KILLFOCUS:
+    FocusChanged().Notify();
+    break;
+  case Platform::WM_MOUSEHOVER:
+    MouseHover().Notify(CWin32PositionEvent(event).GetPosition());
+    break;
   default: break;
   }
   Events().Notify(CWin32NativeEvent(event));
-  if (event.GetMessage() == WM_NCDESTROY)
+  if (event.GetMessage() == Platform::WM_NCDESTROY)
     Detach();
 }
 
@@ -566,9 +586,10 @@ CWidget::~CWidget() {
 }
 
 LRESULT CWidget::ClassWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const auto* create = message == WM_CREATE ? reinterpret_cast<const CREATESTRUCT*>(lParam) : nullptr;
+  const auto* create =
+      message == Platform::WM_CREATE ? reinterpret_cast<const Platform::CREATESTRUCT*>(lParam) : nullptr;
   if (!create || !create->lpCreateParams)
-    return CallWindowProc(&DefWindowProc, window, message, wParam, lParam);
+    return CallWindowProc(&Platform::DefWindowProc, window, message, wParam, lParam);
   CWidget& widget = *static_cast<CWidget*>(create->lpCreateParams);
   Attach(widget, window);
   CWin32NativeEvent event(window, message, wParam, lParam);
@@ -582,18 +603,18 @@ bool CWidget::CreateChildWindow(HWND parent, bool clipChildren, bool doubleClick
     Destroy();
   const Core::CCharString className = MakeWindowClassName(doubleClicks ? kDoubleClickClassSuffix : kChildClassSuffix);
   WNDCLASS windowClass;
-  windowClass.style = classStyle | (doubleClicks ? CS_DBLCLKS : 0);
+  windowClass.style = classStyle | (doubleClicks ? Platform::CS_DBLCLKS : 0);
   windowClass.lpfnWndProc = &CWidget::ClassWindowProc;
   windowClass.hInstance = GetModuleInstance();
   windowClass.lpszClassName = className.GetString();
   CWin32WindowClassManager::GetInstance().Register(windowClass);
-  std::uint32_t style = WS_CHILD | WS_CLIPSIBLINGS;
+  std::uint32_t style = Platform::WS_CHILD | Platform::WS_CLIPSIBLINGS;
   if (clipChildren)
-    style |= WS_CLIPCHILDREN;
+    style |= Platform::WS_CLIPCHILDREN;
   if (GetVisible())
-    style |= WS_VISIBLE;
+    style |= Platform::WS_VISIBLE;
   if (!IsEnabled())
-    style |= WS_DISABLED;
+    style |= Platform::WS_DISABLED;
   const C2DPoint position = GetPositionInParent();
   const HWND window = CreateWindowEx(0, className.GetString(), nullptr, style, position.x, position.y,
                                      GetStoredWidth(), GetStoredHeight(), parent, nullptr, GetModuleInstance(),
@@ -610,9 +631,9 @@ bool CWidget::CreateAttachedWindow(std::uint32_t exStyle, const char* className,
   if (GetHandle())
     Destroy();
   if (GetVisible())
-    style |= WS_VISIBLE;
+    style |= Platform::WS_VISIBLE;
   if (!IsEnabled())
-    style |= WS_DISABLED;
+    style |= Platform::WS_DISABLED;
   const C2DPoint position = GetPositionInParent();
   const HWND window = CreateWindowEx(exStyle, className, text, style, position.x, position.y, GetStoredWidth(),
                                      GetStoredHeight(), parent ? parent->GetHandle() : nullptr, nullptr, nullptr,
@@ -653,7 +674,7 @@ bool CWidget::HitTestClient(const C2DPoint& clientPoint) {
   if (!IsTransparent() || !IsChildWindow(window))
     return true;
   Graphics::I2DGraphics* graphics = GetGraphics();
-  if (!graphics || GetCapture() == window)
+  if (!graphics || Platform::GetCapture() == window)
     return true;
   return graphics->HitTest(clientPoint);
 }

@@ -7,8 +7,6 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace {
 
 // The live adapters. Made on first use; at the end of the process the
@@ -92,7 +90,7 @@ IWidget* CWidgetAdapter::GetWidgetFromHandle(HWND window) {
 void CWidgetAdapter::ProcessMessage(INativeEvent& event) {
   ++m_messageDepth;
   CWidgetBase::ProcessMessage(event);
-  if (event.GetMessage() == WM_NCDESTROY)
+  if (event.GetMessage() == Platform::WM_NCDESTROY)
     m_destroyPending = true;
   --m_messageDepth;
   if (m_destroyPending && m_messageDepth == 0) {

@@ -7,14 +7,13 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace {
 
-constexpr LPARAM kPrintFlags = PRF_CHECKVISIBLE | PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND; // 0x0F
+constexpr LPARAM kPrintFlags = Platform::PRF_CHECKVISIBLE | Platform::PRF_NONCLIENT | Platform::PRF_CLIENT |
+                               Platform::PRF_ERASEBKGND; // 0x0F
 
 void PrintInto(HWND window, Graphics::IDrawSurface& surface) {
-  SendMessage(window, WM_PRINT, reinterpret_cast<WPARAM>(surface.GetDC()), kPrintFlags);
+  SendMessage(window, Platform::WM_PRINT, reinterpret_cast<WPARAM>(surface.GetDC()), kPrintFlags);
 }
 
 } // namespace
@@ -72,8 +71,9 @@ bool CWidgetDrawer::HitTest(const C2DPoint& screenPoint) {
   const HWND window = m_widget.GetHandle();
   if (!window)
     return false;
-  const LRESULT hit = SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(screenPoint.x, screenPoint.y));
-  return hit != HTERROR && hit != HTTRANSPARENT && hit != HTNOWHERE;
+  const LRESULT hit =
+      SendMessage(window, Platform::WM_NCHITTEST, 0, Platform::MAKELPARAM(screenPoint.x, screenPoint.y));
+  return hit != Platform::HTERROR && hit != Platform::HTTRANSPARENT && hit != Platform::HTNOWHERE;
 }
 
 void CWidgetDrawer::OnOpacityChanged() {
@@ -87,22 +87,22 @@ void CWidgetDrawer::OnOpacityChanged() {
 
 void CWidgetIterator::MoveTo(HWND window) { m_current = CWidgetAdapter::GetWidgetFromHandle(window); }
 
-void CWidgetIterator::MoveFirst() { MoveTo(GetWindow(m_parent.GetHandle(), GW_CHILD)); }
+void CWidgetIterator::MoveFirst() { MoveTo(GetWindow(m_parent.GetHandle(), Platform::GW_CHILD)); }
 
 void CWidgetIterator::MoveNext() {
   if (m_current)
-    MoveTo(GetWindow(m_current->GetHandle(), GW_HWNDNEXT));
+    MoveTo(GetWindow(m_current->GetHandle(), Platform::GW_HWNDNEXT));
 }
 
 void CWidgetIterator::MoveLast() {
   MoveFirst();
   if (m_current)
-    MoveTo(GetWindow(m_current->GetHandle(), GW_HWNDLAST));
+    MoveTo(GetWindow(m_current->GetHandle(), Platform::GW_HWNDLAST));
 }
 
 void CWidgetIterator::MovePrevious() {
   if (m_current)
-    MoveTo(GetWindow(m_current->GetHandle(), GW_HWNDPREV));
+    MoveTo(GetWindow(m_current->GetHandle(), Platform::GW_HWNDPREV));
 }
 
 } // namespace Orrin::GUI

@@ -14,15 +14,13 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace {
 
 // A surface over a device context the widget does not own: the context is
 // given back, not released, when the surface goes.
 class CBorrowedSurface {
 public:
-  explicit CBorrowedSurface(HDC dc) : m_surface(dc) {}
+  explicit CBorrowedSurface(Platform::HDC dc) : m_surface(dc) {}
   CBorrowedSurface(const CBorrowedSurface&) = delete;
   CBorrowedSurface& operator=(const CBorrowedSurface&) = delete;
   ~CBorrowedSurface() { m_surface.DetachDC(); }
@@ -32,7 +30,7 @@ private:
   Graphics::CDrawSurface m_surface;
 };
 
-HRGN CreateEmptyRegion() { return CreateRectRgn(0, 0, 0, 0); }
+Platform::HRGN CreateEmptyRegion() { return Platform::CreateRectRgn(0, 0, 0, 0); }
 
 // Paints the region of each visible child of the widget, bottom up, each
 // through PaintChildren at its place.
@@ -94,24 +92,24 @@ void CWidget::PaintChildren(IWidget& widget, Graphics::IDrawSurface& surface,
 void CWidget::SelectClipRegion(Graphics::CSimple2DRegion& region, Graphics::IDrawSurface& surface) {
   const C2DPoint origin = surface.GetOrigin();
   region.Offset(origin);
-  ExtSelectClipRgn(surface.GetDC(), region.GetHandle(), kRgnAnd);
+  ExtSelectClipRgn(surface.GetDC(), region.GetHandle(), Platform::kRgnAnd);
   region.Offset(C2DPoint(-origin.x, -origin.y));
 }
 
 bool CWidget::HandlePaintMessage(INativeEvent& event) {
   const bool hasGraphics = GetGraphics() != nullptr;
   switch (event.GetMessage()) {
-  case WM_PAINT:
+  case Platform::WM_PAINT:
     if (!hasGraphics && !(IsTransparent() && IsChildWindow(GetHandle())))
       return false;
     OnPaint(event);
     return true;
-  case WM_ERASEBKGND:
+  case Platform::WM_ERASEBKGND:
     if (!hasGraphics)
       return false;
     OnEraseBackground(event);
     return true;
-  case WM_PRINTCLIENT:
+  case Platform::WM_PRINTCLIENT:
     if (!hasGraphics)
       return false;
     OnPrintClient(event);
@@ -125,14 +123,14 @@ void CWidget::OnPaint(INativeEvent& event) {
   // The region made here is the painted one; it is freed with its wrapper.
   Graphics::CSimple2DRegion update(CreateEmptyRegion(), true);
   GetUpdateRgn(window, update.GetHandle(), false);
-  PAINTSTRUCT paint;
-  const HDC dc = BeginPaint(window, &paint);
+  Platform::PAINTSTRUCT paint;
+  const Platform::HDC dc = BeginPaint(window, &paint);
   update.Intersect(C2DRectangle(paint.rcPaint.left, paint.rcPaint.top, paint.rcPaint.right - paint.rcPaint.left,
                                 paint.rcPaint.bottom - paint.rcPaint.top));
   // Nothing is painted where nothing shows (a window covered whole by its
   // siblings or children): what is stale stays so, and no buffer is made.
-  SRect shown;
-  if (dc && !update.IsEmpty() && GetClipBox(dc, &shown) != kNullRegion) {
+  Platform::SRect shown;
+  if (dc && !update.IsEmpty() && Platform::GetClipBox(dc, &shown) != Platform::kNullRegion) {
     CBorrowedSurface screen(dc);
     if (m_offscreenType == kNoOffscreen) {
       screen.Get().SaveState();
@@ -148,14 +146,14 @@ void CWidget::OnPaint(INativeEvent& event) {
       if (buffer) {
         if (m_dirtyRegion) {
           Graphics::CSimple2DRegion stale(CreateEmptyRegion(), true);
-          CombineRgn(stale.GetHandle(), m_dirtyRegion, update.GetHandle(), kRgnAnd);
+          CombineRgn(stale.GetHandle(), m_dirtyRegion, update.GetHandle(), Platform::kRgnAnd);
           if (!stale.IsEmpty()) {
             buffer->SaveState();
             SelectClipRegion(stale, *buffer);
             PaintWithParents(*this, *buffer, stale);
             buffer->RestoreState();
           }
-          CombineRgn(m_dirtyRegion, m_dirtyRegion, update.GetHandle(), kRgnDiff);
+          CombineRgn(m_dirtyRegion, m_dirtyRegion, update.GetHandle(), Platform::kRgnDiff);
           if (Graphics::IsEmptyRegion(m_dirtyRegion))
             DeleteDirtyRegion();
         }
@@ -180,7 +178,7 @@ void CWidget::OnEraseBackground(INativeEvent& event) {
   // The flag also keeps a nested erase from drawing again.
   if (m_eraseBackground) {
     m_eraseBackground = false;
-    CBorrowedSurface surface(reinterpret_cast<HDC>(event.GetWParam()));
+    CBorrowedSurface surface(reinterpret_cast<Platform::HDC>(event.GetWParam()));
     const Graphics::CSimple2DRegion area(surface.Get().GetClipRect());
     if (Graphics::I2DGraphics* graphics = GetGraphics())
       graphics->Draw(surface.Get(), &area);
@@ -191,7 +189,7 @@ void CWidget::OnEraseBackground(INativeEvent& event) {
 }
 
 void CWidget::OnPrintClient(INativeEvent& event) {
-  const HDC dc = reinterpret_cast<HDC>(event.GetWParam());
+  const Platform::HDC dc = reinterpret_cast<Platform::HDC>(event.GetWParam());
   if (!dc)
     return;
   CBorrowedSurface surface(dc);
@@ -202,7 +200,7 @@ void CWidget::OnPrintClient(INativeEvent& event) {
   } else {
     // A device context without a clip region: all it can draw.
     const Graphics::CSimple2DRegion box(surface.Get().GetClipRect());
-    CombineRgn(clip.GetHandle(), box.GetHandle(), nullptr, kRgnCopy);
+    CombineRgn(clip.GetHandle(), box.GetHandle(), nullptr, Platform::kRgnCopy);
   }
   if (!clip.IsEmpty())
     if (Graphics::I2DGraphics* graphics = GetGraphics())
@@ -232,7 +230,7 @@ void CWidget::InvalidateRectangle(const C2DRectangle& rectangle, bool allChildre
     AddDirty(rectangle);
 }
 
-void CWidget::InvalidateRegionOfWindow(HRGN region, std::span<const C2DRectangle> rectangles) {
+void CWidget::InvalidateRegionOfWindow(Platform::HRGN region, std::span<const C2DRectangle> rectangles) {
   CWidgetBase::InvalidateRegionOfWindow(region, rectangles);
   if (GetHandle() && m_offscreenType != kNoOffscreen)
     AddDirty(region);
@@ -290,26 +288,27 @@ void CWidget::DeleteDirtyRegion() {
 void CWidget::MarkAllDirty() {
   DeleteDirtyRegion();
   const C2DSize size = GetClientSize();
-  m_dirtyRegion = CreateRectRgn(0, 0, size.width, size.height);
+  m_dirtyRegion = Platform::CreateRectRgn(0, 0, size.width, size.height);
 }
 
 void CWidget::AddDirty(const C2DRectangle& rectangle) {
-  const HRGN added = CreateRectRgn(rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height);
+  const Platform::HRGN added = Platform::CreateRectRgn(
+      rectangle.x, rectangle.y, rectangle.x + rectangle.width, rectangle.y + rectangle.height);
   AddDirty(added);
-  DeleteObject(added);
+  Platform::DeleteObject(added);
 }
 
-void CWidget::AddDirty(HRGN region) {
+void CWidget::AddDirty(Platform::HRGN region) {
   if (!m_dirtyRegion)
-    m_dirtyRegion = CreateRectRgn(0, 0, 0, 0);
-  CombineRgn(m_dirtyRegion, m_dirtyRegion, region, kRgnOr);
+    m_dirtyRegion = Platform::CreateRectRgn(0, 0, 0, 0);
+  CombineRgn(m_dirtyRegion, m_dirtyRegion, region, Platform::kRgnOr);
 }
 
 C2DRectangle CWidget::GetDirtyBox() const {
   if (!m_dirtyRegion)
     return C2DRectangle();
-  RECT box;
-  if (GetRgnBox(m_dirtyRegion, &box) == kRegionError)
+  Platform::RECT box;
+  if (GetRgnBox(m_dirtyRegion, &box) == Platform::kRegionError)
     return C2DRectangle();
   return C2DRectangle(box.left, box.top, box.right - box.left, box.bottom - box.top);
 }

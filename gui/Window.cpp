@@ -16,16 +16,14 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace {
 
-
-constexpr UINT kNoMoveSizeFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+constexpr UINT kNoMoveSizeFlags =
+    Platform::SWP_NOMOVE | Platform::SWP_NOSIZE | Platform::SWP_NOACTIVATE | Platform::SWP_NOOWNERZORDER;
 
 // The window rectangle's size.
 C2DSize OuterSize(HWND window) {
-  RECT rect;
+  Platform::RECT rect;
   if (!GetWindowRect(window, &rect))
     return C2DSize(0, 0);
   return C2DSize(rect.right - rect.left, rect.bottom - rect.top);
@@ -122,7 +120,7 @@ void CDefaultButtonManager::Unregister(IButton& button) {
 
 // CWindowRoot
 
-CWindowRoot::CWindowRoot() : m_width(CW_USEDEFAULT), m_height(CW_USEDEFAULT) {}
+CWindowRoot::CWindowRoot() : m_width(Platform::CW_USEDEFAULT), m_height(Platform::CW_USEDEFAULT) {}
 
 CWindowRoot::~CWindowRoot() {
   if (m_window && IsWindow(m_window))
@@ -166,11 +164,14 @@ void CWindowRoot::SetSize(const Graphics::C2DSize& size) {
     return;
   }
   if (OuterSize(m_window) != size)
-    SetWindowPos(m_window, nullptr, 0, 0, size.width, size.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(m_window, nullptr, 0, 0, size.width, size.height,
+                 Platform::SWP_NOMOVE | Platform::SWP_NOZORDER | Platform::SWP_NOACTIVATE);
   StoreSize(size.width, size.height);
 }
 
-HWND CWindowRoot::GetTopLevelWindowHandle() const { return m_window ? GetWindow(m_window, GW_OWNER) : nullptr; }
+HWND CWindowRoot::GetTopLevelWindowHandle() const {
+  return m_window ? GetWindow(m_window, Platform::GW_OWNER) : nullptr;
+}
 
 void CWindowRoot::SetVisible(bool visible) {
   if (StoreVisible(visible))
@@ -200,17 +201,19 @@ C2DPoint CWindowRoot::GetPosition() {
 
 void CWindowRoot::BringToFront() {
   if (m_window)
-    SetWindowPos(m_window, HWND_TOP, 0, 0, 0, 0, kNoMoveSizeFlags);
+    SetWindowPos(m_window, Platform::HWND_TOP, 0, 0, 0, 0, kNoMoveSizeFlags);
 }
 
-bool CWindowRoot::IsTransparent() const { return m_window && (GetWindowLong(m_window, GWL_EXSTYLE) & WS_EX_LAYERED); }
+bool CWindowRoot::IsTransparent() const {
+  return m_window && (GetWindowLong(m_window, Platform::GWL_EXSTYLE) & Platform::WS_EX_LAYERED);
+}
 
 void CWindowRoot::SetFocus(bool focus) {
   if (!m_window)
     return;
   if (focus)
     Platform::SetFocus(m_window);
-  else if (GetFocus() == m_window)
+  else if (Platform::GetFocus() == m_window)
     Platform::SetFocus(nullptr);
 }
 
@@ -234,7 +237,7 @@ void CWindowRoot::Destroy() {
 C2DSize CWindowRoot::GetClientSize() {
   if (!m_window)
     return GetSize();
-  RECT client;
+  Platform::RECT client;
   GetClientRect(m_window, &client);
   return C2DSize(client.right - client.left, client.bottom - client.top);
 }
@@ -244,14 +247,14 @@ C2DRectangle CWindowRoot::GetClientRectangle() {
     const C2DSize size = GetSize();
     return C2DRectangle(0, 0, size.width, size.height);
   }
-  RECT client;
+  Platform::RECT client;
   GetClientRect(m_window, &client);
   return C2DRectangle(client.left, client.top, client.right - client.left, client.bottom - client.top);
 }
 
 void CWindowRoot::SetTopMost() {
   if (m_window)
-    SetWindowPos(m_window, HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeFlags);
+    SetWindowPos(m_window, Platform::HWND_TOPMOST, 0, 0, 0, 0, kNoMoveSizeFlags);
 }
 
 void CWindowRoot::SetTitle(const char* title) {
@@ -292,7 +295,7 @@ void CWindowRoot::FitToContent() {
     return;
   const C2DSize contentSize = content->GetSize();
   const C2DSize size = GetSize();
-  RECT client;
+  Platform::RECT client;
   GetClientRect(m_window, &client);
   SetSize(C2DSize(size.width + contentSize.width - client.right, size.height + contentSize.height - client.bottom));
 }
@@ -319,8 +322,8 @@ CWindowBase* CWindowBase::GetWindowFromHandle(HWND window) {
 
 LRESULT CWindowBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   CWindowBase* object = GetWindowFromHandle(window);
-  if (!object && message == WM_CREATE && lParam) {
-    const auto* creation = reinterpret_cast<const CREATESTRUCT*>(lParam);
+  if (!object && message == Platform::WM_CREATE && lParam) {
+    const auto* creation = reinterpret_cast<const Platform::CREATESTRUCT*>(lParam);
     object = static_cast<CWindowBase*>(creation->lpCreateParams);
     if (object)
       object->Attach(window);
@@ -333,10 +336,10 @@ LRESULT CWindowBase::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 void CWindowBase::Attach(HWND window) {
-  const auto previous = reinterpret_cast<WNDPROC>(GetWindowLong(window, GWL_WNDPROC));
+  const auto previous = reinterpret_cast<WNDPROC>(GetWindowLong(window, Platform::GWL_WNDPROC));
   if (previous != &CWindowBase::WindowProc) {
     m_savedProc = previous;
-    SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWindowBase::WindowProc));
+    SetWindowLong(window, Platform::GWL_WNDPROC, reinterpret_cast<LONG_PTR>(&CWindowBase::WindowProc));
   } else {
     m_savedProc = nullptr;
   }
@@ -351,7 +354,7 @@ void CWindowBase::Detach() {
     return;
   if (IsWindow(window)) {
     if (m_savedProc)
-      SetWindowLong(window, GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_savedProc));
+      SetWindowLong(window, Platform::GWL_WNDPROC, reinterpret_cast<LONG_PTR>(m_savedProc));
     RemoveProp(window, kWindowPropertyName);
   }
   m_savedProc = nullptr;
@@ -377,17 +380,17 @@ void CWindowBase::ProcessMessage(INativeEvent& event) {
 bool CWindowBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify) {
   const HWND window = event.GetHandle();
   switch (event.GetMessage()) {
-  case WM_MOVE:
-  case WM_SIZE: {
+  case Platform::WM_MOVE:
+  case Platform::WM_SIZE: {
     const C2DSize size = OuterSize(window);
     StoreSize(size.width, size.height);
     return true;
   }
-  case WM_ENABLE:
+  case Platform::WM_ENABLE:
     if (StoreEnabled(event.GetWParam() != 0))
       notify = &EnabledChanged();
     return true;
-  case WM_KEYDOWN: {
+  case Platform::WM_KEYDOWN: {
     const EKeyCode key = TranslateVirtualKey(int(event.GetWParam()));
     if (key == kKeyReturn) {
       if (IButton* button = GetDefaultButtonManager().GetDefaultButton())
@@ -401,9 +404,11 @@ bool CWindowBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify)
     }
     return true;
   }
-  case WM_TIMER: m_timerProvider.ExecuteTimer(UINT_PTR(event.GetWParam())); return true;
-  case WM_INVOKE:
-    if (CWin32ThreadInvokerBase::IsInvocationMessage(WM_INVOKE, event.GetLParam()) &&
+  case Platform::WM_TIMER:
+    m_timerProvider.ExecuteTimer(UINT_PTR(event.GetWParam()));
+    return true;
+  case Platform::WM_INVOKE:
+    if (CWin32ThreadInvokerBase::IsInvocationMessage(Platform::WM_INVOKE, event.GetLParam()) &&
         m_invoker.ExecuteRecord(event.GetWParam())) {
       event.SetResult(0);
       return false;
@@ -414,7 +419,7 @@ bool CWindowBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify)
 }
 
 void CWindowBase::HandleMessage(INativeEvent& event) {
-  if (event.GetMessage() == WM_NCDESTROY) {
+  if (event.GetMessage() == Platform::WM_NCDESTROY) {
     const WNDPROC saved = m_savedProc;
     Detach();
     if (saved)
@@ -431,14 +436,20 @@ void CWindowBase::PostProcessMessage(INativeEvent& event, Core::INotify* notify)
   if (notify)
     notify->Notify();
   switch (event.GetMessage()) {
-  case WM_CREATE:
+  case Platform::WM_CREATE:
     if (event.GetResult() != LRESULT(-1))
       m_timerProvider.RearmTimers();
     break;
-  case WM_DESTROY: Destroyed().Notify(); break;
-  case WM_SIZE: SizeChanged().Notify(); break;
-  case WM_SETFOCUS:
-  case WM_KILLFOCUS: FocusChanged().Notify(); break;
+  case Platform::WM_DESTROY:
+    Destroyed().Notify();
+    break;
+  case Platform::WM_SIZE:
+    SizeChanged().Notify();
+    break;
+  case Platform::WM_SETFOCUS:
+  case Platform::WM_KILLFOCUS:
+    FocusChanged().Notify();
+    break;
   default: break;
   }
   Private::CEvent broadcast(event);
@@ -447,7 +458,7 @@ void CWindowBase::PostProcessMessage(INativeEvent& event, Core::INotify* notify)
 
 void CWindowBase::ApplyVisible() {
   if (GetHandle())
-    ShowWindow(GetHandle(), GetVisible() ? SW_SHOW : SW_HIDE);
+    ShowWindow(GetHandle(), GetVisible() ? Platform::SW_SHOW : Platform::SW_HIDE);
 }
 
 void CWindowBase::ApplyEnabled() {
@@ -474,8 +485,8 @@ void CWindowBase::SetEnabled(bool enabled) {
 Graphics::C2DSize CWindowBase::GetSize() const {
   if (GetHandle())
     return CWindowRoot::GetSize();
-  return C2DSize(GetStoredWidth() == CW_USEDEFAULT ? 0 : GetStoredWidth(),
-                 GetStoredHeight() == CW_USEDEFAULT ? 0 : GetStoredHeight());
+  return C2DSize(GetStoredWidth() == Platform::CW_USEDEFAULT ? 0 : GetStoredWidth(),
+                 GetStoredHeight() == Platform::CW_USEDEFAULT ? 0 : GetStoredHeight());
 }
 
 bool CWindowBase::CreateTopLevelWindow(HWND parent, const char* classSuffix, int backgroundColor,
@@ -486,16 +497,16 @@ bool CWindowBase::CreateTopLevelWindow(HWND parent, const char* classSuffix, int
   WNDCLASS windowClass;
   windowClass.lpfnWndProc = &CWindowBase::WindowProc;
   windowClass.hInstance = GetModuleInstance();
-  windowClass.hbrBackground = GetSysColorBrush(backgroundColor);
+  windowClass.hbrBackground = Platform::GetSysColorBrush(backgroundColor);
   windowClass.lpszClassName = className.GetString();
   CWin32WindowClassManager::GetInstance().Register(windowClass);
-  std::uint32_t style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  std::uint32_t style = Platform::WS_OVERLAPPEDWINDOW | Platform::WS_CLIPCHILDREN;
   if (!IsResizable())
-    style &= ~std::uint32_t(WS_THICKFRAME | WS_MAXIMIZEBOX);
+    style &= ~std::uint32_t(Platform::WS_THICKFRAME | Platform::WS_MAXIMIZEBOX);
   if (GetVisible())
-    style |= WS_VISIBLE;
+    style |= Platform::WS_VISIBLE;
   if (!IsEnabled())
-    style |= WS_DISABLED;
+    style |= Platform::WS_DISABLED;
   const C2DPoint position = GetStoredPosition();
   const HWND window = CreateWindowEx(exStyle, className.GetString(), nullptr, style, position.x, position.y,
                                      GetStoredWidth(), GetStoredHeight(), parent, nullptr, GetModuleInstance(),
@@ -550,7 +561,7 @@ void CWindow::MoveFocus(bool forward) {
   const HWND window = GetHandle();
   if (!window)
     return;
-  const HWND focus = GetFocus();
+  const HWND focus = Platform::GetFocus();
   const HWND from = focus && IsChild(window, focus) ? focus : window;
   if (const HWND next = NextDialogTabStop(window, from, !forward))
     SetDialogFocus(next);
@@ -558,7 +569,7 @@ void CWindow::MoveFocus(bool forward) {
 
 void CWindow::HandleMessage(INativeEvent& event) {
   switch (event.GetMessage()) {
-  case WM_CREATE: {
+  case Platform::WM_CREATE: {
     CWin32OpenEvent open(event);
     if (GetEventsHandler().OnCreate(open)) {
       event.SetResult(0);
@@ -568,43 +579,44 @@ void CWindow::HandleMessage(INativeEvent& event) {
     }
     return;
   }
-  case WM_DESTROY: {
+  case Platform::WM_DESTROY: {
     Private::CEvent destroy(event);
     GetEventsHandler().OnDestroy(destroy);
     return;
   }
-  case WM_MOVE: {
+  case Platform::WM_MOVE: {
     GetPosition();
     CWin32PositionEvent move(event);
     GetEventsHandler().OnMove(move);
     return;
   }
-  case WM_SIZE: {
+  case Platform::WM_SIZE: {
     CWin32SizeEvent size(event);
     GetEventsHandler().OnSize(size);
     return;
   }
-  case WM_SETFOCUS: {
+  case Platform::WM_SETFOCUS: {
     Private::CEvent focus(event);
     GetKeyboardTarget().OnSetFocus(focus);
     return;
   }
-  case WM_KILLFOCUS: {
+  case Platform::WM_KILLFOCUS: {
     Private::CEvent focus(event);
     GetKeyboardTarget().OnKillFocus(focus);
     return;
   }
-  case WM_ENABLE: {
+  case Platform::WM_ENABLE: {
     CWin32EnableEvent enable(event);
     GetEventsHandler().OnEnable(enable);
     return;
   }
-  case WM_KEYDOWN:
-  case WM_CHAR: {
+  case Platform::WM_KEYDOWN:
+  case Platform::WM_CHAR: {
     CWin32KeyEvent key(event);
-    if (event.GetMessage() == WM_KEYDOWN && key.GetKey() == kKeyTab) {
-      const bool shift = (GetKeyState(VK_LSHIFT) & 0x8000) || (GetKeyState(VK_RSHIFT) & 0x8000) ||
-                         (GetKeyState(VK_SHIFT) & 0x8000);
+    if (event.GetMessage() == Platform::WM_KEYDOWN && key.GetKey() == kKeyTab) {
+      const bool shift = (Platform::GetKeyState(Platform::VK_LSHIFT) & 0x8000) ||
+                         (Platform::GetKeyState(Platform::VK_RSHIFT) & 0x8000) ||
+                         (Platform::GetKeyState(Platform::VK_SHIFT) & 0x8000);
       // Tab goes on in reading order, Shift+Tab back.
       MoveFocus(!shift);
       return;
@@ -615,7 +627,7 @@ void CWindow::HandleMessage(INativeEvent& event) {
       CWindowBase::HandleMessage(event);
     return;
   }
-  case WM_KEYUP: {
+  case Platform::WM_KEYUP: {
     CWin32KeyEvent key(event);
     if (GetKeyboardTarget().WantsKey(key))
       GetKeyboardTarget().OnKeyUp(key);
@@ -623,14 +635,14 @@ void CWindow::HandleMessage(INativeEvent& event) {
       CWindowBase::HandleMessage(event);
     return;
   }
-  case WM_HOTKEY: {
+  case Platform::WM_HOTKEY: {
     CWin32HotKeyEvent key(event);
     GetKeyboardTarget().OnHotKey(key);
     return;
   }
-  case WM_GETDLGCODE:
+  case Platform::WM_GETDLGCODE:
     if (&GetKeyboardTarget() != &m_keyboardTarget) {
-      event.SetResult(DLGC_WANTALLKEYS);
+      event.SetResult(Platform::DLGC_WANTALLKEYS);
       return;
     }
     CWindowBase::HandleMessage(event);
@@ -644,13 +656,14 @@ void CWindow::HandleMessage(INativeEvent& event) {
 void CenterWindowOnScreen(IWindow& window) {
   const C2DSize size = window.GetSize();
   C2DRectangle area;
-  const HWND owner = window.GetHandle() ? GetWindow(window.GetHandle(), GW_OWNER) : nullptr;
+  const HWND owner = window.GetHandle() ? GetWindow(window.GetHandle(), Platform::GW_OWNER) : nullptr;
   if (owner) {
     const C2DPoint position = GetWindowScreenPosition(owner);
     const C2DSize ownerSize = OuterSize(owner);
     area = C2DRectangle(position.x, position.y, ownerSize.width, ownerSize.height);
   } else {
-    area = C2DRectangle(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    area = C2DRectangle(0, 0, Platform::GetSystemMetrics(Platform::SM_CXSCREEN),
+                        Platform::GetSystemMetrics(Platform::SM_CYSCREEN));
   }
   const int x = std::max(0, area.x + (area.width - size.width) / 2);
   const int y = std::max(0, area.y + (area.height - size.height) / 2);
@@ -675,17 +688,17 @@ HWND GetTopLevelWindowOf(IWidget& widget) { return GetTopLevelWindow(widget.GetH
 
 bool IsInActiveWindow(IWidget& widget) {
   const HWND top = GetTopLevelWindowOf(widget);
-  return top && top == GetActiveWindow();
+  return top && top == Platform::GetActiveWindow();
 }
 
 C2DPoint ClientToScreen(IWidget& widget, const C2DPoint& point) {
-  POINT converted{point.x, point.y};
+  Platform::POINT converted{point.x, point.y};
   Platform::ClientToScreen(widget.GetHandle(), &converted);
   return C2DPoint(converted.x, converted.y);
 }
 
 C2DPoint ScreenToClient(IWidget& widget, const C2DPoint& point) {
-  POINT converted{point.x, point.y};
+  Platform::POINT converted{point.x, point.y};
   Platform::ScreenToClient(widget.GetHandle(), &converted);
   return C2DPoint(converted.x, converted.y);
 }

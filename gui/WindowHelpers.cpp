@@ -8,29 +8,29 @@
 
 namespace Orrin::GUI {
 
-using namespace Platform;
-
 namespace {
 
-constexpr UINT kZOrderOnly = SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_NOOWNERZORDER; // 0x0213
-constexpr UINT kSizeOnly = SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER;  // 0x0216
+constexpr UINT kZOrderOnly = Platform::SWP_NOSIZE | Platform::SWP_NOMOVE | Platform::SWP_NOACTIVATE |
+                             Platform::SWP_NOOWNERZORDER; // 0x0213
+constexpr UINT kSizeOnly = Platform::SWP_NOMOVE | Platform::SWP_NOZORDER | Platform::SWP_NOACTIVATE |
+                           Platform::SWP_NOOWNERZORDER; // 0x0216
 
-C2DPoint Origin(const RECT& rect) { return C2DPoint(rect.left, rect.top); }
+C2DPoint Origin(const Platform::RECT& rect) { return C2DPoint(rect.left, rect.top); }
 
-RECT WindowRect(HWND window) {
-  RECT rect;
+Platform::RECT WindowRect(HWND window) {
+  Platform::RECT rect;
   GetWindowRect(window, &rect);
   return rect;
 }
 
 C2DSize ClientSize(HWND window) {
-  RECT client;
+  Platform::RECT client;
   GetClientRect(window, &client);
   return C2DSize(client.right - client.left, client.bottom - client.top);
 }
 
 C2DPoint ClientOriginOnScreen(HWND window) {
-  POINT origin{0, 0};
+  Platform::POINT origin{0, 0};
   ClientToScreen(window, &origin);
   return C2DPoint(origin.x, origin.y);
 }
@@ -48,7 +48,7 @@ void MoveKeepingSize(HWND window, const C2DPoint& position, const C2DSize& size)
 C2DSize GetWindowSize(HWND window) {
   if (!IsChildWindow(window))
     return ClientSize(window);
-  const RECT rect = WindowRect(window);
+  const Platform::RECT rect = WindowRect(window);
   return C2DSize(rect.right - rect.left, rect.bottom - rect.top);
 }
 
@@ -65,8 +65,8 @@ C2DPoint GetWindowPositionInParent(HWND window) {
 }
 
 C2DPoint GetWindowClientPosition(HWND window) {
-  const RECT rect = WindowRect(window);
-  POINT origin{rect.left, rect.top};
+  const Platform::RECT rect = WindowRect(window);
+  Platform::POINT origin{rect.left, rect.top};
   if (const HWND parent = GetParent(window))
     ScreenToClient(parent, &origin);
   return C2DPoint(origin.x, origin.y);
@@ -79,8 +79,6 @@ C2DRectangle GetWindowClientRectangle(HWND window) {
   const C2DSize size = ClientSize(window);
   return C2DRectangle(offset.x, offset.y, size.width, size.height);
 }
-
-bool IsEmptyRectangle(const C2DRectangle& rectangle) { return rectangle.width <= 0 || rectangle.height <= 0; }
 
 C2DRectangle GetWindowClientRectangleOfChild(HWND window) {
   if (!window)
@@ -108,14 +106,14 @@ void OffsetChildWindow(HWND window, const C2DPoint& offset) {
 }
 
 void SetWindowPositionKeepSize(HWND window, const C2DPoint& position) {
-  const RECT rect = WindowRect(window);
+  const Platform::RECT rect = WindowRect(window);
   MoveKeepingSize(window, position, C2DSize(rect.right - rect.left, rect.bottom - rect.top));
 }
 
 void OffsetWindow(HWND window, const C2DPoint& offset) {
   if (offset.x == 0 && offset.y == 0)
     return;
-  const RECT rect = WindowRect(window);
+  const Platform::RECT rect = WindowRect(window);
   C2DPoint position = Origin(rect);
   position += offset;
   MoveKeepingSize(window, position, C2DSize(rect.right - rect.left, rect.bottom - rect.top));
@@ -124,9 +122,10 @@ void OffsetWindow(HWND window, const C2DPoint& offset) {
 void SetWindowClientSize(HWND window, const C2DSize& size) {
   C2DSize outer = size;
   if (!IsChildWindow(window)) {
-    RECT rect{0, 0, size.width, size.height};
-    AdjustWindowRectEx(&rect, std::uint32_t(GetWindowLong(window, GWL_STYLE)), GetMenu(window) != nullptr,
-                       std::uint32_t(GetWindowLong(window, GWL_EXSTYLE)));
+    Platform::RECT rect{0, 0, size.width, size.height};
+    Platform::AdjustWindowRectEx(&rect, std::uint32_t(GetWindowLong(window, Platform::GWL_STYLE)),
+                                 GetMenu(window) != nullptr,
+                                 std::uint32_t(GetWindowLong(window, Platform::GWL_EXSTYLE)));
     outer = C2DSize(rect.right - rect.left, rect.bottom - rect.top);
   }
   SetWindowPos(window, nullptr, 0, 0, outer.width, outer.height, kSizeOnly);
@@ -141,7 +140,8 @@ HWND GetTopLevelWindow(HWND window) {
 }
 
 bool WindowHitTest(HWND window, const C2DPoint& screenPoint) {
-  return SendMessage(window, WM_NCHITTEST, 0, MAKELPARAM(screenPoint.x, screenPoint.y)) != HTTRANSPARENT;
+  return SendMessage(window, Platform::WM_NCHITTEST, 0, Platform::MAKELPARAM(screenPoint.x, screenPoint.y)) !=
+         Platform::HTTRANSPARENT;
 }
 
 void SetWindowOpacity(HWND window, float opacity) {
@@ -153,15 +153,16 @@ void SetWindowOpacity(HWND window, float opacity) {
     return;
   }
   SetWindowLayered(window, true);
-  SetLayeredWindowAttributes(window, 0, std::uint8_t(alpha), LWA_ALPHA);
+  SetLayeredWindowAttributes(window, 0, std::uint8_t(alpha), Platform::LWA_ALPHA);
 }
 
 std::uint8_t GetWindowOpacityAlpha(HWND window) {
   std::uint8_t alpha = 255;
   std::uint32_t flags = 0;
-  if (!IsWindow(window) || !(std::uint32_t(GetWindowLong(window, GWL_EXSTYLE)) & WS_EX_LAYERED))
+  if (!IsWindow(window) ||
+      !(std::uint32_t(GetWindowLong(window, Platform::GWL_EXSTYLE)) & Platform::WS_EX_LAYERED))
     return 255;
-  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) || !(flags & LWA_ALPHA))
+  if (!GetLayeredWindowAttributes(window, nullptr, &alpha, &flags) || !(flags & Platform::LWA_ALPHA))
     return 255;
   return alpha;
 }
@@ -181,29 +182,46 @@ void* GetWindowPointerProperty(HWND window, const char* name) {
 
 int GetKeyModifierVirtualKey(EModifierKey key) {
   switch (key) {
-  case kModifierAlt: return VK_MENU;
-  case kModifierShift: return VK_SHIFT;
-  case kModifierControl: return VK_CONTROL;
+  case kModifierAlt:
+    return Platform::VK_MENU;
+  case kModifierShift:
+    return Platform::VK_SHIFT;
+  case kModifierControl:
+    return Platform::VK_CONTROL;
   default: return 0;
   }
 }
 
 EKeyCode TranslateVirtualKey(int virtualKey) {
   switch (virtualKey) {
-  case VK_RETURN: return kKeyReturn;
-  case VK_SPACE: return kKeySpace;
-  case VK_TAB: return kKeyTab;
-  case VK_ESCAPE: return kKeyEscape;
-  case VK_SHIFT: return kKeyShift;
-  case VK_MENU: return kKeyAlt;
-  case VK_UP: return kKeyUp;
-  case VK_DOWN: return kKeyDown;
-  case VK_LEFT: return kKeyLeft;
-  case VK_RIGHT: return kKeyRight;
-  case VK_PRIOR: return kKeyPageUp;
-  case VK_NEXT: return kKeyPageDown;
-  case VK_DELETE: return kKeyDelete;
-  case VK_BACK: return kKeyBackspace;
+  case Platform::VK_RETURN:
+    return kKeyReturn;
+  case Platform::VK_SPACE:
+    return kKeySpace;
+  case Platform::VK_TAB:
+    return kKeyTab;
+  case Platform::VK_ESCAPE:
+    return kKeyEscape;
+  case Platform::VK_SHIFT:
+    return kKeyShift;
+  case Platform::VK_MENU:
+    return kKeyAlt;
+  case Platform::VK_UP:
+    return kKeyUp;
+  case Platform::VK_DOWN:
+    return kKeyDown;
+  case Platform::VK_LEFT:
+    return kKeyLeft;
+  case Platform::VK_RIGHT:
+    return kKeyRight;
+  case Platform::VK_PRIOR:
+    return kKeyPageUp;
+  case Platform::VK_NEXT:
+    return kKeyPageDown;
+  case Platform::VK_DELETE:
+    return kKeyDelete;
+  case Platform::VK_BACK:
+    return kKeyBackspace;
   default: return kKeyOther;
   }
 }
@@ -211,25 +229,25 @@ EKeyCode TranslateVirtualKey(int virtualKey) {
 bool HasWindowStyle(HWND window, std::uint32_t bits) {
   if (!IsWindow(window))
     return false;
-  return (std::uint32_t(GetWindowLong(window, GWL_STYLE)) & bits) == bits;
+  return (std::uint32_t(GetWindowLong(window, Platform::GWL_STYLE)) & bits) == bits;
 }
 
-bool IsChildWindow(HWND window) { return IsWindow(window) && HasWindowStyle(window, WS_CHILD); }
+bool IsChildWindow(HWND window) { return IsWindow(window) && HasWindowStyle(window, Platform::WS_CHILD); }
 
-bool IsTabStopWindow(HWND window) { return IsWindow(window) && HasWindowStyle(window, WS_TABSTOP); }
+bool IsTabStopWindow(HWND window) { return IsWindow(window) && HasWindowStyle(window, Platform::WS_TABSTOP); }
 
 void SetWindowStyle(HWND window, std::uint32_t bits, bool set) {
-  const std::uint32_t style = std::uint32_t(GetWindowLong(window, GWL_STYLE));
+  const std::uint32_t style = std::uint32_t(GetWindowLong(window, Platform::GWL_STYLE));
   const std::uint32_t changed = set ? style | bits : style & ~bits;
   if (changed != style)
-    SetWindowLong(window, GWL_STYLE, LONG_PTR(changed));
+    SetWindowLong(window, Platform::GWL_STYLE, LONG_PTR(changed));
 }
 
 void SetWindowLayered(HWND window, bool layered) {
-  const std::uint32_t style = std::uint32_t(GetWindowLong(window, GWL_EXSTYLE));
-  const std::uint32_t changed = layered ? style | WS_EX_LAYERED : style & ~WS_EX_LAYERED;
+  const std::uint32_t style = std::uint32_t(GetWindowLong(window, Platform::GWL_EXSTYLE));
+  const std::uint32_t changed = layered ? style | Platform::WS_EX_LAYERED : style & ~Platform::WS_EX_LAYERED;
   if (changed != style)
-    SetWindowLong(window, GWL_EXSTYLE, LONG_PTR(changed));
+    SetWindowLong(window, Platform::GWL_EXSTYLE, LONG_PTR(changed));
 }
 
 Core::CCharString GetWindowTextString(HWND window) {
@@ -250,29 +268,31 @@ void SetWindowTextString(HWND window, const char* text) {
     SetWindowText(window, text);
 }
 
-HWND GetWindowOwner(HWND window) { return GetWindow(window, GW_OWNER); }
+HWND GetWindowOwner(HWND window) { return GetWindow(window, Platform::GW_OWNER); }
 
-void SetWindowTopMost(HWND window) { SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly); }
+void SetWindowTopMost(HWND window) { SetWindowPos(window, Platform::HWND_TOPMOST, 0, 0, 0, 0, kZOrderOnly); }
 
-void BringWindowToTopOfSiblings(HWND window) { SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, kZOrderOnly); }
-
-void PlaceWindowAbove(HWND window, HWND other) {
-  SetWindowPos(window, GetWindow(other, GW_HWNDPREV), 0, 0, 0, 0, kZOrderOnly);
+void BringWindowToTopOfSiblings(HWND window) {
+  SetWindowPos(window, Platform::HWND_TOP, 0, 0, 0, 0, kZOrderOnly);
 }
 
-bool WindowHasFocus(HWND window) { return window && GetFocus() == window; }
+void PlaceWindowAbove(HWND window, HWND other) {
+  SetWindowPos(window, GetWindow(other, Platform::GW_HWNDPREV), 0, 0, 0, 0, kZOrderOnly);
+}
+
+bool WindowHasFocus(HWND window) { return window && Platform::GetFocus() == window; }
 
 bool HoverMayTakeFocus(HWND window) {
   const HWND topLevel = GetTopLevelWindow(window);
-  if (!topLevel || topLevel != GetActiveWindow())
+  if (!topLevel || topLevel != Platform::GetActiveWindow())
     return false;
   // A text field of the window (a control that keeps a selection: an edit
   // box) keeps the keys; from any other window the focus follows the pointer,
   // also from one auto-focus widget's window to the next.
-  const HWND focus = GetFocus();
+  const HWND focus = Platform::GetFocus();
   if (!focus || focus == window || IsChild(focus, window) || GetTopLevelWindow(focus) != topLevel)
     return true;
-  return (SendMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) == 0;
+  return (SendMessage(focus, Platform::WM_GETDLGCODE, 0, 0) & Platform::DLGC_HASSETSEL) == 0;
 }
 
 bool IsWindowShown(HWND window) { return IsWindowVisible(window); }
@@ -290,13 +310,13 @@ void SetChildWindowParent(HWND window, HWND parent) {
 }
 
 C2DPoint GetCursorPosition() {
-  POINT point;
-  GetCursorPos(&point);
+  Platform::POINT point;
+  Platform::GetCursorPos(&point);
   return C2DPoint(point.x, point.y);
 }
 
 C2DPoint WindowClientToScreen(HWND window, const C2DPoint& point) {
-  POINT converted{point.x, point.y};
+  Platform::POINT converted{point.x, point.y};
   ClientToScreen(window, &converted);
   return C2DPoint(converted.x, converted.y);
 }
@@ -313,27 +333,28 @@ C2DPoint WidgetClientToScreen(const C2DPoint& point, ILightWidget& widget) {
 C2DPoint GetWidgetScreenOrigin(ILightWidget& widget) { return WidgetClientToScreen(C2DPoint(0, 0), widget); }
 
 int ShowErrorMessageBox(HWND owner, const char* text, const char* caption) {
-  return MessageBox(owner, text, caption, MB_ICONHAND);
+  return MessageBox(owner, text, caption, Platform::MB_ICONHAND);
 }
 
 int ShowWarningMessageBox(HWND owner, const char* text, const char* caption) {
-  return MessageBox(owner, text, caption, MB_ICONEXCLAMATION);
+  return MessageBox(owner, text, caption, Platform::MB_ICONEXCLAMATION);
 }
 
 int ShowInformationMessageBox(HWND owner, const char* text, const char* caption) {
-  return MessageBox(owner, text, caption, MB_ICONASTERISK);
+  return MessageBox(owner, text, caption, Platform::MB_ICONASTERISK);
 }
 
 Graphics::CRGBColor GetSystemColor(int index) {
   int systemIndex = -1;
   if (index == 0)
-    systemIndex = kColorWindowText;
+    systemIndex = Platform::kColorWindowText;
   else if (index == 1 || index == 2)
-    systemIndex = kColorWindow;
+    systemIndex = Platform::kColorWindow;
   if (systemIndex < 0)
     return Graphics::CRGBColor(0, 0, 0);
-  const COLORREF color = GetSysColor(systemIndex);
-  return Graphics::CRGBColor(GetRValue(color), GetGValue(color), GetBValue(color));
+  const Platform::COLORREF color = Platform::GetSysColor(systemIndex);
+  return Graphics::CRGBColor(Platform::GetRValue(color), Platform::GetGValue(color),
+                             Platform::GetBValue(color));
 }
 
 } // namespace Orrin::GUI

@@ -37,8 +37,6 @@ C2DRectangle GetWindowClientRectangle(HWND window);
 // The same for a child window; for a top-level window (0, 0) and
 // GetWindowSize.
 C2DRectangle GetWindowClientRectangleOfChild(HWND window);
-// Whether the rectangle covers no pixel (no width or no height).
-bool IsEmptyRectangle(const C2DRectangle& rectangle);
 // Child windows only: moves to the point (parent client coordinates),
 // keeping GetWindowSize.
 void SetChildWindowPosition(HWND window, const C2DPoint& position);

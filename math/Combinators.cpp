@@ -9,14 +9,28 @@ bool SharedPointGrid(const IFunction* const* parts, int count, SArgumentGrid& gr
     SArgumentGrid own;
     if (!parts[i] || !parts[i]->GetPointGrid(own))
       continue;
-    if (found && !(own == shared))
+    if (found && !own.SameArguments(shared))
       return false;
+    own.fallsWithAPart = own.fallsWithAPart || (found && shared.fallsWithAPart);
     shared = own;
     found = true;
   }
   if (found)
     grid = shared;
   return found;
+}
+
+bool JoinedPointGrid(const IFunction* const* parts, int count, bool risesWithEach, bool linearFractional,
+                     SArgumentGrid& grid) {
+  if (!risesWithEach && !linearFractional)
+    return false;
+  SArgumentGrid shared;
+  if (!SharedPointGrid(parts, count, shared))
+    return false;
+  // A join that rises with each part falls only where a part does.
+  shared.fallsWithAPart = shared.fallsWithAPart || !risesWithEach;
+  grid = shared;
+  return true;
 }
 
 float CFunctionsComposition::GetValue(float x) const {
@@ -34,10 +48,11 @@ CFunctionsCombination::CFunctionsCombination()
 IFunction* CFunctionsCombination::CreateDefault() const { return SharedIdentity().Clone(); }
 
 bool CFunctionsCombination::GetPointGrid(SArgumentGrid& grid) const {
-  if (!m_combineFunction.GetObject() || !m_combineFunction->RisesWithEachArgument())
+  const IBinaryFunction* join = m_combineFunction.GetObject();
+  if (!join)
     return false;
   const IFunction* const parts[2] = {m_func1.GetObject(), m_func2.GetObject()};
-  return SharedPointGrid(parts, 2, grid);
+  return JoinedPointGrid(parts, 2, join->RisesWithEachArgument(), join->IsLinearFractional(), grid);
 }
 
 CBinaryFunctionsCombination::CBinaryFunctionsCombination()

@@ -31,10 +31,21 @@ bool CopyPart(TPart<I>& target, const TPart<I>& source) {
 }
 
 // The grid of points that the parts of a combination share
-// (IFunction::GetPointGrid): that of the parts that have points, when they
-// all have the same one; false when two differ or none has points (null
-// parts and parts without points count for nothing).
+// (IFunction::GetPointGrid): the arguments of the parts that have points,
+// when they all have the same ones, falling with a part when one of the
+// parts does; false when two differ or none has points (null parts and parts
+// without points count for nothing).
 bool SharedPointGrid(const IFunction* const* parts, int count, SArgumentGrid& grid);
+
+// The grid of points of parts joined pointwise by a function that rises with
+// each of them (a mean, a maximum, a sum: a peak of a part is a peak of the
+// join), or that is linear-fractional (a difference, a ratio: the join of
+// parts straight between the points is monotone between them, and may fall
+// where a part rises): the grid they share (SharedPointGrid), falling with a
+// part for the second kind. False for any other join (a product, a power, a
+// comparison), whose extremes may lie between the points.
+bool JoinedPointGrid(const IFunction* const* parts, int count, bool risesWithEach, bool linearFractional,
+                     SArgumentGrid& grid);
 
 // A curve over a resizable list of item curves, each of which may be null.
 // When the aggregate owns its items it deletes them when they are replaced,
@@ -162,10 +173,19 @@ template <>
 inline constexpr const char* OperationClassId<&FunctionsLibrary::Division> =
     "{41B8F3B2-540C-4c85-B874-FFA435C71129}";
 
+// Whether folding a third curve into an operation leaves it linear-fractional
+// (IBinaryFunction::IsLinearFractional): a sum or a difference of any number
+// of curves is a x + b y + c z + ..., but a ratio of three divides by a
+// product.
+template <FBinary Op>
+inline constexpr bool FoldStaysLinearFractional = BinaryIsLinearFractional<Op>;
+template <>
+inline constexpr bool FoldStaysLinearFractional<&FunctionsLibrary::Division> = false;
+
 // f0(x) op f1(x) op ..., folded left to right and skipping null items; an
 // empty operation, or a null first item, starts from 0. No guard against a
-// zero divisor. A sum holds the points its items share; a difference, product
-// or ratio, which falls where an item rises, holds none.
+// zero divisor. A sum holds the points its items share; a difference, or a
+// ratio of two items, holds them falling with a part; a product holds none.
 template <FBinary Op>
 class TFunctionsOperation : public TNFunctionsAggregate<IFunction> {
   static_assert(OperationClassId<Op> != nullptr, "operations fold Sum, Difference, Product or Division");
@@ -187,7 +207,15 @@ public:
     return value;
   }
   bool GetPointGrid(SArgumentGrid& grid) const override {
-    return BinaryRisesWithEachArgument<Op> && SharedPointGrid(m_items.GetData(), GetCount(), grid);
+    bool linearFractional = BinaryIsLinearFractional<Op>;
+    if (linearFractional && !FoldStaysLinearFractional<Op>) {
+      int items = 0;
+      for (int i = 0; i < GetCount(); ++i)
+        items += m_items[i] ? 1 : 0;
+      linearFractional = items <= 2;
+    }
+    return JoinedPointGrid(m_items.GetData(), GetCount(), BinaryRisesWithEachArgument<Op>, linearFractional,
+                           grid);
   }
   TFunctionsOperation* Clone() const override { return new TFunctionsOperation(*this); }
   const char* GetTypeId() const override { return TypeId; }
@@ -296,8 +324,9 @@ public:
   const char* GetTypeId() const override { return TypeId; }
   // The grid of the parts when they share it (two spectra of one analyser),
   // or of the one part that has points, when the combining function rises
-  // with each of them (a mean or a maximum); none for one that falls where a
-  // part rises (a difference or a ratio, whose peak may be a part's dip).
+  // with each of them (a mean or a maximum) or is linear-fractional (a
+  // difference or a ratio, whose peak may be a part's dip: the grid then
+  // falls with a part); none for another one (JoinedPointGrid).
   bool GetPointGrid(SArgumentGrid& grid) const override;
   // A new copy of the shared Identity.
   IFunction* CreateDefault() const override;

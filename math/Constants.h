@@ -125,6 +125,9 @@ public:
   CBinaryFunctionProxy() : TFunctionProxy(SharedAverage()) {}
 
   float GetValue(float x, float y) const override { return m_value->GetValue(x, y); }
+  // What the held surface says of itself.
+  bool RisesWithEachArgument() const override { return m_value->RisesWithEachArgument(); }
+  bool IsLinearFractional() const override { return m_value->IsLinearFractional(); }
   IBinaryFunction* Clone() const override { return new CBinaryFunctionProxy(*this); }
   const char* GetTypeId() const override { return TypeId; }
   bool DeSerialize(const Serialization::IReadDataStream& stream) override {

@@ -30,8 +30,17 @@ struct SArgumentGrid {
   float first = 0.0f;
   float step = 0.0f;
   int count = 0;
+  // Of the function whose points these are (IFunction::GetPointGrid): whether
+  // it may fall where one of the curves it is built of rises (a difference or
+  // a ratio of tables), so that a part's peak may be its dip and its least
+  // values at the points say as much as its greatest.
+  bool fallsWithAPart = false;
 
   bool operator==(const SArgumentGrid&) const = default;
+  // The same arguments, whatever the function does between them.
+  bool SameArguments(const SArgumentGrid& other) const {
+    return first == other.first && step == other.step && count == other.count;
+  }
   // At least two arguments, a finite first and a finite step above 0.
   bool IsUsable() const { return count > 1 && std::isfinite(first) && std::isfinite(step) && step > 0.0f; }
   // The indices of the arguments in [from, to], held to the grid; false when
@@ -71,6 +80,14 @@ public:
   // over an interval lies at one of its points there or at an end. A graph
   // that shows many points in a pixel draws the greatest of them. False for
   // a function without such points (a formula), which is sampled.
+  // A function that may fall where one of its parts rises (the grid's
+  // fallsWithAPart: a difference or a ratio of tables) does not turn between
+  // two points where its parts are straight (a difference is straight too, a
+  // ratio a quotient of straight lines, monotone on either side of its pole),
+  // and turns by no more than its parts' steps there where they are splines
+  // that never overshoot their points (the analyser's); so its least value
+  // lies at its points as its greatest does, and a graph draws the whole
+  // range of their values there.
   virtual bool GetPointGrid(SArgumentGrid&) const { return false; }
 };
 
@@ -89,6 +106,14 @@ public:
   // rises, and a graph may draw the join by its greatest values as it draws
   // the curves (IFunction::GetPointGrid). False when it is not known.
   virtual bool RisesWithEachArgument() const { return false; }
+  // Whether the value is a quotient of two functions each of the form
+  // a x + b y + c (a sum, a difference, a mean, either argument, a ratio):
+  // along any straight line of arguments it then never turns, rising or
+  // falling throughout on either side of where its divisor is 0. Two curves
+  // that are straight between shared points, joined by it, are so between
+  // them, and their least and greatest values lie at the points
+  // (IFunction::GetPointGrid). False when it is not known.
+  virtual bool IsLinearFractional() const { return false; }
 };
 
 // A function of no variable.

@@ -93,6 +93,26 @@ template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary:
 template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::X> = true;
 template <> inline constexpr bool BinaryRisesWithEachArgument<&FunctionsLibrary::Y> = true;
 
+// Whether a binary primitive is linear-fractional
+// (IBinaryFunction::IsLinearFractional): a sum, a difference, a mean, either
+// argument alone and a ratio; the larger or the smaller of two (a corner), a
+// product (a parabola along a line), a power, a remainder, a distance or a
+// comparison is not.
+template <FBinary F>
+inline constexpr bool BinaryIsLinearFractional = false;
+template <>
+inline constexpr bool BinaryIsLinearFractional<&FunctionsLibrary::Average> = true;
+template <>
+inline constexpr bool BinaryIsLinearFractional<&FunctionsLibrary::Sum> = true;
+template <>
+inline constexpr bool BinaryIsLinearFractional<&FunctionsLibrary::Difference> = true;
+template <>
+inline constexpr bool BinaryIsLinearFractional<&FunctionsLibrary::Division> = true;
+template <>
+inline constexpr bool BinaryIsLinearFractional<&FunctionsLibrary::X> = true;
+template <>
+inline constexpr bool BinaryIsLinearFractional<&FunctionsLibrary::Y> = true;
+
 template <>
 inline constexpr bool UnaryHasSharedInstance<&FunctionsLibrary::FromdB> = false;
 template <>
@@ -139,6 +159,7 @@ public:
 
   float GetValue(float x, float y) const override { return F(x, y); }
   bool RisesWithEachArgument() const override { return BinaryRisesWithEachArgument<F>; }
+  bool IsLinearFractional() const override { return BinaryIsLinearFractional<F>; }
   IBinaryFunction* Clone() const override { return new TBinaryFunction(); }
   bool CopyFrom(const IBinaryFunction& source) override { return AsSameClass(*this, source) != nullptr; }
   const char* GetTypeId() const override { return TypeId; }

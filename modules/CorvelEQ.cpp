@@ -11,13 +11,13 @@
 
 namespace PluginsFilters {
 
-using namespace Orrin::Audio::DSP;
+namespace DSP = Orrin::Audio::DSP;
+using DSP::Modules::EResponse;
+using DSP::Modules::FormattedParamInfo;
+using DSP::Modules::ResponseCurveInfo;
 using Orrin::DataModel::Objects::CCurveInfo;
 using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::DataModel::Objects::CProductInfo;
-using Modules::EResponse;
-using Modules::FormattedParamInfo;
-using Modules::ResponseCurveInfo;
 
 namespace {
 
@@ -28,7 +28,7 @@ constexpr double kHighShelfMarginHz = 20.0;
 constexpr double kHighShelfRampMarginHz = 50.0;
 constexpr double kLowestRampEndHz = 10.0;
 
-const IConstParamsInfo& CorvelInputParamsInfo() {
+const DSP::IConstParamsInfo& CorvelInputParamsInfo() {
   using Orrin::DataModel::Objects::CParamValueToText;
   using Orrin::DataModel::Objects::kParamTypeContinuous;
   static const CParamInfo params[CCorvelEQ::kParamsCount] = {
@@ -40,11 +40,11 @@ const IConstParamsInfo& CorvelInputParamsInfo() {
       FormattedParamInfo("Mid", -40.0f, 40.0f, 0.0f, "dB", "%+.0f"),
       FormattedParamInfo("High", -40.0f, 40.0f, 0.0f, "dB", "%+.0f"),
   };
-  static const Modules::CParamsInfoCollection collection(CCorvelEQ::kParamsCount, params);
+  static const DSP::Modules::CParamsInfoCollection collection(CCorvelEQ::kParamsCount, params);
   return collection;
 }
 
-const IConstCurvesInfo& CorvelCurvesInfo() {
+const DSP::IConstCurvesInfo& CorvelCurvesInfo() {
   static const CCurveInfo curves[CCorvelEQ::kCurvesCount] = {
       ResponseCurveInfo("Frequency Response (Gain)", EResponse::kGain),
       ResponseCurveInfo("Frequency Response (Gain dB)", EResponse::kGaindB),
@@ -53,8 +53,8 @@ const IConstCurvesInfo& CorvelCurvesInfo() {
       ResponseCurveInfo("High Frequency Response (Gain dB)", EResponse::kGaindB),
       ResponseCurveInfo("Frequency Response (Phase)", EResponse::kPhase),
   };
-  static const Orrin::CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo> collection(CCorvelEQ::kCurvesCount,
-                                                                                        curves);
+  static const Orrin::CoreUtilities::TCollection<CCurveInfo, DSP::IConstCurveInfo> collection(
+      CCorvelEQ::kCurvesCount, curves);
   return collection;
 }
 
@@ -106,17 +106,17 @@ constexpr CWideningPresetValues kWideningPresets[] = {
 // The collection of a table of presets, each vector `repeat` times the
 // table's values.
 template <class Table, size_t N>
-CLegacyPresets MakePresets(const Table (&table)[N], int repeat) {
+DSP::CLegacyPresets MakePresets(const Table (&table)[N], int repeat) {
   const int count = static_cast<int>(std::size(table[0].values));
-  std::vector<CLegacyPreset> presets;
+  std::vector<DSP::CLegacyPreset> presets;
   presets.reserve(N);
   for (const Table& entry : table) {
     std::vector<float> values;
     for (int r = 0; r < repeat; ++r)
       values.insert(values.end(), entry.values, entry.values + count);
-    presets.emplace_back(entry.name, CParamsValues(static_cast<int>(values.size()), values.data()));
+    presets.emplace_back(entry.name, DSP::CParamsValues(static_cast<int>(values.size()), values.data()));
   }
-  return CLegacyPresets(presets.data(), static_cast<int>(presets.size()));
+  return DSP::CLegacyPresets(presets.data(), static_cast<int>(presets.size()));
 }
 
 } // namespace
@@ -124,7 +124,8 @@ CLegacyPresets MakePresets(const Table (&table)[N], int repeat) {
 // --- CCorvelEQ ---
 
 CCorvelEQ::CCorvelEQ()
-    : m_variations(kMaxRampOrders, kParamsCount), m_lastValues(CParamsDefaults(CorvelInputParamsInfo())) {
+    : m_variations(DSP::kMaxRampOrders, kParamsCount),
+      m_lastValues(DSP::CParamsDefaults(CorvelInputParamsInfo())) {
   SetInputParamsInfo(CorvelInputParamsInfo());
   SetOutputCurvesInfo(CorvelCurvesInfo());
   BindCurves();
@@ -132,7 +133,7 @@ CCorvelEQ::CCorvelEQ()
 
 CCorvelEQ::CCorvelEQ(const CCorvelEQ& other)
     : IFilter(), CBaseCoreDSPFilter(other), m_gain(other.m_gain), m_lowShelf(other.m_lowShelf),
-      m_peak(other.m_peak), m_highShelf(other.m_highShelf), m_variations(kMaxRampOrders, kParamsCount),
+      m_peak(other.m_peak), m_highShelf(other.m_highShelf), m_variations(DSP::kMaxRampOrders, kParamsCount),
       m_curvesDirty(other.m_curvesDirty), m_outputsNeedUpdate(other.m_outputsNeedUpdate),
       m_lastValues(other.m_lastValues) {
   BindCurves();
@@ -140,14 +141,16 @@ CCorvelEQ::CCorvelEQ(const CCorvelEQ& other)
 
 void CCorvelEQ::BindCurves() {
   using Orrin::Math::IFunction;
-  const IFunction* gains[] = {&m_gain.GetOutputCurves().GetValue(0),
-                              &m_lowShelf.GetOutputCurves().GetValue(Filters::CBiquadFilter::kGainCurve),
-                              &m_peak.GetOutputCurves().GetValue(Filters::CBiquadFilter::kGainCurve),
-                              &m_highShelf.GetOutputCurves().GetValue(Filters::CBiquadFilter::kGainCurve)};
-  const IFunction* phases[] = {&m_gain.GetOutputCurves().GetValue(1),
-                               &m_lowShelf.GetOutputCurves().GetValue(Filters::CBiquadFilter::kPhaseCurve),
-                               &m_peak.GetOutputCurves().GetValue(Filters::CBiquadFilter::kPhaseCurve),
-                               &m_highShelf.GetOutputCurves().GetValue(Filters::CBiquadFilter::kPhaseCurve)};
+  const IFunction* gains[] = {
+      &m_gain.GetOutputCurves().GetValue(0),
+      &m_lowShelf.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kGainCurve),
+      &m_peak.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kGainCurve),
+      &m_highShelf.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kGainCurve)};
+  const IFunction* phases[] = {
+      &m_gain.GetOutputCurves().GetValue(1),
+      &m_lowShelf.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kPhaseCurve),
+      &m_peak.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kPhaseCurve),
+      &m_highShelf.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kPhaseCurve)};
   for (int i = 0; i < 4; ++i) {
     m_gainProduct.SetItem(i, gains[i]);
     m_phase.SetItem(i, phases[i]);
@@ -156,19 +159,21 @@ void CCorvelEQ::BindCurves() {
   m_gaindB.SetItem(1, &Orrin::Math::TFunction<&Orrin::Math::FunctionsLibrary::TodB>::GetInstance());
   m_curves.SetValue(kResponseCurve, m_gainProduct);
   m_curves.SetValue(kResponsedBCurve, m_gaindB);
-  m_curves.SetValue(kLowCurve, m_lowShelf.GetOutputCurves().GetValue(Filters::CBiquadFilter::kGaindBCurve));
-  m_curves.SetValue(kMidCurve, m_peak.GetOutputCurves().GetValue(Filters::CBiquadFilter::kGaindBCurve));
-  m_curves.SetValue(kHighCurve, m_highShelf.GetOutputCurves().GetValue(Filters::CBiquadFilter::kGaindBCurve));
+  m_curves.SetValue(kLowCurve,
+                    m_lowShelf.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kGaindBCurve));
+  m_curves.SetValue(kMidCurve, m_peak.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kGaindBCurve));
+  m_curves.SetValue(kHighCurve,
+                    m_highShelf.GetOutputCurves().GetValue(DSP::Filters::CBiquadFilter::kGaindBCurve));
   m_curves.SetValue(kPhaseCurve, m_phase);
 }
 
-const IConstProductInfo& CCorvelEQ::GetProductInfo() const {
-  static const CProductInfo info = MakeModuleProductInfo("CorvelEQ", "3.0");
+const DSP::IConstProductInfo& CCorvelEQ::GetProductInfo() const {
+  static const CProductInfo info = DSP::MakeModuleProductInfo("CorvelEQ", "3.0");
   return info;
 }
 
-const ILegacyPresets& CCorvelEQ::GetLegacyPresets() const {
-  static const CLegacyPresets presets = MakePresets(kMonoPresets, 1);
+const DSP::ILegacyPresets& CCorvelEQ::GetLegacyPresets() const {
+  static const DSP::CLegacyPresets presets = MakePresets(kMonoPresets, 1);
   return presets;
 }
 
@@ -194,7 +199,7 @@ float CCorvelEQ::ShelfFrequency(EShelf shelf, float centre, float bandwidth) con
 }
 
 void CCorvelEQ::SetParams(const IConstParamsValues& values) {
-  if (!Modules::HasValues(values, kParamsCount))
+  if (!DSP::Modules::HasValues(values, kParamsCount))
     return;
   for (int i = 0; i < kParamsCount; ++i)
     m_lastValues.SetValue(i, values.GetValue(i));
@@ -206,7 +211,7 @@ void CCorvelEQ::ApplyParams(const IConstParamsValues& values) {
   const float centre = values.GetValue(kFrequency);
   const float bandwidth = values.GetValue(kBandwidth);
   m_variations.SetOrdersCount(1);
-  CDynamicParamsValues& order = m_variations.GetOrder(0);
+  DSP::CDynamicParamsValues& order = m_variations.GetOrder(0);
   const IConstParamsValues& scratch = m_variations.GetVariation(0);
 
   m_variations.SetParamsCount(1);
@@ -230,8 +235,8 @@ void CCorvelEQ::ApplyParams(const IConstParamsValues& values) {
 }
 
 template <class Map>
-const IParamsVariations& CCorvelEQ::MemberVariations(int orders, int count, const IParamsVariations* variations,
-                                                     Map&& map) {
+const DSP::IParamsVariations& CCorvelEQ::MemberVariations(int orders, int count,
+                                                          const IParamsVariations* variations, Map&& map) {
   m_variations.SetOrdersCount(orders);
   m_variations.SetParamsCount(count);
   for (int k = 0; k < orders; ++k)
@@ -239,13 +244,14 @@ const IParamsVariations& CCorvelEQ::MemberVariations(int orders, int count, cons
   return m_variations;
 }
 
-const IParamsVariations& CCorvelEQ::ShelfVariations(EShelf shelf, int orders, int n,
-                                                   const IParamsVariations* variations) {
+const DSP::IParamsVariations& CCorvelEQ::ShelfVariations(EShelf shelf, int orders, int n,
+                                                         const IParamsVariations* variations) {
   const int gain = shelf == kLowShelf ? kLow : kHigh;
-  MemberVariations(orders, 2, variations, [gain](const IConstParamsValues& from, CDynamicParamsValues& to) {
-    to.SetValue(0, 0.0f);
-    to.SetValue(1, from.GetValue(gain));
-  });
+  MemberVariations(orders, 2, variations,
+                   [gain](const IConstParamsValues& from, DSP::CDynamicParamsValues& to) {
+                     to.SetValue(0, 0.0f);
+                     to.SetValue(1, from.GetValue(gain));
+                   });
   if (orders == 0)
     return m_variations;
   const IConstParamsValues& start = variations->GetVariation(0);
@@ -275,20 +281,20 @@ const IParamsVariations& CCorvelEQ::ShelfVariations(EShelf shelf, int orders, in
   return m_variations;
 }
 
-void CCorvelEQ::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, int samplesCount,
-                          const IParamsVariations* variations) {
+void CCorvelEQ::OnProcess(const DSP::IConstAudioStreams& inputs, DSP::IAudioStreams& outputs,
+                          int samplesCount, const IParamsVariations* variations) {
   if (inputs.GetCount() < 1 || outputs.GetCount() < 1)
     return;
-  const int orders = Modules::BlockOrders(variations, kParamsCount);
+  const int orders = DSP::Modules::BlockOrders(variations, kParamsCount);
   if (orders > 0)
     m_outputsNeedUpdate = true;
 
-  CProcessData block;
+  DSP::CProcessData block;
   block.inputs = &inputs;
   block.outputs = &outputs;
   block.samplesCount = samplesCount;
   block.variations = &MemberVariations(orders, 1, variations,
-                                       [](const IConstParamsValues& from, CDynamicParamsValues& to) {
+                                       [](const IConstParamsValues& from, DSP::CDynamicParamsValues& to) {
                                          to.SetValue(0, from.GetValue(kGain));
                                        });
   if (orders > 0)
@@ -298,7 +304,7 @@ void CCorvelEQ::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outpu
   // The members after the gain work in place.
   block.inputs = &outputs;
   block.variations = &MemberVariations(orders, 3, variations,
-                                       [](const IConstParamsValues& from, CDynamicParamsValues& to) {
+                                       [](const IConstParamsValues& from, DSP::CDynamicParamsValues& to) {
                                          to.SetValue(0, from.GetValue(kFrequency));
                                          to.SetValue(1, from.GetValue(kBandwidth));
                                          to.SetValue(2, from.GetValue(kMid));
@@ -313,7 +319,7 @@ void CCorvelEQ::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outpu
   m_highShelf.Process(block);
 
   if (orders > 0)
-    Modules::BlockEndValues(*variations, orders, samplesCount, m_lastValues);
+    DSP::Modules::BlockEndValues(*variations, orders, samplesCount, m_lastValues);
 }
 
 void CCorvelEQ::OnSilence(int samplesCount) {
@@ -333,16 +339,16 @@ void CCorvelEQ::OnUpdateOutputData() {
 
   auto& dirty = m_curvesDirty.GetVector();
   // Takes a member's flag: true when it was set.
-  const auto take = [](IDirtyFlags& flags, int index) {
+  const auto take = [](DSP::IDirtyFlags& flags, int index) {
     Orrin::Core::IDirty& flag = *flags.GetAt(index);
     const bool wasDirty = flag.IsDirty();
     flag.ClearDirty();
     return wasDirty;
   };
-  Filters::CBiquadFilter* const biquads[] = {&m_lowShelf, &m_peak, &m_highShelf};
+  DSP::Filters::CBiquadFilter* const biquads[] = {&m_lowShelf, &m_peak, &m_highShelf};
   bool gainChanged = take(m_gain.GetOutputCurvesDirty(), 0);
   for (int b = 0; b < 3; ++b) {
-    if (take(biquads[b]->GetOutputCurvesDirty(), Filters::CBiquadFilter::kGaindBCurve)) {
+    if (take(biquads[b]->GetOutputCurvesDirty(), DSP::Filters::CBiquadFilter::kGaindBCurve)) {
       dirty[kLowCurve + b].SetDirty();
       gainChanged = true;
     }
@@ -352,31 +358,34 @@ void CCorvelEQ::OnUpdateOutputData() {
     dirty[kResponsedBCurve].SetDirty();
   }
   bool phaseChanged = false;
-  for (Filters::CBiquadFilter* biquad : biquads)
-    phaseChanged = take(biquad->GetOutputCurvesDirty(), Filters::CBiquadFilter::kPhaseCurve) || phaseChanged;
+  for (DSP::Filters::CBiquadFilter* biquad : biquads)
+    phaseChanged =
+        take(biquad->GetOutputCurvesDirty(), DSP::Filters::CBiquadFilter::kPhaseCurve) || phaseChanged;
   if (phaseChanged)
     dirty[kPhaseCurve].SetDirty();
 }
 
 // --- Stereo and mid/side forms ---
 
-const IConstProductInfo& CStereoCorvelEQ::GetProductInfo() const {
-  static const CProductInfo info = MakeModuleProductInfo("Stereo CorvelEQ", "1", "Stereo 3 Bands Equalizer");
+const DSP::IConstProductInfo& CStereoCorvelEQ::GetProductInfo() const {
+  static const CProductInfo info =
+      DSP::MakeModuleProductInfo("Stereo CorvelEQ", "1", "Stereo 3 Bands Equalizer");
   return info;
 }
 
-const ILegacyPresets& CStereoCorvelEQ::GetLegacyPresets() const {
-  static const CLegacyPresets presets = MakePresets(kMonoPresets, 2);
+const DSP::ILegacyPresets& CStereoCorvelEQ::GetLegacyPresets() const {
+  static const DSP::CLegacyPresets presets = MakePresets(kMonoPresets, 2);
   return presets;
 }
 
-const IConstProductInfo& CWideningCorvelEQ::GetProductInfo() const {
-  static const CProductInfo info = MakeModuleProductInfo("Widening Corvel EQ", "1", "Mid/Side 3 bands equalizer");
+const DSP::IConstProductInfo& CWideningCorvelEQ::GetProductInfo() const {
+  static const CProductInfo info =
+      DSP::MakeModuleProductInfo("Widening Corvel EQ", "1", "Mid/Side 3 bands equalizer");
   return info;
 }
 
-const ILegacyPresets& CWideningCorvelEQ::GetLegacyPresets() const {
-  static const CLegacyPresets presets = MakePresets(kWideningPresets, 1);
+const DSP::ILegacyPresets& CWideningCorvelEQ::GetLegacyPresets() const {
+  static const DSP::CLegacyPresets presets = MakePresets(kWideningPresets, 1);
   return presets;
 }
 

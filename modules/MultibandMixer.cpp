@@ -9,7 +9,7 @@
 
 namespace PluginsFilters {
 
-using namespace Orrin::Audio::DSP;
+namespace DSP = Orrin::Audio::DSP;
 using Orrin::DataModel::Objects::CCurveInfo;
 using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::DataModel::Objects::CProductInfo;
@@ -37,30 +37,30 @@ constexpr int kLeftSpectrum = 0;
 constexpr int kRightSpectrum = 2;
 
 // The core's construction data.
-CMultibandLayout CoreLayout() { return CMultibandLayout{kBands, kDefaultOrder, kBands}; }
+DSP::CMultibandLayout CoreLayout() { return DSP::CMultibandLayout{kBands, kDefaultOrder, kBands}; }
 
-const IConstParamsInfo& CoreParamsInfo() {
+const DSP::IConstParamsInfo& CoreParamsInfo() {
   static const auto info = [] {
     const CStereoMixerChannel channel;
-    CMultibandDefaults defaults;
+    DSP::CMultibandDefaults defaults;
     defaults.activeBands = kDefaultActiveBands;
     defaults.order = kDefaultOrder;
     defaults.frequencies.assign(std::begin(kDefaultFrequencies), std::end(kDefaultFrequencies));
-    return MakeMultibandParamsInfo(std::as_const(channel).GetInputParamsInfo(), kBands, 2 * (kDefaultOrder / 2) + 1,
-                                   defaults);
+    return DSP::MakeMultibandParamsInfo(std::as_const(channel).GetInputParamsInfo(), kBands,
+                                        2 * (kDefaultOrder / 2) + 1, defaults);
   }();
   return info;
 }
 
-const IConstParamsInfo& CoreOutputsInfo() {
+const DSP::IConstParamsInfo& CoreOutputsInfo() {
   static const auto info = [] {
     const CStereoMixerChannel channel;
-    return MakeMultibandOutputsInfo(channel.GetOutputParamsInfo(), kBands);
+    return DSP::MakeMultibandOutputsInfo(channel.GetOutputParamsInfo(), kBands);
   }();
   return info;
 }
 
-const IConstCurvesInfo& CoreCurvesInfo() {
+const DSP::IConstCurvesInfo& CoreCurvesInfo() {
   static const auto info = [] {
     const CParamInfo frequency("Frequency", 20.0f, kParamTypeContinuous, 22000.0f, 20.0f, "Hz", "");
     const CParamInfo gain("Gain", -60.0f, kParamTypeContinuous, 60.0f, 0.0f, "dB", "");
@@ -92,12 +92,13 @@ const CMultibandCurveIndices& CoreCurveIndices() {
 
 CMultibandMixerCurves::CMultibandMixerCurves(const CMultibandCurveIndices& indices) : m_indices(indices) {}
 
-const IFunction* CMultibandMixerCurves::BandCurve(CMultibandFilterBase& filter, int band, int index) {
-  IOutputCurves& curves = filter.GetBandFilter(band).GetOutputCurves();
+const IFunction* CMultibandMixerCurves::BandCurve(DSP::CMultibandFilterBase& filter, int band, int index) {
+  DSP::IOutputCurves& curves = filter.GetBandFilter(band).GetOutputCurves();
   return index >= 0 && index < curves.GetCount() ? &curves.GetValue(index) : nullptr;
 }
 
-void CMultibandMixerCurves::Build(CMultibandFilterBase& filter, TReferencesValueVector<IFunction>& curves) {
+void CMultibandMixerCurves::Build(DSP::CMultibandFilterBase& filter,
+                                  DSP::TReferencesValueVector<IFunction>& curves) {
   m_bands = filter.GetBandsCount();
   m_bandCurves = filter.GetBandFilter(0).GetOutputCurves().GetCount();
   const int groups = GetGroupsCount();
@@ -131,7 +132,7 @@ void CMultibandMixerCurves::Build(CMultibandFilterBase& filter, TReferencesValue
     curves.SetValue(c, *m_outputs[static_cast<size_t>(c)]);
   // A described curve beyond those built reads the constant 0.
   for (int c = count; c < curves.GetCount(); ++c)
-    curves.SetValue(c, CBandResponseCurves::Zero());
+    curves.SetValue(c, DSP::CBandResponseCurves::Zero());
 
   m_dirty.GetVector().SetCount(curves.GetCount(), false);
   Relink(filter);
@@ -139,7 +140,7 @@ void CMultibandMixerCurves::Build(CMultibandFilterBase& filter, TReferencesValue
     m_dirty.GetVector()[c].SetDirty();
 }
 
-void CMultibandMixerCurves::Relink(CMultibandFilterBase& filter) {
+void CMultibandMixerCurves::Relink(DSP::CMultibandFilterBase& filter) {
   const int activeBands = filter.GetActiveBandsCount();
   const int groups = GetGroupsCount();
   for (int set = 0; set < groups + GetSumsCount(); ++set) {
@@ -149,18 +150,18 @@ void CMultibandMixerCurves::Relink(CMultibandFilterBase& filter) {
       Orrin::Math::CFunctionsProduct& product = *m_products[static_cast<size_t>(set * m_bands + i)];
       const IFunction* gain = filter.IsBandProcessing(i) ? BandCurve(filter, i, index) : nullptr;
       const bool audible = i < activeBands && !filter.IsBandSilenced(i);
-      product.SetItem(0, gain ? gain : &CBandResponseCurves::One());
-      product.SetItem(1, audible ? &filter.GetBandResponse(i) : &CBandResponseCurves::Zero());
+      product.SetItem(0, gain ? gain : &DSP::CBandResponseCurves::One());
+      product.SetItem(1, audible ? &filter.GetBandResponse(i) : &DSP::CBandResponseCurves::Zero());
     }
   }
 }
 
-void CMultibandMixerCurves::Update(CMultibandFilterBase& filter, bool changed) {
+void CMultibandMixerCurves::Update(DSP::CMultibandFilterBase& filter, bool changed) {
   if (changed)
     Relink(filter);
   // The band flags as they stand, before any is cleared.
   for (int i = 0; i < m_bands; ++i) {
-    IDirtyFlags& flags = filter.GetBandFilter(i).GetOutputCurvesDirty();
+    DSP::IDirtyFlags& flags = filter.GetBandFilter(i).GetOutputCurvesDirty();
     for (int c = 0; c < m_bandCurves; ++c)
       m_snapshot[static_cast<size_t>(i * m_bandCurves + c)] = c < flags.GetCount() && flags.GetAt(c)->IsDirty();
   }
@@ -168,7 +169,7 @@ void CMultibandMixerCurves::Update(CMultibandFilterBase& filter, bool changed) {
     return index >= 0 && index < m_bandCurves && m_snapshot[static_cast<size_t>(band * m_bandCurves + index)];
   };
   const auto clearBand = [&](int band, int index) {
-    IDirtyFlags& flags = filter.GetBandFilter(band).GetOutputCurvesDirty();
+    DSP::IDirtyFlags& flags = filter.GetBandFilter(band).GetOutputCurvesDirty();
     if (index >= 0 && index < flags.GetCount())
       flags.GetAt(index)->ClearDirty();
   };
@@ -199,8 +200,8 @@ void CMultibandMixerCurves::Update(CMultibandFilterBase& filter, bool changed) {
   }
 }
 
-const IConstProductInfo& GetGaldrenCoreProductInfo() {
-  static const CProductInfo info = MakeModuleProductInfo("Galdren Core", "1.0");
+const DSP::IConstProductInfo& GetGaldrenCoreProductInfo() {
+  static const CProductInfo info = DSP::MakeModuleProductInfo("Galdren Core", "1.0");
   return info;
 }
 
@@ -222,7 +223,7 @@ CStereoGaldren::CStereoGaldren(const CStereoGaldren& other)
 }
 
 void CStereoGaldren::Build() {
-  SetProductInfo(MakeModuleProductInfo("Galdren-7", "1.0", "Spectrum Shaper"));
+  SetProductInfo(DSP::MakeModuleProductInfo("Galdren-7", "1.0", "Spectrum Shaper"));
 
   AddFilter(m_core);
   AddAllInputParams();

@@ -11,32 +11,32 @@
 
 namespace PluginsFilters {
 
-using namespace Orrin::Audio::DSP;
-using Orrin::Audio::DSP::Algorithm::FastTodB;
-using Orrin::Audio::DSP::Algorithm::FastTodBHigh;
+namespace DSP = Orrin::Audio::DSP;
+using DSP::Algorithm::FastTodB;
+using DSP::Algorithm::FastTodBHigh;
+using DSP::Modules::FormattedParamInfo;
 using Orrin::DataModel::Objects::CCurveInfo;
 using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::DataModel::Objects::CProductInfo;
 using Orrin::DataModel::Objects::kParamTypeContinuous;
-using Modules::FormattedParamInfo;
 
 namespace {
 
 // The meters fall by 70 dB before the channel counts as silent.
 constexpr double kMeterRangedB = 70.0;
 
-const IConstParamsInfo& ChannelInputParamsInfo() {
+const DSP::IConstParamsInfo& ChannelInputParamsInfo() {
   static const CParamInfo params[CStereoMixerChannel::kParamsCount] = {
       FormattedParamInfo("Gain", -60.0f, 60.0f, 0.0f, "dB", "%+.1f"),
       FormattedParamInfo("Spread", -100.0f, 100.0f, 0.0f, "%", "%+.1f"),
       FormattedParamInfo("Pan", -100.0f, 100.0f, 0.0f, "%", "%+.1f"),
-      Modules::ButtonParamInfo("Reset Max"),
+      DSP::Modules::ButtonParamInfo("Reset Max"),
   };
-  static const Modules::CParamsInfoCollection collection(CStereoMixerChannel::kParamsCount, params);
+  static const DSP::Modules::CParamsInfoCollection collection(CStereoMixerChannel::kParamsCount, params);
   return collection;
 }
 
-const IConstParamsInfo& ChannelOutputParamsInfo() {
+const DSP::IConstParamsInfo& ChannelOutputParamsInfo() {
   static const CParamInfo params[CStereoMixerChannel::kOutputsCount] = {
       FormattedParamInfo("Peak(L)", -60.0f, 0.0f, 0.0f, "dB", "%+.1f"),
       FormattedParamInfo("Peak Hold(L)", -60.0f, 0.0f, 0.0f, "dB", "%+.1f"),
@@ -45,18 +45,18 @@ const IConstParamsInfo& ChannelOutputParamsInfo() {
       FormattedParamInfo("Peak Hold(R)", -60.0f, 0.0f, 0.0f, "dB", "%+.1f"),
       FormattedParamInfo("Max Peak(R)", -60.0f, 10.0f, 0.0f, "dB", "%+.1f"),
   };
-  static const Modules::CParamsInfoCollection collection(CStereoMixerChannel::kOutputsCount, params);
+  static const DSP::Modules::CParamsInfoCollection collection(CStereoMixerChannel::kOutputsCount, params);
   return collection;
 }
 
-const IConstCurvesInfo& ChannelCurvesInfo() {
+const DSP::IConstCurvesInfo& ChannelCurvesInfo() {
   static const CParamInfo frequency("Frequency", 20.0f, kParamTypeContinuous, 22000.0f, 20.0f, "Hz", "");
   static const CParamInfo gain("Gain", 0.001f, kParamTypeContinuous, 1000.0f, 1.0f, "dB", "");
   static const CCurveInfo curves[CStereoMixerChannel::kCurvesCount] = {
       CCurveInfo("Frequency Response (Gain)", frequency, gain),
       CCurveInfo("Frequency Response (Gain) 1", frequency, gain),
       CCurveInfo("Frequency Response (Gain) 2", frequency, gain)};
-  static const Orrin::CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo> collection(
+  static const Orrin::CoreUtilities::TCollection<CCurveInfo, DSP::IConstCurveInfo> collection(
       CStereoMixerChannel::kCurvesCount, curves);
   return collection;
 }
@@ -87,26 +87,26 @@ void CStereoMixerChannel::BindCurves() {
     m_curves.SetValue(i, m_curveFunctions[i]);
 }
 
-const IConstProductInfo& CStereoMixerChannel::GetProductInfo() const {
-  static const CProductInfo info = MakeModuleProductInfo("Mixer Channel", "1");
+const DSP::IConstProductInfo& CStereoMixerChannel::GetProductInfo() const {
+  static const CProductInfo info = DSP::MakeModuleProductInfo("Mixer Channel", "1");
   return info;
 }
 
-const IProcessInfo& CStereoMixerChannel::GetProcessInfo() const {
-  static const CProcessInfo info(2, 2);
+const DSP::IProcessInfo& CStereoMixerChannel::GetProcessInfo() const {
+  static const DSP::CProcessInfo info(2, 2);
   return info;
 }
 
-void CStereoMixerChannel::ReadParams(const IConstParamsValues& values, int order) {
+void CStereoMixerChannel::ReadParams(const DSP::IConstParamsValues& values, int order) {
   if (values.GetCount() != kParamsCount)
     return;
-  CMixerChannelRamp::CSlot& slot = m_ramp.slots[order];
+  DSP::CMixerChannelRamp::CSlot& slot = m_ramp.slots[order];
   slot.gainFactor = GainFactor(values.GetValue(kGain));
   slot.firstAmount = values.GetValue(kSpread) * 0.01f;
   slot.secondAmount = values.GetValue(kPan) * 0.01f;
 }
 
-void CStereoMixerChannel::SetParams(const IConstParamsValues& values) {
+void CStereoMixerChannel::SetParams(const DSP::IConstParamsValues& values) {
   if (GetSampleRate() == 0.0)
     return;
   ReadParams(values, 0);
@@ -122,14 +122,14 @@ void CStereoMixerChannel::SetParams(const IConstParamsValues& values) {
 }
 
 void CStereoMixerChannel::ProcessFrame(float* frame) {
-  const CMixerChannelRamp::CSlot& slot = m_ramp.slots[0];
+  const DSP::CMixerChannelRamp::CSlot& slot = m_ramp.slots[0];
   const float spread = slot.firstAmount;
   const float pan = slot.secondAmount;
   const float gain = m_ramp.outputGain;
   const float left = frame[0];
   const float right = frame[1];
-  frame[0] = Flushed((1.0f - pan) * gain * (left - spread * right));
-  frame[1] = Flushed((1.0f + pan) * gain * (right - spread * left));
+  frame[0] = DSP::Flushed((1.0f - pan) * gain * (left - spread * right));
+  frame[1] = DSP::Flushed((1.0f + pan) * gain * (right - spread * left));
 
   m_peak.ProcessFrame(frame);
   Orrin::Core::TFixedArray<float>& peaks = m_peak.GetEnvelopes();
@@ -142,12 +142,12 @@ void CStereoMixerChannel::ProcessFrame(float* frame) {
 
 void CStereoMixerChannel::OnSetup(bool&) {
   const double rate = GetSampleRate();
-  m_peakHoldHold = SaturatedInt(1.5 * rate + 0.5);
+  m_peakHoldHold = DSP::SaturatedInt(1.5 * rate + 0.5);
   const float peakHoldRelease = static_cast<float>(0.8 * rate);
-  m_peakHoldRelease = SaturatedInt(peakHoldRelease);
+  m_peakHoldRelease = DSP::SaturatedInt(peakHoldRelease);
   m_peakHold.Setup(0.0f, m_peakHoldHold, peakHoldRelease);
   const float peakRelease = static_cast<float>(0.6 * rate);
-  m_peakRelease = SaturatedInt(peakRelease);
+  m_peakRelease = DSP::SaturatedInt(peakRelease);
   m_peak.Setup(0.0f, 0, peakRelease);
 }
 
@@ -157,13 +157,13 @@ void CStereoMixerChannel::OnReset() {
 }
 
 int CStereoMixerChannel::GetTailLength() const {
-  return std::max(Modules::ReleaseTail(m_peakHoldHold, m_peakHoldRelease, kMeterRangedB),
-                  Modules::ReleaseTail(0.0, m_peakRelease, kMeterRangedB));
+  return std::max(DSP::Modules::ReleaseTail(m_peakHoldHold, m_peakHoldRelease, kMeterRangedB),
+                  DSP::Modules::ReleaseTail(0.0, m_peakRelease, kMeterRangedB));
 }
 
-void CStereoMixerChannel::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, int samplesCount,
-                                    const IParamsVariations* variations) {
-  CProcessData data;
+void CStereoMixerChannel::OnProcess(const DSP::IConstAudioStreams& inputs, DSP::IAudioStreams& outputs,
+                                    int samplesCount, const DSP::IParamsVariations* variations) {
+  DSP::CProcessData data;
   data.inputs = &inputs;
   data.outputs = &outputs;
   data.samplesCount = samplesCount;
@@ -182,7 +182,7 @@ void CStereoMixerChannel::OnUpdateOutputParams() {
 }
 
 void CStereoMixerChannel::OnUpdateOutputData() {
-  const CMixerChannelRamp::CSlot& slot = m_ramp.slots[0];
+  const DSP::CMixerChannelRamp::CSlot& slot = m_ramp.slots[0];
   const float gain = slot.gainFactor;
   const float pan = slot.secondAmount;
   const float panNorm = 1.0f + std::fabs(pan);

@@ -14,15 +14,14 @@
 
 namespace PluginsFilters {
 
-using namespace Orrin::Audio::DSP;
-using Filters::CBiquadFilter;
+using Orrin::Audio::DSP::Filters::CBiquadFilter;
+using Orrin::Audio::DSP::Modules::EResponse;
+using Orrin::Audio::DSP::Modules::FormattedParamInfo;
+using Orrin::Audio::DSP::Modules::ResponseCurveInfo;
+using Orrin::Audio::DSP::Modules::SwitchParamInfo;
 using Orrin::DataModel::Objects::CCurveInfo;
 using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::DataModel::Objects::CProductInfo;
-using Modules::EResponse;
-using Modules::FormattedParamInfo;
-using Modules::ResponseCurveInfo;
-using Modules::SwitchParamInfo;
 
 namespace {
 
@@ -57,14 +56,14 @@ constexpr int BandParam(int band, int param) {
   return CTessarEQ::kFirstBand + CTessarEQ::kBandParamsCount * band + param;
 }
 
-const IConstParamsInfo& TessarInputParamsInfo() {
-  static const Modules::CParamsInfoCollection collection = [] {
+const Orrin::Audio::DSP::IConstParamsInfo& TessarInputParamsInfo() {
+  static const Orrin::Audio::DSP::Modules::CParamsInfoCollection collection = [] {
     std::vector<CParamInfo> params = {
         SwitchParamInfo("Limiter", 0.0f, "Off;On"),
         SwitchParamInfo("Oversample", 0.0f, "Off;On"),
         FormattedParamInfo("Non Linear", 0.0f, 100.0f, 0.0f, "%", "%.0f"),
         FormattedParamInfo("Comp-Dist", 0.0f, 100.0f, 30.0f, "%", "%.0f"),
-        Modules::ButtonParamInfo("Clip Reset"),
+        Orrin::Audio::DSP::Modules::ButtonParamInfo("Clip Reset"),
         FormattedParamInfo("Pre", -40.0f, 40.0f, 0.0f, "dB", "%+.1f"),
         SwitchParamInfo("Low Active", 0.0f, "Off;On"),
         FormattedParamInfo("Low Freq", 20.0f, 10000.0f, 100.0f, "Hz", "%.0f"),
@@ -88,75 +87,79 @@ const IConstParamsInfo& TessarInputParamsInfo() {
       params.push_back(FormattedParamInfo(names[CTessarEQ::kBandGain], -40.0f, 40.0f, 0.0f, "dB", "%+.1f"));
     }
     params.push_back(FormattedParamInfo("Post", -40.0f, 40.0f, 0.0f, "dB", "%+.1f"));
-    return Modules::CParamsInfoCollection(static_cast<int>(params.size()), params.data());
+    return Orrin::Audio::DSP::Modules::CParamsInfoCollection(static_cast<int>(params.size()), params.data());
   }();
   return collection;
 }
 
-const IConstParamsInfo& TessarOutputParamsInfo() {
+const Orrin::Audio::DSP::IConstParamsInfo& TessarOutputParamsInfo() {
   using Orrin::DataModel::Objects::kParamTypeBoolean;
   static const CParamInfo params[CTessarEQ::kOutputsCount] = {
       FormattedParamInfo("Limiter Gain", -60.0f, 0.0f, 0.0f, "dB", "%.1f"),
       FormattedParamInfo("Level", -60.0f, 0.0f, -60.0f, "dB", "%.1f"),
       CParamInfo("Clip", 0.0f, kParamTypeBoolean, 1.0f, 0.0f, "", ""),
   };
-  static const Modules::CParamsInfoCollection collection(CTessarEQ::kOutputsCount, params);
+  static const Orrin::Audio::DSP::Modules::CParamsInfoCollection collection(CTessarEQ::kOutputsCount, params);
   return collection;
 }
 
-const IConstCurvesInfo& TessarCurvesInfo() {
-  static const Orrin::CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo> collection = [] {
-    std::vector<CCurveInfo> curves = {
-        ResponseCurveInfo("Frequency Response (Gain)", EResponse::kGain),
-        ResponseCurveInfo("Frequency Response (Gain dB)", EResponse::kGaindB),
-        ResponseCurveInfo("Low Frequency Response (Gain dB)", EResponse::kGaindB),
-        ResponseCurveInfo("High Frequency Response (Gain dB)", EResponse::kGaindB),
-    };
-    for (int n = 1; n <= CTessarEQ::kBandsCount; ++n) {
-      char name[64];
-      std::snprintf(name, sizeof name, "Band %d Frequency Response (Gain dB)", n);
-      curves.push_back(ResponseCurveInfo(name, EResponse::kGaindB));
-    }
-    return Orrin::CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo>(static_cast<int>(curves.size()),
-                                                                           curves.data());
-  }();
+const Orrin::Audio::DSP::IConstCurvesInfo& TessarCurvesInfo() {
+  static const Orrin::CoreUtilities::TCollection<CCurveInfo, Orrin::Audio::DSP::IConstCurveInfo> collection =
+      [] {
+        std::vector<CCurveInfo> curves = {
+            ResponseCurveInfo("Frequency Response (Gain)", EResponse::kGain),
+            ResponseCurveInfo("Frequency Response (Gain dB)", EResponse::kGaindB),
+            ResponseCurveInfo("Low Frequency Response (Gain dB)", EResponse::kGaindB),
+            ResponseCurveInfo("High Frequency Response (Gain dB)", EResponse::kGaindB),
+        };
+        for (int n = 1; n <= CTessarEQ::kBandsCount; ++n) {
+          char name[64];
+          std::snprintf(name, sizeof name, "Band %d Frequency Response (Gain dB)", n);
+          curves.push_back(ResponseCurveInfo(name, EResponse::kGaindB));
+        }
+        return Orrin::CoreUtilities::TCollection<CCurveInfo, Orrin::Audio::DSP::IConstCurveInfo>(
+            static_cast<int>(curves.size()), curves.data());
+      }();
   return collection;
 }
 
-const CLegacyPreset& FlatPreset() {
-  static const CLegacyPreset flat = Modules::DefaultsPreset("Flat", TessarInputParamsInfo());
+const Orrin::Audio::DSP::CLegacyPreset& FlatPreset() {
+  static const Orrin::Audio::DSP::CLegacyPreset flat =
+      Orrin::Audio::DSP::Modules::DefaultsPreset("Flat", TessarInputParamsInfo());
   return flat;
 }
 
 // A bypass manager of the equaliser: fresh, or with the fade state of another.
-class CSectionBypass : public CFilterBypassManagerBase {
+class CSectionBypass : public Orrin::Audio::DSP::CFilterBypassManagerBase {
 public:
-  explicit CSectionBypass(CDynamicAudioStreams* scratch) : CFilterBypassManagerBase(scratch) {}
-  CSectionBypass(CDynamicAudioStreams* scratch, const CFilterBypassManagerBase& other)
+  explicit CSectionBypass(Orrin::Audio::DSP::CDynamicAudioStreams* scratch)
+      : CFilterBypassManagerBase(scratch) {}
+  CSectionBypass(Orrin::Audio::DSP::CDynamicAudioStreams* scratch, const CFilterBypassManagerBase& other)
       : CFilterBypassManagerBase(scratch, other) {}
 };
 
-std::unique_ptr<CFilterBypassManagerBase> MakeBypass(CDynamicAudioStreams* scratch,
-                                                     const CFilterBypassManagerBase* source) {
+std::unique_ptr<Orrin::Audio::DSP::CFilterBypassManagerBase>
+MakeBypass(Orrin::Audio::DSP::CDynamicAudioStreams* scratch,
+           const Orrin::Audio::DSP::CFilterBypassManagerBase* source) {
   if (source)
     return std::make_unique<CSectionBypass>(scratch, *source);
   return std::make_unique<CSectionBypass>(scratch);
 }
 
 // The manager's rate, with the section fade.
-void SetSampleRate(CFilterBypassManagerBase& bypass, double rate) {
+void SetSampleRate(Orrin::Audio::DSP::CFilterBypassManagerBase& bypass, double rate) {
   bypass.Setup(rate);
   bypass.SetFadeTime(kSectionFadeMilliseconds);
 }
 
 // Denormal samples of the stream become zeros.
-void FlushStream(IAudioStream& stream, int samplesCount) {
+void FlushStream(Orrin::Audio::DSP::IAudioStream& stream, int samplesCount) {
   float* sample = stream.GetBuffer();
   const int stride = stream.GetStride();
   if (!sample)
     return;
   for (int i = 0; i < samplesCount; ++i, sample += stride)
-    *sample = Flushed(*sample);
+    *sample = Orrin::Audio::DSP::Flushed(*sample);
 }
 
 } // namespace
@@ -164,10 +167,11 @@ void FlushStream(IAudioStream& stream, int samplesCount) {
 // --- Construction ---
 
 CTessarEQ::CTessarEQ()
-    : m_meterValues(CParamsDefaults(std::as_const(m_meter).GetInputParamsInfo())),
-      m_variations(kMaxRampOrders, Filters::CFastCompressor::kParamsCount),
-      m_pending(CParamsDefaults(TessarInputParamsInfo())),
-      m_lastValues(CParamsDefaults(TessarInputParamsInfo())), m_presets(&FlatPreset(), 1) {
+    : m_meterValues(Orrin::Audio::DSP::CParamsDefaults(std::as_const(m_meter).GetInputParamsInfo())),
+      m_variations(Orrin::Audio::DSP::kMaxRampOrders,
+                   Orrin::Audio::DSP::Filters::CFastCompressor::kParamsCount),
+      m_pending(Orrin::Audio::DSP::CParamsDefaults(TessarInputParamsInfo())),
+      m_lastValues(Orrin::Audio::DSP::CParamsDefaults(TessarInputParamsInfo())), m_presets(&FlatPreset(), 1) {
   m_upsampler.SetDesign(kHalfbandPairs);
   m_downsampler.SetDesign(kHalfbandPairs);
   Initialise(nullptr);
@@ -178,13 +182,16 @@ CTessarEQ::CTessarEQ(const CTessarEQ& other)
       m_highShelf(other.m_highShelf), m_highCut(other.m_highCut), m_peaks(other.m_peaks),
       m_compressors(other.m_compressors), m_inputGain(other.m_inputGain), m_outputGain(other.m_outputGain),
       m_limiter(other.m_limiter), m_meter(other.m_meter), m_meterValues(other.m_meterValues),
-      m_variations(kMaxRampOrders, Filters::CFastCompressor::kParamsCount),
-      m_currentLow(other.m_currentLow == &other.m_lowCut ? static_cast<CBiquadFilter*>(&m_lowCut) : &m_lowShelf),
+      m_variations(Orrin::Audio::DSP::kMaxRampOrders,
+                   Orrin::Audio::DSP::Filters::CFastCompressor::kParamsCount),
+      m_currentLow(other.m_currentLow == &other.m_lowCut ? static_cast<CBiquadFilter*>(&m_lowCut)
+                                                         : &m_lowShelf),
       m_currentHigh(other.m_currentHigh == &other.m_highCut ? static_cast<CBiquadFilter*>(&m_highCut)
                                                             : &m_highShelf),
-      m_oversampling(other.m_oversampling), m_switchStep(other.m_switchStep), m_switchGain(other.m_switchGain),
-      m_pending(other.m_pending), m_lastValues(other.m_lastValues), m_upsampler(other.m_upsampler),
-      m_downsampler(other.m_downsampler), m_outputValues(other.m_outputValues), m_presets(&FlatPreset(), 1),
+      m_oversampling(other.m_oversampling), m_switchStep(other.m_switchStep),
+      m_switchGain(other.m_switchGain), m_pending(other.m_pending), m_lastValues(other.m_lastValues),
+      m_upsampler(other.m_upsampler), m_downsampler(other.m_downsampler),
+      m_outputValues(other.m_outputValues), m_presets(&FlatPreset(), 1),
       m_outputsNeedUpdate(other.m_outputsNeedUpdate), m_curvesDirty(other.m_curvesDirty) {
   Initialise(&other);
 }
@@ -221,7 +228,7 @@ void CTessarEQ::Initialise(const CTessarEQ* source) {
     item.bypass = MakeBypass(&m_scratch, source ? source->m_sections[static_cast<size_t>(s)].bypass.get() : nullptr);
   }
   m_limiterBypass = MakeBypass(&m_scratch, source ? source->m_limiterBypass.get() : nullptr);
-  for (Filters::CFastCompressor& compressor : m_compressors)
+  for (Orrin::Audio::DSP::Filters::CFastCompressor& compressor : m_compressors)
     compressor.SetUpdateShift(kCompressorUpdateShift);
 
   SetInputParamsInfo(TessarInputParamsInfo());
@@ -245,15 +252,16 @@ void CTessarEQ::Initialise(const CTessarEQ* source) {
   m_outputsNeedUpdate = true;
 }
 
-const IConstProductInfo& CTessarEQ::GetProductInfo() const {
-  static const CProductInfo info = MakeModuleProductInfo("Tessar'EQ", "3.0", "Tessaric Equalizer");
+const Orrin::Audio::DSP::IConstProductInfo& CTessarEQ::GetProductInfo() const {
+  static const CProductInfo info =
+      Orrin::Audio::DSP::MakeModuleProductInfo("Tessar'EQ", "3.0", "Tessaric Equalizer");
   return info;
 }
 
 // --- Parameters ---
 
 void CTessarEQ::SetParams(const IConstParamsValues& values) {
-  if (!Modules::HasValues(values, kParamsCount))
+  if (!Orrin::Audio::DSP::Modules::HasValues(values, kParamsCount))
     return;
   ApplyParams(values, false);
   ApplyFilterParams(values);
@@ -312,9 +320,9 @@ void CTessarEQ::ApplyParams(const IConstParamsValues& values, bool processing) {
 
 void CTessarEQ::ApplyLimiterParams() {
   m_variations.SetOrdersCount(1);
-  m_variations.SetParamsCount(Filters::CBrickwallLimiter::kParamsCount);
-  m_variations.GetOrder(0).SetValue(Filters::CBrickwallLimiter::kRelease, kLimiterRelease);
-  m_variations.GetOrder(0).SetValue(Filters::CBrickwallLimiter::kKnee, kLimiterKnee);
+  m_variations.SetParamsCount(Orrin::Audio::DSP::Filters::CBrickwallLimiter::kParamsCount);
+  m_variations.GetOrder(0).SetValue(Orrin::Audio::DSP::Filters::CBrickwallLimiter::kRelease, kLimiterRelease);
+  m_variations.GetOrder(0).SetValue(Orrin::Audio::DSP::Filters::CBrickwallLimiter::kKnee, kLimiterKnee);
   m_limiter.SetParams(m_variations.GetVariation(0));
 }
 
@@ -339,7 +347,7 @@ void CTessarEQ::ApplyFilterParams(const IConstParamsValues& values) {
 }
 
 void CTessarEQ::SectionValues(int section, int order, const IConstParamsValues& values,
-                              CDynamicParamsValues& target) const {
+                              Orrin::Audio::DSP::CDynamicParamsValues& target) const {
   const CSectionKind& kind = kChain[section];
   switch (kind.kind) {
   case EKind::kLowShelf:
@@ -362,7 +370,7 @@ void CTessarEQ::SectionValues(int section, int order, const IConstParamsValues& 
     target.SetValue(2, values.GetValue(BandParam(kind.index, kBandGain)));
     break;
   case EKind::kCompressor: {
-    using Filters::CFastCompressor;
+    using Orrin::Audio::DSP::Filters::CFastCompressor;
     // a: the amount of non-linearity (or its step), c: the time factor.
     const double a = static_cast<double>(values.GetValue(kNonLinear)) * 0.01;
     double c = 0.0;
@@ -418,7 +426,8 @@ void CTessarEQ::FreeBuffers() {
 
 // --- Processing ---
 
-const IParamsVariations& CTessarEQ::GainVariations(int param, int orders, const IParamsVariations* variations) {
+const Orrin::Audio::DSP::IParamsVariations& CTessarEQ::GainVariations(int param, int orders,
+                                                                      const IParamsVariations* variations) {
   m_variations.SetOrdersCount(orders);
   m_variations.SetParamsCount(1);
   for (int k = 0; k < orders; ++k)
@@ -428,8 +437,8 @@ const IParamsVariations& CTessarEQ::GainVariations(int param, int orders, const 
   return m_variations;
 }
 
-const IParamsVariations& CTessarEQ::SectionVariations(int section, int orders, const IParamsVariations* variations,
-                                                      bool doubleRate) {
+const Orrin::Audio::DSP::IParamsVariations&
+CTessarEQ::SectionVariations(int section, int orders, const IParamsVariations* variations, bool doubleRate) {
   m_variations.SetOrdersCount(orders);
   m_variations.SetParamsCount(
       std::as_const(*m_sections[static_cast<size_t>(section)].filter).GetInputParamsInfo().GetCount());
@@ -447,7 +456,7 @@ void CTessarEQ::ReserveBuffers(int samplesCount) {
   // Both only grow; the bypass managers size the scratch stream to each
   // block themselves, within what is reserved here.
   const int doubled = 2 * std::max(samplesCount, 0);
-  for (CDynamicAudioStreams* streams : {&m_oversampled, &m_scratch}) {
+  for (Orrin::Audio::DSP::CDynamicAudioStreams* streams : {&m_oversampled, &m_scratch}) {
     auto& vector = streams->GetVector();
     if (vector.GetCount() < 1)
       vector.SetCount(1, false);
@@ -456,7 +465,7 @@ void CTessarEQ::ReserveBuffers(int samplesCount) {
   }
 }
 
-void CTessarEQ::RunSwitchFade(IAudioStreams& outputs, int samplesCount) {
+void CTessarEQ::RunSwitchFade(Orrin::Audio::DSP::IAudioStreams& outputs, int samplesCount) {
   // A block of no samples moves no fade.
   if (m_switchStep == 0.0f || samplesCount <= 0)
     return;
@@ -474,9 +483,10 @@ void CTessarEQ::RunSwitchFade(IAudioStreams& outputs, int samplesCount) {
   }
 }
 
-void CTessarEQ::RunChain(IAudioStreams& outputs, int samplesCount, int orders, const IParamsVariations* variations) {
-  IAudioStream& output = *outputs.GetAt(0);
-  IAudioStreams* chain = &outputs;
+void CTessarEQ::RunChain(Orrin::Audio::DSP::IAudioStreams& outputs, int samplesCount, int orders,
+                         const IParamsVariations* variations) {
+  Orrin::Audio::DSP::IAudioStream& output = *outputs.GetAt(0);
+  Orrin::Audio::DSP::IAudioStreams* chain = &outputs;
   int count = samplesCount;
   if (m_oversampling) {
     m_upsampler.Upsample(output.GetBuffer(), output.GetStride(), m_oversampled.GetVector()[0].GetBuffer(),
@@ -485,7 +495,7 @@ void CTessarEQ::RunChain(IAudioStreams& outputs, int samplesCount, int orders, c
     count = 2 * samplesCount;
   }
   for (int s = 0; s < kSectionsCount; ++s) {
-    CProcessData block;
+    Orrin::Audio::DSP::CProcessData block;
     block.inputs = chain;
     block.outputs = chain;
     block.samplesCount = count;
@@ -498,18 +508,19 @@ void CTessarEQ::RunChain(IAudioStreams& outputs, int samplesCount, int orders, c
                              samplesCount);
 }
 
-void CTessarEQ::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, int samplesCount,
+void CTessarEQ::OnProcess(const Orrin::Audio::DSP::IConstAudioStreams& inputs,
+                          Orrin::Audio::DSP::IAudioStreams& outputs, int samplesCount,
                           const IParamsVariations* variations) {
   if (inputs.GetCount() < 1 || outputs.GetCount() < 1 || (samplesCount > 0 && !outputs.GetAt(0)->GetBuffer()))
     return;
-  const int orders = Modules::BlockOrders(variations, kParamsCount);
+  const int orders = Orrin::Audio::DSP::Modules::BlockOrders(variations, kParamsCount);
   if (orders > 0)
     ApplyParams(variations->GetVariation(0), true);
   ReserveBuffers(samplesCount);
 
   // Everything after the input gain works in place on output stream 0.
-  CAudioStreamToStreams output(outputs.GetAt(0));
-  CProcessData block;
+  Orrin::Audio::DSP::CAudioStreamToStreams output(outputs.GetAt(0));
+  Orrin::Audio::DSP::CProcessData block;
   block.inputs = &inputs;
   block.outputs = &output;
   block.samplesCount = samplesCount;
@@ -532,23 +543,24 @@ void CTessarEQ::OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outpu
     FlushStream(*output.GetAt(0), samplesCount);
 
   if (orders > 0) {
-    m_meterValues.SetValue(Filters::CPeakMeter::kClipReset, variations->GetVariation(0).GetValue(kClipReset));
+    m_meterValues.SetValue(Orrin::Audio::DSP::Filters::CPeakMeter::kClipReset,
+                           variations->GetVariation(0).GetValue(kClipReset));
     m_meter.SetParams(m_meterValues);
   }
   m_meter.Process(block);
 
   if (orders > 0)
-    Modules::BlockEndValues(*variations, orders, samplesCount, m_lastValues);
+    Orrin::Audio::DSP::Modules::BlockEndValues(*variations, orders, samplesCount, m_lastValues);
 }
 
 void CTessarEQ::OnSilence(int samplesCount) {
   m_inputGain.Silence(samplesCount);
   m_outputGain.Silence(samplesCount);
   m_currentLow->Silence(samplesCount);
-  for (Filters::CPeakFilter& peak : m_peaks)
+  for (Orrin::Audio::DSP::Filters::CPeakFilter& peak : m_peaks)
     peak.Silence(samplesCount);
   m_currentHigh->Silence(samplesCount);
-  for (Filters::CFastCompressor& compressor : m_compressors)
+  for (Orrin::Audio::DSP::Filters::CFastCompressor& compressor : m_compressors)
     compressor.Silence(samplesCount);
   m_limiter.Silence(samplesCount);
   m_meter.Silence(samplesCount);
@@ -561,8 +573,8 @@ void CTessarEQ::UpdateOutputs() {
   m_outputValues.SetValue(kLimiterGain, m_limiter.GetOutputParamsValues().GetValue(0));
   m_meter.UpdateOutputs();
   const IConstParamsValues& meter = m_meter.GetOutputParamsValues();
-  m_outputValues.SetValue(kLevel, meter.GetValue(Filters::CPeakMeter::kLevel));
-  m_outputValues.SetValue(kClip, meter.GetValue(Filters::CPeakMeter::kClip));
+  m_outputValues.SetValue(kLevel, meter.GetValue(Orrin::Audio::DSP::Filters::CPeakMeter::kLevel));
+  m_outputValues.SetValue(kClip, meter.GetValue(Orrin::Audio::DSP::Filters::CPeakMeter::kClip));
   if (!m_outputsNeedUpdate)
     return;
   m_outputsNeedUpdate = false;
@@ -571,7 +583,7 @@ void CTessarEQ::UpdateOutputs() {
   m_outputGain.UpdateOutputs();
   m_currentLow->UpdateOutputs();
   m_currentHigh->UpdateOutputs();
-  for (Filters::CPeakFilter& peak : m_peaks)
+  for (Orrin::Audio::DSP::Filters::CPeakFilter& peak : m_peaks)
     peak.UpdateOutputs();
 
   auto& dirty = m_curvesDirty.GetVector();
@@ -615,8 +627,9 @@ namespace {
 // The "Flat" preset of a form: the defaults of its parameters, built on the
 // first construction of the form.
 template <class Form>
-const CLegacyPreset& FormFlatPreset(const Form& form) {
-  static const CLegacyPreset flat = Modules::DefaultsPreset("Flat", form.GetInputParamsInfo());
+const Orrin::Audio::DSP::CLegacyPreset& FormFlatPreset(const Form& form) {
+  static const Orrin::Audio::DSP::CLegacyPreset flat =
+      Orrin::Audio::DSP::Modules::DefaultsPreset("Flat", form.GetInputParamsInfo());
   return flat;
 }
 
@@ -627,8 +640,9 @@ CStereoTessarEQ::CStereoTessarEQ() : m_presets(&FormFlatPreset(std::as_const(*th
 CStereoTessarEQ::CStereoTessarEQ(const CStereoTessarEQ& other)
     : IFilter(), TFullStereoFromMonoFilter(other), m_presets(&FormFlatPreset(std::as_const(*this)), 1) {}
 
-const IConstProductInfo& CStereoTessarEQ::GetProductInfo() const {
-  static const CProductInfo info = MakeModuleProductInfo("Stereo Tessar'EQ", "3.0", "Stereo Tessaric Equalizer");
+const Orrin::Audio::DSP::IConstProductInfo& CStereoTessarEQ::GetProductInfo() const {
+  static const CProductInfo info =
+      Orrin::Audio::DSP::MakeModuleProductInfo("Stereo Tessar'EQ", "3.0", "Stereo Tessaric Equalizer");
   return info;
 }
 
@@ -637,8 +651,9 @@ CWideningTessarEQ::CWideningTessarEQ() : m_presets(&FormFlatPreset(std::as_const
 CWideningTessarEQ::CWideningTessarEQ(const CWideningTessarEQ& other)
     : IFilter(), TMidSideFromStereoFilter(other), m_presets(&FormFlatPreset(std::as_const(*this)), 1) {}
 
-const IConstProductInfo& CWideningTessarEQ::GetProductInfo() const {
-  static const CProductInfo info = MakeModuleProductInfo("Widening Tessar'EQ", "1", "Mid/Side Tessaric Equalizer");
+const Orrin::Audio::DSP::IConstProductInfo& CWideningTessarEQ::GetProductInfo() const {
+  static const CProductInfo info =
+      Orrin::Audio::DSP::MakeModuleProductInfo("Widening Tessar'EQ", "1", "Mid/Side Tessaric Equalizer");
   return info;
 }
 

@@ -4,8 +4,11 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
+#include <linux/magic.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,11 +31,6 @@ namespace {
 std::string RealPath(const char* path) {
   const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path, nullptr), &std::free);
   return resolved ? std::string(resolved.get()) : std::string();
-}
-
-bool IsFolder(const char* path) {
-  struct stat status;
-  return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // Helper programs are not waited for when started; those that have ended are
@@ -235,6 +233,28 @@ void FlushFolderOf(const std::string& path) {
   close(descriptor);
 }
 
+// Whether the FIFO that the descriptor reads has a name in a file system (a
+// named pipe that mkfifo made), rather than being the pipe of a program's pipe
+// call (standard input, a shell's <(...)).
+bool IsNamedPipe(int descriptor) {
+  struct statfs system {};
+  return fstatfs(descriptor, &system) == 0 && system.f_type != PIPEFS_MAGIC;
+}
+
+// Waits until a program opens the named pipe that the descriptor (opened
+// without waiting) reads for writing and sends something or closes it again:
+// until then reads would end at once. A signal whose handler returns does not
+// end the wait. False with errno set when the wait fails.
+bool WaitForWriter(int descriptor) {
+  // A reader that opened the pipe without waiting is told of the pipe's end
+  // (POLLHUP) only once a writer has come and gone since.
+  pollfd pipe{descriptor, POLLIN, 0};
+  while (poll(&pipe, 1, -1) < 0)
+    if (errno != EINTR)
+      return false;
+  return true;
+}
+
 // Opens path for reading when it is a regular file, or with pipes also a
 // pipe (OpenRegularFile, OpenFileOrPipe).
 int OpenForReading(const char* path, bool pipes, struct stat* status) {
@@ -248,12 +268,18 @@ int OpenForReading(const char* path, bool pipes, struct stat* status) {
     // A socket (or a device without its driver) is not opened at all: it is
     // no regular file either.
     if (errno == ENXIO)
-      errno = EINVAL;
+      errno = pipes ? ENODEV : EINVAL;
     return -1;
   }
   struct stat opened {};
   if (fstat(descriptor, &opened) != 0 || !(S_ISREG(opened.st_mode) || (pipes && S_ISFIFO(opened.st_mode)))) {
-    const int error = S_ISDIR(opened.st_mode) ? EISDIR : EINVAL;
+    const int error = S_ISDIR(opened.st_mode) ? EISDIR : pipes ? ENODEV : EINVAL;
+    close(descriptor);
+    errno = error;
+    return -1;
+  }
+  if (S_ISFIFO(opened.st_mode) && IsNamedPipe(descriptor) && !WaitForWriter(descriptor)) {
+    const int error = errno;
     close(descriptor);
     errno = error;
     return -1;
@@ -274,6 +300,15 @@ bool ReadWhole(int descriptor, std::size_t limit, std::string& bytes) {
   bytes.clear();
   if (descriptor < 0)
     return false;
+  // A regular file tells its size: one too large is not read at all. (Some
+  // files, those of /proc among them, say 0 and are read within the limit.)
+  struct stat status {};
+  if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
+      static_cast<unsigned long long>(status.st_size) > limit) {
+    close(descriptor);
+    errno = EFBIG;
+    return false;
+  }
   const bool read = ReadFromDescriptor(descriptor, limit < SIZE_MAX ? limit + 1 : limit, bytes);
   const int error = read ? EFBIG : errno;
   close(descriptor);
@@ -325,6 +360,11 @@ bool PathExists(const char* path) {
   return path && *path && stat(path, &status) == 0;
 }
 
+bool IsFolder(const char* path) {
+  struct stat status;
+  return path && *path && stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
 std::string GetCanonicalPath(const char* path) { return path && *path ? RealPath(path) : std::string(); }
 
 int OpenRegularFile(const char* path, struct stat* status) { return OpenForReading(path, false, status); }
@@ -364,6 +404,39 @@ bool ReadFromDescriptor(int descriptor, std::size_t most, std::string& bytes) {
   return true;
 }
 
+int HasDataToRead(int descriptor) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0)
+    return -1;
+  char byte = 0;
+  if (S_ISREG(status.st_mode)) {
+    const off_t at = lseek(descriptor, 0, SEEK_CUR);
+    ssize_t count = -1;
+    do
+      count = pread(descriptor, &byte, 1, at < 0 ? 0 : at);
+    while (count < 0 && errno == EINTR);
+    return count < 0 ? -1 : count > 0 ? 1 : 0;
+  }
+  if (!S_ISFIFO(status.st_mode)) {
+    errno = EINVAL;
+    return -1;
+  }
+  // The pipe's first byte is copied into a pipe of this call's (tee takes
+  // nothing from its source), which waits as a read would.
+  int copy[2];
+  if (pipe2(copy, O_CLOEXEC) != 0)
+    return -1;
+  ssize_t count = -1;
+  do
+    count = tee(descriptor, copy[1], 1, 0);
+  while (count < 0 && errno == EINTR);
+  const int error = errno;
+  close(copy[0]);
+  close(copy[1]);
+  errno = error;
+  return count < 0 ? -1 : count > 0 ? 1 : 0;
+}
+
 bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes) {
   return ReadWhole(OpenRegularFile(path), limit, bytes);
 }
@@ -379,6 +452,8 @@ std::string DescribeFileError(int error) {
     return "it does not exist";
   case EINVAL:
     return "it is not a regular file (a pipe, a device or a socket)";
+  case ENODEV:
+    return "it is a device or a socket, not a file or a pipe";
   case EISDIR:
     return "it is a folder";
   case EACCES:
@@ -395,8 +470,17 @@ std::string DescribeFileError(int error) {
     return "its name is too long";
   case ELOOP:
     return "its symbolic links loop";
-  default:
-    return "error " + std::to_string(error);
+  default: {
+    // The system's own words, which do not depend on the locale ("input/output
+    // error" for EIO), as the rest of a message begins: in lower case.
+    const char* description = strerrordesc_np(error);
+    if (!description)
+      return "error " + std::to_string(error);
+    std::string text(description);
+    if (text.size() > 1 && text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z'))
+      text[0] = char(text[0] - 'A' + 'a');
+    return text;
+  }
   }
 }
 

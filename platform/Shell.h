@@ -26,6 +26,10 @@ bool CreateFolderTree(const char* path);
 // True when a file or folder exists at path.
 bool PathExists(const char* path);
 
+// True when path names a folder, or a symbolic link to one (false for an
+// empty path or on an error).
+bool IsFolder(const char* path);
+
 // The absolute path of an existing file or folder with every symbolic link,
 // "." and ".." resolved; empty when the path does not lead to one.
 std::string GetCanonicalPath(const char* path);
@@ -41,11 +45,15 @@ int OpenRegularFile(const char* path, struct stat* status = nullptr);
 // Opens the file at path for reading as OpenRegularFile does, or the pipe
 // there: a FIFO, or the pipe behind /dev/stdin or /dev/fd/N. For the files
 // that a user names on a command line, which are read as streams, as
-// standard input is: a pipe too is opened without waiting, and one that no
-// program writes at that moment reads as empty; reads of one that a program
-// writes wait for what it sends. A device, a socket or a folder is refused as
-// OpenRegularFile refuses it. The files that a program finds by itself, or
-// that a file names, are opened with OpenRegularFile.
+// standard input is. A named pipe (a FIFO that mkfifo made) is waited on as
+// cat waits on it: until a program opens it for writing and sends something
+// or closes it (a signal that ends the process ends the wait; one whose
+// handler returns does not). The pipe of /dev/stdin or a shell's <(...) is
+// opened without waiting: one that no program writes any more reads as empty.
+// Reads of a pipe wait for what its writer sends. A device, a socket or a
+// folder is refused: errno ENODEV ("it is a device or a socket, not a file or
+// a pipe") or EISDIR. The files that a program finds by itself, or that a
+// file names, are opened with OpenRegularFile, which never waits.
 int OpenFileOrPipe(const char* path, struct stat* status = nullptr);
 
 // OpenRegularFile's descriptor as a stream for reading in binary ("rb"), for
@@ -57,9 +65,18 @@ std::FILE* OpenRegularFileStream(const char* path);
 // when a read fails.
 bool ReadFromDescriptor(int descriptor, std::size_t most, std::string& bytes);
 
+// Whether the regular file or pipe that the descriptor reads holds anything
+// more, without taking it: 1 when it does, 0 at its end (an empty file, a pipe
+// whose writers all closed it without sending more), -1 with errno set when
+// reading fails (EIO ...) or the descriptor reads something else (EINVAL: a
+// terminal, say). For a pipe it waits, as a read would, until its writer sends
+// something or closes it.
+int HasDataToRead(int descriptor);
+
 // Reads the whole regular file at path (OpenRegularFile) into bytes when it
 // holds at most limit bytes. False with errno set otherwise: EFBIG for a file
-// larger than limit.
+// larger than limit, which is refused by the size the file system gives
+// without being read.
 bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes);
 
 // Reads the whole file or pipe at path (OpenFileOrPipe) as ReadRegularFile
@@ -68,9 +85,10 @@ bool ReadRegularFile(const char* path, std::size_t limit, std::string& bytes);
 bool ReadFileOrPipe(const char* path, std::size_t limit, std::string& bytes);
 
 // Why a file could not be read or written, for a message after the file's
-// name: "it does not exist", "it is not a regular file", "it is read-only" ...
-// from the errno value that OpenRegularFile, ReadRegularFile (and their forms
-// for pipes) or ReplaceFileContent left.
+// name: "it does not exist", "it is not a regular file", "it is read-only",
+// "its symbolic links loop" ..., the system's words for the rest
+// ("input/output error"), from the errno value that OpenRegularFile,
+// ReadRegularFile (and their forms for pipes) or ReplaceFileContent left.
 std::string DescribeFileError(int error);
 
 // Replaces the content of the regular file at path (or creates it) with the

@@ -3,10 +3,11 @@
 // libsndfile: any format it reads, "-" for standard input; a named file when
 // it is a regular file or a pipe (a FIFO, /dev/stdin or the /dev/fd/N of a
 // shell's process substitution, read as a stream as standard input is), never
-// a device, which might never end. A file is refused when it holds no audio
-// (no channel, no rate) or not a single sample; a pipe's header may not tell
-// its length, so the first frame is read at once and handed out again by the
-// first Read.
+// a device, which might never end; a named pipe is waited on until a program
+// writes it. A file is refused when it holds no data at all (an empty file, a
+// pipe closed without a byte), no audio (no channel, no rate) or not a single
+// sample; a pipe's header may not tell its length, so the first frame is read
+// at once and handed out again by the first Read.
 
 #include "platform/Shell.h"
 
@@ -35,16 +36,25 @@ public:
   bool Open(const std::string& path, std::string& error) {
     Close();
     m_info = SF_INFO{};
-    if (path == "-") {
-      m_file = sf_open_fd(STDIN_FILENO, SFM_READ, &m_info, 0);
-    } else {
+    if (path != "-") {
       m_descriptor = Orrin::Platform::OpenFileOrPipe(path.c_str());
       if (m_descriptor < 0) {
         error = "cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno);
         return false;
       }
-      m_file = sf_open_fd(m_descriptor, SFM_READ, &m_info, 0);
     }
+    const int descriptor = path == "-" ? STDIN_FILENO : m_descriptor;
+    // Said before the format is looked for: libsndfile calls an empty input
+    // (or one it cannot read) a format it does not recognise. What cannot be
+    // looked into without reading it (a terminal) is left to libsndfile.
+    const int data = Orrin::Platform::HasDataToRead(descriptor);
+    if (data <= 0 && !(data < 0 && errno == EINVAL)) {
+      error = data == 0 ? path + " holds no data"
+                        : "cannot read " + path + ": " + Orrin::Platform::DescribeFileError(errno);
+      Close();
+      return false;
+    }
+    m_file = sf_open_fd(descriptor, SFM_READ, &m_info, 0);
     if (!m_file) {
       error = "cannot read " + path + ": " + sf_strerror(nullptr);
       Close();

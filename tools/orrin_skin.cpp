@@ -44,8 +44,9 @@
 // streams the built-in test signal (a 1 kHz tone and pink noise) through the
 // instance, so that the picture shows its spectra.
 //
-// Exit status: 0 when the parse succeeded, 1 when it failed, 2 on bad
-// arguments.
+// Exit status: 0 when the parse succeeded, 1 when it failed (the file could not
+// be read, from a file or a pipe), 2 on bad arguments (an empty file name
+// among them).
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,7 @@
 #include "platform/Shell.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/PluginModelObjects.h"
+#include "tools/CommandLineFiles.h"
 #include "tools/ModelListing.h"
 #include "tools/OutputFile.h"
 #include "tools/PluginInstance.h"
@@ -271,6 +273,7 @@ struct CArguments {
   // Read as the plug-in's editor reads it, over an instance of the library.
   bool plugin = false;
   std::string library;
+  bool libraryGiven = false; // --library named it (else the one beside the program)
 };
 
 // False, with the reason printed, when the arguments are not understood.
@@ -318,6 +321,7 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
         return false;
       }
       arguments.library = argv[++i];
+      arguments.libraryGiven = true;
       arguments.plugin = true;
     } else if (argument == "--define" || argument == "--root") {
       if (i + 1 >= argc) {
@@ -352,6 +356,16 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
     std::fputs("orrin-skin: no file given\n", stderr);
     return false;
   }
+  // An empty name (an unset shell variable) names no file: not the plug-in
+  // beside the program either.
+  for (const auto& [option, name] :
+       {std::pair<const char*, const char*>{"FILE", arguments.file},
+        {"--out", arguments.out},
+        {"--library", arguments.libraryGiven ? arguments.library.c_str() : nullptr}})
+    if (name && !*name) {
+      std::fprintf(stderr, "orrin-skin: %s\n", OrrinTools::RefuseEmptyName(option, name).c_str());
+      return false;
+    }
   if (arguments.render && (!arguments.out || arguments.width < 1)) {
     std::fputs("orrin-skin: render needs --size and --out\n", stderr);
     return false;
@@ -371,9 +385,11 @@ bool ReadArguments(int argc, char** argv, CArguments& arguments) {
 // past a parse's read budget is read, so that the parse refuses a longer pipe
 // with its message and the pipe is read no further. A regular file is left to
 // the parser, and so is what is neither (a device, a folder), which it
-// refuses. False, with the reason printed, when the pipe cannot be read.
+// refuses. A named pipe is waited on until a program writes it (Ctrl+C ends
+// the wait). False, with the reason printed, when the pipe cannot be read.
 bool ReadPipedFile(CArguments& arguments) {
   struct stat status {};
+  const OrrinTools::CInterruptedRead interruption("orrin-skin", arguments.file);
   const int descriptor = Orrin::Platform::OpenFileOrPipe(arguments.file, &status);
   if (descriptor < 0)
     return true;
@@ -646,8 +662,9 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return kBadArguments;
   }
+  // A pipe that cannot be read fails as a file that cannot be read does.
   if (!ReadPipedFile(arguments))
-    return kBadArguments;
+    return kFailed;
   Orrin::Core::InitializeCoreLibrary();
 
   // With expand, the tree goes to the standard output and the messages to the

@@ -28,6 +28,7 @@
 // Precision); 1 on an unexpected error. Every failure prints a one-line
 // message on standard error.
 
+#include "tools/CommandLineFiles.h"
 #include "tools/CsvText.h"
 #include "tools/OutputFile.h"
 #include "tools/ParamSettings.h"
@@ -101,6 +102,8 @@ COptions ParseArguments(int argc, char** argv) {
     if (i + 1 >= argc)
       throw CFailure{"missing value after " + std::string(option) + " (see --help)"};
     const std::string_view value = argv[++i];
+    if ((option == "--input" || option == "--csv") && value.empty())
+      throw CFailure{OrrinTools::RefuseEmptyName(option, value)};
     if (option == "--input")
       options.input = value;
     else if (option == "--tone")
@@ -186,6 +189,7 @@ class CFileSource : public ISource {
 public:
   explicit CFileSource(const std::string& path) {
     std::string error;
+    const OrrinTools::CInterruptedRead interruption("spectrel-analyse", path);
     if (!m_file.Open(path, error))
       throw CFailure{error};
     error = OrrinTools::RefuseRateAbove(path, m_file.GetRate(), static_cast<int>(kHighestRate));

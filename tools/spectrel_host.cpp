@@ -22,6 +22,7 @@
 // without samples and a live editor without a display (or without the --parent
 // window), 3 when the plug-in refuses a chunk.
 
+#include "tools/CommandLineFiles.h"
 #include "tools/CsvText.h"
 #include "tools/OutputFile.h"
 #include "tools/ParamSettings.h"
@@ -143,10 +144,10 @@ void PrintHelp() {
       "  --plugin PATH         the plug-in library (default: libspectrel.so beside this program)\n"
       "  --type stereo|mono    the effect type (default stereo)\n"
       "  --input FILE          an audio file that libsndfile reads (\"-\" for standard input; a\n"
-      "                        pipe such as /dev/stdin or <(...) is read as a stream as well),\n"
-      "                        read block by block; its last channel feeds the further channels\n"
-      "                        (a file without samples is refused); without it, the built-in\n"
-      "                        signal: a tone and pink noise\n"
+      "                        pipe such as /dev/stdin or <(...) is read as a stream as well, a\n"
+      "                        named pipe once a program writes it), read block by block; its last\n"
+      "                        channel feeds the further channels (a file without data or samples\n"
+      "                        is refused); without it, the built-in signal: a tone and pink noise\n"
       "  --tone HZ             the tone of the built-in signal (default 1000)\n"
       "  --rate HZ             the sample rate, rounded to whole hertz (default: the file's, else\n"
       "                        44100); a rate at which the analyser would need more than 2^20\n"
@@ -163,7 +164,8 @@ void PrintHelp() {
       "                        (the summary then goes to standard error)\n"
       "  --save-chunk FILE     writes the instance's state chunk after streaming\n"
       "  --load-chunk FILE     restores the instance from a chunk before streaming (and --set);\n"
-      "                        this and --compare-chunk read a file or a pipe\n"
+      "                        this and --compare-chunk read a file or a pipe (a named pipe\n"
+      "                        once a program writes it; Ctrl+C ends the wait)\n"
       "  --compare-chunk FILE  prints \"equal\" or \"different\": whether the chunk matches the\n"
       "                        instance's state after streaming\n"
       "  --editor-png FILE     opens the instance's editor after streaming (offscreen), lets it\n"
@@ -216,6 +218,10 @@ COptions ParseOptions(int argc, char** argv) {
     if (i + 1 >= argc)
       throw CFailure{"unknown option or missing value: " + option};
     const std::string value = argv[++i];
+    for (const char* naming :
+         {"--plugin", "--input", "--csv", "--save-chunk", "--load-chunk", "--compare-chunk", "--editor-png"})
+      if (option == naming && value.empty())
+        throw CFailure{OrrinTools::RefuseEmptyName(option, value)};
     if (option == "--plugin")
       options.plugin = value;
     else if (option == "--type") {
@@ -276,6 +282,7 @@ class CFileSource : public ISource {
 public:
   CFileSource(const std::string& path, std::optional<double> seconds) {
     std::string error;
+    const OrrinTools::CInterruptedRead interruption("spectrel-host", path);
     if (!m_file.Open(path, error))
       throw CFailure{error};
     if (seconds)
@@ -324,6 +331,7 @@ constexpr std::size_t kMaxChunkBytes = std::size_t(SDK::kChunkHeaderSize) +
 // plug-in reads is refused without being read further.
 std::vector<std::uint8_t> ReadChunkFile(const std::string& path) {
   std::string bytes;
+  const OrrinTools::CInterruptedRead interruption("spectrel-host", path);
   if (!Orrin::Platform::ReadFileOrPipe(path.c_str(), kMaxChunkBytes, bytes)) {
     const int error = errno;
     throw CFailure{"cannot read " + path + ": " + Orrin::Platform::DescribeFileError(error) +
@@ -1032,9 +1040,11 @@ int Run(const COptions& options) {
     PrintModels(*instance);
     return 0;
   }
-  if (!loadChunk.empty() || !options.loadChunk.empty()) {
+  if (!options.loadChunk.empty()) {
     if (instance->LoadChunk(OrrinExt::RTASPlugin::kStateChunkID, loadChunk) != SDK::kNoErr)
-      throw CFailure{"the plug-in refuses the chunk in " + options.loadChunk, kExitChunkRefused};
+      throw CFailure{"the plug-in refuses the chunk in " + options.loadChunk +
+                         (loadChunk.empty() ? std::string(": it holds no data") : std::string()),
+                     kExitChunkRefused};
   }
   for (const auto& [name, value] : options.settings)
     ApplySetting(*instance, name, value);

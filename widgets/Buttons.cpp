@@ -4,25 +4,24 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
-bool IsPushKey(const IKeyEvent& event) {
+bool IsPushKey(const GUI::IKeyEvent& event) {
   switch (event.GetKey()) {
-  case kKeyReturn:
-  case kKeyUp:
-  case kKeyDown:
-  case kKeyLeft:
-  case kKeyRight:
-  case kKeyPageUp:
-  case kKeyPageDown: return true;
+  case GUI::kKeyReturn:
+  case GUI::kKeyUp:
+  case GUI::kKeyDown:
+  case GUI::kKeyLeft:
+  case GUI::kKeyRight:
+  case GUI::kKeyPageUp:
+  case GUI::kKeyPageDown:
+    return true;
   default: return false;
   }
 }
 
 namespace {
 
-bool IsResetCharacter(const IKeyEvent& event) {
-  return event.GetKey() == kKeyNone && (event.GetCharacter() == 'd' || event.GetCharacter() == 'D');
+bool IsResetCharacter(const GUI::IKeyEvent& event) {
+  return event.GetKey() == GUI::kKeyNone && (event.GetCharacter() == 'd' || event.GetCharacter() == 'D');
 }
 
 } // namespace
@@ -73,9 +72,11 @@ void CPushableImageWidgetGraphics::Update() { m_images.SetCurrentImage(m_state.G
 
 // ---- CButtonUserControl ----
 
-CButtonUserControl::CButtonUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys, ILightWidget& widget,
-                                       Controls::IParamControl& control, CPushableWidgetState& state)
-    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_control(control), m_state(state) {}
+CButtonUserControl::CButtonUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys,
+                                       GUI::ILightWidget& widget, Controls::IParamControl& control,
+                                       CPushableWidgetState& state)
+    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_control(control),
+      m_state(state) {}
 
 void CButtonUserControl::Push() {
   if (m_state.IsPushed())
@@ -107,9 +108,9 @@ void CButtonUserControl::Press(bool down, bool commit) {
   m_state.SetPushed(down);
 }
 
-void CButtonUserControl::OnLeftButtonDown(const IMouseEvent& event) {
-  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
-  if (event.IsModifierPressed(kModifierAlt)) {
+void CButtonUserControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(GUI::kModifierShift));
+  if (event.IsModifierPressed(GUI::kModifierAlt)) {
     m_control.Capture();
     m_control.ResetToDefault();
     m_control.Release();
@@ -119,27 +120,29 @@ void CButtonUserControl::OnLeftButtonDown(const IMouseEvent& event) {
   CMouseTarget::OnLeftButtonDown(event);
 }
 
-void CButtonUserControl::OnLeftButtonUp(const IMouseEvent& event) {
-  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
+void CButtonUserControl::OnLeftButtonUp(const GUI::IMouseEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(GUI::kModifierShift));
   Press(false, m_widget.IsMouseOver());
   m_pushedOnLeave = false;
   CMouseTarget::OnLeftButtonUp(event);
 }
 
-void CButtonUserControl::OnLeftDoubleClick(const IMouseEvent& event) { CMouseTarget::OnLeftDoubleClick(event); }
+void CButtonUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
+  CMouseTarget::OnLeftDoubleClick(event);
+}
 
-void CButtonUserControl::OnRightButtonDown(const IMouseEvent& event) {
+void CButtonUserControl::OnRightButtonDown(const GUI::IMouseEvent& event) {
   m_control.Capture();
   m_control.ResetToDefault();
   CMouseTarget::OnRightButtonDown(event);
 }
 
-void CButtonUserControl::OnRightButtonUp(const IMouseEvent& event) {
+void CButtonUserControl::OnRightButtonUp(const GUI::IMouseEvent& event) {
   m_control.Release();
   CMouseTarget::OnRightButtonUp(event);
 }
 
-void CButtonUserControl::OnMouseLeave(const IEvent& event) {
+void CButtonUserControl::OnMouseLeave(const GUI::IEvent& event) {
   m_pushedOnLeave = m_state.IsPushed();
   if (m_pushedOnLeave) {
     m_control.Release();
@@ -148,12 +151,12 @@ void CButtonUserControl::OnMouseLeave(const IEvent& event) {
   CMouseTarget::OnMouseLeave(event);
 }
 
-void CButtonUserControl::OnMouseEnter(const IMouseEvent& event) {
+void CButtonUserControl::OnMouseEnter(const GUI::IMouseEvent& event) {
   Press(m_pushedOnLeave, false);
   CMouseTarget::OnMouseEnter(event);
 }
 
-void CButtonUserControl::OnKeyDown(const IKeyEvent& event) {
+void CButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
   if (IsResetCharacter(event))
     m_control.ResetToDefault();
   else if (IsPushKey(event))
@@ -161,17 +164,17 @@ void CButtonUserControl::OnKeyDown(const IKeyEvent& event) {
   CKeyboardTarget::OnKeyDown(event);
 }
 
-void CButtonUserControl::OnKeyUp(const IKeyEvent& event) {
+void CButtonUserControl::OnKeyUp(const GUI::IKeyEvent& event) {
   if (IsPushKey(event))
     Press(false, true);
   CKeyboardTarget::OnKeyUp(event);
 }
 
-bool CButtonUserControl::WantsKey(const IKeyEvent& event) {
+bool CButtonUserControl::WantsKey(const GUI::IKeyEvent& event) {
   return IsResetCharacter(event) || IsPushKey(event) || CKeyboardTarget::WantsKey(event);
 }
 
-void CButtonUserControl::OnKillFocus(const IEvent& event) {
+void CButtonUserControl::OnKillFocus(const GUI::IEvent& event) {
   Press(false, false);
   CKeyboardTarget::OnKillFocus(event);
 }
@@ -179,8 +182,10 @@ void CButtonUserControl::OnKillFocus(const IEvent& event) {
 // ---- CActionButtonUserControl ----
 
 CActionButtonUserControl::CActionButtonUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys,
-                                                   ILightWidget& widget, TAction& action, CPushableWidgetState& state)
-    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_action(action), m_state(state) {}
+                                                   GUI::ILightWidget& widget, TAction& action,
+                                                   CPushableWidgetState& state)
+    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_action(action), m_state(state) {
+}
 
 void CActionButtonUserControl::Press(bool down, bool run) {
   if (down == m_state.IsPushed())
@@ -190,46 +195,46 @@ void CActionButtonUserControl::Press(bool down, bool run) {
     m_action->Execute();
 }
 
-void CActionButtonUserControl::OnLeftButtonDown(const IMouseEvent& event) {
+void CActionButtonUserControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
   Press(true, false);
   CMouseTarget::OnLeftButtonDown(event);
 }
 
-void CActionButtonUserControl::OnLeftButtonUp(const IMouseEvent& event) {
+void CActionButtonUserControl::OnLeftButtonUp(const GUI::IMouseEvent& event) {
   Press(false, m_widget.IsMouseOver());
   m_pushedOnLeave = false;
   CMouseTarget::OnLeftButtonUp(event);
 }
 
-void CActionButtonUserControl::OnLeftDoubleClick(const IMouseEvent& event) {
+void CActionButtonUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
   CMouseTarget::OnLeftDoubleClick(event);
 }
 
-void CActionButtonUserControl::OnMouseLeave(const IEvent& event) {
+void CActionButtonUserControl::OnMouseLeave(const GUI::IEvent& event) {
   m_pushedOnLeave = m_state.IsPushed();
   Press(false, false);
   CMouseTarget::OnMouseLeave(event);
 }
 
-void CActionButtonUserControl::OnMouseEnter(const IMouseEvent& event) {
+void CActionButtonUserControl::OnMouseEnter(const GUI::IMouseEvent& event) {
   m_state.SetPushed(m_pushedOnLeave);
   CMouseTarget::OnMouseEnter(event);
 }
 
-void CActionButtonUserControl::OnKeyDown(const IKeyEvent& event) {
-  if (event.GetKey() == kKeyReturn)
+void CActionButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
+  if (event.GetKey() == GUI::kKeyReturn)
     Press(true, false);
   CKeyboardTarget::OnKeyDown(event);
 }
 
-void CActionButtonUserControl::OnKeyUp(const IKeyEvent& event) {
-  if (event.GetKey() == kKeyReturn)
+void CActionButtonUserControl::OnKeyUp(const GUI::IKeyEvent& event) {
+  if (event.GetKey() == GUI::kKeyReturn)
     Press(false, true);
   CKeyboardTarget::OnKeyUp(event);
 }
 
-bool CActionButtonUserControl::WantsKey(const IKeyEvent& event) {
-  return event.GetKey() == kKeyReturn || CKeyboardTarget::WantsKey(event);
+bool CActionButtonUserControl::WantsKey(const GUI::IKeyEvent& event) {
+  return event.GetKey() == GUI::kKeyReturn || CKeyboardTarget::WantsKey(event);
 }
 
 // ---- Parameter buttons ----

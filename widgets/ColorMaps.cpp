@@ -143,8 +143,13 @@ struct CGUISurfaceColorMapDrawer::SSweptCells {
         continue;
       serials[std::size_t(slot)] = serial;
       const Math::IFunction* curve = function.GetCurve(slot);
+      // A cell shows one colour: the greatest level of its row, where that
+      // is what the curve's points say (not of one that may fall where a
+      // part rises, such as a difference, whose greatest is the top of its
+      // noise: that one is sampled).
       Math::SArgumentGrid grid;
-      const bool points = curve && rowEnds.size() == 2 * ny && curve->GetPointGrid(grid);
+      const bool points =
+          curve && rowEnds.size() == 2 * ny && curve->GetPointGrid(grid) && !grid.fallsWithAPart;
       for (std::size_t j = 0; j < ny; ++j)
         values[j * std::size_t(capacity) + std::size_t(slot)] =
             !curve ? 0.0f

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "graphics/Region.h"
 #include "widgets/GraphSupport.h"
@@ -246,7 +247,10 @@ void CCurveGraphics::PlanLine(int count, float step) {
   const int valueLength = vertical ? size.width : size.height;
   const float valueScale = static_cast<float>(valueLength - 1);
   const float positionScale = static_cast<float>(length - 1);
+  // The value position of the run's last point (NaN before its first).
+  float previous = std::numeric_limits<float>::quiet_NaN();
   const auto add = [&](float p, float v) {
+    previous = v;
     if (std::isnan(v)) {
       EndRun();
       return;
@@ -297,12 +301,62 @@ void CCurveGraphics::PlanLine(int count, float step) {
   const std::size_t samples = m_samplePositions.size();
   m_curveValues.resize(samples);
   m_curvePositions.resize(samples);
+  if (grid && grid->fallsWithAPart) {
+    PlanLineRanges(curve, *grid, add, previous);
+    return;
+  }
   for (std::size_t i = 0; i < samples; ++i)
     m_curveValues[i] = m_curvePositions[i] =
         SpanValue(curve, grid, m_sampleValues[i], m_spanEnds[2 * i], m_spanEnds[2 * i + 1]);
   m_binding.GetYConfig().ValuesToPositions(m_curvePositions, false);
   for (std::size_t i = 0; i < samples; ++i)
     add(m_samplePositions[i], std::isnan(m_curveValues[i]) ? m_curveValues[i] : m_curvePositions[i]);
+  EndRun();
+}
+
+// A curve that may fall where a part rises (a difference of spectra): each
+// sample is the range of its span's values (SpanRange), drawn as waveform
+// views draw a column, from one end to the other, entered at the end nearer
+// the line's last point; a range within one point is one point, as a curve
+// sampled alone.
+template <class Add>
+void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SArgumentGrid& grid,
+                                    const Add& add, const float& previous) {
+  const std::size_t samples = m_samplePositions.size();
+  m_leastValues.resize(samples);
+  m_leastPositions.resize(samples);
+  for (std::size_t i = 0; i < samples; ++i) {
+    const SValueRange range =
+        SpanRange(curve, &grid, m_sampleValues[i], m_spanEnds[2 * i], m_spanEnds[2 * i + 1]);
+    m_curveValues[i] = m_curvePositions[i] = range.greatest;
+    m_leastValues[i] = m_leastPositions[i] = range.least;
+  }
+  m_binding.GetYConfig().ValuesToPositions(m_curvePositions, false);
+  m_binding.GetYConfig().ValuesToPositions(m_leastPositions, false);
+  const auto pointCount = [&] { return m_antiAlias ? m_floatPoints.size() : m_points.size(); };
+  const auto lastTwoEqual = [&] {
+    const std::size_t n = pointCount();
+    return m_antiAlias ? m_floatPoints[n - 1] == m_floatPoints[n - 2] : m_points[n - 1] == m_points[n - 2];
+  };
+  for (std::size_t i = 0; i < samples; ++i) {
+    const float p = m_samplePositions[i];
+    if (std::isnan(m_curveValues[i])) {
+      add(p, m_curveValues[i]);
+      continue;
+    }
+    float first = m_leastPositions[i], second = m_curvePositions[i];
+    if (std::fabs(second - previous) < std::fabs(first - previous))
+      std::swap(first, second);
+    const std::size_t before = pointCount();
+    add(p, first);
+    add(p, second);
+    if (pointCount() == before + 2 && lastTwoEqual()) {
+      if (m_antiAlias)
+        m_floatPoints.pop_back();
+      else
+        m_points.pop_back();
+    }
+  }
   EndRun();
 }
 
@@ -338,29 +392,57 @@ void CCurveGraphics::PlanBars(int count, float step) {
   const Math::IFunction& curve = m_binding.GetCurve().GetValue();
   const Math::SArgumentGrid* grid = PointGrid(curve);
   const Controls::IParamViewerConfig& xConfig = m_binding.GetXConfig();
-  // The y position of bar i, sampled at p as a line's sample i is, standing
+  // The y positions of bar i, sampled at p as a line's sample i is, standing
   // on a continuous axis for the arguments of its span: half a step either
   // side of p, so that the spans of one bar after another follow without gaps
   // whatever pixel each bar is drawn on, the last one reaching the far edge.
-  const auto barPosition = [&](int i, float p) {
+  // Its greatest value, or, for a curve that may fall where a part rises, the
+  // range of its values (both NaN where the curve is undefined).
+  const bool ranges = grid && grid->fallsWithAPart;
+  const auto barPositions = [&](int i, float p) {
     const auto at = [&](float pixel) {
       return xConfig.PositionToValue(std::clamp(pixel, 0.0f, positionScale) / positionScale);
     };
     const float to = i + 1 < count ? p + 0.5f * step : positionScale;
-    const float y = SpanValue(curve, grid, at(p), at(p - 0.5f * step), at(to));
-    return std::isnan(y) ? y : m_binding.GetYConfig().ValueToPosition(y, false);
+    const Controls::IParamViewerConfig& yConfig = m_binding.GetYConfig();
+    if (!ranges) {
+      const float y = SpanValue(curve, grid, at(p), at(p - 0.5f * step), at(to));
+      const float position = std::isnan(y) ? y : yConfig.ValueToPosition(y, false);
+      return SValueRange{position, position};
+    }
+    const SValueRange range = SpanRange(curve, grid, at(p), at(p - 0.5f * step), at(to));
+    if (std::isnan(range.greatest))
+      return range;
+    return SValueRange{yConfig.ValueToPosition(range.least, false),
+                       yConfig.ValueToPosition(range.greatest, false)};
+  };
+  // A bar stands on the baseline and reaches its value; a range reaches both
+  // its ends, from the baseline when it lies beyond it.
+  const auto ends = [](auto base, auto a, auto b, auto& from, auto& to) {
+    if (b < a)
+      std::swap(a, b);
+    from = base;
+    if (base <= a) {
+      to = b;
+    } else if (base >= b) {
+      to = a;
+    } else {
+      from = a;
+      to = b;
+    }
   };
   if (m_antiAlias) {
     const float baseValue = ClampToBand(base * valueScale);
     float p = 0;
     for (int i = 0; i < count; ++i, p += step) {
-      const float v = barPosition(i, p);
-      if (std::isnan(v))
+      const SValueRange v = barPositions(i, p);
+      if (std::isnan(v.least) || std::isnan(v.greatest))
         continue;
-      const float value = ClampToBand(v * valueScale);
-      const C2DFloatPoint to = vertical ? C2DFloatPoint(value, p) : C2DFloatPoint(p, valueScale - value);
-      const C2DFloatPoint from = vertical ? C2DFloatPoint(baseValue, p) : C2DFloatPoint(p, valueScale - baseValue);
-      m_dots.push_back(value == baseValue);
+      float start = 0, end = 0;
+      ends(baseValue, ClampToBand(v.least * valueScale), ClampToBand(v.greatest * valueScale), start, end);
+      const C2DFloatPoint to = vertical ? C2DFloatPoint(end, p) : C2DFloatPoint(p, valueScale - end);
+      const C2DFloatPoint from = vertical ? C2DFloatPoint(start, p) : C2DFloatPoint(p, valueScale - start);
+      m_dots.push_back(start == end);
       m_floatPoints.push_back(from);
       m_floatPoints.push_back(to);
       m_planCover.AddSegment(from.x, from.y, to.x, to.y);
@@ -371,13 +453,14 @@ void CCurveGraphics::PlanBars(int count, float step) {
   float p = 0;
   for (int i = 0; i < count; ++i, p += step) {
     const int position = TruncatePixel(p + 0.5f);
-    const float v = barPosition(i, p);
-    if (std::isnan(v))
+    const SValueRange v = barPositions(i, p);
+    if (std::isnan(v.least) || std::isnan(v.greatest))
       continue;
-    const int value = PositionPixel(v, valueScale);
-    const C2DPoint to = vertical ? C2DPoint(value, position) : C2DPoint(position, valueLength - value - 1);
-    const C2DPoint from = vertical ? C2DPoint(baseValue, position) : C2DPoint(position, valueLength - baseValue - 1);
-    m_dots.push_back(value == baseValue);
+    int start = 0, end = 0;
+    ends(baseValue, PositionPixel(v.least, valueScale), PositionPixel(v.greatest, valueScale), start, end);
+    const C2DPoint to = vertical ? C2DPoint(end, position) : C2DPoint(position, valueLength - end - 1);
+    const C2DPoint from = vertical ? C2DPoint(start, position) : C2DPoint(position, valueLength - start - 1);
+    m_dots.push_back(start == end);
     m_points.push_back(from);
     m_points.push_back(to);
     m_planCover.AddSegment(float(from.x), float(from.y), float(to.x), float(to.y));

@@ -78,6 +78,11 @@ private:
   // land (m_plan); false when nothing is to be drawn.
   bool Plan();
   void PlanLine(int count, float step);
+  // The rest of PlanLine for a curve that may fall where one of its parts
+  // rises: add(p, v) adds a point, previous is the run's last value position.
+  template <class Add>
+  void PlanLineRanges(const Math::IFunction& curve, const Math::SArgumentGrid& grid, const Add& add,
+                      const float& previous);
   void PlanBars(int count, float step);
   // The curve's grid of points when a sample stands for the points of its
   // span (a continuous axis and a curve that has them); null otherwise.
@@ -150,6 +155,10 @@ private:
   // The curve's values at the samples and their y positions, for a plan.
   std::vector<float> m_curveValues;
   std::vector<float> m_curvePositions;
+  // Of a curve that may fall where a part rises, the least values of the
+  // samples' spans and their positions (the greatest are those above).
+  std::vector<float> m_leastValues;
+  std::vector<float> m_leastPositions;
   void OnAxesChanged() { ++m_axesChanges; }
   Core::TCommand<CCurveGraphics> m_axesCommand{this, &CCurveGraphics::OnAxesChanged};
   Core::TCommand<CCurveGraphics> m_extraPixelsCommand{this, &CCurveGraphics::RaiseExtraPixelsChanged};

@@ -9,8 +9,6 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
 namespace {
 
 Layout::CLayoutOptions DefaultOptions() { return Layout::CLayoutOptions(); }
@@ -29,7 +27,7 @@ const Graphics::CTextFormat& LineFormat() {
 
 // ---- CFineEditDialogBase ----
 
-CFineEditDialogBase::CFineEditDialogBase(Widgets::CTextEditBoxBase& editBox) : m_editBox(editBox) {
+CFineEditDialogBase::CFineEditDialogBase(GUI::Widgets::CTextEditBoxBase& editBox) : m_editBox(editBox) {
   // The window fits what it shows; it has nothing to show at another size.
   SetResizable(false);
 }
@@ -68,10 +66,11 @@ void CFineEditDialogBase::OnEntered() {
   GiveFocusBack();
 }
 
-void CFineEditDialogBase::ProcessMessage(INativeEvent& event) {
+void CFineEditDialogBase::ProcessMessage(GUI::INativeEvent& event) {
   // Escape reaches the window from the edit box and destroys it there.
   const bool escape = event.GetMessage() == Platform::WM_KEYDOWN &&
-                      TranslateVirtualKey(int(event.GetWParam())) == kKeyEscape && GetCloseOnEscape();
+                      GUI::TranslateVirtualKey(int(event.GetWParam())) == GUI::kKeyEscape &&
+                      GetCloseOnEscape();
   if (escape && IsCreated())
     UndoEdit();
   CFrameWindow::ProcessMessage(event);
@@ -88,10 +87,10 @@ void CFineEditDialogBase::GiveFocusBack() {
 }
 
 void CFineEditDialogBase::OnWindowFocusChanged() {
-  const HWND window = GetHandle();
+  const GUI::HWND window = GetHandle();
   if (!window)
     return;
-  const HWND focus = Platform::GetFocus();
+  const GUI::HWND focus = Platform::GetFocus();
   if (focus == window || (focus && Platform::IsChild(window, focus)))
     return;
   // After the message that moved the focus has been handled.
@@ -111,19 +110,19 @@ void CFineEditDialogBase::BeginCreation() {
 }
 
 bool CFineEditDialogBase::MakeContentCell() {
-  IWidget* content = GetContentWidget();
+  GUI::IWidget* content = GetContentWidget();
   if (!content)
     return false;
-  m_contentCell = std::make_unique<CWidgetLayoutCell>(*content, kContentMargin, 0, kContentSpacing,
-                                                      Layout::kLayoutHorizontal);
+  m_contentCell = std::make_unique<GUI::CWidgetLayoutCell>(*content, kContentMargin, 0, kContentSpacing,
+                                                           Layout::kLayoutHorizontal);
   m_contentCell->SetAutoWidth(true);
   m_contentCell->SetAutoHeight(true);
   return true;
 }
 
-void CFineEditDialogBase::AddToContent(CWidget& widget) {
+void CFineEditDialogBase::AddToContent(GUI::CWidget& widget) {
   widget.Create(*GetContentWidget());
-  auto* cell = new CWidgetLayoutCell(widget, 0, 0, 0, Layout::kLayoutVertical);
+  auto* cell = new GUI::CWidgetLayoutCell(widget, 0, 0, 0, Layout::kLayoutVertical);
   cell->ComputeSize();
   m_contentCell->AddChild(cell, DefaultOptions(), true);
 }
@@ -145,7 +144,7 @@ void CFineEditDialogBase::EndCreation() {
   GetFocusChangedEventProvider().AddListener(m_windowFocusCommand);
 }
 
-void CFineEditDialogBase::CEvents::OnDestroy(const IEvent& event) {
+void CFineEditDialogBase::CEvents::OnDestroy(const GUI::IEvent& event) {
   m_owner.OnDestroy();
   CNativeWidgetEventsHandler::OnDestroy(event);
 }
@@ -255,7 +254,7 @@ void CGUISysStringFineEditDialog::UndoEdit() {
 
 // ---- Opening ----
 
-bool ShowFineEditDialog(CWindow& dialog, HWND owner, const C2DPoint& screen) {
+bool ShowFineEditDialog(GUI::CWindow& dialog, GUI::HWND owner, const C2DPoint& screen) {
   dialog.SetVisible(false);
   if (!dialog.Create(owner))
     return false;
@@ -269,7 +268,8 @@ namespace {
 
 class CParamDialogFactory : public IFineEditDialogFactory {
 public:
-  IFineEditDialog* OpenFineEditDialog(Controls::IParamControl& control, HWND owner, const C2DPoint& screen) override {
+  IFineEditDialog* OpenFineEditDialog(Controls::IParamControl& control, GUI::HWND owner,
+                                      const C2DPoint& screen) override {
     auto dialog = std::make_unique<CGUISysParamFineEditDialog>(control);
     if (!ShowFineEditDialog(*dialog, owner, screen))
       return nullptr;

@@ -52,6 +52,20 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
   return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
 }
 
+// Calls take(value) with the curve's value at each point of its grid (when
+// given) that lies within from .. to (either way round).
+template <class Take>
+void ForPointsWithin(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float from, float to,
+                     const Take& take) {
+  if (to < from)
+    std::swap(from, to);
+  int first = 0, last = -1;
+  if (!grid || !grid->Within(from, to, first, last))
+    return;
+  for (int k = first; k <= last; ++k)
+    take(curve.GetValue(grid->At(k)));
+}
+
 // The value a graph draws for a sample at x that stands for the arguments
 // from .. to (either way round): the curve at x, or, where the curve holds
 // points of its grid there (IFunction::GetPointGrid), the greatest of that and
@@ -59,17 +73,41 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
 // at its level. An undefined value counts below any other.
 inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x, float from, float to) {
   float peak = curve.GetValue(x);
-  if (to < from)
-    std::swap(from, to);
-  int first = 0, last = -1;
-  if (!grid || !grid->Within(from, to, first, last))
-    return peak;
-  for (int k = first; k <= last; ++k) {
-    const float value = curve.GetValue(grid->At(k));
+  ForPointsWithin(curve, grid, from, to, [&peak](float value) {
     if (value > peak || std::isnan(peak))
       peak = value;
-  }
+  });
   return peak;
+}
+
+// The least and the greatest value a graph draws for a sample at x that
+// stands for the arguments from .. to (either way round), of a curve that may
+// fall where one of its parts rises (SArgumentGrid::fallsWithAPart, a
+// difference or a ratio of spectra): those of the curve at x and at the points
+// of its grid there, so that a part's peak and a part's dip narrower than the
+// span both show at their level. Between two points such a curve follows its
+// parts without turning, so its extremes lie at the points; where the divisor
+// of a ratio passes 0 between two points, the values at the points and at x
+// are what is drawn of the pole. Undefined values count for nothing; both are
+// NaN when every value is.
+struct SValueRange {
+  float least;
+  float greatest;
+};
+inline SValueRange SpanRange(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x,
+                             float from, float to) {
+  const float value = curve.GetValue(x);
+  SValueRange range{value, value};
+  ForPointsWithin(curve, grid, from, to, [&range](float point) {
+    if (std::isnan(range.least)) {
+      range = {point, point};
+    } else if (point < range.least) {
+      range.least = point;
+    } else if (point > range.greatest) {
+      range.greatest = point;
+    }
+  });
+  return range;
 }
 
 // A sample count: count truncated, held to kMaxSamplesPerPixel x length (at

@@ -6,8 +6,6 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
 // ---- CImageJoystickGraphics ----
 
 CImageJoystickGraphics::CImageJoystickGraphics(TState& state, Controls::IParamViewer& x, Controls::IParamViewer& y)

@@ -4,11 +4,9 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
 // ---- CParamKnobMouseControl ----
 
-CParamKnobMouseControl::CParamKnobMouseControl(IMouseTarget* next, ILightWidget& widget,
+CParamKnobMouseControl::CParamKnobMouseControl(IMouseTarget* next, GUI::ILightWidget& widget,
                                                Controls::IParamControl& control, CPushableWidgetState* state)
     : CMouseTarget(next), m_widget(widget), m_control(control), m_state(state) {}
 
@@ -18,9 +16,9 @@ float CParamKnobMouseControl::UpdateFineMode(bool shift) {
   return m_control.IsFineMode() && ratio >= 1 ? 1.0f / float(ratio) : 1.0f;
 }
 
-void CParamKnobMouseControl::StartPress(const IMouseEvent& event) {
-  UpdateFineMode(event.IsModifierPressed(kModifierShift));
-  if (event.IsModifierPressed(kModifierAlt)) {
+void CParamKnobMouseControl::StartPress(const GUI::IMouseEvent& event) {
+  UpdateFineMode(event.IsModifierPressed(GUI::kModifierShift));
+  if (event.IsModifierPressed(GUI::kModifierAlt)) {
     m_control.Capture();
     m_control.ResetToDefault();
     m_control.Release();
@@ -35,14 +33,14 @@ void CParamKnobMouseControl::StartPress(const IMouseEvent& event) {
     m_state->SetPushed(true);
 }
 
-void CParamKnobMouseControl::OnLeftButtonDown(const IMouseEvent& event) {
+void CParamKnobMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
   StartPress(event);
   CMouseTarget::OnLeftButtonDown(event);
 }
 
-void CParamKnobMouseControl::OnMouseDrag(const IMouseEvent& event) {
+void CParamKnobMouseControl::OnMouseDrag(const GUI::IMouseEvent& event) {
   if (m_dragging) {
-    const float scale = UpdateFineMode(event.IsModifierPressed(kModifierShift));
+    const float scale = UpdateFineMode(event.IsModifierPressed(GUI::kModifierShift));
     const bool fine = m_control.IsFineMode();
     if (fine != m_fineAtLastMove) {
       // Re-anchored: pressing or letting go of Shift never moves the value.
@@ -60,8 +58,8 @@ void CParamKnobMouseControl::OnMouseDrag(const IMouseEvent& event) {
   CMouseTarget::OnMouseMove(event);
 }
 
-void CParamKnobMouseControl::OnLeftButtonUp(const IMouseEvent& event) {
-  UpdateFineMode(event.IsModifierPressed(kModifierShift));
+void CParamKnobMouseControl::OnLeftButtonUp(const GUI::IMouseEvent& event) {
+  UpdateFineMode(event.IsModifierPressed(GUI::kModifierShift));
   m_dragging = false;
   m_control.Release();
   if (m_state)
@@ -69,24 +67,24 @@ void CParamKnobMouseControl::OnLeftButtonUp(const IMouseEvent& event) {
   CMouseTarget::OnLeftButtonUp(event);
 }
 
-void CParamKnobMouseControl::OnLeftDoubleClick(const IMouseEvent& event) {
+void CParamKnobMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
   m_dialog.Open(m_control, m_widget, event.GetPosition());
   CMouseTarget::OnLeftDoubleClick(event);
 }
 
-void CParamKnobMouseControl::OnRightButtonDown(const IMouseEvent& event) {
+void CParamKnobMouseControl::OnRightButtonDown(const GUI::IMouseEvent& event) {
   m_control.Capture();
   m_control.ResetToDefault();
   CMouseTarget::OnRightButtonDown(event);
 }
 
-void CParamKnobMouseControl::OnRightButtonUp(const IMouseEvent& event) {
+void CParamKnobMouseControl::OnRightButtonUp(const GUI::IMouseEvent& event) {
   m_control.Release();
   CMouseTarget::OnRightButtonUp(event);
 }
 
-void CParamKnobMouseControl::OnMouseWheel(const IMouseWheelEvent& event) {
-  const float scale = UpdateFineMode(event.IsModifierPressed(kModifierShift));
+void CParamKnobMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event) {
+  const float scale = UpdateFineMode(event.IsModifierPressed(GUI::kModifierShift));
   const float notches = float(event.GetWheelSteps());
   const float n = m_control.GetVisiblePositionsCount();
   float change = 0.0f;
@@ -107,7 +105,7 @@ namespace {
 
 } // namespace
 
-CParamKnobKeyboardControl::CParamKnobKeyboardControl(IKeyboardTarget* next, ILightWidget& widget,
+CParamKnobKeyboardControl::CParamKnobKeyboardControl(IKeyboardTarget* next, GUI::ILightWidget& widget,
                                                      Controls::IParamControl& control)
     : CKeyboardTarget(next), m_control(control), m_widget(widget) {}
 
@@ -128,9 +126,9 @@ void CParamKnobKeyboardControl::Step(float steps) {
   m_control.SetPosition(m_control.GetPosition() + StepSize() * steps);
 }
 
-bool CParamKnobKeyboardControl::IsOwnKey(const IKeyEvent& event) const {
+bool CParamKnobKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
   // Shift switches the fine mode.
-  return event.GetKey() == kKeyShift || IsParamStepOrEditKey(event);
+  return event.GetKey() == GUI::kKeyShift || IsParamStepOrEditKey(event);
 }
 
 void CParamKnobKeyboardControl::EndKeyGesture() {
@@ -140,19 +138,27 @@ void CParamKnobKeyboardControl::EndKeyGesture() {
   m_control.Release();
 }
 
-void CParamKnobKeyboardControl::OnKeyDown(const IKeyEvent& event) {
-  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
+void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(GUI::kModifierShift));
   const float r = float(event.GetRepeatCount());
   const float page = m_control.GetPageFactor();
   const bool reversed = m_control.IsReverse();
   switch (event.GetKey()) {
-  case kKeyUp:
-  case kKeyRight: Step(r); break;
-  case kKeyDown:
-  case kKeyLeft: Step(-r); break;
-  case kKeyPageUp: Step(r * page); break;
-  case kKeyPageDown: Step(-r * page); break;
-  case kKeyNone:
+  case GUI::kKeyUp:
+  case GUI::kKeyRight:
+    Step(r);
+    break;
+  case GUI::kKeyDown:
+  case GUI::kKeyLeft:
+    Step(-r);
+    break;
+  case GUI::kKeyPageUp:
+    Step(r * page);
+    break;
+  case GUI::kKeyPageDown:
+    Step(-r * page);
+    break;
+  case GUI::kKeyNone:
     if (IsStepCharacter(event))
       // Most keyboards need Shift for "+": the character's own step wins
       // over the fine mode that Shift stands for.
@@ -172,14 +178,14 @@ void CParamKnobKeyboardControl::OnKeyDown(const IKeyEvent& event) {
   CKeyboardTarget::OnKeyDown(event);
 }
 
-void CParamKnobKeyboardControl::OnKeyUp(const IKeyEvent& event) {
-  m_control.SetFineMode(event.IsModifierPressed(kModifierShift));
+void CParamKnobKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event) {
+  m_control.SetFineMode(event.IsModifierPressed(GUI::kModifierShift));
   if (WantsKey(event))
     EndKeyGesture();
   CKeyboardTarget::OnKeyUp(event);
 }
 
-bool CParamKnobKeyboardControl::WantsKey(const IKeyEvent& event) {
+bool CParamKnobKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {
   // A character's key-up carries no character: while a step holds the
   // parameter, the key-up that ends it is taken whatever its key.
   if (IsOwnKey(event) || (m_keyCaptured && IsKeyUp(event)))
@@ -187,7 +193,7 @@ bool CParamKnobKeyboardControl::WantsKey(const IKeyEvent& event) {
   return CKeyboardTarget::WantsKey(event);
 }
 
-void CParamKnobKeyboardControl::OnKillFocus(const IEvent& event) {
+void CParamKnobKeyboardControl::OnKillFocus(const GUI::IEvent& event) {
   EndKeyGesture();
   CKeyboardTarget::OnKillFocus(event);
 }

@@ -2,16 +2,15 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
-CParamSliderMouseTarget::CParamSliderMouseTarget(IMouseTarget* next, ILightWidget& widget,
-                                                 Controls::IParamControl& control, CPushableWidgetState* state,
+CParamSliderMouseTarget::CParamSliderMouseTarget(IMouseTarget* next, GUI::ILightWidget& widget,
+                                                 Controls::IParamControl& control,
+                                                 CPushableWidgetState* state,
                                                  CTrackAndThumbGraphics& graphics)
     : CParamKnobMouseControl(next, widget, control, state), m_graphics(graphics) {}
 
-void CParamSliderMouseTarget::OnLeftButtonDown(const IMouseEvent& event) {
+void CParamSliderMouseTarget::OnLeftButtonDown(const GUI::IMouseEvent& event) {
   const C2DPoint m = event.GetPosition();
-  if (!m_graphics.ThumbHitTest(m) && !event.IsModifierPressed(kModifierAlt)) {
+  if (!m_graphics.ThumbHitTest(m) && !event.IsModifierPressed(GUI::kModifierAlt)) {
     // A press on the track: the value jumps under the mouse first.
     Controls::IParamControl& control = GetControl();
     control.Capture();

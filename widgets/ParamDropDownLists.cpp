@@ -5,23 +5,21 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
 // ---- CDropDownListButtonAction ----
 
-CDropDownListButtonAction::CDropDownListButtonAction(ILightWidget& widget, Objects::ICaptureParam& param)
+CDropDownListButtonAction::CDropDownListButtonAction(GUI::ILightWidget& widget, Objects::ICaptureParam& param)
     : m_widget(widget), m_control(param) {}
 
 CDropDownListButtonAction::~CDropDownListButtonAction() { m_control.Release(); }
 
 void CDropDownListButtonAction::Execute() {
-  IWidget* host = m_widget.GetHostWidget();
+  GUI::IWidget* host = m_widget.GetHostWidget();
   if (!host)
     return;
   const int count = ListItemsCount(m_control.GetPositionsCount());
   if (count <= 0)
     return;
-  CPopupMenu menu;
+  GUI::CPopupMenu menu;
   m_texts.SetParamInfo(m_control.GetParamInfo());
   for (int item = 0; item < count; ++item) {
     auto* action = new Objects::CAction(nullptr, false);
@@ -33,7 +31,7 @@ void CDropDownListButtonAction::Execute() {
   // The widget's top-right corner.
   C2DPoint corner = m_widget.GetPositionInWindow();
   corner.x += m_widget.GetSize().width;
-  const int chosen = menu.Track(host->GetHandle(), WindowClientToScreen(host->GetHandle(), corner));
+  const int chosen = menu.Track(host->GetHandle(), GUI::WindowClientToScreen(host->GetHandle(), corner));
   if (chosen >= 0 && chosen < count)
     m_control.SetPosition(ListItemPosition(chosen, count));
   m_control.Release();
@@ -43,7 +41,9 @@ void CDropDownListButtonAction::Execute() {
 
 namespace {
 
-bool IsResetKey(const IKeyEvent& event) { return event.GetCharacter() == 'd' || event.GetCharacter() == 'D'; }
+bool IsResetKey(const GUI::IKeyEvent& event) {
+  return event.GetCharacter() == 'd' || event.GetCharacter() == 'D';
+}
 
 } // namespace
 
@@ -51,20 +51,20 @@ CSkinParamDropDownUserControl::CSkinParamDropDownUserControl(IMouseTarget* nextM
                                                              Controls::IParamControl& control)
     : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_control(control) {}
 
-void CSkinParamDropDownUserControl::OnRightClick(const IMouseEvent& event) {
+void CSkinParamDropDownUserControl::OnRightClick(const GUI::IMouseEvent& event) {
   CMouseTarget::OnRightClick(event);
   m_control.Capture();
   m_control.ResetToDefault();
   m_control.Release();
 }
 
-void CSkinParamDropDownUserControl::OnKeyDown(const IKeyEvent& event) {
+void CSkinParamDropDownUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
   if (IsResetKey(event))
     m_control.ResetToDefault();
   CKeyboardTarget::OnKeyDown(event);
 }
 
-bool CSkinParamDropDownUserControl::WantsKey(const IKeyEvent& event) {
+bool CSkinParamDropDownUserControl::WantsKey(const GUI::IKeyEvent& event) {
   return IsResetKey(event) || CKeyboardTarget::WantsKey(event);
 }
 

@@ -2,8 +2,6 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
 namespace {
 
 // 1 / the control's fine ratio while it is in fine mode, else 1.
@@ -16,19 +14,19 @@ float FineScale(const Controls::IParamControl& control) {
 
 // ---- CScratchPadMouseControl ----
 
-CScratchPadMouseControl::CScratchPadMouseControl(IMouseTarget* next, ILightWidget& widget, Controls::IParamControl& x,
-                                                 Controls::IParamControl& y, Controls::IParamControl& z,
-                                                 CPushableWidgetState* state)
+CScratchPadMouseControl::CScratchPadMouseControl(IMouseTarget* next, GUI::ILightWidget& widget,
+                                                 Controls::IParamControl& x, Controls::IParamControl& y,
+                                                 Controls::IParamControl& z, CPushableWidgetState* state)
     : CMouseTarget(next), m_widget(widget), m_x(x), m_y(y), m_z(z), m_state(state) {}
 
-void CScratchPadMouseControl::UpdateFineMode(const IMouseEvent& event) {
-  const bool shift = event.IsModifierPressed(kModifierShift);
+void CScratchPadMouseControl::UpdateFineMode(const GUI::IMouseEvent& event) {
+  const bool shift = event.IsModifierPressed(GUI::kModifierShift);
   m_x.SetFineMode(shift);
   m_y.SetFineMode(shift);
 }
 
-void CScratchPadMouseControl::OnLeftButtonDown(const IMouseEvent& event) {
-  if (event.IsModifierPressed(kModifierAlt)) {
+void CScratchPadMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
+  if (event.IsModifierPressed(GUI::kModifierAlt)) {
     for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
       control->Capture();
     for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
@@ -50,7 +48,7 @@ void CScratchPadMouseControl::OnLeftButtonDown(const IMouseEvent& event) {
   CMouseTarget::OnLeftButtonDown(event);
 }
 
-void CScratchPadMouseControl::OnMouseDrag(const IMouseEvent& event) {
+void CScratchPadMouseControl::OnMouseDrag(const GUI::IMouseEvent& event) {
   if (m_dragging) {
     UpdateFineMode(event);
     const bool fine = m_x.IsFineMode() || m_y.IsFineMode();
@@ -73,7 +71,7 @@ void CScratchPadMouseControl::OnMouseDrag(const IMouseEvent& event) {
   CMouseTarget::OnMouseMove(event);
 }
 
-void CScratchPadMouseControl::OnLeftButtonUp(const IMouseEvent& event) {
+void CScratchPadMouseControl::OnLeftButtonUp(const GUI::IMouseEvent& event) {
   if (m_dragging) {
     m_dragging = false;
     m_x.Release();
@@ -85,13 +83,13 @@ void CScratchPadMouseControl::OnLeftButtonUp(const IMouseEvent& event) {
   CMouseTarget::OnLeftButtonUp(event);
 }
 
-void CScratchPadMouseControl::OnLeftDoubleClick(const IMouseEvent& event) {
+void CScratchPadMouseControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
   if (m_editDialogEnabled)
     m_dialog.Open(m_z, m_widget, event.GetPosition());
   CMouseTarget::OnLeftDoubleClick(event);
 }
 
-void CScratchPadMouseControl::OnRightButtonDown(const IMouseEvent& event) {
+void CScratchPadMouseControl::OnRightButtonDown(const GUI::IMouseEvent& event) {
   for (Controls::IParamControl* control : {&m_x, &m_y, &m_z}) {
     control->Capture();
     control->ResetToDefault();
@@ -99,15 +97,15 @@ void CScratchPadMouseControl::OnRightButtonDown(const IMouseEvent& event) {
   CMouseTarget::OnRightButtonDown(event);
 }
 
-void CScratchPadMouseControl::OnRightButtonUp(const IMouseEvent& event) {
+void CScratchPadMouseControl::OnRightButtonUp(const GUI::IMouseEvent& event) {
   for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
     control->Release();
   CMouseTarget::OnRightButtonUp(event);
 }
 
-void CScratchPadMouseControl::OnMouseWheel(const IMouseWheelEvent& event) {
+void CScratchPadMouseControl::OnMouseWheel(const GUI::IMouseWheelEvent& event) {
   m_z.Capture();
-  m_z.SetFineMode(event.IsModifierPressed(kModifierShift));
+  m_z.SetFineMode(event.IsModifierPressed(GUI::kModifierShift));
   const float notches = float(event.GetWheelSteps());
   const float n = m_z.GetVisiblePositionsCount();
   float change = 0.0f;
@@ -124,7 +122,7 @@ void CScratchPadMouseControl::OnMouseWheel(const IMouseWheelEvent& event) {
 
 // ---- CScratchPadKeyboardControl ----
 
-CScratchPadKeyboardControl::CScratchPadKeyboardControl(IKeyboardTarget* next, ILightWidget& widget,
+CScratchPadKeyboardControl::CScratchPadKeyboardControl(IKeyboardTarget* next, GUI::ILightWidget& widget,
                                                        Controls::IParamControl& x, Controls::IParamControl& y,
                                                        Controls::IParamControl& z)
     : CKeyboardTarget(next), m_widget(widget), m_x(x), m_y(y), m_z(z) {}
@@ -148,13 +146,15 @@ void CScratchPadKeyboardControl::PageStep(Controls::IParamControl& control, floa
   Step(control, count * control.GetPageFactor(), stepsPerRange);
 }
 
-void CScratchPadKeyboardControl::UpdateFineMode(const IKeyEvent& event) {
-  const bool shift = event.IsModifierPressed(kModifierShift);
+void CScratchPadKeyboardControl::UpdateFineMode(const GUI::IKeyEvent& event) {
+  const bool shift = event.IsModifierPressed(GUI::kModifierShift);
   for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
     control->SetFineMode(shift);
 }
 
-bool CScratchPadKeyboardControl::IsOwnKey(const IKeyEvent& event) const { return IsParamStepOrEditKey(event); }
+bool CScratchPadKeyboardControl::IsOwnKey(const GUI::IKeyEvent& event) const {
+  return IsParamStepOrEditKey(event);
+}
 
 void CScratchPadKeyboardControl::EndKeyGesture() {
   Controls::IParamControl* controls[3] = {&m_x, &m_y, &m_z};
@@ -165,17 +165,29 @@ void CScratchPadKeyboardControl::EndKeyGesture() {
     }
 }
 
-void CScratchPadKeyboardControl::OnKeyDown(const IKeyEvent& event) {
+void CScratchPadKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event) {
   UpdateFineMode(event);
   const float r = float(event.GetRepeatCount());
   switch (event.GetKey()) {
-  case kKeyUp: Step(m_y, r, m_stepsPerRangeY); break;
-  case kKeyDown: Step(m_y, -r, m_stepsPerRangeY); break;
-  case kKeyRight: Step(m_x, r, m_stepsPerRangeX); break;
-  case kKeyLeft: Step(m_x, -r, m_stepsPerRangeX); break;
-  case kKeyPageUp: PageStep(m_y, r, m_stepsPerRangeY); break;
-  case kKeyPageDown: PageStep(m_y, -r, m_stepsPerRangeY); break;
-  case kKeyNone:
+  case GUI::kKeyUp:
+    Step(m_y, r, m_stepsPerRangeY);
+    break;
+  case GUI::kKeyDown:
+    Step(m_y, -r, m_stepsPerRangeY);
+    break;
+  case GUI::kKeyRight:
+    Step(m_x, r, m_stepsPerRangeX);
+    break;
+  case GUI::kKeyLeft:
+    Step(m_x, -r, m_stepsPerRangeX);
+    break;
+  case GUI::kKeyPageUp:
+    PageStep(m_y, r, m_stepsPerRangeY);
+    break;
+  case GUI::kKeyPageDown:
+    PageStep(m_y, -r, m_stepsPerRangeY);
+    break;
+  case GUI::kKeyNone:
     if (IsStepCharacter(event))
       // The Shift that typed "+" is no fine mode (as on the knob).
       m_z.SetFineMode(false);
@@ -202,21 +214,21 @@ void CScratchPadKeyboardControl::OnKeyDown(const IKeyEvent& event) {
   CKeyboardTarget::OnKeyDown(event);
 }
 
-void CScratchPadKeyboardControl::OnKeyUp(const IKeyEvent& event) {
+void CScratchPadKeyboardControl::OnKeyUp(const GUI::IKeyEvent& event) {
   if (WantsKey(event))
     EndKeyGesture();
   UpdateFineMode(event);
   CKeyboardTarget::OnKeyUp(event);
 }
 
-bool CScratchPadKeyboardControl::WantsKey(const IKeyEvent& event) {
+bool CScratchPadKeyboardControl::WantsKey(const GUI::IKeyEvent& event) {
   const bool keyCaptured = m_keyCaptured[0] || m_keyCaptured[1] || m_keyCaptured[2];
   if (IsOwnKey(event) || (keyCaptured && IsKeyUp(event)))
     return true;
   return CKeyboardTarget::WantsKey(event);
 }
 
-void CScratchPadKeyboardControl::OnKillFocus(const IEvent& event) {
+void CScratchPadKeyboardControl::OnKillFocus(const GUI::IEvent& event) {
   EndKeyGesture();
   CKeyboardTarget::OnKillFocus(event);
 }

@@ -5,8 +5,6 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
 // ---- CGUIStringViewer ----
 
 CGUIStringViewer::CGUIStringViewer(Objects::IConstCaptureString& string) : m_viewer(string), m_textDrawer(m_viewer) {
@@ -32,28 +30,28 @@ CGUIStringEditableViewer::CMouseEvents::CMouseEvents(IMouseTarget* next, CGUIStr
 
 CGUIStringEditableViewer::CMouseEvents::~CMouseEvents() = default;
 
-void CGUIStringEditableViewer::CMouseEvents::OnLeftClick(const IMouseEvent& event) {
+void CGUIStringEditableViewer::CMouseEvents::OnLeftClick(const GUI::IMouseEvent& event) {
   if (m_owner.m_openOnSingleClick)
     OpenEditor(event);
   CMouseTarget::OnLeftClick(event);
 }
 
-void CGUIStringEditableViewer::CMouseEvents::OnLeftDoubleClick(const IMouseEvent& event) {
+void CGUIStringEditableViewer::CMouseEvents::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
   if (!m_owner.m_openOnSingleClick)
     OpenEditor(event);
   CMouseTarget::OnLeftDoubleClick(event);
 }
 
-void CGUIStringEditableViewer::CMouseEvents::OnRightButtonDown(const IMouseEvent&) {
+void CGUIStringEditableViewer::CMouseEvents::OnRightButtonDown(const GUI::IMouseEvent&) {
   Controls::CStringControl& control = m_owner.m_control;
   control.Capture();
   control.SetValue(control.GetInfo().GetDefaultText());
   control.Release();
 }
 
-void CGUIStringEditableViewer::CMouseEvents::OpenEditor(const IMouseEvent& event) {
+void CGUIStringEditableViewer::CMouseEvents::OpenEditor(const GUI::IMouseEvent& event) {
   m_editor.reset();
-  const HWND owner = m_owner.GetTopLevelWindowHandle();
+  const GUI::HWND owner = m_owner.GetTopLevelWindowHandle();
   m_editor = std::make_unique<CGUISysStringFineEditDialog>(m_owner.m_control);
   m_editor->SetFocusReturn(&m_owner);
   ShowFineEditDialog(*m_editor, owner, WidgetClientToScreen(event.GetPosition(), m_owner));

@@ -2,12 +2,12 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace GUI;
-
 CToggleSwitchUserControl::CToggleSwitchUserControl(IMouseTarget* nextMouse, IKeyboardTarget* nextKeys,
-                                                   ILightWidget& widget, Controls::IParamControl& control,
+                                                   GUI::ILightWidget& widget,
+                                                   Controls::IParamControl& control,
                                                    CPushableWidgetState& pushState)
-    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_control(control), m_pushState(pushState) {}
+    : CMouseTarget(nextMouse), CKeyboardTarget(nextKeys), m_widget(widget), m_control(control),
+      m_pushState(pushState) {}
 
 void CToggleSwitchUserControl::Press() {
   if (m_pressed)
@@ -34,47 +34,47 @@ void CToggleSwitchUserControl::SetPressed(bool pressed) {
     ReleasePress();
 }
 
-void CToggleSwitchUserControl::OnLeftButtonDown(const IMouseEvent& event) {
+void CToggleSwitchUserControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
   Press();
   CMouseTarget::OnLeftButtonDown(event);
 }
 
-void CToggleSwitchUserControl::OnLeftButtonUp(const IMouseEvent& event) {
+void CToggleSwitchUserControl::OnLeftButtonUp(const GUI::IMouseEvent& event) {
   ReleasePress();
   m_pressedAtLeave = false;
   CMouseTarget::OnLeftButtonUp(event);
 }
 
-void CToggleSwitchUserControl::OnLeftDoubleClick(const IMouseEvent& event) {
+void CToggleSwitchUserControl::OnLeftDoubleClick(const GUI::IMouseEvent& event) {
   OnLeftButtonDown(event);
   OnLeftButtonUp(event);
   CMouseTarget::OnLeftDoubleClick(event);
 }
 
-void CToggleSwitchUserControl::OnMouseLeave(const IEvent& event) {
+void CToggleSwitchUserControl::OnMouseLeave(const GUI::IEvent& event) {
   m_pressedAtLeave = m_pressed;
   ReleasePress();
   CMouseTarget::OnMouseLeave(event);
 }
 
-void CToggleSwitchUserControl::OnMouseEnter(const IMouseEvent& event) {
+void CToggleSwitchUserControl::OnMouseEnter(const GUI::IMouseEvent& event) {
   SetPressed(m_pressedAtLeave);
   CMouseTarget::OnMouseEnter(event);
 }
 
-void CToggleSwitchUserControl::OnKeyDown(const IKeyEvent& event) {
+void CToggleSwitchUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
   if (IsPushKey(event))
     Press();
   CKeyboardTarget::OnKeyDown(event);
 }
 
-void CToggleSwitchUserControl::OnKeyUp(const IKeyEvent& event) {
+void CToggleSwitchUserControl::OnKeyUp(const GUI::IKeyEvent& event) {
   if (IsPushKey(event))
     ReleasePress();
   CKeyboardTarget::OnKeyUp(event);
 }
 
-bool CToggleSwitchUserControl::WantsKey(const IKeyEvent& event) {
+bool CToggleSwitchUserControl::WantsKey(const GUI::IKeyEvent& event) {
   return IsPushKey(event) || CKeyboardTarget::WantsKey(event);
 }
 

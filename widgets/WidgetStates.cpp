@@ -2,14 +2,13 @@
 
 namespace Orrin::DataModel::GUIWidgets {
 
-using namespace PushableWidget;
 using InactiveWidget::kInactiveDisabled;
 using InactiveWidget::kInactiveEnabled;
 
 // ---- CPushableWidgetState ----
 
 CPushableWidgetState::CPushableWidgetState(GUI::ILightWidget& widget)
-    : Core::TValue<PushableWidget::EStateValue>(kPushableNormal), m_widget(widget) {
+    : Core::TValue<PushableWidget::EStateValue>(PushableWidget::kPushableNormal), m_widget(widget) {
   m_widget.GetWidgetState().GetValueChangedEventProvider().AddListener(m_updateCommand);
   Update();
 }
@@ -26,15 +25,15 @@ void CPushableWidgetState::SetPushed(bool pushed) {
 }
 
 void CPushableWidgetState::Update() {
-  PushableWidget::EStateValue value = kPushableNormal;
+  PushableWidget::EStateValue value = PushableWidget::kPushableNormal;
   if (!m_widget.IsEnabled())
-    value = kPushableDisabled;
+    value = PushableWidget::kPushableDisabled;
   else if (m_pushed)
-    value = kPushablePushed;
+    value = PushableWidget::kPushablePushed;
   else if (m_widget.IsMouseOver())
-    value = kPushableMouseOver;
+    value = PushableWidget::kPushableMouseOver;
   else if (m_widget.HasFocus())
-    value = kPushableFocused;
+    value = PushableWidget::kPushableFocused;
   SetValue(value);
 }
 

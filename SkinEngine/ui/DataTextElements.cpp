@@ -24,7 +24,6 @@
 
 namespace Orrin::SkinEngine {
 
-using namespace DataModel::GUIWidgets;
 using Graphics::C2DSize;
 
 namespace {
@@ -52,7 +51,7 @@ SPlacedText FormatAndMeasure(CSkinUIElementsHandler& handler, const IConstNamedA
 
 bool BuildStringText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* text = new CGUIStringViewer(handler.GetSkinModel().GetMissingString());
+  auto* text = new DataModel::GUIWidgets::CGUIStringViewer(handler.GetSkinModel().GetMissingString());
   handler.ConnectConstString(text->GetViewer(), attributes);
   const SPlacedText placed = FormatAndMeasure(handler, attributes, text->GetTextDrawer(), text->GetViewer().GetValue());
   text->SetSize(placed.size);
@@ -61,7 +60,8 @@ bool BuildStringText(CSkinUIElementsHandler& handler, const IConstNamedAttribute
 
 bool BuildTextField(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* field = new CGUIStringEditableViewer(handler.GetSkinModel().GetMissingString());
+  auto* field =
+      new DataModel::GUIWidgets::CGUIStringEditableViewer(handler.GetSkinModel().GetMissingString());
   handler.ConnectString(field->GetControl(), attributes);
   const SPlacedText placed =
       FormatAndMeasure(handler, attributes, field->GetTextDrawer(), field->GetControl().GetValue());
@@ -76,7 +76,7 @@ bool BuildTextField(CSkinUIElementsHandler& handler, const IConstNamedAttributes
 
 bool BuildParamText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* text = new CGUIParamTextWidget(handler.GetSkinModel().GetMissingParam());
+  auto* text = new DataModel::GUIWidgets::CGUIParamTextWidget(handler.GetSkinModel().GetMissingParam());
   handler.ConnectConstParam(text->GetTextViewer(), attributes);
   ReadSkinTextAttributes(handler, attributes, text->GetTextDrawer());
   bool result = handler.GetModelFactory().ReadValueToText(text->GetTextViewer().GetConverter(), attributes);
@@ -104,7 +104,8 @@ bool BuildParamText(CSkinUIElementsHandler& handler, const IConstNamedAttributes
 
 bool BuildParamTextControl(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* control = new CGUIParamTextControl(handler.GetSkinModel().GetMissingParam(), true);
+  auto* control =
+      new DataModel::GUIWidgets::CGUIParamTextControl(handler.GetSkinModel().GetMissingParam(), true);
   handler.ConnectParam(control->GetControl(), attributes);
   handler.ConnectConstParam(control->GetTextViewer(), attributes);
   ReadSkinTextAttributes(handler, attributes, control->GetTextDrawer());
@@ -118,7 +119,7 @@ bool BuildParamTextControl(CSkinUIElementsHandler& handler, const IConstNamedAtt
   const std::uint32_t focus = ReadTextColor(attributes.GetValue("text_color_focus"), hover);
   const std::uint32_t pushed = ReadTextColor(attributes.GetValue("text_color_pushed"), focus);
   const std::uint32_t disabled = ReadTextColor(attributes.GetValue("text_color_disabled"), normal);
-  CTextControlGraphics& graphics = control->GetTextGraphics();
+  DataModel::GUIWidgets::CTextControlGraphics& graphics = control->GetTextGraphics();
   graphics.SetTextColor(1, FromTextColor(normal));
   graphics.SetTextColor(0, FromTextColor(disabled));
   graphics.SetTextColor(2, FromTextColor(focus));
@@ -164,7 +165,7 @@ bool ReadEditBoxAttributes(CSkinUIElementsHandler& handler, const IConstNamedAtt
 
 bool BuildTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* box = new CGUISysStringEditBox(handler.GetSkinModel().GetMissingString());
+  auto* box = new DataModel::GUIWidgets::CGUISysStringEditBox(handler.GetSkinModel().GetMissingString());
   handler.ConnectString(box->GetStringControl(), attributes);
   const bool result = ReadEditBoxAttributes(handler, attributes, *box);
   handler.GetSkinUI().AddCaptureSource(&box->GetStringControl());
@@ -173,7 +174,7 @@ bool BuildTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAttribut
 
 bool BuildParamTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* box = new CGUISysParamTextEditBox(handler.GetSkinModel().GetMissingParam());
+  auto* box = new DataModel::GUIWidgets::CGUISysParamTextEditBox(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(box->GetTextControl(), attributes);
   bool result = handler.GetModelFactory().ReadValueToText(box->GetTextControl().GetConverter(), attributes);
   result = ReadEditBoxAttributes(handler, attributes, *box) && result;
@@ -185,7 +186,8 @@ bool BuildParamTextEditBox(CSkinUIElementsHandler& handler, const IConstNamedAtt
 
 bool BuildDataTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   // A tip of a string is always the standard shape.
-  auto* tip = new TSkinTooltip<CGUISysStringTooltip>(handler.GetSkinModel().GetMissingString());
+  auto* tip = new TSkinTooltip<DataModel::GUIWidgets::CGUISysStringTooltip>(
+      handler.GetSkinModel().GetMissingString());
   handler.ConnectConstString(tip->GetStringViewer(), attributes);
   handler.GetSkinUI().AddOwnedObject(tip);
   ReadSkinTooltipAttributes(handler, attributes, *tip);
@@ -194,8 +196,8 @@ bool BuildDataTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttribut
 }
 
 bool BuildParamTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
-  auto* tip = new TSkinTooltip<CGUISysParamTooltip>(handler.GetSkinModel().GetMissingParam(),
-                                                    AttributeEquals(attributes, "tip_style", "balloon") ? 1 : 0);
+  auto* tip = new TSkinTooltip<DataModel::GUIWidgets::CGUISysParamTooltip>(
+      handler.GetSkinModel().GetMissingParam(), AttributeEquals(attributes, "tip_style", "balloon") ? 1 : 0);
   handler.ConnectConstParam(tip->GetTextViewer(), attributes);
   handler.GetSkinUI().AddOwnedObject(tip);
   ReadSkinTooltipAttributes(handler, attributes, *tip);
@@ -208,10 +210,11 @@ bool BuildParamTooltip(CSkinUIElementsHandler& handler, const IConstNamedAttribu
 
 bool BuildImageParamMenuButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* list = new CGUIImageParamDropDownList(handler.GetSkinModel().GetMissingParam());
+  auto* list =
+      new DataModel::GUIWidgets::CGUIImageParamDropDownList(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(list->GetControl(), attributes);
   bool result = handler.ReadControlConfig(list->GetControl(), attributes, "");
-  CPushableImageWidgetGraphics& graphics = list->GetImageGraphics();
+  DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics = list->GetImageGraphics();
   handler.LoadStateImages(attributes, graphics.GetImages().GetCatalog());
   graphics.Update();
   graphics.UpdateSize();
@@ -222,7 +225,8 @@ bool BuildImageParamMenuButton(CSkinUIElementsHandler& handler, const IConstName
 
 bool BuildInvisibleParamMenuButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* list = new CGUIInvisibleParamDropDownList(handler.GetSkinModel().GetMissingParam());
+  auto* list =
+      new DataModel::GUIWidgets::CGUIInvisibleParamDropDownList(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(list->GetControl(), attributes);
   const bool result = handler.ReadControlConfig(list->GetControl(), attributes, "");
   return PlaceSkinSizedWidget(handler, attributes, list, result);

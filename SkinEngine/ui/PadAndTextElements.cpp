@@ -17,7 +17,6 @@
 
 namespace Orrin::SkinEngine {
 
-using namespace DataModel::GUIWidgets;
 using Graphics::C2DSize;
 
 namespace {
@@ -29,7 +28,7 @@ bool HasAttribute(const IConstNamedAttributes& attributes, const char* name) {
 bool BuildXYParamPad(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   DataModel::Objects::ICaptureParam& placeholder = handler.GetSkinModel().GetMissingParam();
-  auto* pad = new CGUIParamMouseCoordinates(placeholder, placeholder);
+  auto* pad = new DataModel::GUIWidgets::CGUIParamMouseCoordinates(placeholder, placeholder);
   const bool x = HasAttribute(attributes, "x_param_id");
   const bool y = HasAttribute(attributes, "y_param_id");
   if (x)
@@ -46,7 +45,8 @@ bool BuildXYParamPad(CSkinUIElementsHandler& handler, const IConstNamedAttribute
 bool BuildXYZoomSelectPad(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   DataModel::Objects::ICaptureParam& placeholder = handler.GetSkinModel().GetMissingParam();
-  auto* pad = new CGUIXYZoomSelector(placeholder, placeholder, placeholder, placeholder, placeholder, placeholder);
+  auto* pad = new DataModel::GUIWidgets::CGUIXYZoomSelector(placeholder, placeholder, placeholder,
+                                                            placeholder, placeholder, placeholder);
   const struct {
     const char* prefix;
     const char* id;

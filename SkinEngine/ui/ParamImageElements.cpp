@@ -19,7 +19,6 @@
 
 namespace Orrin::SkinEngine {
 
-using namespace DataModel::GUIWidgets;
 using Graphics::C2DSize;
 
 namespace {
@@ -46,7 +45,7 @@ void LoadImages(CSkinUIElementsHandler& handler, const IConstNamedAttributes& at
 // The pushable looks of a knob or an image button: "image" with its
 // "_disabled", "_hover", "_focus" and "_pushed" variants.
 void LoadPushableStrips(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes,
-                        CParamKnobGraphics& graphics) {
+                        DataModel::GUIWidgets::CParamKnobGraphics& graphics) {
   handler.LoadStateImages(attributes, graphics.GetStrip().GetCatalog());
   graphics.Update();
   graphics.UpdateSize();
@@ -60,9 +59,9 @@ int ReadImagesCount(const IConstNamedAttributes& attributes) {
 
 bool BuildImageParamKnob(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* knob = new CGUIImageParamKnob(handler.GetSkinModel().GetMissingParam());
+  auto* knob = new DataModel::GUIWidgets::CGUIImageParamKnob(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(knob->GetControl(), attributes);
-  CParamKnobGraphics& graphics = knob->GetKnobGraphics();
+  DataModel::GUIWidgets::CParamKnobGraphics& graphics = knob->GetKnobGraphics();
   graphics.SetFrameCount(ReadImagesCount(attributes), handler.GetLog());
   bool result = handler.ReadControlConfig(knob->GetControl(), attributes, "");
   knob->SetPixelRange(ReadPixelRange(attributes, "pixel_range", int(knob->GetMouseControl().GetPixelRange()),
@@ -79,9 +78,9 @@ bool BuildImageParamKnob(CSkinUIElementsHandler& handler, const IConstNamedAttri
 
 bool BuildImageParamButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* button = new CGUIImageParamButton(handler.GetSkinModel().GetMissingParam());
+  auto* button = new DataModel::GUIWidgets::CGUIImageParamButton(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(button->GetControl(), attributes);
-  CParamKnobGraphics& graphics = button->GetKnobGraphics();
+  DataModel::GUIWidgets::CParamKnobGraphics& graphics = button->GetKnobGraphics();
   graphics.SetFrameCount(ReadImagesCount(attributes), handler.GetLog());
   bool result = handler.ReadControlConfig(button->GetControl(), attributes, "");
   button->SetWrap(!AttributeEquals(attributes, "loop", "false"));
@@ -94,7 +93,8 @@ bool BuildImageParamButton(CSkinUIElementsHandler& handler, const IConstNamedAtt
 
 bool BuildInvisibleParamButton(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* button = new CGUIInvisibleParamButton(handler.GetSkinModel().GetMissingParam());
+  auto* button =
+      new DataModel::GUIWidgets::CGUIInvisibleParamButton(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(button->GetControl(), attributes);
   const bool result = handler.ReadControlConfig(button->GetControl(), attributes, "");
   button->SetWrap(!AttributeEquals(attributes, "loop", "false"));
@@ -105,10 +105,11 @@ bool BuildInvisibleParamButton(CSkinUIElementsHandler& handler, const IConstName
 
 bool BuildImageParamToggleSwitch(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* toggle = new CGUIImageParamToggleSwitch(handler.GetSkinModel().GetMissingParam());
+  auto* toggle =
+      new DataModel::GUIWidgets::CGUIImageParamToggleSwitch(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(toggle->GetControl(), attributes);
   bool result = handler.ReadControlConfig(toggle->GetControl(), attributes, "");
-  CPushableImageWidgetGraphics& graphics = toggle->GetImageGraphics();
+  DataModel::GUIWidgets::CPushableImageWidgetGraphics& graphics = toggle->GetImageGraphics();
   handler.LoadStateImages(attributes, graphics.GetImages().GetCatalog());
   graphics.Update();
   graphics.UpdateSize();
@@ -119,7 +120,8 @@ bool BuildImageParamToggleSwitch(CSkinUIElementsHandler& handler, const IConstNa
 
 bool BuildInvisibleParamToggleSwitch(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* toggle = new CGUIInvisibleParamToggleSwitch(handler.GetSkinModel().GetMissingParam());
+  auto* toggle =
+      new DataModel::GUIWidgets::CGUIInvisibleParamToggleSwitch(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(toggle->GetControl(), attributes);
   const bool result = handler.ReadControlConfig(toggle->GetControl(), attributes, "");
   return PlaceSkinSizedWidget(handler, attributes, toggle, result);
@@ -129,9 +131,9 @@ bool BuildInvisibleParamToggleSwitch(CSkinUIElementsHandler& handler, const ICon
 
 bool BuildImageParamMeter(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* meter = new CGUIImageParamMeter(handler.GetSkinModel().GetMissingParam());
+  auto* meter = new DataModel::GUIWidgets::CGUIImageParamMeter(handler.GetSkinModel().GetMissingParam());
   handler.ConnectConstParam(meter->GetViewer(), attributes);
-  CGUIImageParamMeterGraphics& graphics = meter->GetMeterGraphics();
+  DataModel::GUIWidgets::CGUIImageParamMeterGraphics& graphics = meter->GetMeterGraphics();
   graphics.SetFrameCount(ReadImagesCount(attributes), handler.GetLog());
   bool result = handler.ReadViewerConfig(meter->GetViewer(), attributes);
   graphics.SetImagesHorizontal(AttributeEquals(attributes, "image_orientation", "horizontal"));
@@ -145,8 +147,8 @@ bool BuildImageParamMeter(CSkinUIElementsHandler& handler, const IConstNamedAttr
 // The track takes the largest dimensions of its plain and its selected
 // images, the thumb those of its images, and the graphics the size for that
 // track and thumb.
-C2DSize FitTrackAndThumb(CTrackAndThumbGraphics& graphics) {
-  CMultiBitmapLinearDrawer& track = graphics.GetTrack();
+C2DSize FitTrackAndThumb(DataModel::GUIWidgets::CTrackAndThumbGraphics& graphics) {
+  DataModel::GUIWidgets::CMultiBitmapLinearDrawer& track = graphics.GetTrack();
   track.UpdateSize();
   const C2DSize trackSize = track.GetSize();
   graphics.UpdateThumbSize();
@@ -165,7 +167,8 @@ C2DSize ReplaceGivenDimensions(C2DSize size, const IConstNamedAttributes& attrib
   return size;
 }
 
-void ReadTrackDirectionAndMargins(const IConstNamedAttributes& attributes, CTrackAndThumbGraphics& graphics) {
+void ReadTrackDirectionAndMargins(const IConstNamedAttributes& attributes,
+                                  DataModel::GUIWidgets::CTrackAndThumbGraphics& graphics) {
   graphics.GetTrack().SetHorizontal(AttributeEquals(attributes, "orientation", "horizontal"));
   graphics.GetTrack().SetMarginBefore(std::max(0, GetIntAttribute(attributes, "margin_before", 0)));
   graphics.GetTrack().SetMarginAfter(std::max(0, GetIntAttribute(attributes, "margin_after", 0)));
@@ -173,12 +176,13 @@ void ReadTrackDirectionAndMargins(const IConstNamedAttributes& attributes, CTrac
 
 bool BuildImageParamLinearMeter(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* meter = new CGUIImageParamLinearMeter(handler.GetSkinModel().GetMissingParam());
+  auto* meter =
+      new DataModel::GUIWidgets::CGUIImageParamLinearMeter(handler.GetSkinModel().GetMissingParam());
   handler.ConnectConstParam(meter->GetViewer(), attributes);
-  CGUIImageParamLinearMeterGraphics& graphics = meter->GetMeterGraphics();
+  DataModel::GUIWidgets::CGUIImageParamLinearMeterGraphics& graphics = meter->GetMeterGraphics();
   ReadTrackDirectionAndMargins(attributes, graphics);
   bool result = handler.ReadViewerConfig(meter->GetViewer(), attributes);
-  CMultiBitmapLinearDrawer& track = graphics.GetTrack();
+  DataModel::GUIWidgets::CMultiBitmapLinearDrawer& track = graphics.GetTrack();
   LoadImages(handler, attributes, "image", nullptr, {{nullptr, 1}, {"_disabled", 0}}, track.GetBaseImages());
   LoadImages(handler, attributes, "image", "_selected", {{nullptr, 1}, {"_disabled", 0}}, track.GetLitImages());
   LoadImages(handler, attributes, "thumb_image", nullptr, {{nullptr, 1}, {"_disabled", 0}},
@@ -196,20 +200,20 @@ bool BuildImageParamLinearMeter(CSkinUIElementsHandler& handler, const IConstNam
 
 bool BuildImageParamSlider(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
-  auto* slider = new CSkinLinearParamSlider(handler.GetSkinModel().GetMissingParam());
+  auto* slider = new DataModel::GUIWidgets::CSkinLinearParamSlider(handler.GetSkinModel().GetMissingParam());
   handler.ConnectParam(slider->GetControl(), attributes);
   slider->GetControl().SetPositionsCount(GetIntAttribute(attributes, "positions_count", -1));
   slider->SetHorizontal(AttributeEquals(attributes, "orientation", "horizontal"));
   bool result = handler.ReadControlConfig(slider->GetControl(), attributes, "");
   slider->SetMargins(GetIntAttribute(attributes, "margin_before", 0), GetIntAttribute(attributes, "margin_after", 0));
-  CSkinParamLinearSliderGraphics& graphics = slider->GetSliderGraphics();
+  DataModel::GUIWidgets::CSkinParamLinearSliderGraphics& graphics = slider->GetSliderGraphics();
   graphics.SetTrackCenter(GetIntAttribute(attributes, "h_center", -1), GetIntAttribute(attributes, "v_center", -1));
   graphics.SetThumbCenter(GetIntAttribute(attributes, "thumb_h_center", -1),
                           GetIntAttribute(attributes, "thumb_v_center", -1));
   // Track, selected track and thumb: an image per widget state (disabled,
   // normal, focused, mouse over).
   const std::initializer_list<SStateImage> states = {{nullptr, 1}, {"_disabled", 0}, {"_hover", 3}, {"_focus", 2}};
-  CMultiBitmapLinearDrawer& track = graphics.GetTrack();
+  DataModel::GUIWidgets::CMultiBitmapLinearDrawer& track = graphics.GetTrack();
   LoadImages(handler, attributes, "image", nullptr, states, track.GetBaseImages());
   LoadImages(handler, attributes, "image", "_selected", states, track.GetLitImages());
   LoadImages(handler, attributes, "thumb_image", nullptr, states, graphics.GetThumb().GetCatalog());

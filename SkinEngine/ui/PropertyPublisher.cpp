@@ -15,8 +15,7 @@
 
 namespace Orrin::SkinEngine {
 
-using namespace DataModel;
-using Objects::CParamInfo;
+using DataModel::Objects::CParamInfo;
 
 CPropertyPublisher::CPropertyPublisher(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes)
     : CPropertyPublisher(handler.GetSkinModel(), attributes, &handler.GetModelFactory()) {}
@@ -64,50 +63,57 @@ CPropertyPublisher::SRange CPropertyPublisher::ReadRange(const char* minName, co
 // -- Layout cells and widgets -------------------------------------------------
 
 bool CPropertyPublisher::PublishCellRun(Layout::IGroupLayoutCell& cell, Layout::CGroupLayoutCell* group) {
-  const auto publish = [&](ELayoutProperty property, float current, float min, float max, auto create) {
+  const auto publish = [&](DataModel::ELayoutProperty property, float current, float min, float max,
+                           auto create) {
     return Publish("", LayoutPropertyWord(property),
                    [&](const char*) { return MakeLayoutPropertyInfo(property, current, min, max); },
                    [&](const CParamInfo& info) { return create(info, property); });
   };
-  const auto onCell = [&](const CParamInfo& info, ELayoutProperty property) {
+  const auto onCell = [&](const CParamInfo& info, DataModel::ELayoutProperty property) {
     return CreateGroupCellWrapper(cell, info, property);
   };
   const SRange h = ReadRange("min_h_margin", "max_h_margin");
   const SRange v = ReadRange("min_v_margin", "max_v_margin");
-  if (publish(ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()), h.min, h.max, onCell) ==
-          EResult::Refused ||
-      publish(ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()), v.min, v.max, onCell) ==
-          EResult::Refused ||
-      publish(ELayoutProperty::InternalHAlign, static_cast<float>(cell.GetHAlign()), 0, 0, onCell) ==
-          EResult::Refused ||
-      publish(ELayoutProperty::InternalVAlign, static_cast<float>(cell.GetVAlign()), 0, 0, onCell) ==
-          EResult::Refused)
+  if (publish(DataModel::ELayoutProperty::HMargin, static_cast<float>(cell.GetHMargin()), h.min, h.max,
+              onCell) == EResult::Refused ||
+      publish(DataModel::ELayoutProperty::VMargin, static_cast<float>(cell.GetVMargin()), v.min, v.max,
+              onCell) == EResult::Refused ||
+      publish(DataModel::ELayoutProperty::InternalHAlign, static_cast<float>(cell.GetHAlign()), 0, 0,
+              onCell) == EResult::Refused ||
+      publish(DataModel::ELayoutProperty::InternalVAlign, static_cast<float>(cell.GetVAlign()), 0, 0,
+              onCell) == EResult::Refused)
     return false;
-  const auto onDisplay = [&](const CParamInfo& info, ELayoutProperty) { return CreateCellDisplayWrapper(cell, info); };
-  if (publish(ELayoutProperty::Display, cell.GetVisible() ? 1.0f : 0.0f, 0, 0, onDisplay) == EResult::Refused)
+  const auto onDisplay = [&](const CParamInfo& info, DataModel::ELayoutProperty) {
+    return CreateCellDisplayWrapper(cell, info);
+  };
+  if (publish(DataModel::ELayoutProperty::Display, cell.GetVisible() ? 1.0f : 0.0f, 0, 0, onDisplay) ==
+      EResult::Refused)
     return false;
   if (!group)
     return true;
-  const auto onGroup = [&](const CParamInfo& info, ELayoutProperty property) {
+  const auto onGroup = [&](const CParamInfo& info, DataModel::ELayoutProperty property) {
     return CreateGroupLayoutWrapper(*group, info, property);
   };
-  if (publish(ELayoutProperty::LayoutType, static_cast<float>(group->GetLayoutType()), 0, 0, onGroup) ==
-      EResult::Refused)
+  if (publish(DataModel::ELayoutProperty::LayoutType, static_cast<float>(group->GetLayoutType()), 0, 0,
+              onGroup) == EResult::Refused)
     return false;
   const SRange spacing = ReadRange("min_spacing", "max_spacing");
-  return publish(ELayoutProperty::Spacing, static_cast<float>(group->GetSpacing()), spacing.min, spacing.max,
-                 onGroup) != EResult::Refused;
+  return publish(DataModel::ELayoutProperty::Spacing, static_cast<float>(group->GetSpacing()), spacing.min,
+                 spacing.max, onGroup) != EResult::Refused;
 }
 
 bool CPropertyPublisher::PublishOptionsRun(Layout::ILayoutOptions& options) {
-  const auto publish = [&](ELayoutProperty property, float current) {
-    return Publish("", LayoutPropertyWord(property),
-                   [&](const char*) { return MakeLayoutPropertyInfo(property, current); },
-                   [&](const CParamInfo& info) { return CreateLayoutOptionsWrapper(options, info, property); });
+  const auto publish = [&](DataModel::ELayoutProperty property, float current) {
+    return Publish(
+        "", DataModel::LayoutPropertyWord(property),
+        [&](const char*) { return DataModel::MakeLayoutPropertyInfo(property, current); },
+        [&](const CParamInfo& info) { return CreateLayoutOptionsWrapper(options, info, property); });
   };
-  return publish(ELayoutProperty::HAlign, static_cast<float>(options.GetHAlign())) != EResult::Refused &&
-         publish(ELayoutProperty::VAlign, static_cast<float>(options.GetVAlign())) != EResult::Refused &&
-         publish(ELayoutProperty::Flex, options.GetFlex()) != EResult::Refused;
+  return publish(DataModel::ELayoutProperty::HAlign, static_cast<float>(options.GetHAlign())) !=
+             EResult::Refused &&
+         publish(DataModel::ELayoutProperty::VAlign, static_cast<float>(options.GetVAlign())) !=
+             EResult::Refused &&
+         publish(DataModel::ELayoutProperty::Flex, options.GetFlex()) != EResult::Refused;
 }
 
 bool CPropertyPublisher::PublishGroupCell(Layout::IGroupLayoutCell& cell, Layout::CGroupLayoutCell* group,
@@ -121,9 +127,12 @@ template <class WidgetCell>
 bool CPropertyPublisher::PublishCarryingCell(WidgetCell& cell, Layout::ILayoutOptions* options) {
   if (!PublishGroupCell(cell, &cell, options))
     return false;
-  return Publish("", "visible",
-                 [&](const char* name) { return MakeWidgetCellVisibleInfo(name, cell.GetWidgetVisible()); },
-                 [&](const CParamInfo& info) { return CreateWidgetCellVisibleWrapper(cell, info); }) !=
+  return Publish(
+             "", "visible",
+             [&](const char* name) {
+               return DataModel::MakeWidgetCellVisibleInfo(name, cell.GetWidgetVisible());
+             },
+             [&](const CParamInfo& info) { return CreateWidgetCellVisibleWrapper(cell, info); }) !=
          EResult::Refused;
 }
 
@@ -136,43 +145,59 @@ bool CPropertyPublisher::PublishWidgetCell(GUI::CWidgetLayoutCell& cell, Layout:
 }
 
 bool CPropertyPublisher::PublishWidget(GUI::IWidgetBase& widget) {
-  const auto word = [](EWidgetProperty property) { return WidgetPropertyWord(property); };
-  if (Publish("", word(EWidgetProperty::MouseOver),
-              [](const char* name) { return MakeWidgetPropertyInfo(EWidgetProperty::MouseOver, name); },
-              [&](const CParamInfo& info) { return CreateMouseOverWrapper(widget, info); }) == EResult::Refused)
+  const auto word = [](DataModel::EWidgetProperty property) {
+    return DataModel::WidgetPropertyWord(property);
+  };
+  if (Publish(
+          "", word(DataModel::EWidgetProperty::MouseOver),
+          [](const char* name) {
+            return DataModel::MakeWidgetPropertyInfo(DataModel::EWidgetProperty::MouseOver, name);
+          },
+          [&](const CParamInfo& info) { return CreateMouseOverWrapper(widget, info); }) == EResult::Refused)
     return false;
-  for (EWidgetProperty property : {EWidgetProperty::Focus, EWidgetProperty::Opacity}) {
-    if (Publish("", word(property),
-                [&](const char* name) { return MakeWidgetPropertyInfo(property, name, widget.GetOpacity()); },
-                [&](const CParamInfo& info) { return CreateWidgetWrapper(widget, info, property); }) ==
+  for (DataModel::EWidgetProperty property :
+       {DataModel::EWidgetProperty::Focus, DataModel::EWidgetProperty::Opacity}) {
+    if (Publish(
+            "", word(property),
+            [&](const char* name) {
+              return DataModel::MakeWidgetPropertyInfo(property, name, widget.GetOpacity());
+            },
+            [&](const CParamInfo& info) { return CreateWidgetWrapper(widget, info, property); }) ==
         EResult::Refused)
       return false;
   }
   return true;
 }
 
-bool CPropertyPublisher::PublishPushed(GUIWidgets::CPushableWidgetState& state) {
-  return Publish("", kPushedPropertyWord, [&](const char*) { return MakePushedInfo(state); },
-                 [&](const CParamInfo& info) {
-                   // Read-write, but skins only read it.
-                   return static_cast<IConstParamWrapper*>(CreatePushedWrapper(state, info));
-                 }) != EResult::Refused;
+bool CPropertyPublisher::PublishPushed(DataModel::GUIWidgets::CPushableWidgetState& state) {
+  return Publish(
+             "", DataModel::kPushedPropertyWord,
+             [&](const char*) { return DataModel::MakePushedInfo(state); },
+             [&](const CParamInfo& info) {
+               // Read-write, but skins only read it.
+               return static_cast<IConstParamWrapper*>(CreatePushedWrapper(state, info));
+             }) != EResult::Refused;
 }
 
 bool CPropertyPublisher::PublishProperty(
     const char* prefix, const char* word, int type, float min, float max, float current,
     const std::function<IParamWrapper*(const CParamInfo&)>& create) {
-  return Publish(prefix, word, [&](const char* name) { return MakePropertyInfo(name, type, min, max, current); },
-                 [&](const CParamInfo& info) { return create(info); }) != EResult::Refused;
+  return Publish(
+             prefix, word,
+             [&](const char* name) { return DataModel::MakePropertyInfo(name, type, min, max, current); },
+             [&](const CParamInfo& info) { return create(info); }) != EResult::Refused;
 }
 
 bool CPropertyPublisher::Publish3DNode(GUI::OpenGL::I3DObject& node) {
   bool ok = true;
-  for (ESceneProperty property : {ESceneProperty::Opacity, ESceneProperty::Visible}) {
-    const float current = property == ESceneProperty::Opacity ? node.GetOpacity() : (node.IsVisible() ? 1.0f : 0.0f);
-    ok = Publish("", ScenePropertyWord(property),
-                 [&](const char* name) { return MakeScenePropertyInfo(property, name, current); },
-                 [&](const CParamInfo& info) { return CreateSceneWrapper(node, info, property); }) !=
+  for (DataModel::ESceneProperty property :
+       {DataModel::ESceneProperty::Opacity, DataModel::ESceneProperty::Visible}) {
+    const float current =
+        property == DataModel::ESceneProperty::Opacity ? node.GetOpacity() : (node.IsVisible() ? 1.0f : 0.0f);
+    ok = Publish(
+             "", DataModel::ScenePropertyWord(property),
+             [&](const char* name) { return DataModel::MakeScenePropertyInfo(property, name, current); },
+             [&](const CParamInfo& info) { return CreateSceneWrapper(node, info, property); }) !=
              EResult::Refused &&
          ok;
   }
@@ -181,69 +206,79 @@ bool CPropertyPublisher::Publish3DNode(GUI::OpenGL::I3DObject& node) {
 
 // -- Value-to-position mappings, controls and meters --------------------------
 
-bool CPropertyPublisher::PublishViewerConfig(Controls::IParamViewerConfig& config, const char* prefix) {
+bool CPropertyPublisher::PublishViewerConfig(DataModel::Controls::IParamViewerConfig& config,
+                                             const char* prefix) {
   bool ok = true;
-  for (EConfigProperty property : kConfigProperties) {
-    ok = Publish(prefix, ConfigPropertyWord(property),
-                 [&](const char* name) {
-                   float maxZoom = kDefaultMaxZoom;
-                   if (property == EConfigProperty::Zoom) {
-                     Core::CCharString attribute(prefix);
-                     attribute.Append(kMaxZoomAttributeWord);
-                     maxZoom = ParseFloat(m_attributes.GetValue(attribute.GetString()), kDefaultMaxZoom);
-                     // A bound not above the lowest zoom leaves no range.
-                     if (!(maxZoom > 1.0f))
-                       maxZoom = kDefaultMaxZoom;
-                   }
-                   return MakeConfigPropertyInfo(property, name, config, maxZoom);
-                 },
-                 [&](const CParamInfo& info) { return CreateConfigWrapper(config, info, property); }) !=
+  for (DataModel::EConfigProperty property : DataModel::kConfigProperties) {
+    ok = Publish(
+             prefix, ConfigPropertyWord(property),
+             [&](const char* name) {
+               float maxZoom = DataModel::kDefaultMaxZoom;
+               if (property == DataModel::EConfigProperty::Zoom) {
+                 Core::CCharString attribute(prefix);
+                 attribute.Append(DataModel::kMaxZoomAttributeWord);
+                 maxZoom =
+                     ParseFloat(m_attributes.GetValue(attribute.GetString()), DataModel::kDefaultMaxZoom);
+                 // A bound not above the lowest zoom leaves no range.
+                 if (!(maxZoom > 1.0f))
+                   maxZoom = DataModel::kDefaultMaxZoom;
+               }
+               return MakeConfigPropertyInfo(property, name, config, maxZoom);
+             },
+             [&](const CParamInfo& info) { return CreateConfigWrapper(config, info, property); }) !=
              EResult::Refused &&
          ok;
   }
   return ok;
 }
 
-bool CPropertyPublisher::PublishControl(Controls::CParamControl& control, const char* prefix) {
+bool CPropertyPublisher::PublishControl(DataModel::Controls::CParamControl& control, const char* prefix) {
   bool ok = PublishViewerConfig(control, prefix);
-  ok = Publish(prefix, kValuePropertyWord,
-               [&](const char* name) { return MakeControlValueInfo(name, control.GetPosition()); },
-               [&](const CParamInfo& info) { return CreateControlValueWrapper(control, info); }) !=
+  ok = Publish(
+           prefix, DataModel::kValuePropertyWord,
+           [&](const char* name) { return DataModel::MakeControlValueInfo(name, control.GetPosition()); },
+           [&](const CParamInfo& info) { return CreateControlValueWrapper(control, info); }) !=
            EResult::Refused &&
        ok;
   return ok;
 }
 
-bool CPropertyPublisher::PublishMeter(Controls::IParamViewer& meter) {
+bool CPropertyPublisher::PublishMeter(DataModel::Controls::IParamViewer& meter) {
   bool ok = PublishViewerConfig(meter, "");
-  ok = Publish("", kValuePropertyWord, [&](const char* name) { return MakeMeterValueInfo(name, meter.GetPosition()); },
-               [&](const CParamInfo& info) { return CreateMeterValueWrapper(meter, info); }) != EResult::Refused &&
-       ok;
+  ok =
+      Publish(
+          "", DataModel::kValuePropertyWord,
+          [&](const char* name) { return DataModel::MakeMeterValueInfo(name, meter.GetPosition()); },
+          [&](const CParamInfo& info) { return CreateMeterValueWrapper(meter, info); }) != EResult::Refused &&
+      ok;
   return ok;
 }
 
-bool CPropertyPublisher::PublishCurveViewer(Controls::ICurveViewer& viewer, const char* prefix) {
+bool CPropertyPublisher::PublishCurveViewer(DataModel::Controls::ICurveViewer& viewer, const char* prefix) {
   Core::CCharString x(prefix);
   x.Append("x_");
   Core::CCharString y(prefix);
   y.Append("y_");
   bool ok = PublishViewerConfig(viewer.GetXConfig(), x.GetString());
   ok = PublishViewerConfig(viewer.GetYConfig(), y.GetString()) && ok;
-  ok = Publish(prefix, kOrientationPropertyWord,
-               [&](const char* name) { return MakeOrientationInfo(name, viewer.IsVertical()); },
-               [&](const CParamInfo& info) { return CreateOrientationWrapper(viewer, info); }) != EResult::Refused &&
+  ok = Publish(
+           prefix, DataModel::kOrientationPropertyWord,
+           [&](const char* name) { return DataModel::MakeOrientationInfo(name, viewer.IsVertical()); },
+           [&](const CParamInfo& info) { return CreateOrientationWrapper(viewer, info); }) !=
+           EResult::Refused &&
        ok;
   return ok;
 }
 
-bool CPropertyPublisher::PublishAxes(Controls::IParamViewerConfig& x, Controls::IParamViewerConfig& y,
-                                     Controls::IParamViewerConfig& z) {
+bool CPropertyPublisher::PublishAxes(DataModel::Controls::IParamViewerConfig& x,
+                                     DataModel::Controls::IParamViewerConfig& y,
+                                     DataModel::Controls::IParamViewerConfig& z) {
   bool ok = PublishViewerConfig(x, "x_");
   ok = PublishViewerConfig(y, "y_") && ok;
   return PublishViewerConfig(z, "z_") && ok;
 }
 
-bool CPropertyPublisher::PublishSurfaceViewer(Controls::ISurfaceViewer& viewer) {
+bool CPropertyPublisher::PublishSurfaceViewer(DataModel::Controls::ISurfaceViewer& viewer) {
   return PublishAxes(viewer.GetXConfig(), viewer.GetYConfig(), viewer.GetZConfig());
 }
 
@@ -252,30 +287,33 @@ bool CPropertyPublisher::PublishSurfaceViewer(Controls::ISurfaceViewer& viewer) 
 template <class Graphics>
 bool CPropertyPublisher::PublishExtraPixelsOf(Graphics& graphics) {
   bool ok = true;
-  for (EExtraPixels axis : {EExtraPixels::X, EExtraPixels::Y}) {
-    const float current = axis == EExtraPixels::X ? graphics.GetXExtraPixels() : graphics.GetYExtraPixels();
-    ok = Publish("", ExtraPixelsWord(axis), [&](const char* name) { return MakeCountInfo(name, current); },
-                 [&](const CParamInfo& info) { return CreateExtraPixelsWrapper(graphics, info, axis); }) !=
+  for (DataModel::EExtraPixels axis : {DataModel::EExtraPixels::X, DataModel::EExtraPixels::Y}) {
+    const float current =
+        axis == DataModel::EExtraPixels::X ? graphics.GetXExtraPixels() : graphics.GetYExtraPixels();
+    ok = Publish(
+             "", ExtraPixelsWord(axis),
+             [&](const char* name) { return DataModel::MakeCountInfo(name, current); },
+             [&](const CParamInfo& info) { return CreateExtraPixelsWrapper(graphics, info, axis); }) !=
              EResult::Refused &&
          ok;
   }
   return ok;
 }
 
-bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CGridGraphics& graphics) {
+bool CPropertyPublisher::PublishExtraPixels(DataModel::GUIWidgets::CGridGraphics& graphics) {
   return PublishExtraPixelsOf(graphics);
 }
-bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CCurveGraphics& graphics) {
+bool CPropertyPublisher::PublishExtraPixels(DataModel::GUIWidgets::CCurveGraphics& graphics) {
   return PublishExtraPixelsOf(graphics);
 }
-bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CXYCurvesGraphics& graphics) {
+bool CPropertyPublisher::PublishExtraPixels(DataModel::GUIWidgets::CXYCurvesGraphics& graphics) {
   return PublishExtraPixelsOf(graphics);
 }
-bool CPropertyPublisher::PublishExtraPixels(GUIWidgets::CGUISurfaceColorMapDrawer& graphics) {
+bool CPropertyPublisher::PublishExtraPixels(DataModel::GUIWidgets::CGUISurfaceColorMapDrawer& graphics) {
   return PublishExtraPixelsOf(graphics);
 }
 
-bool CPropertyPublisher::PublishGrid(GUIWidgets::CGUIGrid& grid) {
+bool CPropertyPublisher::PublishGrid(DataModel::GUIWidgets::CGUIGrid& grid) {
   bool ok = true;
   if (m_attributes.GetValue("x_param_info_id"))
     ok = PublishViewerConfig(grid.GetXConfig(), "x_") && ok;
@@ -284,74 +322,93 @@ bool CPropertyPublisher::PublishGrid(GUIWidgets::CGUIGrid& grid) {
   return PublishExtraPixels(grid.GetGridGraphics()) && ok;
 }
 
-bool CPropertyPublisher::PublishCurveGrid(GUIWidgets::CGUICurveGridViewer& grid) {
+bool CPropertyPublisher::PublishCurveGrid(DataModel::GUIWidgets::CGUICurveGridViewer& grid) {
   const bool ok = PublishCurveViewer(grid.GetBinding());
   return PublishExtraPixels(grid.GetGridGraphics()) && ok;
 }
 
-bool CPropertyPublisher::PublishCurveGraph(GUIWidgets::CGUICurveViewer& graph) {
-  GUIWidgets::CCurveGraphics& graphics = graph.GetCurveGraphics();
+bool CPropertyPublisher::PublishCurveGraph(DataModel::GUIWidgets::CGUICurveViewer& graph) {
+  DataModel::GUIWidgets::CCurveGraphics& graphics = graph.GetCurveGraphics();
   bool ok = PublishCurveViewer(graph.GetBinding());
   ok = PublishExtraPixels(graphics) && ok;
   // The curve graph's flag has always been published with the count maximum.
-  ok = Publish("", "anti_alias",
-               [&](const char* name) { return MakeAntiAliasInfo(name, kCountPropertyMax, graphics.IsAntiAlias()); },
-               [&](const CParamInfo& info) { return CreateAntiAliasWrapper(graphics, info); }) != EResult::Refused &&
-       ok;
-  return ok;
-}
-
-bool CPropertyPublisher::PublishXYCurvesGraph(GUIWidgets::CXYCurvesViewer& graph) {
-  GUIWidgets::CXYCurvesGraphics& graphics = graph.GetXYGraphics();
-  bool ok = PublishCurveViewer(graph.GetXBinding(), "x_curve.");
-  ok = PublishCurveViewer(graph.GetYBinding(), "y_curve.") && ok;
-  ok = PublishExtraPixels(graphics) && ok;
-  ok = Publish("", "anti_alias", [&](const char* name) { return MakeAntiAliasInfo(name, 1, graphics.IsAntiAlias()); },
-               [&](const CParamInfo& info) { return CreateAntiAliasWrapper(graphics, info); }) != EResult::Refused &&
-       ok;
-  ok = Publish("", "graph_style", [&](const char* name) { return MakeGraphStyleInfo(name, graphics.GetGraphStyle()); },
-               [&](const CParamInfo& info) { return CreateGraphStyleWrapper(graphics, info); }) != EResult::Refused &&
-       ok;
-  ok = Publish("", "positions_count",
-               [&](const char* name) { return MakeCountInfo(name, static_cast<float>(graphics.GetPositionsCount())); },
-               [&](const CParamInfo& info) { return CreatePositionsCountWrapper(graphics, info); }) !=
+  ok = Publish(
+           "", "anti_alias",
+           [&](const char* name) {
+             return DataModel::MakeAntiAliasInfo(name, DataModel::kCountPropertyMax, graphics.IsAntiAlias());
+           },
+           [&](const CParamInfo& info) { return CreateAntiAliasWrapper(graphics, info); }) !=
            EResult::Refused &&
        ok;
   return ok;
 }
 
-bool CPropertyPublisher::PublishColorMap(GUIWidgets::CGUISurfaceColorMap& map) {
+bool CPropertyPublisher::PublishXYCurvesGraph(DataModel::GUIWidgets::CXYCurvesViewer& graph) {
+  DataModel::GUIWidgets::CXYCurvesGraphics& graphics = graph.GetXYGraphics();
+  bool ok = PublishCurveViewer(graph.GetXBinding(), "x_curve.");
+  ok = PublishCurveViewer(graph.GetYBinding(), "y_curve.") && ok;
+  ok = PublishExtraPixels(graphics) && ok;
+  ok = Publish(
+           "", "anti_alias",
+           [&](const char* name) { return DataModel::MakeAntiAliasInfo(name, 1, graphics.IsAntiAlias()); },
+           [&](const CParamInfo& info) { return CreateAntiAliasWrapper(graphics, info); }) !=
+           EResult::Refused &&
+       ok;
+  ok = Publish(
+           "", "graph_style",
+           [&](const char* name) { return DataModel::MakeGraphStyleInfo(name, graphics.GetGraphStyle()); },
+           [&](const CParamInfo& info) { return CreateGraphStyleWrapper(graphics, info); }) !=
+           EResult::Refused &&
+       ok;
+  ok = Publish(
+           "", "positions_count",
+           [&](const char* name) {
+             return DataModel::MakeCountInfo(name, static_cast<float>(graphics.GetPositionsCount()));
+           },
+           [&](const CParamInfo& info) { return CreatePositionsCountWrapper(graphics, info); }) !=
+           EResult::Refused &&
+       ok;
+  return ok;
+}
+
+bool CPropertyPublisher::PublishColorMap(DataModel::GUIWidgets::CGUISurfaceColorMap& map) {
   const bool ok = PublishSurfaceViewer(map.GetBinding());
   return PublishExtraPixels(map.GetDrawer()) && ok;
 }
 
-bool CPropertyPublisher::PublishXYCurves3D(GUIWidgets::C3DXYZCurves& curves) {
+bool CPropertyPublisher::PublishXYCurves3D(DataModel::GUIWidgets::C3DXYZCurves& curves) {
   bool ok = PublishCurveViewer(curves.GetXViewer(), "x_curve.");
   ok = PublishCurveViewer(curves.GetYViewer(), "y_curve.") && ok;
-  ok = Publish("", "positions_count",
-               [&](const char* name) { return MakeCountInfo(name, static_cast<float>(curves.GetPositionsCount())); },
-               [&](const CParamInfo& info) { return CreatePositionsCountWrapper(curves, info); }) !=
+  ok = Publish(
+           "", "positions_count",
+           [&](const char* name) {
+             return DataModel::MakeCountInfo(name, static_cast<float>(curves.GetPositionsCount()));
+           },
+           [&](const CParamInfo& info) { return CreatePositionsCountWrapper(curves, info); }) !=
            EResult::Refused &&
        ok;
   return ok;
 }
 
-bool CPropertyPublisher::PublishColorSurface3D(GUIWidgets::C3DColorSurface& surface) {
+bool CPropertyPublisher::PublishColorSurface3D(DataModel::GUIWidgets::C3DColorSurface& surface) {
   bool ok = PublishSurfaceViewer(surface.GetViewer());
-  ok = Publish("", "draw_style", [&](const char* name) { return MakeDrawStyleInfo(name, surface.GetDrawStyle()); },
-               [&](const CParamInfo& info) { return CreateDrawStyleWrapper(surface, info); }) != EResult::Refused &&
+  ok = Publish(
+           "", "draw_style",
+           [&](const char* name) { return DataModel::MakeDrawStyleInfo(name, surface.GetDrawStyle()); },
+           [&](const CParamInfo& info) { return CreateDrawStyleWrapper(surface, info); }) !=
+           EResult::Refused &&
        ok;
   return ok;
 }
 
-bool CPropertyPublisher::PublishGrid3D(GUIWidgets::C3DGrid& grid) {
+bool CPropertyPublisher::PublishGrid3D(DataModel::GUIWidgets::C3DGrid& grid) {
   return PublishAxes(grid.GetXConfig(), grid.GetYConfig(), grid.GetZConfig());
 }
 
 bool CPropertyPublisher::PublishView3D(GUI::OpenGL::COpenGLWidget& view) {
   const bool persistent = AttributeEquals(m_attributes, "persistent_viewpoint", "true");
   bool ok = true;
-  for (EViewProperty property : kViewProperties) {
+  for (DataModel::EViewProperty property : DataModel::kViewProperties) {
     const EResult result =
         Publish("", ViewPropertyWord(property),
                 [&](const char* name) { return MakeViewPropertyInfo(property, name, view); },
@@ -362,11 +419,11 @@ bool CPropertyPublisher::PublishView3D(GUI::OpenGL::COpenGLWidget& view) {
   }
   if (!HasId())
     return ok;
-  for (EViewText text : kViewTexts) {
+  for (DataModel::EViewText text : DataModel::kViewTexts) {
     const Core::CCharString name = Name("", ViewTextWord(text));
     if (!m_model.GetExposure().IsExposedName(name.GetString()))
       continue;
-    const Objects::CStringInfo info = MakeViewTextInfo(name.GetString());
+    const DataModel::Objects::CStringInfo info = DataModel::MakeViewTextInfo(name.GetString());
     if (!m_model.AddObject(name.GetString(), CreateViewTextWrapper(view, info, text), kExposeObject | kExposeInfo | kExposeDefault,
                            kOwnedByModel)) {
       m_ok = false;

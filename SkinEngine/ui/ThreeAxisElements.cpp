@@ -16,7 +16,6 @@
 
 namespace Orrin::SkinEngine {
 
-using namespace DataModel::GUIWidgets;
 namespace Controls = DataModel::Controls;
 
 namespace {
@@ -26,7 +25,7 @@ constexpr char kNoAxisWarning[] = ", not connected to any parameter (x, y or z)"
 // The scratch pad's travel when the skin gives none.
 constexpr int kDefaultScratchPixelRange = 40;
 
-Controls::CParamControl& AxisControl(CThreeAxisControls& controls, int axis) {
+Controls::CParamControl& AxisControl(DataModel::GUIWidgets::CThreeAxisControls& controls, int axis) {
   return axis == 0 ? controls.GetControlX() : axis == 1 ? controls.GetControlY() : controls.GetControlZ();
 }
 
@@ -37,10 +36,11 @@ bool HasAxis(const IConstNamedAttributes& attributes, int axis) {
 }
 
 // The mouse and keyboard travel of one axis.
-int GetAxisRange(const CScratchPadMouseControl& mouse, int axis) {
+int GetAxisRange(const DataModel::GUIWidgets::CScratchPadMouseControl& mouse, int axis) {
   return axis == 0 ? mouse.GetPixelRangeX() : axis == 1 ? mouse.GetPixelRangeY() : mouse.GetPixelRangeZ();
 }
-void SetAxisRange(CScratchPadMouseControl& mouse, CScratchPadKeyboardControl& keys, int axis, int range) {
+void SetAxisRange(DataModel::GUIWidgets::CScratchPadMouseControl& mouse,
+                  DataModel::GUIWidgets::CScratchPadKeyboardControl& keys, int axis, int range) {
   const float value = static_cast<float>(range);
   if (axis == 0) {
     mouse.SetPixelRangeX(value);
@@ -91,7 +91,7 @@ constexpr int kMaxPixelRange = 1 << 20;
 bool BuildScratchPad(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   DataModel::Objects::ICaptureParam& placeholder = handler.GetSkinModel().GetMissingParam();
-  auto* pad = new CParamScratchPad(&placeholder, &placeholder, &placeholder);
+  auto* pad = new DataModel::GUIWidgets::CParamScratchPad(&placeholder, &placeholder, &placeholder);
   bool result = BindAxes(handler, attributes, *pad, false);
   for (int axis = 0; axis < 3; ++axis) {
     Core::CCharString name(kAxisPrefixes[axis]);
@@ -99,17 +99,18 @@ bool BuildScratchPad(CSkinUIElementsHandler& handler, const IConstNamedAttribute
     const int range = ReadPixelRange(attributes, name.GetString(), -1, kDefaultScratchPixelRange);
     if (range != -1)
       SetAxisRange(pad->GetMouseControl(), pad->GetKeyboardControl(), axis, std::min(range, kMaxPixelRange));
-    using Wrapper = DataModel::TParamWrapper<CParamScratchPad, int, int>;
+    using Wrapper = DataModel::TParamWrapper<DataModel::GUIWidgets::CParamScratchPad, int, int>;
     result = CPropertyPublisher(handler, attributes)
-                 .PublishProperty(kAxisPrefixes[axis], "pixel_range", DataModel::Objects::kParamTypeInteger, 0.0f,
-                                  2147483648.0f, static_cast<float>(GetAxisRange(pad->GetMouseControl(), axis)),
+                 .PublishProperty(kAxisPrefixes[axis], "pixel_range", DataModel::Objects::kParamTypeInteger,
+                                  0.0f, 2147483648.0f,
+                                  static_cast<float>(GetAxisRange(pad->GetMouseControl(), axis)),
                                   [&](const DataModel::Objects::CParamInfo& info) {
                                     return Wrapper::Create(
                                         pad, info,
-                                        [axis](CParamScratchPad* owner) {
+                                        [axis](DataModel::GUIWidgets::CParamScratchPad* owner) {
                                           return GetAxisRange(owner->GetMouseControl(), axis);
                                         },
-                                        [axis](CParamScratchPad* owner, int value) {
+                                        [axis](DataModel::GUIWidgets::CParamScratchPad* owner, int value) {
                                           SetAxisRange(owner->GetMouseControl(), owner->GetKeyboardControl(),
                                                        axis, std::clamp(value, 0, kMaxPixelRange));
                                         });
@@ -124,14 +125,14 @@ bool BuildScratchPad(CSkinUIElementsHandler& handler, const IConstNamedAttribute
 bool BuildJoystick(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   DataModel::Objects::ICaptureParam& placeholder = handler.GetSkinModel().GetMissingParam();
-  auto* stick = new CGUIImageParamJoystick(&placeholder, &placeholder, &placeholder);
+  auto* stick = new DataModel::GUIWidgets::CGUIImageParamJoystick(&placeholder, &placeholder, &placeholder);
   bool result = BindAxes(handler, attributes, *stick, true);
   // The thumb: "thumb_image" and its state variants.
   static const struct {
     const char* suffix;
     int state;
   } states[] = {{nullptr, 1}, {"_disabled", 0}, {"_hover", 3}, {"_focus", 2}, {"_pushed", 4}};
-  CImageJoystickGraphics& graphics = stick->GetJoystickGraphics();
+  DataModel::GUIWidgets::CImageJoystickGraphics& graphics = stick->GetJoystickGraphics();
   for (const auto& state : states) {
     CNameParts parts;
     parts.Add("thumb_image");

@@ -8,22 +8,21 @@
 
 namespace PluginsFilters {
 
-using namespace Orrin;
-using namespace Orrin::DataModel::Objects;
-using namespace Orrin::Audio::DSP::Filters;
-using Audio::DSP::IConstParamsValues;
+namespace Objects = Orrin::DataModel::Objects;
+namespace Filters = Orrin::Audio::DSP::Filters;
+using Orrin::Audio::DSP::IConstParamsValues;
 
 // The analysis parameters come first, in their shared order.
-static_assert(CSpectrelMulti::kRelThreshold + 1 == kAnalysisParamsCount);
+static_assert(CSpectrelMulti::kRelThreshold + 1 == Filters::kAnalysisParamsCount);
 
 namespace {
 
 // Slope in dB per octave to the analyser's tilt exponent.
 constexpr float kSlopeToExponent = static_cast<float>(std::numbers::ln10 / (std::numbers::ln2 * 10.0));
 
-const CParamInfo* GetParamsInfo() {
-  const CParamInfo* analysis = GetAnalysisParamsInfo();
-  static const CParamInfo params[CSpectrelMulti::kParamsCount] = {
+const Objects::CParamInfo* GetParamsInfo() {
+  const Objects::CParamInfo* analysis = Filters::GetAnalysisParamsInfo();
+  static const Objects::CParamInfo params[CSpectrelMulti::kParamsCount] = {
       analysis[0],
       analysis[1],
       analysis[2],
@@ -31,26 +30,26 @@ const CParamInfo* GetParamsInfo() {
       analysis[4],
       analysis[5],
       analysis[6],
-      WholeNumberParamInfo("Slope", -10.0f, 10.0f, 0.0f, "dB/oct"),
-      WholeNumberParamInfo("Offset", -40.0f, 40.0f, 0.0f, "dB"),
-      CParamInfo("Reset Peak", 0.0f, kParamTypeTrigger, 1.0f, 0.0f, "", ""),
-      CParamInfo("Reset Average", 0.0f, kParamTypeTrigger, 1.0f, 0.0f, "", ""),
-      CParamInfo("Stereo Mode", 0.0f, kParamTypeInteger, 2.0f, 0.0f, "", "",
-                 new CEnumToText("Stereo;Mono;Mid-Side", 0)),
+      Filters::WholeNumberParamInfo("Slope", -10.0f, 10.0f, 0.0f, "dB/oct"),
+      Filters::WholeNumberParamInfo("Offset", -40.0f, 40.0f, 0.0f, "dB"),
+      Objects::CParamInfo("Reset Peak", 0.0f, Objects::kParamTypeTrigger, 1.0f, 0.0f, "", ""),
+      Objects::CParamInfo("Reset Average", 0.0f, Objects::kParamTypeTrigger, 1.0f, 0.0f, "", ""),
+      Objects::CParamInfo("Stereo Mode", 0.0f, Objects::kParamTypeInteger, 2.0f, 0.0f, "", "",
+                          new Objects::CEnumToText("Stereo;Mono;Mid-Side", 0)),
   };
   return params;
 }
 
-const CCurveInfo* GetCurvesInfo() {
-  const CParamInfo& x = GetSpectrumFrequencyAxis();
-  const CParamInfo& y = GetSpectrumGainAxis();
-  static const CCurveInfo curves[CSpectrelMulti::kCurvesCount] = {
-      CCurveInfo("Instant Spectrum(1)", x, y),   CCurveInfo("Max Spectrum(1)", x, y),
-      CCurveInfo("Average Spectrum(1)", x, y),   CCurveInfo("Instant Spectrum(2)", x, y),
-      CCurveInfo("Max Spectrum(2)", x, y),       CCurveInfo("Average Spectrum(2)", x, y),
-      CCurveInfo("Instant Spectrum(Avg)", x, y), CCurveInfo("Max Spectrum(Avg))", x, y),
-      CCurveInfo("Average Spectrum(Avg)", x, y), CCurveInfo("Instant Spectrum(Max)", x, y),
-      CCurveInfo("Max Spectrum(Max)", x, y),     CCurveInfo("Average Spectrum(Max)", x, y),
+const Objects::CCurveInfo* GetCurvesInfo() {
+  const Objects::CParamInfo& x = Filters::GetSpectrumFrequencyAxis();
+  const Objects::CParamInfo& y = Filters::GetSpectrumGainAxis();
+  static const Objects::CCurveInfo curves[CSpectrelMulti::kCurvesCount] = {
+      Objects::CCurveInfo("Instant Spectrum(1)", x, y),   Objects::CCurveInfo("Max Spectrum(1)", x, y),
+      Objects::CCurveInfo("Average Spectrum(1)", x, y),   Objects::CCurveInfo("Instant Spectrum(2)", x, y),
+      Objects::CCurveInfo("Max Spectrum(2)", x, y),       Objects::CCurveInfo("Average Spectrum(2)", x, y),
+      Objects::CCurveInfo("Instant Spectrum(Avg)", x, y), Objects::CCurveInfo("Max Spectrum(Avg))", x, y),
+      Objects::CCurveInfo("Average Spectrum(Avg)", x, y), Objects::CCurveInfo("Instant Spectrum(Max)", x, y),
+      Objects::CCurveInfo("Max Spectrum(Max)", x, y),     Objects::CCurveInfo("Average Spectrum(Max)", x, y),
   };
   return curves;
 }
@@ -58,8 +57,10 @@ const CCurveInfo* GetCurvesInfo() {
 } // namespace
 
 CSpectrelMulti::CSpectrelMulti() : m_curves(kCurvesCount), m_curvesDirty(kCurvesCount) {
-  SetInputParamsInfo(CoreUtilities::TCollection<CParamInfo, IConstParamInfo>(kParamsCount, GetParamsInfo()));
-  SetOutputCurvesInfo(CoreUtilities::TCollection<CCurveInfo, IConstCurveInfo>(kCurvesCount, GetCurvesInfo()));
+  SetInputParamsInfo(Orrin::CoreUtilities::TCollection<Objects::CParamInfo, Objects::IConstParamInfo>(
+      kParamsCount, GetParamsInfo()));
+  SetOutputCurvesInfo(Orrin::CoreUtilities::TCollection<Objects::CCurveInfo, Objects::IConstCurveInfo>(
+      kCurvesCount, GetCurvesInfo()));
   ResetParamValues();
   BindOutputCurves();
 }
@@ -72,26 +73,28 @@ CSpectrelMulti::CSpectrelMulti(const CSpectrelMulti& other)
   BindOutputCurves();
 }
 
-const Audio::DSP::IConstProductInfo& CSpectrelMulti::GetProductInfo() const {
-  static const CProductInfo info("Spectrel Vivez", "1.0", GetPluginProductInfo().GetCopyright(),
-                                 "Vivez-Track Spectrum Analyzer");
+const Orrin::Audio::DSP::IConstProductInfo& CSpectrelMulti::GetProductInfo() const {
+  static const Objects::CProductInfo info("Spectrel Vivez", "1.0",
+                                          Objects::GetPluginProductInfo().GetCopyright(),
+                                          "Vivez-Track Spectrum Analyzer");
   return info;
 }
 
-const Audio::DSP::IProcessInfo& CSpectrelMulti::GetProcessInfo() const {
-  static const Audio::DSP::CInputInfo inputs[2] = {Audio::DSP::CInputInfo("Left"),
-                                                   Audio::DSP::CInputInfo("Right")};
-  static const Audio::DSP::CProcessInfo info(2, 0, inputs);
+const Orrin::Audio::DSP::IProcessInfo& CSpectrelMulti::GetProcessInfo() const {
+  static const Orrin::Audio::DSP::CInputInfo inputs[2] = {Orrin::Audio::DSP::CInputInfo("Left"),
+                                                          Orrin::Audio::DSP::CInputInfo("Right")};
+  static const Orrin::Audio::DSP::CProcessInfo info(2, 0, inputs);
   return info;
 }
 
 void CSpectrelMulti::BindOutputCurves() {
-  const Math::IFunction* channel1[3] = {&m_analyzer1.GetInstantCurve(), &m_analyzer1.GetPeakCurve(),
-                                        &m_analyzer1.GetAverageCurve()};
-  const Math::IFunction* channel2[3] = {&m_analyzer2.GetInstantCurve(), &m_analyzer2.GetPeakCurve(),
-                                        &m_analyzer2.GetAverageCurve()};
-  const Math::IBinaryFunction& average = Math::SharedAverage();
-  const Math::IBinaryFunction& max = Math::TBinaryFunction<&Math::FunctionsLibrary::Max>::GetInstance();
+  const Orrin::Math::IFunction* channel1[3] = {&m_analyzer1.GetInstantCurve(), &m_analyzer1.GetPeakCurve(),
+                                               &m_analyzer1.GetAverageCurve()};
+  const Orrin::Math::IFunction* channel2[3] = {&m_analyzer2.GetInstantCurve(), &m_analyzer2.GetPeakCurve(),
+                                               &m_analyzer2.GetAverageCurve()};
+  const Orrin::Math::IBinaryFunction& average = Orrin::Math::SharedAverage();
+  const Orrin::Math::IBinaryFunction& max =
+      Orrin::Math::TBinaryFunction<&Orrin::Math::FunctionsLibrary::Max>::GetInstance();
   for (int i = 0; i < 3; ++i) {
     m_curves.SetValue(i, *channel1[i]);
     m_curves.SetValue(3 + i, *channel2[i]);
@@ -102,7 +105,7 @@ void CSpectrelMulti::BindOutputCurves() {
   }
   for (CFFTAnalyzer* analyser : {&m_analyzer1, &m_analyzer2}) {
     analyser->SetStartFraction(0.0f);
-    analyser->SetFloor(Audio::DSP::Algorithm::kSpectrumFloor);
+    analyser->SetFloor(Orrin::Audio::DSP::Algorithm::kSpectrumFloor);
     // Storage kept when the frame count falls, so that changing the speed
     // back and forth allocates nothing.
     analyser->SetFreeExtra(false);
@@ -116,9 +119,9 @@ void CSpectrelMulti::ApplyToAnalyzer(CFFTAnalyzer& analyser, const IConstParamsV
   const float absolute = values.GetValue(kAbsThreshold);
   const float level =
       absolute == GetInputParamsInfo().GetAt(kAbsThreshold)->GetMin() ? analyser.GetFloor() : absolute;
-  analyser.SetAbsoluteThreshold(PowerFromdB(level));
+  analyser.SetAbsoluteThreshold(Filters::PowerFromdB(level));
   analyser.SetSlope(values.GetValue(kSlope) * kSlopeToExponent);
-  analyser.SetOffset(PowerFromdB(values.GetValue(kOffset)));
+  analyser.SetOffset(Filters::PowerFromdB(values.GetValue(kOffset)));
 }
 
 void CSpectrelMulti::ApplyParams(const IConstParamsValues& values) {
@@ -143,23 +146,24 @@ void CSpectrelMulti::ApplyParams(const IConstParamsValues& values) {
   }
 }
 
-void CSpectrelMulti::OnProcess(const Audio::DSP::IConstAudioStreams& inputs, Audio::DSP::IAudioStreams&,
-                               int samplesCount, const Audio::DSP::IParamsVariations* variations) {
+void CSpectrelMulti::OnProcess(const Orrin::Audio::DSP::IConstAudioStreams& inputs,
+                               Orrin::Audio::DSP::IAudioStreams&, int samplesCount,
+                               const Orrin::Audio::DSP::IParamsVariations* variations) {
   if (inputs.GetCount() < 2)
     return;
   if (variations && variations->GetCount() > 0)
     SetParams(variations->GetVariation(0));
-  const CStreamReader left(inputs.GetAt(0), samplesCount);
-  const CStreamReader right(inputs.GetAt(1), samplesCount);
+  const Filters::CStreamReader left(inputs.GetAt(0), samplesCount);
+  const Filters::CStreamReader right(inputs.GetAt(1), samplesCount);
   const int count = std::min(left.count, right.count);
   switch (m_stereoMode) {
   case kStereo:
-    FeedAnalyzer(m_analyzer1, left, count);
+    Filters::FeedAnalyzer(m_analyzer1, left, count);
     FeedAnalyzer(m_analyzer2, right, count);
     break;
   case kMono:
   case kMidSide: {
-    constexpr int kChunk = CStreamReader::kChunkSamples;
+    constexpr int kChunk = Filters::CStreamReader::kChunkSamples;
     float leftChunk[kChunk], rightChunk[kChunk], mid[kChunk], side[kChunk];
     for (int first = 0; first < count; first += kChunk) {
       const int n = std::min(count - first, kChunk);
@@ -184,7 +188,7 @@ void CSpectrelMulti::OnProcess(const Audio::DSP::IConstAudioStreams& inputs, Aud
 void CSpectrelMulti::OnUpdateOutputData() {
   const bool changed1 = m_analyzer1.ComputeSpectrumCurve();
   const bool changed2 = m_analyzer2.ComputeSpectrumCurve();
-  Core::TDynamicVector<Core::CDirty>& flags = m_curvesDirty.GetVector();
+  Orrin::Core::TDynamicVector<Orrin::Core::CDirty>& flags = m_curvesDirty.GetVector();
   for (int i = 0; i < 3; ++i) {
     if (changed1)
       flags[i].SetDirty();
@@ -202,6 +206,6 @@ void CSpectrelMulti::OnReset() {
   m_analyzer2.Reset();
 }
 
-Audio::DSP::IFilter* CreateSpectrelMulti() { return new CSpectrelMulti(); }
+Orrin::Audio::DSP::IFilter* CreateSpectrelMulti() { return new CSpectrelMulti(); }
 
 } // namespace PluginsFilters

@@ -5,19 +5,18 @@
 
 namespace Orrin::GUI::OpenGL {
 
-using namespace Platform;
-
 namespace {
 
-PIXELFORMATDESCRIPTOR ViewDescriptor() {
-  PIXELFORMATDESCRIPTOR descriptor;
+Platform::PIXELFORMATDESCRIPTOR ViewDescriptor() {
+  Platform::PIXELFORMATDESCRIPTOR descriptor;
   descriptor.nSize = 40;
   descriptor.nVersion = 1;
-  descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  descriptor.iPixelType = PFD_TYPE_RGBA;
+  descriptor.dwFlags =
+      Platform::PFD_DRAW_TO_WINDOW | Platform::PFD_SUPPORT_OPENGL | Platform::PFD_DOUBLEBUFFER;
+  descriptor.iPixelType = Platform::PFD_TYPE_RGBA;
   descriptor.cColorBits = 32;
   descriptor.cDepthBits = 32;
-  descriptor.iLayerType = PFD_MAIN_PLANE;
+  descriptor.iLayerType = Platform::PFD_MAIN_PLANE;
   return descriptor;
 }
 
@@ -27,12 +26,29 @@ Core::CCharString GLText(GLenum name) {
 }
 
 // The multisampled format with the given samples, 0 when none.
-int ChooseMultisampleFormat(PFNWGLCHOOSEPIXELFORMATARBPROC choose, HDC dc, int samples) {
-  const int attributes[] = {WGL_DRAW_TO_WINDOW_ARB, 1, WGL_SUPPORT_OPENGL_ARB, 1,
-                            WGL_ACCELERATION_ARB, WGL_FULL_ACCELERATION_ARB, WGL_COLOR_BITS_ARB, 24,
-                            WGL_ALPHA_BITS_ARB, 8, WGL_DEPTH_BITS_ARB, 16, WGL_STENCIL_BITS_ARB, 0,
-                            WGL_DOUBLE_BUFFER_ARB, 1, WGL_SAMPLE_BUFFERS_ARB, 1, WGL_SAMPLES_ARB, samples,
-                            0, 0};
+int ChooseMultisampleFormat(Platform::PFNWGLCHOOSEPIXELFORMATARBPROC choose, Platform::HDC dc, int samples) {
+  const int attributes[] = {Platform::WGL_DRAW_TO_WINDOW_ARB,
+                            1,
+                            Platform::WGL_SUPPORT_OPENGL_ARB,
+                            1,
+                            Platform::WGL_ACCELERATION_ARB,
+                            Platform::WGL_FULL_ACCELERATION_ARB,
+                            Platform::WGL_COLOR_BITS_ARB,
+                            24,
+                            Platform::WGL_ALPHA_BITS_ARB,
+                            8,
+                            Platform::WGL_DEPTH_BITS_ARB,
+                            16,
+                            Platform::WGL_STENCIL_BITS_ARB,
+                            0,
+                            Platform::WGL_DOUBLE_BUFFER_ARB,
+                            1,
+                            Platform::WGL_SAMPLE_BUFFERS_ARB,
+                            1,
+                            Platform::WGL_SAMPLES_ARB,
+                            samples,
+                            0,
+                            0};
   const float noFloats[] = {0, 0};
   int format = 0;
   unsigned count = 0;
@@ -46,7 +62,9 @@ COpenGLWidgetBase::COpenGLWidgetBase() : m_descriptor(ViewDescriptor()) {}
 
 COpenGLWidgetBase::~COpenGLWidgetBase() { DeleteContext(); }
 
-bool COpenGLWidgetBase::CreateGLWindow(IWidget& parent) { return CreateChildWindow(parent, false, CS_OWNDC); }
+bool COpenGLWidgetBase::CreateGLWindow(IWidget& parent) {
+  return CreateChildWindow(parent, false, Platform::CS_OWNDC);
+}
 
 bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
   m_pixelFormat = -1;
@@ -54,7 +72,7 @@ bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
   if (!CreateGLWindow(parent)) return false;
 
   const HWND window = GetHandle();
-  const HDC dc = GetDC(window);
+  const Platform::HDC dc = GetDC(window);
   const bool current = dc != nullptr && m_context != nullptr && wglMakeCurrent(dc, m_context);
   int multisample = 0;
   if (current) {
@@ -62,11 +80,12 @@ bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
     m_renderer = GLText(GL_RENDERER);
     m_version = GLText(GL_VERSION);
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const auto choose = reinterpret_cast<PFNWGLCHOOSEPIXELFORMATARBPROC>(wglGetProcAddress("wglChoosePixelFormatARB"));
+    const auto choose = reinterpret_cast<Platform::PFNWGLCHOOSEPIXELFORMATARBPROC>(
+        Platform::wglGetProcAddress("wglChoosePixelFormatARB"));
     if (extensions != nullptr && std::strstr(extensions, "GL_ARB_multisample") != nullptr && choose != nullptr)
       for (int samples = 4; samples >= 1 && multisample == 0; samples -= 2)
         multisample = ChooseMultisampleFormat(choose, dc, samples);
-    wglMakeCurrent(nullptr, nullptr);
+    Platform::wglMakeCurrent(nullptr, nullptr);
   }
   if (dc != nullptr) ReleaseDC(window, dc);
   if (multisample == 0) return true;
@@ -84,12 +103,12 @@ bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
 
 void COpenGLWidgetBase::CreateContext() {
   const HWND window = GetHandle();
-  const HDC dc = GetDC(window);
+  const Platform::HDC dc = GetDC(window);
   if (dc == nullptr) return;
   const int format = m_pixelFormat != -1 ? m_pixelFormat : ChoosePixelFormat(dc, &m_descriptor);
   if (format > 0 && SetPixelFormat(dc, format, &m_descriptor)) {
     m_pixelFormat = format;
-    m_context = wglCreateContext(dc);
+    m_context = Platform::wglCreateContext(dc);
   }
   ReleaseDC(window, dc);
 }
@@ -97,7 +116,8 @@ void COpenGLWidgetBase::CreateContext() {
 void COpenGLWidgetBase::DeleteContext() {
   if (m_dc != nullptr) DoneCurrent();
   if (m_context == nullptr) return;
-  if (wglGetCurrentContext() == m_context) wglMakeCurrent(nullptr, nullptr);
+  if (Platform::wglGetCurrentContext() == m_context)
+    Platform::wglMakeCurrent(nullptr, nullptr);
   wglDeleteContext(m_context);
   m_context = nullptr;
 }
@@ -109,56 +129,58 @@ bool COpenGLWidgetBase::HasDrawableSize() {
 
 void COpenGLWidgetBase::SetClientViewport() {
   const C2DSize client = GetClientSize();
-  SRect frame;
-  if (!GetCurrentFrameRect(&frame)) return;
+  Platform::SRect frame;
+  if (!Platform::GetCurrentFrameRect(&frame))
+    return;
   glViewport(-frame.left, frame.bottom - client.height, client.width, client.height);
 }
 
 template <class Work>
 void COpenGLWidgetBase::WithContext(Work work) {
   const HWND window = GetHandle();
-  const HDC dc = GetDC(window);
+  const Platform::HDC dc = GetDC(window);
   if (dc == nullptr) return;
   if (wglMakeCurrent(dc, m_context)) {
     SetClientViewport();
     work(dc);
-    wglMakeCurrent(nullptr, nullptr);
+    Platform::wglMakeCurrent(nullptr, nullptr);
   }
   ReleaseDC(window, dc);
 }
 
 void COpenGLWidgetBase::HandleMessage(INativeEvent& event) {
   switch (event.GetMessage()) {
-  case WM_CREATE:
+  case Platform::WM_CREATE:
     CWidget::HandleMessage(event);
     if (event.GetResult() == -1) return;
     CreateContext();
     event.SetResult(0);
     return;
-  case WM_DESTROY:
+  case Platform::WM_DESTROY:
     DeleteContext();
     CWidget::HandleMessage(event);
     return;
-  case WM_SIZE:
+  case Platform::WM_SIZE:
     CWidget::HandleMessage(event);
-    if (m_context != nullptr && HasDrawableSize()) WithContext([this](HDC) { SetupView(); });
+    if (m_context != nullptr && HasDrawableSize())
+      WithContext([this](Platform::HDC) { SetupView(); });
     return;
-  case WM_PAINT: {
-    PAINTSTRUCT paint;
+  case Platform::WM_PAINT: {
+    Platform::PAINTSTRUCT paint;
     BeginPaint(event.GetHandle(), &paint);
     EndPaint(event.GetHandle(), &paint);
     if (m_context != nullptr && HasDrawableSize())
-      WithContext([this](HDC dc) {
+      WithContext([this](Platform::HDC dc) {
         // A view past the frame's pixel count is drawn band by band: the
         // scene once for each.
-        const int bands = std::max(GetCurrentFrameBandCount(), 1);
+        const int bands = std::max(Platform::GetCurrentFrameBandCount(), 1);
         for (int band = 0; band < bands; ++band) {
           if (band > 0) {
-            SetCurrentFrameBand(band);
+            Platform::SetCurrentFrameBand(band);
             SetClientViewport();
           }
           Render();
-          SwapBuffers(dc);
+          Platform::SwapBuffers(dc);
         }
       });
     event.SetResult(0);
@@ -183,7 +205,7 @@ bool COpenGLWidgetBase::MakeCurrent() {
 }
 
 void COpenGLWidgetBase::DoneCurrent() {
-  wglMakeCurrent(nullptr, nullptr);
+  Platform::wglMakeCurrent(nullptr, nullptr);
   if (m_dc != nullptr) ReleaseDC(WindowFromDC(m_dc), m_dc);
   m_dc = nullptr;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A native child widget whose window carries an OpenGL context: one context
-// per window, current only while the widget resizes (SetupView), paints
+// per window (with its own state; the contexts of a thread draw with one
+// renderer context, so that a view costs its pixels, not a renderer of its
+// own), current only while the widget resizes (SetupView), paints
 // (Render, then the buffers are swapped; once for each band of a view past
 // the frame's pixel count, see platform/opengl/OpenGL.h), is created, and
 // between MakeCurrent and DoneCurrent. Creation picks a multisampled pixel

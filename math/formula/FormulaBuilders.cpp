@@ -9,9 +9,10 @@
 #include <exception>
 #include <numbers>
 
-using namespace Orrin::Math;
 using Orrin::Formula::CFormulaNode;
 using Orrin::Formula::EFormulaTokenType;
+
+namespace Math = Orrin::Math;
 
 namespace {
 
@@ -19,13 +20,13 @@ template <class I>
 std::unique_ptr<I> CopyOf(const I& function) {
   return std::unique_ptr<I>(function.Clone());
 }
-template <FUnary F>
-std::unique_ptr<IFunction> Unary() {
-  return CopyOf(TFunction<F>::GetInstance());
+template <Math::FUnary F>
+std::unique_ptr<Math::IFunction> Unary() {
+  return CopyOf(Math::TFunction<F>::GetInstance());
 }
-template <FBinary F>
-std::unique_ptr<IBinaryFunction> Binary() {
-  return CopyOf(TBinaryFunction<F>::GetInstance());
+template <Math::FBinary F>
+std::unique_ptr<Math::IBinaryFunction> Binary() {
+  return CopyOf(Math::TBinaryFunction<F>::GetInstance());
 }
 
 // How each kind of function object joins two objects by a surface and applies
@@ -34,19 +35,19 @@ template <class T>
 struct TFormulaKind;
 
 template <>
-struct TFormulaKind<IConstant> {
-  using CCombination = CConstantsCombination;
-  static IConstant* NewApplication(IConstant* operand, IFunction* function) {
-    return new CConstantComposition(function, operand);
+struct TFormulaKind<Math::IConstant> {
+  using CCombination = Math::CConstantsCombination;
+  static Math::IConstant* NewApplication(Math::IConstant* operand, Math::IFunction* function) {
+    return new Math::CConstantComposition(function, operand);
   }
 };
 
 template <>
-struct TFormulaKind<IFunction> {
-  using CCombination = CFunctionsCombination;
+struct TFormulaKind<Math::IFunction> {
+  using CCombination = Math::CFunctionsCombination;
   // function(operand(x)): the operand first, then the function.
-  static IFunction* NewApplication(IFunction* operand, IFunction* function) {
-    auto* composition = new CFunctionsComposition(2, true);
+  static Math::IFunction* NewApplication(Math::IFunction* operand, Math::IFunction* function) {
+    auto* composition = new Math::CFunctionsComposition(2, true);
     composition->SetItem(0, operand);
     composition->SetItem(1, function);
     return composition;
@@ -54,10 +55,10 @@ struct TFormulaKind<IFunction> {
 };
 
 template <>
-struct TFormulaKind<IBinaryFunction> {
-  using CCombination = CBinaryFunctionsCombination;
-  static IBinaryFunction* NewApplication(IBinaryFunction* operand, IFunction* function) {
-    return new CBinaryFunctionComposition(true, function, operand);
+struct TFormulaKind<Math::IBinaryFunction> {
+  using CCombination = Math::CBinaryFunctionsCombination;
+  static Math::IBinaryFunction* NewApplication(Math::IBinaryFunction* operand, Math::IFunction* function) {
+    return new Math::CBinaryFunctionComposition(true, function, operand);
   }
 };
 
@@ -65,7 +66,7 @@ struct TFormulaKind<IBinaryFunction> {
 // exists, so that nothing leaks when making it fails.
 template <class T>
 std::unique_ptr<T> Join(std::unique_ptr<T> first, std::unique_ptr<T> second,
-                        std::unique_ptr<IBinaryFunction> function) {
+                        std::unique_ptr<Math::IBinaryFunction> function) {
   std::unique_ptr<T> joined(
       new typename TFormulaKind<T>::CCombination(first.get(), second.get(), function.get(), true));
   first.release();
@@ -75,7 +76,7 @@ std::unique_ptr<T> Join(std::unique_ptr<T> first, std::unique_ptr<T> second,
 }
 
 template <class T>
-std::unique_ptr<T> Apply(std::unique_ptr<T> operand, std::unique_ptr<IFunction> function) {
+std::unique_ptr<T> Apply(std::unique_ptr<T> operand, std::unique_ptr<Math::IFunction> function) {
   std::unique_ptr<T> applied(TFormulaKind<T>::NewApplication(operand.get(), function.get()));
   operand.release();
   function.release();
@@ -84,7 +85,7 @@ std::unique_ptr<T> Apply(std::unique_ptr<T> operand, std::unique_ptr<IFunction> 
 
 template <class T>
 std::unique_ptr<T> MakeConstant(float value) {
-  return std::make_unique<typename TFormulaConstant<T>::type>(value);
+  return std::make_unique<typename Math::TFormulaConstant<T>::type>(value);
 }
 
 // The number of an INTEGER or FLOAT literal, in single precision; false when no
@@ -128,9 +129,9 @@ std::unique_ptr<T> TLocalFormulaBuilder<T>::BuildFromFormulaNode(const CFormulaN
   case EFormulaTokenType::PARAM:
     return BuildIdentifier(node);
   case EFormulaTokenType::NEGATE:
-    return BuildFunctionCall(node, Unary<&FL::Negate>());
+    return BuildFunctionCall(node, Unary<&Math::FL::Negate>());
   case EFormulaTokenType::NOT:
-    return BuildFunctionCall(node, Unary<&FL::Not>());
+    return BuildFunctionCall(node, Unary<&Math::FL::Not>());
   case EFormulaTokenType::INTEGER:
   case EFormulaTokenType::FLOAT: {
     float value = 0.0f;
@@ -139,31 +140,31 @@ std::unique_ptr<T> TLocalFormulaBuilder<T>::BuildFromFormulaNode(const CFormulaN
   case EFormulaTokenType::BOOLEAN:
     return MakeConstant<T>(node.GetText() == "true" ? 1.0f : 0.0f);
   case EFormulaTokenType::OR:
-    return Combine(node, Binary<&FL::Or>());
+    return Combine(node, Binary<&Math::FL::Or>());
   case EFormulaTokenType::AND:
-    return Combine(node, Binary<&FL::And>());
+    return Combine(node, Binary<&Math::FL::And>());
   case EFormulaTokenType::EQUALS:
-    return Combine(node, Binary<&FL::Equality>());
+    return Combine(node, Binary<&Math::FL::Equality>());
   case EFormulaTokenType::NOTEQUALS:
-    return Combine(node, Binary<&FL::NotEqual>());
+    return Combine(node, Binary<&Math::FL::NotEqual>());
   case EFormulaTokenType::LTH:
-    return Combine(node, Binary<&FL::LowerThan>());
+    return Combine(node, Binary<&Math::FL::LowerThan>());
   case EFormulaTokenType::LTEQ:
-    return Combine(node, Binary<&FL::LowerThanEqual>());
+    return Combine(node, Binary<&Math::FL::LowerThanEqual>());
   case EFormulaTokenType::GT:
-    return Combine(node, Binary<&FL::GreaterThan>());
+    return Combine(node, Binary<&Math::FL::GreaterThan>());
   case EFormulaTokenType::GTEQ:
-    return Combine(node, Binary<&FL::GreaterThanEqual>());
+    return Combine(node, Binary<&Math::FL::GreaterThanEqual>());
   case EFormulaTokenType::PLUS:
-    return Combine(node, Binary<&FL::Sum>());
+    return Combine(node, Binary<&Math::FL::Sum>());
   case EFormulaTokenType::MINUS:
-    return Combine(node, Binary<&FL::Difference>());
+    return Combine(node, Binary<&Math::FL::Difference>());
   case EFormulaTokenType::MULT:
-    return Combine(node, Binary<&FL::Product>());
+    return Combine(node, Binary<&Math::FL::Product>());
   case EFormulaTokenType::DIV:
-    return Combine(node, Binary<&FL::Division>());
+    return Combine(node, Binary<&Math::FL::Division>());
   case EFormulaTokenType::POW:
-    return Combine(node, Binary<&FL::Power>());
+    return Combine(node, Binary<&Math::FL::Power>());
   case EFormulaTokenType::IDENT:
     if (node.GetChildCount() == 1)
       return GetFunction(node);
@@ -187,7 +188,7 @@ std::unique_ptr<T> TLocalFormulaBuilder<T>::BuildIdentifier(const CFormulaNode& 
 
 template <class T>
 std::unique_ptr<T> TLocalFormulaBuilder<T>::BuildFunctionCall(const CFormulaNode& node,
-                                                              std::unique_ptr<IFunction> function) {
+                                                              std::unique_ptr<Math::IFunction> function) {
   if (node.GetChildCount() != 1)
     return nullptr;
   std::unique_ptr<T> operand = BuildFromFormulaNode(node.GetChild(0));
@@ -200,7 +201,7 @@ template <class T>
 std::unique_ptr<T> TLocalFormulaBuilder<T>::GetFunction(const CFormulaNode& node) {
   if (node.GetChildCount() != 1 || node.GetText().empty())
     return nullptr;
-  std::unique_ptr<IFunction> function = FindFunction(node.GetText().c_str());
+  std::unique_ptr<Math::IFunction> function = FindFunction(node.GetText().c_str());
   return function ? BuildFunctionCall(node, std::move(function)) : nullptr;
 }
 
@@ -208,21 +209,23 @@ template <class T>
 std::unique_ptr<T> TLocalFormulaBuilder<T>::BuildBinaryFunctionCall(const CFormulaNode& node) {
   if (node.GetChildCount() != 2 || node.GetText().empty())
     return nullptr;
-  std::unique_ptr<IBinaryFunction> function = FindBinaryFunction(node.GetText().c_str());
+  std::unique_ptr<Math::IBinaryFunction> function = FindBinaryFunction(node.GetText().c_str());
   return function ? Combine(node, std::move(function)) : nullptr;
 }
 
 template <class T>
-std::unique_ptr<IFunction> TLocalFormulaBuilder<T>::FindFunction(const char* name) {
+std::unique_ptr<Math::IFunction> TLocalFormulaBuilder<T>::FindFunction(const char* name) {
   static constexpr struct {
     const char* name;
-    std::unique_ptr<IFunction> (*make)();
+    std::unique_ptr<Math::IFunction> (*make)();
   } functions[] = {
-      {"exp", Unary<&FL::Exp>},     {"log", Unary<&FL::Log>},     {"cosh", Unary<&FL::Cosh>},
-      {"sinh", Unary<&FL::Sinh>},   {"tanh", Unary<&FL::Tanh>},   {"sqrt", Unary<&FL::SquareRoot>},
-      {"abs", Unary<&FL::Abs>},     {"cos", Unary<&FL::Cos>},     {"sin", Unary<&FL::Sin>},
-      {"tan", Unary<&FL::Tan>},     {"floor", Unary<&FL::Floor>}, {"ceil", Unary<&FL::Ceil>},
-      {"round", Unary<&FL::Round>},
+      {"exp", Unary<&Math::FL::Exp>},     {"log", Unary<&Math::FL::Log>},
+      {"cosh", Unary<&Math::FL::Cosh>},   {"sinh", Unary<&Math::FL::Sinh>},
+      {"tanh", Unary<&Math::FL::Tanh>},   {"sqrt", Unary<&Math::FL::SquareRoot>},
+      {"abs", Unary<&Math::FL::Abs>},     {"cos", Unary<&Math::FL::Cos>},
+      {"sin", Unary<&Math::FL::Sin>},     {"tan", Unary<&Math::FL::Tan>},
+      {"floor", Unary<&Math::FL::Floor>}, {"ceil", Unary<&Math::FL::Ceil>},
+      {"round", Unary<&Math::FL::Round>},
   };
   for (const auto& function : functions) {
     if (std::strcmp(function.name, name) == 0)
@@ -232,17 +235,17 @@ std::unique_ptr<IFunction> TLocalFormulaBuilder<T>::FindFunction(const char* nam
 }
 
 template <class T>
-std::unique_ptr<IBinaryFunction> TLocalFormulaBuilder<T>::FindBinaryFunction(const char* name) {
+std::unique_ptr<Math::IBinaryFunction> TLocalFormulaBuilder<T>::FindBinaryFunction(const char* name) {
   if (std::strcmp(name, "min") == 0)
-    return Binary<&FL::Min>();
+    return Binary<&Math::FL::Min>();
   if (std::strcmp(name, "max") == 0)
-    return Binary<&FL::Max>();
+    return Binary<&Math::FL::Max>();
   return nullptr;
 }
 
 template <class T>
 std::unique_ptr<T> TLocalFormulaBuilder<T>::Combine(const CFormulaNode& node,
-                                                    std::unique_ptr<IBinaryFunction> function) {
+                                                    std::unique_ptr<Math::IBinaryFunction> function) {
   if (node.GetChildCount() != 2)
     return nullptr;
   std::unique_ptr<T> first = BuildFromFormulaNode(node.GetChild(0));
@@ -254,26 +257,26 @@ std::unique_ptr<T> TLocalFormulaBuilder<T>::Combine(const CFormulaNode& node,
   return Join(std::move(first), std::move(second), std::move(function));
 }
 
-template class TLocalFormulaBuilder<IConstant>;
-template class TLocalFormulaBuilder<IFunction>;
-template class TLocalFormulaBuilder<IBinaryFunction>;
+template class TLocalFormulaBuilder<Math::IConstant>;
+template class TLocalFormulaBuilder<Math::IFunction>;
+template class TLocalFormulaBuilder<Math::IBinaryFunction>;
 
-std::unique_ptr<IConstant> CConstantFormulaBuilder::BuildVariable(const char*) { return nullptr; }
+std::unique_ptr<Math::IConstant> CConstantFormulaBuilder::BuildVariable(const char*) { return nullptr; }
 
-std::unique_ptr<IFunction> CFunctionFormulaBuilder::BuildVariable(const char* name) {
-  return m_variable == name ? Unary<&FL::Identity>() : nullptr;
+std::unique_ptr<Math::IFunction> CFunctionFormulaBuilder::BuildVariable(const char* name) {
+  return m_variable == name ? Unary<&Math::FL::Identity>() : nullptr;
 }
 
-std::unique_ptr<IBinaryFunction> CBinaryFunctionFormulaBuilder::BuildVariable(const char* name) {
+std::unique_ptr<Math::IBinaryFunction> CBinaryFunctionFormulaBuilder::BuildVariable(const char* name) {
   if (m_xVariable == name)
-    return Binary<&FL::X>();
+    return Binary<&Math::FL::X>();
   if (m_yVariable == name)
-    return Binary<&FL::Y>();
+    return Binary<&Math::FL::Y>();
   return nullptr;
 }
 
 template <class T>
-TIParametrizedFunction<T>* TParametrizedFunctionFormulaBuilder<T>::Build(const char* text) {
+Math::TIParametrizedFunction<T>* TParametrizedFunctionFormulaBuilder<T>::Build(const char* text) {
   try {
     auto function = std::make_unique<TParametrizedFunction<T>>();
     m_function = function.get();
@@ -294,53 +297,55 @@ std::unique_ptr<T> TParametrizedFunctionFormulaBuilder<T>::BuildVariable(const c
   std::unique_ptr<T> variable = TPlainFormulaBuilder<T>::BuildVariable(name);
   if (variable || m_function == nullptr || *name == '\0')
     return variable;
-  auto placeholder = std::make_unique<typename TFormulaConstant<T>::type>(0.0f);
+  auto placeholder = std::make_unique<typename Math::TFormulaConstant<T>::type>(0.0f);
   m_function->AddParam(name, *placeholder);
   return placeholder;
 }
 
 template <class T>
-std::unique_ptr<IFunction> TParametrizedFunctionFormulaBuilder<T>::FindFunction(const char* name) {
-  std::unique_ptr<IFunction> function = TPlainFormulaBuilder<T>::FindFunction(name);
+std::unique_ptr<Math::IFunction> TParametrizedFunctionFormulaBuilder<T>::FindFunction(const char* name) {
+  std::unique_ptr<Math::IFunction> function = TPlainFormulaBuilder<T>::FindFunction(name);
   if (function || m_function == nullptr)
     return function;
-  auto proxy = std::make_unique<CFunctionProxy>();
+  auto proxy = std::make_unique<Math::CFunctionProxy>();
   m_function->AddFunctionParam(name, *proxy);
   return proxy;
 }
 
 template <class T>
-std::unique_ptr<IBinaryFunction>
+std::unique_ptr<Math::IBinaryFunction>
 TParametrizedFunctionFormulaBuilder<T>::FindBinaryFunction(const char* name) {
-  std::unique_ptr<IBinaryFunction> function = TPlainFormulaBuilder<T>::FindBinaryFunction(name);
+  std::unique_ptr<Math::IBinaryFunction> function = TPlainFormulaBuilder<T>::FindBinaryFunction(name);
   if (function || m_function == nullptr)
     return function;
-  auto proxy = std::make_unique<CBinaryFunctionProxy>();
+  auto proxy = std::make_unique<Math::CBinaryFunctionProxy>();
   m_function->AddBinaryFunctionParam(name, *proxy);
   return proxy;
 }
 
-template class TParametrizedFunctionFormulaBuilder<IConstant>;
-template class TParametrizedFunctionFormulaBuilder<IFunction>;
-template class TParametrizedFunctionFormulaBuilder<IBinaryFunction>;
+template class TParametrizedFunctionFormulaBuilder<Math::IConstant>;
+template class TParametrizedFunctionFormulaBuilder<Math::IFunction>;
+template class TParametrizedFunctionFormulaBuilder<Math::IBinaryFunction>;
 
-IConstant* CreateConstantFromFormula(const char* formula) { return CConstantFormulaBuilder().Parse(formula); }
+Math::IConstant* CreateConstantFromFormula(const char* formula) {
+  return CConstantFormulaBuilder().Parse(formula);
+}
 
-IFunction* CreateFunctionFromFormula(const char* formula, const char* variable) {
+Math::IFunction* CreateFunctionFromFormula(const char* formula, const char* variable) {
   return CFunctionFormulaBuilder(variable).Parse(formula);
 }
 
-TIParametrizedFunction<IConstant>* CreateParametrizedConstantFromFormula(const char* formula) {
-  return TParametrizedFunctionFormulaBuilder<IConstant>().Build(formula);
+Math::TIParametrizedFunction<Math::IConstant>* CreateParametrizedConstantFromFormula(const char* formula) {
+  return TParametrizedFunctionFormulaBuilder<Math::IConstant>().Build(formula);
 }
 
-TIParametrizedFunction<IFunction>* CreateParametrizedFunctionFromFormula(const char* formula,
-                                                                         const char* variable) {
+Math::TIParametrizedFunction<Math::IFunction>* CreateParametrizedFunctionFromFormula(const char* formula,
+                                                                                     const char* variable) {
   return CParametrizedFunctionFormulaBuilder(variable).Build(formula);
 }
 
-TIParametrizedFunction<IBinaryFunction>* CreateParametrizedBinaryFunctionFromFormula(const char* formula,
-                                                                                     const char* xVariable,
-                                                                                     const char* yVariable) {
+Math::TIParametrizedFunction<Math::IBinaryFunction>*
+CreateParametrizedBinaryFunctionFromFormula(const char* formula, const char* xVariable,
+                                            const char* yVariable) {
   return CParametrizedBinaryFunctionFormulaBuilder(xVariable, yVariable).Build(formula);
 }

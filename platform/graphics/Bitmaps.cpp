@@ -9,26 +9,24 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
-bool FormatOfDepth(int bits, EPixelFormat& format) {
+bool FormatOfDepth(int bits, Detail::EPixelFormat& format) {
   switch (bits) {
   case 1:
-    format = EPixelFormat::Indexed1;
+    format = Detail::EPixelFormat::Indexed1;
     return true;
   case 8:
-    format = EPixelFormat::Indexed8;
+    format = Detail::EPixelFormat::Indexed8;
     return true;
   case 16:
-    format = EPixelFormat::Rgb555;
+    format = Detail::EPixelFormat::Rgb555;
     return true;
   case 24:
-    format = EPixelFormat::Rgb24;
+    format = Detail::EPixelFormat::Rgb24;
     return true;
   case 32:
-    format = EPixelFormat::Argb32;
+    format = Detail::EPixelFormat::Argb32;
     return true;
   default:
     return false;
@@ -36,8 +34,8 @@ bool FormatOfDepth(int bits, EPixelFormat& format) {
 }
 
 // The indexed bitmap selected in a memory device context.
-CBitmapObject* FindIndexedBitmap(const CDCCall& call) {
-  CBitmapObject* bitmap = call ? call->GetBitmap() : nullptr;
+Detail::CBitmapObject* FindIndexedBitmap(const Detail::CDCCall& call) {
+  Detail::CBitmapObject* bitmap = call ? call->GetBitmap() : nullptr;
   if (!bitmap || bitmap->IsStock() || !bitmap->GetView().IsIndexed())
     return nullptr;
   return bitmap;
@@ -47,17 +45,20 @@ CBitmapObject* FindIndexedBitmap(const CDCCall& call) {
 HBITMAP MakeDIBSection(const SBitmapInfo* info, unsigned usage, void** bits, bool zeroed) {
   if (bits)
     *bits = nullptr;
-  EPixelFormat format;
+  Detail::EPixelFormat format;
   if (!info || usage != kDibRgbColors || info->header.planes != 1 || info->header.compression != kBiRgb ||
       !FormatOfDepth(info->header.bitCount, format))
     return nullptr;
-  const unsigned paletteSize = format == EPixelFormat::Indexed1 ? 2 : format == EPixelFormat::Indexed8 ? 256 : 0;
+  const unsigned paletteSize = format == Detail::EPixelFormat::Indexed1   ? 2
+                               : format == Detail::EPixelFormat::Indexed8 ? 256
+                                                                          : 0;
   if (info->header.clrUsed > paletteSize && paletteSize > 0)
     return nullptr;
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi)
     return nullptr;
-  CBitmapObject* bitmap = CBitmapObject::Create(format, info->header.width, info->header.height, true, zeroed);
+  Detail::CBitmapObject* bitmap =
+      Detail::CBitmapObject::Create(format, info->header.width, info->header.height, true, zeroed);
   if (!bitmap)
     return nullptr;
   if (paletteSize > 0) {
@@ -81,18 +82,19 @@ HBITMAP CreateUninitializedDIBSection(HDC, const SBitmapInfo* info, unsigned usa
 }
 
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
-  const CDCCall context(dc);
+  const Detail::CDCCall context(dc);
   if (!context)
     return nullptr;
-  EPixelFormat format = EPixelFormat::Xrgb32;
-  CBitmapObject* model = context->GetBitmap();
-  if (context->GetDCKind() == CDeviceContext::EKind::Memory && model && model->GetFormat() != EPixelFormat::Argb32)
+  Detail::EPixelFormat format = Detail::EPixelFormat::Xrgb32;
+  Detail::CBitmapObject* model = context->GetBitmap();
+  if (context->GetDCKind() == Detail::CDeviceContext::EKind::Memory && model &&
+      model->GetFormat() != Detail::EPixelFormat::Argb32)
     format = model->GetFormat();
-  CBitmapObject* bitmap = CBitmapObject::Create(format, width, height, false);
+  Detail::CBitmapObject* bitmap = Detail::CBitmapObject::Create(format, width, height, false);
   if (!bitmap)
     return nullptr;
   if (model && bitmap->GetView().IsIndexed()) {
-    CPalette& palette = model->GetPalette();
+    Detail::CPalette& palette = model->GetPalette();
     for (int i = 0; i < palette.GetSize(); ++i)
       bitmap->GetPalette().SetColor(i, palette.GetColor(i));
   }
@@ -100,11 +102,11 @@ HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height) {
 }
 
 unsigned GetDIBColorTable(HDC dc, unsigned start, unsigned count, SRGBQuad* colors) {
-  const CDCCall call(dc);
-  CBitmapObject* bitmap = FindIndexedBitmap(call);
+  const Detail::CDCCall call(dc);
+  Detail::CBitmapObject* bitmap = FindIndexedBitmap(call);
   if (!bitmap || !colors)
     return 0;
-  const CPalette& palette = bitmap->GetPalette();
+  const Detail::CPalette& palette = bitmap->GetPalette();
   const unsigned size = unsigned(palette.GetSize());
   const unsigned n = start < size ? std::min(count, size - start) : 0;
   for (unsigned i = 0; i < n; ++i)
@@ -113,11 +115,11 @@ unsigned GetDIBColorTable(HDC dc, unsigned start, unsigned count, SRGBQuad* colo
 }
 
 unsigned SetDIBColorTable(HDC dc, unsigned start, unsigned count, const SRGBQuad* colors) {
-  const CDCCall call(dc);
-  CBitmapObject* bitmap = FindIndexedBitmap(call);
+  const Detail::CDCCall call(dc);
+  Detail::CBitmapObject* bitmap = FindIndexedBitmap(call);
   if (!bitmap || !colors)
     return 0;
-  CPalette& palette = bitmap->GetPalette();
+  Detail::CPalette& palette = bitmap->GetPalette();
   const unsigned size = unsigned(palette.GetSize());
   const unsigned n = start < size ? std::min(count, size - start) : 0;
   for (unsigned i = 0; i < n; ++i)

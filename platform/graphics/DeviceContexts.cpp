@@ -9,22 +9,25 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
-CDeviceContext* FindDC(const CGdiGuard& gdi, HDC dc) { return gdi.Handles().Find<CDeviceContext>(dc, kObjDC); }
+Detail::CDeviceContext* FindDC(const Detail::CGdiGuard& gdi, HDC dc) {
+  return gdi.Handles().Find<Detail::CDeviceContext>(dc, kObjDC);
+}
 
-HDC AddDC(const CGdiGuard& gdi, CDeviceContext::EKind kind, IWindowPixels* window) {
-  return static_cast<HDC>(gdi.Handles().Insert(new CDeviceContext(gdi.State(), kind, window)));
+HDC AddDC(const Detail::CGdiGuard& gdi, Detail::CDeviceContext::EKind kind, IWindowPixels* window) {
+  return static_cast<HDC>(gdi.Handles().Insert(new Detail::CDeviceContext(gdi.State(), kind, window)));
 }
 
 // A region covering every coordinate a device context can draw at.
-CRegion Everything() { return CRegion(-kRegionLimit, -kRegionLimit, kRegionLimit, kRegionLimit); }
+Detail::CRegion Everything() {
+  return Detail::CRegion(-Detail::kRegionLimit, -Detail::kRegionLimit, Detail::kRegionLimit,
+                         Detail::kRegionLimit);
+}
 
 int ClampOrigin(std::int64_t value) { return int(std::clamp<std::int64_t>(value, -(1 << 30), 1 << 30)); }
 
-int ClipKind(CDeviceContext& dc) { return dc.GetClip().GetKind(); }
+int ClipKind(Detail::CDeviceContext& dc) { return dc.GetClip().GetKind(); }
 
 COLORREF Masked(COLORREF color) { return color & 0x00FFFFFF; }
 
@@ -33,108 +36,109 @@ COLORREF Masked(COLORREF color) { return color & 0x00FFFFFF; }
 // ---- Device contexts ----
 
 HDC CreateCompatibleDC(HDC dc) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi || (dc && !FindDC(gdi, dc)))
     return nullptr;
-  return AddDC(gdi, CDeviceContext::EKind::Memory, nullptr);
+  return AddDC(gdi, Detail::CDeviceContext::EKind::Memory, nullptr);
 }
 
 bool DeleteDC(HDC dc) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   return context && context.Gdi().Handles().Remove(dc);
 }
 
 HDC GetDC(HWND window) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi)
     return nullptr;
   if (!window)
-    return AddDC(gdi, CDeviceContext::EKind::Screen, nullptr);
+    return AddDC(gdi, Detail::CDeviceContext::EKind::Screen, nullptr);
   IWindowPixelsProvider* provider = gdi->GetWindowPixelsProvider();
   IWindowPixels* pixels = provider ? provider->FindWindowPixels(window) : nullptr;
-  return pixels ? AddDC(gdi, CDeviceContext::EKind::Window, pixels) : nullptr;
+  return pixels ? AddDC(gdi, Detail::CDeviceContext::EKind::Window, pixels) : nullptr;
 }
 
 int ReleaseDC(HWND, HDC dc) {
-  CDCCall context(dc);
-  if (!context || context->GetDCKind() == CDeviceContext::EKind::Memory)
+  Detail::CDCCall context(dc);
+  if (!context || context->GetDCKind() == Detail::CDeviceContext::EKind::Memory)
     return 0;
   return context.Gdi().Handles().Remove(dc) ? 1 : 0;
 }
 
 HWND WindowFromDC(HDC dc) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   return context ? context->GetWindow() : nullptr;
 }
 
 IWindowPixelsProvider* SetWindowPixelsProvider(IWindowPixelsProvider* provider) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   return gdi ? std::exchange(gdi->GetWindowPixelsProvider(), provider) : nullptr;
 }
 
 HDC CreateWindowDC(IWindowPixels& pixels) {
-  CGdiGuard gdi;
-  return gdi ? AddDC(gdi, CDeviceContext::EKind::Window, &pixels) : nullptr;
+  Detail::CGdiGuard gdi;
+  return gdi ? AddDC(gdi, Detail::CDeviceContext::EKind::Window, &pixels) : nullptr;
 }
 
 namespace {
 
 template <class F>
-void ForWindowDCs(const CGdiGuard& gdi, IWindowPixels& pixels, F f) {
-  for (CObject* object : gdi.Handles().GetObjects())
-    if (object->GetKind() == kObjDC && static_cast<CDeviceContext*>(object)->GetWindowPixels() == &pixels)
-      f(*static_cast<CDeviceContext*>(object));
+void ForWindowDCs(const Detail::CGdiGuard& gdi, IWindowPixels& pixels, F f) {
+  for (Detail::CObject* object : gdi.Handles().GetObjects())
+    if (object->GetKind() == kObjDC &&
+        static_cast<Detail::CDeviceContext*>(object)->GetWindowPixels() == &pixels)
+      f(*static_cast<Detail::CDeviceContext*>(object));
 }
 
 } // namespace
 
 void UpdateWindowDCs(IWindowPixels& pixels) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (gdi)
-    ForWindowDCs(gdi, pixels, [](CDeviceContext& dc) { dc.ReadVisibleRegion(); });
+    ForWindowDCs(gdi, pixels, [](Detail::CDeviceContext& dc) { dc.ReadVisibleRegion(); });
 }
 
 void DetachWindowDCs(IWindowPixels& pixels) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (gdi)
-    ForWindowDCs(gdi, pixels, [](CDeviceContext& dc) { dc.DetachWindow(); });
+    ForWindowDCs(gdi, pixels, [](Detail::CDeviceContext& dc) { dc.DetachWindow(); });
 }
 
 // ---- Objects ----
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-  CDCCall context(dc);
-  CObject* selected = context ? context.Gdi().Handles().Find(object) : nullptr;
+  Detail::CDCCall context(dc);
+  Detail::CObject* selected = context ? context.Gdi().Handles().Find(object) : nullptr;
   if (!selected)
     return nullptr;
-  SDCState& state = context->GetState();
+  Detail::SDCState& state = context->GetState();
   HGDIOBJ previous = nullptr;
   switch (selected->GetKind()) {
   case kObjPen:
     previous = state.pen->GetHandle();
-    state.pen = TRef(static_cast<CPenObject*>(selected));
+    state.pen = Detail::TRef(static_cast<Detail::CPenObject*>(selected));
     return previous;
   case kObjBrush:
     previous = state.brush->GetHandle();
-    state.brush = TRef(static_cast<CBrushObject*>(selected));
+    state.brush = Detail::TRef(static_cast<Detail::CBrushObject*>(selected));
     return previous;
   case kObjFont:
     previous = state.font->GetHandle();
-    state.font = TRef(static_cast<CFontObject*>(selected));
+    state.font = Detail::TRef(static_cast<Detail::CFontObject*>(selected));
     return previous;
   case kObjBitmap:
     previous = context->GetBitmap() ? context->GetBitmap()->GetHandle() : nullptr;
-    return context->SelectBitmap(static_cast<CBitmapObject*>(selected)) ? previous : nullptr;
+    return context->SelectBitmap(static_cast<Detail::CBitmapObject*>(selected)) ? previous : nullptr;
   default:
     return nullptr;
   }
 }
 
 HGDIOBJ GetCurrentObject(HDC dc, int kind) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return nullptr;
-  const SDCState& state = context->GetState();
+  const Detail::SDCState& state = context->GetState();
   switch (kind) {
   case kObjPen:
     return state.pen->GetHandle();
@@ -150,29 +154,29 @@ HGDIOBJ GetCurrentObject(HDC dc, int kind) {
 }
 
 HGDIOBJ GetStockObject(int index) {
-  CGdiGuard gdi;
-  CObject* object = gdi ? gdi->GetStock(index) : nullptr;
+  Detail::CGdiGuard gdi;
+  Detail::CObject* object = gdi ? gdi->GetStock(index) : nullptr;
   return object ? object->GetHandle() : nullptr;
 }
 
 bool DeleteObject(HGDIOBJ object) {
-  CGdiGuard gdi;
-  CObject* found = gdi ? gdi.Handles().Find(object) : nullptr;
+  Detail::CGdiGuard gdi;
+  Detail::CObject* found = gdi ? gdi.Handles().Find(object) : nullptr;
   return found && found->GetKind() != kObjDC && gdi.Handles().Remove(object);
 }
 
 int GetObjectType(HGDIOBJ object) {
-  CGdiGuard gdi;
-  CObject* found = gdi ? gdi.Handles().Find(object) : nullptr;
+  Detail::CGdiGuard gdi;
+  Detail::CObject* found = gdi ? gdi.Handles().Find(object) : nullptr;
   return found ? found->GetKind() : 0;
 }
 
 int GetObjectsCount(int kind) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi)
     return 0;
   int count = 0;
-  for (const CObject* object : gdi.Handles().GetObjects())
+  for (const Detail::CObject* object : gdi.Handles().GetObjects())
     count += kind == 0 || object->GetKind() == kind;
   return count;
 }
@@ -182,7 +186,7 @@ namespace {
 // Copies the description of an object of the kind; false for a bad handle.
 template <class TObject, class TDescription, class TGet>
 bool Describe(HGDIOBJ object, int kind, TDescription& description, TGet get) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   auto* found = gdi ? gdi.Handles().Find<TObject>(object, kind) : nullptr;
   if (found)
     description = get(*found);
@@ -192,24 +196,27 @@ bool Describe(HGDIOBJ object, int kind, TDescription& description, TGet get) {
 } // namespace
 
 bool GetObject(HGDIOBJ object, SLogPen& description) {
-  return Describe<CPenObject>(object, kObjPen, description, [](CPenObject& pen) { return pen.GetPen(); });
+  return Describe<Detail::CPenObject>(object, kObjPen, description,
+                                      [](Detail::CPenObject& pen) { return pen.GetPen(); });
 }
 
 bool GetObject(HGDIOBJ object, SLogBrush& description) {
-  return Describe<CBrushObject>(object, kObjBrush, description, [](CBrushObject& brush) { return brush.GetBrush(); });
+  return Describe<Detail::CBrushObject>(object, kObjBrush, description,
+                                        [](Detail::CBrushObject& brush) { return brush.GetBrush(); });
 }
 
 bool GetObject(HGDIOBJ object, SLogFont& description) {
-  return Describe<CFontObject>(object, kObjFont, description, [](CFontObject& font) { return font.GetLogFont(); });
+  return Describe<Detail::CFontObject>(object, kObjFont, description,
+                                       [](Detail::CFontObject& font) { return font.GetLogFont(); });
 }
 
 bool GetObject(HGDIOBJ object, SBitmap& description) {
-  return Describe<CBitmapObject>(object, kObjBitmap, description, [](CBitmapObject& bitmap) {
+  return Describe<Detail::CBitmapObject>(object, kObjBitmap, description, [](Detail::CBitmapObject& bitmap) {
     return SBitmap{bitmap.GetWidth(),
                    bitmap.GetHeight(),
                    bitmap.GetRowBytes(),
                    1,
-                   GetBitsPerPixel(bitmap.GetFormat()),
+                   Detail::GetBitsPerPixel(bitmap.GetFormat()),
                    bitmap.IsExposed() ? bitmap.GetMemory() : nullptr};
   });
 }
@@ -220,13 +227,13 @@ HPEN CreatePen(int style, int width, COLORREF color) {
 }
 
 HPEN CreatePenIndirect(const SLogPen* pen) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi || !pen || pen->style < kPsSolid || pen->style > kPsNull)
     return nullptr;
   SLogPen description = *pen;
   description.width = std::clamp(description.width, 0, kMaxBitmapDimension);
   description.color = Masked(description.color);
-  return static_cast<HPEN>(gdi.Handles().Insert(new CPenObject(description)));
+  return static_cast<HPEN>(gdi.Handles().Insert(new Detail::CPenObject(description)));
 }
 
 HBRUSH CreateSolidBrush(COLORREF color) {
@@ -235,26 +242,27 @@ HBRUSH CreateSolidBrush(COLORREF color) {
 }
 
 HBRUSH CreateBrushIndirect(const SLogBrush* brush) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi || !brush || (brush->style != kBsSolid && brush->style != kBsNull))
     return nullptr;
-  return static_cast<HBRUSH>(gdi.Handles().Insert(new CBrushObject({brush->style, Masked(brush->color)})));
+  return static_cast<HBRUSH>(
+      gdi.Handles().Insert(new Detail::CBrushObject({brush->style, Masked(brush->color)})));
 }
 
 // ---- State ----
 
 int SaveDC(HDC dc) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   return context ? context->SaveState() : 0;
 }
 
 bool RestoreDC(HDC dc, int level) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   return context && context->RestoreState(level);
 }
 
 bool SetViewportOrgEx(HDC dc, int x, int y, SPoint* previous) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return false;
   SPoint& origin = context->GetState().origin;
@@ -265,7 +273,7 @@ bool SetViewportOrgEx(HDC dc, int x, int y, SPoint* previous) {
 }
 
 bool OffsetViewportOrgEx(HDC dc, int dx, int dy, SPoint* previous) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return false;
   SPoint& origin = context->GetState().origin;
@@ -276,7 +284,7 @@ bool OffsetViewportOrgEx(HDC dc, int dx, int dy, SPoint* previous) {
 }
 
 bool GetViewportOrgEx(HDC dc, SPoint* origin) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context || !origin)
     return false;
   *origin = context->GetState().origin;
@@ -284,10 +292,10 @@ bool GetViewportOrgEx(HDC dc, SPoint* origin) {
 }
 
 int GetClipBox(HDC dc, SRect* box) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context || !box)
     return kRegionError;
-  const CRegion clip = context->GetClip();
+  const Detail::CRegion clip = context->GetClip();
   if (clip.IsEmpty()) {
     *box = {};
     return kNullRegion;
@@ -301,16 +309,16 @@ int GetClipBox(HDC dc, SRect* box) {
 namespace {
 
 // Combines the clip region with a region in device coordinates.
-int CombineClip(CDeviceContext& dc, const CRegion* region, int mode) {
-  SDCState& state = dc.GetState();
+int CombineClip(Detail::CDeviceContext& dc, const Detail::CRegion* region, int mode) {
+  Detail::SDCState& state = dc.GetState();
   if (mode == kRgnCopy) {
     state.hasClip = region != nullptr;
-    state.clip = region ? *region : CRegion();
+    state.clip = region ? *region : Detail::CRegion();
     return ClipKind(dc);
   }
   if (!region || mode < kRgnAnd || mode > kRgnDiff)
     return kRegionError;
-  CRegion clip = state.hasClip ? state.clip : Everything();
+  Detail::CRegion clip = state.hasClip ? state.clip : Everything();
   switch (mode) {
   case kRgnAnd:
     clip.Intersect(*region);
@@ -330,52 +338,54 @@ int CombineClip(CDeviceContext& dc, const CRegion* region, int mode) {
   return ClipKind(dc);
 }
 
-CRegion LogicalRect(const CDeviceContext& dc, int left, int top, int right, int bottom) {
-  return CRegion(dc.ToDeviceX(left), dc.ToDeviceY(top), dc.ToDeviceX(right), dc.ToDeviceY(bottom));
+Detail::CRegion LogicalRect(const Detail::CDeviceContext& dc, int left, int top, int right, int bottom) {
+  return Detail::CRegion(dc.ToDeviceX(left), dc.ToDeviceY(top), dc.ToDeviceX(right), dc.ToDeviceY(bottom));
 }
 
 } // namespace
 
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return kRegionError;
-  const CRegion rect = LogicalRect(*context, left, top, right, bottom);
+  const Detail::CRegion rect = LogicalRect(*context, left, top, right, bottom);
   return CombineClip(*context, &rect, kRgnAnd);
 }
 
 int ExcludeClipRect(HDC dc, int left, int top, int right, int bottom) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return kRegionError;
-  const CRegion rect = LogicalRect(*context, left, top, right, bottom);
+  const Detail::CRegion rect = LogicalRect(*context, left, top, right, bottom);
   return CombineClip(*context, &rect, kRgnDiff);
 }
 
 int SelectClipRgn(HDC dc, HRGN region) { return ExtSelectClipRgn(dc, region, kRgnCopy); }
 
 int ExtSelectClipRgn(HDC dc, HRGN region, int mode) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return kRegionError;
-  CRegionObject* object = region ? context.Gdi().Handles().Find<CRegionObject>(region, kObjRegion) : nullptr;
+  Detail::CRegionObject* object =
+      region ? context.Gdi().Handles().Find<Detail::CRegionObject>(region, kObjRegion) : nullptr;
   if (region && !object)
     return kRegionError;
   return CombineClip(*context, object ? &object->GetRegion() : nullptr, mode);
 }
 
 int GetClipRgn(HDC dc, HRGN region) {
-  CDCCall context(dc);
-  CRegionObject* object = context ? context.Gdi().Handles().Find<CRegionObject>(region, kObjRegion) : nullptr;
+  Detail::CDCCall context(dc);
+  Detail::CRegionObject* object =
+      context ? context.Gdi().Handles().Find<Detail::CRegionObject>(region, kObjRegion) : nullptr;
   if (!object)
     return -1;
-  const SDCState& state = context->GetState();
+  const Detail::SDCState& state = context->GetState();
   if (!state.hasClip)
     return 0;
-  CRegion clip = state.clip;
-  SPixelView view;
+  Detail::CRegion clip = state.clip;
+  Detail::SPixelView view;
   if (context->GetTarget(view))
-    clip.Intersect(CRegion(view.firstColumn, view.firstRow, view.width, view.height));
+    clip.Intersect(Detail::CRegion(view.firstColumn, view.firstRow, view.width, view.height));
   else
     clip.SetEmpty();
   object->GetRegion() = clip;
@@ -388,7 +398,7 @@ namespace {
 
 template <class T, class Get>
 T Exchange(HDC dc, T value, T failure, Get get) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return failure;
   return std::exchange(get(context->GetState()), value);
@@ -396,46 +406,47 @@ T Exchange(HDC dc, T value, T failure, Get get) {
 
 template <class T, class Get>
 T Read(HDC dc, T failure, Get get) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   return context ? get(context->GetState()) : failure;
 }
 
 } // namespace
 
 COLORREF SetTextColor(HDC dc, COLORREF color) {
-  return Exchange(dc, Masked(color), kClrInvalid, [](SDCState& s) -> COLORREF& { return s.textColor; });
+  return Exchange(dc, Masked(color), kClrInvalid,
+                  [](Detail::SDCState& s) -> COLORREF& { return s.textColor; });
 }
 
 COLORREF GetTextColor(HDC dc) {
-  return Read(dc, kClrInvalid, [](SDCState& s) { return s.textColor; });
+  return Read(dc, kClrInvalid, [](Detail::SDCState& s) { return s.textColor; });
 }
 
 COLORREF SetBkColor(HDC dc, COLORREF color) {
-  return Exchange(dc, Masked(color), kClrInvalid, [](SDCState& s) -> COLORREF& { return s.bkColor; });
+  return Exchange(dc, Masked(color), kClrInvalid, [](Detail::SDCState& s) -> COLORREF& { return s.bkColor; });
 }
 
 COLORREF GetBkColor(HDC dc) {
-  return Read(dc, kClrInvalid, [](SDCState& s) { return s.bkColor; });
+  return Read(dc, kClrInvalid, [](Detail::SDCState& s) { return s.bkColor; });
 }
 
 int SetBkMode(HDC dc, int mode) {
   if (mode != kTransparent && mode != kOpaque)
     return 0;
-  return Exchange(dc, mode, 0, [](SDCState& s) -> int& { return s.bkMode; });
+  return Exchange(dc, mode, 0, [](Detail::SDCState& s) -> int& { return s.bkMode; });
 }
 
 int GetBkMode(HDC dc) {
-  return Read(dc, 0, [](SDCState& s) { return s.bkMode; });
+  return Read(dc, 0, [](Detail::SDCState& s) { return s.bkMode; });
 }
 
 int SetStretchBltMode(HDC dc, int mode) {
   if (mode < kBlackOnWhite || mode > kHalftone)
     return 0;
-  return Exchange(dc, mode, 0, [](SDCState& s) -> int& { return s.stretchMode; });
+  return Exchange(dc, mode, 0, [](Detail::SDCState& s) -> int& { return s.stretchMode; });
 }
 
 int GetStretchBltMode(HDC dc) {
-  return Read(dc, 0, [](SDCState& s) { return s.stretchMode; });
+  return Read(dc, 0, [](Detail::SDCState& s) { return s.stretchMode; });
 }
 
 } // namespace Orrin::Platform

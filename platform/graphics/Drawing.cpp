@@ -15,8 +15,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 using TBoxes = std::vector<pixman_box32_t>;
@@ -48,7 +46,7 @@ std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
 
-void FillClipped(const SPixelView& view, const CRegion& clip, TBoxes& boxes, COLORREF color) {
+void FillClipped(const Detail::SPixelView& view, const Detail::CRegion& clip, TBoxes& boxes, COLORREF color) {
   if (boxes.empty())
     return;
   if (clip.GetKind() == kSimpleRegion) {
@@ -61,13 +59,13 @@ void FillClipped(const SPixelView& view, const CRegion& clip, TBoxes& boxes, COL
       b.y2 = std::min(b.y2, box.bottom);
       return b.x1 >= b.x2 || b.y1 >= b.y2;
     });
-    FillBoxes(view, boxes, color);
+    Detail::FillBoxes(view, boxes, color);
     return;
   }
-  CRegion region;
+  Detail::CRegion region;
   region.SetBoxes(boxes);
   region.Intersect(clip);
-  FillBoxes(view, region.GetBoxes(), color);
+  Detail::FillBoxes(view, region.GetBoxes(), color);
 }
 
 // Draws the lines of one call with the device context's pen: collects the
@@ -75,7 +73,7 @@ void FillClipped(const SPixelView& view, const CRegion& clip, TBoxes& boxes, COL
 // them clipped.
 class CLinePainter {
 public:
-  CLinePainter(const SDCState& state, const SRect& clipBox, int phase)
+  CLinePainter(const Detail::SDCState& state, const SRect& clipBox, int phase)
       : m_pen(state.pen->GetPen()), m_clipBox(clipBox), m_phase(phase) {
     m_width = std::max(m_pen.width, 1);
     // Whether each pixel of the style's period is drawn.
@@ -161,7 +159,7 @@ public:
 
   void SetOpaqueGaps(bool opaque) { m_opaqueGaps = opaque && m_period > 0; }
 
-  void Paint(const SPixelView& view, const CRegion& clip, COLORREF background) {
+  void Paint(const Detail::SPixelView& view, const Detail::CRegion& clip, COLORREF background) {
     // Boxes may overlap (wide pens), which a fill of the same colour allows.
     FillClipped(view, clip, m_off, background);
     FillClipped(view, clip, m_on, m_pen.color);
@@ -204,10 +202,10 @@ private:
 // What every drawing call draws into: a device context's pixels and clip;
 // false when there are no pixels.
 struct STarget {
-  SPixelView view;
-  CRegion clip;
+  Detail::SPixelView view;
+  Detail::CRegion clip;
 
-  bool Open(CDeviceContext& dc) {
+  bool Open(Detail::CDeviceContext& dc) {
     if (!dc.GetTarget(view))
       return false;
     clip = dc.GetClip(view);
@@ -218,10 +216,10 @@ struct STarget {
 } // namespace
 
 bool MoveToEx(HDC dc, int x, int y, SPoint* previous) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return false;
-  SDCState& state = context->GetState();
+  Detail::SDCState& state = context->GetState();
   if (previous)
     *previous = state.position;
   state.position = {x, y};
@@ -230,13 +228,13 @@ bool MoveToEx(HDC dc, int x, int y, SPoint* previous) {
 }
 
 bool LineTo(HDC dc, int x, int y) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context)
     return false;
-  SDCState& state = context->GetState();
+  Detail::SDCState& state = context->GetState();
   const std::int64_t x0 = context->ToDeviceX(state.position.x), y0 = context->ToDeviceY(state.position.y);
   const std::int64_t x1 = context->ToDeviceX(x), y1 = context->ToDeviceY(y);
-  if (!AreDrawable({x0, y0, x1, y1}))
+  if (!Detail::AreDrawable({x0, y0, x1, y1}))
     return false;
   STarget target;
   if (target.Open(*context) && !target.clip.IsEmpty()) {
@@ -253,16 +251,16 @@ bool LineTo(HDC dc, int x, int y) {
 }
 
 bool Polyline(HDC dc, const SPoint* points, int count) {
-  CDCCall context(dc);
+  Detail::CDCCall context(dc);
   if (!context || !points || count < 2)
     return false;
   for (int i = 0; i < count; ++i)
-    if (!AreDrawable({context->ToDeviceX(points[i].x), context->ToDeviceY(points[i].y)}))
+    if (!Detail::AreDrawable({context->ToDeviceX(points[i].x), context->ToDeviceY(points[i].y)}))
       return false;
   STarget target;
   if (!target.Open(*context) || target.clip.IsEmpty())
     return true;
-  const SDCState& state = context->GetState();
+  const Detail::SDCState& state = context->GetState();
   CLinePainter painter(state, target.clip.GetBox(), 0);
   if (painter.IsNull())
     return true;
@@ -275,18 +273,18 @@ bool Polyline(HDC dc, const SPoint* points, int count) {
 }
 
 bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
-  CDCCall call(dc);
+  Detail::CDCCall call(dc);
   STarget target;
   if (!call || !target.Open(*call))
     return bool(call);
-  CDeviceContext& context = *call;
+  Detail::CDeviceContext& context = *call;
   std::int64_t l = context.ToDeviceX(std::min(left, right)), r = context.ToDeviceX(std::max(left, right));
   std::int64_t t = context.ToDeviceY(std::min(top, bottom)), b = context.ToDeviceY(std::max(top, bottom));
-  if (!AreDrawable({l, t, r, b}))
+  if (!Detail::AreDrawable({l, t, r, b}))
     return false;
   if (r - l < 1 || b - t < 1 || target.clip.IsEmpty())
     return true;
-  const SDCState& state = context.GetState();
+  const Detail::SDCState& state = context.GetState();
   const bool hasPen = state.pen->GetPen().style != kPsNull;
   const SLogBrush& brush = state.brush->GetBrush();
   if (brush.style == kBsSolid) {
@@ -318,33 +316,34 @@ bool Rectangle(HDC dc, int left, int top, int right, int bottom) {
 }
 
 int FillRect(HDC dc, const SRect* rect, HBRUSH brush) {
-  CDCCall call(dc);
-  auto* brushObject = call && rect ? call.Gdi().Handles().Find<CBrushObject>(brush, kObjBrush) : nullptr;
+  Detail::CDCCall call(dc);
+  auto* brushObject =
+      call && rect ? call.Gdi().Handles().Find<Detail::CBrushObject>(brush, kObjBrush) : nullptr;
   if (!brushObject)
     return 0;
   STarget target;
   const bool open = target.Open(*call);
-  const CDeviceContext& context = *call;
+  const Detail::CDeviceContext& context = *call;
   const std::int64_t l = context.ToDeviceX(rect->left), r = context.ToDeviceX(rect->right);
   const std::int64_t t = context.ToDeviceY(rect->top), b = context.ToDeviceY(rect->bottom);
-  if (!AreDrawable({l, t, r, b}))
+  if (!Detail::AreDrawable({l, t, r, b}))
     return 0;
   if (!open || brushObject->GetBrush().style != kBsSolid || l >= r || t >= b)
     return 1;
-  CRegion region(l, t, r, b);
+  Detail::CRegion region(l, t, r, b);
   region.Intersect(target.clip);
-  FillBoxes(target.view, region.GetBoxes(), brushObject->GetBrush().color);
+  Detail::FillBoxes(target.view, region.GetBoxes(), brushObject->GetBrush().color);
   return 1;
 }
 
 namespace {
 
 // Opens the target for one pixel: false when it lies outside the clip.
-bool OpenPixel(const CDCCall& call, int x, int y, STarget& target, int& px, int& py) {
+bool OpenPixel(const Detail::CDCCall& call, int x, int y, STarget& target, int& px, int& py) {
   if (!call || !target.Open(*call))
     return false;
   const std::int64_t deviceX = call->ToDeviceX(x), deviceY = call->ToDeviceY(y);
-  if (!AreDrawable({deviceX, deviceY}) || !target.clip.Contains(int(deviceX), int(deviceY)))
+  if (!Detail::AreDrawable({deviceX, deviceY}) || !target.clip.Contains(int(deviceX), int(deviceY)))
     return false;
   px = int(deviceX);
   py = int(deviceY);
@@ -354,23 +353,23 @@ bool OpenPixel(const CDCCall& call, int x, int y, STarget& target, int& px, int&
 } // namespace
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  const CDCCall call(dc);
+  const Detail::CDCCall call(dc);
   STarget target;
   int px, py;
   if (!OpenPixel(call, x, y, target, px, py))
     return kClrInvalid;
-  return PixelToColor(target.view, ReadPixel(target.view, px, py));
+  return Detail::PixelToColor(target.view, Detail::ReadPixel(target.view, px, py));
 }
 
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF color) {
-  const CDCCall call(dc);
+  const Detail::CDCCall call(dc);
   STarget target;
   int px, py;
   if (!OpenPixel(call, x, y, target, px, py))
     return kClrInvalid;
-  const std::uint32_t pixel = ColorToPixel(target.view, color & 0x00FFFFFF);
-  WritePixel(target.view, px, py, pixel);
-  return PixelToColor(target.view, pixel);
+  const std::uint32_t pixel = Detail::ColorToPixel(target.view, color & 0x00FFFFFF);
+  Detail::WritePixel(target.view, px, py, pixel);
+  return Detail::PixelToColor(target.view, pixel);
 }
 
 } // namespace Orrin::Platform

@@ -7,21 +7,19 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
-CRegionObject* FindRegion(const CGdiGuard& gdi, HRGN region) {
-  return gdi ? gdi.Handles().Find<CRegionObject>(region, kObjRegion) : nullptr;
+Detail::CRegionObject* FindRegion(const Detail::CGdiGuard& gdi, HRGN region) {
+  return gdi ? gdi.Handles().Find<Detail::CRegionObject>(region, kObjRegion) : nullptr;
 }
 
 } // namespace
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi)
     return nullptr;
-  auto* region = new CRegionObject;
+  auto* region = new Detail::CRegionObject;
   region->GetRegion().SetRect(std::min(left, right), std::min(top, bottom), std::max(left, right),
                               std::max(top, bottom));
   return static_cast<HRGN>(gdi.Handles().Insert(region));
@@ -32,8 +30,8 @@ HRGN CreateRectRgnIndirect(const SRect* rect) {
 }
 
 bool SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
-  CGdiGuard gdi;
-  CRegionObject* object = FindRegion(gdi, region);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* object = FindRegion(gdi, region);
   if (!object)
     return false;
   object->GetRegion().SetRect(std::min(left, right), std::min(top, bottom), std::max(left, right),
@@ -42,8 +40,8 @@ bool SetRectRgn(HRGN region, int left, int top, int right, int bottom) {
 }
 
 bool SetRectListRgn(HRGN region, const SRect* rects, int count) {
-  CGdiGuard gdi;
-  CRegionObject* object = FindRegion(gdi, region);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* object = FindRegion(gdi, region);
   if (!object || (!rects && count > 0))
     return false;
   object->GetRegion().SetRectangles({rects, std::size_t(std::max(count, 0))});
@@ -51,19 +49,19 @@ bool SetRectListRgn(HRGN region, const SRect* rects, int count) {
 }
 
 int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {
-  CGdiGuard gdi;
-  CRegionObject* target = FindRegion(gdi, destination);
-  CRegionObject* first = FindRegion(gdi, a);
-  CRegionObject* second = mode == kRgnCopy ? first : FindRegion(gdi, b);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* target = FindRegion(gdi, destination);
+  Detail::CRegionObject* first = FindRegion(gdi, a);
+  Detail::CRegionObject* second = mode == kRgnCopy ? first : FindRegion(gdi, b);
   if (!target || !first || !second)
     return kRegionError;
   // A region combined into itself (as when parts are added one by one) is
   // changed where it is, without a copy of what it holds.
   const bool inPlace = target == first && target != second;
-  CRegion copy;
+  Detail::CRegion copy;
   if (!inPlace)
     copy = first->GetRegion();
-  CRegion& result = inPlace ? target->GetRegion() : copy;
+  Detail::CRegion& result = inPlace ? target->GetRegion() : copy;
   switch (mode) {
   case kRgnAnd:
     result.Intersect(second->GetRegion());
@@ -88,8 +86,8 @@ int CombineRgn(HRGN destination, HRGN a, HRGN b, int mode) {
 }
 
 int OffsetRgn(HRGN region, int dx, int dy) {
-  CGdiGuard gdi;
-  CRegionObject* object = FindRegion(gdi, region);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* object = FindRegion(gdi, region);
   if (!object)
     return kRegionError;
   object->GetRegion().Offset(dx, dy);
@@ -97,8 +95,8 @@ int OffsetRgn(HRGN region, int dx, int dy) {
 }
 
 int GetRgnBox(HRGN region, SRect* box) {
-  CGdiGuard gdi;
-  CRegionObject* object = FindRegion(gdi, region);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* object = FindRegion(gdi, region);
   if (!object || !box)
     return kRegionError;
   *box = object->GetRegion().GetBox();
@@ -106,14 +104,14 @@ int GetRgnBox(HRGN region, SRect* box) {
 }
 
 bool PtInRegion(HRGN region, int x, int y) {
-  CGdiGuard gdi;
-  CRegionObject* object = FindRegion(gdi, region);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* object = FindRegion(gdi, region);
   return object && object->GetRegion().Contains(x, y);
 }
 
 bool RectInRegion(HRGN region, const SRect* rect) {
-  CGdiGuard gdi;
-  CRegionObject* object = FindRegion(gdi, region);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* object = FindRegion(gdi, region);
   if (!object || !rect)
     return false;
   return object->GetRegion().Overlaps({std::min(rect->left, rect->right), std::min(rect->top, rect->bottom),
@@ -121,15 +119,15 @@ bool RectInRegion(HRGN region, const SRect* rect) {
 }
 
 bool EqualRgn(HRGN a, HRGN b) {
-  CGdiGuard gdi;
-  CRegionObject* first = FindRegion(gdi, a);
-  CRegionObject* second = FindRegion(gdi, b);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* first = FindRegion(gdi, a);
+  Detail::CRegionObject* second = FindRegion(gdi, b);
   return first && second && first->GetRegion().Equals(second->GetRegion());
 }
 
 int GetRegionRects(HRGN region, SRect* rects, int capacity) {
-  CGdiGuard gdi;
-  CRegionObject* object = FindRegion(gdi, region);
+  Detail::CGdiGuard gdi;
+  Detail::CRegionObject* object = FindRegion(gdi, region);
   if (!object)
     return 0;
   const auto boxes = object->GetRegion().GetBoxes();

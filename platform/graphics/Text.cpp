@@ -18,8 +18,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 constexpr std::uint8_t kTextAlpha = 0;
@@ -104,7 +102,8 @@ void RasterizeQuad(const double (&px)[4], const double (&py)[4], const SRect& wi
 
 class CTextPainter {
 public:
-  CTextPainter(const SPixelView& view, const CRegion& clip, const SDCState& state, CRealizedFont& font)
+  CTextPainter(const Detail::SPixelView& view, const Detail::CRegion& clip, const Detail::SDCState& state,
+               Detail::CRealizedFont& font)
       : m_view(view), m_clip(clip), m_box(clip.GetBox()), m_textColor(state.textColor),
         m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font) {}
 
@@ -125,19 +124,19 @@ private:
   void Fill(const std::vector<pixman_box32_t>& boxes, COLORREF color) {
     if (boxes.empty())
       return;
-    CRegion region;
+    Detail::CRegion region;
     region.SetBoxes(boxes);
     region.Intersect(m_clip);
-    FillBoxes(m_view, region.GetBoxes(), color, kTextAlpha);
+    Detail::FillBoxes(m_view, region.GetBoxes(), color, kTextAlpha);
   }
 
   void FillRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, COLORREF color) {
-    CRegion region(left, top, right, bottom);
+    Detail::CRegion region(left, top, right, bottom);
     region.Intersect(m_clip);
-    FillBoxes(m_view, region.GetBoxes(), color, kTextAlpha);
+    Detail::FillBoxes(m_view, region.GetBoxes(), color, kTextAlpha);
   }
 
-  void BlitGlyph(const SGlyph& glyph, std::int64_t x, std::int64_t y) {
+  void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y) {
     if (x >= m_box.right || y >= m_box.bottom || x + glyph.width <= m_box.left || y + glyph.height <= m_box.top)
       return;
     for (const pixman_box32_t& box : m_clip.GetBoxes()) {
@@ -146,9 +145,9 @@ private:
       const std::int64_t top = std::max<std::int64_t>(box.y1, y);
       const std::int64_t bottom = std::min<std::int64_t>(box.y2, y + glyph.height);
       for (std::int64_t row = top; row < bottom; ++row)
-        BlendCoverage(m_view, int(left), int(row),
-                      glyph.coverage.data() + (row - y) * glyph.width + (left - x), int(right - left), m_textColor,
-                      kTextAlpha);
+        Detail::BlendCoverage(m_view, int(left), int(row),
+                              glyph.coverage.data() + (row - y) * glyph.width + (left - x), int(right - left),
+                              m_textColor, kTextAlpha);
     }
   }
 
@@ -163,7 +162,7 @@ private:
         break;
       const int advance = m_font.GetAdvance(c);
       if (pen + advance + metrics.maxCharWidth >= m_box.left)
-        if (const SGlyph* glyph = m_font.GetGlyph(c))
+        if (const Detail::SGlyph* glyph = m_font.GetGlyph(c))
           BlitGlyph(*glyph, pen + glyph->left, baseline + glyph->top);
       pen += advance;
     }
@@ -208,7 +207,7 @@ private:
       if (gx < m_box.left - reach || gx > m_box.right + reach || gy < m_box.top - reach || gy > m_box.bottom + reach)
         continue;
       const double ix = std::floor(gx), iy = std::floor(gy);
-      SGlyph glyph;
+      Detail::SGlyph glyph;
       if (m_font.RenderTurned(c, gx - ix, gy - iy, glyph))
         BlitGlyph(glyph, std::int64_t(ix) + glyph.left, std::int64_t(iy) + glyph.top);
     }
@@ -222,13 +221,13 @@ private:
     }
   }
 
-  const SPixelView& m_view;
-  const CRegion& m_clip;
+  const Detail::SPixelView& m_view;
+  const Detail::CRegion& m_clip;
   SRect m_box;
   COLORREF m_textColor;
   COLORREF m_background;
   bool m_opaque;
-  CRealizedFont& m_font;
+  Detail::CRealizedFont& m_font;
   double m_dirX = 1, m_dirY = 0, m_downX = 0, m_downY = 1;
 };
 
@@ -245,7 +244,7 @@ bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 // Breaks text into lines: at line feeds (a carriage return before one, or
 // alone, counts as one) unless single line, and between words where a line
 // would pass maxWidth when breaking words.
-std::vector<SLine> Layout(const std::u32string& text, CRealizedFont& font, std::int64_t maxWidth,
+std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
                           unsigned format) {
   std::vector<std::int64_t> sums(text.size() + 1, 0);
   for (std::size_t i = 0; i < text.size(); ++i)
@@ -303,43 +302,43 @@ public:
   explicit CTextCall(HDC dc) : m_call(dc), m_font(m_call ? m_call->GetState().font->Realize() : nullptr) {}
 
   explicit operator bool() const { return m_font != nullptr; }
-  CDeviceContext* operator->() const { return &*m_call; }
-  CDeviceContext& DC() const { return *m_call; }
-  CRealizedFont& Font() const { return *m_font; }
+  Detail::CDeviceContext* operator->() const { return &*m_call; }
+  Detail::CDeviceContext& DC() const { return *m_call; }
+  Detail::CRealizedFont& Font() const { return *m_font; }
 
 private:
-  CDCCall m_call;
-  CRealizedFont* m_font;
+  Detail::CDCCall m_call;
+  Detail::CRealizedFont* m_font;
 };
 
 } // namespace
 
 HFONT CreateFontIndirect(const SLogFont* font) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi || !font)
     return nullptr;
   SLogFont description = *font;
   description.height = std::clamp(description.height, -kMaxBitmapDimension, kMaxBitmapDimension);
   description.width = std::clamp(description.width, -kMaxBitmapDimension, kMaxBitmapDimension);
   description.weight = std::clamp(description.weight, 0, 1000);
-  return static_cast<HFONT>(gdi.Handles().Insert(new CFontObject(description)));
+  return static_cast<HFONT>(gdi.Handles().Insert(new Detail::CFontObject(description)));
 }
 
 int AddFontResourceEx(const char* path, unsigned, void*) {
-  CGdiGuard gdi;
-  return gdi ? AddPrivateFontFile(path) : 0;
+  Detail::CGdiGuard gdi;
+  return gdi ? Detail::AddPrivateFontFile(path) : 0;
 }
 
 bool RemoveFontResourceEx(const char* path, unsigned, void*) {
-  CGdiGuard gdi;
-  return gdi && RemovePrivateFontFile(path);
+  Detail::CGdiGuard gdi;
+  return gdi && Detail::RemovePrivateFontFile(path);
 }
 
 int GetFontResourceFamily(const char* path, char* family, int size) {
-  CGdiGuard gdi;
+  Detail::CGdiGuard gdi;
   if (!gdi || !family || size <= 0)
     return 0;
-  const std::string name = GetPrivateFontFileFamily(path);
+  const std::string name = Detail::GetPrivateFontFileFamily(path);
   const std::size_t length = std::min(name.size(), std::size_t(size - 1));
   name.copy(family, length);
   family[length] = 0;
@@ -386,12 +385,12 @@ bool TextOut(HDC dc, int x, int y, const char* text, int length) {
   if (!call || !Decode(text, length, decoded))
     return false;
   const std::int64_t deviceX = call->ToDeviceX(x), deviceY = call->ToDeviceY(y);
-  if (!IsDrawable(deviceX) || !IsDrawable(deviceY))
+  if (!Detail::IsDrawable(deviceX) || !Detail::IsDrawable(deviceY))
     return false;
-  SPixelView view;
+  Detail::SPixelView view;
   if (!call->GetTarget(view))
     return true;
-  const CRegion clip = call->GetClip(view);
+  const Detail::CRegion clip = call->GetClip(view);
   CTextPainter(view, clip, call->GetState(), call.Font()).DrawLine(decoded, deviceX, deviceY);
   return true;
 }
@@ -415,16 +414,17 @@ int DrawText(HDC dc, const char* text, int length, SRect* rect, unsigned format)
     rect->bottom = int(std::min<std::int64_t>(rect->top + textHeight, 0x7FFFFFFF));
     return result;
   }
-  const CDeviceContext& context = call.DC();
+  const Detail::CDeviceContext& context = call.DC();
   const std::int64_t left = context.ToDeviceX(rect->left), top = context.ToDeviceY(rect->top);
-  if (!IsDrawable(left) || !IsDrawable(top) || !IsDrawable(left + rectWidth) || !IsDrawable(top + rectHeight))
+  if (!Detail::IsDrawable(left) || !Detail::IsDrawable(top) || !Detail::IsDrawable(left + rectWidth) ||
+      !Detail::IsDrawable(top + rectHeight))
     return 0;
-  SPixelView view;
+  Detail::SPixelView view;
   if (!call->GetTarget(view))
     return result;
-  CRegion clip = call->GetClip(view);
+  Detail::CRegion clip = call->GetClip(view);
   if (!(format & kDtNoClip))
-    clip.Intersect(CRegion(left, top, left + rectWidth, top + rectHeight));
+    clip.Intersect(Detail::CRegion(left, top, left + rectWidth, top + rectHeight));
   CTextPainter painter(view, clip, call->GetState(), call.Font());
   std::int64_t y = top;
   if (format & kDtSingleLine) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "platform/gui/Controls.h"
-#include "platform/gui/DialogKeys.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
 
@@ -371,3 +370,12 @@ LRESULT ButtonProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 } // namespace Orrin::Platform::Detail
+
+namespace Orrin::Platform {
+
+bool IsPushButton(HWND window) {
+  const LRESULT code = SendMessage(window, WM_GETDLGCODE, 0, 0);
+  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
+}
+
+} // namespace Orrin::Platform

@@ -75,6 +75,10 @@ inline constexpr unsigned BN_DOUBLECLICKED = 5;
 inline constexpr unsigned BN_SETFOCUS = 6;
 inline constexpr unsigned BN_KILLFOCUS = 7;
 
+// Whether the window is a push button (also the default one, or owner-drawn),
+// as its WM_GETDLGCODE answers: Return clicks it while it has the focus.
+bool IsPushButton(HWND window);
+
 // Owner-drawn buttons (BS_OWNERDRAW) send WM_DRAWITEM to their parent, wParam
 // the identifier, lParam this record.
 inline constexpr UINT ODT_BUTTON = 4;

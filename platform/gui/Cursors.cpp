@@ -14,13 +14,11 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 struct SCursorEntry {
   int builtinId = 0;
-  SCursorImage image;
+  Detail::SCursorImage image;
 };
 
 // Cursor handles: built-in ones are made once and live for the process;
@@ -63,7 +61,7 @@ HCURSOR LoadCursor(HINSTANCE instance, const char* name) {
     known = known || std::uintptr_t(builtin) == id;
   if (!known)
     return nullptr;
-  TLock lock(Desktop().lock);
+  Detail::TLock lock(Detail::Desktop().lock);
   SCursorTable& table = Cursors();
   auto found = table.builtins.find(int(id));
   if (found != table.builtins.end())
@@ -82,46 +80,46 @@ HCURSOR LoadCursorFromFile(const char* path) {
     return nullptr;
   // Only a regular file is read: a FIFO or a device would never end.
   std::string bytes;
-  if (!ReadRegularFile(path, std::size_t(kMaxCursorFileBytes), bytes) || bytes.empty())
+  if (!ReadRegularFile(path, std::size_t(Detail::kMaxCursorFileBytes), bytes) || bytes.empty())
     return nullptr;
   const std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
   auto entry = std::make_unique<SCursorEntry>();
   std::string error;
-  if (!ReadCursorFile(data.data(), data.size(), GetSystemMetrics(SM_CXCURSOR), entry->image, error))
+  if (!Detail::ReadCursorFile(data.data(), data.size(), GetSystemMetrics(SM_CXCURSOR), entry->image, error))
     return nullptr;
-  TLock lock(Desktop().lock);
+  Detail::TLock lock(Detail::Desktop().lock);
   return AddCursor(std::move(entry));
 }
 
 bool DestroyCursor(HCURSOR cursor) {
-  TLock lock(Desktop().lock);
+  Detail::TLock lock(Detail::Desktop().lock);
   SCursorEntry* entry = FindCursor(cursor);
   if (!entry || entry->builtinId != 0)
     return false;
-  if (Desktop().cursor == cursor)
-    Desktop().cursor = nullptr;
+  if (Detail::Desktop().cursor == cursor)
+    Detail::Desktop().cursor = nullptr;
   Cursors().entries.erase(reinterpret_cast<std::uintptr_t>(cursor));
   return true;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  TLock lock(Desktop().lock);
+  Detail::TLock lock(Detail::Desktop().lock);
   if (cursor && !FindCursor(cursor))
     return nullptr;
-  const HCURSOR previous = Desktop().cursor;
-  Desktop().cursor = cursor;
+  const HCURSOR previous = Detail::Desktop().cursor;
+  Detail::Desktop().cursor = cursor;
   return previous;
 }
 
 HCURSOR GetCursor() {
-  TLock lock(Desktop().lock);
-  return Desktop().cursor;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::Desktop().cursor;
 }
 
 bool GetCursorShape(HCURSOR cursor, SCursorShape* shape) {
   if (!shape)
     return false;
-  TLock lock(Desktop().lock);
+  Detail::TLock lock(Detail::Desktop().lock);
   const SCursorEntry* entry = FindCursor(cursor);
   if (!entry)
     return false;

@@ -12,15 +12,13 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 bool IsResourceName(const char* name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
 
 LRESULT SetText(HWND handle, const char* text) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return 0;
   window->text = (text && !IsResourceName(text)) ? text : "";
@@ -32,28 +30,28 @@ LRESULT SetText(HWND handle, const char* text) {
 LRESULT CopyText(HWND handle, WPARAM size, char* buffer) {
   if (!buffer || size == 0)
     return 0;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window) {
     buffer[0] = 0;
     return 0;
   }
-  return LRESULT(CopyTextTo(window->text, buffer, static_cast<long long>(size)));
+  return LRESULT(Detail::CopyTextTo(window->text, buffer, static_cast<long long>(size)));
 }
 
 LRESULT HitTest(HWND handle, POINT screen) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return HTNOWHERE;
-  const RECT whole = WindowScreenRect(window);
+  const RECT whole = Detail::WindowScreenRect(window);
   auto inside = [](const RECT& rect, POINT p) {
     return p.x >= rect.left && p.x < rect.right && p.y >= rect.top && p.y < rect.bottom;
   };
   if (!inside(whole, screen))
     return HTNOWHERE;
-  const POINT client = ClientOrigin(window);
-  if (inside(OffsetRect(ClientRect(window), client.x, client.y), screen))
+  const POINT client = Detail::ClientOrigin(window);
+  if (inside(Detail::OffsetRect(Detail::ClientRect(window), client.x, client.y), screen))
     return HTCLIENT;
   const int x = screen.x - whole.left;
   const int y = screen.y - whole.top;
@@ -97,8 +95,8 @@ LRESULT SetDefaultCursor(HWND handle, WPARAM wParam, LPARAM lParam) {
   HWND parent = nullptr;
   HCURSOR classCursor = nullptr;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window)
       return 0;
     if (window->IsChild())
@@ -129,17 +127,18 @@ LRESULT Print(HWND handle, HDC dc, LPARAM flags) {
   RECT client;
   std::vector<std::pair<HWND, RECT>> children;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window)
       return 0;
-    client = MakeRect(window->frame.left, window->frame.top, window->ClientWidth(), window->ClientHeight());
+    client = Detail::MakeRect(window->frame.left, window->frame.top, window->ClientWidth(),
+                              window->ClientHeight());
     for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
       if ((*it)->IsVisibleFlag())
-        children.emplace_back((*it)->handle, OffsetRect((*it)->rect, client.left, client.top));
+        children.emplace_back((*it)->handle, Detail::OffsetRect((*it)->rect, client.left, client.top));
   }
   if (flags & PRF_NONCLIENT)
-    DrawFrameInto(dc, handle);
+    Detail::DrawFrameInto(dc, handle);
   // The client part is printed with its origin at the client area, clipped to it.
   const int saved = SaveDC(dc);
   IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
@@ -245,8 +244,8 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_SETTEXT: return SetText(handle, reinterpret_cast<const char*>(lParam));
   case WM_GETTEXT: return CopyText(handle, wParam, reinterpret_cast<char*>(lParam));
   case WM_GETTEXTLENGTH: {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
     return window ? LRESULT(window->text.size()) : 0;
   }
   case WM_PAINT: {
@@ -255,17 +254,19 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     EndPaint(handle, &paint);
     return 0;
   }
-  case WM_NCPAINT: PaintFrame(handle); return 0;
+  case WM_NCPAINT:
+    Detail::PaintFrame(handle);
+    return 0;
   case WM_ERASEBKGND: {
     HBRUSH brush = nullptr;
     RECT client;
     {
-      TLock lock(Desktop().lock);
-      SWindowRecord* window = FindWindow(handle);
+      Detail::TLock lock(Detail::Desktop().lock);
+      Detail::SWindowRecord* window = Detail::FindWindow(handle);
       if (!window)
         return 0;
       brush = window->windowClass->record.hbrBackground;
-      client = ClientRect(window);
+      client = Detail::ClientRect(window);
     }
     if (!brush || !wParam)
       return 0;
@@ -284,6 +285,15 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_SYSKEYUP:
   case WM_KEYDOWN:
   case WM_KEYUP: return HandleKey(handle, message, wParam, lParam);
+  case WM_CHAR:
+  case WM_SYSCHAR:
+    // No window used the character (a character is passed on by the windows
+    // themselves, never by this handling).
+    if (t_unusedKeyHandler) {
+      const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself
+      handler(handle, message, wParam, lParam);
+    }
+    return 0;
   case WM_ACTIVATE:
     // A disabled window (one that waits for a box or dialog) takes no focus:
     // where it had it stays remembered for when it is enabled again.
@@ -292,12 +302,13 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
       // (a dialog's control, an editor's view), else to the window.
       const HWND focus = GetFocus();
       if (focus != handle && !IsChild(handle, focus))
-        RestoreFocus(handle);
+        Detail::RestoreFocus(handle);
     }
     return 0;
   case WM_NCACTIVATE: {
-    TLock lock(Desktop().lock);
-    if (SWindowRecord* window = FindWindow(handle); window && (window->style & WS_CAPTION) == WS_CAPTION)
+    Detail::TLock lock(Detail::Desktop().lock);
+    if (Detail::SWindowRecord* window = Detail::FindWindow(handle);
+        window && (window->style & WS_CAPTION) == WS_CAPTION)
       window->frameDirty = true;
     return 1;
   }
@@ -308,7 +319,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     if (wParam == WPARAM(HTVSCROLL) || wParam == WPARAM(HTHSCROLL)) {
       POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
       ScreenToClient(handle, &point);
-      BeginScrollTracking(handle, wParam == WPARAM(HTVSCROLL) ? SB_VERT : SB_HORZ, point);
+      Detail::BeginScrollTracking(handle, wParam == WPARAM(HTVSCROLL) ? SB_VERT : SB_HORZ, point);
     }
     return 0;
   default: return 0;

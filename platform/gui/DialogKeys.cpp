@@ -117,11 +117,6 @@ void SetDialogFocus(HWND control) {
     SendMessage(control, EM_SETSEL, 0, -1);
 }
 
-bool IsPushButton(HWND window) {
-  const LRESULT code = SendMessage(window, WM_GETDLGCODE, 0, 0);
-  return (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
-}
-
 void RouteDialogKeys(HWND control) {
   if (!IsWindow(control) || GetProp(control, kPreviousProcedure))
     return;

@@ -28,8 +28,4 @@ HWND NextDialogTabStop(HWND dialog, HWND from, bool backwards);
 // that what is typed next replaces it.
 void SetDialogFocus(HWND control);
 
-// Whether the window is a push button (also the default one, or owner-drawn):
-// Return clicks it while it has the focus.
-bool IsPushButton(HWND window);
-
 } // namespace Orrin::Platform

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/Shell.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/DialogKeys.h"
@@ -283,8 +284,8 @@ private:
       return;
     }
     std::string path = ResolveTypedPath(m_folder, typed);
-    if (path.back() == '/' || IsFolder(path)) {
-      if (!IsFolder(path)) {
+    if (path.back() == '/' || IsFolder(path.c_str())) {
+      if (!IsFolder(path.c_str())) {
         Say("The folder " + Shown(path) + " does not exist.");
         return;
       }
@@ -296,7 +297,7 @@ private:
     const std::string folder = FolderOf(path);
     if (name.find_first_of("*?") != std::string::npos) {
       // A pattern of the user's own filters the list.
-      if (!IsFolder(folder)) {
+      if (!IsFolder(folder.c_str())) {
         Say("The folder " + Shown(folder) + " does not exist.");
         return;
       }
@@ -304,7 +305,7 @@ private:
       Navigate(folder);
       return;
     }
-    if (!IsFolder(folder)) {
+    if (!IsFolder(folder.c_str())) {
       Say("The folder " + Shown(folder) + " does not exist.");
       return;
     }

@@ -8,14 +8,10 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/Shell.h"
 #include "platform/gui/CommonDialogs.h"
 
 namespace Orrin::Platform {
-
-bool IsFolder(const std::string& path) {
-  std::error_code error;
-  return !path.empty() && std::filesystem::is_directory(path, error);
-}
 
 namespace {
 
@@ -51,7 +47,7 @@ std::string Normal(const std::string& path) {
 // The folder itself when it exists, else its nearest existing parent.
 std::string ExistingFolder(std::string folder) {
   folder = Normal(folder);
-  while (!IsFolder(folder)) {
+  while (!IsFolder(folder.c_str())) {
     const std::size_t slash = folder.rfind('/');
     if (slash == std::string::npos || folder == "/")
       return std::string();

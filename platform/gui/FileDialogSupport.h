@@ -43,8 +43,6 @@ std::string ResolveTypedPath(const std::string& folder, const std::string& typed
 // Asks whether an existing file is to be replaced (a message box owned by
 // the window); true for yes. The default answer is no.
 bool ConfirmFileReplace(HWND owner, const std::string& path);
-// Whether the path names a folder (false for an empty path or on an error).
-bool IsFolder(const std::string& path);
 // The position where a path's file name starts.
 std::size_t FileNameStart(const std::string& path);
 

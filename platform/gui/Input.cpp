@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/WindowSystem.h"
@@ -11,8 +12,6 @@
 #include "platform/gui/detail/Monitors.h"
 
 namespace Orrin::Platform {
-
-using namespace Detail;
 
 namespace {
 
@@ -24,19 +23,21 @@ constexpr LPARAM kContextAlt = LPARAM(1) << 29;
 constexpr LPARAM kPreviouslyDown = LPARAM(1) << 30;
 constexpr LPARAM kReleased = LPARAM(1) << 31;
 
-bool IsDown(const TKeyState& keys, int key) { return (keys[std::size_t(key)] & 0x80) != 0; }
+bool IsDown(const Detail::TKeyState& keys, int key) { return (keys[std::size_t(key)] & 0x80) != 0; }
 
-std::shared_ptr<const TKeyState> Snapshot() { return std::make_shared<const TKeyState>(Desktop().keys); }
+std::shared_ptr<const Detail::TKeyState> Snapshot() {
+  return std::make_shared<const Detail::TKeyState>(Detail::Desktop().keys);
+}
 
-void PostInput(SThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+void PostInput(Detail::SThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
                LPARAM extraInfo = 0) {
-  SQueuedMessage item;
+  Detail::SQueuedMessage item;
   item.msg.hwnd = window;
   item.msg.message = message;
   item.msg.wParam = wParam;
   item.msg.lParam = lParam;
-  item.msg.time = CountsToMilliseconds(Now());
-  item.msg.pt = Desktop().cursorPos;
+  item.msg.time = Detail::CountsToMilliseconds(Detail::Now());
+  item.msg.pt = Detail::Desktop().cursorPos;
   item.input = true;
   item.keys = Snapshot();
   item.extraInfo = extraInfo;
@@ -44,7 +45,7 @@ void PostInput(SThreadQueue& queue, HWND window, UINT message, WPARAM wParam, LP
 }
 
 bool PostInputTo(HWND handle, UINT message, WPARAM wParam, LPARAM lParam, LPARAM extraInfo = 0) {
-  SWindowRecord* window = FindWindow(handle);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
   PostInput(*window->queue, handle, message, wParam, lParam, extraInfo);
@@ -64,13 +65,13 @@ struct STarget {
 STarget HitDown(HWND handle, POINT screen) {
   std::vector<HWND> children;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window || !window->IsVisibleFlag())
       return {};
-    const POINT origin = ClientOrigin(window);
-    if (Contains(OffsetRect(ClientRect(window), origin.x, origin.y), screen))
-      for (SWindowRecord* child : window->children)
+    const POINT origin = Detail::ClientOrigin(window);
+    if (Contains(Detail::OffsetRect(Detail::ClientRect(window), origin.x, origin.y), screen))
+      for (Detail::SWindowRecord* child : window->children)
         if (child->IsVisibleFlag() && child->IsEnabledFlag() && Contains(WindowScreenRect(child), screen))
           children.push_back(child->handle);
   }
@@ -88,11 +89,11 @@ STarget HitDown(HWND handle, POINT screen) {
 STarget FindMouseTarget(POINT screen) {
   std::vector<HWND> tops;
   {
-    CDesktop& desktop = Desktop();
-    TLock lock(desktop.lock);
-    if (FindWindow(desktop.capture))
+    Detail::CDesktop& desktop = Detail::Desktop();
+    Detail::TLock lock(desktop.lock);
+    if (Detail::FindWindow(desktop.capture))
       return STarget{desktop.capture, HTCLIENT, true};
-    for (SWindowRecord* top : desktop.desktopWindow.children)
+    for (Detail::SWindowRecord* top : desktop.desktopWindow.children)
       if (top->IsVisibleFlag() && Contains(WindowScreenRect(top), screen)) {
         tops.push_back(top->handle);
         // A disabled window swallows the mouse: nothing below it gets it.
@@ -112,48 +113,48 @@ STarget FindMouseTarget(POINT screen) {
 
 // Under the lock: leave and hover bookkeeping after the mouse went to target.
 void TrackTarget(const STarget& target, bool moved) {
-  CDesktop& desktop = Desktop();
+  Detail::CDesktop& desktop = Detail::Desktop();
   desktop.mouseWindow = target.window;
   desktop.mouseHit = target.hit;
-  SMouseTracking& tracking = desktop.tracking;
+  Detail::SMouseTracking& tracking = desktop.tracking;
   if (!tracking.window)
     return;
   const bool over = target.window == tracking.window && (target.captured || target.hit == HTCLIENT);
   if (!over) {
     const HWND left = tracking.window;
     const bool leave = (tracking.flags & TME_LEAVE) != 0;
-    tracking = SMouseTracking{};
+    tracking = Detail::SMouseTracking{};
     if (leave)
       PostInputTo(left, WM_MOUSELEAVE, 0, 0);
   } else if (moved && (tracking.flags & TME_HOVER)) {
-    tracking.hoverDue = Now() + MillisecondsToCounts(tracking.hoverPeriod);
+    tracking.hoverDue = Detail::Now() + Detail::MillisecondsToCounts(tracking.hoverPeriod);
   }
 }
 
 POINT ToClient(HWND handle, POINT screen) {
-  SWindowRecord* window = FindWindow(handle);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return screen;
-  const POINT origin = ClientOrigin(window);
+  const POINT origin = Detail::ClientOrigin(window);
   return POINT{screen.x - origin.x, screen.y - origin.y};
 }
 
 void PostMouse(const STarget& target, UINT clientMessage, UINT nonClientMessage, WPARAM extra) {
-  CDesktop& desktop = Desktop();
-  SWindowRecord* window = FindWindow(target.window);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::SWindowRecord* window = Detail::FindWindow(target.window);
   if (!window)
     return;
   const POINT screen = desktop.cursorPos;
-  SQueuedMessage item;
+  Detail::SQueuedMessage item;
   item.msg.hwnd = target.window;
-  item.msg.time = CountsToMilliseconds(Now());
+  item.msg.time = Detail::CountsToMilliseconds(Detail::Now());
   item.msg.pt = screen;
   item.input = true;
   item.keys = Snapshot();
   if (target.captured || target.hit == HTCLIENT) {
     const POINT client = ToClient(target.window, screen);
     item.msg.message = clientMessage;
-    item.msg.wParam = MouseKeyFlags(desktop.keys) | extra;
+    item.msg.wParam = Detail::MouseKeyFlags(desktop.keys) | extra;
     item.msg.lParam = MAKELPARAM(client.x, client.y);
   } else {
     if (nonClientMessage == 0)
@@ -164,7 +165,7 @@ void PostMouse(const STarget& target, UINT clientMessage, UINT nonClientMessage,
   }
   item.hitCode = target.hit;
   item.sendSetCursor = !target.captured;
-  Post(*window->queue, std::move(item));
+  Detail::Post(*window->queue, std::move(item));
 }
 
 int ButtonKey(EInputButton button) {
@@ -196,7 +197,7 @@ SButtonMessages MessagesOf(EInputButton button) {
   }
 }
 
-void SetKey(TKeyState& keys, int key, bool down) {
+void SetKey(Detail::TKeyState& keys, int key, bool down) {
   std::uint8_t& state = keys[std::size_t(key)];
   if (down && !(state & 0x80))
     state ^= 0x01;
@@ -204,7 +205,7 @@ void SetKey(TKeyState& keys, int key, bool down) {
 }
 
 // Keeps the generic and the left/right modifier keys in step.
-void SetModifierKeys(TKeyState& keys, int key, bool down) {
+void SetModifierKeys(Detail::TKeyState& keys, int key, bool down) {
   struct SPair {
     int generic, left, right;
   };
@@ -345,154 +346,154 @@ void RestoreFocus(HWND topLevel) {
 // Focus and activation
 
 HWND SetFocus(HWND handle) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
   if (!handle) {
     const HWND old = desktop.focus;
     if (!old)
       return nullptr;
     desktop.focus = nullptr;
-    SendLocked(lock, old, WM_KILLFOCUS, 0, 0);
+    Detail::SendLocked(lock, old, WM_KILLFOCUS, 0, 0);
     return old;
   }
-  SWindowRecord* window = FindWindow(handle);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return nullptr;
-  if (!IsCurrentThread(*window)) {
-    QueueCall(*window->queue, [handle] { SetFocus(handle); });
+  if (!Detail::IsCurrentThread(*window)) {
+    Detail::QueueCall(*window->queue, [handle] { SetFocus(handle); });
     return desktop.focus;
   }
-  if (window->state != EWindowState::kAlive)
+  if (window->state != Detail::EWindowState::kAlive)
     return nullptr;
   if (desktop.focus == handle)
     return handle;
-  SWindowRecord* top = TopLevelOf(window);
+  Detail::SWindowRecord* top = Detail::TopLevelOf(window);
   if (desktop.active != top->handle) {
     const HWND topHandle = top->handle;
     lock.unlock();
     SetActiveWindow(topHandle);
     lock.lock();
-    window = FindWindow(handle);
-    if (!window || window->state != EWindowState::kAlive)
+    window = Detail::FindWindow(handle);
+    if (!window || window->state != Detail::EWindowState::kAlive)
       return nullptr;
   }
   const HWND old = desktop.focus;
   if (old == handle)
     return old;
   desktop.focus = handle;
-  RememberFocus(window);
+  Detail::RememberFocus(window);
   if (old)
-    SendLocked(lock, old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
+    Detail::SendLocked(lock, old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(handle), 0);
   if (desktop.focus == handle)
-    SendLocked(lock, handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+    Detail::SendLocked(lock, handle, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
   return old;
 }
 
 HWND GetFocus() {
-  TLock lock(Desktop().lock);
-  return Desktop().focus;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::Desktop().focus;
 }
 
 HWND SetActiveWindow(HWND handle) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SWindowRecord* window = nullptr;
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SWindowRecord* window = nullptr;
   if (handle) {
-    window = FindWindow(handle);
+    window = Detail::FindWindow(handle);
     if (!window)
       return nullptr;
-    window = TopLevelOf(window);
+    window = Detail::TopLevelOf(window);
     handle = window->handle;
-    if (!IsCurrentThread(*window)) {
-      QueueCall(*window->queue, [handle] { SetActiveWindow(handle); });
+    if (!Detail::IsCurrentThread(*window)) {
+      Detail::QueueCall(*window->queue, [handle] { SetActiveWindow(handle); });
       return desktop.active;
     }
-    if (window->state != EWindowState::kAlive)
+    if (window->state != Detail::EWindowState::kAlive)
       return nullptr;
   }
   const HWND old = desktop.active;
   if (old == handle)
     return old;
   desktop.active = handle;
-  if (SWindowRecord* previous = FindWindow(old)) {
-    SendLocked(lock, old, WM_NCACTIVATE, 0, 0);
-    SendLocked(lock, old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(handle));
-    previous = FindWindow(old);
-    SWindowRecord* focus = FindWindow(desktop.focus);
-    if (!handle && previous && focus && IsDescendant(previous, focus)) {
+  if (Detail::SWindowRecord* previous = Detail::FindWindow(old)) {
+    Detail::SendLocked(lock, old, WM_NCACTIVATE, 0, 0);
+    Detail::SendLocked(lock, old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(handle));
+    previous = Detail::FindWindow(old);
+    Detail::SWindowRecord* focus = Detail::FindWindow(desktop.focus);
+    if (!handle && previous && focus && Detail::IsDescendant(previous, focus)) {
       desktop.focus = nullptr;
-      SendLocked(lock, focus->handle, WM_KILLFOCUS, 0, 0);
+      Detail::SendLocked(lock, focus->handle, WM_KILLFOCUS, 0, 0);
     }
   }
-  if (handle && desktop.active == handle && FindWindow(handle)) {
-    SendLocked(lock, handle, WM_NCACTIVATE, 1, 0);
-    SendLocked(lock, handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
+  if (handle && desktop.active == handle && Detail::FindWindow(handle)) {
+    Detail::SendLocked(lock, handle, WM_NCACTIVATE, 1, 0);
+    Detail::SendLocked(lock, handle, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), reinterpret_cast<LPARAM>(old));
   }
   return old;
 }
 
 HWND GetActiveWindow() {
-  TLock lock(Desktop().lock);
-  return Desktop().active;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::Desktop().active;
 }
 
 // ---------------------------------------------------------------------------
 // Capture and tracking
 
 HWND SetCapture(HWND handle) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window || !Detail::IsCurrentThread(*window) || window->state != Detail::EWindowState::kAlive)
     return nullptr;
   const HWND old = desktop.capture;
   desktop.capture = handle;
   if (old && old != handle)
-    SendLocked(lock, old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
+    Detail::SendLocked(lock, old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(handle));
   return old;
 }
 
 bool ReleaseCapture() {
-  CDesktop& desktop = Desktop();
+  Detail::CDesktop& desktop = Detail::Desktop();
   {
-    TLock lock(desktop.lock);
+    Detail::TLock lock(desktop.lock);
     const HWND old = desktop.capture;
     if (!old)
       return true;
     desktop.capture = nullptr;
-    SendLocked(lock, old, WM_CAPTURECHANGED, 0, 0);
+    Detail::SendLocked(lock, old, WM_CAPTURECHANGED, 0, 0);
   }
-  UpdateMouseTracking();
+  Detail::UpdateMouseTracking();
   return true;
 }
 
 HWND GetCapture() {
-  TLock lock(Desktop().lock);
-  return Desktop().capture;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::Desktop().capture;
 }
 
 bool TrackMouseEvent(TRACKMOUSEEVENT* track) {
   if (!track)
     return false;
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SMouseTracking& tracking = desktop.tracking;
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SMouseTracking& tracking = desktop.tracking;
   if (track->dwFlags & TME_QUERY) {
-    const bool valid = FindWindow(tracking.window) != nullptr;
+    const bool valid = Detail::FindWindow(tracking.window) != nullptr;
     track->dwFlags = valid ? tracking.flags : 0;
     track->hwndTrack = valid ? tracking.window : nullptr;
     track->dwHoverTime = valid ? std::uint32_t(tracking.hoverPeriod) : 0;
     return true;
   }
-  SWindowRecord* window = FindWindow(track->hwndTrack);
-  if (!window || !IsCurrentThread(*window))
+  Detail::SWindowRecord* window = Detail::FindWindow(track->hwndTrack);
+  if (!window || !Detail::IsCurrentThread(*window))
     return false;
   const std::uint32_t flags = track->dwFlags & (TME_HOVER | TME_LEAVE);
   if (track->dwFlags & TME_CANCEL) {
     if (tracking.window == track->hwndTrack) {
       tracking.flags &= ~flags;
       if (!tracking.flags)
-        tracking = SMouseTracking{};
+        tracking = Detail::SMouseTracking{};
     }
     return true;
   }
@@ -504,12 +505,12 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* track) {
     return true;
   }
   if (tracking.window != track->hwndTrack)
-    tracking = SMouseTracking{track->hwndTrack, 0, 0, 0};
+    tracking = Detail::SMouseTracking{track->hwndTrack, 0, 0, 0};
   tracking.flags |= flags;
   if (flags & TME_HOVER) {
     const std::uint32_t time = track->dwHoverTime;
     tracking.hoverPeriod = (time == HOVER_DEFAULT || time == 0) ? kDefaultHoverMilliseconds : std::int64_t(time);
-    tracking.hoverDue = Now() + MillisecondsToCounts(tracking.hoverPeriod);
+    tracking.hoverDue = Detail::Now() + Detail::MillisecondsToCounts(tracking.hoverPeriod);
     window->queue->Notify();
   }
   return true;
@@ -521,9 +522,9 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* track) {
 std::int16_t GetKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 255)
     return 0;
-  TLock lock(Desktop().lock);
-  const std::shared_ptr<SThreadQueue>& queue = CurrentQueue();
-  const TKeyState& keys = queue->keys ? *queue->keys : Desktop().keys;
+  Detail::TLock lock(Detail::Desktop().lock);
+  const std::shared_ptr<Detail::SThreadQueue>& queue = Detail::CurrentQueue();
+  const Detail::TKeyState& keys = queue->keys ? *queue->keys : Detail::Desktop().keys;
   const std::uint8_t state = keys[std::size_t(virtualKey)];
   return std::int16_t(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
 }
@@ -531,16 +532,16 @@ std::int16_t GetKeyState(int virtualKey) {
 std::int16_t GetAsyncKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey > 255)
     return 0;
-  TLock lock(Desktop().lock);
-  const std::uint8_t state = Desktop().keys[std::size_t(virtualKey)];
+  Detail::TLock lock(Detail::Desktop().lock);
+  const std::uint8_t state = Detail::Desktop().keys[std::size_t(virtualKey)];
   return std::int16_t(((state & 0x80) ? 0x8000 : 0) | (state & 0x01));
 }
 
 bool GetCursorPos(POINT* point) {
   if (!point)
     return false;
-  TLock lock(Desktop().lock);
-  *point = Desktop().cursorPos;
+  Detail::TLock lock(Detail::Desktop().lock);
+  *point = Detail::Desktop().cursorPos;
   return true;
 }
 
@@ -553,8 +554,10 @@ UINT GetDoubleClickTime() { return kDoubleClickMilliseconds; }
 
 int GetSystemMetrics(int index) {
   switch (index) {
-  case SM_CXSCREEN: return PrimaryMonitorSize().cx;
-  case SM_CYSCREEN: return PrimaryMonitorSize().cy;
+  case SM_CXSCREEN:
+    return Detail::PrimaryMonitorSize().cx;
+  case SM_CYSCREEN:
+    return Detail::PrimaryMonitorSize().cy;
   case SM_CXVSCROLL:
   case SM_CYHSCROLL: return 16;
   case SM_CYCAPTION: return 20;
@@ -583,22 +586,22 @@ void InjectMouseMove(POINT screen) {
   screen.y = std::clamp(screen.y, -kMaxWindowPosition, kMaxWindowPosition);
   bool moved = false;
   {
-    TLock lock(Desktop().lock);
-    moved = screen.x != Desktop().cursorPos.x || screen.y != Desktop().cursorPos.y;
-    Desktop().cursorPos = screen;
+    Detail::TLock lock(Detail::Desktop().lock);
+    moved = screen.x != Detail::Desktop().cursorPos.x || screen.y != Detail::Desktop().cursorPos.y;
+    Detail::Desktop().cursorPos = screen;
   }
   const STarget target = FindMouseTarget(screen);
-  TLock lock(Desktop().lock);
+  Detail::TLock lock(Detail::Desktop().lock);
   TrackTarget(target, moved);
   if (target.window)
     PostMouse(target, WM_MOUSEMOVE, WM_NCMOUSEMOVE, 0);
 }
 
 void InjectMouseButton(EInputButton button, bool down) {
-  CDesktop& desktop = Desktop();
+  Detail::CDesktop& desktop = Detail::Desktop();
   POINT screen;
   {
-    TLock lock(desktop.lock);
+    Detail::TLock lock(desktop.lock);
     SetKey(desktop.keys, ButtonKey(button), down);
     screen = desktop.cursorPos;
   }
@@ -606,16 +609,16 @@ void InjectMouseButton(EInputButton button, bool down) {
   if (target.window && down) {
     // A press activates the window's top-level window first.
     const HWND top = GetAncestor(target.window, GA_ROOT);
-    TLock lock(desktop.lock);
-    SWindowRecord* topWindow = FindWindow(top);
+    Detail::TLock lock(desktop.lock);
+    Detail::SWindowRecord* topWindow = Detail::FindWindow(top);
     const bool activate = topWindow && desktop.active != top && !(topWindow->exStyle & WS_EX_NOACTIVATE);
     lock.unlock();
     if (activate)
       SetActiveWindow(top);
   }
-  TLock lock(desktop.lock);
+  Detail::TLock lock(desktop.lock);
   TrackTarget(target, false);
-  if (!FindWindow(target.window))
+  if (!Detail::FindWindow(target.window))
     return;
   const SButtonMessages messages = MessagesOf(button);
   const WPARAM extra = button == EInputButton::kX1   ? MAKEWPARAM(0, XBUTTON1)
@@ -625,44 +628,44 @@ void InjectMouseButton(EInputButton button, bool down) {
     PostMouse(target, messages.up, messages.ncUp, extra);
     return;
   }
-  SWindowRecord* window = FindWindow(target.window);
-  const std::int64_t now = Now();
-  SClickState& last = desktop.lastClick;
+  Detail::SWindowRecord* window = Detail::FindWindow(target.window);
+  const std::int64_t now = Detail::Now();
+  Detail::SClickState& last = desktop.lastClick;
   const bool doubleClick = (window->windowClass->record.style & CS_DBLCLKS) && last.window == target.window &&
                            last.button == int(button) &&
-                           now - last.time <= MillisecondsToCounts(GetDoubleClickTime()) &&
+                           now - last.time <= Detail::MillisecondsToCounts(GetDoubleClickTime()) &&
                            std::abs(screen.x - last.point.x) <= GetSystemMetrics(SM_CXDOUBLECLK) &&
                            std::abs(screen.y - last.point.y) <= GetSystemMetrics(SM_CYDOUBLECLK);
   if (doubleClick) {
-    last = SClickState{};
+    last = Detail::SClickState{};
     PostMouse(target, messages.doubleClick, messages.ncDoubleClick, extra);
   } else {
-    last = SClickState{target.window, int(button), screen, now};
+    last = Detail::SClickState{target.window, int(button), screen, now};
     PostMouse(target, messages.down, messages.ncDown, extra);
   }
 }
 
 void InjectMouseWheel(int delta) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
   const HWND target = desktop.focus;
-  if (!FindWindow(target))
+  if (!Detail::FindWindow(target))
     return;
   delta = std::clamp(delta, -32768, 32767);
-  const WPARAM wParam = MAKEWPARAM(unsigned(MouseKeyFlags(desktop.keys)), unsigned(delta & 0xFFFF));
+  const WPARAM wParam = MAKEWPARAM(unsigned(Detail::MouseKeyFlags(desktop.keys)), unsigned(delta & 0xFFFF));
   PostInputTo(target, WM_MOUSEWHEEL, wParam, MAKELPARAM(desktop.cursorPos.x, desktop.cursorPos.y));
 }
 
 void InjectKey(int virtualKey, bool down, LPARAM extraInfo) {
   if (virtualKey <= 0 || virtualKey > 255)
     return;
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
   const bool wasDown = IsDown(desktop.keys, virtualKey);
   SetModifierKeys(desktop.keys, virtualKey, down);
-  HWND target = FindWindow(desktop.focus) ? desktop.focus : nullptr;
+  HWND target = Detail::FindWindow(desktop.focus) ? desktop.focus : nullptr;
   const bool focused = target != nullptr;
-  if (!target && FindWindow(desktop.active))
+  if (!target && Detail::FindWindow(desktop.active))
     target = desktop.active;
   if (!target)
     return;
@@ -679,19 +682,28 @@ void InjectKey(int virtualKey, bool down, LPARAM extraInfo) {
   PostInputTo(target, message, WPARAM(virtualKey), lParam, extraInfo);
 }
 
+void SetHeldModifiers(bool shift, bool control, bool alt) {
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  const std::pair<int, bool> held[] = {{VK_SHIFT, shift}, {VK_CONTROL, control}, {VK_MENU, alt}};
+  for (const auto& [key, down] : held)
+    if (IsDown(desktop.keys, key) != down)
+      SetModifierKeys(desktop.keys, key, down);
+}
+
 void InjectCharacter(unsigned char character) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  if (FindWindow(desktop.focus))
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  if (Detail::FindWindow(desktop.focus))
     PostInputTo(desktop.focus, WM_CHAR, WPARAM(character), 1);
 }
 
 void ResetInputState() {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  desktop.keys = TKeyState{};
-  desktop.lastClick = SClickState{};
-  desktop.tracking = SMouseTracking{};
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  desktop.keys = Detail::TKeyState{};
+  desktop.lastClick = Detail::SClickState{};
+  desktop.tracking = Detail::SMouseTracking{};
 }
 
 // ---------------------------------------------------------------------------
@@ -759,18 +771,22 @@ bool TranslateMessage(const MSG* message) {
   const char character = CharacterOf(key, shift, capsLock, control && !alt);
   if (character == 0)
     return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(message->hwnd);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(message->hwnd);
   if (!window)
     return false;
-  SQueuedMessage item;
+  Detail::SQueuedMessage item;
   item.msg = *message;
   item.msg.message = message->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
   item.msg.wParam = WPARAM(static_cast<unsigned char>(character));
   // The character of a key passed on is passed on too: it shows that key's
   // state without becoming the input's.
-  item.input = !CurrentQueue()->passedOn;
-  item.keys = CurrentQueue()->keys;
+  item.input = !Detail::CurrentQueue()->passedOn;
+  item.keys = Detail::CurrentQueue()->keys;
+  // The character of an input key tells which key it came from, as the key
+  // message does (GetMessageExtraInfo).
+  if (item.input)
+    item.extraInfo = Detail::CurrentQueue()->lastExtraInfo;
   // Right behind the key message, ahead of input queued after it.
   auto& posted = window->queue->posted;
   posted.push_front(std::move(item));

@@ -29,6 +29,12 @@ void InjectMouseWheel(int delta);
 // while the message (or a key message passed on from it) is handled, so that
 // a presenter can tell which of its keys a message came from.
 void InjectKey(int virtualKey, bool down, LPARAM extraInfo = 0);
+// Shift, Ctrl and Alt as the device says they are held (each key event's own
+// state, the keyboard's when the focus comes back), set in the key state
+// table without messages: a release that went to another window (one that
+// closed on the key, another program's) no longer leaves the modifier held,
+// nor does a press made there go unseen.
+void SetHeldModifiers(bool shift, bool control, bool alt);
 // A WM_CHAR for a byte that no key gives (non-ASCII text).
 void InjectCharacter(unsigned char character);
 // The character TranslateMessage makes of a key-down message (US layout), 0

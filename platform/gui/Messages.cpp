@@ -14,8 +14,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
@@ -45,12 +43,12 @@ bool MatchesWindow(HWND handle, HWND filter) {
     return handle == nullptr;
   if (handle == filter)
     return true;
-  SWindowRecord* window = FindWindow(handle);
-  SWindowRecord* parent = FindWindow(filter);
-  return window && parent && window != parent && IsDescendant(parent, window);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  Detail::SWindowRecord* parent = Detail::FindWindow(filter);
+  return window && parent && window != parent && Detail::IsDescendant(parent, window);
 }
 
-void Remember(SThreadQueue& queue, const MSG& message, LPARAM extraInfo = 0) {
+void Remember(Detail::SThreadQueue& queue, const MSG& message, LPARAM extraInfo = 0) {
   queue.lastTime = message.time;
   queue.lastPos = message.pt;
   queue.lastExtraInfo = extraInfo;
@@ -62,33 +60,34 @@ MSG MakeMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   result.message = message;
   result.wParam = wParam;
   result.lParam = lParam;
-  result.time = CountsToMilliseconds(Now());
-  result.pt = Desktop().cursorPos;
+  result.time = Detail::CountsToMilliseconds(Detail::Now());
+  result.pt = Detail::Desktop().cursorPos;
   return result;
 }
 
 // The next clock count at which something of the queue falls due.
-std::int64_t NextDue(const SThreadQueue& queue) {
+std::int64_t NextDue(const Detail::SThreadQueue& queue) {
   std::int64_t next = kNever;
-  for (const STimer& timer : queue.timers)
+  for (const Detail::STimer& timer : queue.timers)
     next = std::min(next, timer.due);
-  const SMouseTracking& tracking = Desktop().tracking;
+  const Detail::SMouseTracking& tracking = Detail::Desktop().tracking;
   if (tracking.flags & TME_HOVER)
-    if (SWindowRecord* window = FindWindow(tracking.window); window && window->queue.get() == &queue)
+    if (Detail::SWindowRecord* window = Detail::FindWindow(tracking.window);
+        window && window->queue.get() == &queue)
       next = std::min(next, tracking.hoverDue);
   return next;
 }
 
-STimer* DueTimer(SThreadQueue& queue, const SRetrieval& retrieval, std::int64_t now) {
+Detail::STimer* DueTimer(Detail::SThreadQueue& queue, const SRetrieval& retrieval, std::int64_t now) {
   const std::int64_t limit = std::min(now, retrieval.timerLimit);
-  STimer* due = nullptr;
-  for (STimer& timer : queue.timers)
+  Detail::STimer* due = nullptr;
+  for (Detail::STimer& timer : queue.timers)
     if (timer.due <= limit && MatchesWindow(timer.hwnd, retrieval.filter) && (!due || timer.due < due->due))
       due = &timer;
   return due;
 }
 
-bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retrieval) {
+bool Retrieve(Detail::TLock& lock, Detail::SThreadQueue& queue, MSG* out, const SRetrieval& retrieval) {
   while (ServeIncoming(lock, queue)) {
   }
   if (retrieval.remove && queue.passedOn) {
@@ -102,7 +101,7 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
       continue;
     *out = it->msg;
     if (retrieval.remove) {
-      SQueuedMessage item = std::move(*it);
+      Detail::SQueuedMessage item = std::move(*it);
       queue.posted.erase(it);
       Remember(queue, item.msg, item.extraInfo);
       if (item.input) {
@@ -113,8 +112,8 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
         queue.passedOn = true;
       }
       if (item.sendSetCursor)
-        SendLocked(lock, item.msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(item.msg.hwnd),
-                   MAKELPARAM(int(item.hitCode), int(item.msg.message)));
+        Detail::SendLocked(lock, item.msg.hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(item.msg.hwnd),
+                           MAKELPARAM(int(item.hitCode), int(item.msg.message)));
     }
     return true;
   }
@@ -127,15 +126,15 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
     return true;
   }
   if (InRange(WM_PAINT, retrieval))
-    if (SWindowRecord* window = FindPaintWindow(queue, retrieval.filter)) {
+    if (Detail::SWindowRecord* window = FindPaintWindow(queue, retrieval.filter)) {
       *out = MakeMessage(window->handle, WM_PAINT, 0, 0);
       if (retrieval.remove)
         Remember(queue, *out);
       return true;
     }
   if (InRange(WM_TIMER, retrieval)) {
-    const std::int64_t now = Now();
-    if (STimer* timer = DueTimer(queue, retrieval, now)) {
+    const std::int64_t now = Detail::Now();
+    if (Detail::STimer* timer = DueTimer(queue, retrieval, now)) {
       *out = MakeMessage(timer->hwnd, WM_TIMER, timer->id, reinterpret_cast<LPARAM>(timer->procedure));
       if (retrieval.remove) {
         Remember(queue, *out);
@@ -144,14 +143,15 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
           timer->spent = true;
           timer->due = kNever;
         } else if (timer->oneShot) {
-          const STimer fired = *timer;
+          const Detail::STimer fired = *timer;
           auto& timers = queue.timers;
-          timers.erase(std::remove_if(timers.begin(), timers.end(),
-                                      [&](const STimer& t) { return t.hwnd == fired.hwnd && t.id == fired.id; }),
+          timers.erase(std::remove_if(
+                           timers.begin(), timers.end(),
+                           [&](const Detail::STimer& t) { return t.hwnd == fired.hwnd && t.id == fired.id; }),
                        timers.end());
         } else {
           // A late timer does not fire twice to catch up.
-          timer->due = now + MillisecondsToCounts(timer->period);
+          timer->due = now + Detail::MillisecondsToCounts(timer->period);
         }
       }
       return true;
@@ -162,12 +162,13 @@ bool Retrieve(TLock& lock, SThreadQueue& queue, MSG* out, const SRetrieval& retr
 
 // Waits for the queue to be woken, at most until something falls due (or a
 // real-time deadline).
-void WaitForWork(TLock& lock, SThreadQueue& queue, std::chrono::steady_clock::time_point deadline) {
+void WaitForWork(Detail::TLock& lock, Detail::SThreadQueue& queue,
+                 std::chrono::steady_clock::time_point deadline) {
   std::int64_t wait = kMaxWaitMilliseconds;
   const std::int64_t next = NextDue(queue);
   if (next != kNever) {
-    const std::int64_t counts = std::max<std::int64_t>(0, next - Now());
-    wait = std::min<std::int64_t>(wait, CountsToMilliseconds(counts) + 1);
+    const std::int64_t counts = std::max<std::int64_t>(0, next - Detail::Now());
+    wait = std::min<std::int64_t>(wait, Detail::CountsToMilliseconds(counts) + 1);
   } else if (deadline == std::chrono::steady_clock::time_point::max()) {
     queue.wake.wait(lock);
     return;
@@ -178,14 +179,14 @@ void WaitForWork(TLock& lock, SThreadQueue& queue, std::chrono::steady_clock::ti
 
 // The window's queue (null when there is no such window), or for no window
 // the calling thread's. Under the desktop lock.
-SThreadQueue* QueueOf(HWND handle) {
+Detail::SThreadQueue* QueueOf(HWND handle) {
   if (!handle)
-    return CurrentQueue().get();
-  SWindowRecord* window = FindWindow(handle);
+    return Detail::CurrentQueue().get();
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   return window ? window->queue.get() : nullptr;
 }
 
-bool HasWork(TLock& lock, SThreadQueue& queue) {
+bool HasWork(Detail::TLock& lock, Detail::SThreadQueue& queue) {
   MSG message;
   SRetrieval peek;
   peek.remove = false;
@@ -195,48 +196,48 @@ bool HasWork(TLock& lock, SThreadQueue& queue) {
 } // namespace
 
 LRESULT SendMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  TLock lock(Desktop().lock);
-  return SendLocked(lock, handle, message, wParam, lParam);
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::SendLocked(lock, handle, message, wParam, lParam);
 }
 
 bool PostMessage(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
-  TLock lock(Desktop().lock);
-  SThreadQueue* queue = QueueOf(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SThreadQueue* queue = QueueOf(handle);
   if (!queue)
     return false;
   if (!queue->alive)
     return false;
-  SQueuedMessage item;
+  Detail::SQueuedMessage item;
   item.msg = MakeMessage(handle, message, wParam, lParam);
   // A key message that a window of this thread passes on (to its parent,
   // say) while handling one keeps the key state of that one: the keys
   // pressed or let go meanwhile do not change its Shift or Ctrl.
-  const std::shared_ptr<SThreadQueue>& own = CurrentQueue();
+  const std::shared_ptr<Detail::SThreadQueue>& own = Detail::CurrentQueue();
   if (message >= WM_KEYDOWN && message <= WM_SYSCHAR && queue == own.get()) {
     item.keys = own->keys;
     item.extraInfo = own->lastExtraInfo;
   }
-  Post(*queue, std::move(item));
+  Detail::Post(*queue, std::move(item));
   return true;
 }
 
 bool PostThreadMessage(std::uint32_t threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-  TLock lock(Desktop().lock);
-  auto found = Desktop().queues.find(threadId);
-  if (found == Desktop().queues.end())
+  Detail::TLock lock(Detail::Desktop().lock);
+  auto found = Detail::Desktop().queues.find(threadId);
+  if (found == Detail::Desktop().queues.end())
     return false;
-  std::shared_ptr<SThreadQueue> queue = found->second.lock();
+  std::shared_ptr<Detail::SThreadQueue> queue = found->second.lock();
   if (!queue || !queue->alive)
     return false;
-  SQueuedMessage item;
+  Detail::SQueuedMessage item;
   item.msg = MakeMessage(nullptr, message, wParam, lParam);
-  Post(*queue, std::move(item));
+  Detail::Post(*queue, std::move(item));
   return true;
 }
 
 void PostQuitMessage(int exitCode) {
-  TLock lock(Desktop().lock);
-  SThreadQueue& queue = *CurrentQueue();
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SThreadQueue& queue = *Detail::CurrentQueue();
   queue.quit = true;
   queue.exitCode = exitCode;
   queue.Notify();
@@ -245,8 +246,8 @@ void PostQuitMessage(int exitCode) {
 bool GetMessage(MSG* message, HWND filter, UINT first, UINT last) {
   if (!message)
     return false;
-  TLock lock(Desktop().lock);
-  std::shared_ptr<SThreadQueue> queue = CurrentQueue();
+  Detail::TLock lock(Detail::Desktop().lock);
+  std::shared_ptr<Detail::SThreadQueue> queue = Detail::CurrentQueue();
   const SRetrieval retrieval{.filter = filter, .first = first, .last = last};
   for (;;) {
     if (Retrieve(lock, *queue, message, retrieval))
@@ -258,15 +259,15 @@ bool GetMessage(MSG* message, HWND filter, UINT first, UINT last) {
 bool PeekMessage(MSG* message, HWND filter, UINT first, UINT last, UINT flags) {
   if (!message)
     return false;
-  TLock lock(Desktop().lock);
-  std::shared_ptr<SThreadQueue> queue = CurrentQueue();
+  Detail::TLock lock(Detail::Desktop().lock);
+  std::shared_ptr<Detail::SThreadQueue> queue = Detail::CurrentQueue();
   const SRetrieval retrieval{.filter = filter, .first = first, .last = last, .remove = (flags & PM_REMOVE) != 0};
   return Retrieve(lock, *queue, message, retrieval);
 }
 
 bool WaitMessage() {
-  TLock lock(Desktop().lock);
-  std::shared_ptr<SThreadQueue> queue = CurrentQueue();
+  Detail::TLock lock(Detail::Desktop().lock);
+  std::shared_ptr<Detail::SThreadQueue> queue = Detail::CurrentQueue();
   while (!HasWork(lock, *queue))
     WaitForWork(lock, *queue, std::chrono::steady_clock::time_point::max());
   return true;
@@ -274,8 +275,8 @@ bool WaitMessage() {
 
 bool WaitMessageTimeout(int milliseconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, milliseconds));
-  TLock lock(Desktop().lock);
-  std::shared_ptr<SThreadQueue> queue = CurrentQueue();
+  Detail::TLock lock(Detail::Desktop().lock);
+  std::shared_ptr<Detail::SThreadQueue> queue = Detail::CurrentQueue();
   for (;;) {
     if (HasWork(lock, *queue))
       return true;
@@ -286,49 +287,50 @@ bool WaitMessageTimeout(int milliseconds) {
 }
 
 int GetMillisecondsUntilDue() {
-  TLock lock(Desktop().lock);
-  const std::int64_t next = NextDue(*CurrentQueue());
+  Detail::TLock lock(Detail::Desktop().lock);
+  const std::int64_t next = NextDue(*Detail::CurrentQueue());
   if (next == kNever)
     return -1;
-  const std::int64_t counts = std::max<std::int64_t>(0, next - Now());
+  const std::int64_t counts = std::max<std::int64_t>(0, next - Detail::Now());
   // Rounded up: a loop that waits this long must not wake before the timer
   // and spin through the last fraction of a millisecond.
-  return int(std::min<std::uint32_t>(CountsToMillisecondsUp(counts), std::numeric_limits<int>::max()));
+  return int(
+      std::min<std::uint32_t>(Detail::CountsToMillisecondsUp(counts), std::numeric_limits<int>::max()));
 }
 
 std::uint32_t GetMessageTime() {
-  TLock lock(Desktop().lock);
-  return CurrentQueue()->lastTime;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::CurrentQueue()->lastTime;
 }
 
 POINT GetMessagePos() {
-  TLock lock(Desktop().lock);
-  return CurrentQueue()->lastPos;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::CurrentQueue()->lastPos;
 }
 
 LPARAM GetMessageExtraInfo() {
-  TLock lock(Desktop().lock);
-  return CurrentQueue()->lastExtraInfo;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::CurrentQueue()->lastExtraInfo;
 }
 
 LRESULT DispatchMessage(const MSG* message) {
   if (!message)
     return 0;
-  TLock lock(Desktop().lock);
-  SThreadQueue& queue = *CurrentQueue();
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SThreadQueue& queue = *Detail::CurrentQueue();
   if (message->message == WM_TIMER && message->lParam != 0) {
     // Only a procedure registered for that timer is called: a posted WM_TIMER
     // cannot name code to run.
     const TIMERPROC procedure = reinterpret_cast<TIMERPROC>(message->lParam);
-    SThreadQueue* owner = &queue;
+    Detail::SThreadQueue* owner = &queue;
     if (message->hwnd) {
-      SWindowRecord* window = FindWindow(message->hwnd);
-      owner = window && IsCurrentThread(*window) ? window->queue.get() : nullptr;
+      Detail::SWindowRecord* window = Detail::FindWindow(message->hwnd);
+      owner = window && Detail::IsCurrentThread(*window) ? window->queue.get() : nullptr;
     }
     if (!owner)
       return 0;
     auto& timers = owner->timers;
-    const auto registered = std::find_if(timers.begin(), timers.end(), [&](const STimer& timer) {
+    const auto registered = std::find_if(timers.begin(), timers.end(), [&](const Detail::STimer& timer) {
       return timer.hwnd == message->hwnd && timer.id == message->wParam && timer.procedure == procedure;
     });
     if (registered == timers.end())
@@ -336,56 +338,57 @@ LRESULT DispatchMessage(const MSG* message) {
     // A one-shot timer is gone once its procedure runs.
     if (registered->spent)
       timers.erase(registered);
-    const std::uint32_t time = CountsToMilliseconds(Now());
+    const std::uint32_t time = Detail::CountsToMilliseconds(Detail::Now());
     lock.unlock();
     procedure(message->hwnd, WM_TIMER, message->wParam, time);
     return 0;
   }
-  SWindowRecord* window = FindWindow(message->hwnd);
-  if (!window || !IsCurrentThread(*window))
+  Detail::SWindowRecord* window = Detail::FindWindow(message->hwnd);
+  if (!window || !Detail::IsCurrentThread(*window))
     return 0;
   // While one of its scroll bars is operated with the mouse, the window's
   // mouse messages drive the bar.
-  if (Desktop().scrollTracking.window == message->hwnd && message->message >= WM_MOUSEMOVE &&
+  if (Detail::Desktop().scrollTracking.window == message->hwnd && message->message >= WM_MOUSEMOVE &&
       message->message <= WM_XBUTTONDBLCLK) {
     lock.unlock();
-    if (TakeScrollTrackingInput(*message))
+    if (Detail::TakeScrollTrackingInput(*message))
       return 0;
     lock.lock();
-    if (!FindWindow(message->hwnd))
+    if (!Detail::FindWindow(message->hwnd))
       return 0;
   }
   if (message->message != WM_PAINT)
-    return SendLocked(lock, message->hwnd, message->message, message->wParam, message->lParam);
+    return Detail::SendLocked(lock, message->hwnd, message->message, message->wParam, message->lParam);
   const std::uint64_t serial = window->paintSerial;
-  const LRESULT result = SendLocked(lock, message->hwnd, WM_PAINT, message->wParam, message->lParam);
+  const LRESULT result = Detail::SendLocked(lock, message->hwnd, WM_PAINT, message->wParam, message->lParam);
   // A window that answers WM_PAINT without painting is validated, so that it
   // does not get WM_PAINT for ever.
   bool frame = false;
-  if (SWindowRecord* painted = FindWindow(message->hwnd); painted && painted->paintSerial == serial) {
-    Validate(painted, nullptr, false);
+  if (Detail::SWindowRecord* painted = Detail::FindWindow(message->hwnd);
+      painted && painted->paintSerial == serial) {
+    Detail::Validate(painted, nullptr, false);
     frame = painted->frameDirty;
   }
   lock.unlock();
   if (frame)
-    PaintFrame(message->hwnd);
+    Detail::PaintFrame(message->hwnd);
   return result;
 }
 
 int PumpUntilIdle(int maxMessages) {
   int count = 0;
   const std::int64_t limit = [] {
-    TLock lock(Desktop().lock);
-    return Now();
+    Detail::TLock lock(Detail::Desktop().lock);
+    return Detail::Now();
   }();
   while (count < maxMessages) {
     MSG message;
     {
-      TLock lock(Desktop().lock);
+      Detail::TLock lock(Detail::Desktop().lock);
       SRetrieval retrieval;
       retrieval.quit = false;
       retrieval.timerLimit = limit;
-      if (!Retrieve(lock, *CurrentQueue(), &message, retrieval))
+      if (!Retrieve(lock, *Detail::CurrentQueue(), &message, retrieval))
         break;
     }
     TranslateMessage(&message);
@@ -410,13 +413,13 @@ int RunMessageLoop() {
 namespace {
 
 UINT_PTR AddTimer(HWND handle, UINT_PTR id, UINT milliseconds, TIMERPROC procedure, bool oneShot) {
-  TLock lock(Desktop().lock);
-  SThreadQueue* queue = QueueOf(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SThreadQueue* queue = QueueOf(handle);
   if (!queue)
     return 0;
   if (!handle) {
     const bool taken = [&] {
-      for (const STimer& timer : queue->timers)
+      for (const Detail::STimer& timer : queue->timers)
         if (!timer.hwnd && timer.id == id)
           return true;
       return false;
@@ -425,7 +428,7 @@ UINT_PTR AddTimer(HWND handle, UINT_PTR id, UINT milliseconds, TIMERPROC procedu
       // A new thread timer gets an id of its own.
       auto used = [&](UINT_PTR candidate) {
         return std::any_of(queue->timers.begin(), queue->timers.end(),
-                           [&](const STimer& t) { return !t.hwnd && t.id == candidate; });
+                           [&](const Detail::STimer& t) { return !t.hwnd && t.id == candidate; });
       };
       do
         id = queue->nextThreadTimerId++;
@@ -433,19 +436,19 @@ UINT_PTR AddTimer(HWND handle, UINT_PTR id, UINT milliseconds, TIMERPROC procedu
     }
   }
   const std::int64_t period = std::max<UINT>(milliseconds, 1);
-  STimer* timer = nullptr;
-  for (STimer& existing : queue->timers)
+  Detail::STimer* timer = nullptr;
+  for (Detail::STimer& existing : queue->timers)
     if (existing.hwnd == handle && existing.id == id)
       timer = &existing;
   if (!timer) {
-    queue->timers.push_back(STimer{});
+    queue->timers.push_back(Detail::STimer{});
     timer = &queue->timers.back();
   }
   timer->hwnd = handle;
   timer->id = id;
   timer->procedure = procedure;
   timer->period = period;
-  timer->due = Now() + std::max<std::int64_t>(1, MillisecondsToCounts(period));
+  timer->due = Detail::Now() + std::max<std::int64_t>(1, Detail::MillisecondsToCounts(period));
   timer->oneShot = oneShot;
   timer->spent = false;
   queue->Notify();
@@ -463,45 +466,45 @@ UINT_PTR SetOneShotTimer(HWND window, UINT_PTR id, UINT milliseconds, TIMERPROC 
 }
 
 bool KillTimer(HWND handle, UINT_PTR id) {
-  TLock lock(Desktop().lock);
-  SThreadQueue* queue = QueueOf(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SThreadQueue* queue = QueueOf(handle);
   if (!queue)
     return false;
   auto& timers = queue->timers;
   const auto before = timers.size();
   timers.erase(std::remove_if(timers.begin(), timers.end(),
-                              [&](const STimer& t) { return t.hwnd == handle && t.id == id; }),
+                              [&](const Detail::STimer& t) { return t.hwnd == handle && t.id == id; }),
                timers.end());
   return timers.size() != before;
 }
 
 void SetWindowSystemClock(const System::IClock* clock) {
-  TLock lock(Desktop().lock);
-  CDesktop& desktop = Desktop();
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::CDesktop& desktop = Detail::Desktop();
   desktop.clock = clock;
   // Due times are counts of a clock: start the timers afresh on the new one.
-  const std::int64_t now = Now();
+  const std::int64_t now = Detail::Now();
   for (auto& [id, weak] : desktop.queues)
-    if (std::shared_ptr<SThreadQueue> queue = weak.lock()) {
-      for (STimer& timer : queue->timers)
+    if (std::shared_ptr<Detail::SThreadQueue> queue = weak.lock()) {
+      for (Detail::STimer& timer : queue->timers)
         if (!timer.spent)
-          timer.due = now + std::max<std::int64_t>(1, MillisecondsToCounts(timer.period));
+          timer.due = now + std::max<std::int64_t>(1, Detail::MillisecondsToCounts(timer.period));
       queue->Notify();
     }
   if (desktop.tracking.flags & TME_HOVER)
-    desktop.tracking.hoverDue = now + MillisecondsToCounts(desktop.tracking.hoverPeriod);
-  desktop.lastClick = SClickState{};
+    desktop.tracking.hoverDue = now + Detail::MillisecondsToCounts(desktop.tracking.hoverPeriod);
+  desktop.lastClick = Detail::SClickState{};
 }
 
 const System::IClock& GetWindowSystemClock() {
-  TLock lock(Desktop().lock);
-  const System::IClock* clock = Desktop().clock;
+  Detail::TLock lock(Detail::Desktop().lock);
+  const System::IClock* clock = Detail::Desktop().clock;
   return clock ? *clock : System::GetSteadyClock();
 }
 
 std::uint32_t GetTickCount() {
-  TLock lock(Desktop().lock);
-  return CountsToMilliseconds(Now());
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::CountsToMilliseconds(Detail::Now());
 }
 
 } // namespace Orrin::Platform

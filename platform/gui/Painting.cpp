@@ -11,8 +11,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace Detail {
 
 namespace {
@@ -255,33 +253,34 @@ int ChildMode(UINT flags) {
   return 0;
 }
 
-CPixelRegion AreaOf(const SWindowRecord* window, const RECT* rect) {
-  return rect ? CPixelRegion(*rect) : CPixelRegion(ClientRect(window));
+Detail::CPixelRegion AreaOf(const Detail::SWindowRecord* window, const RECT* rect) {
+  return rect ? Detail::CPixelRegion(*rect) : Detail::CPixelRegion(Detail::ClientRect(window));
 }
 
 // Paints the window now (its own thread): WM_PAINT when it needs one; a
 // window that answers without validating is validated.
-void PaintNow(TLock& lock, HWND handle) {
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !NeedsPaint(window))
+void PaintNow(Detail::TLock& lock, HWND handle) {
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window || !Detail::NeedsPaint(window))
     return;
   const std::uint64_t serial = window->paintSerial;
-  SendLocked(lock, handle, WM_PAINT, 0, 0);
+  Detail::SendLocked(lock, handle, WM_PAINT, 0, 0);
   bool frame = false;
-  if (SWindowRecord* painted = FindWindow(handle); painted && painted->paintSerial == serial) {
-    Validate(painted, nullptr, false);
+  if (Detail::SWindowRecord* painted = Detail::FindWindow(handle);
+      painted && painted->paintSerial == serial) {
+    Detail::Validate(painted, nullptr, false);
     frame = painted->frameDirty;
   }
   if (frame) {
     lock.unlock();
-    PaintFrame(handle);
+    Detail::PaintFrame(handle);
     lock.lock();
   }
 }
 
-void PaintTreeNow(TLock& lock, HWND handle, int children) {
+void PaintTreeNow(Detail::TLock& lock, HWND handle, int children) {
   PaintNow(lock, handle);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window || children < 0 || (children == 0 && (window->style & WS_CLIPCHILDREN)))
     return;
   std::vector<HWND> handles;
@@ -346,36 +345,36 @@ void Validate(SWindowRecord* window, const CPixelRegion* region, bool children) 
 } // namespace Detail
 
 bool InvalidateRect(HWND handle, const RECT* rect, bool erase) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
-  if (!IsCurrentThread(*window)) {
+  if (!Detail::IsCurrentThread(*window)) {
     const bool whole = rect == nullptr;
     const RECT copy = rect ? *rect : RECT{};
-    QueueCall(*window->queue, [=] { InvalidateRect(handle, whole ? nullptr : &copy, erase); });
+    Detail::QueueCall(*window->queue, [=] { InvalidateRect(handle, whole ? nullptr : &copy, erase); });
     return true;
   }
-  Invalidate(window, AreaOf(window, rect), erase, 0);
+  Detail::Invalidate(window, AreaOf(window, rect), erase, 0);
   return true;
 }
 
 bool ValidateRect(HWND handle, const RECT* rect) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
-  if (!IsCurrentThread(*window)) {
+  if (!Detail::IsCurrentThread(*window)) {
     const bool whole = rect == nullptr;
     const RECT copy = rect ? *rect : RECT{};
-    QueueCall(*window->queue, [=] { ValidateRect(handle, whole ? nullptr : &copy); });
+    Detail::QueueCall(*window->queue, [=] { ValidateRect(handle, whole ? nullptr : &copy); });
     return true;
   }
   if (rect) {
-    CPixelRegion region(*rect);
-    Validate(window, &region, false);
+    Detail::CPixelRegion region(*rect);
+    Detail::Validate(window, &region, false);
   } else {
-    Validate(window, nullptr, false);
+    Detail::Validate(window, nullptr, false);
   }
   return true;
 }
@@ -385,20 +384,21 @@ namespace {
 // With erase, the window's pending erase of its update region is done first
 // (on its own thread, the lock let go meanwhile); the window found again
 // afterwards, null when it went.
-SWindowRecord* EraseBeforeReading(TLock& lock, HWND handle, SWindowRecord* window, bool erase) {
+Detail::SWindowRecord* EraseBeforeReading(Detail::TLock& lock, HWND handle, Detail::SWindowRecord* window,
+                                          bool erase) {
   if (!erase || !window->erase || window->update.IsEmpty() || !IsCurrentThread(*window))
     return window;
   lock.unlock();
-  EraseNow(handle);
+  Detail::EraseNow(handle);
   lock.lock();
-  return FindWindow(handle);
+  return Detail::FindWindow(handle);
 }
 
 } // namespace
 
 bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window) {
     if (rect)
       *rect = RECT{};
@@ -410,20 +410,20 @@ bool GetUpdateRect(HWND handle, RECT* rect, bool erase) {
   const RECT bounds = window->update.GetBounds();
   if (rect)
     *rect = bounds;
-  return !IsEmptyRect(bounds);
+  return !Detail::IsEmptyRect(bounds);
 }
 
 int GetUpdateRgn(HWND handle, HRGN region, bool erase) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return kRegionError;
   window = EraseBeforeReading(lock, handle, window, erase);
   if (!window)
     return kRegionError;
-  const CPixelRegion update = window->update;
+  const Detail::CPixelRegion update = window->update;
   lock.unlock();
-  if (!WriteRegion(region, update))
+  if (!Detail::WriteRegion(region, update))
     return kRegionError;
   const int count = update.GetRectangleCount();
   return count == 0 ? kNullRegion : count == 1 ? kSimpleRegion : kComplexRegion;
@@ -437,11 +437,11 @@ namespace {
 // queuedFlags; on it, change(lock, window, area) makes it.
 template <class Change>
 bool ChangeArea(HWND handle, HRGN region, const RECT* rect, UINT queuedFlags, Change change) {
-  CPixelRegion area;
+  Detail::CPixelRegion area;
   if (region && !ReadRegion(region, area))
     return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
   if (!region)
@@ -457,7 +457,7 @@ bool ChangeArea(HWND handle, HRGN region, const RECT* rect, UINT queuedFlags, Ch
 
 bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
   return ChangeArea(handle, region, nullptr, RDW_INVALIDATE | (erase ? RDW_ERASE : 0),
-                    [erase](TLock&, SWindowRecord* window, const CPixelRegion& area) {
+                    [erase](Detail::TLock&, Detail::SWindowRecord* window, const Detail::CPixelRegion& area) {
                       Invalidate(window, area, erase, 0);
                       return true;
                     });
@@ -465,19 +465,19 @@ bool InvalidateRgn(HWND handle, HRGN region, bool erase) {
 
 bool ValidateRgn(HWND handle, HRGN region) {
   return ChangeArea(handle, region, nullptr, RDW_VALIDATE,
-                    [](TLock&, SWindowRecord* window, const CPixelRegion& area) {
+                    [](Detail::TLock&, Detail::SWindowRecord* window, const Detail::CPixelRegion& area) {
                       Validate(window, &area, false);
                       return true;
                     });
 }
 
 bool UpdateWindow(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
-  if (!IsCurrentThread(*window)) {
-    QueueCall(*window->queue, [handle] { UpdateWindow(handle); });
+  if (!Detail::IsCurrentThread(*window)) {
+    Detail::QueueCall(*window->queue, [handle] { UpdateWindow(handle); });
     return true;
   }
   PaintNow(lock, handle);
@@ -485,11 +485,12 @@ bool UpdateWindow(HWND handle) {
 }
 
 bool RedrawWindow(HWND handle, const RECT* rect, HRGN regionHandle, UINT flags) {
-  return ChangeArea(handle, regionHandle, rect, flags,
-                    [handle, flags](TLock& lock, SWindowRecord*, const CPixelRegion& area) {
-                      lock.unlock();
-                      return RedrawWindowRegion(handle, area, flags);
-                    });
+  return ChangeArea(
+      handle, regionHandle, rect, flags,
+      [handle, flags](Detail::TLock& lock, Detail::SWindowRecord*, const Detail::CPixelRegion& area) {
+        lock.unlock();
+        return RedrawWindowRegion(handle, area, flags);
+      });
 }
 
 namespace Detail {
@@ -548,19 +549,19 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
     return nullptr;
   bool frame = false;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
-    if (!window || !IsCurrentThread(*window))
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
+    if (!window || !Detail::IsCurrentThread(*window))
       return nullptr;
     frame = window->frameDirty;
   }
   if (frame)
     SendMessage(handle, WM_NCPAINT, 1, 0);
-  CPixelRegion painted;
+  Detail::CPixelRegion painted;
   bool erase = false;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window)
       return nullptr;
     window->frameDirty = false;
@@ -573,7 +574,7 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
   }
   paint->rcPaint = painted.GetBounds();
   paint->fErase = false;
-  paint->hdc = CreateSurfaceDC(handle, true, std::move(painted));
+  paint->hdc = Detail::CreateSurfaceDC(handle, true, std::move(painted));
   if (erase)
     paint->fErase = SendMessage(handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(paint->hdc), 0) == 0;
   return paint->hdc;
@@ -582,23 +583,23 @@ HDC BeginPaint(HWND handle, PAINTSTRUCT* paint) {
 bool EndPaint(HWND handle, const PAINTSTRUCT* paint) {
   if (!paint)
     return false;
-  ReleaseSurfaceDC(handle, paint->hdc);
+  Detail::ReleaseSurfaceDC(handle, paint->hdc);
   return IsWindow(handle);
 }
 
 HDC GetWindowDC(HWND handle) {
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
-    if (!window || !IsCurrentThread(*window))
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
+    if (!window || !Detail::IsCurrentThread(*window))
       return nullptr;
   }
-  return CreateSurfaceDC(handle, false, std::nullopt);
+  return Detail::CreateSurfaceDC(handle, false, std::nullopt);
 }
 
 bool SetLayeredWindowAttributes(HWND handle, COLORREF colorKey, std::uint8_t alpha, std::uint32_t flags) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window || !(window->exStyle & WS_EX_LAYERED))
     return false;
   window->colorKey = colorKey;
@@ -608,8 +609,8 @@ bool SetLayeredWindowAttributes(HWND handle, COLORREF colorKey, std::uint8_t alp
 }
 
 bool GetLayeredWindowAttributes(HWND handle, COLORREF* colorKey, std::uint8_t* alpha, std::uint32_t* flags) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window || !(window->exStyle & WS_EX_LAYERED))
     return false;
   if (colorKey)
@@ -630,11 +631,12 @@ bool UpdateLayeredWindow(HWND handle, HDC source, const POINT* sourceOrigin, std
   if (origin.x < 0 || origin.y < 0)
     return false;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
-    if (!window || window->IsChild() || !(window->exStyle & WS_EX_LAYERED) || !IsCurrentThread(*window))
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
+    if (!window || window->IsChild() || !(window->exStyle & WS_EX_LAYERED) ||
+        !Detail::IsCurrentThread(*window))
       return false;
-    const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+    const std::shared_ptr<Detail::SBacking> backing = Detail::EnsureBacking(window);
     const int width = std::min(backing->width, info.width - origin.x);
     const int height = std::min(backing->height, info.height - origin.y);
     // The bitmap's rows are stored bottom-up.

@@ -11,23 +11,21 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 // Whether the window is shown, as its view tells (visible).
-bool IsShown(const SWindowRecord& window) {
-  return window.IsVisibleFlag() && window.state == EWindowState::kAlive;
+bool IsShown(const Detail::SWindowRecord& window) {
+  return window.IsVisibleFlag() && window.state == Detail::EWindowState::kAlive;
 }
 
 // Fills a view in place (a presenter asks many times a second; the title
 // keeps its memory).
-void FillView(STopLevelView& view, const SWindowRecord& window) {
+void FillView(STopLevelView& view, const Detail::SWindowRecord& window) {
   view.window = window.handle;
   view.owner = window.owner ? window.owner->handle : nullptr;
-  view.rect = WindowScreenRect(&window);
-  const POINT client = ClientOrigin(&window);
-  view.client = MakeRect(client.x, client.y, window.ClientWidth(), window.ClientHeight());
+  view.rect = Detail::WindowScreenRect(&window);
+  const POINT client = Detail::ClientOrigin(&window);
+  view.client = Detail::MakeRect(client.x, client.y, window.ClientWidth(), window.ClientHeight());
   view.style = window.style;
   view.exStyle = window.exStyle;
   view.visible = IsShown(window);
@@ -42,9 +40,9 @@ void FillView(STopLevelView& view, const SWindowRecord& window) {
 
 void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows, bool hiddenBriefly) {
   std::size_t count = 0;
-  TLock lock(Desktop().lock);
-  const SThreadQueue* queue = CurrentQueue().get();
-  const std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
+  Detail::TLock lock(Detail::Desktop().lock);
+  const Detail::SThreadQueue* queue = Detail::CurrentQueue().get();
+  const std::vector<Detail::SWindowRecord*>& tops = Detail::Desktop().desktopWindow.children;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
     if ((*it)->queue.get() != queue)
       continue;
@@ -62,9 +60,9 @@ void GetThreadTopLevelWindows(std::vector<STopLevelView>& windows, bool hiddenBr
 }
 
 bool GetTopLevelView(HWND handle, STopLevelView& view) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || window->IsChild() || window->parent != &Desktop().desktopWindow)
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window || window->IsChild() || window->parent != &Detail::Desktop().desktopWindow)
     return false;
   FillView(view, *window);
   return true;
@@ -73,19 +71,19 @@ bool GetTopLevelView(HWND handle, STopLevelView& view) {
 bool TakeWindowDamage(HWND handle, const RECT& area, const SPixelTarget& target, bool everything,
                       std::vector<RECT>& damaged) {
   damaged.clear();
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || window->IsChild() || window->parent != &Desktop().desktopWindow)
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window || window->IsChild() || window->parent != &Detail::Desktop().desktopWindow)
     return false;
-  const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+  const std::shared_ptr<Detail::SBacking> backing = Detail::EnsureBacking(window);
   const bool all = everything || backing->damagedAll;
   // Most looks find nothing drawn since the last (a presenter looks many
   // times a second): no region is built for them.
-  CPixelRegion copy;
+  Detail::CPixelRegion copy;
   if (all || !backing->damage.IsEmpty()) {
-    copy.Add(IntersectRects(
-        IntersectRects(area, RECT{0, 0, backing->width, backing->height}),
-        RECT{area.left, area.top, area.left + std::max(0, target.width), area.top + std::max(0, target.height)}));
+    copy.Add(Detail::IntersectRects(Detail::IntersectRects(area, RECT{0, 0, backing->width, backing->height}),
+                                    RECT{area.left, area.top, area.left + std::max(0, target.width),
+                                         area.top + std::max(0, target.height)}));
     if (!all)
       copy.Intersect(backing->damage);
   }
@@ -105,14 +103,14 @@ bool TakeWindowDamage(HWND handle, const RECT& area, const SPixelTarget& target,
                  (rect.left - area.left);
       std::memcpy(to, from, count * sizeof(std::uint32_t));
     }
-    damaged.push_back(OffsetRect(rect, -area.left, -area.top));
+    damaged.push_back(Detail::OffsetRect(rect, -area.left, -area.top));
   }
   return true;
 }
 
 void SetThreadWakeHandler(std::function<void()> handler) {
-  TLock lock(Desktop().lock);
-  CurrentQueue()->wakeHandler = std::move(handler);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::CurrentQueue()->wakeHandler = std::move(handler);
 }
 
 } // namespace Orrin::Platform

@@ -69,8 +69,11 @@ void SetThreadWakeHandler(std::function<void()> handler);
 // WM_SYSKEYDOWN, WM_SYSKEYUP) reaches the default handling of one of its
 // top-level windows: no window used the key (the toolkit's windows pass the
 // keys they do not want on to their parents, and the default handling of a
-// child window passes the system keys on to its parent). A presenter passes such keys
-// on to a host's window that embeds the window. Null removes it.
+// child window passes the system keys on to its parent), and when a character
+// message (WM_CHAR, WM_SYSCHAR) reaches the default handling of any of its
+// windows (which passes no character on): no window used the character. A
+// presenter passes such keys on to a host's window that embeds the window.
+// Null removes it.
 using TUnusedKeyHandler = std::function<void(HWND window, UINT message, WPARAM wParam, LPARAM lParam)>;
 void SetThreadUnusedKeyHandler(TUnusedKeyHandler handler);
 // A monitor of the display: its rectangle and its work area (what the

@@ -16,8 +16,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace Detail {
 
 namespace {
@@ -396,9 +394,9 @@ int SetScrollInfo(HWND handle, int bar, const SCROLLINFO* info, bool redraw) {
   bool toggle = false;
   bool show = false;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
-    SScrollBarState* state = StateOf(window, bar);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
+    Detail::SScrollBarState* state = Detail::StateOf(window, bar);
     if (!state)
       return 0;
     if (info->fMask & SIF_RANGE) {
@@ -411,16 +409,17 @@ int SetScrollInfo(HWND handle, int bar, const SCROLLINFO* info, bool redraw) {
     state->page = UINT(std::min<std::int64_t>(state->page, range));
     if (info->fMask & SIF_POS)
       state->pos = info->nPos;
-    state->pos = std::clamp(state->pos, state->min, MaxScrollPosition(*state));
+    state->pos = std::clamp(state->pos, state->min, Detail::MaxScrollPosition(*state));
     state->trackPos = std::clamp(state->trackPos, state->min, MaxScrollPosition(*state));
     position = state->pos;
     if (bar != SB_CTL && (info->fMask & (SIF_RANGE | SIF_PAGE))) {
       state->keepDisabled = (info->fMask & SIF_DISABLENOSCROLL) != 0;
-      show = CanScroll(*state) || state->keepDisabled;
-      toggle = show != HasBar(window, bar) && IsCurrentThread(*window) && t_barVisibilityDepth < 2;
+      show = Detail::CanScroll(*state) || state->keepDisabled;
+      toggle =
+          show != Detail::HasBar(window, bar) && Detail::IsCurrentThread(*window) && t_barVisibilityDepth < 2;
     }
     if (redraw)
-      BarChanged(window, bar);
+      Detail::BarChanged(window, bar);
   }
   if (toggle) {
     ++t_barVisibilityDepth;
@@ -433,8 +432,8 @@ int SetScrollInfo(HWND handle, int bar, const SCROLLINFO* info, bool redraw) {
 bool GetScrollInfo(HWND handle, int bar, SCROLLINFO* info) {
   if (!info)
     return false;
-  TLock lock(Desktop().lock);
-  SScrollBarState* state = StateOf(FindWindow(handle), bar);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SScrollBarState* state = Detail::StateOf(Detail::FindWindow(handle), bar);
   if (!state)
     return false;
   if (info->fMask & SIF_RANGE) {
@@ -513,29 +512,30 @@ bool ScrollWindow(HWND handle, int dx, int dy, const RECT* scrollRect, const REC
   dy = std::clamp(dy, -2 * kMaxWindowPosition, 2 * kMaxWindowPosition);
   std::vector<std::pair<HWND, POINT>> moved;
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window)
       return false;
-    if (!IsCurrentThread(*window)) {
+    if (!Detail::IsCurrentThread(*window)) {
       const bool hasScroll = scrollRect != nullptr;
       const bool hasClip = clipRect != nullptr;
       const RECT scroll = hasScroll ? *scrollRect : RECT{};
       const RECT clip = hasClip ? *clipRect : RECT{};
-      QueueCall(*window->queue, [=] {
+      Detail::QueueCall(*window->queue, [=] {
         ScrollWindow(handle, dx, dy, hasScroll ? &scroll : nullptr, hasClip ? &clip : nullptr);
       });
       return true;
     }
     if (dx == 0 && dy == 0)
       return true;
-    const RECT client = ClientRect(window);
-    const RECT area = scrollRect ? IntersectRects(*scrollRect, client) : client;
-    const RECT limit = clipRect ? IntersectRects(IntersectRects(*clipRect, client), area) : area;
+    const RECT client = Detail::ClientRect(window);
+    const RECT area = scrollRect ? Detail::IntersectRects(*scrollRect, client) : client;
+    const RECT limit =
+        clipRect ? Detail::IntersectRects(Detail::IntersectRects(*clipRect, client), area) : area;
     const bool moveChildren = scrollRect == nullptr;
 
     // The update region moves with the contents.
-    CPixelRegion pending = window->update;
+    Detail::CPixelRegion pending = window->update;
     pending.Intersect(area);
     window->update.Subtract(area);
     pending.Offset(dx, dy);
@@ -543,23 +543,23 @@ bool ScrollWindow(HWND handle, int dx, int dy, const RECT* scrollRect, const REC
     window->update.Add(pending);
     ++window->paintSerial;
 
-    CPixelRegion exposed(limit);
-    SWindowRecord* top = TopLevelOf(window);
-    if (IsVisibleChain(window) && top->backing) {
-      SBacking& backing = *top->backing;
-      const POINT offset = OffsetInBacking(window, true);
-      CPixelRegion visible = VisibleRegion(window, true, moveChildren);
-      visible.Intersect(OffsetRect(area, offset.x, offset.y));
+    Detail::CPixelRegion exposed(limit);
+    Detail::SWindowRecord* top = Detail::TopLevelOf(window);
+    if (Detail::IsVisibleChain(window) && top->backing) {
+      Detail::SBacking& backing = *top->backing;
+      const POINT offset = Detail::OffsetInBacking(window, true);
+      Detail::CPixelRegion visible = VisibleRegion(window, true, moveChildren);
+      visible.Intersect(Detail::OffsetRect(area, offset.x, offset.y));
       visible.Intersect(RECT{0, 0, backing.width, backing.height});
-      CPixelRegion target = visible;
+      Detail::CPixelRegion target = visible;
       target.Offset(dx, dy);
       target.Intersect(visible);
-      target.Intersect(OffsetRect(limit, offset.x, offset.y));
+      target.Intersect(Detail::OffsetRect(limit, offset.x, offset.y));
       if (!target.IsEmpty()) {
         backing.Damage(target.GetBounds());
         // Through a copy of the source rows: sources and targets overlap.
         const RECT box = target.GetBounds();
-        const RECT source = OffsetRect(box, -dx, -dy);
+        const RECT source = Detail::OffsetRect(box, -dx, -dy);
         const int boxWidth = box.right - box.left;
         std::vector<std::uint32_t> copy(std::size_t(boxWidth) * std::size_t(box.bottom - box.top));
         for (int y = source.top; y < source.bottom; ++y)
@@ -576,18 +576,18 @@ bool ScrollWindow(HWND handle, int dx, int dy, const RECT* scrollRect, const REC
       exposed.Subtract(target);
     }
     if (moveChildren)
-      for (SWindowRecord* child : window->children) {
-        child->rect = OffsetRect(child->rect, dx, dy);
+      for (Detail::SWindowRecord* child : window->children) {
+        child->rect = Detail::OffsetRect(child->rect, dx, dy);
         const int x = std::clamp(int(child->rect.left), -kMaxWindowPosition, kMaxWindowPosition);
         const int y = std::clamp(int(child->rect.top), -kMaxWindowPosition, kMaxWindowPosition);
-        child->rect = MakeRect(x, y, child->Width(), child->Height());
+        child->rect = Detail::MakeRect(x, y, child->Width(), child->Height());
         moved.emplace_back(child->handle, POINT{x + child->frame.left, y + child->frame.top});
       }
-    Invalidate(window, exposed, true, 1);
+    Detail::Invalidate(window, exposed, true, 1);
   }
   for (const auto& [child, origin] : moved)
     SendMessage(child, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
-  RefreshSurfaces(handle);
+  Detail::RefreshSurfaces(handle);
   return true;
 }
 

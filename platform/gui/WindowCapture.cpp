@@ -17,8 +17,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 std::uint32_t Unpremultiply(std::uint32_t pixel) {
@@ -35,7 +33,8 @@ std::uint32_t Unpremultiply(std::uint32_t pixel) {
 
 // A top-level window's pixels made ready for composing: premultiplied, with
 // the colour key cleared and, without per-pixel alpha, opaque.
-std::vector<std::uint32_t> ComposablePixels(const SWindowRecord& window, const SBacking& backing) {
+std::vector<std::uint32_t> ComposablePixels(const Detail::SWindowRecord& window,
+                                            const Detail::SBacking& backing) {
   std::vector<std::uint32_t> pixels(backing.pixels.begin(), backing.pixels.end());
   const bool layered = (window.exStyle & WS_EX_LAYERED) != 0;
   const bool perPixel = layered && (window.layeredFlags & LWA_PERPIXELALPHA);
@@ -52,14 +51,14 @@ std::vector<std::uint32_t> ComposablePixels(const SWindowRecord& window, const S
 }
 
 // Under the desktop's lock: the window's picture into pixels of its size.
-void CapturePixels(SWindowRecord* window, std::uint32_t* pixels) {
-  SWindowRecord* top = TopLevelOf(window);
-  const std::shared_ptr<SBacking> backing = EnsureBacking(top);
+void CapturePixels(Detail::SWindowRecord* window, std::uint32_t* pixels) {
+  Detail::SWindowRecord* top = TopLevelOf(window);
+  const std::shared_ptr<Detail::SBacking> backing = Detail::EnsureBacking(top);
   const POINT at = OffsetInBacking(window, false);
   const int width = window->Width();
   const int height = window->Height();
-  const RECT area =
-      IntersectRects(MakeRect(at.x, at.y, width, height), RECT{0, 0, backing->width, backing->height});
+  const RECT area = Detail::IntersectRects(Detail::MakeRect(at.x, at.y, width, height),
+                                           RECT{0, 0, backing->width, backing->height});
   const bool layered = (top->exStyle & WS_EX_LAYERED) != 0;
   const bool perPixel = layered && (top->layeredFlags & LWA_PERPIXELALPHA);
   const std::uint32_t alpha = layered ? top->alpha : 255;
@@ -90,8 +89,8 @@ void CapturePixels(SWindowRecord* window, std::uint32_t* pixels) {
 } // namespace
 
 bool CaptureWindow(HWND handle, SWindowImage& image) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
   image.width = window->Width();
@@ -102,8 +101,8 @@ bool CaptureWindow(HWND handle, SWindowImage& image) {
 }
 
 bool CaptureWindow(HWND handle, std::uint32_t* pixels, int width, int height) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window || !pixels || window->Width() != width || window->Height() != height)
     return false;
   CapturePixels(window, pixels);
@@ -122,13 +121,13 @@ bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t backgrou
       pixman_image_create_bits(PIXMAN_a8r8g8b8, width, height, image.pixels.data(), width * 4);
   if (!target)
     return false;
-  TLock lock(Desktop().lock);
-  const std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
+  Detail::TLock lock(Detail::Desktop().lock);
+  const std::vector<Detail::SWindowRecord*>& tops = Detail::Desktop().desktopWindow.children;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) {
-    SWindowRecord* window = *it;
+    Detail::SWindowRecord* window = *it;
     if (!window->IsVisibleFlag() || window->Width() <= 0 || window->Height() <= 0)
       continue;
-    const std::shared_ptr<SBacking> backing = EnsureBacking(window);
+    const std::shared_ptr<Detail::SBacking> backing = Detail::EnsureBacking(window);
     std::vector<std::uint32_t> pixels = ComposablePixels(*window, *backing);
     pixman_image_t* source = pixman_image_create_bits(PIXMAN_a8r8g8b8, backing->width, backing->height,
                                                       pixels.data(), backing->width * 4);
@@ -177,7 +176,8 @@ bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
     return false;
   // One row at a time: the picture is never copied whole.
   std::vector<std::uint8_t> rgba(std::size_t(image.width) * 4);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  png_structp png =
+      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Detail::PngError, Detail::PngWarning);
   if (!png)
     return false;
   png_infop info = png_create_info_struct(png);

@@ -12,8 +12,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 constexpr std::size_t kMaxClassNameLength = 256;
@@ -21,8 +19,8 @@ constexpr int kMaxExtraBytes = 1024;
 
 bool IsAtom(const char* name) { return reinterpret_cast<std::uintptr_t>(name) < 0x10000; }
 
-std::shared_ptr<SWindowClass> FindClass(const char* name) {
-  CDesktop& desktop = Desktop();
+std::shared_ptr<Detail::SWindowClass> FindClass(const char* name) {
+  Detail::CDesktop& desktop = Detail::Desktop();
   if (name == nullptr)
     return nullptr;
   if (IsAtom(name)) {
@@ -41,7 +39,7 @@ int ClampPosition(int value) { return std::clamp(value, -kMaxWindowPosition, kMa
 
 // The client origin as WM_MOVE reports it: in the parent's client coordinates
 // for a child window, on the screen for a top-level window.
-POINT MovePoint(const SWindowRecord* window) {
+POINT MovePoint(const Detail::SWindowRecord* window) {
   return POINT{window->rect.left + window->frame.left, window->rect.top + window->frame.top};
 }
 
@@ -59,8 +57,8 @@ LONG_PTR* ExtraSlot(std::vector<LONG_PTR>& extra, int index) {
 
 // Where a top-level window goes at the top of the Z order: above every other
 // window of its group (topmost windows form the upper group).
-std::size_t TopIndex(const SWindowRecord* parent, const SWindowRecord* window) {
-  if (parent != &Desktop().desktopWindow || (window->exStyle & WS_EX_TOPMOST))
+std::size_t TopIndex(const Detail::SWindowRecord* parent, const Detail::SWindowRecord* window) {
+  if (parent != &Detail::Desktop().desktopWindow || (window->exStyle & WS_EX_TOPMOST))
     return 0;
   std::size_t index = 0;
   while (index < parent->children.size() && (parent->children[index]->exStyle & WS_EX_TOPMOST))
@@ -68,52 +66,52 @@ std::size_t TopIndex(const SWindowRecord* parent, const SWindowRecord* window) {
   return index;
 }
 
-void InsertAt(std::vector<SWindowRecord*>& list, std::size_t index, SWindowRecord* window) {
+void InsertAt(std::vector<Detail::SWindowRecord*>& list, std::size_t index, Detail::SWindowRecord* window) {
   list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), window);
 }
 
-void RemoveFrom(std::vector<SWindowRecord*>& list, SWindowRecord* window) {
+void RemoveFrom(std::vector<Detail::SWindowRecord*>& list, Detail::SWindowRecord* window) {
   list.erase(std::remove(list.begin(), list.end(), window), list.end());
 }
 
-void MarkDestroying(SWindowRecord* window) {
-  window->state = EWindowState::kDestroying;
-  for (SWindowRecord* child : window->children)
+void MarkDestroying(Detail::SWindowRecord* window) {
+  window->state = Detail::EWindowState::kDestroying;
+  for (Detail::SWindowRecord* child : window->children)
     MarkDestroying(child);
 }
 
-std::vector<HWND> ChildHandles(const SWindowRecord* window) {
+std::vector<HWND> ChildHandles(const Detail::SWindowRecord* window) {
   std::vector<HWND> handles;
-  for (const SWindowRecord* child : window->children)
+  for (const Detail::SWindowRecord* child : window->children)
     handles.push_back(child->handle);
   return handles;
 }
 
-void SendDestroyDownwards(TLock& lock, HWND handle) {
-  SendLocked(lock, handle, WM_DESTROY, 0, 0);
-  if (SWindowRecord* window = FindWindow(handle))
+void SendDestroyDownwards(Detail::TLock& lock, HWND handle) {
+  Detail::SendLocked(lock, handle, WM_DESTROY, 0, 0);
+  if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
     for (HWND child : ChildHandles(window))
       SendDestroyDownwards(lock, child);
 }
 
-void SendNcDestroyUpwards(TLock& lock, HWND handle) {
-  if (SWindowRecord* window = FindWindow(handle))
+void SendNcDestroyUpwards(Detail::TLock& lock, HWND handle) {
+  if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
     for (HWND child : ChildHandles(window))
       SendNcDestroyUpwards(lock, child);
-  SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
-  if (SWindowRecord* window = FindWindow(handle))
-    RemoveWindow(window);
+  Detail::SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
+  if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
+    Detail::RemoveWindow(window);
 }
 
 // Invalidates an area of a child window's parent (parent client coordinates)
 // and of the siblings there, the window itself excluded.
-void ExposeInParent(SWindowRecord* window, const CPixelRegion& area) {
-  SWindowRecord* parent = window->parent;
-  if (!parent || parent == &Desktop().desktopWindow || !window->IsChild())
+void ExposeInParent(Detail::SWindowRecord* window, const Detail::CPixelRegion& area) {
+  Detail::SWindowRecord* parent = window->parent;
+  if (!parent || parent == &Detail::Desktop().desktopWindow || !window->IsChild())
     return;
   const std::uint32_t style = window->style;
   window->style &= ~WS_VISIBLE;
-  Invalidate(parent, area, true, 1);
+  Detail::Invalidate(parent, area, true, 1);
   window->style = style;
 }
 
@@ -133,8 +131,8 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
   const std::size_t length = strnlen(windowClass->lpszClassName, kMaxClassNameLength + 1);
   if (length == 0 || length > kMaxClassNameLength)
     return 0;
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
   std::string name(windowClass->lpszClassName, length);
   if (desktop.classes.count(name))
     return 0;
@@ -150,7 +148,7 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
   if (atom == 0)
     return 0;
   desktop.nextAtom = ATOM(atom + 1 < 0x10000 ? atom + 1 : 0xC000);
-  auto entry = std::make_shared<SWindowClass>();
+  auto entry = std::make_shared<Detail::SWindowClass>();
   entry->name = name;
   entry->record = *windowClass;
   entry->record.lpszMenuName = nullptr;
@@ -164,9 +162,9 @@ ATOM RegisterClass(const WNDCLASS* windowClass) {
 }
 
 bool UnregisterClass(const char* className, HINSTANCE instance) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  std::shared_ptr<SWindowClass> entry = FindClass(className);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  std::shared_ptr<Detail::SWindowClass> entry = FindClass(className);
   if (!entry || entry->windowCount > 0 || entry->record.hInstance != instance)
     return false;
   desktop.classes.erase(entry->name);
@@ -176,8 +174,8 @@ bool UnregisterClass(const char* className, HINSTANCE instance) {
 bool GetClassInfo(HINSTANCE, const char* className, WNDCLASS* windowClass) {
   if (!windowClass)
     return false;
-  TLock lock(Desktop().lock);
-  std::shared_ptr<SWindowClass> entry = FindClass(className);
+  Detail::TLock lock(Detail::Desktop().lock);
+  std::shared_ptr<Detail::SWindowClass> entry = FindClass(className);
   if (!entry)
     return false;
   *windowClass = entry->record;
@@ -188,8 +186,8 @@ bool GetClassInfo(HINSTANCE, const char* className, WNDCLASS* windowClass) {
 int GetClassName(HWND handle, char* buffer, int bufferSize) {
   if (!buffer || bufferSize <= 0)
     return 0;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window) {
     buffer[0] = 0;
     return 0;
@@ -202,8 +200,8 @@ int GetClassName(HWND handle, char* buffer, int bufferSize) {
 }
 
 LONG_PTR GetClassLong(HWND handle, int index) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return 0;
   const WNDCLASS& record = window->windowClass->record;
@@ -221,8 +219,8 @@ LONG_PTR GetClassLong(HWND handle, int index) {
 }
 
 LONG_PTR SetClassLong(HWND handle, int index, LONG_PTR value) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return 0;
   WNDCLASS& record = window->windowClass->record;
@@ -267,30 +265,30 @@ LONG_PTR SetClassLong(HWND handle, int index, LONG_PTR value) {
 HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* windowName, std::uint32_t style,
                     int x, int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance,
                     void* param) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  std::shared_ptr<SWindowClass> windowClass = FindClass(className);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  std::shared_ptr<Detail::SWindowClass> windowClass = FindClass(className);
   if (!windowClass)
     return nullptr;
-  const std::shared_ptr<SThreadQueue>& self = CurrentQueue();
-  SWindowRecord* parentWindow = nullptr;
-  SWindowRecord* owner = nullptr;
+  const std::shared_ptr<Detail::SThreadQueue>& self = Detail::CurrentQueue();
+  Detail::SWindowRecord* parentWindow = nullptr;
+  Detail::SWindowRecord* owner = nullptr;
   const bool child = (style & WS_CHILD) != 0;
   if (child) {
-    parentWindow = FindWindow(parent);
-    if (!parentWindow || parentWindow->queue != self || parentWindow->state != EWindowState::kAlive)
+    parentWindow = Detail::FindWindow(parent);
+    if (!parentWindow || parentWindow->queue != self || parentWindow->state != Detail::EWindowState::kAlive)
       return nullptr;
   } else {
     parentWindow = &desktop.desktopWindow;
     if (parent != nullptr && parent != desktop.desktopWindow.handle) {
-      SWindowRecord* given = FindWindow(parent);
-      if (!given || given->queue != self || given->state != EWindowState::kAlive)
+      Detail::SWindowRecord* given = Detail::FindWindow(parent);
+      if (!given || given->queue != self || given->state != Detail::EWindowState::kAlive)
         return nullptr;
-      owner = TopLevelOf(given);
+      owner = Detail::TopLevelOf(given);
     }
   }
 
-  auto window = std::make_unique<SWindowRecord>();
+  auto window = std::make_unique<Detail::SWindowRecord>();
   window->handle = reinterpret_cast<HWND>(desktop.nextHandle);
   desktop.nextHandle += 4;
   window->windowClass = windowClass;
@@ -303,7 +301,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   window->menu = child ? nullptr : menu;
   window->parent = parentWindow;
   window->owner = owner;
-  window->frame = FrameOf(style, exStyle, window->menu != nullptr);
+  window->frame = Detail::FrameOf(style, exStyle, window->menu != nullptr);
   // A window's own scroll bars start with the range 0 to 100, a control's empty.
   window->scrollBars[SB_HORZ].max = 100;
   window->scrollBars[SB_VERT].max = 100;
@@ -317,7 +315,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   }
   x = ClampPosition(x);
   y = ClampPosition(y);
-  window->rect = MakeRect(x, y, ClampExtent(width), ClampExtent(height));
+  window->rect = Detail::MakeRect(x, y, ClampExtent(width), ClampExtent(height));
   window->extra.resize(ExtraSlots(windowClass->record.cbWndExtra));
   if (child)
     parentWindow->children.push_back(window.get());
@@ -341,31 +339,31 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   create.lpszClass = className;
   create.dwExStyle = exStyle;
 
-  if (SendLocked(lock, handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == 0) {
-    if (FindWindow(handle)) {
-      SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
-      if (SWindowRecord* refused = FindWindow(handle))
-        RemoveWindow(refused);
+  if (Detail::SendLocked(lock, handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&create)) == 0) {
+    if (Detail::FindWindow(handle)) {
+      Detail::SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
+      if (Detail::SWindowRecord* refused = Detail::FindWindow(handle))
+        Detail::RemoveWindow(refused);
     }
     lock.unlock();
-    ReleaseRetiredSurfaces();
+    Detail::ReleaseRetiredSurfaces();
     return nullptr;
   }
-  if (!FindWindow(handle))
+  if (!Detail::FindWindow(handle))
     return nullptr;
-  if (SendLocked(lock, handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
+  if (Detail::SendLocked(lock, handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&create)) == -1) {
     lock.unlock();
     DestroyWindow(handle);
     return nullptr;
   }
-  SWindowRecord* created = FindWindow(handle);
+  Detail::SWindowRecord* created = Detail::FindWindow(handle);
   if (!created)
     return nullptr;
   const LPARAM size = MAKELPARAM(created->ClientWidth(), created->ClientHeight());
   const POINT origin = MovePoint(created);
-  SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, size);
-  SendLocked(lock, handle, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
-  if (!FindWindow(handle))
+  Detail::SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, size);
+  Detail::SendLocked(lock, handle, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
+  if (!Detail::FindWindow(handle))
     return nullptr;
   lock.unlock();
   if (style & WS_VISIBLE)
@@ -374,52 +372,52 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
 }
 
 bool DestroyWindow(HWND handle) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window || !Detail::IsCurrentThread(*window) || window->state != Detail::EWindowState::kAlive)
     return false;
 
   std::vector<HWND> owned;
   for (auto& [value, other] : desktop.windows)
-    if (other->owner == window && other->state == EWindowState::kAlive)
+    if (other->owner == window && other->state == Detail::EWindowState::kAlive)
       owned.push_back(other->handle);
   lock.unlock();
   for (HWND other : owned)
     DestroyWindow(other);
   lock.lock();
-  window = FindWindow(handle);
-  if (!window || window->state != EWindowState::kAlive)
+  window = Detail::FindWindow(handle);
+  if (!window || window->state != Detail::EWindowState::kAlive)
     return false;
 
   MarkDestroying(window);
   const HWND parent = window->IsChild() ? window->parent->handle : nullptr;
-  if (IsVisibleChain(window) && window->IsChild())
-    ExposeInParent(window, CPixelRegion(window->rect));
+  if (Detail::IsVisibleChain(window) && window->IsChild())
+    ExposeInParent(window, Detail::CPixelRegion(window->rect));
   window->style &= ~WS_VISIBLE;
   lock.unlock();
-  ReleaseInputFrom(handle, true);
+  Detail::ReleaseInputFrom(handle, true);
   lock.lock();
   SendDestroyDownwards(lock, handle);
   SendNcDestroyUpwards(lock, handle);
   lock.unlock();
-  ReleaseRetiredSurfaces();
+  Detail::ReleaseRetiredSurfaces();
   if (parent)
-    RefreshSurfaces(parent);
+    Detail::RefreshSurfaces(parent);
   return true;
 }
 
 bool IsWindow(HWND handle) {
-  TLock lock(Desktop().lock);
-  return FindWindow(handle) != nullptr;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::FindWindow(handle) != nullptr;
 }
 
 // ---------------------------------------------------------------------------
 // Window data
 
 LONG_PTR GetWindowLong(HWND handle, int index) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return 0;
   switch (index) {
@@ -447,20 +445,20 @@ struct STYLESTRUCT {
   std::uint32_t styleNew = 0;
 };
 
-LONG_PTR ChangeStyle(TLock& lock, HWND handle, int index, std::uint32_t value) {
-  SWindowRecord* window = FindWindow(handle);
+LONG_PTR ChangeStyle(Detail::TLock& lock, HWND handle, int index, std::uint32_t value) {
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   const bool extended = index == GWL_EXSTYLE;
   std::uint32_t old = extended ? window->exStyle : window->style;
   // The tree decides WS_CHILD and the Z order WS_EX_TOPMOST; neither changes here.
   const std::uint32_t fixed = extended ? WS_EX_TOPMOST : WS_CHILD;
   value = (value & ~fixed) | (old & fixed);
-  if (!IsCurrentThread(*window)) {
+  if (!Detail::IsCurrentThread(*window)) {
     (extended ? window->exStyle : window->style) = value;
     return LONG_PTR(old);
   }
   STYLESTRUCT change{old, value};
-  SendLocked(lock, handle, WM_STYLECHANGING, WPARAM(index), reinterpret_cast<LPARAM>(&change));
-  window = FindWindow(handle);
+  Detail::SendLocked(lock, handle, WM_STYLECHANGING, WPARAM(index), reinterpret_cast<LPARAM>(&change));
+  window = Detail::FindWindow(handle);
   if (!window)
     return 0;
   value = (change.styleNew & ~fixed) | (old & fixed);
@@ -472,21 +470,21 @@ LONG_PTR ChangeStyle(TLock& lock, HWND handle, int index, std::uint32_t value) {
   }
   change.styleOld = old;
   change.styleNew = value;
-  SendLocked(lock, handle, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&change));
+  Detail::SendLocked(lock, handle, WM_STYLECHANGED, WPARAM(index), reinterpret_cast<LPARAM>(&change));
   return LONG_PTR(old);
 }
 
 } // namespace
 
 LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return 0;
   LONG_PTR previous = 0;
   switch (index) {
   case GWL_WNDPROC:
-    if (!IsCurrentThread(*window))
+    if (!Detail::IsCurrentThread(*window))
       return 0;
     previous = reinterpret_cast<LONG_PTR>(window->procedure);
     window->procedure = reinterpret_cast<WNDPROC>(value);
@@ -496,11 +494,11 @@ LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
     window->instance = reinterpret_cast<HINSTANCE>(value);
     return previous;
   case GWL_HWNDPARENT: {
-    if (window->IsChild() || !IsCurrentThread(*window))
+    if (window->IsChild() || !Detail::IsCurrentThread(*window))
       return 0;
     previous = reinterpret_cast<LONG_PTR>(window->owner ? window->owner->handle : nullptr);
-    SWindowRecord* owner = FindWindow(reinterpret_cast<HWND>(value));
-    owner = owner ? TopLevelOf(owner) : nullptr;
+    Detail::SWindowRecord* owner = Detail::FindWindow(reinterpret_cast<HWND>(value));
+    owner = owner ? Detail::TopLevelOf(owner) : nullptr;
     if (owner && (owner == window || owner->queue != window->queue))
       return 0;
     window->owner = owner;
@@ -512,10 +510,11 @@ LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
     return previous;
   case GWL_STYLE: {
     previous = ChangeStyle(lock, handle, index, std::uint32_t(value));
-    window = FindWindow(handle);
+    window = Detail::FindWindow(handle);
     // Scroll bars take their place in the frame at once.
     constexpr std::uint32_t kScrollBars = WS_HSCROLL | WS_VSCROLL;
-    if (window && IsCurrentThread(*window) && ((std::uint32_t(previous) ^ window->style) & kScrollBars)) {
+    if (window && Detail::IsCurrentThread(*window) &&
+        ((std::uint32_t(previous) ^ window->style) & kScrollBars)) {
       lock.unlock();
       SetWindowPos(handle, nullptr, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
@@ -553,7 +552,7 @@ bool SamePropertyName(const std::string& a, const char* b) {
 }
 
 // The window's property of that name; the end of its list when there is none.
-auto FindProperty(SWindowRecord& window, const char* name) {
+auto FindProperty(Detail::SWindowRecord& window, const char* name) {
   return std::find_if(window.properties.begin(), window.properties.end(),
                       [name](const auto& property) { return SamePropertyName(property.first, name); });
 }
@@ -563,8 +562,8 @@ auto FindProperty(SWindowRecord& window, const char* name) {
 bool SetProp(HWND handle, const char* name, HANDLE value) {
   if (!name || IsAtom(name))
     return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
   const auto property = FindProperty(*window, name);
@@ -578,8 +577,8 @@ bool SetProp(HWND handle, const char* name, HANDLE value) {
 HANDLE GetProp(HWND handle, const char* name) {
   if (!name || IsAtom(name))
     return nullptr;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return nullptr;
   const auto property = FindProperty(*window, name);
@@ -589,8 +588,8 @@ HANDLE GetProp(HWND handle, const char* name) {
 HANDLE RemoveProp(HWND handle, const char* name) {
   if (!name || IsAtom(name))
     return nullptr;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return nullptr;
   const auto property = FindProperty(*window, name);
@@ -605,8 +604,8 @@ HANDLE RemoveProp(HWND handle, const char* name) {
 // The tree
 
 HWND GetParent(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return nullptr;
   if (window->IsChild())
@@ -617,22 +616,22 @@ HWND GetParent(HWND handle) {
 }
 
 HWND SetParent(HWND handle, HWND newParent) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SWindowRecord* window = FindWindow(handle);
-  if (!window || !IsCurrentThread(*window) || window->state != EWindowState::kAlive)
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window || !Detail::IsCurrentThread(*window) || window->state != Detail::EWindowState::kAlive)
     return nullptr;
-  SWindowRecord* target = newParent ? FindWindow(newParent, true) : &desktop.desktopWindow;
+  Detail::SWindowRecord* target = newParent ? Detail::FindWindow(newParent, true) : &desktop.desktopWindow;
   if (!target || (target != &desktop.desktopWindow && target->queue != window->queue) ||
-      target->state != EWindowState::kAlive || IsDescendant(window, target))
+      target->state != Detail::EWindowState::kAlive || Detail::IsDescendant(window, target))
     return nullptr;
-  SWindowRecord* old = window->parent;
+  Detail::SWindowRecord* old = window->parent;
   const HWND oldHandle = old->handle;
   if (target == old)
     return oldHandle;
-  const bool visible = IsVisibleChain(window);
+  const bool visible = Detail::IsVisibleChain(window);
   if (visible)
-    ExposeInParent(window, CPixelRegion(window->rect));
+    ExposeInParent(window, Detail::CPixelRegion(window->rect));
   RemoveFrom(old->children, window);
   window->parent = target;
   InsertAt(target->children, TopIndex(target, window), window);
@@ -641,25 +640,26 @@ HWND SetParent(HWND handle, HWND newParent) {
   else
     window->backing.reset();
   if (IsVisibleChain(window))
-    InvalidateAll(window, true, 1);
+    Detail::InvalidateAll(window, true, 1);
   lock.unlock();
   if (old != &desktop.desktopWindow)
-    RefreshSurfaces(oldHandle);
-  RefreshSurfaces(handle);
+    Detail::RefreshSurfaces(oldHandle);
+  Detail::RefreshSurfaces(handle);
   return oldHandle;
 }
 
 HWND GetAncestor(HWND handle, UINT flags) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return nullptr;
   switch (flags) {
   case GA_PARENT: return window->parent ? window->parent->handle : nullptr;
-  case GA_ROOT: return TopLevelOf(window)->handle;
+  case GA_ROOT:
+    return Detail::TopLevelOf(window)->handle;
   case GA_ROOTOWNER: {
-    SWindowRecord* root = TopLevelOf(window);
+    Detail::SWindowRecord* root = TopLevelOf(window);
     while (root->owner)
       root = root->owner;
     return root->handle;
@@ -669,15 +669,15 @@ HWND GetAncestor(HWND handle, UINT flags) {
 }
 
 HWND GetWindow(HWND handle, UINT relation) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, relation == GW_CHILD);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle, relation == GW_CHILD);
   if (!window)
     return nullptr;
   if (relation == GW_CHILD)
     return window->children.empty() ? nullptr : window->children.front()->handle;
   if (relation == GW_OWNER)
     return window->owner ? window->owner->handle : nullptr;
-  const std::vector<SWindowRecord*>& siblings = window->parent->children;
+  const std::vector<Detail::SWindowRecord*>& siblings = window->parent->children;
   auto position = std::find(siblings.begin(), siblings.end(), window);
   switch (relation) {
   case GW_HWNDFIRST: return siblings.front()->handle;
@@ -694,15 +694,15 @@ HWND GetTopWindow(HWND handle) {
   return GetWindow(handle, GW_CHILD);
 }
 
-HWND GetDesktopWindow() { return Desktop().desktopWindow.handle; }
+HWND GetDesktopWindow() { return Detail::Desktop().desktopWindow.handle; }
 
 bool IsChild(HWND parentHandle, HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* parent = FindWindow(parentHandle);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* parent = Detail::FindWindow(parentHandle);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!parent || !window || parent == window)
     return false;
-  for (SWindowRecord* up = window; up->IsChild(); up = up->parent)
+  for (Detail::SWindowRecord* up = window; up->IsChild(); up = up->parent)
     if (up->parent == parent)
       return true;
   return false;
@@ -712,25 +712,25 @@ bool IsChild(HWND parentHandle, HWND handle) {
 // Visibility and enabled state
 
 bool IsWindowVisible(HWND handle) {
-  TLock lock(Desktop().lock);
-  return IsVisibleChain(FindWindow(handle));
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::IsVisibleChain(Detail::FindWindow(handle));
 }
 
 bool IsWindowEnabled(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   return window && window->IsEnabledFlag();
 }
 
 bool EnableWindow(HWND handle, bool enable) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
   const bool wasDisabled = !window->IsEnabledFlag();
-  if (!IsCurrentThread(*window)) {
-    QueueCall(*window->queue, [handle, enable] { EnableWindow(handle, enable); });
+  if (!Detail::IsCurrentThread(*window)) {
+    Detail::QueueCall(*window->queue, [handle, enable] { EnableWindow(handle, enable); });
     return wasDisabled;
   }
   if (wasDisabled != enable)
@@ -740,18 +740,18 @@ bool EnableWindow(HWND handle, bool enable) {
   else
     window->style |= WS_DISABLED;
   if (!enable) {
-    SWindowRecord* focus = FindWindow(desktop.focus);
-    if (focus && IsDescendant(window, focus)) {
+    Detail::SWindowRecord* focus = Detail::FindWindow(desktop.focus);
+    if (focus && Detail::IsDescendant(window, focus)) {
       desktop.focus = nullptr;
-      SendLocked(lock, focus->handle, WM_KILLFOCUS, 0, 0);
+      Detail::SendLocked(lock, focus->handle, WM_KILLFOCUS, 0, 0);
     }
-    SWindowRecord* capture = FindWindow(desktop.capture);
-    if (capture && IsDescendant(FindWindow(handle), capture)) {
+    Detail::SWindowRecord* capture = Detail::FindWindow(desktop.capture);
+    if (capture && Detail::IsDescendant(Detail::FindWindow(handle), capture)) {
       desktop.capture = nullptr;
-      SendLocked(lock, capture->handle, WM_CAPTURECHANGED, 0, 0);
+      Detail::SendLocked(lock, capture->handle, WM_CAPTURECHANGED, 0, 0);
     }
   }
-  SendLocked(lock, handle, WM_ENABLE, enable ? 1 : 0, 0);
+  Detail::SendLocked(lock, handle, WM_ENABLE, enable ? 1 : 0, 0);
   return wasDisabled;
 }
 
@@ -805,17 +805,17 @@ bool ShowOwnWindow(HWND handle, bool show, bool sendMessage, bool activate) {
 
 bool ShowWindow(HWND handle, int command) {
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window)
       return false;
-    if (!IsCurrentThread(*window)) {
+    if (!Detail::IsCurrentThread(*window)) {
       const bool was = window->IsVisibleFlag();
-      QueueCall(*window->queue, [handle, command] { ShowWindow(handle, command); });
+      Detail::QueueCall(*window->queue, [handle, command] { ShowWindow(handle, command); });
       return was;
     }
   }
-  return ShowOwnWindow(handle, command != SW_HIDE, true, ActivatesOnShow(command));
+  return Detail::ShowOwnWindow(handle, command != SW_HIDE, true, ActivatesOnShow(command));
 }
 
 // ---------------------------------------------------------------------------
@@ -823,10 +823,10 @@ bool ShowWindow(HWND handle, int command) {
 
 namespace {
 
-bool PlaceInZOrder(SWindowRecord* window, HWND insertAfter) {
-  CDesktop& desktop = Desktop();
-  SWindowRecord* parent = window->parent;
-  std::vector<SWindowRecord*>& siblings = parent->children;
+bool PlaceInZOrder(Detail::SWindowRecord* window, HWND insertAfter) {
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::SWindowRecord* parent = window->parent;
+  std::vector<Detail::SWindowRecord*>& siblings = parent->children;
   const bool topLevel = parent == &desktop.desktopWindow;
   if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
     if (!topLevel)
@@ -852,7 +852,7 @@ bool PlaceInZOrder(SWindowRecord* window, HWND insertAfter) {
     InsertAt(siblings, TopIndex(parent, window), window);
     return true;
   }
-  SWindowRecord* above = FindWindow(insertAfter);
+  Detail::SWindowRecord* above = Detail::FindWindow(insertAfter);
   if (!above || above->parent != parent)
     return false;
   if (above == window)
@@ -864,10 +864,10 @@ bool PlaceInZOrder(SWindowRecord* window, HWND insertAfter) {
 }
 
 // Owned windows stay above their owner.
-void RaiseOwned(SWindowRecord* owner) {
-  std::vector<SWindowRecord*>& siblings = Desktop().desktopWindow.children;
-  std::vector<SWindowRecord*> owned;
-  for (SWindowRecord* window : siblings)
+void RaiseOwned(Detail::SWindowRecord* owner) {
+  std::vector<Detail::SWindowRecord*>& siblings = Detail::Desktop().desktopWindow.children;
+  std::vector<Detail::SWindowRecord*> owned;
+  for (Detail::SWindowRecord* window : siblings)
     if (window->owner == owner)
       owned.push_back(window);
   for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
@@ -878,24 +878,24 @@ void RaiseOwned(SWindowRecord* owner) {
       siblings.insert(std::find(siblings.begin(), siblings.end(), owner), *it);
     }
   }
-  for (SWindowRecord* window : owned)
+  for (Detail::SWindowRecord* window : owned)
     RaiseOwned(window);
 }
 
 } // namespace
 
 bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int height, UINT flags) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
-  if (!IsCurrentThread(*window)) {
-    QueueCall(*window->queue, [=] { SetWindowPos(handle, insertAfter, x, y, width, height, flags); });
+  if (!Detail::IsCurrentThread(*window)) {
+    Detail::QueueCall(*window->queue, [=] { SetWindowPos(handle, insertAfter, x, y, width, height, flags); });
     return true;
   }
   const bool topLevel = window->parent == &desktop.desktopWindow;
-  const bool visible = IsVisibleChain(window);
+  const bool visible = Detail::IsVisibleChain(window);
   const bool redraw = visible && !(flags & SWP_NOREDRAW);
   const RECT oldRect = window->rect;
   const int oldClientWidth = window->ClientWidth();
@@ -904,12 +904,12 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
 
   RECT newRect = oldRect;
   if (!(flags & SWP_NOMOVE))
-    newRect = MakeRect(ClampPosition(x), ClampPosition(y), window->Width(), window->Height());
+    newRect = Detail::MakeRect(ClampPosition(x), ClampPosition(y), window->Width(), window->Height());
   if (!(flags & SWP_NOSIZE))
-    newRect = MakeRect(newRect.left, newRect.top, ClampExtent(width), ClampExtent(height));
+    newRect = Detail::MakeRect(newRect.left, newRect.top, ClampExtent(width), ClampExtent(height));
   window->rect = newRect;
   if (flags & SWP_FRAMECHANGED) {
-    window->frame = FrameOf(window->style, window->exStyle, window->menu != nullptr);
+    window->frame = Detail::FrameOf(window->style, window->exStyle, window->menu != nullptr);
     window->frameDirty = true;
   }
   const bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
@@ -917,7 +917,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
 
   bool reordered = false;
   if (!(flags & SWP_NOZORDER)) {
-    const std::vector<SWindowRecord*> before = window->parent->children;
+    const std::vector<Detail::SWindowRecord*> before = window->parent->children;
     if (!PlaceInZOrder(window, insertAfter)) {
       window->rect = oldRect;
       return false;
@@ -928,15 +928,15 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   }
 
   if (topLevel && resized)
-    ResizeBacking(window);
+    Detail::ResizeBacking(window);
   if (redraw) {
     if (!topLevel && (moved || resized)) {
-      CPixelRegion exposed(oldRect);
+      Detail::CPixelRegion exposed(oldRect);
       exposed.Subtract(newRect);
       ExposeInParent(window, exposed);
     }
     if (!topLevel && moved) {
-      InvalidateAll(window, true, 1);
+      Detail::InvalidateAll(window, true, 1);
       window->frameDirty = true;
     } else if (resized || (flags & SWP_FRAMECHANGED)) {
       const UINT classStyle = window->windowClass->record.style;
@@ -944,31 +944,31 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
       const bool heightChanged = window->ClientHeight() != oldClientHeight;
       if ((flags & SWP_FRAMECHANGED) || (widthChanged && (classStyle & CS_HREDRAW)) ||
           (heightChanged && (classStyle & CS_VREDRAW))) {
-        InvalidateAll(window, true, 1);
+        Detail::InvalidateAll(window, true, 1);
       } else {
-        CPixelRegion grown(ClientRect(window));
+        Detail::CPixelRegion grown(ClientRect(window));
         grown.Subtract(RECT{0, 0, oldClientWidth, oldClientHeight});
-        Invalidate(window, grown, true, 1);
+        Detail::Invalidate(window, grown, true, 1);
       }
       window->frameDirty = true;
     }
     if (reordered && !topLevel)
-      Invalidate(window->parent, CPixelRegion(window->rect), true, 1);
+      Detail::Invalidate(window->parent, Detail::CPixelRegion(window->rect), true, 1);
   }
 
   const POINT newMove = MovePoint(window);
   const int clientWidth = window->ClientWidth();
   const int clientHeight = window->ClientHeight();
   if (newMove.x != oldMove.x || newMove.y != oldMove.y)
-    SendLocked(lock, handle, WM_MOVE, 0, MAKELPARAM(newMove.x, newMove.y));
+    Detail::SendLocked(lock, handle, WM_MOVE, 0, MAKELPARAM(newMove.x, newMove.y));
   if (clientWidth != oldClientWidth || clientHeight != oldClientHeight)
-    SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientWidth, clientHeight));
+    Detail::SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientWidth, clientHeight));
   lock.unlock();
-  RefreshSurfaces(handle);
+  Detail::RefreshSurfaces(handle);
   if (flags & SWP_SHOWWINDOW)
-    ShowOwnWindow(handle, true, false, !(flags & SWP_NOACTIVATE));
+    Detail::ShowOwnWindow(handle, true, false, !(flags & SWP_NOACTIVATE));
   else if (flags & SWP_HIDEWINDOW)
-    ShowOwnWindow(handle, false, false, false);
+    Detail::ShowOwnWindow(handle, false, false, false);
   else if (topLevel && !(flags & SWP_NOACTIVATE) && IsWindowVisible(handle))
     SetActiveWindow(handle);
   return true;
@@ -990,8 +990,8 @@ template <class Out, class Use>
 bool WithWindow(HWND handle, Out* out, Use use) {
   if (!out)
     return false;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle, true);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle, true);
   if (!window)
     return false;
   use(window, *out);
@@ -1001,17 +1001,19 @@ bool WithWindow(HWND handle, Out* out, Use use) {
 } // namespace
 
 bool GetWindowRect(HWND handle, RECT* rect) {
-  return WithWindow(handle, rect, [](SWindowRecord* window, RECT& out) { out = WindowScreenRect(window); });
+  return WithWindow(handle, rect,
+                    [](Detail::SWindowRecord* window, RECT& out) { out = Detail::WindowScreenRect(window); });
 }
 
 bool GetClientRect(HWND handle, RECT* rect) {
-  return WithWindow(handle, rect, [](SWindowRecord* window, RECT& out) { out = ClientRect(window); });
+  return WithWindow(handle, rect,
+                    [](Detail::SWindowRecord* window, RECT& out) { out = Detail::ClientRect(window); });
 }
 
 bool AdjustWindowRectEx(RECT* rect, std::uint32_t style, bool menu, std::uint32_t exStyle) {
   if (!rect)
     return false;
-  const RECT frame = FrameOf(style, exStyle, menu);
+  const RECT frame = Detail::FrameOf(style, exStyle, menu);
   rect->left -= frame.left;
   rect->top -= frame.top;
   rect->right += frame.right;
@@ -1045,8 +1047,8 @@ namespace {
 // Moves the point by the window's client origin, forward (client to screen)
 // or back (screen to client).
 bool MoveByClientOrigin(HWND handle, POINT* point, bool forward) {
-  return WithWindow(handle, point, [forward](SWindowRecord* window, POINT& out) {
-    const POINT origin = ClientOrigin(window);
+  return WithWindow(handle, point, [forward](Detail::SWindowRecord* window, POINT& out) {
+    const POINT origin = Detail::ClientOrigin(window);
     out.x += forward ? origin.x : -origin.x;
     out.y += forward ? origin.y : -origin.y;
   });
@@ -1059,20 +1061,20 @@ bool ClientToScreen(HWND handle, POINT* point) { return MoveByClientOrigin(handl
 bool ScreenToClient(HWND handle, POINT* point) { return MoveByClientOrigin(handle, point, false); }
 
 int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
-  TLock lock(Desktop().lock);
+  Detail::TLock lock(Detail::Desktop().lock);
   POINT fromOrigin;
   POINT toOrigin;
   if (from) {
-    SWindowRecord* window = FindWindow(from, true);
+    Detail::SWindowRecord* window = Detail::FindWindow(from, true);
     if (!window)
       return 0;
-    fromOrigin = ClientOrigin(window);
+    fromOrigin = Detail::ClientOrigin(window);
   }
   if (to) {
-    SWindowRecord* window = FindWindow(to, true);
+    Detail::SWindowRecord* window = Detail::FindWindow(to, true);
     if (!window)
       return 0;
-    toOrigin = ClientOrigin(window);
+    toOrigin = Detail::ClientOrigin(window);
   }
   const int dx = fromOrigin.x - toOrigin.x;
   const int dy = fromOrigin.y - toOrigin.y;
@@ -1085,11 +1087,11 @@ int MapWindowPoints(HWND from, HWND to, POINT* points, UINT count) {
 
 namespace {
 
-SWindowRecord* DeepestAt(SWindowRecord* window, POINT screen) {
-  const RECT client = OffsetRect(ClientRect(window), ClientOrigin(window).x, ClientOrigin(window).y);
+Detail::SWindowRecord* DeepestAt(Detail::SWindowRecord* window, POINT screen) {
+  const RECT client = Detail::OffsetRect(ClientRect(window), ClientOrigin(window).x, ClientOrigin(window).y);
   if (!Contains(client, screen))
     return window;
-  for (SWindowRecord* child : window->children)
+  for (Detail::SWindowRecord* child : window->children)
     if (child->IsVisibleFlag() && child->IsEnabledFlag() && Contains(WindowScreenRect(child), screen))
       return DeepestAt(child, screen);
   return window;
@@ -1098,20 +1100,20 @@ SWindowRecord* DeepestAt(SWindowRecord* window, POINT screen) {
 } // namespace
 
 HWND WindowFromPoint(POINT point) {
-  CDesktop& desktop = Desktop();
-  TLock lock(desktop.lock);
-  for (SWindowRecord* top : desktop.desktopWindow.children)
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  for (Detail::SWindowRecord* top : desktop.desktopWindow.children)
     if (top->IsVisibleFlag() && Contains(WindowScreenRect(top), point))
       return DeepestAt(top, point)->handle;
   return nullptr;
 }
 
 HWND ChildWindowFromPoint(HWND parentHandle, POINT point) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* parent = FindWindow(parentHandle, true);
-  if (!parent || !Contains(ClientRect(parent), point))
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* parent = Detail::FindWindow(parentHandle, true);
+  if (!parent || !Contains(Detail::ClientRect(parent), point))
     return nullptr;
-  for (SWindowRecord* child : parent->children)
+  for (Detail::SWindowRecord* child : parent->children)
     if (child->IsVisibleFlag() && Contains(child->rect, point))
       return child->handle;
   return parent->handle;
@@ -1121,64 +1123,65 @@ HWND ChildWindowFromPoint(HWND parentHandle, POINT point) {
 // Text
 
 bool SetWindowText(HWND handle, const char* text) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return false;
-  if (!IsCurrentThread(*window)) {
+  if (!Detail::IsCurrentThread(*window)) {
     std::string copy = text ? text : "";
-    QueueCall(*window->queue, [handle, copy] { SetWindowText(handle, copy.c_str()); });
+    Detail::QueueCall(*window->queue, [handle, copy] { SetWindowText(handle, copy.c_str()); });
     return true;
   }
-  return SendLocked(lock, handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+  return Detail::SendLocked(lock, handle, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
 }
 
 int GetWindowText(HWND handle, char* buffer, int bufferSize) {
   if (!buffer || bufferSize <= 0)
     return 0;
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window) {
     buffer[0] = 0;
     return 0;
   }
-  if (IsCurrentThread(*window))
-    return int(SendLocked(lock, handle, WM_GETTEXT, WPARAM(bufferSize), reinterpret_cast<LPARAM>(buffer)));
-  return CopyTextTo(window->text, buffer, bufferSize);
+  if (Detail::IsCurrentThread(*window))
+    return int(
+        Detail::SendLocked(lock, handle, WM_GETTEXT, WPARAM(bufferSize), reinterpret_cast<LPARAM>(buffer)));
+  return Detail::CopyTextTo(window->text, buffer, bufferSize);
 }
 
 int GetWindowTextLength(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   if (!window)
     return 0;
-  if (IsCurrentThread(*window))
-    return int(SendLocked(lock, handle, WM_GETTEXTLENGTH, 0, 0));
+  if (Detail::IsCurrentThread(*window))
+    return int(Detail::SendLocked(lock, handle, WM_GETTEXTLENGTH, 0, 0));
   return int(window->text.size());
 }
 
 std::uint32_t GetWindowThreadId(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   return window ? window->queue->threadId : 0;
 }
 
 std::uint32_t GetCurrentThreadId() {
-  TLock lock(Desktop().lock);
-  return CurrentQueue()->threadId;
+  Detail::TLock lock(Detail::Desktop().lock);
+  return Detail::CurrentQueue()->threadId;
 }
 
 HMENU GetMenu(HWND handle) {
-  TLock lock(Desktop().lock);
-  SWindowRecord* window = FindWindow(handle);
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
   return window && !window->IsChild() ? window->menu : nullptr;
 }
 
 bool SetMenu(HWND handle, HMENU menu) {
   {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
-    if (!window || window->IsChild() || !IsCurrentThread(*window))
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
+    if (!window || window->IsChild() || !Detail::IsCurrentThread(*window))
       return false;
     window->menu = menu;
   }

@@ -20,11 +20,32 @@
 // Large views. A visible part of more than kMaxFramePixels pixels is drawn
 // in bands: the frame covers a band of its whole rows at a time (as many as
 // fit in kMaxFramePixels, at least one), from the top band down
-// (SetCurrentFrameBand), and has no samples whatever the format says (four
-// samples would cost four times the memory and time of every pixel). Such a
-// frame's buffers live only while the context is current: a picture drawn
-// and presented needs none of them afterwards. Frames within the pixel count
-// are drawn as they always were, in one piece, and kept.
+// (SetCurrentFrameBand), with the samples of the format, so that a band
+// costs what the largest frame in one piece costs and the picture is the one
+// the view would have in one piece. Such a frame's buffers live only while
+// the context is current: a picture drawn and presented needs none of them
+// afterwards. Frames within the pixel count are drawn in one piece, and kept.
+//
+// Renderer contexts. A context is not a renderer context of its own: the
+// contexts of one pixel format made current on one thread all draw with one
+// renderer context of that thread (made the first time, ended with the
+// thread), so that a context costs its state and its frame, whatever the
+// number of views (Mesa's software renderer compiles its code anew for every
+// renderer context, which takes about 60 ms and 4 MB). Each context keeps its
+// own pipeline state, saved when it stops being current and given back when
+// it is made current again: the modelview and projection matrix stacks and
+// the matrix mode, the viewport, depth range and scissor box, the switches of
+// glEnable (blending, depth and alpha tests, smoothing, multisampling, face
+// culling, lighting and the lights, fog, polygon offset and stipple, clip
+// planes, 1D and 2D textures, the stencil and scissor tests, sample
+// coverage), the hints, the blend functions, equations and colour, the alpha,
+// depth and clear settings, the colour and depth masks, shade model, polygon
+// modes, face culling and winding, line width, point size, polygon offset,
+// the current colour and normal, and the pixel-store alignment and row
+// lengths. What else a renderer context holds (light, material and fog
+// parameters, textures, display lists and other objects, GL errors) the
+// contexts of its thread and format share, as contexts that share lists do;
+// errors do not outlive a context's being current.
 //
 // Pixel formats. A fixed list, probed once from the renderer: RGBA with 8 bits
 // a channel, with or without destination alpha, 16, 24 or 32 depth bits, no
@@ -36,7 +57,8 @@
 // one that draws.
 //
 // Threads. A context is current on at most one thread at a time; each thread
-// has at most one current context. A window's pixel format is set once.
+// has at most one current context. A context made current on another thread
+// than before gets a new frame there. A window's pixel format is set once.
 // Handles are checked: a context handle that was deleted or never given out is
 // refused.
 //
@@ -161,7 +183,7 @@ bool wglMakeCurrent(HDC dc, HGLRC context);
 // Empty when nothing of the window shows. False when no context is current.
 bool GetCurrentFrameRect(SRect* rect);
 // The most pixels a frame covers in one piece (2048 x 2048): a larger visible
-// part is drawn in bands of rows, without samples.
+// part is drawn in bands of rows.
 inline constexpr int kMaxFramePixels = 2048 * 2048;
 // The number of bands that the calling thread's current context draws the
 // visible part of its window in: 1 when it fits kMaxFramePixels, 0 when
@@ -197,6 +219,9 @@ bool SwapBuffers(HDC dc);
 // colour, depth and resolve renderbuffers (4 bytes a sample for colour, 2 for
 // 16-bit depth, 4 for deeper) and the sections pictures are read back into.
 std::size_t GetGLFrameBytes();
+// The renderer contexts that the threads hold now (see "Renderer contexts"),
+// for tests and diagnostics.
+int GetGLRendererContextCount();
 
 // Settings and faults for tests (process-wide; defaults restore the normal
 // behaviour).

@@ -40,8 +40,6 @@
 
 namespace Orrin::Platform {
 
-using namespace Detail;
-
 namespace {
 
 RECT OffsetRect(const RECT& rect, int dx, int dy) {
@@ -134,8 +132,8 @@ public:
   bool m_shm = false;
   int m_shmCompletion = -1; // the event type of a finished put from shared memory
   SPresenterStatistics m_statistics;
-  CPresenterModalProvider m_modal;
-  std::unique_ptr<CX11Clipboard> m_clipboard;
+  Detail::CPresenterModalProvider m_modal;
+  std::unique_ptr<Detail::CX11Clipboard> m_clipboard;
 
 private:
   struct SPresented {
@@ -269,10 +267,15 @@ private:
   // key they became, each under a number of its own that its key message
   // carries (its extra information), and when no window used one (its
   // message reached a top-level window's default handling) that very press
-  // is sent to the host's window, as its release is when it comes. Returns
-  // the number (0: not noted).
-  LPARAM NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey);
-  void ForwardUnusedKey(HWND window, int virtualKey);
+  // is sent to the host's window, as its release is when it comes. A key
+  // that types a character is used when either its key message or its
+  // character is (a knob steps on "+"): it goes on only when neither was
+  // used. Returns the number (0: not noted).
+  LPARAM NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey,
+                      bool typesCharacter);
+  // A key message (or the character of one) that no window used.
+  void ForwardUnusedKey(HWND window, UINT message, int virtualKey);
+
   // The release of a forwarded press goes to the host's window when its own
   // release message reaches a top-level window's default handling (in the
   // order of the keys), or at the latest once the thread's messages are done.
@@ -286,6 +289,12 @@ private:
   void FollowScreenPosition(SPresented& presented, int x, int y, int rootX, int rootY);
   void PointerAt(SPresented& presented, int x, int y, int rootX, int rootY);
   void ReleaseKeys();
+  // The modifiers the window system holds as the X state says they are held
+  // (a key event's state, the pointer query's when the focus comes back).
+  void FollowModifiers(unsigned int state);
+  // The modifier bits the Alt keys are on (AltGr included), from the
+  // server's modifier mapping.
+  void ReadAltMask();
   Cursor XCursorOf(HCURSOR cursor);
   SPresented* FindX(Window xwin);
   // Waits for the connection, a wake or the next timer; false when nothing
@@ -315,6 +324,7 @@ private:
   std::map<HWND, Window> m_embeds;
   std::map<HCURSOR, Cursor> m_cursors;
   std::array<int, 256> m_pressed{}; // the virtual key each pressed X key code gave
+  unsigned int m_altMask = Mod1Mask;
   struct SNotedKey {
     LPARAM number; // what its key message carries
     HWND window;
@@ -322,10 +332,15 @@ private:
     XKeyEvent event;
     bool released; // the release came before the press was handled
     XKeyEvent release;
+    bool typesCharacter;  // its key message gives a character message
+    bool keyUnused;       // its key message reached a default handling
+    bool characterUnused; // its character reached a default handling
   };
   std::deque<SNotedKey> m_noted;       // presses given to embedded windows, oldest first
   LPARAM m_lastNoted = 0;              // the number of the last press noted
-  std::array<bool, 256> m_forwarded{}; // X key codes whose press went to a host's window
+  // The host's window that got the press of each X key code (0: none): its
+  // release goes there, whichever of our windows it comes to (an open menu).
+  std::array<Window, 256> m_forwarded{};
   // Releases of forwarded presses, oldest first, held until their release
   // message has had its turn (so that the host gets them in the order the
   // keys came, after the presses that came before them).
@@ -378,7 +393,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     m_error = std::string("cannot open the X display ") + XDisplayName(name);
     return false;
   }
-  AttachDisplay(m_display);
+  Detail::AttachDisplay(m_display);
   XSetIOErrorExitHandler(m_display, &CImpl::OnConnectionLost, this);
   m_flushedRequest = 0;
   m_readRequest = 0;
@@ -388,7 +403,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   if (!ChooseLayouts()) {
     m_error = "the X screen has no 24- or 32-bit TrueColor visual";
     XCloseDisplay(m_display);
-    DetachDisplay(m_display);
+    Detail::DetachDisplay(m_display);
     m_display = nullptr;
     return false;
   }
@@ -398,6 +413,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_shmCompletion = m_shm ? XShmGetEventBase(m_display) + ShmCompletion : -1;
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(m_display, True, &detectable);
+  ReadAltMask();
   m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
   // The arrow made now: Xcursor sets up its extensions (RENDER, XFIXES) on
   // the display with the first cursor it makes, and on a connection that has
@@ -444,12 +460,13 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
   });
   SetThreadUnusedKeyHandler([this](HWND window, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN)
-      ForwardUnusedKey(window, int(wParam));
+    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR || message == WM_SYSCHAR)
+      ForwardUnusedKey(window, message, int(wParam));
     else
       SendHeldRelease(window, int(wParam));
   });
-  m_clipboard = std::make_unique<CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
+  m_clipboard =
+      std::make_unique<Detail::CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
   m_error.clear();
   return true;
 }
@@ -510,9 +527,9 @@ void CX11Presenter::CImpl::Close() {
   SetThreadWakeHandler(nullptr);
   SetThreadUnusedKeyHandler(nullptr);
   m_noted.clear();
-  m_forwarded.fill(false);
+  m_forwarded.fill(0);
   m_heldReleases.clear();
-  DropRequests(m_display);
+  Detail::DropRequests(m_display);
   m_clipboard.reset();
   Ungrab();
   ReleaseKeys();
@@ -525,15 +542,15 @@ void CX11Presenter::CImpl::Close() {
     for (auto& [handle, cursor] : m_cursors)
       XFreeCursor(m_display, cursor);
   m_cursors.clear();
-  DropRequests(m_display);
+  Detail::DropRequests(m_display);
   if (m_im)
     XCloseIM(m_im);
   m_im = nullptr;
-  DropRequests(m_display);
-  ReportErrors(m_display, &CImpl::IsGoneWindow, this);
+  Detail::DropRequests(m_display);
+  Detail::ReportErrors(m_display, &CImpl::IsGoneWindow, this);
   XCloseDisplay(m_display);
   // After the display: closing a broken one still reports the loss here.
-  DetachDisplay(m_display);
+  Detail::DetachDisplay(m_display);
   m_display = nullptr;
   if (m_wakeFd >= 0)
     close(m_wakeFd);
@@ -549,7 +566,7 @@ bool CX11Presenter::CImpl::Embed(HWND window, unsigned long parent) {
   if (!IsOpen() || !parent || !GetTopLevelView(window, view))
     return false;
   XWindowAttributes attributes;
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   const Status found = XGetWindowAttributes(m_display, Window(parent), &attributes);
   if (trap.End() != 0 || !found)
     return false;
@@ -607,7 +624,7 @@ bool CX11Presenter::CImpl::CreateXWindow(const STopLevelView& view, SPresented& 
   const Window parent = presented.embedParent ? presented.embedParent : m_root;
   const int x = presented.embedParent ? 0 : presented.synced.left;
   const int y = presented.embedParent ? 0 : presented.synced.top;
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   presented.xwin = XCreateWindow(m_display, parent, x, y, unsigned(width), unsigned(height), 0,
                                  presented.layout.depth, InputOutput, presented.layout.visual, mask, &attributes);
   if (trap.End() != 0 || !presented.xwin) {
@@ -657,7 +674,7 @@ void CX11Presenter::CImpl::DestroyXWindow(SPresented& presented) {
       m_pointerWindow = 0;
     m_byX.erase(presented.xwin);
     if (!m_lost) {
-      CErrorTrap trap(m_display); // a foreign parent may have taken it along
+      Detail::CErrorTrap trap(m_display); // a foreign parent may have taken it along
       XDestroyWindow(m_display, presented.xwin);
       trap.End();
     }
@@ -683,7 +700,7 @@ bool CX11Presenter::CImpl::MakeImage(SPresented& presented, int width, int heigh
         if (presented.shmInfo.shmaddr != reinterpret_cast<char*>(-1)) {
           image->data = presented.shmInfo.shmaddr;
           presented.shmInfo.readOnly = False;
-          CErrorTrap trap(m_display);
+          Detail::CErrorTrap trap(m_display);
           const Bool attached = XShmAttach(m_display, &presented.shmInfo);
           const bool failed = trap.End() != 0 || !attached;
           // Freed once both sides have let go.
@@ -1188,16 +1205,48 @@ void CX11Presenter::CImpl::ReleaseKeys() {
     }
 }
 
+void CX11Presenter::CImpl::ReadAltMask() {
+  m_altMask = 0;
+  if (XModifierKeymap* map = XGetModifierMapping(m_display)) {
+    for (int modifier = Mod1MapIndex; modifier <= Mod5MapIndex; ++modifier)
+      for (int i = 0; i < map->max_keypermod; ++i) {
+        const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+        const int key = code ? Detail::VirtualKeyOfKeySym(XkbKeycodeToKeysym(m_display, code, 0, 0)) : 0;
+        if (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)
+          m_altMask |= 1u << modifier;
+      }
+    XFreeModifiermap(map);
+  }
+  if (!m_altMask)
+    m_altMask = Mod1Mask;
+}
+
+void CX11Presenter::CImpl::FollowModifiers(unsigned int state) {
+  const bool shift = (state & ShiftMask) != 0;
+  const bool control = (state & ControlMask) != 0;
+  const bool alt = (state & m_altMask) != 0;
+  SetHeldModifiers(shift, control, alt);
+  // A modifier let go elsewhere has no release of its own to come.
+  for (int& key : m_pressed)
+    if ((!shift && (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT)) ||
+        (!control && (key == VK_CONTROL || key == VK_LCONTROL || key == VK_RCONTROL)) ||
+        (!alt && (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)))
+      key = 0;
+}
+
 void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bool down) {
+  // The modifiers held before this key, whoever had the keys when they were
+  // pressed or let go.
+  FollowModifiers(event.state);
   // Where the window is, also before any pointer event came (a key may open
   // a menu at its corner).
   if (event.same_screen && !event.send_event && event.window == presented.xwin)
     FollowScreenPosition(presented, event.x, event.y, event.x_root, event.y_root);
   const unsigned int code = event.keycode & 0xFF;
   if (!down) {
-    if (m_forwarded[code] && presented.embedParent) {
-      m_forwarded[code] = false;
-      HoldRelease(presented.hwnd, m_pressed[code], presented.embedParent, event);
+    if (const Window host = m_forwarded[code]) {
+      m_forwarded[code] = 0;
+      HoldRelease(presented.hwnd, m_pressed[code], host, event);
     } else if (presented.embedParent) {
       // A press not yet handled goes on with its release, if at all.
       for (auto it = m_noted.rbegin(); it != m_noted.rend(); ++it)
@@ -1211,13 +1260,13 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
     }
     int key = m_pressed[code];
     if (!key)
-      key = VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
+      key = Detail::VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
     m_pressed[code] = 0;
     if (key)
       InjectKey(key, false);
     return;
   }
-  const int key = VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
+  const int key = Detail::VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
   char text[64];
   KeySym symbol = NoSymbol;
   int length = 0;
@@ -1253,19 +1302,19 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
                              (controlText && translated == 0));
   if (asKey) {
     m_pressed[code] = key;
-    InjectKey(key, true, NoteKeyPress(presented, event, key));
+    InjectKey(key, true, NoteKeyPress(presented, event, key, translated != 0));
     return;
   }
   if (length == 0)
     return;
   m_pressed[code] = VK_PACKET;
-  InjectKey(VK_PACKET, true, NoteKeyPress(presented, event, VK_PACKET));
+  InjectKey(VK_PACKET, true, NoteKeyPress(presented, event, VK_PACKET, false));
   for (int i = 0; i < length; ++i)
     InjectCharacter(static_cast<unsigned char>(text[i]));
 }
 
-LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event,
-                                          int virtualKey) {
+LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey,
+                                          bool typesCharacter) {
   if (!presented.embedParent)
     return 0;
   // Bounded: a press the window used is never asked about, and the oldest
@@ -1273,11 +1322,16 @@ LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKe
   constexpr std::size_t kMaxNoted = 64;
   if (m_noted.size() >= kMaxNoted)
     m_noted.pop_front();
-  m_noted.push_back(SNotedKey{++m_lastNoted, presented.hwnd, virtualKey, event, false, XKeyEvent{}});
+  m_noted.push_back(SNotedKey{++m_lastNoted, presented.hwnd, virtualKey, event, false, XKeyEvent{},
+                              typesCharacter, false, false});
   return m_lastNoted;
 }
 
-void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, int virtualKey) {
+void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, UINT message, int virtualKey) {
+  const bool character = message == WM_CHAR || message == WM_SYSCHAR;
+  // A character reaches the default handling of the window it went to.
+  if (character)
+    window = GetAncestor(window, GA_ROOT);
   auto presented = m_windows.find(window);
   if (presented == m_windows.end() || !presented->second.embedParent || !presented->second.xwin || !IsOpen())
     return;
@@ -1287,15 +1341,19 @@ void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, int virtualKey) {
   for (auto it = m_noted.begin(); it != m_noted.end(); ++it) {
     if (it->number != number)
       continue;
-    if (it->window != window || it->virtualKey != virtualKey)
+    if (it->window != window || (!character && it->virtualKey != virtualKey))
+      return;
+    // Both halves of a key that types a character, in either order.
+    (character ? it->characterUnused : it->keyUnused) = true;
+    if (it->typesCharacter && !(it->keyUnused && it->characterUnused))
       return;
     const SNotedKey noted = *it;
     m_noted.erase(it);
     SendKeyToHost(presented->second.embedParent, noted.event);
     if (noted.released)
-      HoldRelease(window, virtualKey, presented->second.embedParent, noted.release);
+      HoldRelease(window, noted.virtualKey, presented->second.embedParent, noted.release);
     else
-      m_forwarded[noted.event.keycode & 0xFF] = true;
+      m_forwarded[noted.event.keycode & 0xFF] = presented->second.embedParent;
     return;
   }
 }
@@ -1322,6 +1380,12 @@ void CX11Presenter::CImpl::SendHeldRelease(HWND window, int virtualKey) {
 }
 
 void CX11Presenter::CImpl::SendHeldReleases() {
+  // The thread's messages are done: a key whose one half went unused while
+  // the other was used stays from the host.
+  m_noted.erase(
+      std::remove_if(m_noted.begin(), m_noted.end(),
+                     [](const SNotedKey& noted) { return noted.keyUnused || noted.characterUnused; }),
+      m_noted.end());
   // Those whose release message some window used: after every message that
   // came before them.
   while (!m_heldReleases.empty() && IsOpen() && !m_lost) {
@@ -1339,7 +1403,7 @@ void CX11Presenter::CImpl::SendKeyToHost(Window host, XKeyEvent event) {
   event.subwindow = None;
   XEvent sent{};
   sent.xkey = event;
-  CErrorTrap trap(m_display); // the host's window may be going
+  Detail::CErrorTrap trap(m_display); // the host's window may be going
   XSendEvent(m_display, host, True, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &sent);
   trap.End();
 }
@@ -1390,7 +1454,7 @@ bool CX11Presenter::CImpl::WatchXWindow(Window xwin) {
     return false;
   // Our own event mask on the window (that of a window of ours, or none on a
   // foreign one) grows by the structure notices of the window and its children.
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   XWindowAttributes attributes;
   const Status found = XGetWindowAttributes(m_display, xwin, &attributes);
   if (found)
@@ -1419,6 +1483,8 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   if (event.type == MappingNotify) {
     // The keyboard's layout changed: look keys up anew.
     XRefreshKeyboardMapping(&event.xmapping);
+    if (event.xmapping.request == MappingModifier || event.xmapping.request == MappingKeyboard)
+      ReadAltMask();
     return;
   }
   if (event.type == m_shmCompletion) {
@@ -1455,7 +1521,7 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
       FocusEmbeddedInActiveHost(*presented);
     if (presented->focusWhenShown) {
       presented->focusWhenShown = false;
-      CErrorTrap trap(m_display);
+      Detail::CErrorTrap trap(m_display);
       XSetInputFocus(m_display, presented->xwin, RevertToParent, CurrentTime);
       trap.End();
     }
@@ -1533,6 +1599,13 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
     if (event.xfocus.detail != NotifyPointer) {
       if (presented->ic)
         XSetICFocus(presented->ic);
+      // The modifiers as they are now: they may have been pressed or let go
+      // while another window had the keys.
+      Window root = 0, child = 0;
+      int rootX = 0, rootY = 0, x = 0, y = 0;
+      unsigned int state = 0;
+      if (XQueryPointer(m_display, m_root, &root, &child, &rootX, &rootY, &x, &y, &state))
+        FollowModifiers(state);
       if (IsWindowEnabled(presented->hwnd) && GetActiveWindow() != presented->hwnd && !presented->overrideRedirect)
         SetActiveWindow(presented->hwnd);
     }
@@ -1621,7 +1694,7 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
     HandleEvents(read);
     // The errors that came with the events just handled (a window destroyed
     // by another program brings errors about requests on their way to it).
-    ReportErrors(m_display, &CImpl::IsGoneWindow, this);
+    Detail::ReportErrors(m_display, &CImpl::IsGoneWindow, this);
     if (!m_lost)
       m_clipboard->Pump();
     PumpUntilIdle();
@@ -1650,7 +1723,7 @@ bool CX11Presenter::CImpl::IsManaged(Window window) const {
 bool CX11Presenter::CImpl::Encloses(Window outer, Window inner) const {
   // Up from the inner window (another program's, which may go at any moment).
   constexpr int kMaxDepth = 64; // X trees are far shallower; a bound all the same
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   bool found = false;
   for (int depth = 0; inner && depth < kMaxDepth && !found; ++depth) {
     found = inner == outer;
@@ -1672,7 +1745,7 @@ Window CX11Presenter::CImpl::ManagedTopLevel(Window window) const {
   // the one the window manager manages, which it gave WM_STATE; its frame
   // around it is no client's. Without a window manager: the root's child.
   constexpr int kMaxDepth = 64; // X trees are far shallower; a bound all the same
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   Window current = window;
   for (int depth = 0; current && depth < kMaxDepth; ++depth) {
     if (IsManaged(current))
@@ -1780,7 +1853,7 @@ Window CX11Presenter::CImpl::FollowTopLevel(SPresented& embedded) {
     // Keys go where the X focus is: the focus that the host's top-level
     // window gets (from the window manager) goes on into the embedded window.
     // Other clients' selections on the window stay; ours grows.
-    CErrorTrap trap(m_display);
+    Detail::CErrorTrap trap(m_display);
     XWindowAttributes attributes;
     if (XGetWindowAttributes(m_display, topLevel, &attributes))
       XSelectInput(m_display, topLevel, attributes.your_event_mask | FocusChangeMask);
@@ -1797,7 +1870,7 @@ void CX11Presenter::CImpl::FocusEmbedded(SPresented& presented, Time time) {
     ActivateEnabledPopup(presented.hwnd, time);
     return;
   }
-  CErrorTrap trap(m_display); // the host's window may be going
+  Detail::CErrorTrap trap(m_display); // the host's window may be going
   XSetInputFocus(m_display, presented.xwin, RevertToParent, time);
   trap.End();
 }
@@ -1814,10 +1887,12 @@ void CX11Presenter::CImpl::FocusEmbeddedInActiveHost(SPresented& presented) {
 }
 
 void CX11Presenter::CImpl::FollowTopLevelFocus(const XFocusChangeEvent& event) {
-  // The top-level window itself got the focus from outside it (the window
-  // manager, a click on its frame); not from a window inside it, nor the
-  // pointer's pseudo focus or a grab's.
-  if (event.type != FocusIn || (event.detail != NotifyNonlinear && event.detail != NotifyAncestor) ||
+  // The top-level window itself got the focus (the window manager activated
+  // it, a click on its frame), from outside it or from the embedded window
+  // inside it (activated again while active); not the pointer's pseudo focus
+  // or a grab's.
+  if (event.type != FocusIn ||
+      (event.detail != NotifyNonlinear && event.detail != NotifyAncestor && event.detail != NotifyInferior) ||
       (event.mode != NotifyNormal && event.mode != NotifyWhileGrabbed))
     return;
   for (auto& [hwnd, presented] : m_windows)
@@ -1862,7 +1937,7 @@ void CX11Presenter::CImpl::ActivateEnabledPopup(HWND disabled, Time time) {
   // its clients), and asked of the window manager as the active window. One
   // the window manager minimised (unmapped) is mapped again, which asks for
   // it back (as a map request), and focused once shown.
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   if (popup->viewable) {
     XRaiseWindow(m_display, popup->xwin);
     XSetInputFocus(m_display, popup->xwin, RevertToParent, time);
@@ -1910,7 +1985,7 @@ bool CX11Presenter::CImpl::SetTransientForProcess(long processId, HWND owner) {
     return false;
   const Atom pidAtom = Intern("_NET_WM_PID");
   // Other programs' windows may go at any moment.
-  CErrorTrap trap(m_display);
+  Detail::CErrorTrap trap(m_display);
   // The program's shown windows only: toolkits also make hidden ones (a
   // client leader) that carry the process id.
   auto pidOf = [&](Window window) -> long {

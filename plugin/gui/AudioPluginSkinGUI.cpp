@@ -25,7 +25,6 @@
 
 namespace Orrin::Audio::Plugin {
 
-using namespace SkinGUITexts;
 using DataModel::Objects::IConstAction;
 using DataModel::Objects::TActionWrapper;
 using DataModel::Objects::TConstAsyncActionWrapper;
@@ -368,11 +367,11 @@ void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
 
 void CAudioPluginSkinGUI::ShowGlobalSettingsNotSaved(int error) {
   // The other failures are a failing disk or folder.
-  std::string text = kCouldNotSaveGlobalSettings;
+  std::string text = SkinGUITexts::kCouldNotSaveGlobalSettings;
   const IAudioPluginDataPath* paths = m_connections.GetDataPaths();
   if (error == EROFS && paths && *paths->GetGlobalSettingsFile())
     text = text + " " + paths->GetGlobalSettingsFile() + " is read-only.";
-  ShowMessage(text.c_str(), kErrorCaption, true);
+  ShowMessage(text.c_str(), SkinGUITexts::kErrorCaption, true);
 }
 
 void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, bool error) {
@@ -444,7 +443,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
 bool CAudioPluginSkinGUI::RunFallBackChain(bool withDialog) {
   bool loaded = LoadSkinFile();
   if (!loaded && withDialog) {
-    ShowMessage(kCouldNotLoadSkin, kErrorCaption, true);
+    ShowMessage(SkinGUITexts::kCouldNotLoadSkin, SkinGUITexts::kErrorCaption, true);
     loaded = ChooseSkinFile();
   }
   if (!loaded)
@@ -457,14 +456,14 @@ bool CAudioPluginSkinGUI::RunFallBackChain(bool withDialog) {
 bool CAudioPluginSkinGUI::FallBack(bool globalAlreadyReported) {
   if (!m_useGlobalSkin) {
     m_useGlobalSkin = true;
-    ShowMessage(kLoadingGlobalSkin, kInformationCaption, false);
+    ShowMessage(SkinGUITexts::kLoadingGlobalSkin, SkinGUITexts::kInformationCaption, false);
     GetGlobalSkinFile(m_skinFile);
     if (LoadSkinFile())
       return true;
-    ShowMessage(kCouldNotLoadGlobalSkin, kErrorCaption, true);
+    ShowMessage(SkinGUITexts::kCouldNotLoadGlobalSkin, SkinGUITexts::kErrorCaption, true);
   } else if (!globalAlreadyReported) {
     // A restore whose global skin failed: nothing has told the user yet.
-    ShowMessage(kCouldNotLoadGlobalSkin, kErrorCaption, true);
+    ShowMessage(SkinGUITexts::kCouldNotLoadGlobalSkin, SkinGUITexts::kErrorCaption, true);
   }
   Core::CCharString global;
   GetGlobalSkinFile(global);
@@ -472,7 +471,7 @@ bool CAudioPluginSkinGUI::FallBack(bool globalAlreadyReported) {
   m_useGlobalSkin = !(global == m_skinFile);
   if (LoadSkinFile())
     return true;
-  ShowMessage(kCouldNotLoadFactorySkin, kErrorCaption, true);
+  ShowMessage(SkinGUITexts::kCouldNotLoadFactorySkin, SkinGUITexts::kErrorCaption, true);
   return false;
 }
 
@@ -480,8 +479,8 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
   const Core::CCharString start(m_skinFile);
   for (;;) {
     GUI::Dialogs::CFileOpenDialog dialog;
-    dialog.SetTitle(m_useGlobalSkin ? kChooseGlobalSkin : kChoosePresetSkin);
-    dialog.AddFilter(kSkinFilesFilter, kSkinFilesExtension);
+    dialog.SetTitle(m_useGlobalSkin ? SkinGUITexts::kChooseGlobalSkin : SkinGUITexts::kChoosePresetSkin);
+    dialog.AddFilter(SkinGUITexts::kSkinFilesFilter, SkinGUITexts::kSkinFilesExtension);
     if (start.GetLength() > 0 && Platform::PathExists(start.GetString()))
       dialog.SetInitialFile(start.GetString());
     char* chosen = nullptr;
@@ -491,7 +490,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
     m_skinFile = NormalizedSkinPath(chosen, m_dataFolder.GetString());
     if (LoadSkinFile())
       return true;
-    ShowMessage(kCouldNotLoadSkin, kErrorCaption, true);
+    ShowMessage(SkinGUITexts::kCouldNotLoadSkin, SkinGUITexts::kErrorCaption, true);
   }
 }
 
@@ -666,7 +665,7 @@ void CAudioPluginSkinGUI::OpenGlobalSettings() {
                                edit.outputCCSettings, edit.automationSettings, &edit.refreshRate, nullptr, nullptr,
                                nullptr, nullptr);
   if (!ShowSettingsDialog(dialog, m_isolation.GetTopLevelWindowHandle(), m_connections.GetProductInfo(),
-                          kGlobalSettingsTitle, m_globalSettingsDialogState))
+                          SkinGUITexts::kGlobalSettingsTitle, m_globalSettingsDialogState))
     return;
   if (!edit.Apply(*settings))
     ShowGlobalSettingsNotSaved(errno);
@@ -689,8 +688,8 @@ void CAudioPluginSkinGUI::OpenPresetSettings() {
   CPluginSettingsDialog dialog(learn.Get(), edit.skinFile, inputs, outputs, edit.inputCCSettings,
                                edit.outputCCSettings, edit.automationSettings, nullptr, &edit.useGlobalSkin,
                                &edit.useGlobalMIDIInput, &edit.useGlobalMIDIOutput, &edit.useGlobalAutomation);
-  if (!ShowSettingsDialog(dialog, m_isolation.GetTopLevelWindowHandle(), m_connections.GetProductInfo(), kPresetSettingsTitle,
-                          m_presetSettingsDialogState))
+  if (!ShowSettingsDialog(dialog, m_isolation.GetTopLevelWindowHandle(), m_connections.GetProductInfo(),
+                          SkinGUITexts::kPresetSettingsTitle, m_presetSettingsDialogState))
     return;
   edit.Apply(*controller, m_connections);
   m_useGlobalSkin = edit.useGlobalSkin.GetValue();

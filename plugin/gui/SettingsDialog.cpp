@@ -7,7 +7,6 @@
 
 namespace Orrin::Audio::Plugin {
 
-using namespace GUI;
 namespace Align = Core::Align;
 
 namespace {
@@ -17,7 +16,7 @@ constexpr int kMargin = 4;
 constexpr int kSpacing = 4;
 } // namespace
 
-CPluginSettingsDialog::CContent::CContent() : m_face(GetSystemColor(kFaceColor), true) {}
+CPluginSettingsDialog::CContent::CContent() : m_face(GUI::GetSystemColor(kFaceColor), true) {}
 
 CPluginSettingsDialog::CPluginSettingsDialog(IConstMIDICCMessage& learnMessage, DataModel::CCaptureText& skinFile,
                                              const IConstParamsInfo& inputParams,
@@ -63,7 +62,7 @@ void CPluginSettingsDialog::OnOk() {
     if (refusal.empty())
       continue;
     m_tabs.SetCurrentTab(int(tab));
-    ShowErrorMessageBox(GetHandle(), refusal.c_str(), kRefusalCaption);
+    GUI::ShowErrorMessageBox(GetHandle(), refusal.c_str(), kRefusalCaption);
     m_pages[tab]->SelectRefusedField();
     return;
   }
@@ -74,7 +73,7 @@ void CPluginSettingsDialog::OnOk() {
   Destroy();
 }
 
-void CPluginSettingsDialog::HandleMessage(INativeEvent& event) {
+void CPluginSettingsDialog::HandleMessage(GUI::INativeEvent& event) {
   const bool tab =
       event.GetMessage() == Platform::WM_KEYDOWN && event.GetWParam() == Platform::WPARAM(Platform::VK_TAB);
   CWindow::HandleMessage(event);
@@ -88,13 +87,13 @@ void CPluginSettingsDialog::OnCancel() {
   Destroy();
 }
 
-bool CPluginSettingsDialog::OnCreate(const IWindowCreateEvent& event) {
+bool CPluginSettingsDialog::OnCreate(const GUI::IWindowCreateEvent& event) {
   // Building the pages may take a moment: the working cursor meanwhile.
-  const HCURSOR previous = Platform::GetCursor();
-  ShowCursorHandle(GetSystemCursor(kCursorAppStarting));
+  const GUI::HCURSOR previous = Platform::GetCursor();
+  GUI::ShowCursorHandle(GUI::GetSystemCursor(GUI::kCursorAppStarting));
   struct CRestore {
-    HCURSOR cursor;
-    ~CRestore() { ShowCursorHandle(cursor); }
+    GUI::HCURSOR cursor;
+    ~CRestore() { GUI::ShowCursorHandle(cursor); }
   } restore{previous};
 
   if (!CWindow::GetEventsHandler().OnCreate(event))
@@ -103,14 +102,15 @@ bool CPluginSettingsDialog::OnCreate(const IWindowCreateEvent& event) {
     return false;
 
   Layout::CGroupLayoutCell root(0, 0, kMargin, kMargin, kSpacing, Layout::kLayoutVertical);
-  m_tabs.SetSize(C2DSize(kTabsWidth, kTabsHeight));
-  if (!m_tabs.Create(static_cast<IWidget&>(m_content)))
+  m_tabs.SetSize(GUI::C2DSize(kTabsWidth, kTabsHeight));
+  if (!m_tabs.Create(static_cast<GUI::IWidget&>(m_content)))
     return false;
-  root.AddChild(new CWidgetLayoutCell(m_tabs, 0, 0, 0, Layout::kLayoutHorizontal), Layout::CLayoutOptions(), true);
+  root.AddChild(new GUI::CWidgetLayoutCell(m_tabs, 0, 0, 0, Layout::kLayoutHorizontal),
+                Layout::CLayoutOptions(), true);
 
   auto addPage = [this](CSettingsPane& pane, const char* title) {
-    pane.SetSize(C2DSize(kPageWidth, kPageHeight));
-    pane.SetPosition(C2DPoint(kPageX, kPageY));
+    pane.SetSize(GUI::C2DSize(kPageWidth, kPageHeight));
+    pane.SetPosition(GUI::C2DPoint(kPageX, kPageY));
     m_tabs.AddTab(title, &pane);
     m_pages.push_back(&pane);
   };
@@ -125,12 +125,13 @@ bool CPluginSettingsDialog::OnCreate(const IWindowCreateEvent& event) {
 
   m_ok.SetText("Ok");
   m_cancel.SetText("Cancel");
-  m_ok.Create(static_cast<IWidget&>(m_content));
-  m_cancel.Create(static_cast<IWidget&>(m_content));
+  m_ok.Create(static_cast<GUI::IWidget&>(m_content));
+  m_cancel.Create(static_cast<GUI::IWidget&>(m_content));
   auto* buttons = new Layout::CGroupLayoutCell(0, 0, 2, 2, 5, Layout::kLayoutHorizontal);
-  buttons->AddChild(new CWidgetLayoutCell(m_ok, 0, 0, 0, Layout::kLayoutHorizontal), Layout::CLayoutOptions(), true);
-  buttons->AddChild(new CWidgetLayoutCell(m_cancel, 0, 0, 0, Layout::kLayoutHorizontal), Layout::CLayoutOptions(),
-                    true);
+  buttons->AddChild(new GUI::CWidgetLayoutCell(m_ok, 0, 0, 0, Layout::kLayoutHorizontal),
+                    Layout::CLayoutOptions(), true);
+  buttons->AddChild(new GUI::CWidgetLayoutCell(m_cancel, 0, 0, 0, Layout::kLayoutHorizontal),
+                    Layout::CLayoutOptions(), true);
   Layout::CLayoutOptions rightAligned;
   rightAligned.SetHAlign(Align::kHAlignRight);
   root.AddChild(buttons, rightAligned, true);
@@ -150,7 +151,7 @@ bool CPluginSettingsDialog::OnCreate(const IWindowCreateEvent& event) {
   return true;
 }
 
-void CPluginSettingsDialog::OnDestroy(const IEvent& event) {
+void CPluginSettingsDialog::OnDestroy(const GUI::IEvent& event) {
   // Remembers the selection for Serialize, then lets the pages go.
   m_tabs.GetCurrentTab();
   m_tabs.Clear();

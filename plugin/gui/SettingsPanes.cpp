@@ -1,6 +1,7 @@
 #include "plugin/gui/SettingsPanes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -21,7 +22,6 @@
 
 namespace Orrin::Audio::Plugin {
 
-using namespace GUI;
 using DataModel::Objects::CCaptureParam;
 using DataModel::Objects::CCaptureParamLink;
 using DataModel::Objects::CMultipleCaptureParamLink;
@@ -103,17 +103,27 @@ private:
   const IConstMIDICCMessage& m_message;
 };
 
+// Whether a skin can be read from the path as the skin's load opens it: a
+// regular file that may be read, opened without waiting on a FIFO. Otherwise
+// error receives why.
+bool CanReadSkinFrom(const char* path, int& error) {
+  const int file = Platform::OpenRegularFile(path);
+  if (file < 0) {
+    error = errno;
+    return false;
+  }
+  close(file);
+  return true;
+}
+
 } // namespace
 
 // --- CSettingsPane ---
 
 CSettingsPane::CSettingsPane(CBoolValue* useGlobal)
-    : m_useGlobal(useGlobal),
-      m_root(new Graphics::CColorDrawer(GetSystemColor(kWindowColor), true)),
-      m_adapter(&m_root, false),
-      m_regular(DerivedFont(Graphics::CFontDescription().GetWeight(), false)),
-      m_bold(DerivedFont(kBold, false)),
-      m_boldItalic(DerivedFont(kBold, true)) {}
+    : m_useGlobal(useGlobal), m_root(new Graphics::CColorDrawer(GUI::GetSystemColor(kWindowColor), true)),
+      m_adapter(&m_root, false), m_regular(DerivedFont(Graphics::CFontDescription().GetWeight(), false)),
+      m_bold(DerivedFont(kBold, false)), m_boldItalic(DerivedFont(kBold, true)) {}
 
 CSettingsPane::~CSettingsPane() {
   TearDown();
@@ -133,7 +143,7 @@ Layout::CLayoutOptions CSettingsPane::Options(Align::EHAlign h, Align::EVAlign v
   return options;
 }
 
-bool CSettingsPane::OnCreate(const IWindowCreateEvent& event) {
+bool CSettingsPane::OnCreate(const GUI::IWindowCreateEvent& event) {
   if (!CScrollablePane::GetEventsTarget().OnCreate(event))
     return false;
   if (m_built)
@@ -154,7 +164,7 @@ bool CSettingsPane::OnCreate(const IWindowCreateEvent& event) {
   Layout::CGroupLayoutCell root(0, 0, m_hMargin, m_vMargin, m_spacing, Layout::kLayoutVertical);
   Build(root);
   root.SetLayoutEnabled(true);
-  const C2DSize size = root.GetSize();
+  const GUI::C2DSize size = root.GetSize();
   m_root.SetSize(size);
   m_adapter.SetSize(size);
   if (m_addsScrollBars) {
@@ -165,7 +175,7 @@ bool CSettingsPane::OnCreate(const IWindowCreateEvent& event) {
   return true;
 }
 
-void CSettingsPane::OnDestroy(const IEvent& event) {
+void CSettingsPane::OnDestroy(const GUI::IEvent& event) {
   TearDown();
   CScrollablePane::GetEventsTarget().OnDestroy(event);
 }
@@ -237,14 +247,14 @@ Layout::ILayoutCell* CSettingsPane::EmptyCell(int width, int height) {
   return cell;
 }
 
-Layout::ILayoutCell* CSettingsPane::AddLight(ILightWidget* widget) {
+Layout::ILayoutCell* CSettingsPane::AddLight(GUI::ILightWidget* widget) {
   m_lights.emplace_back(widget);
   m_root.AddChild(*widget, false);
-  return new CLightWidgetLayoutCell(*widget, 0, 0, 0, Layout::kLayoutHorizontal);
+  return new GUI::CLightWidgetLayoutCell(*widget, 0, 0, 0, Layout::kLayoutHorizontal);
 }
 
 Layout::ILayoutCell* CSettingsPane::AddLabel(const char* text, const Graphics::IFont& font) {
-  auto* label = new LightWidgets::CTextLightWidget(true);
+  auto* label = new GUI::LightWidgets::CTextLightWidget(true);
   label->drawer.SetFont(font);
   label->drawer.SetTextFormat(Graphics::CTextFormat(Graphics::CTextFormat::kSingleLine,
                                                     Graphics::CTextFormat::kTop, Graphics::CTextFormat::kLeft));
@@ -257,11 +267,11 @@ Layout::ILayoutCell* CSettingsPane::AddLabel(const char* text, const Graphics::I
 Layout::ILayoutCell* CSettingsPane::AddNative(CWidget* control, int width, int height) {
   m_controls.emplace_back(control);
   if (width > 0 && height > 0)
-    control->SetSize(C2DSize(width, height));
+    control->SetSize(GUI::C2DSize(width, height));
   else if (width > 0)
-    control->SetSize(C2DSize(width, control->GetSize().height));
+    control->SetSize(GUI::C2DSize(width, control->GetSize().height));
   control->Create(static_cast<IWidget&>(m_adapter));
-  return new CWidgetLayoutCell(*control, 0, 0, 0, Layout::kLayoutHorizontal);
+  return new GUI::CWidgetLayoutCell(*control, 0, 0, 0, Layout::kLayoutHorizontal);
 }
 
 void CSettingsPane::AddUseGlobalRow(Layout::CGroupLayoutCell& root, const char* label) {
@@ -284,23 +294,32 @@ CGUISysParamTextEditBox* CSettingsPane::NewNumberBox(DataModel::Objects::ICaptur
 
 void CSettingsPane::RefuseUntaken(CGUISysParamTextEditBox* box, std::string what) {
   box->SetKeepsRefusedText(true);
-  m_refusing.emplace_back(box, std::move(what));
+  RefuseWhen(box, [box, what = std::move(what)]() {
+    if (!box->HoldsRefusedText())
+      return std::string();
+    const std::string values =
+        DataModel::Objects::DescribeParamValues(box->GetTextControl().GetParam().GetInfo());
+    return what + " takes " + values + ", not \"" + box->GetText() + "\".";
+  });
+}
+
+void CSettingsPane::RefuseWhen(GUI::Widgets::CTextEditBoxBase* field, std::function<std::string()> refusal) {
+  m_refusing.emplace_back(field, std::move(refusal));
 }
 
 std::string CSettingsPane::GetRefusal() {
-  for (auto& [box, what] : m_refusing)
-    if (box->HoldsRefusedText())
-      return what + " takes " + DataModel::Objects::DescribeParamValues(box->GetTextControl().GetParam().GetInfo()) +
-             ", not \"" + box->GetText() + "\".";
+  for (auto& [field, refusal] : m_refusing)
+    if (std::string message = refusal(); !message.empty())
+      return message;
   return std::string();
 }
 
 void CSettingsPane::SelectRefusedField() {
-  for (auto& [box, what] : m_refusing)
-    if (box->HoldsRefusedText()) {
-      ScrollIntoView(box->GetHandle());
-      box->SetFocus(true);
-      box->SelectAll();
+  for (auto& [field, refusal] : m_refusing)
+    if (!refusal().empty()) {
+      ScrollIntoView(field->GetHandle());
+      field->SetFocus(true);
+      field->SelectAll();
       return;
     }
 }
@@ -337,15 +356,20 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   root.AddChild(AddLabel("Skin file path:", RegularFont()), left, true);
 
   auto* pathRow = new Layout::CGroupLayoutCell(0, 0, 0, 0, 10, Layout::kLayoutHorizontal);
-  m_skinPath = new Widgets::CTextEditBoxBase(m_skinFile);
+  m_skinPath = new GUI::Widgets::CTextEditBoxBase(m_skinFile);
   pathRow->AddChild(AddNative(m_skinPath, 450, 20), left, true);
-  m_browse = new Widgets::CButton();
+  m_browse = new GUI::Widgets::CButton();
   m_browse->SetText("Browse...");
   pathRow->AddChild(AddNative(m_browse, 0, 0), left, true);
   m_browse->GetClickedEventProvider().AddListener(&m_browseListener);
   LinkToUseGlobal(*m_skinPath);
   LinkToUseGlobal(*m_browse);
   root.AddChild(pathRow, left, true);
+  if (!HasUseGlobal()) {
+    const char* opened = m_skinFile.GetValue();
+    m_openedSkinPath = opened ? opened : "";
+    RefuseWhen(m_skinPath, [this]() { return GetSkinPathRefusal(); });
+  }
 
   if (m_refreshRateValue) {
     auto* rateRow = new Layout::CGroupLayoutCell(0, 0, 0, 0, 5, Layout::kLayoutHorizontal);
@@ -363,19 +387,27 @@ void CGeneralSettingsPane::Build(Layout::CGroupLayoutCell& root) {
   }
 }
 
+std::string CGeneralSettingsPane::GetSkinPathRefusal() {
+  if (!m_skinPath)
+    return std::string();
+  const std::string path = m_skinPath->GetText();
+  if (path.empty() || path == m_openedSkinPath)
+    return std::string();
+  int error = 0;
+  if (CanReadSkinFrom(path.c_str(), error))
+    return std::string();
+  return "The skin file path takes a file that can be read, not \"" + path +
+         "\": " + Platform::DescribeFileError(error) + ".";
+}
+
 void CGeneralSettingsPane::OnBrowse() {
-  Dialogs::CFileOpenDialog dialog;
+  GUI::Dialogs::CFileOpenDialog dialog;
   dialog.AddFilter("Skin Files (*.xml)", "xml");
   dialog.SetDefaultExtension("xml");
   const char* current = m_skinFile.GetValue();
-  if (current && *current) {
-    // Only a skin that can be read is offered (never waiting on a FIFO).
-    const int file = Platform::OpenRegularFile(current);
-    if (file >= 0) {
-      close(file);
-      dialog.SetInitialFile(current);
-    }
-  }
+  // Only a skin that can be read is offered.
+  if (int error = 0; current && *current && CanReadSkinFrom(current, error))
+    dialog.SetInitialFile(current);
   char* path = nullptr;
   if (dialog.Show(static_cast<IWidget*>(this), path) && path) {
     m_skinFile.Capture();
@@ -558,19 +590,19 @@ CGUIParamTextControl* CMIDICCSettingsPane::NewRangeText(DataModel::Objects::ICap
   drawer.SetAutoSize(false, true);
   // Grey while disabled, as the native controls beside it.
   namespace Looks = DataModel::GUIWidgets::PushableWidget;
-  const Graphics::CRGBColor normal = GetSystemColor(0);
+  const Graphics::CRGBColor normal = GUI::GetSystemColor(0);
   for (int look : {Looks::kPushableNormal, Looks::kPushableFocused, Looks::kPushableMouseOver, Looks::kPushablePushed})
     text->GetTextGraphics().SetTextColor(look, normal);
   text->GetTextGraphics().SetTextColor(Looks::kPushableDisabled,
                                        Graphics::FromColorRef(Platform::GetSysColor(Platform::kColorGrayText)));
   text->SetPixelRange(kRangeTextPixels);
-  const std::unique_ptr<CCursor> cursor(CCursor::Create(kCursorSizeNS));
+  const std::unique_ptr<GUI::CCursor> cursor(GUI::CCursor::Create(GUI::kCursorSizeNS));
   text->SetCursor(cursor.get());
   // In a dialog the focus moves by click, Tab and the keys: the pointer over
   // the text shows the drag cursor and leaves the keys where they are.
   text->SetAutoFocus(false);
   // With its focus frame the text's window takes the 70 pixels of the column.
-  text->SetSize(C2DSize(70 - 2 * GUI::CFocusFrameHost::kFrameMargin, 14));
+  text->SetSize(GUI::C2DSize(70 - 2 * GUI::CFocusFrameHost::kFrameMargin, 14));
   host = new CRangeTextHost(text);
   return text;
 }

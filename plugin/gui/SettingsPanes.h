@@ -15,6 +15,7 @@
 //
 // GUI thread only.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -84,9 +85,10 @@ public:
   CGUISysParamCheckBox* GetUseGlobalCheckBox() const { return m_useGlobalCheckBox; }
 
   // The page's number fields keep text that is no value their setting takes
-  // as typed. The message that refuses the first one holding such text, in
-  // building order ("The output data refresh rate takes 1 to 500 Hz, not
-  // "abc50"."), empty while none does.
+  // as typed; the global skin's path field holds a path typed that leads to
+  // no file a skin can be read from. The message that refuses the first such
+  // field, in building order ("The output data refresh rate takes 1 to 500
+  // Hz, not "abc50"."), empty while none is.
   std::string GetRefusal();
   // Gives that field the focus, its text selected to be mended.
   void SelectRefusedField();
@@ -101,6 +103,8 @@ protected:
   // After the windowless widgets left the root and before the owned objects
   // are deleted: the page forgets its own pointers into them.
   virtual void OnTearDown() {}
+  // Whether the page has a "use global" value (and row).
+  bool HasUseGlobal() const { return m_useGlobal != nullptr; }
   // Whether the page adds both scroll bars once built.
   void SetAddsScrollBars(bool adds) { m_addsScrollBars = adds; }
   // The root group's margins and spacing.
@@ -126,6 +130,9 @@ protected:
   // The box keeps text that its parameter does not take, to be refused with a
   // message that begins with what (the setting it holds).
   void RefuseUntaken(CGUISysParamTextEditBox* box, std::string what);
+  // The field's text is refused with the message that refusal gives for it
+  // (none: taken).
+  void RefuseWhen(GUI::Widgets::CTextEditBoxBase* field, std::function<std::string()> refusal);
   // Exposes an enable state as a boolean parameter owned by the page.
   DataModel::Objects::ICaptureParam* NewEnableWrapper(Core::IEnable& enable);
   // An empty cell of a fixed size.
@@ -166,8 +173,9 @@ private:
   std::vector<std::unique_ptr<DataModel::Objects::ICaptureParam>> m_params;
   std::vector<std::unique_ptr<DataModel::Objects::IConstCaptureParam>> m_constParams;
   std::vector<GUI::LightWidgets::CTextLightWidget*> m_labels;
-  // The fields that refuse what they do not take, each with its setting.
-  std::vector<std::pair<CGUISysParamTextEditBox*, std::string>> m_refusing;
+  // The fields that refuse what they do not take, each with the message that
+  // refuses its text (empty while the text is taken).
+  std::vector<std::pair<GUI::Widgets::CTextEditBoxBase*, std::function<std::string()>>> m_refusing;
 
   int m_hMargin = 15;
   int m_vMargin = 5;
@@ -178,7 +186,11 @@ private:
 
 // "General": the skin file path with "Browse..." (and, for a preset, "Use
 // global skin", which disables both), and, for the global settings, the
-// output data refresh rate in Hz.
+// output data refresh rate in Hz. The global settings' page (the one without
+// "Use global skin") refuses a skin path other than the one it opened with
+// that leads to no file a skin can be read from: none there, a folder, a
+// file that may not be read. An empty path is taken (no skin named), and so
+// is a file whatever it holds (the skin's load tells what is wrong in it).
 class CGeneralSettingsPane : public CSettingsPane {
 public:
   // The text and the values must outlive the pane; either value may be null
@@ -192,6 +204,10 @@ public:
 
   // Lets the user choose a skin file; a chosen path replaces the text.
   void OnBrowse();
+  // The message that refuses the skin path field's text ("The skin file path
+  // takes a file that can be read, not "/a/b.xml": it does not exist."),
+  // empty while it is taken.
+  std::string GetSkinPathRefusal();
 
   // Null before the page is built.
   GUI::Widgets::CTextEditBoxBase* GetSkinPathEditBox() const { return m_skinPath; }
@@ -208,6 +224,8 @@ private:
   GUI::Widgets::CTextEditBoxBase* m_skinPath = nullptr;
   GUI::Widgets::CButton* m_browse = nullptr;
   CGUISysParamTextEditBox* m_refreshRate = nullptr;
+  // The skin path as the page showed it first.
+  std::string m_openedSkinPath;
   Core::TCommand<CGeneralSettingsPane> m_browseListener{this, &CGeneralSettingsPane::OnBrowse};
 };
 

@@ -12,7 +12,6 @@
 
 namespace OrrinExt::RTASPlugin {
 
-using namespace Orrin::Audio;
 using Orrin::Serialization::CXmlDataObject;
 
 namespace {
@@ -25,11 +24,15 @@ constexpr std::uint8_t kControlChange = 0xB0;
 constexpr int kMaxMIDIChannel = 16;
 constexpr int kMaxMIDINumber = 127;
 
-int AnalyserInputCount(DSP::IFilter& filter) { return filter.GetProcessInfo().GetInputsInfo().GetCount(); }
-int AnalyserOutputCount(DSP::IFilter& filter) { return filter.GetProcessInfo().GetOutputsInfo().GetCount(); }
+int AnalyserInputCount(Orrin::Audio::DSP::IFilter& filter) {
+  return filter.GetProcessInfo().GetInputsInfo().GetCount();
+}
+int AnalyserOutputCount(Orrin::Audio::DSP::IFilter& filter) {
+  return filter.GetProcessInfo().GetOutputsInfo().GetCount();
+}
 
 // The shaped position of x (0..1) through a mapping's response curve.
-float ApplyCurve(const Plugin::IMIDICCSetting& setting, float x) {
+float ApplyCurve(const Orrin::Audio::Plugin::IMIDICCSetting& setting, float x) {
   const Orrin::Math::IFunction* curve = nullptr;
   const Orrin::Math::IFunction* inverse = nullptr;
   GetParamValueCurveFunctions(setting.GetCurve(), curve, inverse);
@@ -38,17 +41,18 @@ float ApplyCurve(const Plugin::IMIDICCSetting& setting, float x) {
 
 } // namespace
 
-CRTASEffectProcess::CRTASEffectProcess(Plugin::IPluginGUI* gui, const IConstProductInfo* productInfo,
-                                       double defaultOutputRefreshRate, DSP::IFilter* filter)
+CRTASEffectProcess::CRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,
+                                       const IConstProductInfo* productInfo, double defaultOutputRefreshRate,
+                                       Orrin::Audio::DSP::IFilter* filter)
     : m_internals(filter, gui, productInfo, defaultOutputRefreshRate),
       m_inputCount(AnalyserInputCount(*filter)), m_outputCount(AnalyserOutputCount(*filter)),
       m_variations(2, filter->GetInputParamsInfo().GetCount()),
       m_currentValues(filter->GetInputParamsInfo().GetCount()) {
   DefineChunk(kStateChunkID, kStateChunkName);
   if (m_inputCount > 0)
-    m_inputStreams.reset(new DSP::CAudioStream[std::size_t(m_inputCount)]);
+    m_inputStreams.reset(new Orrin::Audio::DSP::CAudioStream[std::size_t(m_inputCount)]);
   if (m_outputCount > 0)
-    m_outputStreams.reset(new DSP::CAudioStream[std::size_t(m_outputCount)]);
+    m_outputStreams.reset(new Orrin::Audio::DSP::CAudioStream[std::size_t(m_outputCount)]);
   const IConstParamsInfo& filterParams = filter->GetInputParamsInfo();
   m_isMomentary.assign(std::size_t(filterParams.GetCount()), false);
   m_valueCountsTaken.assign(std::size_t(filterParams.GetCount()), 0u);
@@ -61,7 +65,7 @@ CRTASEffectProcess::CRTASEffectProcess(Plugin::IPluginGUI* gui, const IConstProd
   BindInputAdapters(m_inputAdapters, *this, inputParams);
   BindOutputAdapters(m_outputAdapters, *this, m_internals.GetOutputParamsInfo(), inputParams.GetCount() + 1);
   m_internals.BindHostParams(m_inputAdapters, m_outputAdapters);
-  if (Plugin::IPluginGUI* editor = m_internals.GetGUI())
+  if (Orrin::Audio::Plugin::IPluginGUI* editor = m_internals.GetGUI())
     m_viewHelper = std::make_unique<CRTASPluginViewHelper>(*editor, *this);
 }
 
@@ -169,14 +173,14 @@ void CRTASEffectProcess::SetControlFromPlugIn(std::int32_t control, std::int32_t
 
 void* CRTASEffectProcess::GetExtension(SDK::TFourCC id) {
   if (id == kConnectionsExtension)
-    return const_cast<Plugin::IPluginGUIConnections*>(&m_internals.GetConnections());
+    return const_cast<Orrin::Audio::Plugin::IPluginGUIConnections*>(&m_internals.GetConnections());
   return nullptr;
 }
 
 // Editor ----------------------------------------------------------------------
 
 SDK::CCustomView* CRTASEffectProcess::CreateCustomView() {
-  Plugin::IPluginGUI* editor = m_internals.GetGUI();
+  Orrin::Audio::Plugin::IPluginGUI* editor = m_internals.GetGUI();
   return editor ? new CRTASPluginView(editor) : nullptr;
 }
 
@@ -195,7 +199,7 @@ SDK::TErr CRTASEffectProcess::SetViewPort(const SDK::SViewPort& port) {
 }
 
 void CRTASEffectProcess::Idle() {
-  if (Plugin::IPluginGUI* editor = m_internals.GetGUI())
+  if (Orrin::Audio::Plugin::IPluginGUI* editor = m_internals.GetGUI())
     editor->OnIdle();
   SDK::CPortWindow::RunPendingWork();
 }
@@ -204,7 +208,7 @@ void CRTASEffectProcess::CancelModal() { SDK::CPortWindow::CancelModalServices()
 
 SDK::TErr CRTASEffectProcess::CaptureViewPixels(std::uint32_t* pixels, std::int32_t width,
                                                 std::int32_t height) {
-  Plugin::IPluginGUI* editor = m_internals.GetGUI();
+  Orrin::Audio::Plugin::IPluginGUI* editor = m_internals.GetGUI();
   if (!editor || !m_viewHelper || !m_viewHelper->IsAttached() || !editor->GetWindowHandle())
     return SDK::kErrNoView;
   SDK::CPortWindow::RunPendingWork();
@@ -291,10 +295,10 @@ SDK::TErr CRTASEffectProcess::CompareChunk(const SDK::CConstChunkRecord& chunk, 
 // Audio ------------------------------------------------------------------------
 
 void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs, std::int32_t samplesCount) {
-  DSP::IFilter& filter = m_internals.GetFilter();
+  Orrin::Audio::DSP::IFilter& filter = m_internals.GetFilter();
   ProcessMIDIInput(samplesCount);
   UpdateVariations(samplesCount);
-  DSP::CFilterBypassManager& bypass = m_internals.GetBypassManager();
+  Orrin::Audio::DSP::CFilterBypassManager& bypass = m_internals.GetBypassManager();
   bypass.SetBypass(IsBypassed());
 
   const int inputCount = m_inputCount;
@@ -316,14 +320,15 @@ void CRTASEffectProcess::RenderAudio(float* const* inputs, float* const* outputs
     else
       m_outputStreams[i].Set(&m_sink, samplesCount, 0);
   }
-  DSP::CAudioStreams inputStreams(m_inputStreams.get(), inputCount);
-  DSP::CAudioStreams outputStreams(m_outputStreams.get(), outputCount);
+  Orrin::Audio::DSP::CAudioStreams inputStreams(m_inputStreams.get(), inputCount);
+  Orrin::Audio::DSP::CAudioStreams outputStreams(m_outputStreams.get(), outputCount);
 
   bool silent = true;
   for (int i = 0; i < fedInputs && silent; ++i)
-    silent = DSP::IsAudioBufferSilent(inputs[i], samplesCount, 1, kSilenceThreshold);
+    silent = Orrin::Audio::DSP::IsAudioBufferSilent(inputs[i], samplesCount, 1, kSilenceThreshold);
 
-  const DSP::CProcessData data{&inputStreams, &outputStreams, samplesCount, &m_variations, nullptr};
+  const Orrin::Audio::DSP::CProcessData data{&inputStreams, &outputStreams, samplesCount, &m_variations,
+                                             nullptr};
   if (silent && inputCount > 0)
     bypass.ProcessSilence(data, filter);
   else
@@ -355,8 +360,8 @@ void CRTASEffectProcess::UpdateVariations(std::int32_t samplesCount) {
   if (samplesCount != 0)
     m_changesTaken = changes;
   m_variations.SetOrdersCount(2);
-  DSP::CDynamicParamsValues& start = m_variations.GetOrder(0);
-  DSP::CDynamicParamsValues& slope = m_variations.GetOrder(1);
+  Orrin::Audio::DSP::CDynamicParamsValues& start = m_variations.GetOrder(0);
+  Orrin::Audio::DSP::CDynamicParamsValues& slope = m_variations.GetOrder(1);
   for (int k = 0; k < m_currentValues.GetCount(); ++k) {
     const float target = TakeTarget(k, samplesCount);
     const float previous = m_currentValues.GetValue(k);
@@ -420,7 +425,7 @@ void CRTASEffectProcess::CopyInputsToOutputs(float* const* outputs, float* const
 }
 
 void CRTASEffectProcess::FinishBlock() {
-  DSP::IOutputDataSync& sync = m_internals.GetOutputDataSync();
+  Orrin::Audio::DSP::IOutputDataSync& sync = m_internals.GetOutputDataSync();
   if (!sync.IsUpdateDue())
     return;
   sync.ResetCounter();
@@ -428,10 +433,10 @@ void CRTASEffectProcess::FinishBlock() {
 }
 
 void CRTASEffectProcess::UpdateOutputs() {
-  DSP::IFilter& filter = m_internals.GetFilter();
+  Orrin::Audio::DSP::IFilter& filter = m_internals.GetFilter();
   filter.UpdateOutputs();
-  const DSP::IConstParamsValues& values = filter.GetOutputParamsValues();
-  const Plugin::IAutomationSettings& automation =
+  const Orrin::Audio::DSP::IConstParamsValues& values = filter.GetOutputParamsValues();
+  const Orrin::Audio::Plugin::IAutomationSettings& automation =
       m_internals.GetMIDIController().GetAutomationOutputSettings();
   const int count = std::min(values.GetCount(), m_outputAdapters.GetCount());
   for (int j = 0; j < count; ++j) {
@@ -454,9 +459,10 @@ void CRTASEffectProcess::ProcessMIDIInput(std::int32_t) {
   const std::int32_t packets = m_midiInput->DeliverPackets();
   if (packets == 0)
     return;
-  Plugin::CMIDICCMessage message;
+  Orrin::Audio::Plugin::CMIDICCMessage message;
   bool received = false;
-  const Plugin::IMIDICCSettings& settings = m_internals.GetMIDIController().GetMIDIInputSettings();
+  const Orrin::Audio::Plugin::IMIDICCSettings& settings =
+      m_internals.GetMIDIController().GetMIDIInputSettings();
   const int mappings = std::min(settings.GetCount(), m_inputAdapters.GetCount());
   for (std::int32_t p = 0; p < packets; ++p) {
     const std::uint8_t* packet = m_midiPackets.data() + p * SDK::kMIDIInputPacketSize;
@@ -470,13 +476,13 @@ void CRTASEffectProcess::ProcessMIDIInput(std::int32_t) {
     message.SetNumber(number);
     message.SetValue(value);
     for (int i = 0; i < mappings; ++i) {
-      const Plugin::IMIDICCSetting& setting = *settings.GetAt(i);
+      const Orrin::Audio::Plugin::IMIDICCSetting& setting = *settings.GetAt(i);
       if (!setting.IsEnabled() || (setting.GetChannel() != 0 && setting.GetChannel() != channel) ||
           setting.GetNumber() != number)
         continue;
       const float y = ApplyCurve(setting, float(value) * kMIDIValueScale);
-      Plugin::SetParamValue(m_inputAdapters.GetAdapter(i),
-                            setting.GetMin() + y * (setting.GetMax() - setting.GetMin()));
+      Orrin::Audio::Plugin::SetParamValue(m_inputAdapters.GetAdapter(i),
+                                          setting.GetMin() + y * (setting.GetMax() - setting.GetMin()));
     }
   }
   if (received)
@@ -486,10 +492,11 @@ void CRTASEffectProcess::ProcessMIDIInput(std::int32_t) {
 void CRTASEffectProcess::SendMIDIOutput(int parameter, float value) {
   if (!m_midiOutput)
     return;
-  const Plugin::IMIDICCSettings& settings = m_internals.GetMIDIController().GetMIDIOutputSettings();
+  const Orrin::Audio::Plugin::IMIDICCSettings& settings =
+      m_internals.GetMIDIController().GetMIDIOutputSettings();
   if (parameter >= settings.GetCount())
     return;
-  const Plugin::IMIDICCSetting& setting = *settings.GetAt(parameter);
+  const Orrin::Audio::Plugin::IMIDICCSetting& setting = *settings.GetAt(parameter);
   const int channel = setting.GetChannel();
   const int number = setting.GetNumber();
   if (!setting.IsEnabled() || channel < 1 || channel > kMaxMIDIChannel || number < 0 ||

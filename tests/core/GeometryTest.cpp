@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <ostream>
+#include <utility>
 
 #include "core/Geometry.h"
 
@@ -52,6 +53,15 @@ TEST(Rectangle, ContainsItsLeftAndTopEdgesButNotItsRightAndBottomEdges) {
   for (const Case& c : cases)
     EXPECT_EQ(c.inside, c.rectangle.Contains(c.point))
         << testing::PrintToString(c.rectangle) << " " << testing::PrintToString(c.point);
+}
+
+TEST(Rectangle, IsEmptyWhenItCoversNoPixel) {
+  const std::pair<C2DRectangle, bool> cases[] = {
+      {{0, 0, 1, 1}, false}, {{-5, -5, 3, 2}, false}, {{0, 0, 0, 10}, true},        {{0, 0, 10, 0}, true},
+      {{0, 0, -1, 5}, true}, {{0, 0, 5, -1}, true},   {{INT_MAX, 0, 1, 1}, false}, {{}, true},
+  };
+  for (const auto& [rectangle, empty] : cases)
+    EXPECT_EQ(empty, rectangle.IsEmpty()) << testing::PrintToString(rectangle);
 }
 
 TEST(Rectangle, NormalizeMakesTheSizePositiveOverTheSameArea) {

@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "GraphicsTestSupport.h"
 #include "ImageSupport.h"
+#include "PngFiles.h"
 #include "RecordingSurface.h"
+#include "TempDir.h"
 #include "graphics/ImageDrawers.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/Region.h"
 
 namespace {
@@ -393,6 +398,45 @@ TEST(ImageGraphics, TiledAndStretchedPictures) {
   const SPicture picture = bitmap.Picture32();
   SaveToLook("graphics_tiled_and_stretched", picture);
   EXPECT_EQ("", CompareWithPngGolden("graphics/tiled_and_stretched", picture, 2, 0));
+}
+
+// The most memory the process has held, in KiB.
+long PeakResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(ImageGraphics, StretchingAHugePictureSmallTakesMemoryForWhatItDraws) {
+  // 8192 x 8192 pixels of one bit with a palette, all of the first colour: a
+  // file of a few kilobytes that decodes to 256 MiB.
+  SPngDescription described;
+  described.width = described.height = 8192;
+  described.colorType = PNG_COLOR_TYPE_PALETTE;
+  described.depth = 1;
+  described.palette = {{255, 128, 0}, {255, 255, 255}};
+  described.rows.assign(8192, CBytes(1024, 0));
+  const CTempDir folder;
+  SaveBytes(folder.File("huge.png"), WritePng(described));
+  described.rows.clear();
+  described.rows.shrink_to_fit();
+  const CSharedImage image(LoadPngFileHandle(folder.File("huge.png").c_str()));
+  ASSERT_NE(image.GetHandle(), nullptr);
+
+  // Drawn stretched into 32 x 32 pixels, smoothed, as skins stretch images:
+  // what it holds besides the picture is a small part of the picture's size.
+  CSurfaceBitmap bitmap(32, 32, 32);
+  CImageGraphics stretched;
+  stretched.SetNormalImage(&image);
+  stretched.SetMode(CImageGraphics::kStretch);
+  stretched.SetSize({32, 32});
+  const long before = PeakResidentKiB();
+  stretched.Draw(bitmap.Surface(), nullptr);
+  EXPECT_LT(PeakResidentKiB() - before, 32 * 1024);
+  const SPicture picture = bitmap.Picture32();
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x)
+      ASSERT_EQ(picture.At(x, y), 0xFFFF8000u) << x << ", " << y;
 }
 
 } // namespace

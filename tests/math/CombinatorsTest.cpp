@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -444,57 +445,147 @@ TEST_F(PointGrid, ThePrimitivesThatRiseWithEachArgumentAreThoseThatNeverFall) {
   EXPECT_FALSE(CBinaryFunctionsCombination().RisesWithEachArgument());
 }
 
-// A combination holds its parts' points only when it rises with each of them
-// (a mean, a maximum, a sum: a peak of a part is a peak of it), so that a
-// graph draws the greatest of them in a pixel; a difference, a product or a
-// ratio, where a part's peak may be a dip, holds none and is sampled. The
-// deprecated circular table, which reads its samples shifted, holds none.
-TEST_F(PointGrid, OnlyACombinationThatRisesWithEachPartHoldsItsPartsPoints) {
-  const SArgumentGrid shared{0.0f, 1.0f, 101};
+// The binary primitives said to be linear-fractional never turn along a
+// straight line of arguments that keep their signs (so that a ratio's divisor
+// never passes 0 there): the join of two curves straight between shared
+// points then has its extremes at the points. The others are not.
+TEST_F(PointGrid, TheLinearFractionalPrimitivesNeverTurnAlongALine) {
+  const struct {
+    const char* name;
+    const IBinaryFunction& function;
+    bool linearFractional;
+  } primitives[] = {
+      {"Average", TBinaryFunction<&FL::Average>::GetInstance(), true},
+      {"Sum", TBinaryFunction<&FL::Sum>::GetInstance(), true},
+      {"Difference", TBinaryFunction<&FL::Difference>::GetInstance(), true},
+      {"Division", TBinaryFunction<&FL::Division>::GetInstance(), true},
+      {"X", TBinaryFunction<&FL::X>::GetInstance(), true},
+      {"Y", TBinaryFunction<&FL::Y>::GetInstance(), true},
+      {"Max", TBinaryFunction<&FL::Max>::GetInstance(), false},
+      {"Min", TBinaryFunction<&FL::Min>::GetInstance(), false},
+      {"Product", TBinaryFunction<&FL::Product>::GetInstance(), false},
+      {"Power", TBinaryFunction<&FL::Power>::GetInstance(), false},
+      {"GreaterThan", TBinaryFunction<&FL::GreaterThan>::GetInstance(), false},
+  };
+  // Ends of lines, in the signs' four quadrants, levels in dB among them.
+  const float ends[] = {-120.0f, -60.0f, -3.0f, -0.25f, 0.25f, 1.0f, 7.0f, 40.0f};
+  for (const auto& primitive : primitives) {
+    const IBinaryFunction& f = primitive.function;
+    EXPECT_EQ(primitive.linearFractional, f.IsLinearFractional()) << primitive.name;
+    if (!primitive.linearFractional)
+      continue;
+    int turns = 0;
+    for (const float x0 : ends)
+      for (const float x1 : ends)
+        for (const float y0 : ends)
+          for (const float y1 : ends) {
+            if ((x0 < 0) != (x1 < 0) || (y0 < 0) != (y1 < 0))
+              continue;
+            constexpr int kSteps = 64;
+            const auto at = [&](int k) {
+              const float t = float(k) / kSteps;
+              return f.GetValue(x0 + (x1 - x0) * t, y0 + (y1 - y0) * t);
+            };
+            const float first = at(0), last = at(kSteps);
+            const float direction = last > first ? 1.0f : -1.0f;
+            float previous = first;
+            for (int k = 1; k <= kSteps; ++k) {
+              const float value = at(k);
+              // Against the way from end to end by more than rounding.
+              if ((value - previous) * direction < -1e-5f * std::max(1.0f, std::fabs(value)))
+                ++turns;
+              previous = value;
+            }
+          }
+    EXPECT_EQ(0, turns) << primitive.name;
+  }
+  // Along the line from (0, 1) to (1, 0) the larger of two turns at its
+  // corner, and a product (a parabola) at its top.
+  for (const IBinaryFunction* f :
+       {&TBinaryFunction<&FL::Max>::GetInstance(), &TBinaryFunction<&FL::Product>::GetInstance()}) {
+    const float middle = f->GetValue(0.5f, 0.5f), end = f->GetValue(0.0f, 1.0f);
+    EXPECT_EQ(end, f->GetValue(1.0f, 0.0f));
+    EXPECT_NE(middle, end);
+  }
+}
+
+// A combination holds its parts' points when it rises with each of them (a
+// mean, a maximum, a sum: a peak of a part is a peak of it), so that a graph
+// draws the greatest of them in a pixel; or when it is linear-fractional (a
+// difference or a ratio of two, which may fall where a part rises: a part's
+// peak may be its dip), so that a graph draws their whole range; such a part
+// makes a combination that rises with it fall with a part too. A product, a
+// power, a comparison, a ratio of three (a divisor that is a product), or a
+// join by a surface of unknown shape holds none and is sampled. A formula's
+// surface parameter (a proxy) joins as the surface it holds. The deprecated
+// circular table, which reads its samples shifted, holds none.
+TEST_F(PointGrid, ACombinationHoldsItsPartsPointsWhenItRisesWithThemOrIsLinearFractional) {
   const auto combination = [&](const IBinaryFunction& join) {
     return std::make_unique<CFunctionsCombination>(&left, &right, &join, false);
   };
-  const auto operation = [&](auto made, const IFunction* first, const IFunction* second) {
-    auto op = std::make_unique<decltype(made)>(3, false);
-    op->SetItem(0, first);
-    op->SetItem(2, second);
+  const auto operation = [&](auto made, std::initializer_list<const IFunction*> items) {
+    auto op = std::make_unique<decltype(made)>(int(items.size()) + 1, false);
+    int index = 0;
+    for (const IFunction* item : items) {
+      op->SetItem(index, item);
+      index += index == 0 ? 2 : 1; // a null item after the first
+    }
     return op;
   };
   const CBinaryFunctionsCombination surfaceJoin;
+  CBinaryFunctionProxy differenceParameter, meanParameter;
+  differenceParameter.SetFunction(&TBinaryFunction<&FL::Difference>::GetInstance(), false);
+  meanParameter.SetFunction(&TBinaryFunction<&FL::Average>::GetInstance(), false);
+  const CFunctionsCombination difference(&left, &right, &TBinaryFunction<&FL::Difference>::GetInstance(),
+                                         false);
   CDeprecatedCircularLUTFunction circular;
   circular.GetTable().SetMin(0);
   circular.GetTable().SetMax(100);
   circular.GetTable().SetCount(101);
   circular.SetOffsetValue(0.3f);
+  enum EHolds { kNone, kPeaks, kFallsWithAPart };
   const struct {
     const char* what;
     std::unique_ptr<IFunction> function;
-    bool has;
+    EHolds holds;
   } cases[] = {
-      {"mean", combination(TBinaryFunction<&FL::Average>::GetInstance()), true},
-      {"maximum", combination(TBinaryFunction<&FL::Max>::GetInstance()), true},
-      {"minimum", combination(TBinaryFunction<&FL::Min>::GetInstance()), true},
-      {"sum", combination(TBinaryFunction<&FL::Sum>::GetInstance()), true},
-      {"difference", combination(TBinaryFunction<&FL::Difference>::GetInstance()), false},
-      {"ratio", combination(TBinaryFunction<&FL::Division>::GetInstance()), false},
-      {"product", combination(TBinaryFunction<&FL::Product>::GetInstance()), false},
-      {"power", combination(TBinaryFunction<&FL::Power>::GetInstance()), false},
-      {"comparison", combination(TBinaryFunction<&FL::GreaterThan>::GetInstance()), false},
-      {"join by a surface", combination(surfaceJoin), false},
-      {"sum of items", operation(CFunctionsSum(), &left, &right), true},
-      {"sum of an item and a level", operation(CFunctionsSum(), &level, &left), true},
-      {"sum of items with other grids", operation(CFunctionsSum(), &left, &finer), false},
-      {"sum of levels", operation(CFunctionsSum(), &level, &level), false},
-      {"difference of items", operation(CFunctionsDifference(), &left, &right), false},
-      {"product of items", operation(CFunctionsProduct(), &left, &right), false},
-      {"ratio of items", operation(CFunctionsDivision(), &left, &right), false},
-      {"deprecated circular table", std::unique_ptr<IFunction>(circular.Clone()), false},
+      {"mean", combination(TBinaryFunction<&FL::Average>::GetInstance()), kPeaks},
+      {"maximum", combination(TBinaryFunction<&FL::Max>::GetInstance()), kPeaks},
+      {"minimum", combination(TBinaryFunction<&FL::Min>::GetInstance()), kPeaks},
+      {"sum", combination(TBinaryFunction<&FL::Sum>::GetInstance()), kPeaks},
+      {"difference", combination(TBinaryFunction<&FL::Difference>::GetInstance()), kFallsWithAPart},
+      {"ratio", combination(TBinaryFunction<&FL::Division>::GetInstance()), kFallsWithAPart},
+      {"product", combination(TBinaryFunction<&FL::Product>::GetInstance()), kNone},
+      {"power", combination(TBinaryFunction<&FL::Power>::GetInstance()), kNone},
+      {"comparison", combination(TBinaryFunction<&FL::GreaterThan>::GetInstance()), kNone},
+      {"join by a surface", combination(surfaceJoin), kNone},
+      {"difference by a surface parameter", combination(differenceParameter), kFallsWithAPart},
+      {"mean by a surface parameter", combination(meanParameter), kPeaks},
+      {"maximum of a difference and a table",
+       std::make_unique<CFunctionsCombination>(&difference, &left, &TBinaryFunction<&FL::Max>::GetInstance(),
+                                               false),
+       kFallsWithAPart},
+      {"difference of a table and a level",
+       std::make_unique<CFunctionsCombination>(&left, &level,
+                                               &TBinaryFunction<&FL::Difference>::GetInstance(), false),
+       kFallsWithAPart},
+      {"sum of items", operation(CFunctionsSum(), {&left, &right}), kPeaks},
+      {"sum of an item and a level", operation(CFunctionsSum(), {&level, &left}), kPeaks},
+      {"sum of items with other grids", operation(CFunctionsSum(), {&left, &finer}), kNone},
+      {"sum of levels", operation(CFunctionsSum(), {&level, &level}), kNone},
+      {"difference of items", operation(CFunctionsDifference(), {&left, &right}), kFallsWithAPart},
+      {"difference of three items", operation(CFunctionsDifference(), {&left, &right, &left}),
+       kFallsWithAPart},
+      {"ratio of items", operation(CFunctionsDivision(), {&left, &right}), kFallsWithAPart},
+      {"ratio of three items", operation(CFunctionsDivision(), {&left, &right, &left}), kNone},
+      {"product of items", operation(CFunctionsProduct(), {&left, &right}), kNone},
+      {"deprecated circular table", std::unique_ptr<IFunction>(circular.Clone()), kNone},
   };
   for (const auto& c : cases) {
     SArgumentGrid grid;
-    EXPECT_EQ(c.has, c.function->GetPointGrid(grid)) << c.what;
-    if (c.has) {
-      EXPECT_EQ(shared, grid) << c.what;
+    ASSERT_EQ(c.holds != kNone, c.function->GetPointGrid(grid)) << c.what;
+    if (c.holds != kNone) {
+      EXPECT_EQ((SArgumentGrid{0.0f, 1.0f, 101, c.holds == kFallsWithAPart}), grid) << c.what;
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PluginInternalsTestSupport.h"
 #include "gui/WidgetTestSupport.h"
@@ -15,9 +16,13 @@
 
 namespace OrrinTest {
 
+// Shows no report; keeps the captions of those it was given.
 class CSilentReportSink : public Orrin::SkinEngine::IParseReportSink {
 public:
-  void ShowReport(const Orrin::SkinEngine::CParseReport&) override {}
+  void ShowReport(const Orrin::SkinEngine::CParseReport& report) override {
+    captions.emplace_back(report.caption.GetString());
+  }
+  std::vector<std::string> captions;
 };
 
 class CSkinEditorTest : public CModalWidgetTest {

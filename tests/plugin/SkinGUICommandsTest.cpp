@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -18,6 +19,7 @@
 #include "gui/WidgetTestSupport.h"
 #include "gui/Window.h"
 #include "platform/gui/CommonDialogs.h"
+#include "platform/gui/Controls.h"
 #include "platform/gui/ScriptedInput.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
 #include "plugin/gui/SettingsDialog.h"
@@ -92,7 +94,57 @@ protected:
   int HistoryCount() {
     return static_cast<Core::CIncrementalHistoryManager&>(instance->GetHistory()).GetCount();
   }
-
+  // "Global Settings..." from the menu: the skin path typed over the field's
+  // text, then "Ok" clicked; a dialog still open after that is cancelled.
+  struct STypedSkinPath {
+    bool stayed = false;       // the dialog stayed open after "Ok"
+    bool fieldFocused = false; // then: the focus on the skin path field
+    std::string selected;      // and the field's selected text
+  };
+  STypedSkinPath TypeGlobalSkinPath(const std::string& path) {
+    STypedSkinPath result;
+    P::CScriptedInput input;
+    const auto click = [&input](GUI::CWidget& button) {
+      const auto size = button.GetSize();
+      input.Click(button.GetHandle(), P::POINT{size.width / 2, size.height / 2});
+      P::PumpUntilIdle();
+    };
+    m_provider.ChooseMenuItem({"Global Settings..."});
+    m_provider.InModalLoop([&](P::HWND window) {
+      CPluginSettingsDialog& dialog = Dialog(window);
+      GUI::Widgets::CTextEditBoxBase& field = *dialog.GetGeneralPane().GetSkinPathEditBox();
+      P::SetFocus(field.GetHandle());
+      P::PumpUntilIdle();
+      field.SelectAll();
+      if (path.empty())
+        input.Key(P::VK_BACK);
+      input.Type(path.c_str());
+      click(dialog.GetOkButton());
+      result.stayed = dialog.IsCreated();
+      if (!result.stayed)
+        return;
+      result.fieldFocused = P::GetFocus() == field.GetHandle();
+      const auto selection = P::SendMessage(field.GetHandle(), P::EM_GETSEL, 0, 0);
+      const std::size_t start = selection & 0xFFFF;
+      const std::size_t end = (selection >> 16) & 0xFFFF;
+      result.selected = std::string(field.GetText()).substr(start, end - start);
+      click(dialog.GetCancelButton());
+    });
+    ClickMenuButton();
+    return result;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : m_provider.MessageBoxes())
+      texts.push_back(box.caption + ": " + box.text);
+    return texts;
+  }
+  std::vector<std::string> FileDialogTitles() const {
+    std::vector<std::string> titles;
+    for (const auto& dialog : m_provider.FileDialogs())
+      titles.push_back(dialog.title);
+    return titles;
+  }
 };
 
 TEST_F(SkinGUICommands, TheMenuOfTheSkinsButtonRunsTheChosenPreset) {
@@ -410,6 +462,90 @@ TEST_F(SkinGUICommands, ANewGlobalSkinShowsOnlyWhereThePresetUsesIt) {
   ClickMenuButton();
   EXPECT_EQ(Shown(), "Global");
   EXPECT_STREQ(folders.config.GetDefaultSettings().GetSkinFile().GetString(), folders.temp.File("third.xml").c_str());
+}
+
+// A global skin path typed that leads to no file a skin can be read from (none
+// there, a folder, a path through a folder that does not exist) is refused at
+// "Ok" as a refresh rate out of its range is: a box over the dialog says why,
+// and the dialog stays with the field's text selected. "Cancel" then leaves
+// the skin shown and the global settings as they were; no load of the path
+// was tried (no parse report, no message of the skin's, no file dialog).
+TEST_F(SkinGUICommands, AGlobalSkinPathThatLeadsToNoFileIsRefusedAndTheSkinKept) {
+  std::filesystem::create_directories(folders.temp.File("folder.xml"));
+  const struct {
+    const char* what;
+    std::string path;
+    const char* why;
+  } cases[] = {
+      {"no file there", folders.temp.File("missing.xml"), "it does not exist"},
+      {"a folder", folders.temp.File("folder.xml"), "it is a folder"},
+      {"a missing folder", folders.temp.File("none/skin.xml"), "it does not exist"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_provider.Clear();
+    reports.captions.clear();
+    const STypedSkinPath typed = TypeGlobalSkinPath(c.path);
+    EXPECT_TRUE(typed.stayed);
+    EXPECT_TRUE(typed.fieldFocused);
+    EXPECT_EQ(typed.selected, c.path);
+    const std::string refusal = std::string(CPluginSettingsDialog::kRefusalCaption) +
+                                ": The skin file path takes a file that can be read, not \"" + c.path +
+                                "\": " + c.why + ".";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{refusal});
+    EXPECT_TRUE(FileDialogTitles().empty());
+    EXPECT_TRUE(reports.captions.empty());
+    EXPECT_EQ(Shown(), "Global");
+    EXPECT_TRUE(gui->GetUseGlobalSkin());
+    EXPECT_STREQ(folders.config.GetDefaultSettings().GetSkinFile().GetString(), Global().c_str());
+  }
+}
+
+// A global skin path typed that leads to a file is taken at "Ok" as before,
+// whatever the file holds: a skin shows at once; a file that is no skin takes
+// the way of every skin that does not load (its parse report, the message and
+// the file dialog, then the factory skin). An empty path, no skin named, is
+// taken too and goes the same way to the factory skin.
+TEST_F(SkinGUICommands, AGlobalSkinPathThatLeadsToAFileIsTakenAsBefore) {
+  Write(folders.temp.File("broken.xml"), "<SKIN><NOTHING_SUCH/>");
+  const std::string couldNotLoad = "Error: Could not load skin. Please choose a valid skin file.";
+  const struct {
+    const char* what;
+    std::string path;
+    const char* shown;
+    std::string global; // the global settings' skin afterwards
+    std::vector<std::string> boxes;
+    std::vector<std::string> fileDialogs;
+    long errorReports;
+  } cases[] = {
+      {"a skin", Own(), "Own", Own(), {}, {}, 0},
+      {"a file that is no skin",
+       folders.temp.File("broken.xml"),
+       "Factory",
+       Skins() + "default.xml",
+       {couldNotLoad},
+       {"Choose global skin"},
+       1},
+      {"nothing", "", "Factory", Skins() + "default.xml", {couldNotLoad}, {"Choose global skin"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_provider.ChooseMenuItem({"Global Settings..."});
+    BrowseAndAccept(Global());
+    ClickMenuButton();
+    ASSERT_EQ(Shown(), "Global");
+    m_provider.Clear();
+    reports.captions.clear();
+    const STypedSkinPath typed = TypeGlobalSkinPath(c.path);
+    EXPECT_FALSE(typed.stayed);
+    EXPECT_EQ(Shown(), c.shown);
+    EXPECT_STREQ(folders.config.GetDefaultSettings().GetSkinFile().GetString(), c.global.c_str());
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    EXPECT_EQ(FileDialogTitles(), c.fileDialogs);
+    const auto& captions = reports.captions;
+    const auto errorReports = std::count(captions.begin(), captions.end(), "Skin Parsing Error");
+    EXPECT_EQ(errorReports, c.errorReports);
+  }
 }
 
 // "Preset Settings...": the dialog over the skin window; "Ok" applies to the

@@ -15,6 +15,7 @@
 #include "support/BoundedRun.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "support/UnwrittenFifo.h"
 #include "support/TestData.h"
 
 namespace {
@@ -452,23 +453,28 @@ TEST(SkinTool, APipeIsReadWithinTheReadBudget) {
   }
 }
 
-// A FIFO named as the file that no program writes reads as an empty file, at
-// once (it is never waited on). A FIFO that a skin includes is refused, also
+// A FIFO named as the file is waited on until its writer comes, as cat waits
+// (a producer started 200 ms after the tool here), and read whole: the same
+// report as the file's. A FIFO that a skin includes is refused at once, also
 // when the skin comes from a pipe: only the file named on the command line is
 // read as a stream.
-TEST(SkinTool, AnUnwrittenFifoAsTheFileReadsAsEmptyAndAnIncludedOneIsRefused) {
+TEST(SkinTool, AFifoAsTheFileIsReadOnceItsWriterComesAndAnIncludedOneIsRefused) {
   OrrinTest::CTempDir fifos;
   OrrinTest::CTempDir files;
   ASSERT_EQ(0, mkfifo(fifos.File("skin.xml").c_str(), 0600));
-  std::ofstream(files.File("skin.xml")).close();
   for (const char* command : {"check", "model", "expand"}) {
     SCOPED_TRACE(command);
-    const CRun empty = RunTool({command, files.File("skin.xml")}, kData, 30.0);
+    const std::string text =
+        ReadAll(kData + (command == std::string("model") ? "/model.xml" : "/render.xml"));
+    std::ofstream(files.File("skin.xml")) << text;
+    const CRun file = RunTool({command, files.File("skin.xml")}, kData, 30.0);
+    OrrinTest::CLateFifoWriter writer(fifos.File("skin.xml"), text, 0.2);
     const CRun run = RunTool({command, fifos.File("skin.xml")}, kData, 30.0);
+    EXPECT_TRUE(writer.Finish());
     EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(1, run.exitCode) << run.out << run.err;
-    EXPECT_EQ(run.exitCode, empty.exitCode);
-    EXPECT_EQ(run.out + run.err, Replaced(empty.out + empty.err, files.Path(), fifos.Path()));
+    EXPECT_EQ(run.exitCode, file.exitCode);
+    EXPECT_EQ(run.out + run.err, Replaced(file.out + file.err, files.Path(), fifos.Path()));
+    EXPECT_NE(run.out + run.err, "");
   }
   // Includes are looked for in the folder of the name given, here /dev.
   std::ofstream(files.File("including.xml"))

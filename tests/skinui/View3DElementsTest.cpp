@@ -316,6 +316,24 @@ protected:
     return window.OpenSkin(path.c_str(), Host());
   }
   CGUI3DObjectViewer* View() { return FindView(window.GetHandle()); }
+  // What the window shows, once painted.
+  static OrrinTest::SPicture Picture(P::HWND window) {
+    P::PumpUntilIdle();
+    P::SWindowImage image;
+    P::CaptureWindow(window, image);
+    OrrinTest::SPicture picture(image.width, image.height);
+    picture.pixels = image.pixels;
+    return picture;
+  }
+  // The 3D views among the window's descendants.
+  static void FindViews(P::HWND parent, std::vector<CGUI3DObjectViewer*>& views) {
+    for (P::HWND child = P::GetWindow(parent, P::GW_CHILD); child;
+         child = P::GetWindow(child, P::GW_HWNDNEXT)) {
+      if (auto* view = dynamic_cast<CGUI3DObjectViewer*>(GUI::CWidget::GetWidgetBaseFromHandle(child)))
+        views.push_back(view);
+      FindViews(child, views);
+    }
+  }
   // The first 3D view among the window's descendants.
   static CGUI3DObjectViewer* FindView(P::HWND parent) {
     for (P::HWND child = P::GetWindow(parent, P::GW_CHILD); child; child = P::GetWindow(child, P::GW_HWNDNEXT)) {
@@ -355,11 +373,7 @@ TEST_F(View3DInAWindow, ASkinsViewDrawsItsSurfaceAndGrid) {
   EXPECT_EQ(view->GetSize(), G::C2DSize(96, 96));
   Param("view.transform.rx")->SetValue(-25);
   Param("view.transform.rz")->SetValue(-20);
-  P::PumpUntilIdle();
-  P::SWindowImage image;
-  P::CaptureWindow(view->GetHandle(), image);
-  OrrinTest::SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
+  const OrrinTest::SPicture picture = Picture(view->GetHandle());
   OrrinTest::SaveToLook("skin_view_3d", picture);
   // The surface runs from its low colour to its high one; the grid's lines
   // are light grey.
@@ -453,14 +467,7 @@ TEST_F(View3DInAWindow, CurvesOfCollectionItemsComeAndGoWithTheItems) {
   ASSERT_TRUE(Open(kCurvesSkin));
   CGUI3DObjectViewer* view = View();
   ASSERT_NE(view, nullptr);
-  const auto picture = [&] {
-    P::PumpUntilIdle();
-    P::SWindowImage image;
-    P::CaptureWindow(view->GetHandle(), image);
-    OrrinTest::SPicture captured(image.width, image.height);
-    captured.pixels = image.pixels;
-    return captured;
-  };
+  const auto picture = [&] { return Picture(view->GetHandle()); };
   const OrrinTest::SPicture one = picture();
 
   OrrinTest::SaveToLook("skin_view_3d_curves", one);
@@ -498,4 +505,59 @@ TEST_F(View3DInAWindow, DraggingTheViewIsACaptureOfThePublishedTurnsAndOfTheSkin
   EXPECT_EQ(skinReleases.GetCount(), 1);
   EXPECT_NEAR(rx->GetValue(), view->GetRotationX(), 1e-4);
   EXPECT_NE(rx->GetValue(), 0.0f);
+}
+
+namespace {
+
+// Two views of one surface and grid, one above the other, from two
+// viewpoints, one solid and one a wireframe.
+constexpr char kTwoViewsSkin[] = R"(<SKIN>
+  <MODEL>
+    <FORMULA_SURFACE id="surface" formula="x*y" x_type="integer" x_max="8" y_type="integer" y_max="8" z_max="40"/>
+    <PARAM id="axis" type="integer" max="4"/>
+  </MODEL>
+  <VIEW_3D id="a" width="90" height="70" transform.tz="-2.8" transform.rx="-25" transform.rz="-20">
+      <GRID_3D x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info"
+               x_position="-0.5" y_position="-0.5" z_position="-0.5">
+        <COLOR_SURFACE_3D surface_id="surface" low_color="#0000FF" high_color="#FF0000"/>
+      </GRID_3D>
+    </VIEW_3D>
+    <VIEW_3D id="b" width="90" height="70" transform.tz="-2.5" transform.rx="-60" transform.rz="30">
+      <GRID_3D x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info"
+               x_position="-0.5" y_position="-0.5" z_position="-0.5">
+        <COLOR_SURFACE_3D surface_id="surface" low_color="#00FF00" high_color="#FFFF00" draw_style="1"/>
+      </GRID_3D>
+    </VIEW_3D>
+</SKIN>)";
+
+} // namespace
+
+// A skin with two views draws each with its own viewpoint and scene, as the
+// views did when each had a renderer context of its own (the golden picture
+// was drawn so), repainted in turns.
+TEST_F(View3DInAWindow, TwoViewsDrawTheirOwnScenes) {
+  ASSERT_TRUE(Open(kTwoViewsSkin));
+  std::vector<CGUI3DObjectViewer*> views;
+  FindViews(window.GetHandle(), views);
+  ASSERT_EQ(views.size(), 2u);
+  views[1]->InvalidateAll();
+  views[0]->InvalidateAll();
+  const OrrinTest::SPicture picture = Picture(window.GetHandle());
+  OrrinTest::SaveToLook("skin_two_views_3d", picture);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_two_views_3d", picture, 24, 40), "");
+}
+
+// Views cost their state and pixels, not a renderer context each: the 200
+// small views of a skin all get contexts and draw with the renderer contexts
+// of the window's thread (one for each pixel format).
+TEST_F(View3DInAWindow, ManySmallViewsDrawWithTheRendererContextsOfTheThread) {
+  const int before = P::GetGLRendererContextCount();
+  ASSERT_TRUE(Open(R"(<SKIN><REPEAT count="200"><VIEW_3D width="1" height="1"/></REPEAT></SKIN>)"));
+  P::PumpUntilIdle();
+  std::vector<CGUI3DObjectViewer*> views;
+  FindViews(window.GetHandle(), views);
+  ASSERT_EQ(views.size(), 200u);
+  for (CGUI3DObjectViewer* view : views)
+    ASSERT_TRUE(view->HasContext());
+  EXPECT_LE(P::GetGLRendererContextCount() - before, 2);
 }

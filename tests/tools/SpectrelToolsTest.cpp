@@ -67,6 +67,13 @@ void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// Replaces every `from` in text with `to`.
+std::string NamedAs(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
 // A state chunk as a host stores it: the header, the state text and its NUL.
 std::string Chunk(const std::string& text) {
   std::string chunk(SDK::kChunkHeaderSize, '\0');
@@ -124,6 +131,8 @@ std::string FloatWav(int rate, int frames, double amplitude) {
 
 struct CRun {
   int status = -1;     // the exit status; -1 when the program did not exit (a crash)
+  int signal = 0;      // the signal that ended it, when one did
+  long peakKilobytes = 0; // its peak resident memory
   std::string out;
   std::string err;
 };
@@ -149,6 +158,7 @@ protected:
       return -1;
     const pid_t child = fork();
     if (child == 0) {
+      std::signal(SIGINT, SIG_DFL);
       if (display && display->empty())
         unsetenv("DISPLAY");
       else if (display)
@@ -188,22 +198,25 @@ protected:
     if (child < 0)
       return CRun();
     int status = 0;
+    rusage usage{};
     if (seconds > 0) {
       const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-      while (waitpid(child, &status, WNOHANG) == 0) {
+      while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > end) {
           kill(child, SIGKILL);
-          waitpid(child, &status, 0);
+          wait4(child, &status, 0, &usage);
           break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     } else {
-      waitpid(child, &status, 0);
+      wait4(child, &status, 0, &usage);
     }
     const std::string outPath = m_dir.File("stdout"), errPath = m_dir.File("stderr");
     CRun run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.peakKilobytes = usage.ru_maxrss;
     run.out = ReadFile(outPath);
     run.err = ReadFile(errPath);
     return run;
@@ -404,12 +417,14 @@ TEST_F(SpectrelTools, AChunkNamingAHostileSkinOpensTheEditorOnTheFactorySkin) {
   }
 }
 
-// Devices and folders are refused at once, the file named. A named pipe that
-// no program writes is read as an empty file, at once (not waited on until a
-// writer comes), and so refused or compared as an empty file is.
-TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAnUnwrittenPipeReadsAsEmpty) {
+// Devices and folders are refused at once, the file named; what a command
+// line names may be a file or a pipe, so a device is refused as neither. A
+// named pipe is waited on until a program opens it for writing; one that the
+// program closes again without a byte is read as an empty file is, and so
+// refused or compared as an empty file is.
+TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAPipeClosedUnwrittenReadsAsEmpty) {
   std::filesystem::create_directory(File("folder"));
-  const std::string notRegular = ": it is not a regular file (a pipe, a device or a socket)";
+  const std::string notRegular = ": it is a device or a socket, not a file or a pipe";
   const struct {
     const char* program;
     std::vector<std::string> arguments;
@@ -434,11 +449,6 @@ TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAnUnwrittenPipeReadsAsEmpty)
   }
 
   WriteFile(File("empty"), "");
-  const auto named = [](std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-      text.replace(at, from.size(), to);
-    return text;
-  };
   for (const auto& [program, option] : {std::pair{ORRIN_SPECTREL_HOST, "--load-chunk"},
                                         {ORRIN_SPECTREL_HOST, "--compare-chunk"},
                                         {ORRIN_SPECTREL_HOST, "--input"},
@@ -446,13 +456,14 @@ TEST_F(SpectrelTools, DevicesAndFoldersAreRefusedAndAnUnwrittenPipeReadsAsEmpty)
     SCOPED_TRACE(std::string(program) + " " + option);
     const CRun empty = Run(program, {option, File("empty"), "--seconds", "0.05"});
     EXPECT_NE(empty.status, -1);
-    // A FIFO of its own, whose guard counts from this run's start.
+    // A FIFO of its own, opened for writing and closed 200 ms after this
+    // run's start.
     std::filesystem::remove(File("pipe"));
-    const OrrinTest::CUnwrittenFifo fifo(File("pipe"));
+    const OrrinTest::CUnwrittenFifo fifo(File("pipe"), 0.2);
     const CRun piped = Wait(Start(program, {option, fifo.Path(), "--seconds", "0.05"}), 20);
-    EXPECT_FALSE(fifo.ReleasedAReader());
+    EXPECT_TRUE(fifo.ReleasedAReader());
     EXPECT_EQ(piped.status, empty.status) << piped.err;
-    EXPECT_EQ(piped.err, named(empty.err, File("empty"), fifo.Path()));
+    EXPECT_EQ(piped.err, NamedAs(empty.err, File("empty"), fifo.Path()));
     EXPECT_EQ(piped.out, empty.out);
   }
 }
@@ -654,7 +665,9 @@ TEST_F(SpectrelTools, PipesNamedOnTheCommandLineAreReadAsTheirFiles) {
 
 // A chunk file or pipe larger than the largest chunk the plug-in reads (the
 // header, a document of its largest size and the NUL) is refused with that
-// size, a pipe without being read further; one of that size reaches the
+// size, a pipe without being read further, a file by its size without being
+// read at all (a sparse file: the run takes no more memory than the program
+// itself, where reading it takes 64 MB more); one of that size reaches the
 // plug-in (which refuses these bytes at once: their header declares no size).
 TEST_F(SpectrelTools, ChunksLargerThanThePlugInReadsAreRefused) {
   const std::size_t largest =
@@ -670,10 +683,214 @@ TEST_F(SpectrelTools, ChunksLargerThanThePlugInReadsAreRefused) {
   EXPECT_EQ(pipe.status, 2);
   EXPECT_EQ(pipe.err, "spectrel-host: cannot read /dev/stdin" + tooLarge);
 
-  WriteFile(File("large.chunk"), std::string(largest + 1, '\0'));
-  const CRun file = Host({"--load-chunk", File("large.chunk"), "--list"});
-  EXPECT_EQ(file.status, 2);
-  EXPECT_EQ(file.err, "spectrel-host: cannot read " + File("large.chunk") + tooLarge);
+  std::ofstream(File("largest.chunk")).close();
+  std::filesystem::resize_file(File("largest.chunk"), largest);
+  const CRun file = Host({"--load-chunk", File("largest.chunk"), "--list"});
+  EXPECT_EQ(file.status, 3);
+  EXPECT_EQ(file.err, "spectrel-host: the plug-in refuses the chunk in " + File("largest.chunk") + "\n");
+
+  std::ofstream(File("large.chunk")).close();
+  std::filesystem::resize_file(File("large.chunk"), largest + 1);
+  const CRun large = Host({"--load-chunk", File("large.chunk"), "--list"});
+  EXPECT_EQ(large.status, 2);
+  EXPECT_EQ(large.err, "spectrel-host: cannot read " + File("large.chunk") + tooLarge);
+  EXPECT_LT(large.peakKilobytes + 64 * 1024, file.peakKilobytes);
+}
+
+// An empty name given to an option that names a file, in every tool, is a
+// bad argument (an unset shell variable would otherwise skip a save or a read
+// without a word), and nothing is written. A name of one character is a
+// name, and "-" is standard output where an option says so.
+TEST_F(SpectrelTools, EveryOptionNamingAFileRefusesAnEmptyName) {
+  const char* host = ORRIN_SPECTREL_HOST;
+  const char* analyse = ORRIN_SPECTREL_ANALYSE;
+  const char* skin = ORRIN_SKIN_TOOL;
+  const char* fuzz = ORRIN_FUZZ_PROGRAM;
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    std::string message;
+  } cases[] = {
+      {host, {"--plugin", ""}, "spectrel-host: --plugin needs a file name, not an empty one\n"},
+      {host, {"--input", ""}, "spectrel-host: --input needs a file name, not an empty one\n"},
+      {host, {"--csv", ""}, "spectrel-host: --csv needs a file name, not an empty one\n"},
+      {host, {"--save-chunk", ""}, "spectrel-host: --save-chunk needs a file name, not an empty one\n"},
+      {host, {"--load-chunk", ""}, "spectrel-host: --load-chunk needs a file name, not an empty one\n"},
+      {host, {"--compare-chunk", ""}, "spectrel-host: --compare-chunk needs a file name, not an empty one\n"},
+      {host, {"--editor-png", ""}, "spectrel-host: --editor-png needs a file name, not an empty one\n"},
+      {analyse, {"--input", ""}, "spectrel-analyse: --input needs a file name, not an empty one\n"},
+      {analyse,
+       {"--tone", "1000", "--csv", ""},
+       "spectrel-analyse: --csv needs a file name, not an empty one\n"},
+      {skin, {"check", ""}, "orrin-skin: FILE needs a file name, not an empty one\n"},
+      {skin,
+       {"check", "--library", "", "skin.xml"},
+       "orrin-skin: --library needs a file name, not an empty one\n"},
+      {skin,
+       {"render", "--size", "10x10", "--out", "", "skin.xml"},
+       "orrin-skin: --out needs a file name, not an empty one\n"},
+      {fuzz, {"chunk", ""}, "orrin-fuzz: FILE needs a file name, not an empty one\n"},
+      {fuzz, {"chunk", File("missing"), ""}, "orrin-fuzz: FILE needs a file name, not an empty one\n"},
+      {fuzz, {"--seeds", "chunk", ""}, "orrin-fuzz: FOLDER needs a folder name, not an empty one\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.message);
+    std::vector<std::string> arguments = test.arguments;
+    if (test.program == host)
+      arguments.insert(arguments.end(), {"--seconds", "0.05"});
+    const CRun run = Wait(Start(test.program, arguments), 60);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n') + 1), test.message);
+    EXPECT_EQ(run.out, "");
+  }
+
+  const CRun named = Host({"--seconds", "0.05", "--save-chunk", File("s"), "--csv", "-"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(std::filesystem::is_regular_file(File("s")));
+  EXPECT_EQ(named.out.rfind("frequency,", 0), 0u) << named.out.substr(0, 200);
+  EXPECT_EQ(Run(analyse, {"--tone", "1000", "--seconds", "0.05", "--csv", File("c")}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_regular_file(File("c")));
+}
+
+// A named pipe is waited on until its writer comes, as cat waits (a producer
+// started after the tool, 200 ms later here), and read whole: the audio of
+// --input in both tools, the chunks of --load-chunk and --compare-chunk give
+// what the same bytes give from a file.
+TEST_F(SpectrelTools, ANamedPipeIsReadOnceItsWriterComes) {
+  const std::string wav = Wav(44100, 2, 20000, false);
+  ASSERT_EQ(Host({"--seconds", "0.05", "--set", "Precision=8", "--save-chunk", File("state.chunk")}).status,
+            0);
+  const std::string chunk = ReadFile(File("state.chunk"));
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments; // "PATH" stands for the file or the pipe
+    std::string bytes;
+  } cases[] = {
+      {ORRIN_SPECTREL_HOST, {"--input", "PATH"}, wav},
+      {ORRIN_SPECTREL_ANALYSE, {"--input", "PATH"}, wav},
+      {ORRIN_SPECTREL_HOST, {"--load-chunk", "PATH", "--list"}, chunk},
+      {ORRIN_SPECTREL_HOST, {"--seconds", "0.05", "--set", "Precision=8", "--compare-chunk", "PATH"}, chunk},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.program) + " " + test.arguments[0]);
+    const auto with = [&](const std::string& path) {
+      std::vector<std::string> arguments = test.arguments;
+      std::replace(arguments.begin(), arguments.end(), std::string("PATH"), path);
+      return arguments;
+    };
+    WriteFile(File("file"), test.bytes);
+    const CRun file = Run(test.program, with(File("file")));
+    ASSERT_EQ(file.status, 0) << file.err;
+    std::filesystem::remove(File("pipe"));
+    ASSERT_EQ(0, mkfifo(File("pipe").c_str(), 0600));
+    OrrinTest::CLateFifoWriter writer(File("pipe"), test.bytes, 0.2);
+    const CRun piped = Wait(Start(test.program, with(File("pipe"))), 60);
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, NamedAs(file.out, File("file"), File("pipe")));
+  }
+}
+
+// Ctrl+C while a tool waits for the writer of a named pipe ends it at once,
+// as SIGINT ends a program, with a line that says what it was reading.
+TEST_F(SpectrelTools, CtrlCEndsTheWaitForANamedPipesWriter) {
+  ASSERT_EQ(0, mkfifo(File("pipe").c_str(), 0600));
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* name;
+  } cases[] = {
+      {ORRIN_SPECTREL_HOST, {"--input", File("pipe")}, "spectrel-host"},
+      {ORRIN_SPECTREL_HOST, {"--load-chunk", File("pipe")}, "spectrel-host"},
+      {ORRIN_SPECTREL_ANALYSE, {"--input", File("pipe")}, "spectrel-analyse"},
+      {ORRIN_SKIN_TOOL, {"check", File("pipe")}, "orrin-skin"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(std::string(test.program) + " " + test.arguments[0]);
+    const pid_t child = Start(test.program, test.arguments);
+    ASSERT_GT(child, 0);
+    // Waiting: the program holds the pipe open (it set its handler before).
+    const std::string descriptors = "/proc/" + std::to_string(child) + "/fd";
+    const auto holdsThePipe = [&] {
+      std::error_code error;
+      for (const auto& entry : std::filesystem::directory_iterator(descriptors, error))
+        if (std::filesystem::read_symlink(entry.path(), error) == File("pipe"))
+          return true;
+      return false;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holdsThePipe() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(holdsThePipe());
+    kill(child, SIGINT);
+    const CRun run = Wait(child, 30);
+    EXPECT_EQ(run.signal, SIGINT) << run.status << " " << run.err;
+    EXPECT_EQ(run.err, std::string(test.name) + ": interrupted while reading " + File("pipe") + "\n");
+  }
+}
+
+// Links in a loop are said to be so, in every tool and for every file it
+// reads (the plug-in library in the loader's words), and a file whose reading fails is
+// refused with the system's words for the failure. A file of /proc, whose
+// size says 0, is still read (and refused by the plug-in as a chunk).
+TEST_F(SpectrelTools, LinksInALoopAndFilesThatCannotBeReadAreSaidAsSuch) {
+  std::filesystem::create_symlink("b", File("a"));
+  std::filesystem::create_symlink("a", File("b"));
+  const std::string loop = File("a");
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string message;
+  } cases[] = {
+      {ORRIN_SPECTREL_HOST,
+       {"--input", loop},
+       2,
+       "spectrel-host: cannot read " + loop + ": its symbolic links loop\n"},
+      {ORRIN_SPECTREL_HOST,
+       {"--load-chunk", loop},
+       2,
+       "spectrel-host: cannot read " + loop + ": its symbolic links loop\n"},
+      {ORRIN_SPECTREL_HOST,
+       {"--compare-chunk", loop},
+       2,
+       "spectrel-host: cannot read " + loop + ": its symbolic links loop\n"},
+      {ORRIN_SPECTREL_HOST,
+       {"--plugin", loop},
+       2,
+       "spectrel-host: cannot load the plug-in: " + loop +
+           ": cannot open shared object file: Too many levels of symbolic links\n"},
+      {ORRIN_SPECTREL_ANALYSE,
+       {"--input", loop},
+       2,
+       "spectrel-analyse: cannot read " + loop + ": its symbolic links loop\n"},
+      {ORRIN_SKIN_TOOL,
+       {"check", loop},
+       1,
+       loop + ": error: " + loop + ": not read, its symbolic links loop\n"},
+      {ORRIN_SPECTREL_HOST,
+       {"--load-chunk", "/proc/self/mem"},
+       2,
+       "spectrel-host: cannot read /proc/self/mem: input/output error\n"},
+      {ORRIN_SPECTREL_HOST,
+       {"--input", "/proc/self/mem"},
+       2,
+       "spectrel-host: cannot read /proc/self/mem: input/output error\n"},
+      {ORRIN_SPECTREL_ANALYSE,
+       {"--input", "/proc/self/mem"},
+       2,
+       "spectrel-analyse: cannot read /proc/self/mem: input/output error\n"},
+      {ORRIN_SPECTREL_HOST,
+       {"--load-chunk", "/proc/self/cmdline", "--list"},
+       3,
+       "spectrel-host: the plug-in refuses the chunk in /proc/self/cmdline\n"},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.message);
+    const CRun run = Wait(Start(test.program, test.arguments), 60);
+    EXPECT_EQ(run.status, test.status) << run.err;
+    EXPECT_NE((run.out + run.err).find(test.message), std::string::npos) << run.out << run.err;
+  }
 }
 
 // --set takes a control's values in the forms --list shows them (numbers
@@ -865,7 +1082,8 @@ TEST_F(SpectrelTools, TheSummarySaysWhichCurvesHaveNoData) {
 
 // An audio file without a single sample is a bad argument, as an empty file
 // is, in both tools and whether its header tells its length or not (a pipe);
-// one sample is enough.
+// one sample is enough. An input without a byte says so, from a file or a
+// pipe (libsndfile would call it a format it does not recognise).
 TEST_F(SpectrelTools, AFileWithoutSamplesIsRefused) {
   struct Case {
     const char* name;
@@ -877,6 +1095,7 @@ TEST_F(SpectrelTools, AFileWithoutSamplesIsRefused) {
       {"the same through a pipe", Wav(44100, 2, 0, false), true},
       {"a WAV of unknown length, and none, through a pipe", Wav(44100, 2, 0, true), true},
       {"an empty file", "", false},
+      {"an empty pipe", "", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -890,7 +1109,7 @@ TEST_F(SpectrelTools, AFileWithoutSamplesIsRefused) {
       const CRun run = Run(program, {"--input", input}, piped);
       EXPECT_EQ(run.status, 2);
       EXPECT_TRUE(run.out.empty()) << run.out;
-      EXPECT_NE(run.err.find(c.wav.empty() ? "cannot read " + input : input + " holds no samples"),
+      EXPECT_NE(run.err.find(input + (c.wav.empty() ? " holds no data\n" : " holds no samples\n")),
                 std::string::npos)
           << run.err;
       EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;

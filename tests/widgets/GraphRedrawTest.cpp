@@ -20,6 +20,8 @@
 #include "WidgetsTestSupport.h"
 #include "datamodel/CaptureFunctions.h"
 #include "graphics/MemoryDC.h"
+#include "math/Combinators.h"
+#include "math/LUTFunctions.h"
 #include "gui/KeptDrawingSupport.h"
 #include "widgets/ColorMaps.h"
 #include "widgets/CurveGraphics.h"
@@ -329,6 +331,10 @@ struct SGraph {
   bool holes = false;
   // Below this x the line keeps the first frame's level.
   float still = 0.0f;
+  // The line is the difference of two tables of 801 points, each with a
+  // one-point peak that wanders with the frame (one a peak of the line, the
+  // other a dip), drawn by the range of its points in each pixel.
+  bool difference = false;
 
   void Build(Orrin::GUI::CLightWidget& root) {
     for (CCaptureCurve* curve : {&lineCurve, &barCurve}) {
@@ -370,7 +376,24 @@ struct SGraph {
     const int f = frame;
     const bool h = holes;
     const float s = still;
-    lineCurve.SetValue(CLambdaCurve([f, h, s](float x) { return Level(x, x < s ? 0 : f, h); }));
+    if (difference) {
+      constexpr int kPoints = 801;
+      std::vector<float> up(kPoints), down(kPoints, 0.0f);
+      for (int i = 0; i < kPoints; ++i)
+        up[std::size_t(i)] = Level(float(i) / (kPoints - 1), f, false);
+      up[std::size_t(97 * f % kPoints)] += 0.3f;
+      down[std::size_t((97 * f + 400) % kPoints)] = 0.3f;
+      Orrin::Math::CLinearLUTFunction first, second;
+      for (auto* table : {&first, &second})
+        table->GetTable().SetMax(1.0f);
+      first.GetTable().SetValues(up.data(), kPoints);
+      second.GetTable().SetValues(down.data(), kPoints);
+      lineCurve.SetValue(Orrin::Math::CFunctionsCombination(
+          &first, &second, &Orrin::Math::TBinaryFunction<&Orrin::Math::FL::Difference>::GetInstance(),
+          false));
+    } else {
+      lineCurve.SetValue(CLambdaCurve([f, h, s](float x) { return Level(x, x < s ? 0 : f, h); }));
+    }
     barCurve.SetValue(CLambdaCurve([f](float x) { return Level(x, f + 3, false) - 0.2f; }));
   }
   void NextFrame() {
@@ -469,21 +492,42 @@ using Root = Orrin::GUI::CLightWidget;
 INSTANTIATE_TEST_SUITE_P(
     Inputs, GraphRedrawChange,
     testing::Values(
-        SGraphChange{"curve_colour", [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetColor({255, 0, 0}); }},
-        SGraphChange{"curve_whole_pixels", [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetAntiAlias(false); }},
+        SGraphChange{"curve_colour",
+                     [](SGraph& g, Root&) {
+                       g.line->GetCurveGraphics().SetColor({255, 0, 0});
+                     }},
+        SGraphChange{"curve_whole_pixels",
+                     [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetAntiAlias(false); }},
         SGraphChange{"curve_as_bars", [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetGraphStyle(1); }},
-        SGraphChange{"curve_sample_rate", [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetSampleRate(0.25f); }},
+        SGraphChange{"curve_sample_rate",
+                     [](SGraph& g, Root&) { g.line->GetCurveGraphics().SetSampleRate(0.25f); }},
         SGraphChange{"curve_with_holes", [](SGraph& g, Root&) { g.holes = true; }},
-        SGraphChange{"curve_zoomed", [](SGraph& g, Root&) { g.line->GetBinding().GetXConfig().SetZoom(2.0f); }},
+        SGraphChange{"curve_a_difference_of_tables", [](SGraph& g, Root&) { g.difference = true; }},
+        SGraphChange{"curve_a_difference_in_whole_pixels",
+                     [](SGraph& g, Root&) {
+                       g.difference = true;
+                       g.line->GetCurveGraphics().SetAntiAlias(false);
+                     }},
+        SGraphChange{"curve_a_difference_as_bars",
+                     [](SGraph& g, Root&) {
+                       g.difference = true;
+                       g.line->GetCurveGraphics().SetGraphStyle(1);
+                     }},
+        SGraphChange{"curve_zoomed",
+                     [](SGraph& g, Root&) { g.line->GetBinding().GetXConfig().SetZoom(2.0f); }},
         SGraphChange{"curve_offset",
                      [](SGraph& g, Root&) {
                        g.line->GetBinding().GetXConfig().SetZoom(2.0f);
                        g.line->GetBinding().GetXConfig().SetOffset(0.5f);
                      }},
-        SGraphChange{"curve_log_scale", [](SGraph& g, Root&) { g.bars->GetBinding().GetYConfig().SetLogScale(true); }},
+        SGraphChange{"curve_log_scale",
+                     [](SGraph& g, Root&) { g.bars->GetBinding().GetYConfig().SetLogScale(true); }},
         SGraphChange{"curve_hidden", [](SGraph& g, Root&) { g.line->SetVisible(false); }},
         SGraphChange{"curve_moved", [](SGraph& g, Root&) { g.line->SetPosition(C2DPoint(50, 20)); }},
-        SGraphChange{"grid_colour", [](SGraph& g, Root&) { g.grid->GetGridGraphics().SetColor({200, 60, 60}); }},
+        SGraphChange{"grid_colour",
+                     [](SGraph& g, Root&) {
+                       g.grid->GetGridGraphics().SetColor({200, 60, 60});
+                     }},
         SGraphChange{"grid_zoomed", [](SGraph& g, Root&) { g.grid->GetYConfig().SetZoom(1.5f); }},
         SGraphChange{"grid_positions", [](SGraph& g, Root&) { g.grid->GetXConfig().SetPositionsCount(9); }},
         SGraphChange{"grid_hidden", [](SGraph& g, Root&) { g.grid->SetVisible(false); }},
@@ -492,8 +536,12 @@ INSTANTIATE_TEST_SUITE_P(
                        g.panel->GetScaleGraphics().SetLowColor({0, 0, 80});
                        g.panel->GetScaleGraphics().SetHighColor({80, 0, 0});
                      }},
-        SGraphChange{"panel_vertical", [](SGraph& g, Root&) { g.panel->GetScaleGraphics().SetVertical(true); }},
-        SGraphChange{"ruler_colour", [](SGraph& g, Root&) { g.ruler->GetRulerGraphics().SetColor({255, 255, 0}); }},
+        SGraphChange{"panel_vertical",
+                     [](SGraph& g, Root&) { g.panel->GetScaleGraphics().SetVertical(true); }},
+        SGraphChange{"ruler_colour",
+                     [](SGraph& g, Root&) {
+                       g.ruler->GetRulerGraphics().SetColor({255, 255, 0});
+                     }},
         SGraphChange{"graph_resized",
                      [](SGraph& g, Root&) {
                        for (Root* widget : std::initializer_list<Root*>{g.panel, g.grid, g.line, g.bars})

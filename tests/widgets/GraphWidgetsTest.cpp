@@ -11,12 +11,14 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "GraphTestSupport.h"
 #include "WidgetsTestSupport.h"
 #include "datamodel/CaptureFunctions.h"
+#include "math/Combinators.h"
 #include "math/LUTFunctions.h"
 #include "math/SweptCurvesFunction.h"
 #include "support/EventCounter.h"
@@ -916,23 +918,171 @@ TEST(CurveView, APeakAnywhereAlongTheAxisIsDrawnAtItsLevelAtEveryStep) {
       }
 }
 
+// ---- curves that may fall where a part rises ----
+
+// A spectrum of 4097 bins over 0 .. 4096 at a level, one bin at another.
+template <class Curve>
+Curve OneBinOver(float floor, int bin, float level) {
+  constexpr int kBins = 4097;
+  std::vector<float> levels(kBins, floor);
+  levels[std::size_t(bin)] = level;
+  Curve spectrum;
+  spectrum.GetTable().SetMin(0.0f);
+  spectrum.GetTable().SetMax(float(kBins - 1));
+  spectrum.GetTable().SetValues(levels.data(), kBins);
+  return spectrum;
+}
+
+// The lowest row of a picture that is not the background, counted from the
+// top (-1 when there is none).
+int BottomRow(const CPictureBitmap& picture, int width, int height, std::uint32_t background) {
+  const OrrinTest::SPicture drawn = picture.Picture();
+  for (int y = height - 1; y >= 0; --y)
+    for (int x = 0; x < width; ++x)
+      if ((drawn.At(x, y) & 0xFFFFFFu) != background)
+        return y;
+  return -1;
+}
+
+// Two spectra joined bin by bin, drawn 205 pixels wide (20 bins a pixel) over
+// -60 to +60 dB, a row a dB (row y is 60 - y dB; bars stand on 0 dB). A
+// difference draws each pixel from the least to the greatest of its bins, so
+// that a peak of the first spectrum and a peak of the second (a dip of the
+// difference) one bin wide both show at their level, apart or in one pixel,
+// over tables that interpolate linearly as over the analyser's; a ratio too.
+// A mean or a maximum (which rise with each spectrum) draws the greatest bin
+// of a pixel as before, so that a dip of one spectrum does not show; a curve
+// that is a formula is sampled as before and shows neither.
+TEST(CurveView, ADifferencesOneBinPeakAndDipAreDrawnAtTheirLevels) {
+  namespace M = Orrin::Math;
+  using M::CLinearLUTFunction;
+  using M::CSplineLUTFunction;
+  constexpr int kWidth = 205, kHeight = 121;
+  const M::IBinaryFunction& difference = M::TBinaryFunction<&M::FL::Difference>::GetInstance();
+  const M::IBinaryFunction& ratio = M::TBinaryFunction<&M::FL::Division>::GetInstance();
+  const M::IBinaryFunction& mean = M::TBinaryFunction<&M::FL::Average>::GetInstance();
+  const M::IBinaryFunction& maximum = M::TBinaryFunction<&M::FL::Max>::GetInstance();
+  // Bins 2000 and 2010 lie in pixel 100's span, bin 3000 in pixel 149's.
+  const struct {
+    const char* what;
+    std::shared_ptr<M::IFunction> first, second;
+    const M::IBinaryFunction* join; // null: the join as a formula
+    float top, bottom;              // the levels drawn highest and lowest
+  } cases[] = {
+      {"difference", std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(-60, 2000, -10)),
+       std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(-60, 3000, -10)), &difference, 50,
+       -50},
+      {"difference of the analyser's tables",
+       std::make_shared<CSplineLUTFunction>(OneBinOver<CSplineLUTFunction>(-60, 2000, -10)),
+       std::make_shared<CSplineLUTFunction>(OneBinOver<CSplineLUTFunction>(-60, 3000, -10)), &difference, 50,
+       -50},
+      {"difference, peak and dip in one pixel",
+       std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(-60, 2000, -10)),
+       std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(-60, 2010, -10)), &difference, 50,
+       -50},
+      {"ratio", std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(20, 2000, 50)),
+       std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(1, 3000, 4)), &ratio, 50, 5},
+      {"mean", std::make_shared<CSplineLUTFunction>(OneBinOver<CSplineLUTFunction>(0, 2000, 50)),
+       std::make_shared<CSplineLUTFunction>(OneBinOver<CSplineLUTFunction>(0, 3000, -50)), &mean, 25, 0},
+      {"maximum", std::make_shared<CSplineLUTFunction>(OneBinOver<CSplineLUTFunction>(0, 2000, 50)),
+       std::make_shared<CSplineLUTFunction>(OneBinOver<CSplineLUTFunction>(0, 3000, -50)), &maximum, 50, 0},
+      {"difference as a formula",
+       std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(-60, 2000, -10)),
+       std::make_shared<CLinearLUTFunction>(OneBinOver<CLinearLUTFunction>(-60, 3000, -10)), nullptr, 0, 0},
+  };
+  CCaptureCurve curve;
+  Describe(curve.GetInfo().GetXInfo(), kContinuous, 0, 4096);
+  curve.GetInfo().GetYInfo() = CParamInfo("", -60, kContinuous, 60, 0, "dB", nullptr);
+  CGUICurveViewer viewer(curve);
+  CCurveGraphics& graphics = viewer.GetCurveGraphics();
+  graphics.SetColor({255, 255, 255});
+  for (const auto& c : cases) {
+    if (c.join) {
+      curve.SetValue(M::CFunctionsCombination(c.first.get(), c.second.get(), c.join, false));
+    } else {
+      const M::IFunction &first = *c.first, &second = *c.second;
+      curve.SetValue(CLambdaCurve([&](float x) { return first.GetValue(x) - second.GetValue(x); }));
+    }
+    for (const int style : {0, 1})
+      for (const bool antiAlias : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.what << (style ? ", bars" : ", line") << (antiAlias ? ", anti-aliased" : ""));
+        graphics.SetGraphStyle(style);
+        graphics.SetAntiAlias(antiAlias);
+        CPictureBitmap picture(kWidth, kHeight, 0xFF000000);
+        picture.Draw(viewer.GetGraphics(), 0, 0, kWidth, kHeight);
+        // Bars reach the baseline too.
+        const float top = style ? std::max(c.top, 0.0f) : c.top;
+        const float bottom = style ? std::min(c.bottom, 0.0f) : c.bottom;
+        const int topRow = TopRow(picture, kWidth, kHeight, 0),
+                  bottomRow = BottomRow(picture, kWidth, kHeight, 0);
+        if (antiAlias) {
+          EXPECT_NEAR(60 - top, topRow, 1.0);
+          EXPECT_NEAR(60 - bottom, bottomRow, 1.0);
+        } else {
+          EXPECT_EQ(60 - top, topRow);
+          EXPECT_EQ(60 - bottom, bottomRow);
+        }
+      }
+  }
+}
+
+// A difference's line runs up and down each pixel's range, entering it at the
+// end nearer where it comes from: a pixel with one bin above the rest rises
+// from the floor to its level and falls from there to the next pixel; one
+// with a bin below falls to it and rises back; a range within one row is one
+// point, as a line sampled alone.
+TEST(CurveView, ADifferencesLineRunsThroughEachPixelsRangeFromTheNearerEnd) {
+  namespace M = Orrin::Math;
+  const M::CLinearLUTFunction first = OneBinOver<M::CLinearLUTFunction>(-60, 2000, -10),
+                              second = OneBinOver<M::CLinearLUTFunction>(-60, 3000, -10);
+  CCaptureCurve curve;
+  Describe(curve.GetInfo().GetXInfo(), kContinuous, 0, 4096);
+  curve.GetInfo().GetYInfo() = CParamInfo("", -60, kContinuous, 60, 0, "dB", nullptr);
+  curve.SetValue(M::CFunctionsCombination(&first, &second,
+                                          &M::TBinaryFunction<&M::FL::Difference>::GetInstance(), false));
+  CGUICurveViewer viewer(curve);
+  viewer.GetCurveGraphics().SetSize({205, 121});
+  CRecordingGraphSurface surface(205, 121);
+  viewer.GetGraphics().Draw(surface, nullptr);
+  const TCalls polylines = surface.Only("poly");
+  ASSERT_EQ(1u, polylines.size());
+  // 205 samples, two of them two points each.
+  const std::string& line = polylines[0];
+  EXPECT_EQ(0u, line.rfind("poly 207:", 0));
+  EXPECT_NE(std::string::npos, line.find(" 99,60 100,60 100,10 101,60 "));
+  EXPECT_NE(std::string::npos, line.find(" 148,60 149,60 149,110 150,60 "));
+}
+
+// A sonogram: a curve recorded eight times over the last second, frequency
+// up a logarithmic axis from 10 Hz to 22 kHz, levels from blue (low) to
+// yellow (high).
+struct SRecordedSonogram {
+  Orrin::Math::CSweptCurvesFunction history;
+  CConstCaptureSurface recorded{&history, false};
+  std::unique_ptr<CGUISurfaceColorMap> map;
+
+  SRecordedSonogram(const Orrin::Math::IFunction& curve, float low, float high) {
+    EXPECT_TRUE(history.SetCapacity(8));
+    history.SetDuration(1.0f);
+    Describe(recorded.GetInfo().GetXInfo(), kContinuous, -1, 0);
+    recorded.GetInfo().GetYInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
+    Describe(recorded.GetInfo().GetZInfo(), kContinuous, low, high);
+    for (int k = 1; k <= 8; ++k)
+      history.AddCurve(0.13f * float(k), curve);
+    map = std::make_unique<CGUISurfaceColorMap>(recorded);
+    map->GetBinding().GetYConfig().SetLogScale(true);
+    map->GetDrawer().SetLowColor({0, 0, 255});
+    map->GetDrawer().SetHighColor({255, 255, 0});
+  }
+};
+
 // A sonogram's row of cells shows the greatest level of a recorded spectrum
 // over its frequencies: the peak's colour is that of its level, at half a
 // cell a pixel (stretched) as at a cell a pixel.
 TEST(ColorMap, ARecordedPeakNarrowerThanARowShowsItsLevel) {
-  Orrin::Math::CSweptCurvesFunction history;
-  ASSERT_TRUE(history.SetCapacity(8));
-  history.SetDuration(1.0f);
-  CConstCaptureSurface recorded(&history, false);
-  Describe(recorded.GetInfo().GetXInfo(), kContinuous, -1, 0);
-  recorded.GetInfo().GetYInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
-  Describe(recorded.GetInfo().GetZInfo(), kContinuous, kFloorLevel, kPeakLevel);
-  for (int k = 1; k <= 8; ++k)
-    history.AddCurve(0.13f * float(k), NarrowPeak());
-  CGUISurfaceColorMap map(recorded);
-  map.GetBinding().GetYConfig().SetLogScale(true);
-  map.GetDrawer().SetLowColor({0, 0, 255});
-  map.GetDrawer().SetHighColor({255, 255, 0});
+  SRecordedSonogram sonogram(NarrowPeak(), kFloorLevel, kPeakLevel);
+  CGUISurfaceColorMap& map = *sonogram.map;
   for (const float rate : {0.5f, 1.0f}) {
     SCOPED_TRACE(testing::Message() << "rate " << rate);
     map.GetDrawer().SetSampleRate(rate);
@@ -947,6 +1097,24 @@ TEST(ColorMap, ARecordedPeakNarrowerThanARowShowsItsLevel) {
     EXPECT_GE(peakRows, 1);
     EXPECT_LE(peakRows, 4);
   }
+}
+
+// A sonogram's cell shows one colour: of a recorded difference of two
+// spectra (which may fall where a part rises, its greatest value over a row
+// the top of its noise), the value sampled at the row, as before; a bin
+// narrower than a row does not colour it.
+TEST(ColorMap, ARecordedDifferenceIsSampledAtTheRows) {
+  const Orrin::Math::CSplineLUTFunction peak = NarrowPeak();
+  Orrin::Math::CSplineLUTFunction floor = NarrowPeak();
+  floor.GetTable().SetValues(std::vector<float>(std::size_t(floor.GetTable().GetCount()), kFloorLevel).data(),
+                             floor.GetTable().GetCount());
+  const Orrin::Math::CFunctionsCombination difference(
+      &peak, &floor, &Orrin::Math::TBinaryFunction<&Orrin::Math::FL::Difference>::GetInstance(), false);
+  SRecordedSonogram sonogram(difference, 0, kPeakLevel - kFloorLevel);
+  CPictureBitmap picture(40, 300, 0xFF000000);
+  picture.Draw(sonogram.map->GetGraphics(), 0, 0, 40, 300);
+  for (int y = 0; y < 300; ++y)
+    ASSERT_EQ(0x0000FFu, picture.Pixel(30, y)) << "row " << y;
 }
 
 // ---- pictures ----

@@ -225,6 +225,46 @@ TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
 }
 
+// The views of a window draw with one renderer context of the thread (per
+// pixel format) whatever their number, and each keeps its own set-up: among
+// views of other sizes and viewpoints, set up and painted in turns, the test
+// scene's view still draws the picture it draws alone.
+TEST_F(OpenGLWidgetTest, ViewsShareTheThreadsRendererContextAndKeepTheirOwnSetUp) {
+  const int before = P::GetGLRendererContextCount();
+  CProbeView scene;
+  ASSERT_TRUE(Create(scene, 96, 64));
+  ShowTestScene(scene);
+  std::vector<std::unique_ptr<CProbeView>> others;
+  for (int i = 0; i < 12; ++i) {
+    others.push_back(std::make_unique<CProbeView>());
+    ASSERT_TRUE(
+        CreateAt(*others.back(), Host(), C2DRectangle(110 + i % 4 * 22, 10 + i / 4 * 30, 20, 12 + i)));
+    others.back()->SetDefaultTranslationZ(-3.0f - float(i));
+    others.back()->SetDefaultRotationX(float(10 * i));
+    others.back()->ResetView();
+  }
+  P::PumpUntilIdle();
+  EXPECT_LE(P::GetGLRendererContextCount() - before, 2)
+      << "one for the plain format, one for the multisampled";
+  for (const auto& view : others) {
+    EXPECT_TRUE(view->HasContext());
+    EXPECT_GE(view->renders, 1);
+  }
+  // The scene's view painted between the others.
+  others[5]->SetSize(C2DSize(21, 21));
+  scene.InvalidateAll();
+  for (const auto& view : others)
+    view->InvalidateAll();
+  P::PumpUntilIdle();
+  others[2]->InvalidateAll();
+  scene.InvalidateAll();
+  others[7]->InvalidateAll();
+  P::SWindowImage image = Capture(scene.GetHandle());
+  OrrinTest::SPicture picture(image.width, image.height);
+  picture.pixels = image.pixels;
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
+}
+
 // A view that lies partly outside its host shows, where it shows, the very
 // picture it draws when it lies whole inside (its frame covers only that
 // part, placed by the viewport).
@@ -262,10 +302,11 @@ TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
 }
 
 // A view past the frame's pixel count (here made 96 x 10 pixels) renders
-// once for each band of 10 rows of its 64, without samples though its format
-// has four: its picture is the one a plain view draws in one piece. None of
-// its buffers is kept after the paint.
-TEST_F(OpenGLWidgetTest, AViewPastThePixelCountIsDrawnBandByBandAsAPlainViewInOnePiece) {
+// once for each band of 10 rows of its 64, with the four samples of its
+// format: its picture is the one it draws in one piece, smoothed edges
+// included, so that it looks the same at every size. None of its buffers is
+// kept after the paint.
+TEST_F(OpenGLWidgetTest, AViewPastThePixelCountIsDrawnBandByBandAsInOnePiece) {
   struct SPainted {
     P::SWindowImage image;
     int renders = 0;
@@ -292,9 +333,11 @@ TEST_F(OpenGLWidgetTest, AViewPastThePixelCountIsDrawnBandByBandAsAPlainViewInOn
     painted.keptBytes = P::GetGLFrameBytes() - before;
     return painted;
   };
-  const SPainted plain = paint(0, P::kMaxFramePixels);
-  EXPECT_EQ(plain.renders, 1);
-  EXPECT_GT(plain.keptBytes, 0u) << "a view within the count keeps its buffers";
+  const SPainted whole = paint(-1, P::kMaxFramePixels);
+  if (whole.samples != 4)
+    GTEST_SKIP() << "no 4-sample format";
+  EXPECT_EQ(whole.renders, 1);
+  EXPECT_GT(whole.keptBytes, 0u) << "a view within the count keeps its buffers";
   const SPainted banded = paint(-1, 96 * 10);
   EXPECT_EQ(banded.samples, 4);
   EXPECT_EQ(banded.renders, 7);
@@ -305,9 +348,9 @@ TEST_F(OpenGLWidgetTest, AViewPastThePixelCountIsDrawnBandByBandAsAPlainViewInOn
   look.pixels = banded.image.pixels;
   OrrinTest::SaveToLook("gl_test_scene_in_bands", look);
   int largest = 0;
-  for (std::size_t i = 0; i < plain.image.pixels.size(); ++i)
+  for (std::size_t i = 0; i < whole.image.pixels.size(); ++i)
     for (int shift : {0, 8, 16})
-      largest = std::max(largest, std::abs(int((plain.image.pixels[i] >> shift) & 0xFF) -
+      largest = std::max(largest, std::abs(int((whole.image.pixels[i] >> shift) & 0xFF) -
                                            int((banded.image.pixels[i] >> shift) & 0xFF)));
   EXPECT_LE(largest, 2);
 }

@@ -455,6 +455,60 @@ TEST_F(WindowInputTest, AKeyMessageCarriesTheExtraInformationOfItsInjection) {
                          {top, WM_KEYDOWN, 8}}));
 }
 
+// A character that no window uses reaches the unused-key handler from the
+// default handling of the window it ends at, with the extra information of
+// the key it came from (a presenter then knows that neither half of the key
+// was used); one that a window uses does not. The character that a key
+// message passed on gives again carries none: it is no key's own.
+TEST_F(WindowInputTest, ACharacterNoWindowUsesReachesTheUnusedKeyHandlerWithItsKeysInformation) {
+  HWND top = CreateTop(RECT{0, 0, 100, 100});
+  HWND view = CreateChild(top, RECT{10, 10, 50, 50});
+  PumpUntilIdle();
+  SetFocus(view);
+  using TChars = std::vector<std::tuple<HWND, UINT, WPARAM, LPARAM>>;
+  TChars unused;
+  SetThreadUnusedKeyHandler([&](HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message == WM_CHAR || message == WM_SYSCHAR)
+      unused.emplace_back(window, message, wParam, GetMessageExtraInfo());
+  });
+  enum class EView { kLeaves, kUses, kPassesOn };
+  const struct {
+    const char* what;
+    EView view;
+    std::vector<int> keys; // pressed in turn, released the other way round
+    TChars expected;
+  } cases[] = {
+      {"d, left to the default handling", EView::kLeaves, {'D'}, {{view, WM_CHAR, 'd', 7}}},
+      {"d, used", EView::kUses, {'D'}, {}},
+      {"d, passed on", EView::kPassesOn, {'D'}, {{top, WM_CHAR, 'd', 0}, {top, WM_CHAR, 'd', 7}}},
+      {"Alt+D", EView::kLeaves, {VK_MENU, 'D'}, {{view, WM_SYSCHAR, 'd', 7}}},
+      {"F4, no character", EView::kLeaves, {VK_F4}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder().SetHandler(
+        view, [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+          const bool key = message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR;
+          if (c.view == EView::kUses && message == WM_CHAR)
+            return 0;
+          if (c.view == EView::kPassesOn && key) {
+            PostMessage(top, message, wParam, lParam);
+            return 0;
+          }
+          return std::nullopt;
+        });
+    unused.clear();
+    for (const int key : c.keys)
+      InjectKey(key, true, 7);
+    for (auto key = c.keys.rbegin(); key != c.keys.rend(); ++key)
+      InjectKey(*key, false, 7);
+    PumpUntilIdle();
+    EXPECT_EQ(unused, c.expected);
+  }
+  Recorder().SetHandler(view, nullptr);
+  SetThreadUnusedKeyHandler(nullptr);
+}
+
 // Keys that no window uses reach the unused-key handler at the top-level
 // window (a presenter passes them on to a host's window): the system keys
 // (with Alt, and F10) that a child leaves to its default handling go on up
@@ -473,8 +527,11 @@ TEST_F(WindowInputTest, SystemKeysAChildDoesNotUseGoOnUpToTheTopLevelWindow) {
   });
   using TKeys = std::vector<std::tuple<HWND, UINT, WPARAM>>;
   TKeys unused;
-  SetThreadUnusedKeyHandler(
-      [&](HWND window, UINT message, WPARAM wParam, LPARAM) { unused.emplace_back(window, message, wParam); });
+  // The key messages (characters are told apart, below).
+  SetThreadUnusedKeyHandler([&](HWND window, UINT message, WPARAM wParam, LPARAM) {
+    if (message != WM_CHAR && message != WM_SYSCHAR)
+      unused.emplace_back(window, message, wParam);
+  });
   const struct {
     const char* what;
     std::vector<int> keys; // pressed in turn, released the other way round

@@ -380,9 +380,9 @@ SAttachment Attachment(GLenum attachment) {
 }
 
 // One row past 2048 x 2048 pixels, a window of a 4-sample format gets a frame
-// of 2048 of its rows without samples, not the 4 x 2048 x 2049 samples of
-// colour and depth that a view that large would cost in one piece.
-TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithoutSamples) {
+// of 2048 of its rows with its four samples: what the largest frame in one
+// piece costs.
+TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithItsSamples) {
   HDC probeDc = nullptr;
   Window(8, 8, probeDc);
   const int multisample = ChooseMultisample(probeDc, 4);
@@ -394,7 +394,7 @@ TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithoutSamples) 
     const SAttachment frame = Attachment(attachment);
     EXPECT_EQ(frame.width, 2048);
     EXPECT_EQ(frame.height, 2048);
-    EXPECT_EQ(frame.samples, 0);
+    EXPECT_EQ(frame.samples, 4);
   }
   SRect rect;
   ASSERT_TRUE(GetCurrentFrameRect(&rect));
@@ -403,9 +403,9 @@ TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithoutSamples) 
 
 // Past the pixel count (here made 40 x 8 pixels), the frame is put on each
 // band of rows in turn, 8 rows and the last 6 of 30; drawn and presented in
-// every band, the picture comes out whole. Its buffers hold a band only and
-// are let go when the context stops being current; a frame within the count
-// keeps its buffers, multisampled.
+// every band, the picture comes out whole. Its buffers hold a band only (with
+// the format's samples) and are let go when the context stops being current;
+// a frame within the count keeps its buffers.
 TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
   HDC probeDc = nullptr;
   Window(8, 8, probeDc);
@@ -419,7 +419,7 @@ TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
   HGLRC context = nullptr;
   HWND window = ReadyWindow(40, 30, dc, context, multisample);
   ASSERT_EQ(GetCurrentFrameBandCount(), 4);
-  EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).samples, 0);
+  EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).samples, 4);
   // The right half of rows 5 to 19 blue on red.
   for (int band = 0; band < 4; ++band) {
     SCOPED_TRACE(band);
@@ -436,8 +436,9 @@ TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
   }
   EXPECT_FALSE(SetCurrentFrameBand(4));
   EXPECT_FALSE(SetCurrentFrameBand(-1));
-  // Colour and 16-bit depth of 40 x 8 pixels, and the section read back into.
-  EXPECT_EQ(GetGLFrameBytes() - before, std::size_t(40 * 8 * (4 + 2 + 4)));
+  // Four samples of colour and 16-bit depth of 40 x 8 pixels, the colour they
+  // are resolved into and the section read back into.
+  EXPECT_EQ(GetGLFrameBytes() - before, std::size_t(40 * 8 * (4 * (4 + 2) + 4 + 4)));
   SWindowImage image;
   ASSERT_TRUE(CaptureWindow(window, image));
   for (int y = 0; y < 30; ++y) {
@@ -519,6 +520,215 @@ TEST_F(OpenGLContextTest, AContextIsCurrentOnOneThreadAtATime) {
   EXPECT_TRUE(otherGotIt);
   EXPECT_NE(renderer, "");
   EXPECT_TRUE(wglMakeCurrent(dc, context));
+}
+
+// Contexts of one format made current on one thread draw with one renderer
+// context of that thread (a view costs its state and frame, not a renderer
+// context and the code compiled for it), which ends with the thread and
+// takes the frames made in it along; each context still draws its own
+// picture.
+TEST_F(OpenGLContextTest, TheContextsOfAThreadShareOneRendererContextPerFormat) {
+  HDC probeDc = nullptr;
+  Window(8, 8, probeDc);
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  const int plain = ChoosePixelFormat(probeDc, &descriptor);
+  const int multisample = ChooseMultisample(probeDc, 4);
+  const int before = GetGLRendererContextCount();
+  constexpr int kViews = 24;
+  std::vector<HDC> dcs;
+  std::vector<HGLRC> contexts;
+  for (int i = 0; i < kViews; ++i) {
+    HDC dc = nullptr;
+    Window(16, 16, dc);
+    ASSERT_TRUE(SetPixelFormat(dc, i % 2 == 0 || multisample == 0 ? plain : multisample, &descriptor));
+    contexts.push_back(Context(dc));
+    ASSERT_NE(contexts.back(), nullptr);
+    dcs.push_back(dc);
+  }
+  const std::size_t bytesBefore = GetGLFrameBytes();
+  int during = 0;
+  std::thread([&] {
+    for (int i = 0; i < kViews; ++i) {
+      ASSERT_TRUE(wglMakeCurrent(dcs[std::size_t(i)], contexts[std::size_t(i)]));
+      glClearColor(0, 0, float(i) / 255, 1);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ASSERT_TRUE(SwapBuffers(dcs[std::size_t(i)]));
+    }
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    during = GetGLRendererContextCount();
+  }).join();
+  EXPECT_EQ(during - before, multisample != 0 ? 2 : 1);
+  EXPECT_EQ(GetGLRendererContextCount(), before) << "ended with the thread";
+  EXPECT_EQ(GetGLFrameBytes() - bytesBefore, std::size_t(kViews * 16 * 16 * 4))
+      << "only the contexts' sections read back into are left";
+  for (int i = 0; i < kViews; ++i) {
+    SWindowImage image;
+    ASSERT_TRUE(CaptureWindow(WindowFromDC(dcs[std::size_t(i)]), image));
+    EXPECT_EQ(image.At(8, 8), 0xFF000000u | std::uint32_t(i)) << i;
+  }
+  // Here they draw with this thread's renderer contexts, in new frames.
+  ASSERT_TRUE(wglMakeCurrent(dcs[1], contexts[1]));
+  EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).width, 16);
+}
+
+// Contexts that draw with one renderer context keep their own pipeline state:
+// the second finds the state a context starts with, not what the first set,
+// and each finds its own again, matrix stacks included.
+TEST_F(OpenGLContextTest, EachContextKeepsItsOwnPipelineState) {
+  const auto integers = [](GLenum name, int count) {
+    GLint value[4] = {};
+    glGetIntegerv(name, value);
+    return std::vector<GLint>(value, value + count);
+  };
+  const auto integer = [&](GLenum name) { return integers(name, 1)[0]; };
+  const auto matrix = [](GLenum name) {
+    GLdouble value[16] = {};
+    glGetDoublev(name, value);
+    return std::vector<GLdouble>(value, value + 16);
+  };
+  const auto floats = [](GLenum name, int count) {
+    GLfloat value[4] = {};
+    glGetFloatv(name, value);
+    return std::vector<GLfloat>(value, value + count);
+  };
+  const std::vector<GLdouble> identity{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  HDC dcA = nullptr;
+  HGLRC a = nullptr;
+  ReadyWindow(40, 30, dcA, a);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, 40, 30, 0, -1, 1);
+  const std::vector<GLdouble> projectionA = matrix(GL_PROJECTION_MATRIX);
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(1, 2, 3);
+  const std::vector<GLdouble> translated = matrix(GL_MODELVIEW_MATRIX);
+  glPushMatrix();
+  glScalef(2, 2, 2);
+  const std::vector<GLdouble> scaled = matrix(GL_MODELVIEW_MATRIX);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_LINE_SMOOTH);
+  glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+  glDepthFunc(GL_LEQUAL);
+  glClearColor(1, 0, 0, 1);
+  glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+  glColor3f(0, 1, 0);
+  glLineWidth(2);
+  glViewport(1, 2, 3, 4);
+
+  HDC dcB = nullptr;
+  HGLRC b = nullptr;
+  ReadyWindow(20, 10, dcB, b); // of the same format
+  EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{0, 0, 20, 10}));
+  EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), 1);
+  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), identity);
+  EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), identity);
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
+  EXPECT_EQ(integer(GL_BLEND_SRC_RGB), GL_ONE);
+  EXPECT_EQ(integer(GL_LINE_SMOOTH_HINT), GL_DONT_CARE);
+  EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LESS);
+  EXPECT_EQ(integer(GL_POLYGON_MODE), GL_FILL);
+  EXPECT_EQ(floats(GL_COLOR_CLEAR_VALUE, 4), (std::vector<GLfloat>{0, 0, 0, 0}));
+  EXPECT_EQ(floats(GL_CURRENT_COLOR, 4), (std::vector<GLfloat>{1, 1, 1, 1}));
+  EXPECT_EQ(floats(GL_LINE_WIDTH, 1), std::vector<GLfloat>{1});
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glOrtho(0, 20, 0, 10, -1, 1);
+  const std::vector<GLdouble> projectionB = matrix(GL_PROJECTION_MATRIX);
+
+  ASSERT_TRUE(wglMakeCurrent(dcA, a));
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_TRUE(glIsEnabled(GL_BLEND));
+  EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
+  EXPECT_EQ(integer(GL_BLEND_DST_RGB), GL_ONE_MINUS_SRC_ALPHA);
+  EXPECT_EQ(integer(GL_LINE_SMOOTH_HINT), GL_NICEST);
+  EXPECT_EQ(integer(GL_DEPTH_FUNC), GL_LEQUAL);
+  EXPECT_EQ(integer(GL_POLYGON_MODE), GL_LINE);
+  EXPECT_EQ(floats(GL_COLOR_CLEAR_VALUE, 4), (std::vector<GLfloat>{1, 0, 0, 1}));
+  EXPECT_EQ(floats(GL_CURRENT_COLOR, 4), (std::vector<GLfloat>{0, 1, 0, 1}));
+  EXPECT_EQ(floats(GL_LINE_WIDTH, 1), std::vector<GLfloat>{2});
+  EXPECT_EQ(integers(GL_VIEWPORT, 4), (std::vector<GLint>{1, 2, 3, 4}));
+  EXPECT_EQ(integer(GL_MATRIX_MODE), GL_MODELVIEW);
+  EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), projectionA);
+  ASSERT_EQ(integer(GL_MODELVIEW_STACK_DEPTH), 2);
+  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), scaled);
+  glPopMatrix();
+  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), translated);
+
+  ASSERT_TRUE(wglMakeCurrent(dcB, b));
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  EXPECT_EQ(integer(GL_MATRIX_MODE), GL_PROJECTION);
+  EXPECT_EQ(matrix(GL_PROJECTION_MATRIX), projectionB);
+  EXPECT_EQ(matrix(GL_MODELVIEW_MATRIX), identity);
+}
+
+// A thread draws with contexts of several formats as each would draw alone:
+// smoothed lines drawn plain, then a picture with four samples, give the
+// picture that four samples give on a thread that drew nothing before.
+TEST_F(OpenGLContextTest, ContextsOfSeveralFormatsOnAThreadDrawAsEachAlone) {
+  HDC probeDc = nullptr;
+  Window(8, 8, probeDc);
+  const int multisample = ChooseMultisample(probeDc, 4);
+  if (multisample == 0)
+    GTEST_SKIP() << "no 4-sample format";
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  const int plain = ChoosePixelFormat(probeDc, &descriptor);
+  const auto context = [&](int format, HDC& dc) {
+    Window(48, 48, dc);
+    EXPECT_TRUE(SetPixelFormat(dc, format, &descriptor));
+    return Context(dc);
+  };
+  const auto draw = [](HDC dc, HGLRC context) {
+    SWindowImage image;
+    if (!wglMakeCurrent(dc, context))
+      return image;
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glMatrixMode(GL_PROJECTION);
+    gluPerspective(45, 1, 0.1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(0, 0, -4);
+    glRotatef(30, 1, 1, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBegin(GL_QUADS);
+    glColor3f(1, 0, 0);
+    glVertex3f(-1, -1, 1);
+    glVertex3f(1, -1, 1);
+    glVertex3f(1, 1, 1);
+    glVertex3f(-1, 1, 1);
+    glColor3f(0, 0, 1);
+    glVertex3f(1, -1, -1);
+    glVertex3f(1, 1, -1);
+    glVertex3f(1, 1, 1);
+    glVertex3f(1, -1, 1);
+    glEnd();
+    glBegin(GL_LINES);
+    glVertex3f(-1.5f, -1.2f, 0);
+    glVertex3f(1.5f, 1.3f, 0);
+    glEnd();
+    SwapBuffers(dc);
+    wglMakeCurrent(nullptr, nullptr);
+    CaptureWindow(WindowFromDC(dc), image);
+    return image;
+  };
+  HDC aloneDc = nullptr;
+  HDC plainDc = nullptr;
+  HDC afterDc = nullptr;
+  const HGLRC alone = context(multisample, aloneDc);
+  const HGLRC first = context(plain, plainDc);
+  const HGLRC after = context(multisample, afterDc);
+  SWindowImage aloneImage;
+  SWindowImage afterImage;
+  std::thread([&] { aloneImage = draw(aloneDc, alone); }).join();
+  std::thread([&] {
+    draw(plainDc, first);
+    afterImage = draw(afterDc, after);
+  }).join();
+  ASSERT_EQ(aloneImage.pixels.size(), std::size_t(48 * 48));
+  EXPECT_TRUE(aloneImage.pixels == afterImage.pixels);
 }
 
 TEST_F(OpenGLContextTest, HandlesAreChecked) {

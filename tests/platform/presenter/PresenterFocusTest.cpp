@@ -2,7 +2,10 @@
 // a desktop: the window it belonged to has the X focus again, and its keys go
 // to the control that had them before (an editor's view, a dialog's field),
 // with no click needed; also for an editor embedded in a host's window, and
-// for a dialog whose desktop file chooser was closed.
+// for a dialog whose desktop file chooser was closed. No modifier stays held
+// after a box closed with the window manager's Alt+F4, and one still held
+// when the keys come back counts; the host's top-level window activated again
+// gives the keys back to the embedded editor's view.
 
 #include <atomic>
 #include <fstream>
@@ -98,6 +101,26 @@ protected:
     });
   }
 
+  // Shift+F10, then the Menu key, where the X focus is: true when each asks
+  // the view for its context menu.
+  bool MenuKeysReach(HWND view) {
+    for (const auto& [modifier, key] : {std::pair<KeySym, KeySym>{XK_Shift_L, XK_F10}, {NoSymbol, XK_Menu}}) {
+      Recorder().Clear();
+      TypeXKeyWith(m_display, modifier, key);
+      if (!PumpUntil([&] { return !Recorder().Find(WM_CONTEXTMENU, view).empty(); }))
+        return false;
+    }
+    return true;
+  }
+
+  // The keys a host's window got (from the server or from the presenter),
+  // after the presenter had its turn.
+  std::vector<std::pair<int, KeySym>> HostKeys(Window host) {
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    return TakeXKeys(m_display, host);
+  }
+
   // Runs the user's part on a thread of its own (a client of its own on the
   // server) while the test's thread waits in the modal call.
   void Act(const std::function<void(Display*)>& user, const std::function<void()>& ask) {
@@ -123,6 +146,40 @@ protected:
       return nullptr;
     ShowWindow(editor, SW_SHOW);
     return PumpUntil([&] { return IsShown(editor); }) ? editor : nullptr;
+  }
+
+  // The boxes and dialogs an editor shows, each as a modal call: a message
+  // box, a dialog in a modal loop that Escape closes, the built-in file
+  // dialog.
+  static void AskAbout(HWND owner) { MessageBox(owner, "Spectrel 1.0", "About", MB_OK); }
+
+  void RunSettingsDialog(HWND owner) {
+    const HWND dialog = Create(m_parentClass.Name(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                               RECT{150, 150, 450, 350}, owner, 0, "Global Settings");
+    const HWND ok = CreateControl(WC_BUTTON, "Ok", WS_TABSTOP, RECT{20, 20, 100, 44}, IDOK, 0, dialog);
+    RouteDialogKeys(ok);
+    Recorder().SetHandler(dialog,
+                          [](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+                            if (message == WM_KEYDOWN && wParam == WPARAM(VK_ESCAPE))
+                              DestroyWindow(window);
+                            return std::nullopt;
+                          });
+    ShowWindow(dialog, SW_SHOW);
+    SetFocus(ok);
+    RunModalLoop(dialog);
+  }
+
+  void AskLoadPreset(HWND owner) {
+    // Without a desktop chooser on the path.
+    OrrinTest::CScopedEnvironment path("PATH", "/nonexistent");
+    char file[520] = {};
+    OPENFILENAME record;
+    record.hwndOwner = owner;
+    record.lpstrFile = file;
+    record.nMaxFile = sizeof(file);
+    record.lpstrTitle = "Load Preset";
+    record.lpstrInitialDir = "/tmp";
+    GetOpenFileName(&record);
   }
 
   Window MakeHost(RECT rect) {
@@ -193,34 +250,9 @@ TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem
     std::ofstream(go) << "";
   };
   const std::vector<SCase> cases{
-      {"a message box", "About", [](HWND owner) { MessageBox(owner, "Spectrel 1.0", "About", MB_OK); }},
-      {"a dialog in a modal loop", "Global Settings",
-       [&](HWND owner) {
-         const HWND dialog = Create(m_parentClass.Name(), WS_POPUP | WS_CAPTION | WS_SYSMENU, RECT{150, 150, 450, 350},
-                                    owner, 0, "Global Settings");
-         const HWND ok = CreateControl(WC_BUTTON, "Ok", WS_TABSTOP, RECT{20, 20, 100, 44}, IDOK, 0, dialog);
-         RouteDialogKeys(ok);
-         Recorder().SetHandler(dialog, [](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-           if (message == WM_KEYDOWN && wParam == WPARAM(VK_ESCAPE))
-             DestroyWindow(window);
-           return std::nullopt;
-         });
-         ShowWindow(dialog, SW_SHOW);
-         SetFocus(ok);
-         RunModalLoop(dialog);
-       }},
-      {"the built-in file dialog", "Load Preset",
-       [&](HWND owner) {
-         // Without a desktop chooser on the path.
-         OrrinTest::CScopedEnvironment path("PATH", "/nonexistent");
-         OPENFILENAME record;
-         record.hwndOwner = owner;
-         record.lpstrFile = file;
-         record.nMaxFile = sizeof(file);
-         record.lpstrTitle = "Load Preset";
-         record.lpstrInitialDir = "/tmp";
-         GetOpenFileName(&record);
-       }},
+      {"a message box", "About", AskAbout},
+      {"a dialog in a modal loop", "Global Settings", [&](HWND owner) { RunSettingsDialog(owner); }},
+      {"the built-in file dialog", "Load Preset", [&](HWND owner) { AskLoadPreset(owner); }},
       {"the desktop chooser, cancelled", "Save Preset As", saveWithChooser("exit 1"), useChooser},
       {"the desktop chooser, a file chosen", "Save Preset As", saveWithChooser("echo /tmp/warm.preset"),
        useChooser},
@@ -309,6 +341,193 @@ TEST_F(CPresenterFocusTest, AfterTheDesktopChooserADialogTakesItsKeysAgain) {
   EXPECT_TRUE(chosen);
   // Tab went on from "Browse..." around to the path, and Escape ended it.
   EXPECT_EQ(focusAfterTab, path);
+}
+
+// A box or dialog closed with Alt+F4, the window manager's shortcut: the
+// window manager takes F4, and Alt's release too when Alt is let go first,
+// so the box had Alt's press and nobody its release. No modifier stays held
+// for it: Ctrl+Z after it is Ctrl+Z, Shift+F10 and the Menu key ask for the
+// view's menu, in the editor's own window and embedded, where none of them
+// reaches the host's window.
+TEST_F(CPresenterFocusTest, AfterABoxClosedWithAltF4NoModifierStaysHeld) {
+  struct SCase {
+    const char* what;
+    const char* title;
+    std::function<void(HWND owner)> ask;
+  };
+  const std::vector<SCase> cases{
+      {"a message box", "About", AskAbout},
+      {"a dialog in a modal loop", "Global Settings", [&](HWND owner) { RunSettingsDialog(owner); }},
+      {"the built-in file dialog", "Load Preset", [&](HWND owner) { AskLoadPreset(owner); }},
+  };
+  for (const bool embedded : {false, true}) {
+    const HWND editor = embedded ? EmbedEditor() : m_parent;
+    ASSERT_TRUE(editor);
+    const Window host = embedded ? m_hosts.back() : 0;
+    if (host)
+      XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+    const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+    for (const SCase& c : cases)
+      for (const bool altFirst : {true, false}) {
+        SCOPED_TRACE(std::string(c.what) + (embedded ? ", embedded" : "") +
+                     (altFirst ? ", Alt let go first" : ", F4 let go first"));
+        FocusView(editor, view);
+        Act(
+            [&](Display* display) {
+              const Window window = WaitForTitle(display, c.title);
+              if (!window)
+                return;
+              XSetInputFocus(display, window, RevertToParent, CurrentTime);
+              const KeyCode alt = XKeysymToKeycode(display, XK_Alt_L);
+              const KeyCode f4 = XKeysymToKeycode(display, XK_F4);
+              XTestFakeKeyEvent(display, alt, True, CurrentTime);
+              XTestFakeKeyEvent(display, f4, True, CurrentTime);
+              XTestFakeKeyEvent(display, altFirst ? alt : f4, False, CurrentTime);
+              XTestFakeKeyEvent(display, altFirst ? f4 : alt, False, CurrentTime);
+              XSync(display, False);
+            },
+            [&] { c.ask(editor); });
+        ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+        if (host)
+          HostKeys(host);
+        EXPECT_GE(GetAsyncKeyState(VK_MENU), 0) << "Alt is not held";
+        EXPECT_TRUE(CtrlZReaches(view));
+        EXPECT_TRUE(MenuKeysReach(view));
+        if (host) {
+          EXPECT_EQ(HostKeys(host), (std::vector<std::pair<int, KeySym>>{}));
+        }
+      }
+  }
+}
+
+// A modifier pressed while another window had the keys, and still held when
+// the editor gets them back, is held for the editor: Z then is Ctrl+Z.
+TEST_F(CPresenterFocusTest, AModifierHeldWhenTheFocusComesBackIsHeld) {
+  const Window other = MakeHost(RECT{600, 600, 800, 700});
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded" : "own window");
+    const HWND editor = embedded ? EmbedEditor() : m_parent;
+    ASSERT_TRUE(editor);
+    const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+    FocusView(editor, view);
+    XSetInputFocus(m_display, other, RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == other; }));
+    const KeyCode control = XKeysymToKeycode(m_display, XK_Control_L);
+    XTestFakeKeyEvent(m_display, control, True, CurrentTime);
+    XSync(m_display, False);
+    m_presenter.PumpOnce(20);
+    EXPECT_GE(GetAsyncKeyState(VK_CONTROL), 0) << "another window has the keys";
+    XSetInputFocus(m_display, XOf(editor), RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    EXPECT_TRUE(PumpUntil([&] { return GetAsyncKeyState(VK_CONTROL) < 0; })) << "Ctrl is held";
+    SetFocus(view);
+    bool withControl = false;
+    Recorder().Clear();
+    Recorder().SetHandler(view, [&](HWND, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_KEYDOWN && wParam == WPARAM('Z'))
+        withControl = GetKeyState(VK_CONTROL) < 0;
+      return std::nullopt;
+    });
+    TypeXKeys(m_display, {XK_z});
+    EXPECT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_KEYDOWN, view).empty(); }));
+    EXPECT_TRUE(withControl);
+    XTestFakeKeyEvent(m_display, control, False, CurrentTime);
+    XSync(m_display, False);
+    EXPECT_TRUE(PumpUntil([&] { return GetAsyncKeyState(VK_CONTROL) >= 0; }));
+    Recorder().SetHandler(view, nullptr);
+  }
+}
+
+// Whatever gives the focus to the top-level window around an editor (a click
+// on its title bar, the window activated again as a task bar does, which
+// leaves the focus with the top-level window itself), the keys go back to
+// the editor's view: Ctrl+Z and Shift+F10 reach it, and nothing reaches the
+// host's window. A window of the host's own inside its top-level window that
+// takes the focus keeps it.
+TEST_F(CPresenterFocusTest, ActivatingTheTopLevelWindowAgainGivesTheKeysBackToTheView) {
+  const HWND editor = EmbedEditor();
+  ASSERT_TRUE(editor);
+  const Window host = m_hosts.back();
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
+  // A field of the host's own, beside the editor.
+  const Window field = XCreateSimpleWindow(m_display, host, 420, 20, 60, 20, 0, 0, 0xFFFFFF);
+  XSelectInput(m_display, field, KeyPressMask | KeyReleaseMask);
+  XMapWindow(m_display, field);
+  const auto frame = [&] {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    XQueryTree(m_display, host, &root, &parent, &children, &count);
+    if (children)
+      XFree(children);
+    return parent;
+  };
+  const struct {
+    const char* what;
+    std::function<void()> activate;
+    bool toView;
+  } cases[] = {
+      {"a click on the title bar",
+       [&] {
+         int x = 0, y = 0;
+         Window child = 0;
+         XTranslateCoordinates(m_display, host, DefaultRootWindow(m_display), 0, 0, &x, &y, &child);
+         // The frame's title bar, above the host's window.
+         ClickAt(POINT{x + 100, y - 8});
+       },
+       true},
+      {"the window activated again as a task bar does",
+       [&] {
+         XEvent event{};
+         event.xclient.type = ClientMessage;
+         event.xclient.window = host;
+         event.xclient.message_type = XInternAtom(m_display, "_NET_ACTIVE_WINDOW", False);
+         event.xclient.format = 32;
+         event.xclient.data.l[0] = 2; // from a pager or task bar
+         event.xclient.data.l[1] = CurrentTime;
+         XSendEvent(m_display, DefaultRootWindow(m_display), False,
+                    SubstructureRedirectMask | SubstructureNotifyMask, &event);
+         XSync(m_display, False);
+       },
+       true},
+      {"the focus given to the top-level window",
+       [&] {
+         XSetInputFocus(m_display, host, RevertToParent, CurrentTime);
+         XSync(m_display, False);
+       },
+       true},
+      {"the host's own field given the focus",
+       [&] {
+         XSetInputFocus(m_display, field, RevertToParent, CurrentTime);
+         XSync(m_display, False);
+       },
+       false},
+  };
+  ASSERT_NE(frame(), DefaultRootWindow(m_display)) << "the window manager frames the host's window";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FocusView(editor, view);
+    ASSERT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+    HostKeys(host);
+    c.activate();
+    // The window manager and the presenter have had their turns.
+    const Window expected = c.toView ? XOf(editor) : field;
+    EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == expected; }));
+    for (int i = 0; i < 10; ++i)
+      m_presenter.PumpOnce(10);
+    EXPECT_EQ(FocusWindow(), expected);
+    if (c.toView) {
+      EXPECT_TRUE(CtrlZReaches(view));
+      EXPECT_TRUE(MenuKeysReach(view));
+      EXPECT_EQ(HostKeys(host), (std::vector<std::pair<int, KeySym>>{}));
+      EXPECT_EQ(GetFocus(), view);
+    } else {
+      TypeXControlKey(m_display, XK_z);
+      EXPECT_EQ(TakeXKeys(m_display, field).size(), 4u) << "the host's field has Ctrl+Z";
+    }
+  }
 }
 
 } // namespace

@@ -1,14 +1,17 @@
 // The presenter among other programs' windows: owned windows transient for
 // the top-level window that holds their owner (a host's, for an embedded
 // editor), a click on a disabled window bringing up the window it waits for,
-// keys reaching an embedded window wherever the pointer is, a window
-// manager's close request taken from another thread, and pop-ups kept on the
-// monitor of the pointer.
+// keys reaching an embedded window wherever the pointer is (and those it
+// does not use, by key or by character, going on to the host's window with
+// their releases, also from an open menu), a window manager's close request
+// taken from another thread, and pop-ups kept on the monitor of the pointer.
 
+#include <atomic>
 #include <functional>
 #include <thread>
 #include <tuple>
 
+#include "platform/gui/ModalServices.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
 #include "tests/platform/presenter/XMonitors.h"
 #include "tests/platform/presenter/XTestInput.h"
@@ -56,15 +59,15 @@ protected:
   }
 
   // A view of an embedded editor, with the keys (the editor clicked): it
-  // passes on the plain keys it does not use to the editor, as the toolkit's
-  // windows do, and keeps those that `uses` takes.
+  // passes on the plain keys and the characters it does not use to the
+  // editor, as the toolkit's windows do, and keeps those that `uses` takes.
   HWND MakeKeyView(HWND editor, std::function<bool(UINT message, WPARAM key)> uses = nullptr) {
     const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
     Recorder().SetHandler(
         view, [editor, uses](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
           if (uses && uses(message, wParam))
             return 0;
-          if (message == WM_KEYDOWN || message == WM_KEYUP) {
+          if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) {
             PostMessage(editor, message, wParam, lParam);
             return 0;
           }
@@ -74,6 +77,28 @@ protected:
     if (PumpUntil([&] { return FocusWindow() == XOf(editor); }))
       SetFocus(view);
     return view;
+  }
+
+  // Types a key where the keys are (with Shift, Ctrl or Alt held, or alone),
+  // waits until its last release has been through the view, and gives what
+  // the host's window got.
+  std::vector<std::pair<int, KeySym>> TypeForHost(Window host, HWND view, KeySym modifier, KeySym key) {
+    Recorder().Clear();
+    TypeXKeyWith(m_display, modifier, key);
+    const WPARAM last = modifier == XK_Shift_L     ? WPARAM(VK_SHIFT)
+                        : modifier == XK_Control_L ? WPARAM(VK_CONTROL)
+                        : modifier == XK_Alt_L     ? WPARAM(VK_MENU)
+                                                   : 0;
+    EXPECT_TRUE(PumpUntil([&] {
+      for (const UINT up : {WM_KEYUP, WM_SYSKEYUP})
+        for (const SLoggedMessage& release : Recorder().Find(up, view))
+          if (!last || release.wParam == last)
+            return true;
+      return false;
+    }));
+    m_presenter.PumpOnce(50);
+    XSync(m_display, False);
+    return TakeXKeys(m_display, host);
   }
 
   // A captioned dialog of an owner, shown.
@@ -368,10 +393,7 @@ TEST_F(CPresenterOwnersTest, KeysAnEmbeddedWindowDoesNotUseGoOnToTheHostsWindow)
     // with a round trip of the presenter's own).
     m_presenter.PumpOnce(50);
     XSync(m_display, False);
-    std::vector<std::pair<int, KeySym>> got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+    const std::vector<std::pair<int, KeySym>> got = TakeXKeys(m_display, host);
     using TKeys = std::vector<std::pair<int, KeySym>>;
     const TKeys expected = c.used ? TKeys{} : TKeys{{KeyPress, c.key}, {KeyRelease, c.key}};
     EXPECT_EQ(got, expected);
@@ -408,26 +430,7 @@ TEST_F(CPresenterOwnersTest, KeysWithModifiersThatAChildDoesNotUseGoOnToTheHosts
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.modifier == NoSymbol ? "" : XKeysymToString(c.modifier)) + " " +
                  XKeysymToString(c.key));
-    Recorder().Clear();
-    TypeXKeyWith(m_display, c.modifier, c.key);
-    // The last release has reached the view.
-    const WPARAM last = c.modifier == XK_Alt_L       ? WPARAM(VK_MENU)
-                        : c.modifier == XK_Control_L ? WPARAM(VK_CONTROL)
-                                                     : WPARAM(VK_F10);
-    ASSERT_TRUE(PumpUntil([&] {
-      for (const UINT up : {WM_KEYUP, WM_SYSKEYUP})
-        for (const SLoggedMessage& key : Recorder().Find(up, view))
-          if (key.wParam == last)
-            return true;
-      return false;
-    }));
-    m_presenter.PumpOnce(50);
-    XSync(m_display, False);
-    TKeys got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(TypeForHost(host, view, c.modifier, c.key), c.expected);
     EXPECT_EQ(GetFocus(), view);
   }
   Recorder().SetHandler(view, nullptr);
@@ -593,11 +596,7 @@ TEST_F(CPresenterOwnersTest, TheContextMenuKeysAskAnEmbeddedViewForItsMenuAndSta
     EXPECT_EQ(asked[0].wParam, reinterpret_cast<WPARAM>(view));
     EXPECT_EQ(GET_X_LPARAM(asked[0].lParam), -1);
     EXPECT_EQ(GET_Y_LPARAM(asked[0].lParam), -1);
-    TKeys got;
-    XEvent event;
-    while (XCheckWindowEvent(m_display, host, KeyPressMask | KeyReleaseMask, &event))
-      got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
-    EXPECT_EQ(got, c.expected);
+    EXPECT_EQ(TakeXKeys(m_display, host), c.expected);
   }
   Recorder().SetHandler(view, nullptr);
   DestroyWindow(editor);
@@ -863,6 +862,162 @@ TEST_F(CPresenterOwnersTest, BoxesAndDialogsAreDialogsForTheWindowManagerWithout
     DestroyWindow(window);
     PumpUntil([&] { return XOf(window) == 0; });
   }
+}
+
+// A key that a view acts on by its character (a knob's "+" and "-", on the
+// main keyboard and the keypad, "d" for the default, "e" for fine editing)
+// is used as one it acts on by its key (the arrows, the page keys, Shift):
+// neither its press nor its release reaches the host's window, though its key
+// message went unused. A key whose key message and character both go unused
+// reaches the host as before, the host's own shortcuts among them.
+TEST_F(CPresenterOwnersTest, AKeyAViewUsesByItsCharacterStaysFromTheHost) {
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  // The keys a knob uses.
+  const HWND view = MakeKeyView(editor, [](UINT message, WPARAM key) {
+    if (message == WM_CHAR)
+      return std::string("+-dDeE").find(char(key)) != std::string::npos;
+    return (message == WM_KEYDOWN || message == WM_KEYUP) &&
+           (key == VK_UP || key == VK_DOWN || key == VK_PRIOR || key == VK_NEXT || key == VK_SHIFT);
+  });
+  ASSERT_EQ(GetFocus(), view);
+  using TKeys = std::vector<std::pair<int, KeySym>>;
+  const struct {
+    KeySym modifier, key;
+    TKeys expected;
+  } cases[] = {
+      {XK_Shift_L, XK_equal, {}},
+      {NoSymbol, XK_minus, {}},
+      {NoSymbol, XK_KP_Add, {}},
+      {NoSymbol, XK_KP_Subtract, {}},
+      {NoSymbol, XK_d, {}},
+      {XK_Shift_L, XK_d, {}},
+      {NoSymbol, XK_e, {}},
+      {NoSymbol, XK_Up, {}},
+      {NoSymbol, XK_Down, {}},
+      {NoSymbol, XK_Prior, {}},
+      {NoSymbol, XK_Next, {}},
+      {NoSymbol, XK_b, {{KeyPress, XK_b}, {KeyRelease, XK_b}}},
+      {NoSymbol, XK_equal, {{KeyPress, XK_equal}, {KeyRelease, XK_equal}}},
+      {NoSymbol, XK_F5, {{KeyPress, XK_F5}, {KeyRelease, XK_F5}}},
+      {XK_Control_L,
+       XK_s,
+       {{KeyPress, XK_Control_L}, {KeyPress, XK_s}, {KeyRelease, XK_s}, {KeyRelease, XK_Control_L}}},
+      {XK_Alt_L, XK_d, {{KeyPress, XK_Alt_L}, {KeyPress, XK_d}, {KeyRelease, XK_d}, {KeyRelease, XK_Alt_L}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.modifier == NoSymbol ? "" : XKeysymToString(c.modifier)) + " " +
+                 XKeysymToString(c.key));
+    EXPECT_EQ(TypeForHost(host, view, c.modifier, c.key), c.expected);
+  }
+  Recorder().SetHandler(view, nullptr);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
+}
+
+// Shift+F10 typed as people type it, letting go of the keys one by one while
+// the menu it opened has the keys: the host's window, which got Shift's
+// press, gets its release too, in either order. One that did not get a
+// press (Shift pressed in the open menu, let go after it closed) gets no
+// release.
+TEST_F(CPresenterOwnersTest, AHostThatGotAPressGetsItsReleaseFromAnOpenMenu) {
+  CModalProviderScope scope(m_presenter.ModalProvider());
+  const Window host = MakeHost(RECT{500, 100, 900, 400});
+  XSelectInput(m_display, host, KeyPressMask | KeyReleaseMask);
+  const HWND editor = EmbedEditor(host, 300, 200);
+  const HWND view = MakeKeyView(editor);
+  ASSERT_EQ(GetFocus(), view);
+  const HMENU menu = CreatePopupMenu();
+  AppendMenu(menu, MF_STRING, 11, "Freeze");
+  AppendMenu(menu, MF_STRING, 12, "Reset peaks");
+  Recorder().SetHandler(view,
+                        [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+                          if (message == WM_CONTEXTMENU) {
+                            TrackPopupMenu(menu, TPM_RETURNCMD, 550, 150, 0, view, nullptr);
+                            return 0;
+                          }
+                          if (message == WM_KEYDOWN || message == WM_KEYUP || message == WM_CHAR) {
+                            PostMessage(editor, message, wParam, lParam);
+                            return 0;
+                          }
+                          return std::nullopt;
+                        });
+  // Whether a viewable override-redirect window (the menu) is on the screen.
+  const auto menuShown = [](Display* display) {
+    for (const Window window : GetXChildren(display, DefaultRootWindow(display))) {
+      XWindowAttributes attributes;
+      if (XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect &&
+          attributes.map_state == IsViewable)
+        return true;
+    }
+    return false;
+  };
+  const auto waitFor = [&](Display* display, bool shown) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (menuShown(display) != shown && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  };
+  const auto key = [](Display* display, KeySym symbol, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, symbol), down, CurrentTime);
+    XSync(display, False);
+  };
+  using TKeys = std::vector<std::pair<int, KeySym>>;
+  const auto shiftF10 = [&](bool f10First) {
+    return [&, f10First](Display* display) {
+      key(display, XK_Shift_L, true);
+      key(display, XK_F10, true);
+      waitFor(display, true);
+      key(display, f10First ? XK_F10 : XK_Shift_L, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      key(display, f10First ? XK_Shift_L : XK_F10, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+      TypeXKeys(display, {XK_Escape});
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(Display*)> user;
+    TKeys expected;
+  } cases[] = {
+      {"F10 let go first", shiftF10(true), {{KeyPress, XK_Shift_L}, {KeyRelease, XK_Shift_L}}},
+      {"Shift let go first", shiftF10(false), {{KeyPress, XK_Shift_L}, {KeyRelease, XK_Shift_L}}},
+      {"Shift pressed in the menu",
+       [&](Display* display) {
+         TypeXKeys(display, {XK_Menu});
+         waitFor(display, true);
+         key(display, XK_Shift_L, true);
+         TypeXKeys(display, {XK_Escape});
+         waitFor(display, false);
+         std::this_thread::sleep_for(std::chrono::milliseconds(80));
+         key(display, XK_Shift_L, false);
+       },
+       {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Recorder().Clear();
+    std::atomic<bool> done{false};
+    std::thread user([&] {
+      if (Display* display = XOpenDisplay(m_server->Display().c_str())) {
+        c.user(display);
+        XCloseDisplay(display);
+      }
+      done = true;
+    });
+    // The menu has come and gone, and the last key has had its turn.
+    PumpUntil([&] { return done.load() && !Recorder().Find(WM_CONTEXTMENU, view).empty(); });
+    user.join();
+    for (int i = 0; i < 5; ++i)
+      m_presenter.PumpOnce(10);
+    XSync(m_display, False);
+    EXPECT_EQ(TakeXKeys(m_display, host), c.expected);
+    EXPECT_EQ(GetCapture(), nullptr) << "the menu is closed";
+  }
+  Recorder().SetHandler(view, nullptr);
+  DestroyMenu(menu);
+  DestroyWindow(editor);
+  PumpUntil([&] { return XOf(editor) == 0; });
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // Input through an X server as a user gives it (XTest): clicks and keys.
 
 #include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -53,6 +55,16 @@ inline void TypeXKeyWith(Display* display, KeySym modifier, KeySym key) {
   if (held)
     XTestFakeKeyEvent(display, held, False, CurrentTime);
   XSync(display, False);
+}
+
+// The key presses and releases that a window has got (event type, key
+// symbol), taken from the connection's queue; the caller has synced.
+inline std::vector<std::pair<int, KeySym>> TakeXKeys(Display* display, Window window) {
+  std::vector<std::pair<int, KeySym>> got;
+  XEvent event;
+  while (XCheckWindowEvent(display, window, KeyPressMask | KeyReleaseMask, &event))
+    got.emplace_back(event.type, XLookupKeysym(&event.xkey, 0));
+  return got;
 }
 
 } // namespace Orrin::Platform::Testing

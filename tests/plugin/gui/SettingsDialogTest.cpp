@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "core/MemDataObject.h"
 #include "core/NumberText.h"
@@ -112,6 +116,43 @@ protected:
   void ClickCentre(CWidget& widget) {
     const C2DSize size = widget.GetSize();
     m_input.Click(widget.GetHandle(), P::POINT{size.width / 2, size.height / 2});
+  }
+  // What an open dialog showed after "Ok" (or a key): whether it stayed
+  // open, and then the tab shown, whether the field had the focus and the
+  // field's selected text.
+  struct SAfterOk {
+    bool stayed = false;
+    int tab = -1;
+    bool focused = false;
+    std::string selected;
+  };
+  // In the dialog's loop: the text typed over the field's whole text, then
+  // "Ok" clicked from the first MIDI page (key 0; a refusal is looked for
+  // from there, and its page comes back with it) or the key pressed.
+  SAfterOk TypeAndOk(CPluginSettingsDialog& dialog, CTextEditBoxBase& field, const char* text, int key) {
+    P::SetFocus(field.GetHandle());
+    P::PumpUntilIdle();
+    field.SelectAll();
+    m_input.Type(text);
+    if (key) {
+      m_input.Key(key);
+    } else {
+      dialog.GetTabWidget().SetCurrentTab(1);
+      P::PumpUntilIdle();
+      ClickCentre(dialog.GetOkButton());
+    }
+    P::PumpUntilIdle();
+    SAfterOk after;
+    after.stayed = dialog.IsCreated();
+    if (!after.stayed)
+      return after;
+    after.tab = dialog.GetTabWidget().GetCurrentTab();
+    after.focused = P::GetFocus() == field.GetHandle();
+    const std::string shown = field.GetText();
+    const auto selection = P::SendMessage(field.GetHandle(), P::EM_GETSEL, 0, 0);
+    const int start = int(selection & 0xFFFF), end = int((selection >> 16) & 0xFFFF);
+    after.selected = shown.substr(std::size_t(start), std::size_t(end - start));
+    return after;
   }
   // Chooses an item as the user does: opens the list with a click, moves to
   // the item with the arrow keys and ends with Enter.
@@ -491,42 +532,21 @@ TEST_F(CSettingsDialogTest, ARefreshRateOutsideItsRangeIsRefusedWithAWord) {
     auto dialog = MakeGlobal();
     Open(*dialog);
     CPluginSettingsDialog* d = dialog.get();
-    bool stayed = false;
-    std::string selected;
-    m_provider.InModalLoop([&](P::HWND window) {
-      // The refusal is looked for from the MIDI page: the General page comes
-      // back with it.
-      CGUISysParamTextEditBox* box = d->GetGeneralPane().GetRefreshRateEditBox();
-      P::SetFocus(box->GetHandle());
-      P::PumpUntilIdle();
-      box->SelectAll();
-      m_input.Type(c.typed);
-      if (c.key) {
-        m_input.Key(c.key);
-      } else {
-        d->GetTabWidget().SetCurrentTab(1);
-        P::PumpUntilIdle();
-        ClickCentre(d->GetOkButton());
-      }
-      P::PumpUntilIdle();
-      stayed = d->IsCreated();
-      if (!stayed)
+    SAfterOk after;
+    m_provider.InModalLoop([&](P::HWND) {
+      after = TypeAndOk(*d, *d->GetGeneralPane().GetRefreshRateEditBox(), c.typed, c.key);
+      if (!after.stayed)
         return;
-      EXPECT_EQ(d->GetTabWidget().GetCurrentTab(), 0);
-      EXPECT_EQ(P::GetFocus(), box->GetHandle());
-      const std::string text = box->GetText();
-      const auto selection = P::SendMessage(box->GetHandle(), P::EM_GETSEL, 0, 0);
-      const int start = int(selection & 0xFFFF), end = int((selection >> 16) & 0xFFFF);
-      selected = text.substr(std::size_t(start), std::size_t(end - start));
       EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 50.0);
       // Mended over the selection: taken.
       m_input.Type("60");
       ClickCentre(d->GetOkButton());
-      (void)window;
     });
     EXPECT_TRUE(dialog->ShowModal());
-    EXPECT_TRUE(stayed);
-    EXPECT_EQ(selected, c.typed);
+    EXPECT_TRUE(after.stayed);
+    EXPECT_EQ(after.tab, 0);
+    EXPECT_TRUE(after.focused);
+    EXPECT_EQ(after.selected, c.typed);
     ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
     const P::SMessageBoxRequest box = m_provider.MessageBoxes()[0];
     EXPECT_EQ(box.text, std::string("The output data refresh rate takes 1 to 500 Hz, not \"") + c.typed + "\".");
@@ -1317,6 +1337,104 @@ TEST_F(CSettingsDialogTest, GeneralPageOfTheGlobalSettings) {
   ClickCentre(*pane.GetBrowseButton());
   EXPECT_NE(m_provider.FileDialogs().back().initialFile.find("mine.xml"), std::string::npos);
   dialog->OnCancel();
+}
+
+// The global settings' skin path: a path typed that leads to no file a skin
+// can be read from is refused at "Ok" (or Enter in the field) as a rate out of
+// its range is, with why; the dialog stays with the General page shown and
+// the field's text selected, and the path mended to a file is taken.
+TEST_F(CSettingsDialogTest, AGlobalSkinPathThatLeadsToNoFileIsRefusedWithAWord) {
+  CTempDir dir;
+  const std::string skin = dir.File("skin.xml");
+  std::ofstream(skin) << "<SKIN/>";
+  std::filesystem::create_directory(dir.File("folder.xml"));
+  ASSERT_EQ(0, mkfifo(dir.File("pipe.xml").c_str(), 0600));
+  const std::string unreadable = dir.File("unreadable.xml");
+  std::ofstream(unreadable) << "<SKIN/>";
+  ASSERT_EQ(0, chmod(unreadable.c_str(), 0200));
+  struct SCase {
+    const char* what;
+    std::string path;
+    const char* why;
+    int key; // 0: "Ok" clicked
+  };
+  std::vector<SCase> cases{
+      {"no file there", dir.File("missing.xml"), "it does not exist", 0},
+      {"no file there, Enter", dir.File("missing.xml"), "it does not exist", P::VK_RETURN},
+      {"a folder", dir.File("folder.xml"), "it is a folder", 0},
+      {"a file taken for a folder", dir.File("skin.xml/skin.xml"), "it does not exist", 0},
+      {"a pipe", dir.File("pipe.xml"), "it is not a regular file (a pipe, a device or a socket)", 0},
+  };
+  // Whoever runs as the superuser reads every file.
+  if (geteuid() != 0)
+    cases.push_back({"a file that may not be read", unreadable, "permission denied", 0});
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_provider.Clear();
+    m_skin.SetValue("/no/such/skin.xml");
+    auto dialog = MakeGlobal();
+    Open(*dialog);
+    CPluginSettingsDialog* d = dialog.get();
+    SAfterOk after;
+    m_provider.InModalLoop([&](P::HWND) {
+      after = TypeAndOk(*d, *d->GetGeneralPane().GetSkinPathEditBox(), c.path.c_str(), c.key);
+      if (!after.stayed)
+        return;
+      // Mended over the selection: taken.
+      m_input.Type(skin.c_str());
+      ClickCentre(d->GetOkButton());
+    });
+    EXPECT_TRUE(dialog->ShowModal());
+    EXPECT_TRUE(after.stayed);
+    EXPECT_EQ(after.tab, 0);
+    EXPECT_TRUE(after.focused);
+    EXPECT_EQ(after.selected, c.path);
+    ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
+    const P::SMessageBoxRequest box = m_provider.MessageBoxes()[0];
+    EXPECT_EQ(box.text,
+              "The skin file path takes a file that can be read, not \"" + c.path + "\": " + c.why + ".");
+    EXPECT_EQ(box.caption, CPluginSettingsDialog::kRefusalCaption);
+    EXPECT_NE(box.owner, nullptr);
+    EXPECT_EQ(m_skin.GetValue(), skin);
+  }
+}
+
+// What the refusal of skin paths leaves as it was, taken at "Ok": a file
+// whatever it holds (the skin's load tells what is wrong in it), an empty
+// path (no skin named), the path the page opened with even when its file has
+// gone, and a preset's own skin path.
+TEST_F(CSettingsDialogTest, SkinPathsTakenAsTheyAre) {
+  CTempDir dir;
+  const std::string noSkin = dir.File("notes.txt");
+  std::ofstream(noSkin) << "no skin";
+  struct SCase {
+    const char* what;
+    std::string typed;
+    bool preset;
+  };
+  for (const SCase& c : {SCase{"a file that is no skin", noSkin, false}, SCase{"an empty path", "", false},
+                         SCase{"the path opened with", "/no/such/skin.xml", false},
+                         SCase{"a preset's path", dir.File("missing.xml"), true}}) {
+    SCOPED_TRACE(c.what);
+    m_provider.Clear();
+    m_skin.SetValue("/no/such/skin.xml");
+    m_useDefaultSkin.SetValue(false);
+    auto dialog = c.preset ? MakePreset() : MakeGlobal();
+    Open(*dialog);
+    CPluginSettingsDialog* d = dialog.get();
+    m_provider.InModalLoop([&](P::HWND) {
+      CTextEditBoxBase* field = d->GetGeneralPane().GetSkinPathEditBox();
+      P::SetFocus(field->GetHandle());
+      P::PumpUntilIdle();
+      field->SelectAll();
+      m_input.Key(P::VK_BACK);
+      m_input.Type(c.typed.c_str());
+      ClickCentre(d->GetOkButton());
+    });
+    EXPECT_TRUE(dialog->ShowModal());
+    EXPECT_TRUE(m_provider.MessageBoxes().empty());
+    EXPECT_EQ(m_skin.GetValue(), c.typed);
+  }
 }
 
 TEST_F(CSettingsDialogTest, UseGlobalSkinDisablesThePathAndBrowse) {

@@ -18,6 +18,7 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -37,6 +38,7 @@
 #include "math/Function.h"
 #include "pictures/Pictures.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/InputInjection.h"
 #include "platform/gui/Presentation.h"
 #include "platform/gui/ScriptedInput.h"
 #include "platform/gui/ScriptedModalProvider.h"
@@ -413,6 +415,111 @@ OrrinTest::SPicture Crop(const OrrinTest::SPicture& picture, int x, int y, int w
     for (int column = 0; column < width; ++column)
       part.At(column, row) = picture.At(x + column, y + row);
   return part;
+}
+
+// Every key that a control of the skin acts on is used by the editor, by its
+// key message or by its character, so that an editor in a host's window keeps
+// it from the host: a knob's arrows, page keys, "+" and "-" (also on the
+// keypad), "d", "e" and Shift; a button's Return, arrows, page keys and
+// "d"; a push switch's Return, arrows and page keys; a menu's Return and
+// "d". A key that the control does not act on is left
+// whole (its key message and its character reach the default handling), as
+// the host's own shortcuts are.
+TEST_F(DefaultSkin, EveryKeyItsControlsActOnIsUsedAndTheOthersAreLeftWhole) {
+  P::CScriptedModalProvider menus;
+  P::CModalProviderScope scope(menus);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  const P::HWND handle = window.GetHandle();
+  P::CScriptedInput input;
+  // The halves of each key that reach a default handling, by the key's number.
+  std::vector<std::pair<P::UINT, P::LPARAM>> unused;
+  P::SetThreadUnusedKeyHandler([&](P::HWND, P::UINT message, P::WPARAM, P::LPARAM) {
+    unused.emplace_back(message, P::GetMessageExtraInfo());
+  });
+  struct SKey {
+    const char* name;
+    int modifier; // held around the key, 0: none
+    int key;
+  };
+  const SKey keys[] = {
+      {"Up", 0, P::VK_UP},
+      {"Down", 0, P::VK_DOWN},
+      {"Left", 0, P::VK_LEFT},
+      {"Right", 0, P::VK_RIGHT},
+      {"Page Up", 0, P::VK_PRIOR},
+      {"Page Down", 0, P::VK_NEXT},
+      {"+", P::VK_SHIFT, P::VK_OEM_PLUS},
+      {"-", 0, P::VK_OEM_MINUS},
+      {"keypad +", 0, P::VK_ADD},
+      {"keypad -", 0, P::VK_SUBTRACT},
+      {"d", 0, 'D'},
+      {"D", P::VK_SHIFT, 'D'},
+      {"e", 0, 'E'},
+      {"Return", 0, P::VK_RETURN},
+      {"Shift", 0, P::VK_SHIFT},
+      {"=", 0, P::VK_OEM_PLUS},
+      {"b", 0, 'B'},
+      {"F5", 0, P::VK_F1 + 4},
+      {"Ctrl+S", P::VK_CONTROL, 'S'},
+  };
+  using TNames = std::set<std::string>;
+  const TNames knob{"Up", "Down",     "Left",     "Right", "Page Up", "Page Down", "+",
+                    "-",  "keypad +", "keypad -", "d",     "D",       "e",         "Shift"};
+  const TNames button{"Up", "Down", "Left", "Right", "Page Up", "Page Down", "d", "D", "Return"};
+  const TNames push{"Up", "Down", "Left", "Right", "Page Up", "Page Down", "Return"};
+  const TNames menu{"d", "D", "Return"};
+  const struct {
+    const char* what;
+    P::POINT where;
+    const TNames& used;
+  } controls[] = {
+      {"Speed", Knob(0), knob},
+      {"Attack", Knob(1), knob},
+      {"Release", Knob(2), knob},
+      {"Peak Reset", Knob(3), knob},
+      {"Abs Thresh", Knob(4), knob},
+      {"Rel Thresh", Knob(5), knob},
+      {"Slope", Knob(6), knob},
+      {"Offset", Knob(7), knob},
+      {"Bypass", kBypass, button},
+      {"Freeze", kFreeze, button},
+      {"Full range", kFullRange, button},
+      {"a lamp", kLeftInstantLamp, button},
+      {"Reset Average", kResetAverage, push},
+      {"Precision", kPrecision, menu},
+  };
+  P::LPARAM number = 0;
+  for (const auto& control : controls) {
+    Advance(1000);
+    input.Click(handle, control.where);
+    P::PumpUntilIdle();
+    for (const SKey& key : keys) {
+      SCOPED_TRACE(std::string(control.what) + ", " + key.name);
+      unused.clear();
+      const P::LPARAM own = ++number;
+      if (key.modifier)
+        P::InjectKey(key.modifier, true, ++number);
+      P::InjectKey(key.key, true, own);
+      P::InjectKey(key.key, false, own);
+      if (key.modifier)
+        P::InjectKey(key.modifier, false, number);
+      P::PumpUntilIdle();
+      const auto reached = [&](std::initializer_list<P::UINT> messages) {
+        return std::any_of(unused.begin(), unused.end(), [&](const auto& half) {
+          return half.second == own &&
+                 std::find(messages.begin(), messages.end(), half.first) != messages.end();
+        });
+      };
+      const bool types =
+          P::KeyCharacter(key.key, key.modifier == P::VK_SHIFT, false, key.modifier == P::VK_CONTROL) != 0;
+      const bool left =
+          reached({P::WM_KEYDOWN, P::WM_SYSKEYDOWN}) && (!types || reached({P::WM_CHAR, P::WM_SYSCHAR}));
+      EXPECT_EQ(left, control.used.count(key.name) == 0);
+      // Whatever a key opened (a menu, the fine-edit dialog) is closed.
+      P::PumpUntilIdle();
+    }
+  }
+  P::SetThreadUnusedKeyHandler(nullptr);
 }
 
 // The read-out of the pointer's place shows only while the pointer is over
