@@ -129,8 +129,9 @@ void WarnOfLeftOut(Core::IMessageLog* log, const std::string& left) {
     std::fputs(("skin model: " + message + "\n").c_str(), stderr);
 }
 
-// The objects that a restore wrote, which the links it resumes leave as they
-// are: each through the writable interface that links write it through.
+// The objects that a restore wrote, which the links that feed their own
+// sources leave as they are while the links resume: each through the
+// writable interface that links write it through.
 class CHeldObjects : public DataModel::IHeldObjects {
 public:
   void Add(const void* object) { m_objects.insert(object); }
