@@ -71,25 +71,20 @@ function(orrin_test_compile_settings name)
     target_precompile_headers(${name} REUSE_FROM orrin_testpch)
   endif()
   target_compile_options(${name} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-Og>)
-  # Under ASan + UBSan, the tests' own globals get no redzones: ASan would
-  # also guard the data UBSan makes for each of its checks, which is most of
-  # an instrumented test object. The code under test keeps them.
-  if(ORRIN_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE --param=asan-globals=0)
-  endif()
-  # The sanitizer build compiles the tests' own code without optimisation (a
-  # third less compile time than -O1; the code under test keeps -O1).
+  # Under ASan + UBSan a test object gets every check the libraries get,
+  # globals' redzones included: it carries a copy of each inline function of
+  # the framework that it calls (templates, functions defined in headers),
+  # the linker keeps the first copy it meets for the whole program, and the
+  # test's objects come first on the link line, so the libraries' own calls
+  # run the test's copy too. (tests/sanitizer shows that wrong calls are
+  # reported there.) The redzones guard the string literals and header
+  # constants of that code as well; GCC gives none to the static locals of
+  # inline functions, or to other variables of which each object may hold a
+  # copy, in any object. Test objects are compiled without optimisation: with
+  # every check, -Og took a quarter more compile time and -O1 2.6 times as
+  # much.
   if(ORRIN_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
-  endif()
-  # At -O0, UBSan's checks of every pointer access (null, alignment) and of
-  # every member call's dynamic type (vptr) are over half of a test object's
-  # compile time; the tests' own code goes without those three (AddressSanitizer
-  # still reports any null or wild access there, and the UBSan checks of
-  # arithmetic, shifts, bounds, conversions and loads stay). The code under test
-  # keeps every check.
-  if(ORRIN_SANITIZE)
-    target_compile_options(${name} PRIVATE -fno-sanitize=null,alignment,vptr)
   endif()
   # The tests' line tables are written uncompressed: compressing them took a
   # seventh of a test object's compile time. (The programs themselves are
