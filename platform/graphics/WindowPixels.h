@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "platform/graphics/GdiTypes.h"
 
@@ -63,6 +64,9 @@ IWindowPixelsProvider* SetWindowPixelsProvider(IWindowPixelsProvider* provider);
 HDC CreateWindowDC(IWindowPixels& pixels);
 // Every device context over these pixels reads the visible region again.
 void UpdateWindowDCs(IWindowPixels& pixels);
+// The same for several windows' pixels at once, in one pass over the device
+// contexts (a window tree's surfaces after one of its windows changed).
+void UpdateWindowDCs(std::span<IWindowPixels* const> pixels);
 // The window goes away: its device contexts draw nothing from now on and
 // never call pixels again; they still need to be released.
 void DetachWindowDCs(IWindowPixels& pixels);

@@ -135,7 +135,7 @@ void ReleaseRetiredSurfaces() {
 }
 
 void RefreshSurfaces(HWND handle) {
-  std::vector<CWindowSurface*> affected;
+  std::vector<IWindowPixels*> affected;
   {
     TLock lock(Desktop().lock);
     SWindowRecord* window = FindWindow(handle);
@@ -154,8 +154,7 @@ void RefreshSurfaces(HWND handle) {
         affected.push_back(pass.surface.get());
   }
   // Surfaces of this tree go away only on this thread, so they outlive this.
-  for (CWindowSurface* surface : affected)
-    UpdateWindowDCs(*surface);
+  UpdateWindowDCs(affected);
 }
 
 HDC CreateSurfaceDC(HWND window, bool client, std::optional<CPixelRegion> limit) {
