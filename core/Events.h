@@ -2,6 +2,11 @@
 // Events and listeners: every reaction to an event is a command (ICommand),
 // every observable object owns an event provider.
 
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
 #include "core/Lock.h"
 
 namespace Orrin::Core {
@@ -87,6 +92,10 @@ namespace Detail {
 // listeners removed during a pass do not. An entry removed while its own
 // listener runs is unlinked once that call returns: a listener may remove, and
 // delete, itself. A null listener is not entered: there would be nothing to run.
+// A list of more than kIndexedFrom entries also keeps them by listener, so that
+// removing a listener costs its own entries rather than a walk over all of
+// them (an object watched by tens of thousands of link items lets them go in
+// linear time).
 template <class L>
 class TListenerList {
 public:
@@ -111,18 +120,31 @@ public:
     else
       m_first = e;
     m_last = e;
+    ++m_count;
+    if (m_index)
+      m_index->emplace(listener, e);
+    else if (m_count > kIndexedFrom)
+      BuildIndex();
   }
 
   void Remove(L* listener) {
+    if (m_index) {
+      const auto [first, last] = m_index->equal_range(listener);
+      if (first == last)
+        return;
+      std::vector<Entry*> entries;
+      for (auto it = first; it != last; ++it)
+        entries.push_back(it->second);
+      m_index->erase(first, last);
+      for (Entry* e : entries)
+        RemoveEntry(e);
+      return;
+    }
     Entry* e = m_first;
     while (e) {
       Entry* next = e->next;
-      if (e->listener == listener && !e->removed) {
-        if (e->busy)
-          e->removed = true;
-        else
-          Unlink(e);
-      }
+      if (e->listener == listener)
+        RemoveEntry(e);
       e = next;
     }
   }
@@ -154,7 +176,37 @@ private:
     Entry* next;
   };
 
+  static constexpr std::size_t kIndexedFrom = 32;
+
+  // Unlinks the entry now, or once its call returns; the index no longer
+  // holds it either way.
+  void RemoveEntry(Entry* e) {
+    if (e->removed)
+      return;
+    if (e->busy)
+      e->removed = true;
+    else
+      Unlink(e);
+  }
+
+  void BuildIndex() {
+    m_index = std::make_unique<std::unordered_multimap<L*, Entry*>>();
+    m_index->reserve(m_count * 2);
+    for (Entry* e = m_first; e; e = e->next)
+      if (!e->removed)
+        m_index->emplace(e->listener, e);
+  }
+
   void Unlink(Entry* e) {
+    if (m_index && !e->removed) {
+      auto [first, last] = m_index->equal_range(e->listener);
+      for (; first != last; ++first)
+        if (first->second == e) {
+          m_index->erase(first);
+          break;
+        }
+    }
+    --m_count;
     if (e->previous)
       e->previous->next = e->next;
     else
@@ -168,6 +220,9 @@ private:
 
   Entry* m_first = nullptr;
   Entry* m_last = nullptr;
+  std::size_t m_count = 0;
+  // Every entry not marked removed, by listener; only for long lists.
+  std::unique_ptr<std::unordered_multimap<L*, Entry*>> m_index;
 };
 
 // Removal with the destroy option, shared by the providers.

@@ -259,6 +259,116 @@ TEST(EventProvider, ANestedPassMayRemoveAnEntryThatIsBusyFurtherUp) {
   EXPECT_EQ("rc", trace);
 }
 
+// A long list (past the length from which it keeps its entries by listener)
+// behaves as a short one: each case runs behind no filler and behind forty
+// silent listeners.
+TEST(EventProvider, ALongListAddsRemovesAndRunsAsAShortOne) {
+  struct SCase {
+    const char* name;
+    std::function<std::string(CEventProvider&)> run;
+    const char* trace;
+  };
+  const SCase cases[] = {
+      {"duplicates run twice, in order, and go together",
+       [](CEventProvider& provider) {
+         std::string trace;
+         CTrace a(trace, 'a'), b(trace, 'b');
+         provider.AddListener(a);
+         provider.AddListener(b);
+         provider.AddListener(a);
+         provider.Notify();
+         provider.RemoveListener(&a);
+         provider.RemoveListener(&a); // no entry left: nothing happens
+         provider.Notify();
+         provider.AddListener(a);
+         provider.Notify();
+         provider.RemoveListener(&b);
+         provider.RemoveListener(&a);
+         return trace;
+       },
+       "ababba"},
+      {"an entry removed during a pass does not run",
+       [](CEventProvider& provider) {
+         std::string trace;
+         CTrace b(trace, 'b'), c(trace, 'c');
+         CAction remover([&] {
+           trace += 'r';
+           provider.RemoveListener(&c);
+         });
+         provider.AddListener(remover);
+         provider.AddListener(b);
+         provider.AddListener(c);
+         provider.Notify();
+         provider.RemoveListener(&remover);
+         provider.RemoveListener(&b);
+         return trace;
+       },
+       "rb"},
+      {"a listener removes both its entries from its own call",
+       [](CEventProvider& provider) {
+         std::string trace;
+         CTrace b(trace, 'b');
+         ICommand* self = nullptr;
+         CAction once([&] {
+           trace += 'o';
+           provider.RemoveListener(self);
+         });
+         self = &once;
+         provider.AddListener(once);
+         provider.AddListener(b);
+         provider.AddListener(once);
+         provider.Notify();
+         provider.Notify();
+         provider.RemoveListener(&b);
+         return trace;
+       },
+       "obb"},
+      {"a nested pass removes an entry busy further up",
+       [](CEventProvider& provider) {
+         std::string trace;
+         CTrace c(trace, 'c');
+         CAction* outer = nullptr;
+         bool nested = false;
+         CAction remover([&] {
+           trace += 'r';
+           provider.RemoveListener(outer);
+         });
+         CAction notifier([&] {
+           trace += 'n';
+           if (!nested) {
+             nested = true;
+             provider.Notify();
+           }
+         });
+         outer = &notifier;
+         provider.AddListener(notifier);
+         provider.AddListener(remover);
+         provider.AddListener(c);
+         provider.Notify();
+         trace += '|';
+         provider.Notify();
+         provider.RemoveListener(&remover);
+         provider.RemoveListener(&c);
+         return trace;
+       },
+       "nrcrc|rc"},
+  };
+  for (const SCase& c : cases)
+    for (int fillers : {0, 40}) {
+      SCOPED_TRACE(std::string(c.name) + ", behind " + std::to_string(fillers) + " listeners");
+      CEventProvider provider;
+      int fillerRuns = 0;
+      CAction filler([&] { ++fillerRuns; });
+      for (int i = 0; i < fillers; ++i)
+        provider.AddListener(filler);
+      EXPECT_EQ(c.trace, c.run(provider));
+      // The case removed its own listeners, and only them.
+      fillerRuns = 0;
+      provider.Notify();
+      EXPECT_EQ(fillers, fillerRuns);
+    }
+}
+
 namespace {
 class CArgTrace : public TIArgCommand<int> {
 public:
