@@ -189,6 +189,12 @@ protected:
     XMapWindow(m_display, host);
     XSync(m_display, False);
     m_hosts.push_back(host);
+    // The window manager maps it in its own time; the focus can go to it only
+    // once it shows.
+    EXPECT_TRUE(PumpUntil([&] {
+      XWindowAttributes attributes;
+      return XGetWindowAttributes(m_display, host, &attributes) && attributes.map_state == IsViewable;
+    })) << "the host window shows";
     return host;
   }
 
