@@ -53,10 +53,30 @@ TEST(EventProvider, NotifyOnAnEmptyProviderDoesNothing) {
   provider.Notify();
 }
 
-TEST(EventProvider, ListenersRunInInsertionOrderAndDuplicatesRunTwice) {
+// The same behaviour whether a provider has few listeners or a long list
+// (past the length from which it also keeps its entries by listener): each
+// test runs with its provider empty, and behind forty silent listeners.
+namespace {
+class EventProviderList : public testing::TestWithParam<int> {
+protected:
+  CEventProvider& Provider() {
+    for (int i = 0; i < GetParam(); ++i)
+      m_provider.AddListener(m_silent);
+    return m_provider;
+  }
+
+private:
+  CAction m_silent{[] {}};
+  CEventProvider m_provider;
+};
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(Lengths, EventProviderList, testing::Values(0, 40));
+
+TEST_P(EventProviderList, ListenersRunInInsertionOrderAndDuplicatesRunTwice) {
   std::string trace;
   CTrace a(trace, 'a'), b(trace, 'b');
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   provider.AddListener(a);
   provider.AddListener(&b);
   provider.AddListener(a);
@@ -74,19 +94,19 @@ TEST(EventProvider, ListenersRunInInsertionOrderAndDuplicatesRunTwice) {
   EXPECT_EQ("bb", trace);
 }
 
-TEST(EventProvider, ANullListenerIsNeverEntered) {
+TEST_P(EventProviderList, ANullListenerIsNeverEntered) {
   std::string trace;
   CTrace a(trace, 'a');
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   provider.AddListener(static_cast<ICommand*>(nullptr));
   provider.AddListener(a);
   provider.Notify();
   EXPECT_EQ("a", trace);
 }
 
-TEST(EventProvider, RemoveListenerWithDestroyDeletesAndNullsThePointer) {
+TEST_P(EventProviderList, RemoveListenerWithDestroyDeletesAndNullsThePointer) {
   int destroyed = 0;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   ICommand* listener = new CTrackedCommand(destroyed);
   provider.AddListener(listener);
   provider.AddListener(listener);
@@ -101,11 +121,11 @@ TEST(EventProvider, RemoveListenerWithDestroyDeletesAndNullsThePointer) {
   provider.Notify();
 }
 
-TEST(EventProvider, RemoveListenerWithoutDestroyKeepsTheListener) {
+TEST_P(EventProviderList, RemoveListenerWithoutDestroyKeepsTheListener) {
   int destroyed = 0;
   CTrackedCommand command(destroyed);
   ICommand* listener = &command;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   provider.AddListener(listener);
   provider.RemoveListener(listener, false);
   EXPECT_EQ(&command, listener);
@@ -114,9 +134,9 @@ TEST(EventProvider, RemoveListenerWithoutDestroyKeepsTheListener) {
   EXPECT_EQ(0, destroyed);
 }
 
-TEST(EventProvider, AListenerAddedDuringANotificationRunsInTheSamePass) {
+TEST_P(EventProviderList, AListenerAddedDuringANotificationRunsInTheSamePass) {
   std::string trace;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   CTrace late(trace, 'c');
   CAction adder([&] {
     trace += 'a';
@@ -129,9 +149,9 @@ TEST(EventProvider, AListenerAddedDuringANotificationRunsInTheSamePass) {
   EXPECT_EQ("abc", trace);
 }
 
-TEST(EventProvider, ReentrantNotifySkipsBusyEntriesAndTheOuterPassContinues) {
+TEST_P(EventProviderList, ReentrantNotifySkipsBusyEntriesAndTheOuterPassContinues) {
   std::string trace;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   int depth = 0;
   CTrace a(trace, 'a');
   CAction reentrant([&] {
@@ -149,9 +169,9 @@ TEST(EventProvider, ReentrantNotifySkipsBusyEntriesAndTheOuterPassContinues) {
   EXPECT_EQ(1, depth);
 }
 
-TEST(EventProvider, RemovingAnotherEntryDuringAPassStopsItFromRunning) {
+TEST_P(EventProviderList, RemovingAnotherEntryDuringAPassStopsItFromRunning) {
   std::string trace;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   CTrace b(trace, 'b'), c(trace, 'c');
   CAction remover([&] {
     trace += 'a';
@@ -164,9 +184,9 @@ TEST(EventProvider, RemovingAnotherEntryDuringAPassStopsItFromRunning) {
   EXPECT_EQ("ab", trace);
 }
 
-TEST(EventProvider, RemovingTheNextEntryDuringAPassContinuesAfterIt) {
+TEST_P(EventProviderList, RemovingTheNextEntryDuringAPassContinuesAfterIt) {
   std::string trace;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   CTrace b(trace, 'b'), c(trace, 'c');
   CAction remover([&] {
     trace += 'a';
@@ -179,9 +199,9 @@ TEST(EventProvider, RemovingTheNextEntryDuringAPassContinuesAfterIt) {
   EXPECT_EQ("ac", trace);
 }
 
-TEST(EventProvider, AListenerMayRemoveItselfDuringItsCall) {
+TEST_P(EventProviderList, AListenerMayRemoveItselfDuringItsCall) {
   std::string trace;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   CTrace b(trace, 'b');
   ICommand* self = nullptr;
   CAction once([&] {
@@ -217,10 +237,10 @@ private:
 };
 } // namespace
 
-TEST(EventProvider, AListenerMayDeleteItselfDuringItsCall) {
+TEST_P(EventProviderList, AListenerMayDeleteItselfDuringItsCall) {
   std::string trace;
   int runs = 0, destroyed = 0;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   CTrace b(trace, 'b');
   provider.AddListener(new CSelfDestroying(provider, runs, destroyed));
   provider.AddListener(b);
@@ -231,9 +251,9 @@ TEST(EventProvider, AListenerMayDeleteItselfDuringItsCall) {
   EXPECT_EQ("bb", trace);
 }
 
-TEST(EventProvider, ANestedPassMayRemoveAnEntryThatIsBusyFurtherUp) {
+TEST_P(EventProviderList, ANestedPassMayRemoveAnEntryThatIsBusyFurtherUp) {
   std::string trace;
-  CEventProvider provider;
+  CEventProvider& provider = Provider();
   CTrace c(trace, 'c');
   CAction* outer = nullptr;
   bool nested = false;
@@ -257,116 +277,6 @@ TEST(EventProvider, ANestedPassMayRemoveAnEntryThatIsBusyFurtherUp) {
   trace.clear();
   provider.Notify();
   EXPECT_EQ("rc", trace);
-}
-
-// A long list (past the length from which it keeps its entries by listener)
-// behaves as a short one: each case runs behind no filler and behind forty
-// silent listeners.
-TEST(EventProvider, ALongListAddsRemovesAndRunsAsAShortOne) {
-  struct SCase {
-    const char* name;
-    std::function<std::string(CEventProvider&)> run;
-    const char* trace;
-  };
-  const SCase cases[] = {
-      {"duplicates run twice, in order, and go together",
-       [](CEventProvider& provider) {
-         std::string trace;
-         CTrace a(trace, 'a'), b(trace, 'b');
-         provider.AddListener(a);
-         provider.AddListener(b);
-         provider.AddListener(a);
-         provider.Notify();
-         provider.RemoveListener(&a);
-         provider.RemoveListener(&a); // no entry left: nothing happens
-         provider.Notify();
-         provider.AddListener(a);
-         provider.Notify();
-         provider.RemoveListener(&b);
-         provider.RemoveListener(&a);
-         return trace;
-       },
-       "ababba"},
-      {"an entry removed during a pass does not run",
-       [](CEventProvider& provider) {
-         std::string trace;
-         CTrace b(trace, 'b'), c(trace, 'c');
-         CAction remover([&] {
-           trace += 'r';
-           provider.RemoveListener(&c);
-         });
-         provider.AddListener(remover);
-         provider.AddListener(b);
-         provider.AddListener(c);
-         provider.Notify();
-         provider.RemoveListener(&remover);
-         provider.RemoveListener(&b);
-         return trace;
-       },
-       "rb"},
-      {"a listener removes both its entries from its own call",
-       [](CEventProvider& provider) {
-         std::string trace;
-         CTrace b(trace, 'b');
-         ICommand* self = nullptr;
-         CAction once([&] {
-           trace += 'o';
-           provider.RemoveListener(self);
-         });
-         self = &once;
-         provider.AddListener(once);
-         provider.AddListener(b);
-         provider.AddListener(once);
-         provider.Notify();
-         provider.Notify();
-         provider.RemoveListener(&b);
-         return trace;
-       },
-       "obb"},
-      {"a nested pass removes an entry busy further up",
-       [](CEventProvider& provider) {
-         std::string trace;
-         CTrace c(trace, 'c');
-         CAction* outer = nullptr;
-         bool nested = false;
-         CAction remover([&] {
-           trace += 'r';
-           provider.RemoveListener(outer);
-         });
-         CAction notifier([&] {
-           trace += 'n';
-           if (!nested) {
-             nested = true;
-             provider.Notify();
-           }
-         });
-         outer = &notifier;
-         provider.AddListener(notifier);
-         provider.AddListener(remover);
-         provider.AddListener(c);
-         provider.Notify();
-         trace += '|';
-         provider.Notify();
-         provider.RemoveListener(&remover);
-         provider.RemoveListener(&c);
-         return trace;
-       },
-       "nrcrc|rc"},
-  };
-  for (const SCase& c : cases)
-    for (int fillers : {0, 40}) {
-      SCOPED_TRACE(std::string(c.name) + ", behind " + std::to_string(fillers) + " listeners");
-      CEventProvider provider;
-      int fillerRuns = 0;
-      CAction filler([&] { ++fillerRuns; });
-      for (int i = 0; i < fillers; ++i)
-        provider.AddListener(filler);
-      EXPECT_EQ(c.trace, c.run(provider));
-      // The case removed its own listeners, and only them.
-      fillerRuns = 0;
-      provider.Notify();
-      EXPECT_EQ(fillers, fillerRuns);
-    }
 }
 
 namespace {
