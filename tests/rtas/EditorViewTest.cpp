@@ -326,6 +326,10 @@ TEST_F(EditorView, APortOfAnXWindowShowsTheEditorInsideIt) {
     const std::vector<Window> inside = children();
     if (inside.size() != 1)
       return false;
+    // A window not shown yet has no pixels to read (the server refuses them).
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, inside[0], &attributes) || attributes.map_state != IsViewable)
+      return false;
     int w = 0, h = 0;
     shown = Orrin::Platform::Testing::GrabXWindow(display, inside[0], w, h);
     if (w != width || h != height)
