@@ -302,7 +302,7 @@ void CCurveGraphics::PlanLine(int count, float step) {
   m_curveValues.resize(samples);
   m_curvePositions.resize(samples);
   if (grid && grid->fallsWithAPart) {
-    PlanLineRanges(curve, *grid, add, previous);
+    PlanLineRanges(curve, *grid, add, previous, step, valueScale);
     return;
   }
   for (std::size_t i = 0; i < samples; ++i)
@@ -318,21 +318,58 @@ void CCurveGraphics::PlanLine(int count, float step) {
 // sample is the range of its span's values (SpanRange), drawn as waveform
 // views draw a column, from one end to the other, entered at the end nearer
 // the line's last point; a range within one point is one point, as a curve
-// sampled alone.
+// sampled alone. Where the range lies within the line that sampling draws
+// through the span (as along a smooth stretch of the curve), the sample is
+// drawn as sampling draws it, at the curve's value there: a range shorter
+// than the line is wide, drawn over the line's own pixels, would add its
+// weight to theirs and leave a full-intensity pixel on it.
 template <class Add>
 void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SArgumentGrid& grid,
-                                    const Add& add, const float& previous) {
+                                    const Add& add, const float& previous, float step, float valueScale) {
   const std::size_t samples = m_samplePositions.size();
   m_leastValues.resize(samples);
   m_leastPositions.resize(samples);
+  m_sampledValues.resize(samples);
+  m_sampledPositions.resize(samples);
   for (std::size_t i = 0; i < samples; ++i) {
     const SValueRange range =
         SpanRange(curve, &grid, m_sampleValues[i], m_spanEnds[2 * i], m_spanEnds[2 * i + 1]);
     m_curveValues[i] = m_curvePositions[i] = range.greatest;
     m_leastValues[i] = m_leastPositions[i] = range.least;
+    m_sampledValues[i] = m_sampledPositions[i] = range.sampled;
   }
-  m_binding.GetYConfig().ValuesToPositions(m_curvePositions, false);
-  m_binding.GetYConfig().ValuesToPositions(m_leastPositions, false);
+  const Controls::IParamViewerConfig& yConfig = m_binding.GetYConfig();
+  yConfig.ValuesToPositions(m_curvePositions, false);
+  yConfig.ValuesToPositions(m_leastPositions, false);
+  yConfig.ValuesToPositions(m_sampledPositions, false);
+  // The pixels across that the sampled line covers over sample i's span:
+  // each of its segments from the sample's value towards a defined
+  // neighbour's, halfway (all the way to a neighbour nearer than half a step,
+  // as the last sample at the far edge may be), widened by half the line's
+  // width across: half a pixel, or for a segment steeper than a pixel a pixel
+  // half its slope (an anti-aliased line is a pixel wide along its minor
+  // axis). Whether the sample's range lies within them.
+  const auto withinSampledLine = [&](std::size_t i) {
+    if (std::isnan(m_sampledValues[i]))
+      return false;
+    const float at = m_sampledPositions[i] * valueScale;
+    float low = at - 0.5f, high = at + 0.5f;
+    const auto reach = [&](std::size_t j) {
+      if (std::isnan(m_sampledValues[j]))
+        return;
+      const float distance = std::fabs(m_samplePositions[j] - m_samplePositions[i]);
+      const float rise = m_sampledPositions[j] * valueScale - at;
+      const float part = distance > 0.5f * step ? 0.5f * step / distance : 1.0f;
+      const float halfWidth = 0.5f * std::max(1.0f, std::fabs(rise) / distance);
+      low = std::min(low, std::min(at, at + rise * part) - halfWidth);
+      high = std::max(high, std::max(at, at + rise * part) + halfWidth);
+    };
+    if (i > 0)
+      reach(i - 1);
+    if (i + 1 < samples)
+      reach(i + 1);
+    return m_leastPositions[i] * valueScale >= low && m_curvePositions[i] * valueScale <= high;
+  };
   const auto pointCount = [&] { return m_antiAlias ? m_floatPoints.size() : m_points.size(); };
   const auto lastTwoEqual = [&] {
     const std::size_t n = pointCount();
@@ -342,6 +379,10 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
     const float p = m_samplePositions[i];
     if (std::isnan(m_curveValues[i])) {
       add(p, m_curveValues[i]);
+      continue;
+    }
+    if (withinSampledLine(i)) {
+      add(p, m_sampledPositions[i]);
       continue;
     }
     float first = m_leastPositions[i], second = m_curvePositions[i];

@@ -79,10 +79,12 @@ private:
   bool Plan();
   void PlanLine(int count, float step);
   // The rest of PlanLine for a curve that may fall where one of its parts
-  // rises: add(p, v) adds a point, previous is the run's last value position.
+  // rises: add(p, v) adds a point, previous is the run's last value position;
+  // step is the samples' step and valueScale the pixels a value position of 1
+  // stands for.
   template <class Add>
   void PlanLineRanges(const Math::IFunction& curve, const Math::SArgumentGrid& grid, const Add& add,
-                      const float& previous);
+                      const float& previous, float step, float valueScale);
   void PlanBars(int count, float step);
   // The curve's grid of points when a sample stands for the points of its
   // span (a continuous axis and a curve that has them); null otherwise.
@@ -159,6 +161,10 @@ private:
   // samples' spans and their positions (the greatest are those above).
   std::vector<float> m_leastValues;
   std::vector<float> m_leastPositions;
+  // and the values at the samples themselves, which sampling draws, and their
+  // positions.
+  std::vector<float> m_sampledValues;
+  std::vector<float> m_sampledPositions;
   void OnAxesChanged() { ++m_axesChanges; }
   Core::TCommand<CCurveGraphics> m_axesCommand{this, &CCurveGraphics::OnAxesChanged};
   Core::TCommand<CCurveGraphics> m_extraPixelsCommand{this, &CCurveGraphics::RaiseExtraPixelsChanged};

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 #include <utility>
@@ -89,18 +90,20 @@ inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* 
 // parts without turning, so its extremes lie at the points; where the divisor
 // of a ratio passes 0 between two points, the values at the points and at x
 // are what is drawn of the pole. Undefined values count for nothing; both are
-// NaN when every value is.
+// NaN when every value is. The curve's value at x itself, which sampling
+// draws, comes with them.
 struct SValueRange {
   float least;
   float greatest;
+  float sampled = std::numeric_limits<float>::quiet_NaN();
 };
 inline SValueRange SpanRange(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x,
                              float from, float to) {
   const float value = curve.GetValue(x);
-  SValueRange range{value, value};
+  SValueRange range{value, value, value};
   ForPointsWithin(curve, grid, from, to, [&range](float point) {
     if (std::isnan(range.least)) {
-      range = {point, point};
+      range.least = range.greatest = point;
     } else if (point < range.least) {
       range.least = point;
     } else if (point > range.greatest) {

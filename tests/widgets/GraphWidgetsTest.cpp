@@ -1054,6 +1054,190 @@ TEST(CurveView, ADifferencesLineRunsThroughEachPixelsRangeFromTheNearerEnd) {
   EXPECT_NE(std::string::npos, line.find(" 148,60 149,60 149,110 150,60 "));
 }
 
+// A sample of a difference is drawn at its value, as sampling draws it, when
+// its range lies within the line through its span, which reaches halfway to
+// the neighbouring samples' values and, across, half a pixel beyond, or half
+// its slope where it is steeper than a pixel a pixel; a range past that is
+// drawn. Pixel 100 (bins 1998 .. 2017, sampled at 2007.8) of 205 holds a bin
+// raised or lowered, on a flat line or mid-way up a ramp of 3 dB (3 rows) a
+// pixel, where bin 2000 lies 1.17 dB below the sample's value and the line
+// reaches 3 rows either side of it.
+TEST(CurveView, ADifferencesSampleIsDrawnAtItsValueWhereItsRangeLiesWithinTheLine) {
+  namespace M = Orrin::Math;
+  const struct {
+    const char* what;
+    float slope, offset; // dB a pixel; the bin's, dB
+    int points;          // drawn in pixel 100
+  } cases[] = {
+      {"flat, 0.4 dB above", 0, 0.4f, 1},        {"flat, 0.4 dB below", 0, -0.4f, 1},
+      {"flat, 0.6 dB above", 0, 0.6f, 2},        {"flat, 0.6 dB below", 0, -0.6f, 2},
+      {"ramp, 4 dB above", 3, 4.0f, 1},          {"ramp, 4.5 dB above", 3, 4.5f, 2},
+      {"ramp, 1.5 dB below", 3, -1.5f, 1},       {"ramp, 2.5 dB below", 3, -2.5f, 2},
+  };
+  constexpr int kBins = 4097, kWidth = 205, kHeight = 121;
+  for (const auto& c : cases)
+    for (const bool antiAlias : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.what << (antiAlias ? ", anti-aliased" : ""));
+      // A ramp from bin 1900 to bin 2120 (pixels 94.6 to 105.6).
+      std::vector<float> levels(kBins);
+      for (int k = 0; k < kBins; ++k)
+        levels[std::size_t(k)] = -60 + float(std::clamp(k - 1900, 0, 220)) * c.slope * (kWidth - 1) / (kBins - 1);
+      levels[2000] += c.offset;
+      M::CLinearLUTFunction first, second = OneBinOver<M::CLinearLUTFunction>(-60, 0, -60);
+      first.GetTable().SetMin(0.0f);
+      first.GetTable().SetMax(float(kBins - 1));
+      first.GetTable().SetValues(levels.data(), kBins);
+      CCaptureCurve curve;
+      Describe(curve.GetInfo().GetXInfo(), kContinuous, 0, kBins - 1);
+      curve.GetInfo().GetYInfo() = CParamInfo("", -60, kContinuous, 60, 0, "dB", nullptr);
+      curve.SetValue(
+          M::CFunctionsCombination(&first, &second, &M::TBinaryFunction<&M::FL::Difference>::GetInstance(), false));
+      CGUICurveViewer viewer(curve);
+      viewer.GetCurveGraphics().SetAntiAlias(antiAlias);
+      viewer.GetCurveGraphics().SetSize({kWidth, kHeight});
+      CRecordingGraphSurface surface(kWidth, kHeight);
+      viewer.GetGraphics().Draw(surface, nullptr);
+      const TCalls polylines = surface.Only("poly");
+      ASSERT_EQ(1u, polylines.size());
+      const std::vector<int> xs = PolylineXs(polylines[0]);
+      // Every other sample lies within the line (the ramp is straight but at
+      // its ends, where the line bends with it).
+      EXPECT_EQ(std::size_t(kWidth - 1 + c.points), xs.size());
+      EXPECT_EQ(c.points, std::count(xs.begin(), xs.end(), 100));
+    }
+}
+
+// Two smooth spectra over 0 .. 22050 Hz in bins, as an analyser gives them,
+// the first with one bin (at 15 kHz) raised by peak dB.
+Orrin::Math::CSplineLUTFunction SmoothSpectrum(int bins, bool first, float peak = 0.0f) {
+  std::vector<float> levels(std::size_t(bins), 0.0f);
+  for (int k = 0; k < bins; ++k) {
+    const double hertz = 22050.0 * k / (bins - 1);
+    levels[std::size_t(k)] = first ? float(-50 + 25 * std::sin(6.2832 * hertz / 7000) - 15 * hertz / 22050)
+                                   : float(-60 + 20 * std::cos(6.2832 * hertz / 11000));
+  }
+  levels[std::size_t(std::lround(15000.0 / 22050.0 * (bins - 1)))] += peak;
+  Orrin::Math::CSplineLUTFunction spectrum;
+  spectrum.GetTable().SetMin(0.0f);
+  spectrum.GetTable().SetMax(22050.0f);
+  spectrum.GetTable().SetValues(levels.data(), bins);
+  return spectrum;
+}
+
+// A difference of two spectra over a logarithmic frequency axis, -60 to +60
+// dB, drawn next to the same difference as a formula (sampled).
+struct SDrawnDifference {
+  CCaptureCurve curve, sampledCurve;
+  CGUICurveViewer viewer{curve}, sampledViewer{sampledCurve};
+
+  SDrawnDifference(const Orrin::Math::IFunction& first, const Orrin::Math::IFunction& second) {
+    for (CCaptureCurve* c : {&curve, &sampledCurve}) {
+      c->GetInfo().GetXInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
+      c->GetInfo().GetYInfo() = CParamInfo("", -60, kContinuous, 60, 0, "dB", nullptr);
+    }
+    curve.SetValue(Orrin::Math::CFunctionsCombination(
+        &first, &second, &Orrin::Math::TBinaryFunction<&Orrin::Math::FL::Difference>::GetInstance(), false));
+    sampledCurve.SetValue(CLambdaCurve([&](float x) { return first.GetValue(x) - second.GetValue(x); }));
+    for (CGUICurveViewer* v : {&viewer, &sampledViewer}) {
+      v->GetBinding().GetXConfig().SetLogScale(true);
+      v->GetCurveGraphics().SetColor({255, 255, 255});
+    }
+  }
+  // Sets both views alike.
+  template <class Set>
+  void Both(const Set& set) {
+    set(viewer);
+    set(sampledViewer);
+  }
+};
+
+// Where each pixel's range of bins lies within the line through it, as along
+// a smooth difference, the line is the one sampling draws, pixel for pixel,
+// at the analyser's coarsest and finer bins, every sample rate, zoomed, plain
+// or anti-aliased, across or down: no pixel of the line is drawn twice over
+// by a range shorter than the line is wide.
+TEST(CurveView, ASmoothDifferenceIsDrawnAsItsSampledLine) {
+  const struct {
+    int bins, width;
+    float rate, zoom, offset;
+    bool antiAlias, vertical;
+  } cases[] = {
+      {257, 800, 1.0f, 1.0f, 0.0f, true, false},  {4097, 800, 1.0f, 1.0f, 0.0f, true, false},
+      {4097, 400, 2.0f, 1.0f, 0.0f, true, false}, {4097, 400, 0.5f, 1.0f, 0.0f, true, false},
+      {4097, 400, 1.0f, 4.0f, 0.9f, true, false}, {16385, 400, 1.0f, 1.0f, 0.0f, false, false},
+      {4097, 400, 1.0f, 1.0f, 0.0f, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.bins << " bins, " << c.width << " pixels, rate " << c.rate << ", zoom "
+                                    << c.zoom << (c.antiAlias ? ", anti-aliased" : "")
+                                    << (c.vertical ? ", vertical" : ""));
+    const Orrin::Math::CSplineLUTFunction first = SmoothSpectrum(c.bins, true),
+                                          second = SmoothSpectrum(c.bins, false);
+    SDrawnDifference difference(first, second);
+    difference.Both([&](CGUICurveViewer& v) {
+      v.GetBinding().SetVertical(c.vertical);
+      v.GetBinding().GetXConfig().SetZoom(c.zoom);
+      v.GetBinding().GetXConfig().SetOffset(c.offset);
+      v.GetCurveGraphics().SetSampleRate(c.rate);
+      v.GetCurveGraphics().SetAntiAlias(c.antiAlias);
+    });
+    const int width = c.vertical ? 121 : c.width, height = c.vertical ? c.width : 121;
+    CPictureBitmap drawn(width, height, 0xFF000000), sampled(width, height, 0xFF000000);
+    drawn.Draw(difference.viewer.GetGraphics(), 0, 0, width, height);
+    sampled.Draw(difference.sampledViewer.GetGraphics(), 0, 0, width, height);
+    const OrrinTest::SPicture drawnPicture = drawn.Picture(), sampledPicture = sampled.Picture();
+    int differing = 0;
+    for (std::size_t i = 0; i < drawnPicture.pixels.size(); ++i)
+      differing += drawnPicture.pixels[i] != sampledPicture.pixels[i] ? 1 : 0;
+    EXPECT_EQ(0, differing);
+    if (c.bins == 257) {
+      OrrinTest::SaveToLook("widgets_smooth_difference", drawnPicture);
+      OrrinTest::SaveToLook("widgets_smooth_difference_sampled", sampledPicture);
+    }
+  }
+}
+
+// A one-bin peak on a smooth difference still rises to its level in its
+// pixel; away from it the line is the sampled one.
+TEST(CurveView, ADifferencesPeakOnASmoothLineIsDrawnAtItsLevel) {
+  constexpr int kBins = 4097, kWidth = 400, kHeight = 121;
+  const Orrin::Math::CSplineLUTFunction first = SmoothSpectrum(kBins, true, 20.0f),
+                                        second = SmoothSpectrum(kBins, false);
+  SDrawnDifference difference(first, second);
+  for (const bool antiAlias : {true, false}) {
+    SCOPED_TRACE(antiAlias ? "anti-aliased" : "plain");
+    difference.Both([&](CGUICurveViewer& v) { v.GetCurveGraphics().SetAntiAlias(antiAlias); });
+    CPictureBitmap drawn(kWidth, kHeight, 0xFF000000), sampled(kWidth, kHeight, 0xFF000000);
+    drawn.Draw(difference.viewer.GetGraphics(), 0, 0, kWidth, kHeight);
+    sampled.Draw(difference.sampledViewer.GetGraphics(), 0, 0, kWidth, kHeight);
+    // The peak's pixel, and its level's row (a row a dB, +60 dB at row 0).
+    const float peakPosition = difference.viewer.GetBinding().GetXConfig().ValueToPosition(15000.0f, false);
+    const int peakPixel = int(peakPosition * (kWidth - 1) + 0.5f);
+    const float bin = 22050.0f * std::round(15000.0f / 22050.0f * (kBins - 1)) / (kBins - 1);
+    const int peakRow = int(std::lround(60.0f - (first.GetValue(bin) - second.GetValue(bin))));
+    const OrrinTest::SPicture drawnPicture = drawn.Picture(), sampledPicture = sampled.Picture();
+    int top = kHeight;
+    for (int x = peakPixel - 1; x <= peakPixel + 1; ++x)
+      for (int y = 0; y < kHeight; ++y)
+        if ((drawnPicture.At(x, y) & 0xFFFFFFu) != 0) {
+          top = std::min(top, y);
+          break;
+        }
+    EXPECT_NEAR(peakRow, top, 1);
+    // The sampled line misses the bin.
+    for (int y = 0; y < peakRow + 5; ++y)
+      EXPECT_EQ(0u, sampledPicture.At(peakPixel, y) & 0xFFFFFFu) << "row " << y;
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (std::abs(x - peakPixel) > 2)
+          differing += drawnPicture.At(x, y) != sampledPicture.At(x, y) ? 1 : 0;
+    EXPECT_EQ(0, differing);
+    if (antiAlias)
+      OrrinTest::SaveToLook("widgets_difference_peak_on_smooth_line", drawnPicture);
+  }
+}
+
 // A sonogram: a curve recorded eight times over the last second, frequency
 // up a logarithmic axis from 10 Hz to 22 kHz, levels from blue (low) to
 // yellow (high).
