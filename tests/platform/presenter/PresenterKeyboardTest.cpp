@@ -81,16 +81,16 @@ protected:
   }
 
   // The editor: the test's own top-level window, or one embedded in a host's
-  // X window; it has the keys.
+  // X window (made once); it has the keys.
   HWND ShowEditor(bool embedded) {
-    HWND editor = m_parent;
-    if (embedded) {
+    HWND editor = embedded ? m_embedded : m_parent;
+    if (!editor) {
       m_host =
           XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 500, 100, 400, 300, 0, 0, 0x203040);
       XSelectInput(m_display, m_host, KeyPressMask | KeyReleaseMask);
       XMapWindow(m_display, m_host);
       XSync(m_display, False);
-      editor = CreateTop(RECT{0, 0, 300, 200}, WS_POPUP);
+      editor = m_embedded = CreateTop(RECT{0, 0, 300, 200}, WS_POPUP);
       EXPECT_TRUE(m_presenter.Embed(editor, m_host));
       ShowWindow(editor, SW_SHOW);
       EXPECT_TRUE(PumpUntil([&] { return IsShown(editor); }));
@@ -143,6 +143,7 @@ protected:
 
   Detail::SKeymap m_keymap = LayoutKeymap("us");
   Window m_host = 0;
+  HWND m_embedded = nullptr;
 };
 
 // On the German layout, AltGr (the right Alt key, ISO_Level3_Shift) types
@@ -157,11 +158,13 @@ TEST_F(CPresenterKeyboardTest, TextTypedWithAltGrArrivesAndAltGrIsNotAlt) {
   if (!CanSetLayouts())
     GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
   constexpr unsigned int kAltGr = 108;
+  SetLayout("de");
+  HWND edits[2] = {};
   for (const bool embedded : {false, true}) {
     SCOPED_TRACE(embedded ? "embedded" : "own window");
-    SetLayout("de");
     const HWND editor = ShowEditor(embedded);
-    const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+    const HWND edit = edits[embedded] =
+        CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
     SetFocus(edit);
     Tap({}, Code(XK_x));
     for (const unsigned long key :
@@ -194,19 +197,20 @@ TEST_F(CPresenterKeyboardTest, TextTypedWithAltGrArrivesAndAltGrIsNotAlt) {
     EXPECT_TRUE(Recorder().Find(WM_CONTEXTMENU, view).empty()) << "AltGr+F10 opened a menu";
     EXPECT_FALSE(pressed(WM_SYSKEYDOWN, 'Z') || pressed(WM_KEYDOWN, 'Z')) << "AltGr+Z came as a Z";
     EXPECT_EQ(Characters(view), "\u2190\x1B") << "AltGr+Z types the layout's arrow";
-
-    // The French layout, set while the editor runs.
-    SetLayout("fr");
+  }
+  // The French layout, set while the editor runs.
+  SetLayout("fr");
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded, French" : "own window, French");
+    ShowEditor(embedded);
+    const HWND edit = edits[embedded];
     SetWindowText(edit, "");
     SetFocus(edit);
     for (const unsigned long key : {XK_apostrophe, XK_e, XK_eacute, XK_agrave, XK_underscore})
       Tap({kAltGr}, Code(key));
     EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "{\u20AC~@\\"; })) << Text(edit);
-    EXPECT_EQ(HostKeys(), TCodes{}) << "the host's window got keys the editor used";
-    if (embedded)
-      DestroyWindow(editor);
-    SetLayout("us");
   }
+  EXPECT_EQ(HostKeys(), TCodes{}) << "the host's window got keys the editor used";
 }
 
 // Caps Lock, and Num Lock with it, turned on while another window had the
@@ -217,6 +221,8 @@ TEST_F(CPresenterKeyboardTest, TextTypedWithAltGrArrivesAndAltGrIsNotAlt) {
 // and Shift+F10 are what they are, and a field gets capitals and the
 // keypad's digits. In the editor's own window and embedded.
 TEST_F(CPresenterKeyboardTest, LocksOnBeforeTheEditorHadTheKeysAndOtherLayoutsKeysAKnobActsOn) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
   const Window other =
       XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 500, 100, 100, 0, 0, 0xFFFFFF);
   XMapWindow(m_display, other);
@@ -255,20 +261,6 @@ TEST_F(CPresenterKeyboardTest, LocksOnBeforeTheEditorHadTheKeysAndOtherLayoutsKe
       Tap({}, Code(XK_KP_Home));
       EXPECT_TRUE(PumpUntil([&] { return Text(edit) == (numLock ? "Ab7" : "Ab"); })) << Text(edit);
       DestroyWindow(edit);
-      if (embedded) {
-        // A key of the German layout's own.
-        SetLayout("de");
-        SetFocus(knob);
-        Recorder().Clear();
-        HostKeys();
-        Tap({}, Code(XK_plus));
-        EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "+"; })) << Characters(knob);
-        EXPECT_EQ(HostKeys(), TCodes{}) << "the knob stepped on \"+\"";
-        Tap({}, Code(XK_numbersign));
-        EXPECT_EQ(HostKeys(), Tapped({Code(XK_numbersign)}));
-        SetLayout("us");
-        DestroyWindow(editor);
-      }
       // The locks off again.
       XSetInputFocus(m_display, other, RevertToParent, CurrentTime);
       Tap({}, Code(XK_Caps_Lock));
@@ -277,6 +269,16 @@ TEST_F(CPresenterKeyboardTest, LocksOnBeforeTheEditorHadTheKeysAndOtherLayoutsKe
       PumpUntil([&] { return FocusWindow() == other; });
     }
   XDestroyWindow(m_display, other);
+  // A key of the German layout's own, on the embedded editor's knob.
+  SetLayout("de");
+  const HWND knob = MakeKnob(ShowEditor(true));
+  Recorder().Clear();
+  HostKeys();
+  Tap({}, Code(XK_plus));
+  EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "+"; })) << Characters(knob);
+  EXPECT_EQ(HostKeys(), TCodes{}) << "the knob stepped on \"+\"";
+  Tap({}, Code(XK_numbersign));
+  EXPECT_EQ(HostKeys(), Tapped({Code(XK_numbersign)}));
 }
 
 // Super's combinations belong to the desktop or the host: Super+Shift+F10
@@ -324,8 +326,6 @@ TEST_F(CPresenterKeyboardTest, SuperAndLoneKeysBelongToTheHost) {
           return true;
       return false;
     }));
-    if (embedded)
-      DestroyWindow(editor);
   }
   // Num Lock off again.
   Tap({}, Code(XK_Num_Lock));
