@@ -83,11 +83,32 @@ unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
 
 namespace {
 
-// The types of the core protocol's rules: one level, Shift's second level,
-// and the keypad's (Num Lock gives the second level, Shift with it the
-// first).
-SKeymap CoreTypes(unsigned int numLock) {
+bool IsKeypadKeySym(unsigned long symbol) { return symbol >= XK_KP_Space && symbol <= XK_KP_Equal; }
+
+} // namespace
+
+SKeymap CoreKeymap(const std::vector<unsigned long>& symbols, int perCode, unsigned int minCode,
+                   const std::array<std::vector<unsigned int>, 8>& modifierKeys) {
   SKeymap keymap;
+  keymap.modifierKeys = modifierKeys;
+  if (perCode <= 0)
+    return keymap;
+  for (std::size_t row = 0; (row + 1) * std::size_t(perCode) <= symbols.size(); ++row) {
+    const unsigned int code = minCode + unsigned(row);
+    if (code > 255)
+      break;
+    const unsigned long first = symbols[row * std::size_t(perCode)];
+    unsigned long second = perCode > 1 ? symbols[row * std::size_t(perCode) + 1] : NoSymbol;
+    if (first == NoSymbol && second == NoSymbol)
+      continue;
+    if (second == NoSymbol)
+      second = UpperCaseKeySym(first);
+    // The types below: one level, Shift's second, the keypad's.
+    const int type = IsKeypadKeySym(second) ? 2 : first == second ? 0 : 1;
+    keymap.keys[code].groups.push_back(SKeyDefinition::SGroup{type, {first, second}});
+  }
+  // Num Lock gives a keypad key's second level, Shift with it the first.
+  const unsigned int numLock = ModifierRolesOf(keymap).numLock;
   keymap.types = {
       SKeyType{0, {}},
       SKeyType{ShiftMask, {{ShiftMask, 1, 0}}},
@@ -95,33 +116,6 @@ SKeymap CoreTypes(unsigned int numLock) {
   };
   return keymap;
 }
-
-bool IsKeypadKeySym(unsigned long symbol) { return symbol >= XK_KP_Space && symbol <= XK_KP_Equal; }
-
-void ReadCoreSymbols(Display* display, SKeymap& keymap, int minCode, int maxCode) {
-  int perCode = 0;
-  KeySym* symbols = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-  if (!symbols)
-    return;
-  for (int code = minCode; code <= maxCode; ++code) {
-    const KeySym* row = symbols + std::size_t(code - minCode) * std::size_t(perCode);
-    SKeyDefinition& key = keymap.keys[std::size_t(code) & 0xFF];
-    // Group 1 in the first two symbols, group 2 (Mode_switch) in the next two.
-    for (int group = 0; group < 2 && group * 2 < perCode; ++group) {
-      KeySym first = row[group * 2];
-      KeySym second = group * 2 + 1 < perCode ? row[group * 2 + 1] : NoSymbol;
-      if (first == NoSymbol && second == NoSymbol)
-        break;
-      if (second == NoSymbol)
-        second = UpperCaseKeySym(first);
-      const int type = IsKeypadKeySym(second) ? 2 : first == second ? 0 : 1;
-      key.groups.push_back(SKeyDefinition::SGroup{type, {first, second}});
-    }
-  }
-  XFree(symbols);
-}
-
-} // namespace
 
 SKeymap ReadKeymap(Display* display) {
   SKeymap keymap;
@@ -138,13 +132,15 @@ SKeymap ReadKeymap(Display* display) {
   if (!xkb || !xkb->map || !xkb->map->types) {
     if (xkb)
       XkbFreeKeyboard(xkb, 0, True);
-    // Without XKB: the core mapping, Num Lock's bit from its key.
-    SKeymap core = CoreTypes(0);
-    core.modifierKeys = keymap.modifierKeys;
-    ReadCoreSymbols(display, core, minCode, maxCode);
-    const SKeymap typed = CoreTypes(ModifierRolesOf(core).numLock);
-    core.types = typed.types;
-    return core;
+    // Without XKB: the core mapping.
+    int perCode = 0;
+    KeySym* core = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    std::vector<unsigned long> symbols;
+    if (core) {
+      symbols.assign(core, core + std::size_t(maxCode - minCode + 1) * std::size_t(std::max(perCode, 0)));
+      XFree(core);
+    }
+    return CoreKeymap(symbols, perCode, unsigned(minCode), keymap.modifierKeys);
   }
   for (int i = 0; i < xkb->map->num_types; ++i) {
     const XkbKeyTypeRec& source = xkb->map->types[i];

@@ -60,8 +60,16 @@ unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int
 // symbol of that group), what its virtual key is named after.
 unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode);
 
+// The keymap of the core protocol's mapping, for a server without XKB: the
+// rows of perCode symbols from minCode on, each key's first two symbols (its
+// first group) by the core rules: Shift chooses the second (a letter alone
+// has its capital there), Num Lock a keypad key's second and Shift with it
+// the first, Caps Lock upper-cases a letter.
+SKeymap CoreKeymap(const std::vector<unsigned long>& symbols, int perCode, unsigned int minCode,
+                   const std::array<std::vector<unsigned int>, 8>& modifierKeys);
+
 // The server's keyboard mapping (XKB's types and symbols, the core modifier
-// mapping); without XKB, the core mapping with the types of the core rules.
+// mapping); without XKB, the core mapping (CoreKeymap).
 SKeymap ReadKeymap(_XDisplay* display);
 
 } // namespace Orrin::Platform::Detail

@@ -499,5 +499,37 @@ TEST(KeymapRoles, AltGrSuperAndNumLockHaveBitsOfTheirOwn) {
   EXPECT_EQ(Detail::ModifierRolesOf(bare).alt, unsigned(Mod1Mask));
 }
 
+// A server without XKB gives the core mapping: a key's first two symbols,
+// Shift choosing the second (a letter alone has its capital there), Num
+// Lock a keypad key's second and Shift with it the first, Caps Lock
+// upper-casing letters.
+TEST(KeymapOfTheCoreMapping, ShiftNumLockAndCapsLockChooseAsTheCoreRulesSay) {
+  const std::vector<unsigned long> symbols{XK_q,       NoSymbol, XK_2,        XK_at,
+                                           XK_KP_Home, XK_KP_7,  XK_Num_Lock, NoSymbol};
+  std::array<std::vector<unsigned int>, 8> modifierKeys{};
+  modifierKeys[4] = {27}; // Num Lock on Mod2
+  const Detail::SKeymap keymap = Detail::CoreKeymap(symbols, 2, 24, modifierKeys);
+  const struct {
+    unsigned int code, state;
+    unsigned long expected;
+  } cases[] = {
+      {24, 0, XK_q},
+      {24, ShiftMask, XK_Q},
+      {24, LockMask, XK_Q},
+      {25, 0, XK_2},
+      {25, ShiftMask, XK_at},
+      {25, LockMask, XK_2},
+      {26, 0, XK_KP_Home},
+      {26, Mod2Mask, XK_KP_7},
+      {26, Mod2Mask | ShiftMask, XK_KP_Home},
+      {26, ShiftMask, XK_KP_7},
+      {27, 0, XK_Num_Lock},
+      {28, 0, NoSymbol},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Detail::KeySymOf(keymap, c.code, c.state), c.expected) << c.code << " in state " << c.state;
+  EXPECT_EQ(Detail::ModifierRolesOf(keymap).numLock, unsigned(Mod2Mask));
+}
+
 } // namespace
 } // namespace Orrin::Platform::Testing
