@@ -691,11 +691,21 @@ void SetHeldModifiers(bool shift, bool control, bool alt) {
       SetModifierKeys(desktop.keys, key, down);
 }
 
-void InjectCharacter(unsigned char character) {
+void SetToggledKeys(bool capsLock, bool numLock) {
+  Detail::CDesktop& desktop = Detail::Desktop();
+  Detail::TLock lock(desktop.lock);
+  const std::pair<int, bool> toggled[] = {{VK_CAPITAL, capsLock}, {VK_NUMLOCK, numLock}};
+  for (const auto& [key, on] : toggled) {
+    std::uint8_t& state = desktop.keys[std::size_t(key)];
+    state = std::uint8_t(on ? (state | 0x01) : (state & ~0x01));
+  }
+}
+
+void InjectCharacter(unsigned char character, LPARAM extraInfo) {
   Detail::CDesktop& desktop = Detail::Desktop();
   Detail::TLock lock(desktop.lock);
   if (Detail::FindWindow(desktop.focus))
-    PostInputTo(desktop.focus, WM_CHAR, WPARAM(character), 1);
+    PostInputTo(desktop.focus, WM_CHAR, WPARAM(character), 1, extraInfo);
 }
 
 void ResetInputState() {

@@ -35,8 +35,13 @@ void InjectKey(int virtualKey, bool down, LPARAM extraInfo = 0);
 // closed on the key, another program's) no longer leaves the modifier held,
 // nor does a press made there go unseen.
 void SetHeldModifiers(bool shift, bool control, bool alt);
-// A WM_CHAR for a byte that no key gives (non-ASCII text).
-void InjectCharacter(unsigned char character);
+// Caps Lock and Num Lock on or off as the device says they are (the toggled
+// bit of VK_CAPITAL and VK_NUMLOCK, which TranslateMessage reads), without
+// messages: locks turned on while another program had the keys count.
+void SetToggledKeys(bool capsLock, bool numLock);
+// A WM_CHAR for a byte that no key gives (text of other layouts); extraInfo
+// as InjectKey's, that of the key that typed it.
+void InjectCharacter(unsigned char character, LPARAM extraInfo = 0);
 // The character TranslateMessage makes of a key-down message (US layout), 0
 // for none; a presenter compares it with what the display's keyboard typed.
 char KeyCharacter(int virtualKey, bool shift, bool capsLock, bool control);

@@ -382,6 +382,8 @@ inline constexpr int VK_DOWN = 0x28;
 inline constexpr int VK_INSERT = 0x2D;
 inline constexpr int VK_DELETE = 0x2E;
 // '0'..'9' and 'A'..'Z' are their ASCII codes.
+inline constexpr int VK_LWIN = 0x5B; // Super (the Windows logo key)
+inline constexpr int VK_RWIN = 0x5C;
 inline constexpr int VK_APPS = 0x5D; // the Menu key
 inline constexpr int VK_NUMPAD0 = 0x60;
 inline constexpr int VK_MULTIPLY = 0x6A;
@@ -393,6 +395,8 @@ inline constexpr int VK_F1 = 0x70;
 inline constexpr int VK_F4 = 0x73;
 inline constexpr int VK_F10 = 0x79;
 inline constexpr int VK_F12 = 0x7B;
+inline constexpr int VK_NUMLOCK = 0x90;
+inline constexpr int VK_SCROLL = 0x91; // Scroll Lock
 inline constexpr int VK_LSHIFT = 0xA0;
 inline constexpr int VK_RSHIFT = 0xA1;
 inline constexpr int VK_LCONTROL = 0xA2;
@@ -413,6 +417,10 @@ inline constexpr int VK_OEM_7 = 0xDE;      // '"
 // A key that typed characters the keyboard's layout gives (they follow as
 // WM_CHAR messages of their own).
 inline constexpr int VK_PACKET = 0xE7;
+// A key the window system has no virtual key for, which types nothing either
+// (AltGr, Compose, Hyper): its messages tell the windows that a key went down
+// and up, and no window acts on it.
+inline constexpr int VK_UNMAPPED = 0xFF;
 
 // ---------------------------------------------------------------------------
 // Built-in cursors (LoadCursor with a null module)

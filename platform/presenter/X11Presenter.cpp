@@ -28,12 +28,15 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/Presentation.h"
 #include "platform/gui/WindowSystem.h"
-#include "platform/presenter/detail/Keys.h"
+#include "platform/presenter/detail/KeyTranslator.h"
+#include "platform/presenter/detail/Keymap.h"
 #include "platform/presenter/detail/PresenterModal.h"
 #include "platform/presenter/detail/X11Clipboard.h"
 #include "platform/presenter/detail/XErrors.h"
@@ -261,40 +264,19 @@ private:
   // leaves such a connection to the presenter's thread.
   bool ConnectionEnded() const;
   void HandleEvent(XEvent& event);
+  // A key event: its text through the input method, then the key
+  // translator (detail/KeyTranslator.h), which gives the window system its
+  // messages and an embedded window's host the keys no window used.
   void HandleKey(SPresented& presented, XKeyEvent& event, bool down);
-  // Keys an embedded window does not use go on to the host's window that
-  // embeds it: the presses given to such a window are noted with the virtual
-  // key they became, each under a number of its own that its key message
-  // carries (its extra information), and when no window used one (its
-  // message reached a top-level window's default handling) that very press
-  // is sent to the host's window, as its release is when it comes. A key
-  // that types a character is used when either its key message or its
-  // character is (a knob steps on "+"): it goes on only when neither was
-  // used. Returns the number (0: not noted).
-  LPARAM NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey,
-                      bool typesCharacter);
-  // A key message (or the character of one) that no window used.
-  void ForwardUnusedKey(HWND window, UINT message, int virtualKey);
-
-  // The release of a forwarded press goes to the host's window when its own
-  // release message reaches a top-level window's default handling (in the
-  // order of the keys), or at the latest once the thread's messages are done.
-  void HoldRelease(HWND window, int virtualKey, Window host, const XKeyEvent& event);
-  void SendHeldRelease(HWND window, int virtualKey);
-  void SendHeldReleases();
+  // Whether the window with the keys is a text field (an edit box: it
+  // answers WM_GETDLGCODE with DLGC_HASSETSEL).
+  static bool TextFieldHasKeys();
   void SendKeyToHost(Window host, XKeyEvent event);
   void HandleConfigure(SPresented& presented, const XConfigureEvent& event);
   // The X window's origin on the screen, from an event's pointer position in
   // the window and on the screen.
   void FollowScreenPosition(SPresented& presented, int x, int y, int rootX, int rootY);
   void PointerAt(SPresented& presented, int x, int y, int rootX, int rootY);
-  void ReleaseKeys();
-  // The modifiers the window system holds as the X state says they are held
-  // (a key event's state, the pointer query's when the focus comes back).
-  void FollowModifiers(unsigned int state);
-  // The modifier bits the Alt keys are on (AltGr included), from the
-  // server's modifier mapping.
-  void ReadAltMask();
   Cursor XCursorOf(HCURSOR cursor);
   SPresented* FindX(Window xwin);
   // Waits for the connection, a wake or the next timer; false when nothing
@@ -323,34 +305,12 @@ private:
   std::vector<HWND> m_pendingEmbeds;
   std::map<HWND, Window> m_embeds;
   std::map<HCURSOR, Cursor> m_cursors;
-  std::array<int, 256> m_pressed{}; // the virtual key each pressed X key code gave
-  unsigned int m_altMask = Mod1Mask;
-  struct SNotedKey {
-    LPARAM number; // what its key message carries
-    HWND window;
-    int virtualKey;
-    XKeyEvent event;
-    bool released; // the release came before the press was handled
-    XKeyEvent release;
-    bool typesCharacter;  // its key message gives a character message
-    bool keyUnused;       // its key message reached a default handling
-    bool characterUnused; // its character reached a default handling
-  };
-  std::deque<SNotedKey> m_noted;       // presses given to embedded windows, oldest first
-  LPARAM m_lastNoted = 0;              // the number of the last press noted
-  // The host's window that got the press of each X key code (0: none): its
-  // release goes there, whichever of our windows it comes to (an open menu).
-  std::array<Window, 256> m_forwarded{};
-  // Releases of forwarded presses, oldest first, held until their release
-  // message has had its turn (so that the host gets them in the order the
-  // keys came, after the presses that came before them).
-  struct SHeldRelease {
-    HWND window;
-    int virtualKey;
-    Window host;
-    XKeyEvent event;
-  };
-  std::deque<SHeldRelease> m_heldReleases;
+  // The keys: what the window system gets of them, and what goes on to an
+  // embedded window's host.
+  Detail::CKeyTranslator m_keys{[this](Window host, const XKeyEvent& event) {
+    if (IsOpen())
+      SendKeyToHost(host, event);
+  }};
   Window m_pointerWindow = 0;
   Window m_grabbed = 0; // the window holding the pointer grab
   bool m_keyboardGrabbed = false;
@@ -413,7 +373,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_shmCompletion = m_shm ? XShmGetEventBase(m_display) + ShmCompletion : -1;
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(m_display, True, &detectable);
-  ReadAltMask();
+  m_keys.SetKeymap(Detail::ReadKeymap(m_display));
   m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
   // The arrow made now: Xcursor sets up its extensions (RENDER, XFIXES) on
   // the display with the first cursor it makes, and on a connection that has
@@ -459,12 +419,8 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
   });
-  SetThreadUnusedKeyHandler([this](HWND window, UINT message, WPARAM wParam, LPARAM) {
-    if (message == WM_KEYDOWN || message == WM_SYSKEYDOWN || message == WM_CHAR || message == WM_SYSCHAR)
-      ForwardUnusedKey(window, message, int(wParam));
-    else
-      SendHeldRelease(window, int(wParam));
-  });
+  SetThreadUnusedKeyHandler(
+      [this](HWND window, UINT message, WPARAM wParam, LPARAM) { m_keys.TakeUnusedKey(window, message, wParam); });
   m_clipboard =
       std::make_unique<Detail::CX11Clipboard>(m_display, m_wakeFd, options.clipboardWaitMilliseconds);
   m_error.clear();
@@ -526,13 +482,10 @@ void CX11Presenter::CImpl::Close() {
   const std::lock_guard<std::mutex> opening(m_opening);
   SetThreadWakeHandler(nullptr);
   SetThreadUnusedKeyHandler(nullptr);
-  m_noted.clear();
-  m_forwarded.fill(0);
-  m_heldReleases.clear();
   Detail::DropRequests(m_display);
   m_clipboard.reset();
   Ungrab();
-  ReleaseKeys();
+  m_keys.Clear();
   for (auto& [hwnd, presented] : m_windows)
     DestroyXWindow(presented);
   m_windows.clear();
@@ -1197,203 +1150,33 @@ void CX11Presenter::CImpl::PointerAt(SPresented& presented, int x, int y, int ro
     InjectMouseMove(screen);
 }
 
-void CX11Presenter::CImpl::ReleaseKeys() {
-  for (int& key : m_pressed)
-    if (key) {
-      InjectKey(key, false);
-      key = 0;
-    }
-}
-
-void CX11Presenter::CImpl::ReadAltMask() {
-  m_altMask = 0;
-  if (XModifierKeymap* map = XGetModifierMapping(m_display)) {
-    for (int modifier = Mod1MapIndex; modifier <= Mod5MapIndex; ++modifier)
-      for (int i = 0; i < map->max_keypermod; ++i) {
-        const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
-        const int key = code ? Detail::VirtualKeyOfKeySym(XkbKeycodeToKeysym(m_display, code, 0, 0)) : 0;
-        if (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)
-          m_altMask |= 1u << modifier;
-      }
-    XFreeModifiermap(map);
-  }
-  if (!m_altMask)
-    m_altMask = Mod1Mask;
-}
-
-void CX11Presenter::CImpl::FollowModifiers(unsigned int state) {
-  const bool shift = (state & ShiftMask) != 0;
-  const bool control = (state & ControlMask) != 0;
-  const bool alt = (state & m_altMask) != 0;
-  SetHeldModifiers(shift, control, alt);
-  // A modifier let go elsewhere has no release of its own to come.
-  for (int& key : m_pressed)
-    if ((!shift && (key == VK_SHIFT || key == VK_LSHIFT || key == VK_RSHIFT)) ||
-        (!control && (key == VK_CONTROL || key == VK_LCONTROL || key == VK_RCONTROL)) ||
-        (!alt && (key == VK_MENU || key == VK_LMENU || key == VK_RMENU)))
-      key = 0;
+bool CX11Presenter::CImpl::TextFieldHasKeys() {
+  const HWND focus = GetFocus();
+  return focus && (SendMessage(focus, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0;
 }
 
 void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bool down) {
-  // The modifiers held before this key, whoever had the keys when they were
-  // pressed or let go.
-  FollowModifiers(event.state);
   // Where the window is, also before any pointer event came (a key may open
   // a menu at its corner).
   if (event.same_screen && !event.send_event && event.window == presented.xwin)
     FollowScreenPosition(presented, event.x, event.y, event.x_root, event.y_root);
-  const unsigned int code = event.keycode & 0xFF;
   if (!down) {
-    if (const Window host = m_forwarded[code]) {
-      m_forwarded[code] = 0;
-      HoldRelease(presented.hwnd, m_pressed[code], host, event);
-    } else if (presented.embedParent) {
-      // A press not yet handled goes on with its release, if at all.
-      for (auto it = m_noted.rbegin(); it != m_noted.rend(); ++it)
-        if (it->window == presented.hwnd && (it->event.keycode & 0xFF) == code) {
-          if (!it->released) {
-            it->released = true;
-            it->release = event;
-          }
-          break;
-        }
-    }
-    int key = m_pressed[code];
-    if (!key)
-      key = Detail::VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
-    m_pressed[code] = 0;
-    if (key)
-      InjectKey(key, false);
+    m_keys.Release(presented.hwnd, presented.embedParent, event);
     return;
   }
-  const int key = Detail::VirtualKeyOfKeySym(XLookupKeysym(&event, 0));
-  char text[64];
-  KeySym symbol = NoSymbol;
-  int length = 0;
+  // The text the input method makes of the key (dead keys and Compose
+  // included); without one, the text of the key's symbol.
+  std::optional<std::string> typed;
   if (presented.ic) {
+    char text[64];
+    KeySym symbol = NoSymbol;
     Status status = 0;
-    length = Xutf8LookupString(presented.ic, &event, text, int(sizeof(text)), &symbol, &status);
-    if (status == XBufferOverflow || (status != XLookupChars && status != XLookupBoth))
-      length = 0;
-  } else {
-    // Latin-1 without an input method.
-    char latin[16];
-    const int count = XLookupString(&event, latin, int(sizeof(latin)), &symbol, nullptr);
-    for (int i = 0; i < count && length + 2 <= int(sizeof(text)); ++i) {
-      const auto c = static_cast<unsigned char>(latin[i]);
-      if (c < 0x80) {
-        text[length++] = char(c);
-      } else {
-        text[length++] = char(0xC0 | (c >> 6));
-        text[length++] = char(0x80 | (c & 0x3F));
-      }
-    }
+    const int length = Xutf8LookupString(presented.ic, &event, text, int(sizeof(text)), &symbol, &status);
+    typed.emplace();
+    if (status != XBufferOverflow && (status == XLookupChars || status == XLookupBoth) && length > 0)
+      typed->assign(text, std::size_t(length));
   }
-  const bool shift = GetAsyncKeyState(VK_SHIFT) < 0;
-  const bool control = GetAsyncKeyState(VK_CONTROL) < 0;
-  const bool alt = GetAsyncKeyState(VK_MENU) < 0;
-  const bool capsLock = (GetAsyncKeyState(VK_CAPITAL) & 1) != 0;
-  const char translated = key ? KeyCharacter(key, shift, capsLock, control && !alt) : 0;
-  const auto first = static_cast<unsigned char>(text[0]);
-  const bool controlText = length == 1 && (first < 0x20 || first == 0x7F);
-  // The key itself when it types what the window system would make of it (or
-  // nothing, or a shortcut); otherwise the typed text follows on its own.
-  const bool asKey = key && (length == 0 || control || alt || (length == 1 && text[0] == translated) ||
-                             (controlText && translated == 0));
-  if (asKey) {
-    m_pressed[code] = key;
-    InjectKey(key, true, NoteKeyPress(presented, event, key, translated != 0));
-    return;
-  }
-  if (length == 0)
-    return;
-  m_pressed[code] = VK_PACKET;
-  InjectKey(VK_PACKET, true, NoteKeyPress(presented, event, VK_PACKET, false));
-  for (int i = 0; i < length; ++i)
-    InjectCharacter(static_cast<unsigned char>(text[i]));
-}
-
-LPARAM CX11Presenter::CImpl::NoteKeyPress(const SPresented& presented, const XKeyEvent& event, int virtualKey,
-                                          bool typesCharacter) {
-  if (!presented.embedParent)
-    return 0;
-  // Bounded: a press the window used is never asked about, and the oldest
-  // goes (one not handled by then is not passed on).
-  constexpr std::size_t kMaxNoted = 64;
-  if (m_noted.size() >= kMaxNoted)
-    m_noted.pop_front();
-  m_noted.push_back(SNotedKey{++m_lastNoted, presented.hwnd, virtualKey, event, false, XKeyEvent{},
-                              typesCharacter, false, false});
-  return m_lastNoted;
-}
-
-void CX11Presenter::CImpl::ForwardUnusedKey(HWND window, UINT message, int virtualKey) {
-  const bool character = message == WM_CHAR || message == WM_SYSCHAR;
-  // A character reaches the default handling of the window it went to.
-  if (character)
-    window = GetAncestor(window, GA_ROOT);
-  auto presented = m_windows.find(window);
-  if (presented == m_windows.end() || !presented->second.embedParent || !presented->second.xwin || !IsOpen())
-    return;
-  // The press the message being handled came from, and no other: an earlier
-  // press of the same key (with Ctrl, say) was used.
-  const LPARAM number = GetMessageExtraInfo();
-  for (auto it = m_noted.begin(); it != m_noted.end(); ++it) {
-    if (it->number != number)
-      continue;
-    if (it->window != window || (!character && it->virtualKey != virtualKey))
-      return;
-    // Both halves of a key that types a character, in either order.
-    (character ? it->characterUnused : it->keyUnused) = true;
-    if (it->typesCharacter && !(it->keyUnused && it->characterUnused))
-      return;
-    const SNotedKey noted = *it;
-    m_noted.erase(it);
-    SendKeyToHost(presented->second.embedParent, noted.event);
-    if (noted.released)
-      HoldRelease(window, noted.virtualKey, presented->second.embedParent, noted.release);
-    else
-      m_forwarded[noted.event.keycode & 0xFF] = presented->second.embedParent;
-    return;
-  }
-}
-
-void CX11Presenter::CImpl::HoldRelease(HWND window, int virtualKey, Window host, const XKeyEvent& event) {
-  // Bounded: every pump sends what it holds.
-  constexpr std::size_t kMaxHeld = 64;
-  if (m_heldReleases.size() >= kMaxHeld) {
-    SendKeyToHost(m_heldReleases.front().host, m_heldReleases.front().event);
-    m_heldReleases.pop_front();
-  }
-  m_heldReleases.push_back(SHeldRelease{window, virtualKey, host, event});
-}
-
-void CX11Presenter::CImpl::SendHeldRelease(HWND window, int virtualKey) {
-  for (auto it = m_heldReleases.begin(); it != m_heldReleases.end(); ++it)
-    if (it->window == window && it->virtualKey == virtualKey) {
-      const SHeldRelease held = *it;
-      m_heldReleases.erase(it);
-      if (IsOpen())
-        SendKeyToHost(held.host, held.event);
-      return;
-    }
-}
-
-void CX11Presenter::CImpl::SendHeldReleases() {
-  // The thread's messages are done: a key whose one half went unused while
-  // the other was used stays from the host.
-  m_noted.erase(
-      std::remove_if(m_noted.begin(), m_noted.end(),
-                     [](const SNotedKey& noted) { return noted.keyUnused || noted.characterUnused; }),
-      m_noted.end());
-  // Those whose release message some window used: after every message that
-  // came before them.
-  while (!m_heldReleases.empty() && IsOpen() && !m_lost) {
-    const SHeldRelease held = m_heldReleases.front();
-    m_heldReleases.pop_front();
-    SendKeyToHost(held.host, held.event);
-  }
-  m_heldReleases.clear();
+  m_keys.Press(presented.hwnd, presented.embedParent, event, typed);
 }
 
 void CX11Presenter::CImpl::SendKeyToHost(Window host, XKeyEvent event) {
@@ -1478,13 +1261,17 @@ void CX11Presenter::CImpl::NoteWatched(const XEvent& event) {
 
 void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
   ++m_statistics.eventsHandled;
-  if (XFilterEvent(&event, None))
+  // The input method composes text (dead keys, Compose) for a text field
+  // that has the keys; elsewhere each key is itself, and one the editor has
+  // no use for reaches an embedding host whole (Compose or a dead key
+  // pressed on a knob).
+  if ((event.type != KeyPress || TextFieldHasKeys()) && XFilterEvent(&event, None))
     return;
   if (event.type == MappingNotify) {
     // The keyboard's layout changed: look keys up anew.
     XRefreshKeyboardMapping(&event.xmapping);
     if (event.xmapping.request == MappingModifier || event.xmapping.request == MappingKeyboard)
-      ReadAltMask();
+      m_keys.SetKeymap(Detail::ReadKeymap(m_display));
     return;
   }
   if (event.type == m_shmCompletion) {
@@ -1599,13 +1386,13 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
     if (event.xfocus.detail != NotifyPointer) {
       if (presented->ic)
         XSetICFocus(presented->ic);
-      // The modifiers as they are now: they may have been pressed or let go
-      // while another window had the keys.
+      // The modifiers and locks as they are now: they may have been pressed,
+      // let go or locked while another window had the keys.
       Window root = 0, child = 0;
       int rootX = 0, rootY = 0, x = 0, y = 0;
       unsigned int state = 0;
       if (XQueryPointer(m_display, m_root, &root, &child, &rootX, &rootY, &x, &y, &state))
-        FollowModifiers(state);
+        m_keys.FollowState(state);
       if (IsWindowEnabled(presented->hwnd) && GetActiveWindow() != presented->hwnd && !presented->overrideRedirect)
         SetActiveWindow(presented->hwnd);
     }
@@ -1615,7 +1402,7 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
       if (presented->ic)
         XUnsetICFocus(presented->ic);
       if (event.xfocus.mode == NotifyNormal)
-        ReleaseKeys();
+        m_keys.ReleaseKeys();
     }
     break;
   case KeyPress:
@@ -1698,7 +1485,7 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
     if (!m_lost)
       m_clipboard->Pump();
     PumpUntilIdle();
-    SendHeldReleases();
+    m_keys.MessagesDone();
     if (!m_lost && m_display)
       Sync();
   }

@@ -6,7 +6,8 @@
 // its own (or, embedded, a child of a foreign X window): its pixels are put
 // with XPutImage (through shared memory when the server offers it), only where
 // something was drawn or exposed, so an idle window costs nothing. Pointer,
-// buttons, wheel, keys (with the characters the input method gives), crossing
+// buttons, wheel, keys (under the keyboard's layout, modifiers and locks, with
+// the characters the input method gives: detail/KeyTranslator.h), crossing
 // and focus become the window system's input; cursors become X cursors; the
 // window manager's close request becomes WM_CLOSE; the titles, class, size
 // hints (fixed, or flexible with WS_THICKFRAME) and owners (transient windows)

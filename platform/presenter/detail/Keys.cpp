@@ -2,6 +2,8 @@
 
 #include <X11/keysym.h>
 
+#include <cstdint>
+
 #include "platform/gui/WindowConstants.h"
 
 namespace Orrin::Platform::Detail {
@@ -21,6 +23,7 @@ int VirtualKeyOfKeySym(unsigned long keySym) {
     unsigned long keySym;
     int key;
   };
+  // AltGr (ISO_Level3_Shift, Mode_switch) is not Alt: it has no virtual key.
   static constexpr SPair table[] = {
       {XK_space, VK_SPACE},         {XK_Return, VK_RETURN},      {XK_KP_Enter, VK_RETURN},
       {XK_Tab, VK_TAB},             {XK_ISO_Left_Tab, VK_TAB},   {XK_BackSpace, VK_BACK},
@@ -33,18 +36,127 @@ int VirtualKeyOfKeySym(unsigned long keySym) {
       {XK_KP_Right, VK_RIGHT},      {XK_Down, VK_DOWN},          {XK_KP_Down, VK_DOWN},
       {XK_Shift_L, VK_SHIFT},       {XK_Shift_R, VK_RSHIFT},     {XK_Control_L, VK_CONTROL},
       {XK_Control_R, VK_RCONTROL},  {XK_Alt_L, VK_MENU},         {XK_Alt_R, VK_RMENU},
-      {XK_Meta_L, VK_MENU},         {XK_ISO_Level3_Shift, VK_RMENU}, {XK_Menu, VK_APPS},
-      {XK_Caps_Lock, VK_CAPITAL},   {XK_Pause, VK_PAUSE},        {XK_KP_Multiply, VK_MULTIPLY},
-      {XK_KP_Add, VK_ADD},          {XK_KP_Subtract, VK_SUBTRACT}, {XK_KP_Decimal, VK_DECIMAL},
-      {XK_KP_Divide, VK_DIVIDE},    {XK_semicolon, VK_OEM_1},    {XK_equal, VK_OEM_PLUS},
-      {XK_comma, VK_OEM_COMMA},     {XK_minus, VK_OEM_MINUS},    {XK_period, VK_OEM_PERIOD},
-      {XK_slash, VK_OEM_2},         {XK_grave, VK_OEM_3},        {XK_bracketleft, VK_OEM_4},
-      {XK_backslash, VK_OEM_5},     {XK_bracketright, VK_OEM_6}, {XK_apostrophe, VK_OEM_7},
+      {XK_Meta_L, VK_MENU},         {XK_Meta_R, VK_RMENU},       {XK_Menu, VK_APPS},
+      {XK_Super_L, VK_LWIN},        {XK_Super_R, VK_RWIN},       {XK_Caps_Lock, VK_CAPITAL},
+      {XK_Num_Lock, VK_NUMLOCK},    {XK_Scroll_Lock, VK_SCROLL}, {XK_Pause, VK_PAUSE},
+      {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},        {XK_KP_Subtract, VK_SUBTRACT},
+      {XK_KP_Decimal, VK_DECIMAL},  {XK_KP_Divide, VK_DIVIDE},   {XK_semicolon, VK_OEM_1},
+      {XK_equal, VK_OEM_PLUS},      {XK_comma, VK_OEM_COMMA},    {XK_minus, VK_OEM_MINUS},
+      {XK_period, VK_OEM_PERIOD},   {XK_slash, VK_OEM_2},        {XK_grave, VK_OEM_3},
+      {XK_bracketleft, VK_OEM_4},   {XK_backslash, VK_OEM_5},    {XK_bracketright, VK_OEM_6},
+      {XK_apostrophe, VK_OEM_7},
   };
   for (const SPair& pair : table)
     if (pair.keySym == keySym)
       return pair.key;
   return 0;
+}
+
+namespace {
+
+void AppendUtf8(std::string& text, std::uint32_t code) {
+  if (code < 0x80) {
+    text += char(code);
+  } else if (code < 0x800) {
+    text += char(0xC0 | (code >> 6));
+    text += char(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    text += char(0xE0 | (code >> 12));
+    text += char(0x80 | ((code >> 6) & 0x3F));
+    text += char(0x80 | (code & 0x3F));
+  } else {
+    text += char(0xF0 | (code >> 18));
+    text += char(0x80 | ((code >> 12) & 0x3F));
+    text += char(0x80 | ((code >> 6) & 0x3F));
+    text += char(0x80 | (code & 0x3F));
+  }
+}
+
+// The character of a symbol, 0 for none.
+std::uint32_t CharacterOfKeySym(unsigned long keySym) {
+  if ((keySym >= 0x20 && keySym <= 0x7E) || (keySym >= 0xA0 && keySym <= 0xFF))
+    return std::uint32_t(keySym);
+  if (keySym >= 0x01000100 && keySym <= 0x0110FFFF) {
+    const auto code = std::uint32_t(keySym - 0x01000000);
+    return code >= 0xD800 && code <= 0xDFFF ? 0 : code;
+  }
+  if (keySym >= XK_KP_0 && keySym <= XK_KP_9)
+    return std::uint32_t('0' + (keySym - XK_KP_0));
+  struct SPair {
+    unsigned long keySym;
+    std::uint32_t character;
+  };
+  static constexpr SPair table[] = {
+      // The control keys and the keypad.
+      {XK_BackSpace, 0x08}, {XK_Tab, 0x09}, {XK_Linefeed, 0x0A}, {XK_Clear, 0x0B}, {XK_Return, 0x0D},
+      {XK_Escape, 0x1B}, {XK_Delete, 0x7F}, {XK_KP_Space, ' '}, {XK_KP_Tab, 0x09}, {XK_KP_Enter, 0x0D},
+      {XK_KP_Equal, '='}, {XK_KP_Multiply, '*'}, {XK_KP_Add, '+'}, {XK_KP_Separator, ','},
+      {XK_KP_Subtract, '-'}, {XK_KP_Decimal, '.'}, {XK_KP_Divide, '/'},
+      // What the common European layouts give beyond Latin-1 (the symbols
+      // of keysymdef.h's Latin-2, Latin-9, Greek, technical and publishing
+      // sets).
+      {XK_EuroSign, 0x20AC}, {XK_Lstroke, 0x0141}, {XK_lstroke, 0x0142}, {XK_OE, 0x0152}, {XK_oe, 0x0153},
+      {XK_Ydiaeresis, 0x0178}, {XK_Greek_OMEGA, 0x03A9},
+      {0x08FB, 0x2190}, // leftarrow
+      {0x08FC, 0x2191}, // uparrow
+      {0x08FD, 0x2192}, // rightarrow
+      {0x08FE, 0x2193}, // downarrow
+      {0x0AA9, 0x2014}, // emdash
+      {0x0AAA, 0x2013}, // endash
+      {0x0AAE, 0x2026}, // ellipsis
+      {0x0AC3, 0x215B}, // oneeighth
+      {0x0AC4, 0x215C}, // threeeighths
+      {0x0AC5, 0x215D}, // fiveeighths
+      {0x0AC6, 0x215E}, // seveneighths
+      {0x0AC9, 0x2122}, // trademark
+      {0x0AD0, 0x2018}, // leftsinglequotemark
+      {0x0AD1, 0x2019}, // rightsinglequotemark
+      {0x0AD2, 0x201C}, // leftdoublequotemark
+      {0x0AD3, 0x201D}, // rightdoublequotemark
+      {0x0AE6, 0x2022}, // enfilledcircbullet
+      {0x0AF1, 0x2020}, // dagger
+      {0x0AFD, 0x201A}, // singlelowquotemark
+      {0x0AFE, 0x201E}, // doublelowquotemark
+  };
+  for (const SPair& pair : table)
+    if (pair.keySym == keySym)
+      return pair.character;
+  return 0;
+}
+
+} // namespace
+
+std::string TextOfKeySym(unsigned long keySym, bool control) {
+  std::uint32_t character = CharacterOfKeySym(keySym);
+  if (character == 0)
+    return {};
+  if (control) {
+    // As Xlib's lookup makes them (Ctrl+2 NUL, Ctrl+3 to Ctrl+7 Escape to
+    // Unit Separator, Ctrl+8 Delete, Ctrl+/ Unit Separator).
+    if ((character >= '@' && character < 0x7F) || character == ' ')
+      character &= 0x1F;
+    else if (character == '2')
+      character = 0;
+    else if (character >= '3' && character <= '7')
+      character = character - '3' + 0x1B;
+    else if (character == '8')
+      character = 0x7F;
+    else if (character == '/')
+      character = '_' & 0x1F;
+  }
+  std::string text;
+  AppendUtf8(text, character);
+  return text;
+}
+
+unsigned long UpperCaseKeySym(unsigned long keySym) {
+  if (keySym >= XK_a && keySym <= XK_z)
+    return keySym - (XK_a - XK_A);
+  // Latin-1 small letters (not the division sign, nor ß and ÿ, which have no
+  // capital of their own there).
+  if (keySym >= XK_agrave && keySym <= XK_thorn && keySym != XK_division)
+    return keySym - (XK_agrave - XK_Agrave);
+  return keySym;
 }
 
 } // namespace Orrin::Platform::Detail

@@ -1,9 +1,25 @@
 #pragma once
-// X key symbols as the window system's virtual keys.
+// X key symbols as the window system's virtual keys, and the text they type.
+
+#include <string>
 
 namespace Orrin::Platform::Detail {
 
-// The virtual key of a key symbol (the key's unshifted symbol), 0 for none.
+// The virtual key of a key symbol (a key's unshifted symbol), 0 for none.
 int VirtualKeyOfKeySym(unsigned long keySym);
+
+// The UTF-8 text a key symbol types, as Xlib's lookup gives it without an
+// input method: Latin-1 and Unicode symbols, the keypad's, the control keys'
+// (Return "\r", Tab, BackSpace, Escape, Delete), and the other symbols of the
+// common layouts (EuroSign "€", the arrows, typographic marks); with Control
+// held, the control character of a character from "@" to "~" (Ctrl+A 1) and
+// of a few digits. Empty for symbols that type nothing (modifiers, function
+// and dead keys).
+std::string TextOfKeySym(unsigned long keySym, bool control);
+
+// The upper-case symbol of a letter (Basic Latin and Latin-1), the symbol
+// itself for any other: what Caps Lock makes of a key whose type leaves Lock
+// alone.
+unsigned long UpperCaseKeySym(unsigned long keySym);
 
 } // namespace Orrin::Platform::Detail

@@ -1,0 +1,335 @@
+// Keys off the US layout and with locks, through an X server as a user types
+// them (XTest, the keyboard's layout set with setxkbmap while the presenter
+// runs), in the editor's own window and embedded in a host's: text typed
+// with AltGr on the German and French layouts, Alt's shortcuts beside it,
+// Caps Lock and Num Lock turned on before the editor had the keys, a key of
+// another layout that a view acts on, Super's combinations and lone keys
+// that only the host can use.
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/platform/presenter/KeyTables.h"
+#include "tests/platform/presenter/PresenterTestSupport.h"
+#include "tests/platform/presenter/XTestInput.h"
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+// Key events as a host's window gets them: (event type, key code).
+using TCodes = std::vector<std::pair<int, unsigned int>>;
+
+// A tap of the keys as the host gets it: the presses in turn, the releases
+// the other way round.
+TCodes Tapped(const std::vector<unsigned int>& keys) {
+  TCodes codes;
+  for (const unsigned int key : keys)
+    codes.emplace_back(KeyPress, key);
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+    codes.emplace_back(KeyRelease, *it);
+  return codes;
+}
+
+class CPresenterKeyboardTest : public CPresenterTest {
+protected:
+  void SetUp() override {
+    CPresenterTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+      return;
+    ShowParent();
+  }
+
+  void TearDown() override {
+    if (m_display && m_host)
+      XDestroyWindow(m_display, m_host);
+    CPresenterTest::TearDown();
+  }
+
+  static bool CanSetLayouts() { return std::system("command -v setxkbmap >/dev/null 2>&1") == 0; }
+
+  // The keyboard's layout on the server, as a user sets it while the editor
+  // runs; the key codes below are the evdev rules' (the keys' places).
+  void SetLayout(const std::string& layout) {
+    ASSERT_EQ(std::system(("setxkbmap -display " + m_server->Display() + " " + layout).c_str()), 0);
+    m_keymap = LayoutKeymap(layout);
+  }
+
+  unsigned int Code(unsigned long symbol) const {
+    const unsigned int code = KeyCodeOf(m_keymap, symbol);
+    EXPECT_NE(code, 0u) << XKeysymToString(symbol);
+    return code;
+  }
+
+  void Key(unsigned int code, bool down) { XTestFakeKeyEvent(m_display, code, down, CurrentTime); }
+
+  // Presses the held keys (by key code), taps the key, lets them go.
+  void Tap(std::vector<unsigned int> held, unsigned int code) {
+    for (const unsigned int key : held)
+      Key(key, true);
+    Key(code, true);
+    Key(code, false);
+    for (auto it = held.rbegin(); it != held.rend(); ++it)
+      Key(*it, false);
+    XSync(m_display, False);
+  }
+
+  Window FocusWindow() {
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(m_display, &focus, &revert);
+    return focus;
+  }
+
+  // The editor: the test's own top-level window, or one embedded in a host's
+  // X window (made once); it has the keys.
+  HWND ShowEditor(bool embedded) {
+    HWND editor = embedded ? m_embedded : m_parent;
+    if (!editor) {
+      m_host =
+          XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 500, 100, 400, 300, 0, 0, 0x203040);
+      XSelectInput(m_display, m_host, KeyPressMask | KeyReleaseMask);
+      XMapWindow(m_display, m_host);
+      XSync(m_display, False);
+      editor = m_embedded = CreateTop(RECT{0, 0, 300, 200}, WS_POPUP);
+      EXPECT_TRUE(m_presenter.Embed(editor, m_host));
+      ShowWindow(editor, SW_SHOW);
+      EXPECT_TRUE(PumpUntil([&] { return IsShown(editor); }));
+    }
+    XSetInputFocus(m_display, XOf(editor), RevertToParent, CurrentTime);
+    XSync(m_display, False);
+    EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor) && GetActiveWindow() == editor; }));
+    return editor;
+  }
+
+  // A view that acts on the keys a knob does: "+", "-", "d" and "e" by their
+  // characters, the arrows and Shift by their keys; the others it passes on
+  // to the editor's window, as the toolkit's widgets do.
+  HWND MakeKnob(HWND editor) {
+    const HWND view = CreateChild(editor, RECT{10, 10, 120, 120});
+    Recorder().SetHandler(
+        view, [editor](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> std::optional<LRESULT> {
+          const bool key = message == WM_KEYDOWN || message == WM_KEYUP;
+          if (!key && message != WM_CHAR)
+            return std::nullopt;
+          if (message == WM_CHAR ? std::string("+-dDeE").find(char(wParam)) != std::string::npos
+                                 : wParam == VK_UP || wParam == VK_DOWN || wParam == VK_SHIFT)
+            return 0;
+          PostMessage(editor, message, wParam, lParam);
+          return 0;
+        });
+    SetFocus(view);
+    return view;
+  }
+
+  // Waits until the keys typed have been through the editor and the host's
+  // window had what it is sent; gives what the host's window got.
+  TCodes HostKeys() {
+    for (int i = 0; i < 5; ++i)
+      m_presenter.PumpOnce(10);
+    XSync(m_display, False);
+    TCodes got;
+    XEvent event;
+    while (m_host && XCheckWindowEvent(m_display, m_host, KeyPressMask | KeyReleaseMask, &event))
+      got.emplace_back(event.type, event.xkey.keycode);
+    return got;
+  }
+
+  std::string Characters(HWND view) {
+    std::string text;
+    for (const SLoggedMessage& message : Recorder().Find(WM_CHAR, view))
+      text += char(message.wParam);
+    return text;
+  }
+
+  Detail::SKeymap m_keymap = LayoutKeymap("us");
+  Window m_host = 0;
+  HWND m_embedded = nullptr;
+};
+
+// On the German layout, AltGr (the right Alt key, ISO_Level3_Shift) types
+// the layout's third level: "@", "{", "[", "]", "}", "€", "µ", "²", "³" as
+// well as "\", "~" and "|" (and a dead key composes with the next); and on
+// the French layout, set while the editor
+// runs, "{", "€", "~", "@" and "\". Alt's shortcuts stay on Alt (Alt+D a
+// system key with Alt held), while AltGr+F10 opens no menu and AltGr+Z
+// undoes nothing: AltGr is not Alt. In the editor's own window and embedded,
+// where nothing of it reaches the host's window.
+TEST_F(CPresenterKeyboardTest, TextTypedWithAltGrArrivesAndAltGrIsNotAlt) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  constexpr unsigned int kAltGr = 108;
+  SetLayout("de");
+  HWND edits[2] = {};
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded" : "own window");
+    const HWND editor = ShowEditor(embedded);
+    const HWND edit = edits[embedded] =
+        CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+    SetFocus(edit);
+    Tap({}, Code(XK_x));
+    for (const unsigned long key :
+         {XK_q, XK_7, XK_e, XK_8, XK_9, XK_0, XK_m, XK_2, XK_3, XK_ssharp, XK_plus, XK_less})
+      Tap({kAltGr}, Code(key));
+    // A dead key, composed in the field.
+    Tap({}, Code(XK_dead_circumflex));
+    Tap({}, Code(XK_e));
+    Tap({}, Code(XK_y));
+    EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "x@{\u20AC[]}\u00B5\u00B2\u00B3\\~|\u00EAy"; }))
+        << Text(edit);
+
+    // Alt+D is Alt's; AltGr+F10 and AltGr+Z are no shortcuts.
+    const HWND view = CreateChild(editor, RECT{10, 10, 120, 120});
+    SetFocus(view);
+    Recorder().Clear();
+    Tap({Code(XK_Alt_L)}, Code(XK_d));
+    Tap({kAltGr}, Code(XK_F10));
+    Tap({kAltGr}, Code(XK_z));
+    Tap({}, Code(XK_Escape));
+    EXPECT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_KEYUP, view).empty(); }));
+    HostKeys();
+    const auto pressed = [&](UINT message, int key) {
+      for (const SLoggedMessage& logged : Recorder().Find(message, view))
+        if (int(logged.wParam) == key)
+          return true;
+      return false;
+    };
+    EXPECT_TRUE(pressed(WM_SYSKEYDOWN, 'D')) << "Alt+D";
+    EXPECT_TRUE(Recorder().Find(WM_CONTEXTMENU, view).empty()) << "AltGr+F10 opened a menu";
+    EXPECT_FALSE(pressed(WM_SYSKEYDOWN, 'Z') || pressed(WM_KEYDOWN, 'Z')) << "AltGr+Z came as a Z";
+    EXPECT_EQ(Characters(view), "\u2190\x1B") << "AltGr+Z types the layout's arrow";
+  }
+  // The French layout, set while the editor runs.
+  SetLayout("fr");
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded, French" : "own window, French");
+    ShowEditor(embedded);
+    const HWND edit = edits[embedded];
+    SetWindowText(edit, "");
+    SetFocus(edit);
+    for (const unsigned long key : {XK_apostrophe, XK_e, XK_eacute, XK_agrave, XK_underscore})
+      Tap({kAltGr}, Code(key));
+    EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "{\u20AC~@\\"; })) << Text(edit);
+  }
+  EXPECT_EQ(HostKeys(), TCodes{}) << "the host's window got keys the editor used";
+}
+
+// Caps Lock, and Num Lock with it, turned on while another window had the
+// keys: on a knob of an embedded editor "d" resets (it types "D") and "e"
+// opens the fine edit, and neither reaches the host's window. On the German
+// layout its own "+" key steps the knob and stays from the host too, while
+// "#", which the knob does not act on, goes on. With the locks on, Ctrl+Z
+// and Shift+F10 are what they are, and a field gets capitals and the
+// keypad's digits. In the editor's own window and embedded.
+TEST_F(CPresenterKeyboardTest, LocksOnBeforeTheEditorHadTheKeysAndOtherLayoutsKeysAKnobActsOn) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  const Window other =
+      XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 500, 100, 100, 0, 0, 0xFFFFFF);
+  XMapWindow(m_display, other);
+  XSync(m_display, False);
+  for (const bool embedded : {false, true})
+    for (const bool numLock : {false, true}) {
+      SCOPED_TRACE(std::string(embedded ? "embedded" : "own window") + (numLock ? ", Num Lock on too" : ""));
+      // The locks go on while the other window has the keys.
+      XSetInputFocus(m_display, other, RevertToParent, CurrentTime);
+      Tap({}, Code(XK_Caps_Lock));
+      if (numLock)
+        Tap({}, Code(XK_Num_Lock));
+      PumpUntil([&] { return FocusWindow() == other; });
+      const HWND editor = ShowEditor(embedded);
+      const HWND knob = MakeKnob(editor);
+      Recorder().Clear();
+      HostKeys();
+      Tap({}, Code(XK_d));
+      Tap({}, Code(XK_e));
+      EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "DE"; })) << Characters(knob);
+      EXPECT_EQ(HostKeys(), TCodes{});
+      // Ctrl+Z, Shift+F10.
+      Recorder().Clear();
+      Tap({Code(XK_Control_L)}, Code(XK_z));
+      Tap({Code(XK_Shift_L)}, Code(XK_F10));
+      EXPECT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_CONTEXTMENU, knob).empty(); }));
+      bool controlZ = false;
+      for (const SLoggedMessage& message : Recorder().Find(WM_KEYDOWN, knob))
+        controlZ = controlZ || message.wParam == WPARAM('Z');
+      EXPECT_TRUE(controlZ);
+      // A field.
+      const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+      SetFocus(edit);
+      Tap({}, Code(XK_a));
+      Tap({Code(XK_Shift_L)}, Code(XK_b));
+      Tap({}, Code(XK_KP_Home));
+      EXPECT_TRUE(PumpUntil([&] { return Text(edit) == (numLock ? "Ab7" : "Ab"); })) << Text(edit);
+      DestroyWindow(edit);
+      // The locks off again.
+      XSetInputFocus(m_display, other, RevertToParent, CurrentTime);
+      Tap({}, Code(XK_Caps_Lock));
+      if (numLock)
+        Tap({}, Code(XK_Num_Lock));
+      PumpUntil([&] { return FocusWindow() == other; });
+    }
+  XDestroyWindow(m_display, other);
+  // A key of the German layout's own, on the embedded editor's knob.
+  SetLayout("de");
+  const HWND knob = MakeKnob(ShowEditor(true));
+  Recorder().Clear();
+  HostKeys();
+  Tap({}, Code(XK_plus));
+  EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "+"; })) << Characters(knob);
+  EXPECT_EQ(HostKeys(), TCodes{}) << "the knob stepped on \"+\"";
+  Tap({}, Code(XK_numbersign));
+  EXPECT_EQ(HostKeys(), Tapped({Code(XK_numbersign)}));
+}
+
+// Super's combinations belong to the desktop or the host: Super+Shift+F10
+// opens no menu and Super+Ctrl+Z undoes nothing, in the editor's own window
+// and embedded, where they go on to the host's window whole. Lone keys that
+// have no virtual key or character of the window system's (Num Lock, Scroll
+// Lock, Super, Compose) reach the host once each, press and release. Without
+// Super, Shift+F10 and Ctrl+Z are the editor's.
+TEST_F(CPresenterKeyboardTest, SuperAndLoneKeysBelongToTheHost) {
+  // A Compose key, as an option puts it on a spare key.
+  constexpr unsigned int kCompose = 147;
+  KeySym compose = XK_Multi_key;
+  XChangeKeyboardMapping(m_display, kCompose, 1, &compose, 1);
+  XSync(m_display, False);
+  const unsigned int super = Code(XK_Super_L), shift = Code(XK_Shift_L), control = Code(XK_Control_L);
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded" : "own window");
+    const HWND editor = ShowEditor(embedded);
+    const HWND view = MakeKnob(editor);
+    Recorder().Clear();
+    HostKeys();
+    Tap({super, shift}, Code(XK_F10));
+    Tap({super, control}, Code(XK_z));
+    TCodes expected = Tapped({super, shift, Code(XK_F10)});
+    const TCodes undo = Tapped({super, control, Code(XK_z)});
+    expected.insert(expected.end(), undo.begin(), undo.end());
+    EXPECT_EQ(HostKeys(), embedded ? expected : TCodes{});
+    EXPECT_TRUE(Recorder().Find(WM_CONTEXTMENU, view).empty()) << "Super+Shift+F10 opened a menu";
+    EXPECT_TRUE(Recorder().Find(WM_KEYDOWN, view).empty() && Recorder().Find(WM_SYSKEYDOWN, view).empty())
+        << "the editor got keys of Super's";
+    if (embedded)
+      for (const unsigned int key : {Code(XK_Num_Lock), Code(XK_Scroll_Lock), super, kCompose}) {
+        SCOPED_TRACE(key);
+        Tap({}, key);
+        EXPECT_EQ(HostKeys(), Tapped({key}));
+      }
+    // Without Super.
+    Recorder().Clear();
+    Tap({shift}, Code(XK_F10));
+    Tap({control}, Code(XK_z));
+    EXPECT_TRUE(PumpUntil([&] { return !Recorder().Find(WM_CONTEXTMENU, view).empty(); }));
+    EXPECT_TRUE(PumpUntil([&] {
+      for (const SLoggedMessage& message : Recorder().Find(WM_KEYDOWN, view))
+        if (message.wParam == WPARAM('Z'))
+          return true;
+      return false;
+    }));
+  }
+  // Num Lock off again.
+  Tap({}, Code(XK_Num_Lock));
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
