@@ -8,7 +8,7 @@ namespace OrrinTest {
 
 namespace {
 
-constexpr int kUnitsPerEm = 1024;
+// At 1024 units to the em; other ems scale them.
 constexpr int kAscender = 800;
 constexpr int kDescender = -200;
 constexpr int kAdvance = 600;
@@ -111,7 +111,10 @@ void NameRecord(CBytes& records, CBytes& strings, unsigned id, const std::string
 
 } // namespace
 
-std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs) {
+std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs,
+                                       int unitsPerEm) {
+  const auto scaled = [&](int units) { return units * unitsPerEm / 1024; };
+  const int ascender = scaled(kAscender), descender = scaled(kDescender), advance = scaled(kAdvance);
   const int count = int(glyphs.size()) + 1; // glyph 0 is the empty .notdef
   std::map<std::string, std::vector<std::uint8_t>> tables;
 
@@ -145,7 +148,7 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   head.U32(0);          // checksum adjustment (not checked by readers)
   head.U32(0x5F0F3CF5); // magic
   head.U16(0x000B);
-  head.U16(kUnitsPerEm);
+  head.U16(unsigned(unitsPerEm));
   for (int i = 0; i < 4; ++i)
     head.U32(0); // created, modified
   head.I16(all.xMin);
@@ -161,12 +164,12 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
 
   CBytes hhea;
   hhea.U32(0x00010000);
-  hhea.I16(kAscender);
-  hhea.I16(kDescender);
+  hhea.I16(ascender);
+  hhea.I16(descender);
   hhea.I16(0);
-  hhea.U16(kAdvance);
+  hhea.U16(unsigned(advance));
   hhea.I16(all.xMin);
-  hhea.I16(kAdvance - all.xMax);
+  hhea.I16(advance - all.xMax);
   hhea.I16(all.xMax);
   hhea.I16(1);
   hhea.I16(0);
@@ -178,10 +181,10 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   tables["hhea"] = hhea.Get();
 
   CBytes hmtx;
-  hmtx.U16(kAdvance);
+  hmtx.U16(unsigned(advance));
   hmtx.I16(0);
   for (const STinyGlyph& glyph : glyphs) {
-    hmtx.U16(kAdvance);
+    hmtx.U16(unsigned(advance));
     hmtx.I16(BoxOf(glyph).xMin);
   }
   tables["hmtx"] = hmtx.Get();

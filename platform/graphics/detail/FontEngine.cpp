@@ -3,6 +3,7 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -28,6 +29,13 @@ constexpr int kDefaultCharacterHeight = 12;
 constexpr int kMaxFontPixels = 2048;
 // Rendered glyphs kept per font before the cache starts over.
 constexpr std::size_t kMaxGlyphBytes = 8 << 20;
+// How far from its pen position a glyph may reach, in ems, on every side: four
+// times what the glyphs of the installed fonts reach (up to 2 ems, made bold
+// and slanted). A glyph that reaches further, as those of a damaged or hostile
+// file whose points lie far outside the em do, draws nothing: rendering it
+// took a bitmap the size of its box, cleared and copied (with boxes of
+// thousands of ems, a second a glyph).
+constexpr int kGlyphReachEms = 8;
 
 // FreeType, fontconfig and the private font files of the process.
 class CFontEngine {
@@ -329,6 +337,7 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   const int xppem = width == 0 ? ppem : std::clamp(Round(width * unitsPerEm / averageUnits), 1, kMaxFontPixels);
   if (FT_Set_Pixel_Sizes(face, FT_UInt(xppem), FT_UInt(ppem)) != 0)
     return false;
+  m_glyphReach = kGlyphReachEms * std::max(ppem, xppem);
 
   m_file = file;
   m_mono = font.quality == kNonAntialiasedQuality;
@@ -403,6 +412,16 @@ int CRealizedFont::GetAdvance(char32_t character) {
 
 bool CRealizedFont::Render(SGlyph& glyph) {
   FT_GlyphSlot slot = m_face->face->glyph;
+  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+    // The box its bitmap would have, from the pen position, in 1/64 pixels.
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    const FT_Pos reach = FT_Pos(m_glyphReach) * 64;
+    if (box.xMin < -reach || box.yMin < -reach || box.xMax > reach || box.yMax > reach) {
+      glyph = SGlyph();
+      return true;
+    }
+  }
   if (FT_Render_Glyph(slot, m_face->renderMode) != 0)
     return false;
   const FT_Bitmap& bitmap = slot->bitmap;

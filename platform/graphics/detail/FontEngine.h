@@ -50,10 +50,13 @@ public:
   // The advance of a character in whole pixels: 0 for control characters,
   // that of a space for a tab.
   int GetAdvance(char32_t character);
-  // The character's glyph upright, or null when it has none to draw.
+  // The character's glyph upright, or null when it has none to draw. A glyph
+  // that reaches further than 8 ems from its pen position, on any side, is
+  // blank (no pixels).
   const SGlyph* GetGlyph(char32_t character);
   // The character's glyph turned by the escapement, for a pen position whose
   // fractions (0 <= f < 1, y downwards) are given; false when there is none.
+  // Blank, as upright, when it reaches too far.
   bool RenderTurned(char32_t character, double fractionX, double fractionY, SGlyph& glyph);
 
 private:
@@ -68,6 +71,8 @@ private:
   std::string m_file;
   STextMetric m_metrics;
   int m_escapement = 0;
+  // How far a glyph may reach from its pen position, in pixels.
+  int m_glyphReach = 0;
   bool m_mono = false;
   bool m_embolden = false;
   bool m_oblique = false;

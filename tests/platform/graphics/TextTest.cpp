@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -562,6 +564,258 @@ TEST_F(Text, AGlyphWithoutWidthDrawsNothing) {
     DeleteObject(zero);
   }
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// ---- Glyphs whose outlines reach far beyond their em ----
+
+// A description of one of the tests' fonts at a size, weight, slant, angle and
+// quality.
+struct STextVariant {
+  const char* name;
+  int height, width, escapement, weight;
+  std::uint8_t italic, quality;
+};
+
+SLogFont Describe(const char* face, const STextVariant& variant) {
+  SLogFont font;
+  font.height = variant.height;
+  font.width = variant.width;
+  font.escapement = variant.escapement;
+  font.weight = variant.weight;
+  font.italic = variant.italic;
+  font.quality = variant.quality;
+  std::strncpy(font.faceName, face, kLfFaceSize - 1);
+  return font;
+}
+
+// What the font target of the fuzzing draws, and a right angle.
+const STextVariant kFarVariants[] = {
+    {"12", -12, 0, 0, kFwNormal, 0, kAntialiasedQuality},
+    {"9 aliased", -9, 0, 0, kFwNormal, 0, kNonAntialiasedQuality},
+    {"40 bold italic", 40, 0, 0, kFwBold, 1, kDefaultQuality},
+    {"20 turned 45", -20, 0, 450, kFwNormal, 0, kAntialiasedQuality},
+    {"16 turned 90", -16, 0, 900, kFwNormal, 0, kAntialiasedQuality},
+    {"30 narrow", -30, 3, 0, kFwNormal, 0, kAntialiasedQuality},
+};
+
+// A square 0.4 em wide and 0.7 em tall.
+std::vector<std::pair<int, int>> Square() { return {{100, 0}, {100, 700}, {500, 700}, {500, 0}}; }
+
+std::string WriteFont(const CTempDir& temp, const char* file, const char* family,
+                      const std::vector<STinyGlyph>& glyphs) {
+  const std::string path = temp.File(file);
+  const std::vector<std::uint8_t> bytes = MakeTinyFont(family, glyphs);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return path;
+}
+
+// A font whose "O" is the square with a sliver from 15.6 ems below and left
+// of its pen position to as far above and right of it (points far outside the
+// em, as a damaged or hostile file has them), and whose "N" is the square
+// alone. Such glyphs were rendered into bitmaps of their whole box, cleared
+// and copied: at 40 pixels 1,300 pixels square here, and up to a second a
+// character for the boxes a font of a smaller em reaches. What a glyph costs
+// is bounded by its cell: one that reaches past 8 ems of its pen position
+// draws nothing, in every size, weight, quality and angle, and costs no
+// bitmap (none beyond 16 cells each way); the glyphs beside it draw as usual.
+TEST_F(Text, AGlyphReachingFarBeyondItsEmCostsNoMoreThanItsCell) {
+  CTempDir temp;
+  const std::string path =
+      WriteFont(temp, "far.ttf", "Orrin Far",
+                {{U'O', {Square(), {{-16000, -16000}, {16000, 16000}, {16000, 15900}}}}, {U'N', {Square()}}});
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  for (const STextVariant& variant : kFarVariants) {
+    SCOPED_TRACE(variant.name);
+    const SLogFont description = Describe("Orrin Far", variant);
+    const std::shared_ptr<Detail::CRealizedFont> realized = Detail::CRealizedFont::Create(description);
+    ASSERT_TRUE(realized);
+    ASSERT_EQ(realized->GetFamily(), "Orrin Far");
+    const int cell = realized->GetMetrics().height;
+    Detail::SGlyph turned;
+    const Detail::SGlyph* glyph = &turned;
+    if (variant.escapement == 0)
+      glyph = realized->GetGlyph(U'O');
+    else
+      ASSERT_TRUE(realized->RenderTurned(U'O', 0.25, 0.5, turned));
+    ASSERT_TRUE(glyph);
+    EXPECT_LE(glyph->width, 16 * cell);
+    EXPECT_LE(glyph->height, 16 * cell);
+    EXPECT_EQ(glyph->coverage.size(), std::size_t(glyph->width) * std::size_t(glyph->height));
+
+    // "NON" draws its two "N"s and nothing else: its ink lies where that of
+    // "N N" does (but for a pixel: a space's advance may differ by one).
+    const HFONT far = CreateFontIndirect(&description);
+    CSectionDC drawn(32, 200, 120), expected(32, 200, 120);
+    for (CSectionDC* target : {&drawn, &expected}) {
+      target->Fill32(0xFFFFFFFF);
+      SelectObject(target->DC(), far);
+      SetBkMode(target->DC(), kTransparent);
+      SetTextColor(target->DC(), RGB(0, 0, 0));
+    }
+    EXPECT_TRUE(TextOut(drawn.DC(), 40, 40, "NON", 3));
+    EXPECT_TRUE(TextOut(expected.DC(), 40, 40, "N N", 3));
+    const SRect ink = InkBox(drawn.Capture(), 0xFFFFFFFF), near = InkBox(expected.Capture(), 0xFFFFFFFF);
+    EXPECT_GT(near.right, near.left);
+    EXPECT_NEAR(ink.left, near.left, 1);
+    EXPECT_NEAR(ink.top, near.top, 1);
+    EXPECT_NEAR(ink.right, near.right, 1);
+    EXPECT_NEAR(ink.bottom, near.bottom, 1);
+    for (CSectionDC* target : {&drawn, &expected})
+      SelectObject(target->DC(), GetStockObject(kDefaultGuiFont));
+    DeleteObject(far);
+  }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// The edge of that bound: a glyph whose arm reaches 7.5 ems from its pen
+// position, right, left or up, draws whole, upright and turned; one whose
+// arm reaches 8.5 ems draws nothing.
+TEST_F(Text, AGlyphWithinEightEmsOfItsPenDrawsWhole) {
+  CTempDir temp;
+  const auto arm = [](int x0, int y0, int x1, int y1) {
+    return std::vector<std::pair<int, int>>{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  };
+  // 7.5 and 8.5 ems of 1024 units.
+  const std::string path = WriteFont(temp, "arms.ttf", "Orrin Arms",
+                                     {{U'R', {Square(), arm(500, 300, 7680, 400)}},
+                                      {U'L', {Square(), arm(-7680, 300, 100, 400)}},
+                                      {U'U', {Square(), arm(250, 700, 350, 7680)}},
+                                      {U'r', {Square(), arm(500, 300, 8704, 400)}},
+                                      {U'l', {Square(), arm(-8704, 300, 100, 400)}},
+                                      {U'u', {Square(), arm(250, 700, 350, 8704)}},
+                                      {U'N', {Square()}}});
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  struct SCase {
+    const char* text;
+    int escapement;
+    int dx, dy; // the arm's direction on the screen
+  };
+  const SCase kCases[] = {
+      {"R", 0, 1, 0}, {"L", 0, -1, 0}, {"U", 0, 0, -1}, {"R", 900, 0, -1}, {"U", 900, -1, 0}, {"U", 2700, 1, 0},
+  };
+  const HFONT normal = MakeFont(-16, "Orrin Arms");
+  for (const SCase& test : kCases) {
+    SCOPED_TRACE(std::string(test.text) + " at " + std::to_string(test.escapement));
+    const HFONT arms = MakeFont(-16, "Orrin Arms", test.escapement);
+    CSectionDC target(32, 300, 300);
+    target.Fill32(0xFFFFFFFF);
+    SelectObject(target.DC(), arms);
+    SetBkMode(target.DC(), kTransparent);
+    SetTextColor(target.DC(), RGB(0, 0, 0));
+    STextMetric metrics;
+    GetTextMetrics(target.DC(), &metrics);
+    ASSERT_EQ(metrics.height, 16); // the cell is the em: the bound is 128 pixels
+    // The pen position on the base line at (150, 150).
+    const int x = 150, y = 150;
+    const int left = test.escapement == 0 ? x : test.escapement == 900 ? x - metrics.ascent : x + metrics.ascent;
+    const int top = test.escapement == 0 ? y - metrics.ascent : y;
+    EXPECT_TRUE(TextOut(target.DC(), left, top, test.text, 1));
+    // The arm ends 120 pixels from the pen position.
+    const SRect ink = InkBox(target.Capture(), 0xFFFFFFFF);
+    const int reach = test.dx > 0   ? ink.right - x
+                      : test.dx < 0 ? x - ink.left
+                      : test.dy < 0 ? y - ink.top
+                                    : ink.bottom - y;
+    EXPECT_GE(reach, 119);
+    EXPECT_LE(reach, 122);
+    // The same glyph with its arm at 8.5 ems: nothing.
+    target.Fill32(0xFFFFFFFF);
+    const char beyond[] = {char(test.text[0] - 'A' + 'a'), 0};
+    EXPECT_TRUE(TextOut(target.DC(), left, top, beyond, 1));
+    EXPECT_EQ(CountInkBands(target.Capture(), 0xFFFFFFFF), 0);
+    SelectObject(target.DC(), normal);
+    DeleteObject(arms);
+  }
+  DeleteObject(normal);
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// DejaVu text as the editor and skins draw it, and the glyphs of the DejaVu
+// fonts that reach farthest from their pen position (up to 2 ems: U+2031,
+// U+1672, U+2167, U+2A0C, U+23B7): the bound on what a glyph may cost leaves
+// every one of them as it was, pixel for pixel (the goldens were drawn before
+// the bound was there), upright and turned, aliased, bold and slanted (by
+// their own faces, and made up for DejaVu Math TeX Gyre, which has neither),
+// narrowed and widened. U+23B7 is DejaVu Math TeX Gyre's alone: the others
+// draw their box for a missing glyph.
+TEST_F(Text, DejaVuGlyphsDrawAsTheyDidBeforeTheirReachWasBounded) {
+  const std::string latin =
+      "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";
+  const std::string more = "\xC3\x80\xC3\x89\xC3\x8E\xC3\xB5\xC3\xBC\xC3\x9F\xC3\xA7\xC3\x91\xC3\x98\xC3\xA5\xC3\xA6"
+                           "\xC5\x93\xC5\x81\xC5\x99\xC5\xA0\xC5\xBE\xC6\x92\xC7\x84 "                // Latin
+                           "\xCE\x91\xCE\x93\xCE\x94\xCE\xA9\xCE\xB1\xCE\xB2\xCE\xBB\xCF\x80\xCF\x89 "  // Greek
+                           "\xD0\x90\xD0\x91\xD0\x96\xD0\xAF\xD0\xB0\xD0\xB6\xD1\x8F "                  // Cyrillic
+                           "\xE2\x86\x90\xE2\x86\x91\xE2\x86\x92\xE2\x87\x92\xE2\x88\x80\xE2\x88\x82\xE2\x88\x91"
+                           "\xE2\x88\xAB\xE2\x88\x9A\xE2\x88\x9E\xE2\x89\xA0\xE2\x89\xA4 "              // symbols
+                           "\xE2\x96\x91\xE2\x96\x93\xE2\x96\x88\xE2\x94\x82\xE2\x94\xBC "              // blocks
+                           "e\xCC\x81 \xEF\xAC\x81\xE2\x82\xAC\xC2\xA9\xE2\x84\xA2";                    // é fi € © ™
+  const std::string widest = "\xE2\x80\xB1\xE1\x99\xB2\xE2\x85\xA7\xE2\xA8\x8C\xE2\x8E\xB7";
+  struct SSheet {
+    const char* golden;
+    const char* face;
+    STextVariant variant;
+    int width, height;
+    std::string text;
+    int perLine;
+    int x, y; // where the first line starts; the others follow below it
+  };
+  const SSheet kSheets[] = {
+      {"12", "DejaVu Sans", {"", -12, 0, 0, kFwNormal, 0, kAntialiasedQuality}, 340, 100, latin + more + widest, 36,
+       2, 2},
+      {"9_aliased", "DejaVu Sans", {"", -9, 0, 0, kFwNormal, 0, kNonAntialiasedQuality}, 260, 80,
+       latin + more + widest, 40, 2, 2},
+      {"40_bold_italic", "DejaVu Sans", {"", 40, 0, 0, kFwBold, 1, kDefaultQuality}, 300, 90,
+       "AgQ@\xC3\x9F\xCE\xA9\xE2\x82\xAC" + widest, 6, 2, 2},
+      {"40_serif_bold_italic", "DejaVu Serif", {"", 40, 0, 0, kFwBold, 1, kDefaultQuality}, 300, 90,
+       "Rf&" + widest, 4, 2, 2},
+      {"40_math_made_bold_italic", "DejaVu Math TeX Gyre", {"", -40, 0, 0, kFwBold, 1, kDefaultQuality}, 420, 140,
+       "Rf\xE2\x88\xAB" + widest, 8, 2, 2},
+      {"20_turned_45", "DejaVu Sans", {"", -20, 0, 450, kFwNormal, 0, kAntialiasedQuality}, 220, 200,
+       "Ag09\xC3\x89\xCE\xA9\xE2\x86\x92" + widest, 6, 4, 140},
+      {"14_turned_200", "DejaVu Serif", {"", -14, 0, 2000, kFwBold, 1, kNonAntialiasedQuality}, 200, 120,
+       "Ag09\xC3\x89\xCE\xA9" + widest, 6, 180, 60},
+      {"30_narrowed", "DejaVu Sans", {"", -30, 3, 0, kFwNormal, 0, kAntialiasedQuality}, 60, 40, "Ag09\xE2\x80\xB1", 8,
+       2, 2},
+      {"16_widened", "DejaVu Sans Mono", {"", -16, 20, 0, kFwNormal, 1, kAntialiasedQuality}, 330, 50,
+       "Ag09\xC3\x89\xCE\xA9" + widest, 8, 2, 2},
+  };
+  for (const SSheet& sheet : kSheets) {
+    SCOPED_TRACE(sheet.golden);
+    const SLogFont description = Describe(sheet.face, sheet.variant);
+    const HFONT dejaVu = CreateFontIndirect(&description);
+    CSectionDC target(32, sheet.width, sheet.height);
+    target.Fill32(0xFFFFFFFF);
+    SelectObject(target.DC(), dejaVu);
+    SetBkMode(target.DC(), kTransparent);
+    SetTextColor(target.DC(), RGB(0, 0, 0));
+    STextMetric metrics;
+    GetTextMetrics(target.DC(), &metrics);
+    // Lines of perLine characters (a combining accent counts as one).
+    std::vector<std::string> lines(1);
+    int count = 0;
+    for (std::size_t i = 0; i < sheet.text.size(); ++i) {
+      const unsigned char byte = static_cast<unsigned char>(sheet.text[i]);
+      if ((byte & 0xC0) != 0x80 && count++ == sheet.perLine) {
+        lines.emplace_back();
+        count = 1;
+      }
+      lines.back() += sheet.text[i];
+    }
+    // Each line a cell below the one before, across the base line.
+    const double angle = sheet.variant.escapement * 3.14159265358979323846 / 1800.0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const double step = double(i) * metrics.height;
+      const int x = sheet.x + int(std::lround(std::sin(angle) * step));
+      const int y = sheet.y + int(std::lround(std::cos(angle) * step));
+      EXPECT_TRUE(TextOut(target.DC(), x, y, lines[i].c_str(), int(lines[i].size())));
+    }
+    const SPicture picture = target.Capture();
+    SaveToLook(std::string("dejavu_") + sheet.golden, picture);
+    EXPECT_EQ(CompareWithPngGolden(std::string("platform/graphics/dejavu_") + sheet.golden, picture, 0, 0), "");
+    SelectObject(target.DC(), GetStockObject(kDefaultGuiFont));
+    DeleteObject(dejaVu);
+  }
 }
 
 } // namespace
