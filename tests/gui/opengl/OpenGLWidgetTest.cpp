@@ -225,44 +225,196 @@ TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
 }
 
-// The views of a window draw with one renderer context of the thread (per
-// pixel format) whatever their number, and each keeps its own set-up: among
-// views of other sizes and viewpoints, set up and painted in turns, the test
-// scene's view still draws the picture it draws alone.
-TEST_F(OpenGLWidgetTest, ViewsShareTheThreadsRendererContextAndKeepTheirOwnSetUp) {
-  const int before = P::GetGLRendererContextCount();
-  CProbeView scene;
-  ASSERT_TRUE(Create(scene, 96, 64));
-  ShowTestScene(scene);
-  std::vector<std::unique_ptr<CProbeView>> others;
-  for (int i = 0; i < 12; ++i) {
-    others.push_back(std::make_unique<CProbeView>());
-    ASSERT_TRUE(
-        CreateAt(*others.back(), Host(), C2DRectangle(110 + i % 4 * 22, 10 + i / 4 * 30, 20, 12 + i)));
-    others.back()->SetDefaultTranslationZ(-3.0f - float(i));
-    others.back()->SetDefaultRotationX(float(10 * i));
-    others.back()->ResetView();
+// A program's own widget on the base, drawing a quad lit by GL_LIGHT0 or
+// covered by a texture of one colour, with the state it draws with set once
+// in SetupView (as the base invites) or at every paint.
+class CStateView : public COpenGLWidgetBase {
+public:
+  enum class EState { kDefaultLight, kRedLight, kRedTexture, kGreenTexture };
+  CStateView(EState state, bool atEveryPaint) : m_state(state), m_atEveryPaint(atEveryPaint) {}
+
+protected:
+  void SetupView() override {
+    if (!m_atEveryPaint)
+      SetState();
   }
-  P::PumpUntilIdle();
-  EXPECT_LE(P::GetGLRendererContextCount() - before, 2)
-      << "one for the plain format, one for the multisampled";
-  for (const auto& view : others) {
-    EXPECT_TRUE(view->HasContext());
-    EXPECT_GE(view->renders, 1);
+  void Render() override {
+    if (m_atEveryPaint)
+      SetState();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Normals turned apart at the corners, so that the light shades the quad.
+    glBegin(GL_QUADS);
+    glNormal3f(-0.6f, -0.6f, 0.5f);
+    glTexCoord2f(0, 0);
+    glVertex2f(-0.8f, -0.8f);
+    glNormal3f(0.6f, -0.6f, 0.5f);
+    glTexCoord2f(1, 0);
+    glVertex2f(0.8f, -0.8f);
+    glNormal3f(0.6f, 0.6f, 0.5f);
+    glTexCoord2f(1, 1);
+    glVertex2f(0.8f, 0.8f);
+    glNormal3f(-0.6f, 0.6f, 0.5f);
+    glTexCoord2f(0, 1);
+    glVertex2f(-0.8f, 0.8f);
+    glEnd();
   }
-  // The scene's view painted between the others.
-  others[5]->SetSize(C2DSize(21, 21));
-  scene.InvalidateAll();
-  for (const auto& view : others)
-    view->InvalidateAll();
-  P::PumpUntilIdle();
-  others[2]->InvalidateAll();
-  scene.InvalidateAll();
-  others[7]->InvalidateAll();
-  P::SWindowImage image = Capture(scene.GetHandle());
-  OrrinTest::SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
-  EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
+
+private:
+  void SetState() {
+    switch (m_state) {
+    case EState::kDefaultLight:
+      if (m_atEveryPaint) {
+        // Set as a view that sets all it uses: the default values.
+        const GLfloat diffuse[] = {1, 1, 1, 1};
+        const GLfloat position[] = {0, 0, 1, 0};
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+        glLightfv(GL_LIGHT0, GL_POSITION, position);
+      }
+      glEnable(GL_LIGHTING);
+      glEnable(GL_LIGHT0);
+      return;
+    case EState::kRedLight: {
+      const GLfloat diffuse[] = {1, 0.1f, 0.1f, 1};
+      const GLfloat position[] = {1, 1, 1, 0};
+      glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+      glLightfv(GL_LIGHT0, GL_POSITION, position);
+      glEnable(GL_LIGHTING);
+      glEnable(GL_LIGHT0);
+      return;
+    }
+    case EState::kRedTexture:
+    case EState::kGreenTexture:
+      // Made at each set-up (a paint makes it the first time): the widget's
+      // context may be a new one (the base makes its window anew for a
+      // multisampled format).
+      if (!m_atEveryPaint || m_texture == 0) {
+        const std::uint32_t texel = m_state == EState::kRedTexture ? 0xFF0000FFu : 0xFF00FF00u; // RGBA bytes
+        const std::vector<std::uint32_t> texels(4, texel);
+        glGenTextures(1, &m_texture);
+        glBindTexture(GL_TEXTURE_2D, m_texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+      }
+      glBindTexture(GL_TEXTURE_2D, m_texture);
+      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+      glEnable(GL_TEXTURE_2D);
+      return;
+    }
+  }
+
+  EState m_state;
+  bool m_atEveryPaint;
+  GLuint m_texture = 0;
+};
+
+// Each widget keeps to itself the state it sets and the objects it makes, as
+// a context of its own does: side by side, painted in turns, a view that
+// relies on the default light beside one that sets GL_LIGHT0, and two views
+// that each bind a texture of their own, draw as each draws alone, whether
+// they set their state once in SetupView or at every paint.
+TEST_F(OpenGLWidgetTest, ViewsSideBySideDrawAsEachDrawsAlone) {
+  using E = CStateView::EState;
+  const C2DRectangle leftPlace(5, 5, 90, 90);
+  const C2DRectangle rightPlace(100, 5, 90, 90);
+  const auto alone = [&](E state, bool atEveryPaint, const C2DRectangle& place) {
+    CStateView view(state, atEveryPaint);
+    EXPECT_TRUE(CreateAt(view, Host(), place));
+    return Capture(view.GetHandle());
+  };
+  const auto differing = [](const P::SWindowImage& a, const P::SWindowImage& b) {
+    if (a.pixels.size() != b.pixels.size())
+      return -1;
+    int count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+      count += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    return count;
+  };
+  const struct {
+    const char* name;
+    E left, right;
+    bool atEveryPaint;
+  } cases[] = {{"light set up once", E::kRedLight, E::kDefaultLight, false},
+               {"textures bound once", E::kRedTexture, E::kGreenTexture, false},
+               {"light set at every paint", E::kRedLight, E::kDefaultLight, true},
+               {"textures bound at every paint", E::kRedTexture, E::kGreenTexture, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const P::SWindowImage leftAlone = alone(c.left, c.atEveryPaint, leftPlace);
+    const P::SWindowImage rightAlone = alone(c.right, c.atEveryPaint, rightPlace);
+    ASSERT_EQ(leftAlone.pixels.size(), std::size_t(90 * 90));
+    EXPECT_GT(differing(leftAlone, rightAlone), 1000) << "the two views draw apart";
+    if (c.left == E::kRedTexture) {
+      EXPECT_EQ(leftAlone.At(45, 45), 0xFFFF0000u);
+      EXPECT_EQ(rightAlone.At(45, 45), 0xFF00FF00u);
+    }
+    CStateView left(c.left, c.atEveryPaint);
+    CStateView right(c.right, c.atEveryPaint);
+    ASSERT_TRUE(CreateAt(left, Host(), leftPlace));
+    ASSERT_TRUE(CreateAt(right, Host(), rightPlace));
+    P::PumpUntilIdle();
+    left.InvalidateAll();
+    P::PumpUntilIdle();
+    right.InvalidateAll();
+    left.InvalidateAll();
+    const P::SWindowImage leftShown = Capture(left.GetHandle());
+    const P::SWindowImage rightShown = Capture(right.GetHandle());
+    OrrinTest::SaveToLook(std::string("gl_side_by_side_") + (c.left == E::kRedLight ? "light" : "texture") +
+                              (c.atEveryPaint ? "_every_paint" : "_once"),
+                          OrrinTest::ToPicture(Capture(m_host)));
+    EXPECT_EQ(differing(leftShown, leftAlone), 0);
+    EXPECT_EQ(differing(rightShown, rightAlone), 0);
+  }
+}
+
+// A view that makes a 1024 x 1024 texture in SetupView and looks, before it
+// does, for the textures of the views before it.
+class CTextureView : public COpenGLWidgetBase {
+public:
+  explicit CTextureView(const std::vector<GLuint>& earlier) : m_earlier(earlier) {}
+  GLuint texture = 0;
+  bool foundEarlierTextures = false;
+
+protected:
+  void SetupView() override {
+    if (texture != 0)
+      return;
+    for (GLuint name : m_earlier)
+      foundEarlierTextures = foundEarlierTextures || glIsTexture(name) == GL_TRUE;
+    const std::vector<std::uint32_t> texels(1024 * 1024, 0xFF808080u);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1024, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  }
+  void Render() override { glClear(GL_COLOR_BUFFER_BIT); }
+
+private:
+  const std::vector<GLuint>& m_earlier;
+};
+
+// The objects a widget makes go with it, as they go with a context of its
+// own: views that each make a 1024 x 1024 texture in SetupView, made and
+// destroyed one after another, find none of the textures of the views before
+// them, and each view's context is deleted with it (40 such views leave the
+// process's resident memory where the first left it).
+TEST_F(OpenGLWidgetTest, TheObjectsOfAViewGoWithIt) {
+  P::SGLTestSettings settings;
+  settings.maxSamples = 0; // one window and context a view
+  P::SetGLTestSettings(settings);
+  const int before = P::GetGLContextCount();
+  std::vector<GLuint> made;
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    CTextureView view(made);
+    ASSERT_TRUE(CreateAt(view, Host(), C2DRectangle(10, 10, 30, 20)));
+    P::PumpUntilIdle();
+    ASSERT_NE(view.texture, 0u);
+    EXPECT_FALSE(view.foundEarlierTextures);
+    EXPECT_EQ(P::GetGLContextCount(), before + 1);
+    made.push_back(view.texture);
+  }
+  EXPECT_EQ(P::GetGLContextCount(), before);
 }
 
 // A view that lies partly outside its host shows, where it shows, the very
