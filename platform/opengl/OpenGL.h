@@ -31,13 +31,14 @@
 // objects (textures and their bindings, display lists, lights, materials,
 // matrices, switches) are its own and go with it, as a desktop context's
 // are; nothing is shared between contexts. Mesa's software renderer spends
-// about 20 ms of processor time making a context and 40 ms on its first
-// picture (compiling its drawing code), and holds some 6 MB for it, whether
-// contexts share objects or not. So that a window's views stay within what
-// a window may cost, the windows of one top-level window (the window and its
-// descendants) hold at most kMaxGLContextsPerWindow contexts at once:
-// wglCreateContext refuses more for them (IsWindowGLContextBoundReached
-// tells that this was why) until one of them is deleted.
+// about 20 ms of processor time making a context, 40 ms on its first picture
+// and 55 ms on its first resolve of samples (compiling the code of each for
+// the context), and holds some 6 MB for it, whether contexts share objects
+// or not. So that a window's views stay within what a window may cost, the
+// windows of one top-level window (the window and its descendants) hold at
+// most kMaxGLContextsPerWindow contexts at once: wglCreateContext refuses
+// more for them (IsWindowGLContextBoundReached tells that this was why)
+// until one of them is deleted or its window goes.
 //
 // Pixel formats. A fixed list, probed once from the renderer: RGBA with 8 bits
 // a channel, with or without destination alpha, 16, 24 or 32 depth bits, no
@@ -159,7 +160,7 @@ int DescribePixelFormat(HDC dc, int format, unsigned size, PIXELFORMATDESCRIPTOR
 // its descendants) hold at once (see "Contexts"): far more than the few 3D
 // views a skin shows, and few enough that their making and first pictures
 // take a few seconds at most.
-inline constexpr int kMaxGLContextsPerWindow = 32;
+inline constexpr int kMaxGLContextsPerWindow = 24;
 
 // A context for windows of the pixel format set on the device context's window;
 // null when the window has no format, its top-level window's windows hold

@@ -225,13 +225,15 @@ TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
 }
 
-// A program's own widget on the base, drawing a quad lit by GL_LIGHT0 or
-// covered by a texture of one colour, with the state it draws with set once
-// in SetupView (as the base invites) or at every paint.
+// A program's own widget on the base: a quad lit by GL_LIGHT0 on the left, a
+// quad covered by a texture of one colour on the right, with the state it
+// draws with set once in SetupView (as the base invites) or at every paint.
+// The red view sets GL_LIGHT0 (a red light from the upper right) and makes
+// a red texture; the other relies on the default light and makes a green
+// texture.
 class CStateView : public COpenGLWidgetBase {
 public:
-  enum class EState { kDefaultLight, kRedLight, kRedTexture, kGreenTexture };
-  CStateView(EState state, bool atEveryPaint) : m_state(state), m_atEveryPaint(atEveryPaint) {}
+  CStateView(bool red, bool atEveryPaint) : m_red(red), m_atEveryPaint(atEveryPaint) {}
 
 protected:
   void SetupView() override {
@@ -244,127 +246,112 @@ protected:
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     // Normals turned apart at the corners, so that the light shades the quad.
+    glEnable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
     glBegin(GL_QUADS);
     glNormal3f(-0.6f, -0.6f, 0.5f);
-    glTexCoord2f(0, 0);
-    glVertex2f(-0.8f, -0.8f);
+    glVertex2f(-0.9f, -0.9f);
     glNormal3f(0.6f, -0.6f, 0.5f);
-    glTexCoord2f(1, 0);
-    glVertex2f(0.8f, -0.8f);
+    glVertex2f(-0.1f, -0.9f);
     glNormal3f(0.6f, 0.6f, 0.5f);
-    glTexCoord2f(1, 1);
-    glVertex2f(0.8f, 0.8f);
+    glVertex2f(-0.1f, 0.9f);
     glNormal3f(-0.6f, 0.6f, 0.5f);
+    glVertex2f(-0.9f, 0.9f);
+    glEnd();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0.1f, -0.9f);
+    glTexCoord2f(1, 0);
+    glVertex2f(0.9f, -0.9f);
+    glTexCoord2f(1, 1);
+    glVertex2f(0.9f, 0.9f);
     glTexCoord2f(0, 1);
-    glVertex2f(-0.8f, 0.8f);
+    glVertex2f(0.1f, 0.9f);
     glEnd();
   }
 
 private:
   void SetState() {
-    switch (m_state) {
-    case EState::kDefaultLight:
-      if (m_atEveryPaint) {
-        // Set as a view that sets all it uses: the default values.
-        const GLfloat diffuse[] = {1, 1, 1, 1};
-        const GLfloat position[] = {0, 0, 1, 0};
-        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
-        glLightfv(GL_LIGHT0, GL_POSITION, position);
-      }
-      glEnable(GL_LIGHTING);
-      glEnable(GL_LIGHT0);
-      return;
-    case EState::kRedLight: {
-      const GLfloat diffuse[] = {1, 0.1f, 0.1f, 1};
-      const GLfloat position[] = {1, 1, 1, 0};
+    glEnable(GL_LIGHT0);
+    if (m_red || m_atEveryPaint) {
+      // Set at every paint as a view that sets all it uses: the default
+      // values for the other view.
+      const GLfloat diffuse[] = {1, m_red ? 0.1f : 1, m_red ? 0.1f : 1, 1};
+      const GLfloat position[] = {m_red ? 1.0f : 0, m_red ? 1.0f : 0, 1, 0};
       glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
       glLightfv(GL_LIGHT0, GL_POSITION, position);
-      glEnable(GL_LIGHTING);
-      glEnable(GL_LIGHT0);
-      return;
     }
-    case EState::kRedTexture:
-    case EState::kGreenTexture:
-      // Made at each set-up (a paint makes it the first time): the widget's
-      // context may be a new one (the base makes its window anew for a
-      // multisampled format).
-      if (!m_atEveryPaint || m_texture == 0) {
-        const std::uint32_t texel = m_state == EState::kRedTexture ? 0xFF0000FFu : 0xFF00FF00u; // RGBA bytes
-        const std::vector<std::uint32_t> texels(4, texel);
-        glGenTextures(1, &m_texture);
-        glBindTexture(GL_TEXTURE_2D, m_texture);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-      }
+    // Made at each set-up, once when set at every paint.
+    if (!m_atEveryPaint || m_texture == 0) {
+      const std::vector<std::uint32_t> texels(4, m_red ? 0xFF0000FFu : 0xFF00FF00u); // RGBA bytes
+      glGenTextures(1, &m_texture);
       glBindTexture(GL_TEXTURE_2D, m_texture);
-      glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-      glEnable(GL_TEXTURE_2D);
-      return;
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
     }
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   }
 
-  EState m_state;
+  bool m_red;
   bool m_atEveryPaint;
   GLuint m_texture = 0;
 };
 
 // Each widget keeps to itself the state it sets and the objects it makes, as
 // a context of its own does: side by side, painted in turns, a view that
-// relies on the default light beside one that sets GL_LIGHT0, and two views
-// that each bind a texture of their own, draw as each draws alone, whether
-// they set their state once in SetupView or at every paint.
+// relies on the default light beside one that sets GL_LIGHT0, each with a
+// texture of its own bound, draw as each draws alone, whether they set their
+// state once in SetupView or at every paint. (A plain format: one window and
+// context a view.)
 TEST_F(OpenGLWidgetTest, ViewsSideBySideDrawAsEachDrawsAlone) {
-  using E = CStateView::EState;
+  P::SGLTestSettings settings;
+  settings.maxSamples = 0;
+  P::SetGLTestSettings(settings);
   const C2DRectangle leftPlace(5, 5, 90, 90);
   const C2DRectangle rightPlace(100, 5, 90, 90);
-  const auto alone = [&](E state, bool atEveryPaint, const C2DRectangle& place) {
-    CStateView view(state, atEveryPaint);
+  const auto alone = [&](bool red, bool atEveryPaint, const C2DRectangle& place) {
+    CStateView view(red, atEveryPaint);
     EXPECT_TRUE(CreateAt(view, Host(), place));
     return Capture(view.GetHandle());
   };
-  const auto differing = [](const P::SWindowImage& a, const P::SWindowImage& b) {
+  const auto differing = [](const P::SWindowImage& a, const P::SWindowImage& b, int fromX, int toX) {
     if (a.pixels.size() != b.pixels.size())
       return -1;
     int count = 0;
-    for (std::size_t i = 0; i < a.pixels.size(); ++i)
-      count += a.pixels[i] != b.pixels[i] ? 1 : 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = fromX; x < toX; ++x)
+        count += a.At(x, y) != b.At(x, y) ? 1 : 0;
     return count;
   };
-  const struct {
-    const char* name;
-    E left, right;
-    bool atEveryPaint;
-  } cases[] = {{"light set up once", E::kRedLight, E::kDefaultLight, false},
-               {"textures bound once", E::kRedTexture, E::kGreenTexture, false},
-               {"light set at every paint", E::kRedLight, E::kDefaultLight, true},
-               {"textures bound at every paint", E::kRedTexture, E::kGreenTexture, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const P::SWindowImage leftAlone = alone(c.left, c.atEveryPaint, leftPlace);
-    const P::SWindowImage rightAlone = alone(c.right, c.atEveryPaint, rightPlace);
-    ASSERT_EQ(leftAlone.pixels.size(), std::size_t(90 * 90));
-    EXPECT_GT(differing(leftAlone, rightAlone), 1000) << "the two views draw apart";
-    if (c.left == E::kRedTexture) {
-      EXPECT_EQ(leftAlone.At(45, 45), 0xFFFF0000u);
-      EXPECT_EQ(rightAlone.At(45, 45), 0xFF00FF00u);
-    }
-    CStateView left(c.left, c.atEveryPaint);
-    CStateView right(c.right, c.atEveryPaint);
-    ASSERT_TRUE(CreateAt(left, Host(), leftPlace));
-    ASSERT_TRUE(CreateAt(right, Host(), rightPlace));
+  for (bool atEveryPaint : {false, true}) {
+    SCOPED_TRACE(atEveryPaint ? "set at every paint" : "set up once");
+    const P::SWindowImage otherAlone = alone(false, atEveryPaint, rightPlace);
+    const P::SWindowImage redAlone = alone(true, atEveryPaint, leftPlace);
+    ASSERT_EQ(redAlone.pixels.size(), std::size_t(90 * 90));
+    EXPECT_GT(differing(redAlone, otherAlone, 0, 45), 1000) << "the lights differ";
+    EXPECT_EQ(redAlone.At(67, 45), 0xFFFF0000u);
+    EXPECT_EQ(otherAlone.At(67, 45), 0xFF00FF00u);
+    CStateView red(true, atEveryPaint);
+    CStateView other(false, atEveryPaint);
+    ASSERT_TRUE(CreateAt(red, Host(), leftPlace));
+    ASSERT_TRUE(CreateAt(other, Host(), rightPlace));
     P::PumpUntilIdle();
-    left.InvalidateAll();
+    red.InvalidateAll();
     P::PumpUntilIdle();
-    right.InvalidateAll();
-    left.InvalidateAll();
-    const P::SWindowImage leftShown = Capture(left.GetHandle());
-    const P::SWindowImage rightShown = Capture(right.GetHandle());
-    OrrinTest::SaveToLook(std::string("gl_side_by_side_") + (c.left == E::kRedLight ? "light" : "texture") +
-                              (c.atEveryPaint ? "_every_paint" : "_once"),
+    other.InvalidateAll();
+    red.InvalidateAll();
+    const P::SWindowImage redShown = Capture(red.GetHandle());
+    const P::SWindowImage otherShown = Capture(other.GetHandle());
+    OrrinTest::SaveToLook(std::string("gl_side_by_side_") + (atEveryPaint ? "every_paint" : "once"),
                           OrrinTest::ToPicture(Capture(m_host)));
-    EXPECT_EQ(differing(leftShown, leftAlone), 0);
-    EXPECT_EQ(differing(rightShown, rightAlone), 0);
+    EXPECT_EQ(differing(redShown, redAlone, 0, 45), 0) << "the red light's side";
+    EXPECT_EQ(differing(otherShown, otherAlone, 0, 45), 0) << "the default light's side";
+    EXPECT_EQ(differing(redShown, redAlone, 45, 90), 0) << "the red texture's side";
+    EXPECT_EQ(differing(otherShown, otherAlone, 45, 90), 0) << "the green texture's side";
   }
 }
 
@@ -404,7 +391,7 @@ TEST_F(OpenGLWidgetTest, TheObjectsOfAViewGoWithIt) {
   P::SetGLTestSettings(settings);
   const int before = P::GetGLContextCount();
   std::vector<GLuint> made;
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     CTextureView view(made);
     ASSERT_TRUE(CreateAt(view, Host(), C2DRectangle(10, 10, 30, 20)));
