@@ -159,6 +159,12 @@ public:
   void Reset();
   // The dictionary that ids resolve in (the parent model's, for an item).
   ISkinDynamicObjectsDictionary* GetDictionary() const { return m_dictionary; }
+  // A log for what an object made by the element being read reports later
+  // (a link that reaches a limit, a 3D view refused a context): each message
+  // is led by the file, line and element, and goes to the log of the model's
+  // objects at that time, if it has one then. Null without a parser or
+  // dictionary.
+  std::unique_ptr<Core::IMessageLog> MakeElementLog() const;
 
 private:
   class CFollowingCommand;
@@ -305,11 +311,6 @@ private:
   Core::IMessageLog* GetRootLog() const;
   // "FILE: line N: ELEMENT" of the element being read ("" without a parser).
   Core::CCharString ElementOrigin() const;
-  // A log for what an object made by the element being read reports later
-  // (a link that reaches a limit): each message is led by the file, line and
-  // element, and goes to the log of the model's objects at that time, if it
-  // has one then. Null without a parser or dictionary.
-  std::unique_ptr<Core::IMessageLog> MakeElementLog() const;
   void Log(int type, const char* text) const;
   void Logf(int type, const char* format, ...) const __attribute__((format(printf, 3, 4)));
 

@@ -1,7 +1,10 @@
 // The skin elements of 3D views:
 //   VIEW_3D           an OpenGL view of a scene with a trackball: axis scale
 //                     ratios, a default viewpoint ("transform.tx" ... in
-//                     degrees for the turns), a size;
+//                     degrees for the turns), a size; each has an OpenGL
+//                     context of its own, up to the number one window may
+//                     hold (Platform::kMaxGLContextsPerWindow): a view past
+//                     it stays blank, with a warning naming its element;
 //   GRID_3D           three grid planes over parameter descriptions;
 //   XY_CURVES_3D      two curves drawn against each other;
 //   COLOR_SURFACE_3D  a surface as a coloured height field.
@@ -73,6 +76,9 @@ bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
   view->SetDefaultRotationY(ReadFloat(attributes, "transform.ry", 0));
   view->SetDefaultRotationZ(ReadFloat(attributes, "transform.rz", 0));
   view->ResetView();
+  // A view past the number of views a window may hold gets no context: it
+  // says so, naming this element.
+  view->SetMessageLog(handler.GetModelFactory().MakeElementLog());
   // A size below 0 is no size; one beyond what a window may be is bounded
   // as the view's window is.
   int width = std::max(ReadSizeAttribute(attributes, "width"), 0);

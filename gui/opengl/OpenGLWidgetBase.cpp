@@ -67,6 +67,19 @@ bool COpenGLWidgetBase::CreateGLWindow(IWidget& parent) {
 }
 
 bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
+  m_refusedForBound = false;
+  const bool created = CreateWindowAndContext(parent);
+  if (created && m_context == nullptr && m_refusedForBound && m_log) {
+    Core::CCharString text;
+    text.Format("no OpenGL context: its window holds %d OpenGL views already, the most one window may hold; the "
+                "view stays blank",
+                Platform::GetWindowGLContextCount(GetHandle()));
+    m_log->Log(Core::IMessageLog::kWarning, text.GetString(), 0);
+  }
+  return created;
+}
+
+bool COpenGLWidgetBase::CreateWindowAndContext(IWidget& parent) {
   m_pixelFormat = -1;
   m_descriptor = ViewDescriptor();
   if (!CreateGLWindow(parent)) return false;
@@ -109,6 +122,7 @@ void COpenGLWidgetBase::CreateContext() {
   if (format > 0 && SetPixelFormat(dc, format, &m_descriptor)) {
     m_pixelFormat = format;
     m_context = Platform::wglCreateContext(dc);
+    m_refusedForBound = m_context == nullptr && Platform::IsWindowGLContextBoundReached(window);
   }
   ReleaseDC(window, dc);
 }

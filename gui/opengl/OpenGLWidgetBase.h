@@ -1,8 +1,7 @@
 #pragma once
 // A native child widget whose window carries an OpenGL context: one context
-// per window (with its own state; the contexts of a thread draw with one
-// renderer context, so that a view costs its pixels, not a renderer of its
-// own), current only while the widget resizes (SetupView), paints
+// per window, its own (its whole state and its objects go with it), current
+// only while the widget resizes (SetupView), paints
 // (Render, then the buffers are swapped; once for each band of a view past
 // the frame's pixel count, see platform/opengl/OpenGL.h), is created, and
 // between MakeCurrent and DoneCurrent. Creation picks a multisampled pixel
@@ -10,10 +9,15 @@
 // second window since a window's format is set once; when that format fails
 // the widget goes back to the plain one. A widget that got no context stays
 // blank: it neither sets up nor renders, and neither does one with an empty
-// side. The renderer's vendor, version and renderer strings are kept from
-// creation. GUI thread only.
+// side. The windows of one top-level window hold a bounded number of
+// contexts (platform/opengl/OpenGL.h, kMaxGLContextsPerWindow): a widget
+// past it gets none, and says so in its message log. The renderer's vendor,
+// version and renderer strings are kept from creation. GUI thread only.
+
+#include <memory>
 
 #include "core/CharString.h"
+#include "core/MessageLog.h"
 #include "gui/Widget.h"
 #include "platform/opengl/OpenGL.h"
 
@@ -33,6 +37,10 @@ public:
   // Whether the window got a context, and the pixel format it got.
   bool HasContext() const { return m_context != nullptr; }
   int GetPixelFormatIndex() const { return m_pixelFormat; }
+  // Where the widget reports (a warning) that its window got no context
+  // because the windows of its top-level window hold as many as they may;
+  // none by default.
+  void SetMessageLog(std::unique_ptr<Core::IMessageLog> log) { m_log = std::move(log); }
 
   void HandleMessage(INativeEvent& event) override;
 
@@ -57,6 +65,8 @@ protected:
 
 private:
   bool CreateGLWindow(IWidget& parent);
+  // The window and its context, the multisampled format's when there is one.
+  bool CreateWindowAndContext(IWidget& parent);
   // WM_CREATE: the pixel format (the one chosen before, else the plain one)
   // and the context.
   void CreateContext();
@@ -70,6 +80,9 @@ private:
   Platform::HGLRC m_context = nullptr;
   Platform::HDC m_dc = nullptr;
   int m_pixelFormat = -1;
+  // The last context asked for was refused for the window tree's bound.
+  bool m_refusedForBound = false;
+  std::unique_ptr<Core::IMessageLog> m_log;
   Core::CCharString m_vendor;
   Core::CCharString m_version;
   Core::CCharString m_renderer;

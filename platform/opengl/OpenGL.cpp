@@ -6,7 +6,6 @@
 #include <EGL/eglext.h>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -32,17 +31,16 @@ GLenum DepthFormat(int bits) {
 }
 GLenum ColorFormat(int alphaBits) { return alphaBits > 0 ? GL_RGBA8 : GL_RGB8; }
 
-// What the contexts' frames hold (GetGLFrameBytes), and the renderer
-// contexts of the threads (GetGLRendererContextCount).
+// What the contexts' frames hold (GetGLFrameBytes), and the contexts alive
+// (GetGLContextCount).
 std::atomic<std::size_t> g_frameBytes{0};
-std::atomic<int> g_rendererContexts{0};
+std::atomic<int> g_contexts{0};
 
 std::size_t PixelCount(int width, int height) { return std::size_t(width) * std::size_t(height); }
 
 // The framebuffer of one context: colour and depth renderbuffers of the
 // frame's size (multisampled for formats with samples) and, for those, a
 // single-sample framebuffer the picture is resolved into.
-struct SRenderer;
 struct SFramebuffer {
   GLuint frame = 0;
   GLuint color = 0;
@@ -53,8 +51,6 @@ struct SFramebuffer {
   int height = 0;
   int samples = 0;
   std::size_t bytes = 0;
-  // The renderer context the objects were made in (none for a probe).
-  std::shared_ptr<SRenderer> renderer;
 
   void Release() {
     if (resolveFrame != 0) glDeleteFramebuffers(1, &resolveFrame);
@@ -175,234 +171,28 @@ struct SReadback {
   }
 };
 
-// A renderer context of one thread and pixel format: every context of that
-// format made current on the thread draws with it, so that a context costs
-// its state and its frame, not a renderer context of its own (with the code
-// the renderer compiles for it). Its framebuffers all have the one format (a
-// renderer that draws into framebuffers of several sample counts in turn may
-// draw the first picture after a change with the previous count's rules).
-struct SRenderer {
+// A context: an EGL context of its own, with all its state and objects.
+struct SContext {
   EGLContext egl = EGL_NO_CONTEXT;
   int format = 0;
-  // Under the display's mutex: false once its thread has ended, and the
-  // framebuffers of contexts that went on elsewhere, deleted when it is
-  // current again.
-  bool alive = true;
-  std::vector<SFramebuffer> left;
-};
-
-// The pipeline state that each context keeps for itself (see OpenGL.h):
-// taken from the renderer when the context stops being current and given
-// back to it when the context is made current again.
-using SMatrix = std::array<GLdouble, 16>;
-constexpr GLenum kSwitches[] = {GL_ALPHA_TEST,
-                                GL_BLEND,
-                                GL_CLIP_PLANE0,
-                                GL_CLIP_PLANE1,
-                                GL_CLIP_PLANE2,
-                                GL_CLIP_PLANE3,
-                                GL_CLIP_PLANE4,
-                                GL_CLIP_PLANE5,
-                                GL_COLOR_LOGIC_OP,
-                                GL_COLOR_MATERIAL,
-                                GL_CULL_FACE,
-                                GL_DEPTH_TEST,
-                                GL_DITHER,
-                                GL_FOG,
-                                GL_LIGHTING,
-                                GL_LIGHT0,
-                                GL_LIGHT1,
-                                GL_LIGHT2,
-                                GL_LIGHT3,
-                                GL_LIGHT4,
-                                GL_LIGHT5,
-                                GL_LIGHT6,
-                                GL_LIGHT7,
-                                GL_LINE_SMOOTH,
-                                GL_LINE_STIPPLE,
-                                GL_MULTISAMPLE,
-                                GL_NORMALIZE,
-                                GL_POINT_SMOOTH,
-                                GL_POLYGON_OFFSET_FILL,
-                                GL_POLYGON_OFFSET_LINE,
-                                GL_POLYGON_OFFSET_POINT,
-                                GL_POLYGON_SMOOTH,
-                                GL_POLYGON_STIPPLE,
-                                GL_RESCALE_NORMAL,
-                                GL_SAMPLE_ALPHA_TO_COVERAGE,
-                                GL_SAMPLE_ALPHA_TO_ONE,
-                                GL_SAMPLE_COVERAGE,
-                                GL_SCISSOR_TEST,
-                                GL_STENCIL_TEST,
-                                GL_TEXTURE_1D,
-                                GL_TEXTURE_2D};
-constexpr GLenum kHints[] = {GL_PERSPECTIVE_CORRECTION_HINT, GL_POINT_SMOOTH_HINT, GL_LINE_SMOOTH_HINT,
-                             GL_POLYGON_SMOOTH_HINT, GL_FOG_HINT};
-constexpr GLenum kPixelStores[] = {GL_PACK_ALIGNMENT, GL_PACK_ROW_LENGTH, GL_UNPACK_ALIGNMENT,
-                                   GL_UNPACK_ROW_LENGTH};
-
-struct SPipelineState {
-  GLint matrixMode = GL_MODELVIEW;
-  std::vector<SMatrix> modelview; // the bottom of each stack first
-  std::vector<SMatrix> projection;
-  GLint viewport[4] = {};
-  GLdouble depthRange[2] = {};
-  GLint scissor[4] = {};
-  std::array<GLboolean, std::size(kSwitches)> switches{};
-  std::array<GLint, std::size(kHints)> hints{};
-  std::array<GLint, std::size(kPixelStores)> pixelStores{};
-  GLint blend[4] = {}; // source and destination colour, source and destination alpha
-  GLint blendEquation[2] = {};
-  GLfloat blendColor[4] = {};
-  GLint alphaFunction = 0;
-  GLfloat alphaReference = 0;
-  GLint depthFunction = 0;
-  GLboolean depthMask = GL_TRUE;
-  GLdouble clearDepth = 1;
-  GLfloat clearColor[4] = {};
-  GLboolean colorMask[4] = {};
-  GLint shadeModel = 0;
-  GLint polygonMode[2] = {};
-  GLint cullFace = 0;
-  GLint frontFace = 0;
-  GLfloat lineWidth = 1;
-  GLfloat pointSize = 1;
-  GLfloat polygonOffset[2] = {};
-  GLfloat color[4] = {};
-  GLfloat normal[3] = {};
-};
-
-// A matrix stack, read from the top down (it is left one deep).
-void SaveMatrixStack(GLenum mode, GLenum depthName, GLenum matrixName, std::vector<SMatrix>& stack) {
-  glMatrixMode(mode);
-  GLint depth = 1;
-  glGetIntegerv(depthName, &depth);
-  stack.assign(std::size_t(std::max(depth, 1)), SMatrix{});
-  for (std::size_t i = stack.size(); i-- > 0;) {
-    glGetDoublev(matrixName, stack[i].data());
-    if (i > 0)
-      glPopMatrix();
-  }
-}
-
-void ApplyMatrixStack(GLenum mode, GLenum depthName, const std::vector<SMatrix>& stack) {
-  glMatrixMode(mode);
-  GLint depth = 1;
-  glGetIntegerv(depthName, &depth);
-  for (; depth > 1; --depth)
-    glPopMatrix();
-  for (std::size_t i = 0; i < stack.size(); ++i) {
-    if (i > 0)
-      glPushMatrix();
-    glLoadMatrixd(stack[i].data());
-  }
-}
-
-// With the renderer current. Errors do not outlive a context's turn.
-void SavePipelineState(SPipelineState& state) {
-  glGetIntegerv(GL_MATRIX_MODE, &state.matrixMode);
-  SaveMatrixStack(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, GL_MODELVIEW_MATRIX, state.modelview);
-  SaveMatrixStack(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, GL_PROJECTION_MATRIX, state.projection);
-  glMatrixMode(GLenum(state.matrixMode));
-  glGetIntegerv(GL_VIEWPORT, state.viewport);
-  glGetDoublev(GL_DEPTH_RANGE, state.depthRange);
-  glGetIntegerv(GL_SCISSOR_BOX, state.scissor);
-  for (std::size_t i = 0; i < std::size(kSwitches); ++i)
-    state.switches[i] = glIsEnabled(kSwitches[i]);
-  for (std::size_t i = 0; i < std::size(kHints); ++i)
-    glGetIntegerv(kHints[i], &state.hints[i]);
-  for (std::size_t i = 0; i < std::size(kPixelStores); ++i)
-    glGetIntegerv(kPixelStores[i], &state.pixelStores[i]);
-  glGetIntegerv(GL_BLEND_SRC_RGB, &state.blend[0]);
-  glGetIntegerv(GL_BLEND_DST_RGB, &state.blend[1]);
-  glGetIntegerv(GL_BLEND_SRC_ALPHA, &state.blend[2]);
-  glGetIntegerv(GL_BLEND_DST_ALPHA, &state.blend[3]);
-  glGetIntegerv(GL_BLEND_EQUATION_RGB, &state.blendEquation[0]);
-  glGetIntegerv(GL_BLEND_EQUATION_ALPHA, &state.blendEquation[1]);
-  glGetFloatv(GL_BLEND_COLOR, state.blendColor);
-  glGetIntegerv(GL_ALPHA_TEST_FUNC, &state.alphaFunction);
-  glGetFloatv(GL_ALPHA_TEST_REF, &state.alphaReference);
-  glGetIntegerv(GL_DEPTH_FUNC, &state.depthFunction);
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &state.depthMask);
-  glGetDoublev(GL_DEPTH_CLEAR_VALUE, &state.clearDepth);
-  glGetFloatv(GL_COLOR_CLEAR_VALUE, state.clearColor);
-  glGetBooleanv(GL_COLOR_WRITEMASK, state.colorMask);
-  glGetIntegerv(GL_SHADE_MODEL, &state.shadeModel);
-  glGetIntegerv(GL_POLYGON_MODE, state.polygonMode);
-  glGetIntegerv(GL_CULL_FACE_MODE, &state.cullFace);
-  glGetIntegerv(GL_FRONT_FACE, &state.frontFace);
-  glGetFloatv(GL_LINE_WIDTH, &state.lineWidth);
-  glGetFloatv(GL_POINT_SIZE, &state.pointSize);
-  glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &state.polygonOffset[0]);
-  glGetFloatv(GL_POLYGON_OFFSET_UNITS, &state.polygonOffset[1]);
-  glGetFloatv(GL_CURRENT_COLOR, state.color);
-  glGetFloatv(GL_CURRENT_NORMAL, state.normal);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-}
-
-void ApplyPipelineState(const SPipelineState& state) {
-  ApplyMatrixStack(GL_MODELVIEW, GL_MODELVIEW_STACK_DEPTH, state.modelview);
-  ApplyMatrixStack(GL_PROJECTION, GL_PROJECTION_STACK_DEPTH, state.projection);
-  glMatrixMode(GLenum(state.matrixMode));
-  glViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
-  glDepthRange(state.depthRange[0], state.depthRange[1]);
-  glScissor(state.scissor[0], state.scissor[1], state.scissor[2], state.scissor[3]);
-  for (std::size_t i = 0; i < std::size(kSwitches); ++i)
-    state.switches[i] ? glEnable(kSwitches[i]) : glDisable(kSwitches[i]);
-  for (std::size_t i = 0; i < std::size(kHints); ++i)
-    glHint(kHints[i], GLenum(state.hints[i]));
-  for (std::size_t i = 0; i < std::size(kPixelStores); ++i)
-    glPixelStorei(kPixelStores[i], state.pixelStores[i]);
-  glBlendFuncSeparate(GLenum(state.blend[0]), GLenum(state.blend[1]), GLenum(state.blend[2]),
-                      GLenum(state.blend[3]));
-  glBlendEquationSeparate(GLenum(state.blendEquation[0]), GLenum(state.blendEquation[1]));
-  glBlendColor(state.blendColor[0], state.blendColor[1], state.blendColor[2], state.blendColor[3]);
-  glAlphaFunc(GLenum(state.alphaFunction), state.alphaReference);
-  glDepthFunc(GLenum(state.depthFunction));
-  glDepthMask(state.depthMask);
-  glClearDepth(state.clearDepth);
-  glClearColor(state.clearColor[0], state.clearColor[1], state.clearColor[2], state.clearColor[3]);
-  glColorMask(state.colorMask[0], state.colorMask[1], state.colorMask[2], state.colorMask[3]);
-  glShadeModel(GLenum(state.shadeModel));
-  glPolygonMode(GL_FRONT, GLenum(state.polygonMode[0]));
-  glPolygonMode(GL_BACK, GLenum(state.polygonMode[1]));
-  glCullFace(GLenum(state.cullFace));
-  glFrontFace(GLenum(state.frontFace));
-  glLineWidth(state.lineWidth);
-  glPointSize(state.pointSize);
-  glPolygonOffset(state.polygonOffset[0], state.polygonOffset[1]);
-  glColor4fv(state.color);
-  glNormal3fv(state.normal);
-  while (glGetError() != GL_NO_ERROR) {
-  }
-}
-
-struct SContext {
-  int format = 0;
+  HWND window = nullptr; // the window it was made for
   std::thread::id thread; // the thread it is current on, none when not current
   bool viewportSet = false;
-  // Used only on the thread the context is current on (the framebuffer's
-  // renderer also under the display's mutex while it is current nowhere).
-  SPipelineState state;    // while it is not current
-  bool stateSaved = false; // else it starts from the renderer's first state
+  // Used only on the thread the context is current on.
   SFramebuffer framebuffer;
   SFrameGeometry geometry;
   SReadback readback;
 };
 
-// The calling thread's current context and the renderer it draws with, and
-// the thread's renderers; the thread's end releases the one and ends the
-// others.
-struct SThreadGL {
+// The calling thread's current context; the thread's end releases it.
+struct SCurrent {
   HGLRC handle = nullptr;
   std::shared_ptr<SContext> context;
   HDC dc = nullptr;
   HWND window = nullptr;
-  std::shared_ptr<SRenderer> renderer;
-  std::vector<std::shared_ptr<SRenderer>> renderers;
+  bool madeCurrent = false; // a context was ever made current on the thread
 
-  ~SThreadGL();
+  ~SCurrent();
 };
 
 class CDisplay {
@@ -428,9 +218,6 @@ public:
   std::map<HWND, int>& WindowFormats() { return m_windowFormats; }
   std::map<std::uintptr_t, std::shared_ptr<SContext>>& Contexts() { return m_contexts; }
   std::uintptr_t NextContextId() { return m_nextContextId++; }
-  // The state a renderer context starts with, where every context starts
-  // (read once, from the first one made; constant afterwards).
-  const SPipelineState& FirstState() const { return m_firstState; }
 
   EGLContext CreateEglContext() const {
     if (!IsAvailable()) return EGL_NO_CONTEXT;
@@ -484,7 +271,6 @@ private:
     }
     EGLContext previous = eglGetCurrentContext();
     if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
-      SavePipelineState(m_firstState);
       GLint maxSamples = 0;
       glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
       for (int samples : {0, 2, 4, 8}) {
@@ -513,13 +299,12 @@ private:
   std::map<HWND, int> m_windowFormats;
   std::map<std::uintptr_t, std::shared_ptr<SContext>> m_contexts;
   std::uintptr_t m_nextContextId = 1;
-  SPipelineState m_firstState;
 };
 
-thread_local SThreadGL t_current;
+thread_local SCurrent t_current;
 
-// Makes nothing current on the calling thread, keeping the context's state
-// for its next turn. The context stays alive while a caller holds it.
+// Makes nothing current on the calling thread. The context stays alive while
+// a caller holds it.
 void ReleaseCurrent() {
   CDisplay& display = CDisplay::Instance();
   if (t_current.context) {
@@ -531,8 +316,6 @@ void ReleaseCurrent() {
         context.readback.Release();
         context.geometry = SFrameGeometry();
       }
-      SavePipelineState(context.state);
-      context.stateSaved = true;
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     }
@@ -543,106 +326,13 @@ void ReleaseCurrent() {
   t_current.context.reset();
   t_current.dc = nullptr;
   t_current.window = nullptr;
-  t_current.renderer.reset();
 }
 
-// Under the display's mutex: the objects of a framebuffer that belongs to
-// another thread's renderer are left to it (or went with it).
-void LeaveFramebuffer(SFramebuffer& framebuffer) {
-  std::shared_ptr<SRenderer> renderer = std::move(framebuffer.renderer);
-  if (renderer && renderer->alive) {
-    renderer->left.push_back(framebuffer);
-    framebuffer = SFramebuffer();
-  } else {
-    framebuffer.Forget();
-  }
-}
-
-// The calling thread's renderer of a pixel format, made the first time; null
-// when the renderer refuses a context.
-std::shared_ptr<SRenderer> ThreadRenderer(int format) {
-  for (const std::shared_ptr<SRenderer>& renderer : t_current.renderers)
-    if (renderer->format == format)
-      return renderer;
-  EGLContext egl = CDisplay::Instance().CreateEglContext();
-  if (egl == EGL_NO_CONTEXT)
-    return nullptr;
-  auto renderer = std::make_shared<SRenderer>();
-  renderer->egl = egl;
-  renderer->format = format;
-  t_current.renderers.push_back(renderer);
-  ++g_rendererContexts;
-  return renderer;
-}
-
-// Makes a renderer of the calling thread current, with the framebuffers left
-// to it deleted. False when it cannot be made current.
-bool MakeRendererCurrent(SRenderer& renderer) {
-  CDisplay& display = CDisplay::Instance();
-  eglBindAPI(EGL_OPENGL_API);
-  if (eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, renderer.egl) != EGL_TRUE)
-    return false;
-  std::vector<SFramebuffer> left;
-  {
-    std::lock_guard<std::mutex> lock(display.Mutex());
-    left.swap(renderer.left);
-  }
-  for (SFramebuffer& framebuffer : left)
-    framebuffer.Release();
-  return true;
-}
-
-// The objects of the framebuffer of a context that is current nowhere: deleted
-// now when they belong to a renderer of the calling thread (the current
-// context stays current), else left to theirs.
-void DropFramebuffer(SFramebuffer& framebuffer) {
-  CDisplay& display = CDisplay::Instance();
-  const std::shared_ptr<SRenderer> owner = framebuffer.renderer;
-  if (owner &&
-      std::find(t_current.renderers.begin(), t_current.renderers.end(), owner) != t_current.renderers.end()) {
-    if (owner == t_current.renderer) {
-      framebuffer.Release();
-      return;
-    }
-    if (MakeRendererCurrent(*owner)) {
-      framebuffer.Release();
-      eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE,
-                     t_current.renderer ? t_current.renderer->egl : EGL_NO_CONTEXT);
-      return;
-    }
-  }
-  std::lock_guard<std::mutex> lock(display.Mutex());
-  LeaveFramebuffer(framebuffer);
-}
-
-SThreadGL::~SThreadGL() {
-  if (context) ReleaseCurrent();
-  if (renderers.empty())
-    return;
-  // The renderers' objects go with them: the framebuffers made in them are
-  // forgotten (those of contexts current elsewhere by their threads).
-  CDisplay& display = CDisplay::Instance();
-  {
-    std::lock_guard<std::mutex> lock(display.Mutex());
-    for (const std::shared_ptr<SRenderer>& renderer : renderers) {
-      renderer->alive = false;
-      for (SFramebuffer& framebuffer : renderer->left)
-        framebuffer.Forget();
-      renderer->left.clear();
-    }
-    for (auto& entry : display.Contexts()) {
-      SContext& other = *entry.second;
-      if (other.thread == std::thread::id() && other.framebuffer.renderer &&
-          std::find(renderers.begin(), renderers.end(), other.framebuffer.renderer) != renderers.end())
-        other.framebuffer.Forget();
-    }
-  }
-  for (const std::shared_ptr<SRenderer>& renderer : renderers) {
-    eglDestroyContext(display.GetDisplay(), renderer->egl);
-    --g_rendererContexts;
-  }
-  eglReleaseThread();
-  renderers.clear();
+SCurrent::~SCurrent() {
+  if (context)
+    ReleaseCurrent();
+  if (madeCurrent)
+    eglReleaseThread();
 }
 
 std::uintptr_t HandleId(HGLRC handle) { return reinterpret_cast<std::uintptr_t>(handle); }
@@ -665,6 +355,26 @@ int WindowFormat(HWND window) {
   }
   auto found = formats.find(window);
   return found == formats.end() ? 0 : found->second;
+}
+
+// Under the mutex: the contexts made for windows of the window's top-level
+// window (the window itself and its descendants) that are alive; 0 for a
+// window that is gone.
+int WindowTreeContexts(HWND window) {
+  const HWND root = GetAncestor(window, GA_ROOT);
+  if (root == nullptr) return 0;
+  int count = 0;
+  for (const auto& entry : CDisplay::Instance().Contexts()) {
+    const HWND other = entry.second->window;
+    if (IsWindow(other) && GetAncestor(other, GA_ROOT) == root) ++count;
+  }
+  return count;
+}
+
+// Under the mutex: whether the window's top-level window holds as many
+// contexts as it may.
+bool WindowTreeFull(HWND window) {
+  return WindowTreeContexts(window) >= CDisplay::Instance().Settings().maxContextsPerWindow;
 }
 
 SSize ClientSize(HWND window) {
@@ -710,8 +420,8 @@ void FitFramebuffer(SContext& context, const SFormat& format, HWND window, int m
   if (framebuffer.frame == 0 || framebuffer.width != width || framebuffer.height != geometry.rows ||
       framebuffer.samples != format.samples) {
     framebuffer.Release();
-    if (width > 0 && height > 0 && framebuffer.Create(format, width, geometry.rows))
-      framebuffer.renderer = t_current.renderer;
+    if (width > 0 && height > 0)
+      framebuffer.Create(format, width, geometry.rows);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
   if (!context.viewportSet) {
@@ -903,15 +613,27 @@ HGLRC wglCreateContext(HDC dc) {
     std::lock_guard<std::mutex> lock(display.Mutex());
     format = WindowFormat(window);
     if (format == 0 || display.Settings().failCreateContext ||
-        (display.Settings().failCreateMultisampleContext && display.Formats()[std::size_t(format - 1)].samples > 0))
+        (display.Settings().failCreateMultisampleContext && display.Formats()[std::size_t(format - 1)].samples > 0) ||
+        WindowTreeFull(window))
       return nullptr;
   }
   auto context = std::make_shared<SContext>();
+  context->egl = display.CreateEglContext();
+  if (context->egl == EGL_NO_CONTEXT) return nullptr;
   context->format = format;
-  std::lock_guard<std::mutex> lock(display.Mutex());
-  std::uintptr_t id = display.NextContextId();
-  display.Contexts()[id] = context;
-  return reinterpret_cast<HGLRC>(id);
+  context->window = window;
+  {
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    // Another thread may have made one for the same window tree meanwhile.
+    if (!WindowTreeFull(window)) {
+      std::uintptr_t id = display.NextContextId();
+      display.Contexts()[id] = context;
+      ++g_contexts;
+      return reinterpret_cast<HGLRC>(id);
+    }
+  }
+  eglDestroyContext(display.GetDisplay(), context->egl);
+  return nullptr;
 }
 
 bool wglDeleteContext(HGLRC handle) {
@@ -924,12 +646,15 @@ bool wglDeleteContext(HGLRC handle) {
     if (context->thread != std::thread::id() && context->thread != std::this_thread::get_id()) return false;
     display.Contexts().erase(HandleId(handle));
   }
+  // The context's objects, its frame's among them, go with its EGL context.
   if (t_current.context == context) {
     context->framebuffer.Release();
     ReleaseCurrent();
   } else {
-    DropFramebuffer(context->framebuffer);
+    context->framebuffer.Forget();
   }
+  eglDestroyContext(display.GetDisplay(), context->egl);
+  --g_contexts;
   // The readback section is the layer's own.
   context->readback.Release();
   return true;
@@ -943,54 +668,36 @@ bool wglMakeCurrent(HDC dc, HGLRC handle) {
   }
   HWND window = WindowFromDC(dc);
   if (!display.IsAvailable() || window == nullptr) return false;
-  const auto claimable = [](const std::shared_ptr<SContext>& context, HWND window) {
-    return context && WindowFormat(window) == context->format &&
-           (context->thread == std::thread::id() || context->thread == std::this_thread::get_id());
-  };
   std::shared_ptr<SContext> context;
-  {
-    std::lock_guard<std::mutex> lock(display.Mutex());
-    context = FindContext(handle);
-    if (!claimable(context, window))
-      return false;
-  }
-  const bool again = t_current.context == context;
-  if (t_current.context && !again)
-    ReleaseCurrent();
   SFormat format;
   int maxFramePixels = 0;
   {
     std::lock_guard<std::mutex> lock(display.Mutex());
-    // Another thread may have taken it (or deleted it) meanwhile.
-    if (FindContext(handle) != context || !claimable(context, window))
+    context = FindContext(handle);
+    if (!context || WindowFormat(window) != context->format ||
+        (context->thread != std::thread::id() && context->thread != std::this_thread::get_id()))
       return false;
+    // Taken: another thread's wglMakeCurrent or wglDeleteContext is refused
+    // from here on.
     context->thread = std::this_thread::get_id();
     format = display.Formats()[std::size_t(context->format - 1)];
     maxFramePixels = display.Settings().maxFramePixels;
+  }
+  if (t_current.context != context) {
+    if (t_current.context)
+      ReleaseCurrent();
+    eglBindAPI(EGL_OPENGL_API);
+    t_current.madeCurrent = true;
+    if (eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, context->egl) != EGL_TRUE) {
+      std::lock_guard<std::mutex> lock(display.Mutex());
+      context->thread = std::thread::id();
+      return false;
+    }
   }
   t_current.handle = handle;
   t_current.context = context;
   t_current.dc = dc;
   t_current.window = window;
-  if (!again) {
-    t_current.renderer = ThreadRenderer(context->format);
-    if (!t_current.renderer || !MakeRendererCurrent(*t_current.renderer)) {
-      t_current.handle = nullptr;
-      t_current.context.reset();
-      t_current.dc = nullptr;
-      t_current.window = nullptr;
-      t_current.renderer.reset();
-      std::lock_guard<std::mutex> lock(display.Mutex());
-      context->thread = std::thread::id();
-      return false;
-    }
-    // A framebuffer made by another renderer (another thread's) stays with it.
-    if (context->framebuffer.renderer && context->framebuffer.renderer != t_current.renderer) {
-      std::lock_guard<std::mutex> lock(display.Mutex());
-      LeaveFramebuffer(context->framebuffer);
-    }
-    ApplyPipelineState(context->stateSaved ? context->state : display.FirstState());
-  }
   FitFramebuffer(*context, format, window, maxFramePixels);
   return true;
 }
@@ -1064,6 +771,18 @@ bool SetCurrentFrameBand(int band) {
 
 std::size_t GetGLFrameBytes() { return g_frameBytes; }
 
-int GetGLRendererContextCount() { return g_rendererContexts; }
+int GetGLContextCount() { return g_contexts; }
+
+int GetWindowGLContextCount(HWND window) {
+  CDisplay& display = CDisplay::Instance();
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  return WindowTreeContexts(window);
+}
+
+bool IsWindowGLContextBoundReached(HWND window) {
+  CDisplay& display = CDisplay::Instance();
+  std::lock_guard<std::mutex> lock(display.Mutex());
+  return IsWindow(window) && WindowTreeFull(window);
+}
 
 } // namespace Orrin::Platform

@@ -26,26 +26,19 @@
 // the context is current: a picture drawn and presented needs none of them
 // afterwards. Frames within the pixel count are drawn in one piece, and kept.
 //
-// Renderer contexts. A context is not a renderer context of its own: the
-// contexts of one pixel format made current on one thread all draw with one
-// renderer context of that thread (made the first time, ended with the
-// thread), so that a context costs its state and its frame, whatever the
-// number of views (Mesa's software renderer compiles its code anew for every
-// renderer context, which takes about 60 ms and 4 MB). Each context keeps its
-// own pipeline state, saved when it stops being current and given back when
-// it is made current again: the modelview and projection matrix stacks and
-// the matrix mode, the viewport, depth range and scissor box, the switches of
-// glEnable (blending, depth and alpha tests, smoothing, multisampling, face
-// culling, lighting and the lights, fog, polygon offset and stipple, clip
-// planes, 1D and 2D textures, the stencil and scissor tests, sample
-// coverage), the hints, the blend functions, equations and colour, the alpha,
-// depth and clear settings, the colour and depth masks, shade model, polygon
-// modes, face culling and winding, line width, point size, polygon offset,
-// the current colour and normal, and the pixel-store alignment and row
-// lengths. What else a renderer context holds (light, material and fog
-// parameters, textures, display lists and other objects, GL errors) the
-// contexts of its thread and format share, as contexts that share lists do;
-// errors do not outlive a context's being current.
+// Contexts. Each context is an EGL context of its own, made by
+// wglCreateContext and destroyed by wglDeleteContext: its whole state and its
+// objects (textures and their bindings, display lists, lights, materials,
+// matrices, switches) are its own and go with it, as a desktop context's
+// are; nothing is shared between contexts. Mesa's software renderer spends
+// about 20 ms of processor time making a context, 40 ms on its first picture
+// and 55 ms on its first resolve of samples (compiling the code of each for
+// the context), and holds some 6 MB for it, whether contexts share objects
+// or not. So that a window's views stay within what a window may cost, the
+// windows of one top-level window (the window and its descendants) hold at
+// most kMaxGLContextsPerWindow contexts at once: wglCreateContext refuses
+// more for them (IsWindowGLContextBoundReached tells that this was why)
+// until one of them is deleted or its window goes.
 //
 // Pixel formats. A fixed list, probed once from the renderer: RGBA with 8 bits
 // a channel, with or without destination alpha, 16, 24 or 32 depth bits, no
@@ -57,8 +50,8 @@
 // one that draws.
 //
 // Threads. A context is current on at most one thread at a time; each thread
-// has at most one current context. A context made current on another thread
-// than before gets a new frame there. A window's pixel format is set once.
+// has at most one current context; a context keeps its objects and frame
+// from thread to thread. A window's pixel format is set once.
 // Handles are checked: a context handle that was deleted or never given out is
 // refused.
 //
@@ -163,8 +156,15 @@ int GetPixelFormat(HDC dc);
 // least 40); returns the number of formats, 0 for an unknown index.
 int DescribePixelFormat(HDC dc, int format, unsigned size, PIXELFORMATDESCRIPTOR* descriptor);
 
+// The most contexts that the windows of one top-level window (the window and
+// its descendants) hold at once (see "Contexts"): far more than the few 3D
+// views a skin shows, and few enough that their making and first pictures
+// take a few seconds at most.
+inline constexpr int kMaxGLContextsPerWindow = 24;
+
 // A context for windows of the pixel format set on the device context's window;
-// null when the window has no format or the renderer refuses a context.
+// null when the window has no format, its top-level window's windows hold
+// kMaxGLContextsPerWindow contexts already, or the renderer refuses a context.
 HGLRC wglCreateContext(HDC dc);
 // Deletes a context; one current on the calling thread is made not current
 // first. False for a refused handle or a context current on another thread.
@@ -219,9 +219,15 @@ bool SwapBuffers(HDC dc);
 // colour, depth and resolve renderbuffers (4 bytes a sample for colour, 2 for
 // 16-bit depth, 4 for deeper) and the sections pictures are read back into.
 std::size_t GetGLFrameBytes();
-// The renderer contexts that the threads hold now (see "Renderer contexts"),
-// for tests and diagnostics.
-int GetGLRendererContextCount();
+// The contexts alive now (each an EGL context of its own), for tests and
+// diagnostics.
+int GetGLContextCount();
+// The contexts alive now that were made for windows of the window's top-level
+// window (windows that are gone do not count); 0 for a window that is gone.
+int GetWindowGLContextCount(HWND window);
+// Whether the windows of the window's top-level window hold as many contexts
+// as they may: wglCreateContext then refuses another for them.
+bool IsWindowGLContextBoundReached(HWND window);
 
 // Settings and faults for tests (process-wide; defaults restore the normal
 // behaviour).
@@ -238,6 +244,9 @@ struct SGLTestSettings {
   // The most pixels a frame covers in one piece (kMaxFramePixels; small
   // values make small views draw in bands).
   int maxFramePixels = kMaxFramePixels;
+  // The most contexts the windows of one top-level window hold
+  // (kMaxGLContextsPerWindow).
+  int maxContextsPerWindow = kMaxGLContextsPerWindow;
 };
 void SetGLTestSettings(const SGLTestSettings& settings);
 SGLTestSettings GetGLTestSettings();

@@ -532,9 +532,8 @@ constexpr char kTwoViewsSkin[] = R"(<SKIN>
 
 } // namespace
 
-// A skin with two views draws each with its own viewpoint and scene, as the
-// views did when each had a renderer context of its own (the golden picture
-// was drawn so), repainted in turns.
+// A skin with two views draws each with its own viewpoint and scene,
+// repainted in turns.
 TEST_F(View3DInAWindow, TwoViewsDrawTheirOwnScenes) {
   ASSERT_TRUE(Open(kTwoViewsSkin));
   std::vector<CGUI3DObjectViewer*> views;
@@ -547,17 +546,111 @@ TEST_F(View3DInAWindow, TwoViewsDrawTheirOwnScenes) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_two_views_3d", picture, 24, 40), "");
 }
 
-// Views cost their state and pixels, not a renderer context each: the 200
-// small views of a skin all get contexts and draw with the renderer contexts
-// of the window's thread (one for each pixel format).
-TEST_F(View3DInAWindow, ManySmallViewsDrawWithTheRendererContextsOfTheThread) {
-  const int before = P::GetGLRendererContextCount();
-  ASSERT_TRUE(Open(R"(<SKIN><REPEAT count="200"><VIEW_3D width="1" height="1"/></REPEAT></SKIN>)"));
+namespace {
+
+// Four views of one surface and grid, one above another, each from its own
+// viewpoint, in its own colours and style.
+constexpr char kFourViewsSkin[] = R"(<SKIN>
+  <MODEL>
+    <FORMULA_SURFACE id="surface" formula="x*y" x_type="integer" x_max="8" y_type="integer" y_max="8" z_max="40"/>
+    <PARAM id="axis" type="integer" max="4"/>
+  </MODEL>
+  <VIEW_3D width="60" height="50" transform.tz="-2.8" transform.rx="-25" transform.rz="-20">
+    <GRID_3D x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info"
+             x_position="-0.5" y_position="-0.5" z_position="-0.5">
+      <COLOR_SURFACE_3D surface_id="surface" low_color="#0000FF" high_color="#FF0000"/>
+    </GRID_3D>
+  </VIEW_3D>
+  <VIEW_3D width="60" height="50" transform.tz="-2.5" transform.rx="-60" transform.rz="30">
+    <GRID_3D x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info"
+             x_position="-0.5" y_position="-0.5" z_position="-0.5">
+      <COLOR_SURFACE_3D surface_id="surface" low_color="#00FF00" high_color="#FFFF00" draw_style="1"/>
+    </GRID_3D>
+  </VIEW_3D>
+  <VIEW_3D width="60" height="50" transform.tz="-3" transform.rx="-80" transform.rz="120">
+    <COLOR_SURFACE_3D surface_id="surface" low_color="#FF00FF" high_color="#00FFFF"
+                      x_position="-0.5" y_position="-0.5" z_position="-0.5"/>
+  </VIEW_3D>
+  <VIEW_3D width="60" height="50" transform.tz="-2.2" transform.rx="-10" transform.rz="-60">
+    <GRID_3D x_param_info_id="axis.info" y_param_info_id="axis.info" z_param_info_id="axis.info"
+             x_position="-0.5" y_position="-0.5" z_position="-0.5" opacity="0.5">
+      <COLOR_SURFACE_3D surface_id="surface" low_color="#FFFFFF" high_color="#FF8000" draw_style="1"/>
+    </GRID_3D>
+  </VIEW_3D>
+</SKIN>)";
+
+} // namespace
+
+// A skin of four views draws each with its own viewpoint, scene and style,
+// painted in turns.
+TEST_F(View3DInAWindow, FourViewsDrawTheirOwnScenes) {
+  ASSERT_TRUE(Open(kFourViewsSkin));
+  std::vector<CGUI3DObjectViewer*> views;
+  FindViews(window.GetHandle(), views);
+  ASSERT_EQ(views.size(), 4u);
+  views[2]->InvalidateAll();
+  views[0]->InvalidateAll();
+  views[3]->InvalidateAll();
+  const OrrinTest::SPicture picture = Picture(window.GetHandle());
+  OrrinTest::SaveToLook("skin_four_views_3d", picture);
+  EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_four_views_3d", picture, 24, 40), "");
+}
+
+// A window holds a bounded number of views with contexts of their own (here
+// 3): the views past it stay blank, each with a warning that names its
+// element and line, and the rest of the skin loads; the views within the
+// bound draw their scenes.
+TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
+  // The parse report (its warnings) as text.
+  class CReportText : public IParseReportSink {
+  public:
+    void ShowReport(const CParseReport& report) override { text += report.text.GetString(); }
+    std::string text;
+  } report;
+  window.SetParseReportSink(&report);
+  P::SGLTestSettings settings;
+  settings.maxContextsPerWindow = 3;
+  P::SetGLTestSettings(settings);
+  const std::string view = R"(<VIEW_3D width="40" height="30" transform.tz="-1.6"><COLOR_SURFACE_3D )"
+                           R"(surface_id="surface" low_color="#00FF00" high_color="#00FF00" x_position="-0.5" )"
+                           R"(y_position="-0.5" z_position="-0.5"/></VIEW_3D>)";
+  const std::string text = "<SKIN>\n"
+                           "<MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/>\n"
+                           "<PARAM id=\"gain\" max=\"4\" default=\"2\" persistent=\"true\"/></MODEL>\n" +
+                           view + "\n" + view + "\n" + view + "\n" + view + "\n" + view + "\n</SKIN>";
+  const bool opened = Open(text);
+  P::SetGLTestSettings(P::SGLTestSettings());
+  ASSERT_TRUE(opened) << report.text;
   P::PumpUntilIdle();
   std::vector<CGUI3DObjectViewer*> views;
   FindViews(window.GetHandle(), views);
-  ASSERT_EQ(views.size(), 200u);
-  for (CGUI3DObjectViewer* view : views)
-    ASSERT_TRUE(view->HasContext());
-  EXPECT_LE(P::GetGLRendererContextCount() - before, 2);
+  ASSERT_EQ(views.size(), 5u);
+  // In the skin's order, top down.
+  std::sort(views.begin(), views.end(), [](CGUI3DObjectViewer* a, CGUI3DObjectViewer* b) {
+    return a->GetPosition().y < b->GetPosition().y;
+  });
+  for (std::size_t i = 0; i < views.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(views[i]->HasContext(), i < 3);
+    const OrrinTest::SPicture picture = Picture(views[i]->GetHandle());
+    if (i < 3)
+      EXPECT_GT(CountNear(picture, 0, 0xFF, 0), 100);
+    else
+      EXPECT_EQ(CountNear(picture, 0, 0xFF, 0), 0);
+  }
+  // The views of lines 7 and 8 are named, once each.
+  const std::string file = dir.File("skin.xml");
+  const auto count = [&](const std::string& part) {
+    int n = 0;
+    for (std::size_t at = report.text.find(part); at != std::string::npos; at = report.text.find(part, at + 1))
+      ++n;
+    return n;
+  };
+  for (int line = 4; line <= 8; ++line) {
+    const std::string place = file + ": line " + std::to_string(line) + ": VIEW_3D: no OpenGL context";
+    EXPECT_EQ(count(place), line >= 7 ? 1 : 0) << place << "\n" << report.text;
+  }
+  EXPECT_EQ(count("holds 3 OpenGL views already"), 2) << report.text;
+  ASSERT_NE(Param("gain"), nullptr) << "the rest of the skin loads";
+  EXPECT_EQ(Param("gain")->GetValue(), 2);
 }

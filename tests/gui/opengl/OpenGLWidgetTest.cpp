@@ -225,44 +225,183 @@ TEST_F(OpenGLWidgetTest, PictureOfTheTestScene) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
 }
 
-// The views of a window draw with one renderer context of the thread (per
-// pixel format) whatever their number, and each keeps its own set-up: among
-// views of other sizes and viewpoints, set up and painted in turns, the test
-// scene's view still draws the picture it draws alone.
-TEST_F(OpenGLWidgetTest, ViewsShareTheThreadsRendererContextAndKeepTheirOwnSetUp) {
-  const int before = P::GetGLRendererContextCount();
-  CProbeView scene;
-  ASSERT_TRUE(Create(scene, 96, 64));
-  ShowTestScene(scene);
-  std::vector<std::unique_ptr<CProbeView>> others;
-  for (int i = 0; i < 12; ++i) {
-    others.push_back(std::make_unique<CProbeView>());
-    ASSERT_TRUE(
-        CreateAt(*others.back(), Host(), C2DRectangle(110 + i % 4 * 22, 10 + i / 4 * 30, 20, 12 + i)));
-    others.back()->SetDefaultTranslationZ(-3.0f - float(i));
-    others.back()->SetDefaultRotationX(float(10 * i));
-    others.back()->ResetView();
+// A program's own widget on the base: a quad lit by GL_LIGHT0 on the left, a
+// quad covered by a texture of one colour on the right, with the state it
+// draws with set once in SetupView (as the base invites) or at every paint.
+// The red view sets GL_LIGHT0 (a red light from the upper right) and makes
+// a red texture; the other relies on the default light and makes a green
+// texture.
+class CStateView : public COpenGLWidgetBase {
+public:
+  CStateView(bool red, bool atEveryPaint) : m_red(red), m_atEveryPaint(atEveryPaint) {}
+
+protected:
+  void SetupView() override {
+    if (!m_atEveryPaint)
+      SetState();
   }
-  P::PumpUntilIdle();
-  EXPECT_LE(P::GetGLRendererContextCount() - before, 2)
-      << "one for the plain format, one for the multisampled";
-  for (const auto& view : others) {
-    EXPECT_TRUE(view->HasContext());
-    EXPECT_GE(view->renders, 1);
+  void Render() override {
+    if (m_atEveryPaint)
+      SetState();
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // Normals turned apart at the corners, so that the light shades the quad.
+    glEnable(GL_LIGHTING);
+    glDisable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glNormal3f(-0.6f, -0.6f, 0.5f);
+    glVertex2f(-0.9f, -0.9f);
+    glNormal3f(0.6f, -0.6f, 0.5f);
+    glVertex2f(-0.1f, -0.9f);
+    glNormal3f(0.6f, 0.6f, 0.5f);
+    glVertex2f(-0.1f, 0.9f);
+    glNormal3f(-0.6f, 0.6f, 0.5f);
+    glVertex2f(-0.9f, 0.9f);
+    glEnd();
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(0.1f, -0.9f);
+    glTexCoord2f(1, 0);
+    glVertex2f(0.9f, -0.9f);
+    glTexCoord2f(1, 1);
+    glVertex2f(0.9f, 0.9f);
+    glTexCoord2f(0, 1);
+    glVertex2f(0.1f, 0.9f);
+    glEnd();
   }
-  // The scene's view painted between the others.
-  others[5]->SetSize(C2DSize(21, 21));
-  scene.InvalidateAll();
-  for (const auto& view : others)
-    view->InvalidateAll();
-  P::PumpUntilIdle();
-  others[2]->InvalidateAll();
-  scene.InvalidateAll();
-  others[7]->InvalidateAll();
-  P::SWindowImage image = Capture(scene.GetHandle());
-  OrrinTest::SPicture picture(image.width, image.height);
-  picture.pixels = image.pixels;
-  EXPECT_EQ(OrrinTest::CompareWithPngGolden("gui/opengl/gl_test_scene", picture, 24, 40), "");
+
+private:
+  void SetState() {
+    glEnable(GL_LIGHT0);
+    if (m_red || m_atEveryPaint) {
+      // Set at every paint as a view that sets all it uses: the default
+      // values for the other view.
+      const GLfloat diffuse[] = {1, m_red ? 0.1f : 1, m_red ? 0.1f : 1, 1};
+      const GLfloat position[] = {m_red ? 1.0f : 0, m_red ? 1.0f : 0, 1, 0};
+      glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+      glLightfv(GL_LIGHT0, GL_POSITION, position);
+    }
+    // Made at each set-up, once when set at every paint.
+    if (!m_atEveryPaint || m_texture == 0) {
+      const std::vector<std::uint32_t> texels(4, m_red ? 0xFF0000FFu : 0xFF00FF00u); // RGBA bytes
+      glGenTextures(1, &m_texture);
+      glBindTexture(GL_TEXTURE_2D, m_texture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    }
+    glBindTexture(GL_TEXTURE_2D, m_texture);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  }
+
+  bool m_red;
+  bool m_atEveryPaint;
+  GLuint m_texture = 0;
+};
+
+// Each widget keeps to itself the state it sets and the objects it makes, as
+// a context of its own does: side by side, painted in turns, a view that
+// relies on the default light beside one that sets GL_LIGHT0, each with a
+// texture of its own bound, draw as each draws alone, whether they set their
+// state once in SetupView or at every paint. (A plain format: one window and
+// context a view.)
+TEST_F(OpenGLWidgetTest, ViewsSideBySideDrawAsEachDrawsAlone) {
+  P::SGLTestSettings settings;
+  settings.maxSamples = 0;
+  P::SetGLTestSettings(settings);
+  const C2DRectangle leftPlace(5, 5, 90, 90);
+  const C2DRectangle rightPlace(100, 5, 90, 90);
+  const auto alone = [&](bool red, bool atEveryPaint, const C2DRectangle& place) {
+    CStateView view(red, atEveryPaint);
+    EXPECT_TRUE(CreateAt(view, Host(), place));
+    return Capture(view.GetHandle());
+  };
+  const auto differing = [](const P::SWindowImage& a, const P::SWindowImage& b, int fromX, int toX) {
+    if (a.pixels.size() != b.pixels.size())
+      return -1;
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = fromX; x < toX; ++x)
+        count += a.At(x, y) != b.At(x, y) ? 1 : 0;
+    return count;
+  };
+  for (bool atEveryPaint : {false, true}) {
+    SCOPED_TRACE(atEveryPaint ? "set at every paint" : "set up once");
+    const P::SWindowImage otherAlone = alone(false, atEveryPaint, rightPlace);
+    const P::SWindowImage redAlone = alone(true, atEveryPaint, leftPlace);
+    ASSERT_EQ(redAlone.pixels.size(), std::size_t(90 * 90));
+    EXPECT_GT(differing(redAlone, otherAlone, 0, 45), 1000) << "the lights differ";
+    EXPECT_EQ(redAlone.At(67, 45), 0xFFFF0000u);
+    EXPECT_EQ(otherAlone.At(67, 45), 0xFF00FF00u);
+    CStateView red(true, atEveryPaint);
+    CStateView other(false, atEveryPaint);
+    ASSERT_TRUE(CreateAt(red, Host(), leftPlace));
+    ASSERT_TRUE(CreateAt(other, Host(), rightPlace));
+    P::PumpUntilIdle();
+    red.InvalidateAll();
+    P::PumpUntilIdle();
+    other.InvalidateAll();
+    red.InvalidateAll();
+    const P::SWindowImage redShown = Capture(red.GetHandle());
+    const P::SWindowImage otherShown = Capture(other.GetHandle());
+    OrrinTest::SaveToLook(std::string("gl_side_by_side_") + (atEveryPaint ? "every_paint" : "once"),
+                          OrrinTest::ToPicture(Capture(m_host)));
+    EXPECT_EQ(differing(redShown, redAlone, 0, 45), 0) << "the red light's side";
+    EXPECT_EQ(differing(otherShown, otherAlone, 0, 45), 0) << "the default light's side";
+    EXPECT_EQ(differing(redShown, redAlone, 45, 90), 0) << "the red texture's side";
+    EXPECT_EQ(differing(otherShown, otherAlone, 45, 90), 0) << "the green texture's side";
+  }
+}
+
+// A view that makes a 1024 x 1024 texture in SetupView and looks, before it
+// does, for the textures of the views before it.
+class CTextureView : public COpenGLWidgetBase {
+public:
+  explicit CTextureView(const std::vector<GLuint>& earlier) : m_earlier(earlier) {}
+  GLuint texture = 0;
+  bool foundEarlierTextures = false;
+
+protected:
+  void SetupView() override {
+    if (texture != 0)
+      return;
+    for (GLuint name : m_earlier)
+      foundEarlierTextures = foundEarlierTextures || glIsTexture(name) == GL_TRUE;
+    const std::vector<std::uint32_t> texels(1024 * 1024, 0xFF808080u);
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1024, 1024, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+  }
+  void Render() override { glClear(GL_COLOR_BUFFER_BIT); }
+
+private:
+  const std::vector<GLuint>& m_earlier;
+};
+
+// The objects a widget makes go with it, as they go with a context of its
+// own: views that each make a 1024 x 1024 texture in SetupView, made and
+// destroyed one after another, find none of the textures of the views before
+// them, and each view's context is deleted with it (40 such views leave the
+// process's resident memory where the first left it).
+TEST_F(OpenGLWidgetTest, TheObjectsOfAViewGoWithIt) {
+  P::SGLTestSettings settings;
+  settings.maxSamples = 0; // one window and context a view
+  P::SetGLTestSettings(settings);
+  const int before = P::GetGLContextCount();
+  std::vector<GLuint> made;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    CTextureView view(made);
+    ASSERT_TRUE(CreateAt(view, Host(), C2DRectangle(10, 10, 30, 20)));
+    P::PumpUntilIdle();
+    ASSERT_NE(view.texture, 0u);
+    EXPECT_FALSE(view.foundEarlierTextures);
+    EXPECT_EQ(P::GetGLContextCount(), before + 1);
+    made.push_back(view.texture);
+  }
+  EXPECT_EQ(P::GetGLContextCount(), before);
 }
 
 // A view that lies partly outside its host shows, where it shows, the very

@@ -522,22 +522,21 @@ TEST_F(OpenGLContextTest, AContextIsCurrentOnOneThreadAtATime) {
   EXPECT_TRUE(wglMakeCurrent(dc, context));
 }
 
-// Contexts of one format made current on one thread draw with one renderer
-// context of that thread (a view costs its state and frame, not a renderer
-// context and the code compiled for it), which ends with the thread and
-// takes the frames made in it along; each context still draws its own
-// picture.
-TEST_F(OpenGLContextTest, TheContextsOfAThreadShareOneRendererContextPerFormat) {
+// Each context is a renderer context of its own, whatever the format and
+// thread: the objects one makes (a texture) and its texture binding are
+// nowhere else, it keeps them from thread to thread, and they go with it
+// when it is deleted.
+TEST_F(OpenGLContextTest, EachContextHasItsOwnObjectsAndBindings) {
   HDC probeDc = nullptr;
   Window(8, 8, probeDc);
   PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
   const int plain = ChoosePixelFormat(probeDc, &descriptor);
   const int multisample = ChooseMultisample(probeDc, 4);
-  const int before = GetGLRendererContextCount();
-  constexpr int kViews = 24;
+  const int before = GetGLContextCount();
+  constexpr int kContexts = 6;
   std::vector<HDC> dcs;
   std::vector<HGLRC> contexts;
-  for (int i = 0; i < kViews; ++i) {
+  for (int i = 0; i < kContexts; ++i) {
     HDC dc = nullptr;
     Window(16, 16, dc);
     ASSERT_TRUE(SetPixelFormat(dc, i % 2 == 0 || multisample == 0 ? plain : multisample, &descriptor));
@@ -545,35 +544,106 @@ TEST_F(OpenGLContextTest, TheContextsOfAThreadShareOneRendererContextPerFormat) 
     ASSERT_NE(contexts.back(), nullptr);
     dcs.push_back(dc);
   }
-  const std::size_t bytesBefore = GetGLFrameBytes();
-  int during = 0;
+  EXPECT_EQ(GetGLContextCount() - before, kContexts);
+  // Each makes a texture of its own and binds it; none finds another's.
+  std::vector<GLuint> textures(kContexts, 0);
   std::thread([&] {
-    for (int i = 0; i < kViews; ++i) {
+    for (int i = 0; i < kContexts; ++i) {
       ASSERT_TRUE(wglMakeCurrent(dcs[std::size_t(i)], contexts[std::size_t(i)]));
-      glClearColor(0, 0, float(i) / 255, 1);
-      glClear(GL_COLOR_BUFFER_BIT);
-      ASSERT_TRUE(SwapBuffers(dcs[std::size_t(i)]));
+      EXPECT_EQ(glIsTexture(1), GL_FALSE) << i;
+      glGenTextures(1, &textures[std::size_t(i)]);
+      glBindTexture(GL_TEXTURE_2D, textures[std::size_t(i)]);
+      const std::uint32_t texel = 0xFF000000u | std::uint32_t(i + 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &texel);
     }
     ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
-    during = GetGLRendererContextCount();
   }).join();
-  EXPECT_EQ(during - before, multisample != 0 ? 2 : 1);
-  EXPECT_EQ(GetGLRendererContextCount(), before) << "ended with the thread";
-  EXPECT_EQ(GetGLFrameBytes() - bytesBefore, std::size_t(kViews * 16 * 16 * 4))
-      << "only the contexts' sections read back into are left";
-  for (int i = 0; i < kViews; ++i) {
-    SWindowImage image;
-    ASSERT_TRUE(CaptureWindow(WindowFromDC(dcs[std::size_t(i)]), image));
-    EXPECT_EQ(image.At(8, 8), 0xFF000000u | std::uint32_t(i)) << i;
+  // Here, on another thread, each still has its texture bound.
+  for (int i = 0; i < kContexts; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(wglMakeCurrent(dcs[std::size_t(i)], contexts[std::size_t(i)]));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), textures[std::size_t(i)]);
+    std::uint32_t texel = 0;
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_BGRA, GL_UNSIGNED_BYTE, &texel);
+    EXPECT_EQ(texel, 0xFF000000u | std::uint32_t(i + 1));
   }
-  // Here they draw with this thread's renderer contexts, in new frames.
-  ASSERT_TRUE(wglMakeCurrent(dcs[1], contexts[1]));
-  EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).width, 16);
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  // Deleted, current or not, a context and its objects are gone.
+  ASSERT_TRUE(wglMakeCurrent(dcs[0], contexts[0]));
+  for (HGLRC context : contexts)
+    EXPECT_TRUE(wglDeleteContext(context));
+  m_contexts.clear();
+  EXPECT_EQ(GetGLContextCount(), before);
+  EXPECT_EQ(wglGetCurrentContext(), nullptr);
+  const HGLRC again = Context(dcs[0]);
+  ASSERT_TRUE(wglMakeCurrent(dcs[0], again));
+  EXPECT_EQ(glIsTexture(textures[0]), GL_FALSE);
 }
 
-// Contexts that draw with one renderer context keep their own pipeline state:
-// the second finds the state a context starts with, not what the first set,
-// and each finds its own again, matrix stacks included.
+// The windows of one top-level window hold at most the bound of contexts
+// (here 3): past it wglCreateContext refuses, and says why, until one of
+// them goes; another top-level window's windows get theirs meanwhile. Within
+// the bound, nothing changes: the contexts are made and draw.
+TEST_F(OpenGLContextTest, TheWindowsOfATopLevelWindowHoldAtMostTheBoundOfContexts) {
+  SGLTestSettings settings;
+  settings.maxContextsPerWindow = 3;
+  SetGLTestSettings(settings);
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  const auto tree = [&](std::vector<HDC>& dcs) {
+    const HWND top = CreateTop(RECT{10, 10, 200, 100});
+    const HWND group = CreateChild(top, RECT{0, 0, 190, 90});
+    for (int i = 0; i < 5; ++i) {
+      const HWND child = CreateChild(i < 2 ? top : group, RECT{i * 20, 0, i * 20 + 16, 16});
+      const HDC dc = GetDC(child);
+      m_dcs.emplace_back(child, dc);
+      EXPECT_TRUE(SetPixelFormat(dc, ChoosePixelFormat(dc, &descriptor), &descriptor));
+      dcs.push_back(dc);
+    }
+    return top;
+  };
+  std::vector<HDC> first;
+  std::vector<HDC> second;
+  const HWND firstTop = tree(first);
+  const HWND secondTop = tree(second);
+  EXPECT_FALSE(IsWindowGLContextBoundReached(firstTop));
+  std::vector<HGLRC> contexts;
+  for (int i = 0; i < 3; ++i) {
+    contexts.push_back(Context(first[std::size_t(i)]));
+    ASSERT_NE(contexts.back(), nullptr) << i;
+    ASSERT_TRUE(wglMakeCurrent(first[std::size_t(i)], contexts.back()));
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ASSERT_TRUE(SwapBuffers(first[std::size_t(i)]));
+    SWindowImage image;
+    ASSERT_TRUE(CaptureWindow(WindowFromDC(first[std::size_t(i)]), image));
+    EXPECT_EQ(image.At(8, 8), 0xFF00FF00u) << i;
+  }
+  ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  EXPECT_EQ(GetWindowGLContextCount(firstTop), 3);
+  EXPECT_EQ(GetWindowGLContextCount(WindowFromDC(first[4])), 3) << "counted by the top-level window";
+  EXPECT_TRUE(IsWindowGLContextBoundReached(WindowFromDC(first[3])));
+  EXPECT_EQ(Context(first[3]), nullptr);
+  EXPECT_EQ(Context(first[4]), nullptr);
+  // Another top-level window's windows are not held by it.
+  EXPECT_FALSE(IsWindowGLContextBoundReached(secondTop));
+  EXPECT_NE(Context(second[4]), nullptr);
+  EXPECT_EQ(GetWindowGLContextCount(secondTop), 1);
+  // A context deleted, or whose window is gone, leaves room for another.
+  ASSERT_TRUE(wglDeleteContext(contexts[1]));
+  m_contexts.erase(std::find(m_contexts.begin(), m_contexts.end(), contexts[1]));
+  EXPECT_EQ(GetWindowGLContextCount(firstTop), 2);
+  EXPECT_NE(Context(first[3]), nullptr);
+  EXPECT_EQ(Context(first[4]), nullptr);
+  DestroyWindow(WindowFromDC(first[0]));
+  EXPECT_EQ(GetWindowGLContextCount(firstTop), 2);
+  EXPECT_NE(Context(first[4]), nullptr);
+}
+
+// Contexts keep their own pipeline state: the second finds the state a
+// context starts with, not what the first set, and each finds its own again,
+// matrix stacks included.
 TEST_F(OpenGLContextTest, EachContextKeepsItsOwnPipelineState) {
   const auto integers = [](GLenum name, int count) {
     GLint value[4] = {};
