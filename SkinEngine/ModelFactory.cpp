@@ -83,6 +83,7 @@ void CSkinModelFactory::Reset() {
   ClearCommandList(m_linkCommands);
   m_collectionCountCommands.clear();
   m_linkEnds.clear();
+  m_followerEnds.clear();
   m_persistentIds.Empty();
   m_exposedIds.Empty();
   m_prePassDone = false;
@@ -379,7 +380,7 @@ bool CSkinModelFactory::LinkObjects() {
   }
   // Whatever the links write while they are connected (collection items
   // built on the way included) is bounded.
-  const DataModel::CLinkWorkBudget work;
+  DataModel::CLinkWorkBudget work;
   Log(IMessageLog::kInformation, "Pre-Linking objects (managing dynamic collections)...");
   result = RunCommands(m_preLinkCommands) && result;
   Log(IMessageLog::kInformation, "Setting up collections count...");
@@ -389,7 +390,10 @@ bool CSkinModelFactory::LinkObjects() {
     command->Execute();
   }
   Log(IMessageLog::kInformation, "Linking objects...");
+  OrderLinks(work);
   result = RunCommands(m_linkCommands, &work) && result;
+  // The placed links whose sources changed meanwhile write now, once each.
+  work.Settle();
   if (work.IsSpent()) {
     if (!work.WasReported())
       Logf(IMessageLog::kError,
@@ -418,6 +422,7 @@ bool CSkinModelFactory::LinkObjects() {
   ClearCommandList(m_preLinkCommands);
   ClearCommandList(m_linkCommands);
   m_collectionCountCommands.clear();
+  m_followerEnds.clear();
   m_targetModel->SetEnabled(true);
   return result;
 }

@@ -230,7 +230,7 @@ private:
   // element id cannot do what without one, and answers null.
   System::ITimerProvider* RequireTimer(const char* id, const char* what);
   template <class Formula>
-  void QueueFormulaVariables(Formula& object);
+  void QueueFormulaVariables(Formula& object, const char* id);
   // Adds a formula object to the model under its wrapper interface, records
   // its persistence and queues the links of its variables; false when the
   // model refuses it.
@@ -283,9 +283,28 @@ private:
     Core::CCharString origin;
     std::vector<Core::CCharString> sources;
     std::vector<Core::CCharString> targets;
+    // The limits through which the linking pass places the link (null: it
+    // is never placed), and whether what it ends holding depends on its
+    // sources' last values alone (none: it does not).
+    DataModel::CLinkLimits* limits = nullptr;
+    std::function<bool()> followsSourcesAlone;
   };
   void RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link, const char* sources,
-                      const char* targets);
+                      const char* targets, DataModel::CLinkLimits* limits = nullptr,
+                      std::function<bool()> followsSourcesAlone = nullptr);
+  // Records what an object that is not a link follows and writes (a formula
+  // object, a value of a curve or a surface, an animator), for the order of
+  // the linking pass; sources and targets are lists of ids.
+  void RecordFollower(std::vector<Core::CCharString> sources, const char* targets, bool followsSourcesAlone);
+  // Places in the linking pass's order (CLinkWorkBudget::Order) every link
+  // recorded since the last pass that the order of the changes during the
+  // pass cannot matter to: a link that no cycle joins, what it ends holding
+  // depends on its sources' last values alone, and nothing leads from it to
+  // a cycle, to an object that several links or objects write, or to
+  // something that more than its sources' last values matter to.
+  // Those write once, when the pass settles, each after the links that
+  // write its sources; the others follow every change at once, as before.
+  void OrderLinks(DataModel::CLinkWorkBudget& pass);
   // Warns of every link recorded since the last linking pass whose targets
   // lead, through itself or other links, back to one of its sources, naming
   // that source, and tells the model to hold what a restore restored from
@@ -318,6 +337,7 @@ private:
   std::list<std::unique_ptr<Core::ICommand>> m_collectionCountCommands;
   CConnectCommandList m_linkCommands;
   std::vector<SLinkEnds> m_linkEnds;
+  std::vector<SLinkEnds> m_followerEnds;
   Core::CCharString m_persistentIds;
   Core::CCharString m_exposedIds;
   Core::IMessageLog* m_messageLog;

@@ -78,7 +78,8 @@ Link* CSkinModelFactory::CreateSingleLink(const IConstNamedAttributes& attribute
   m_targetModel->AddLink(link.release(), kOwnedByModel);
   Queue<TConnectCommand, typename Ends::Source>(m_linkCommands, raw, &Base::SetSource, from.GetString(), raw);
   Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, raw, &Base::SetTarget, to.GetString(), raw);
-  RecordLinkEnds(SLinkEnds::EKind::kLink, raw, from.GetString(), to.GetString());
+  RecordLinkEnds(SLinkEnds::EKind::kLink, raw, from.GetString(), to.GetString(), &raw->GetLimits(),
+                 [raw] { return raw->FollowsSourcesAlone(); });
   raw->SetModifyOnly(AttributeEquals(attributes, "trigger_condition", "modify"));
   return raw;
 }
@@ -188,7 +189,8 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   m_linkCommands.push_back(connections.release());
   RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
                                                                           : SLinkEnds::EKind::kLink,
-                 &link, from.GetString(), to.GetString());
+                 &link, from.GetString(), to.GetString(), &link.GetLimits(),
+                 [&link] { return link.FollowsSourcesAlone(); });
   return ReadEnabledState(link, attributes, "");
 }
 
@@ -320,13 +322,119 @@ std::vector<int> StronglyConnectedComponents(const std::vector<std::vector<int>>
 } // namespace
 
 void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link,
-                                       const char* sources, const char* targets) {
+                                       const char* sources, const char* targets, DataModel::CLinkLimits* limits,
+                                       std::function<bool()> followsSourcesAlone) {
   SLinkEnds& ends = m_linkEnds.emplace_back();
   ends.kind = kind;
   ends.link = link;
   ends.origin = ElementOrigin();
   ModelFactoryDetail::ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
   ModelFactoryDetail::ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
+  ends.limits = limits;
+  ends.followsSourcesAlone = std::move(followsSourcesAlone);
+}
+
+void CSkinModelFactory::RecordFollower(std::vector<CCharString> sources, const char* targets,
+                                       bool followsSourcesAlone) {
+  SLinkEnds& ends = m_followerEnds.emplace_back();
+  ends.sources = std::move(sources);
+  ModelFactoryDetail::ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
+  if (followsSourcesAlone)
+    ends.followsSourcesAlone = [] { return true; };
+}
+
+void CSkinModelFactory::OrderLinks(DataModel::CLinkWorkBudget& pass) {
+  if (m_linkEnds.empty() || !m_dictionary)
+    return;
+  // The graph of what feeds what, as WarnOfFeedingLinks makes it, over the
+  // links and then the other objects that follow objects: node i (below
+  // their number) is link or follower i, with an edge from each of its
+  // sources and to each of its targets; the objects follow.
+  std::vector<const SLinkEnds*> entries;
+  for (const SLinkEnds& ends : m_linkEnds)
+    entries.push_back(&ends);
+  for (const SLinkEnds& ends : m_followerEnds)
+    entries.push_back(&ends);
+  const int entryCount = static_cast<int>(entries.size());
+  std::vector<std::vector<int>> next(entries.size());
+  std::vector<int> writers(entries.size(), 0);
+  std::unordered_map<const Runtime::IDynamicObject*, int> objects;
+  const auto nodeOf = [&](const CCharString& id) {
+    const Runtime::IDynamicObject* object = m_dictionary->Get(id.GetString());
+    if (!object)
+      return -1;
+    const auto [found, added] = objects.emplace(object, static_cast<int>(next.size()));
+    if (added) {
+      next.emplace_back();
+      writers.push_back(0);
+    }
+    return found->second;
+  };
+  std::vector<int> targets;
+  for (int entry = 0; entry < entryCount; ++entry) {
+    for (const CCharString& id : entries[entry]->sources) {
+      if (const int node = nodeOf(id); node >= 0)
+        next[node].push_back(entry);
+    }
+    targets.clear();
+    for (const CCharString& id : entries[entry]->targets) {
+      if (const int node = nodeOf(id); node >= 0)
+        targets.push_back(node);
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    for (const int node : targets) {
+      next[entry].push_back(node);
+      ++writers[node];
+    }
+  }
+  const int nodeCount = static_cast<int>(next.size());
+  const std::vector<int> component = StronglyConnectedComponents(next);
+  std::vector<int> sizes(next.size(), 0);
+  for (int node = 0; node < nodeCount; ++node)
+    ++sizes[component[node]];
+  // What the order of the changes matters to: a cycle, whose members follow
+  // one another as the changes come; something whose write depends on more
+  // than its sources' present values (a link in diff mode adds the changes
+  // up, a modify-only one writes when one differs from the last it saw, a
+  // trigger window lets some through, an animation starts at each); an
+  // object that several write, which ends at the value written last. They
+  // and everything that leads to them follow every change at once.
+  std::vector<std::vector<int>> previous(next.size());
+  for (int node = 0; node < nodeCount; ++node) {
+    for (const int to : next[node])
+      previous[to].push_back(node);
+  }
+  std::vector<bool> kept(next.size(), false);
+  std::vector<int> walk;
+  for (int node = 0; node < nodeCount; ++node) {
+    const bool sensitive = sizes[component[node]] >= 2 ||
+                           (node < entryCount && !(entries[node]->followsSourcesAlone &&
+                                                   entries[node]->followsSourcesAlone())) ||
+                           (node >= entryCount && writers[node] >= 2);
+    if (sensitive) {
+      kept[node] = true;
+      walk.push_back(node);
+    }
+  }
+  while (!walk.empty()) {
+    const int node = walk.back();
+    walk.pop_back();
+    for (const int from : previous[node]) {
+      if (!kept[from]) {
+        kept[from] = true;
+        walk.push_back(from);
+      }
+    }
+  }
+  // The components are numbered from the last ones the edges lead to:
+  // counted down, each link's place comes after those of the links that
+  // write its sources.
+  const int components = nodeCount > 0 ? *std::max_element(component.begin(), component.end()) + 1 : 0;
+  for (int link = 0; link < static_cast<int>(m_linkEnds.size()); ++link) {
+    if (!kept[link] && entries[link]->limits)
+      pass.Order(*entries[link]->limits, components - 1 - component[link]);
+  }
 }
 
 void CSkinModelFactory::WarnOfFeedingLinks() {

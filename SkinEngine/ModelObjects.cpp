@@ -49,17 +49,20 @@ System::ITimerProvider* CSkinModelFactory::RequireTimer(const char* id, const ch
 }
 
 template <class Formula>
-void CSkinModelFactory::QueueFormulaVariables(Formula& object) {
+void CSkinModelFactory::QueueFormulaVariables(Formula& object, const char* id) {
   const auto* formula = object.GetFormula();
   if (!formula)
     return;
   using Param = Objects::IConstCaptureParam;
   using Curve = Objects::IConstCaptureCurve;
   using Surface = Objects::IConstCaptureSurface;
+  std::vector<CCharString> variables;
   const auto queue = [&](auto names, auto member, auto kind) {
     using Capture = typename decltype(kind)::type;
-    for (names->First(); !names->IsEnd(); names->Next())
+    for (names->First(); !names->IsEnd(); names->Next()) {
       Queue<TConnectByRefWithIdCommand, Capture>(m_linkCommands, &object, member, names->GetCurrent(), &object);
+      variables.emplace_back(names->GetCurrent());
+    }
   };
   queue(formula->GetParamNames(), static_cast<void (Formula::*)(const char*, Param&)>(&Formula::SetParam),
         std::type_identity<Param>());
@@ -67,6 +70,7 @@ void CSkinModelFactory::QueueFormulaVariables(Formula& object) {
         std::type_identity<Curve>());
   queue(formula->GetBinaryFunctionParamNames(),
         static_cast<void (Formula::*)(const char*, Surface&)>(&Formula::SetParam), std::type_identity<Surface>());
+  RecordFollower(std::move(variables), id, true);
 }
 
 template <class Wrapper, class Formula>
@@ -77,7 +81,7 @@ bool CSkinModelFactory::AddFormulaObject(const IConstNamedAttributes& attributes
   if (!m_targetModel->AddObject(id, static_cast<Wrapper*>(object.release()), flags, kOwnedByModel))
     return false;
   RecordPersistence(attributes, id);
-  QueueFormulaVariables(*raw);
+  QueueFormulaVariables(*raw, id);
   return true;
 }
 
@@ -144,6 +148,11 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes)
       static_cast<void (Objects::CCaptureParamAnimation::*)(Objects::ICaptureParam&)>(
           &Objects::CCaptureParamAnimation::Connect),
       paramId, raw);
+  // It follows its parameter and glides it to what it is given.
+  CCharString both(id);
+  both.Append(";");
+  both.Append(paramId);
+  RecordFollower({CCharString(id), CCharString(paramId)}, both.GetString(), false);
   bool result = ReadRefreshTime(*raw, attributes);
   result = ReadEnabledState(*raw, attributes, "") && result;
   int duration = -1;
@@ -303,6 +312,8 @@ bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& attribute
     return false;
   const char* curveId = attributes.GetValue("curve_id");
   const char* xId = attributes.GetValue("x_param_id");
+  if (curveId && xId)
+    RecordFollower({CCharString(curveId), CCharString(xId)}, id, true);
   if (curveId)
     Queue<TConnectCommand, Objects::IConstCaptureCurve>(m_linkCommands, raw,
                                                         &Objects::CCaptureCurveValueParam::SetCurve, curveId, raw);
@@ -332,6 +343,8 @@ bool CSkinModelFactory::OnSurfaceValueParam(const IConstNamedAttributes& attribu
   const char* surfaceId = attributes.GetValue("surface_id");
   const char* xId = attributes.GetValue("x_param_id");
   const char* yId = attributes.GetValue("y_param_id");
+  if (surfaceId && xId && yId)
+    RecordFollower({CCharString(surfaceId), CCharString(xId), CCharString(yId)}, id, true);
   if (surfaceId)
     Queue<TConnectCommand, Objects::IConstCaptureSurface>(
         m_linkCommands, raw, &Objects::CCaptureSurfaceValueParam::SetSurface, surfaceId, raw);

@@ -93,6 +93,12 @@ public:
   void SetModifyOnly(bool modifyOnly) { m_modifyOnly = modifyOnly; }
   bool IsPaused() const { return m_paused; }
   CLinkLimits& GetLimits() { return m_limits; }
+  // Whether what the link ends holding after changes of its source depends
+  // on the source's last value alone, not on the changes that led there nor
+  // on when they came (a modify-only link writes only for the changes after
+  // its connection): a linking pass may then pass several changes on as one
+  // (LinkLimits.h). Not in the base.
+  virtual bool FollowsSourcesAlone() const { return false; }
 
   bool IsEnabled() const override { return m_enabled; }
   Core::IEventProvider& GetEnabledEventProvider() override { return m_enabledEvent; }
@@ -179,6 +185,13 @@ protected:
   }
 
 private:
+  // The source's value event: the write waits for the end of the linking
+  // pass under way when the pass placed the link.
+  void OnSourceValueEvent() {
+    if (IsActive() && FollowsSourcesAlone() && m_limits.Wait(1))
+      return;
+    OnSourceValueChanged();
+  }
   void RunEnablingSteps() {
     m_enabled = true;
     if (m_source->IsCaptured())
@@ -199,8 +212,7 @@ private:
   TTarget* m_target = nullptr;
   bool m_modifyOnly = false;
   bool m_targetCaptured = false;
-  Core::TCommand<TBaseCaptureObjectLink> m_valueChangedListener{
-      this, &TBaseCaptureObjectLink::OnSourceValueChanged};
+  Core::TCommand<TBaseCaptureObjectLink> m_valueChangedListener{this, &TBaseCaptureObjectLink::OnSourceValueEvent};
   Core::TCommand<TBaseCaptureObjectLink> m_captureListener{this, &TBaseCaptureObjectLink::OnSourceCaptured};
   Core::TCommand<TBaseCaptureObjectLink> m_releaseListener{this, &TBaseCaptureObjectLink::OnSourceReleased};
   bool m_enabled = false;
@@ -215,6 +227,8 @@ template <class TSource, class TTarget>
 class TCaptureObjectLink : public TBaseCaptureObjectLink<TSource, TTarget> {
 public:
   using TBaseCaptureObjectLink<TSource, TTarget>::TBaseCaptureObjectLink;
+
+  bool FollowsSourcesAlone() const override { return !this->IsModifyOnly(); }
 
 protected:
   void Update() override {
@@ -241,7 +255,7 @@ public:
     CItem(TMultipleCaptureObjectLink* link, TSource* source)
         : m_source(source), m_captureListener(link, &TMultipleCaptureObjectLink::CaptureTargets, source),
           m_releaseListener(link, &TMultipleCaptureObjectLink::ReleaseTargets, source),
-          m_updateListener(link, &TMultipleCaptureObjectLink::Update, source) {
+          m_updateListener(link, &TMultipleCaptureObjectLink::OnSourceValueChanged, source) {
       m_source->GetCaptureEventProvider().AddListener(&m_captureListener);
       m_source->GetReleaseEventProvider().AddListener(&m_releaseListener);
       m_source->GetValueChangedEventProvider().AddListener(&m_updateListener);
@@ -326,8 +340,16 @@ public:
   bool IsPaused() const { return m_paused; }
   CLinkLimits& GetLimits() { return m_limits; }
 
+  // Whether what the link ends holding after changes of its sources depends
+  // on their last values alone, not on the changes that led there nor on
+  // when they came (a modify-only link writes only for the changes after its
+  // connection): a linking pass may then pass several changes on as one
+  // (LinkLimits.h).
+  virtual bool FollowsSourcesAlone() const { return !m_modifyOnly; }
+
   // The reactions to a source's events, sender being that source (null when
-  // the link starts them itself).
+  // the link starts them itself). A value event that the link leaves for the
+  // end of the linking pass under way (LinkLimits.h) updates it then.
   void Update(TSource* sender) {
     if (m_paused || !m_enabled || m_updating)
       return;
@@ -423,6 +445,18 @@ protected:
   bool IsHeld(const TTarget* target) const { return m_held && m_held->IsHeld(target); }
 
 private:
+  // A source's value event.
+  void OnSourceValueChanged(TSource* sender) {
+    if (m_paused || !m_enabled || m_updating)
+      return;
+    if (FollowsSourcesAlone() && m_limits.Wait(static_cast<int>(m_sources.size()), GetWork())) {
+      m_dueSender = sender;
+      return;
+    }
+    UpdateGuarded(sender);
+  }
+  // The work of a write: reading every source and writing every target.
+  long long GetWork() const { return static_cast<long long>(m_sources.size() + m_targets.size()); }
   // The write a new source (the sender) or target (null) makes.
   void ConnectionMade(TSource* sender) {
     if (m_deferring) {
@@ -434,10 +468,8 @@ private:
   }
   // Within the writes that one change allows the link.
   void UpdateGuarded(TSource* sender) {
-    // The work of a write: reading every source and writing every target.
-    const auto work = static_cast<long long>(m_sources.size() + m_targets.size());
     if (!m_limits.WriteWithin(
-            static_cast<int>(m_sources.size()), [this, sender] { UpdateUnbounded(sender); }, work))
+            static_cast<int>(m_sources.size()), [this, sender] { UpdateUnbounded(sender); }, GetWork()))
       m_dueSender = sender;
   }
   void UpdateUnbounded(TSource* sender) {

@@ -84,6 +84,7 @@ public:
   // For configuration: content, value format, value suffix and significant
   // digits.
   CParamDataToText& GetConverter() { return m_converter; }
+  bool FollowsSourcesAlone() const override { return !IsModifyOnly(); }
 
 protected:
   void Update() override;

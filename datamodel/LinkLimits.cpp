@@ -113,6 +113,8 @@ void CLinkLimits::SetFinalWrite(std::function<void()> write) {
 void CLinkLimits::CancelDue() {
   if (m_dueList)
     CDueLinks::Remove(*this);
+  if (m_waitingFor)
+    m_waitingFor->Forget(*this);
 }
 
 void CLinkLimits::MarkDue(int sources) {
@@ -123,6 +125,32 @@ void CLinkLimits::MarkDue(int sources) {
 
 void CLinkLimits::WriteFinal() {
   WriteWithin(m_dueSources, [this] { m_finalWrite(); });
+}
+
+bool CLinkLimits::Wait(int sources, long long work) {
+  CLinkWorkBudget* pass = CLinkWorkBudget::t_innermost;
+  if (!pass || pass->m_settled || m_pass == 0 || m_pass != pass->m_serial || !m_finalWrite)
+    return false;
+  m_waitSources = sources;
+  m_waitWork = work;
+  // A link already waiting writes after this change anyway.
+  if (m_waitingFor)
+    return true;
+  // While the pass settles, a link whose turn in this round is over (its
+  // place not after the one being written) waits for the next round.
+  int round = 0;
+  if (pass->m_settling)
+    round = std::get<0>(pass->m_turn) + (m_place <= std::get<1>(pass->m_turn) ? 1 : 0);
+  const CLinkWorkBudget::CTurn turn{round, m_place, ++pass->m_waits};
+  pass->m_waiting.emplace(turn, this);
+  m_waitingFor = pass;
+  m_turn = turn;
+  return true;
+}
+
+void CLinkLimits::WriteWaiting() {
+  if (m_finalWrite)
+    WriteWithin(m_waitSources, [this] { m_finalWrite(); }, m_waitWork);
 }
 
 void CLinkLimits::ReportUnsettled() {
@@ -219,18 +247,66 @@ bool CLinkLimits::ReportError(ELimit limit, const char* format, ...) {
 
 // -- CLinkWorkBudget --
 
-thread_local CLinkWorkBudget::SState* CLinkWorkBudget::t_budget = nullptr;
+namespace {
 
-CLinkWorkBudget::CLinkWorkBudget(long long units) {
+// Numbers the passes of every thread: a link placed by one pass never waits
+// for another.
+std::atomic<unsigned long long> g_passes{0};
+
+} // namespace
+
+thread_local CLinkWorkBudget::SState* CLinkWorkBudget::t_budget = nullptr;
+thread_local CLinkWorkBudget* CLinkWorkBudget::t_innermost = nullptr;
+
+CLinkWorkBudget::CLinkWorkBudget(long long units)
+    : m_outer(t_innermost), m_serial(g_passes.fetch_add(1, std::memory_order_relaxed) + 1) {
   m_state.units = units;
   m_shared = t_budget ? t_budget : &m_state;
   if (!t_budget)
     t_budget = &m_state;
+  t_innermost = this;
 }
 
 CLinkWorkBudget::~CLinkWorkBudget() {
+  while (!m_waiting.empty())
+    Forget(*m_waiting.begin()->second);
+  t_innermost = m_outer;
   if (t_budget == &m_state)
     t_budget = nullptr;
+}
+
+void CLinkWorkBudget::Order(CLinkLimits& link, long place) {
+  if (link.m_waitingFor)
+    link.m_waitingFor->Forget(link);
+  link.m_pass = m_serial;
+  link.m_place = place;
+}
+
+void CLinkWorkBudget::Settle() {
+  m_settling = true;
+  while (!m_waiting.empty() && !IsSpent()) {
+    const auto first = m_waiting.begin();
+    m_turn = first->first;
+    CLinkLimits& link = *first->second;
+    m_waiting.erase(first);
+    link.m_waitingFor = nullptr;
+    // Past the last round the links follow their sources at once, as
+    // outside a pass: links that something the order did not know of joins
+    // in a cycle stop as the limits of a change stop them.
+    if (std::get<0>(m_turn) >= CLinkLimits::kMaxFinalPasses)
+      m_settled = true;
+    link.WriteWaiting();
+  }
+  // Once the work is spent, the writes left would be refused.
+  while (!m_waiting.empty())
+    Forget(*m_waiting.begin()->second);
+  m_settling = false;
+  m_settled = true;
+}
+
+void CLinkWorkBudget::Forget(CLinkLimits& link) {
+  m_waiting.erase(link.m_turn);
+  link.m_waitingFor = nullptr;
 }
 
 bool CLinkWorkBudget::IsSpent() const { return m_shared->refused; }

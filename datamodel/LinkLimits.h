@@ -38,6 +38,17 @@
 //   joined in long cycles or diamonds, or multi-links whose many targets
 //   drive their many sources back, are refused instead of linking for
 //   minutes.
+// - A pass may give a link a place in its order (CLinkWorkBudget::Order):
+//   each link placed after the links that write its sources. A placed link
+//   does not follow the changes of its sources while the pass connects the
+//   links; it writes once, from what its sources hold then, when the pass
+//   settles (CLinkWorkBudget::Settle), in the order of the places. So links
+//   that no cycle joins settle in one write each whatever the order in which
+//   they were connected: a multi-link connected before the thousands of
+//   links that write its sources reads them once, not once for each. A pass
+//   places only links whose final values depend on their sources' last
+//   values alone (FollowsSourcesAlone), and only where nothing that follows
+//   them could tell the difference (see the model factory's linking pass).
 //
 // A link says once per limit that it reached it, to the log it was given
 // (the skin model's, naming the element and line that made the link).
@@ -46,7 +57,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <functional>
+#include <map>
 #include <memory>
+#include <tuple>
 
 #include "core/MessageLog.h"
 
@@ -89,10 +102,13 @@ private:
   bool m_withinBound;
 };
 
+class CLinkLimits;
+
 // The work the links may do on this thread while the budget is open: a
 // linking pass opens one around the connections it makes. Budgets opened
 // while one is open (collection items linked within their parent's pass)
-// share the outermost one.
+// share the outermost one's work; the links each one places wait for that
+// one alone.
 class CLinkWorkBudget {
 public:
   // A fifth of a second of linking on the development machine; the factory
@@ -100,6 +116,7 @@ public:
   static constexpr long long kDefaultUnits = 8000000;
 
   explicit CLinkWorkBudget(long long units = kDefaultUnits);
+  // Forgets the links still waiting: they write nothing more for this pass.
   ~CLinkWorkBudget();
   CLinkWorkBudget(const CLinkWorkBudget&) = delete;
   CLinkWorkBudget& operator=(const CLinkWorkBudget&) = delete;
@@ -110,6 +127,22 @@ public:
   long long GetSpent() const;
   // Whether the write that was refused first said so (its link had a log).
   bool WasReported() const;
+
+  // Gives the link a place in this pass's order (places ascend along the
+  // links, each after those that write its sources; each link's own). While
+  // this is the innermost budget open on the thread and has not settled, a
+  // change of one of the link's sources makes it wait (CLinkLimits::Wait)
+  // instead of writing.
+  void Order(CLinkLimits& link, long place);
+  // Makes the writes of the waiting links, each link once, in the order of
+  // their places, within the budget (not at all once it is spent); a link
+  // that a write makes wait again (its place not after the one being
+  // written: something the order did not know of) writes in a further
+  // round. After kMaxFinalPasses rounds, and once this has returned, the
+  // links no longer wait: they follow their sources at once.
+  void Settle();
+  // How many links wait.
+  int GetWaitingCount() const { return static_cast<int>(m_waiting.size()); }
 
 private:
   friend class CLinkLimits;
@@ -125,10 +158,28 @@ private:
   // The budget open on this thread (null: none).
   static SState* Current() { return t_budget; }
 
+  // The round of the settling, the place in it, and the order of waiting
+  // among links given the same place.
+  using CTurn = std::tuple<int, long, unsigned long long>;
+  // Stops the link waiting.
+  void Forget(CLinkLimits& link);
+
   // The outermost budget open on this thread.
   static thread_local SState* t_budget;
+  // The innermost one.
+  static thread_local CLinkWorkBudget* t_innermost;
   SState m_state;
   SState* m_shared;
+  CLinkWorkBudget* m_outer;
+  // Tells the links this pass placed from those of other passes.
+  unsigned long long m_serial;
+  std::map<CTurn, CLinkLimits*> m_waiting;
+  // The turn being written while the pass settles.
+  CTurn m_turn{0, 0, 0};
+  unsigned long long m_waits = 0;
+  bool m_settling = false;
+  // No link waits any more.
+  bool m_settled = false;
 };
 
 class CLinkLimits {
@@ -150,13 +201,20 @@ public:
   // runs within the limits, as WriteWithin's write does). None (the owner
   // is going away) also forgets a final write still due.
   void SetFinalWrite(std::function<void()> write);
-  // Forgets a final write still due (the link is disabled, disconnected or
-  // going away).
+  // Forgets a final write still due, and a write waiting for the end of the
+  // linking pass (the link is disabled, disconnected or going away).
   void CancelDue();
 
   // The log that hears about the limits the link reaches (null: none); the
   // link owns it.
   void SetLog(std::unique_ptr<Core::IMessageLog> log) { m_log = std::move(log); }
+
+  // Whether the link, following `sources` objects, leaves a change of one of
+  // them for the end of the linking pass under way: the pass placed it
+  // (CLinkWorkBudget::Order) and has not settled. It then waits, and its
+  // final write makes its write when the pass settles, as WriteWithin
+  // (sources, ..., work) would. False: the link writes now, as usual.
+  bool Wait(int sources, long long work = 0);
 
   // Runs write (the link's write of its targets) inside the change under way
   // unless the link, following `sources` objects, already wrote
@@ -192,6 +250,7 @@ public:
 
 private:
   friend class CDueLinks;
+  friend class CLinkWorkBudget;
   enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16, kWork = 32 };
 
   bool CountWrite(int sources);
@@ -199,6 +258,8 @@ private:
   void MarkDue(int sources);
   // The final write of a due link, within the limits of the pass under way.
   void WriteFinal();
+  // The final write of a link that waited for the end of the linking pass.
+  void WriteWaiting();
   void ReportUnsettled();
   // Logs the formatted text (a warning) the first time the limit is reached;
   // false when the link has no log.
@@ -218,6 +279,15 @@ private:
   CLinkLimits* m_previousDue = nullptr;
   CLinkLimits* m_nextDue = nullptr;
   int m_dueSources = 1;
+  // The pass that placed the link (its serial; 0: none), its place there,
+  // the pass it waits for (null: it does not wait) and its turn there, and
+  // the sources and work of its write then.
+  unsigned long long m_pass = 0;
+  long m_place = 0;
+  CLinkWorkBudget* m_waitingFor = nullptr;
+  CLinkWorkBudget::CTurn m_turn{0, 0, 0};
+  int m_waitSources = 1;
+  long long m_waitWork = 0;
 };
 
 } // namespace Orrin::DataModel

@@ -64,6 +64,10 @@ public:
   void SetTriggerMinimum(float value);
   void SetTriggerMaximum(float value);
 
+  // Nor with a trigger window: which values pass depends on the order in
+  // which the sources change.
+  bool FollowsSourcesAlone() const override { return !IsModifyOnly() && !HasTriggerWindow(); }
+
   // Reversed, the result y becomes 1 - y.
   void SetReverse(bool reverse) override;
   bool IsReverse() const override { return m_reverse; }

@@ -68,6 +68,9 @@ public:
   void SetReverse(bool reverse) override;
   bool IsReverse() const override { return m_reverse; }
   Core::IEventProvider& GetReverseEventProvider() override { return m_reverseEvent; }
+  // Not in diff mode (which adds the changes up) nor modify-only (which
+  // writes only when the source's value differs from the last one it saw).
+  bool FollowsSourcesAlone() const override { return !m_diffMode && !IsModifyOnly(); }
 
 protected:
   void Update() override;

@@ -69,6 +69,11 @@ public:
   }
   int GetRefreshTime() override { return m_refreshTime; }
 
+  // A glide ends at what the source holds: one that a linking pass starts
+  // once, at its end, ends where the glides it would have started at each
+  // change end.
+  bool FollowsSourcesAlone() const override { return !this->IsModifyOnly(); }
+
   bool IsRunning() const { return m_running; }
   // True while a step is being written into the target.
   bool IsApplying() const { return m_applying; }

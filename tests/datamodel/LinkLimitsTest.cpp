@@ -378,3 +378,201 @@ TEST(LinkLimits, ValuesOfSurfacesAtValuesReadABoundedNumberOfValues) {
                         "default."));
   }
 }
+
+namespace {
+
+using Orrin::DataModel::CLinkWorkBudget;
+
+// Ten parameters (0 to 10) and a multi-link that writes their mean into a
+// parameter (0 to 100), connected and enabled.
+class CMeter {
+public:
+  CMeter() {
+    m_link.SetMuxFunction(&Orrin::DataModel::Objects::MuxMean);
+    for (int i = 0; i < 10; ++i) {
+      m_sources.push_back(OrrinTest::MakeParam(0.0f, 10.0f, 0.0f));
+      m_link.AddSource(m_sources.back().get());
+    }
+    m_link.AddTarget(m_mean.get());
+    m_link.SetEnabled(true);
+  }
+  // Sets source i to i + 1: the mean of them all is 5.5.
+  void SetSources() {
+    for (int i = 0; i < 10; ++i)
+      m_sources[static_cast<size_t>(i)]->SetValue(static_cast<float>(i + 1));
+  }
+  CCaptureParam& Source(int i) { return *m_sources[static_cast<size_t>(i)]; }
+  CCaptureParam& Mean() { return *m_mean; }
+  CMultipleCaptureParamLink& Link() { return m_link; }
+
+private:
+  std::vector<std::unique_ptr<CCaptureParam>> m_sources;
+  std::unique_ptr<CCaptureParam> m_mean = OrrinTest::MakeParam(0.0f, 100.0f, 0.0f);
+  CMultipleCaptureParamLink m_link;
+};
+
+} // namespace
+
+// A link that a linking pass placed leaves the changes of its sources for the
+// pass's end: it waits, and writes once, from what its sources hold then,
+// when the pass settles; afterwards it follows every change at once again. A
+// link the pass did not place follows at once all along, and so does a placed
+// one while a pass of its own (a collection item's) is open inside.
+TEST(LinkLimits, ALinkAPassPlacedWritesOnceWhenThePassSettles) {
+  CMeter meter;
+  CCaptureParam copy;
+  OrrinTest::Configure(copy, 0.0f, 10.0f, 0.0f);
+  CCaptureParamLink unplaced(&meter.Source(9));
+  unplaced.SetTarget(&copy);
+  unplaced.SetEnabled(true);
+  CEventCounter writes(meter.Mean().GetValueChangedEventProvider());
+  {
+    CLinkWorkBudget pass;
+    pass.Order(meter.Link().GetLimits(), 0);
+    {
+      const CLinkWorkBudget item;
+      meter.Source(0).SetValue(10.0f);
+    }
+    EXPECT_FLOAT_EQ(1.0f, meter.Mean().GetValue()) << "in an item's pass";
+    EXPECT_EQ(1, writes.GetCount());
+    meter.SetSources();
+    EXPECT_EQ(1, pass.GetWaitingCount());
+    EXPECT_EQ(1, writes.GetCount());
+    EXPECT_FLOAT_EQ(1.0f, meter.Mean().GetValue());
+    EXPECT_FLOAT_EQ(10.0f, copy.GetValue()) << "unplaced";
+    const long long spent = pass.GetSpent();
+    pass.Settle();
+    EXPECT_EQ(0, pass.GetWaitingCount());
+    EXPECT_EQ(2, writes.GetCount());
+    EXPECT_FLOAT_EQ(5.5f, meter.Mean().GetValue());
+    EXPECT_EQ(11, pass.GetSpent() - spent) << "one write, of 10 sources and 1 target";
+    meter.Source(0).SetValue(3.0f);
+    EXPECT_FLOAT_EQ(5.7f, meter.Mean().GetValue()) << "settled";
+  }
+  meter.Source(0).SetValue(1.0f);
+  EXPECT_FLOAT_EQ(5.5f, meter.Mean().GetValue()) << "after the pass";
+  EXPECT_EQ(4, writes.GetCount());
+}
+
+// A chain of links c0 -> c1 -> ... -> c5 connected from its end, as a pass
+// connects the elements of a file written backwards: each connection writes
+// its target at once, and the link after it waits. Settling writes each link
+// once, in the order of the places (each after those that write its
+// sources): every parameter changes at most twice instead of once for each
+// link before it. Placed in the reverse order, the links still end at c0's
+// value, writing again in further rounds.
+TEST(LinkLimits, SettlingWritesEachLinkAfterTheLinksThatWriteItsSources) {
+  for (const bool ordered : {true, false}) {
+    SCOPED_TRACE(ordered ? "in order" : "placed backwards");
+    std::vector<std::unique_ptr<CCaptureParam>> chain;
+    std::vector<std::unique_ptr<CEventCounter>> changes;
+    for (int i = 0; i <= 5; ++i) {
+      chain.push_back(OrrinTest::MakeParam(0.0f, 100.0f, static_cast<float>(10 + i)));
+      changes.push_back(std::make_unique<CEventCounter>(chain.back()->GetValueChangedEventProvider()));
+    }
+    std::vector<std::unique_ptr<CCaptureParamLink>> links;
+    CLinkWorkBudget pass;
+    for (int i = 4; i >= 0; --i) {
+      links.push_back(std::make_unique<CCaptureParamLink>());
+      CCaptureParamLink& link = *links.back();
+      pass.Order(link.GetLimits(), ordered ? i : 4 - i);
+      link.SetEnabled(true);
+      link.SetSource(chain[static_cast<size_t>(i)].get());
+      link.SetTarget(chain[static_cast<size_t>(i + 1)].get());
+    }
+    EXPECT_EQ(4, pass.GetWaitingCount());
+    pass.Settle();
+    for (size_t i = 1; i < chain.size(); ++i) {
+      EXPECT_FLOAT_EQ(10.0f, chain[i]->GetValue()) << "c" << i;
+      if (ordered) {
+        EXPECT_LE(changes[i]->GetCount(), 2) << "c" << i;
+      }
+    }
+  }
+}
+
+// What a link ends holding may depend on more than its sources' last values:
+// a modify-only link writes only for the changes after its connection, one in
+// diff mode adds the changes up, a trigger window lets some through. Such
+// links follow every change at once, placed or not.
+TEST(LinkLimits, LinksThatMoreThanTheSourcesLastValuesMatterToNeverWait) {
+  CCaptureParam source, target;
+  OrrinTest::Configure(source, 0.0f, 10.0f, 0.0f);
+  OrrinTest::Configure(target, 0.0f, 100.0f, 0.0f);
+  {
+    CCaptureParamLink link(&source);
+    link.SetTarget(&target);
+    link.SetEnabled(true);
+    EXPECT_TRUE(link.FollowsSourcesAlone());
+    link.SetDiffMode(true);
+    EXPECT_FALSE(link.FollowsSourcesAlone());
+    link.SetDiffMode(false);
+    link.SetModifyOnly(true);
+    EXPECT_FALSE(link.FollowsSourcesAlone());
+    CLinkWorkBudget pass;
+    pass.Order(link.GetLimits(), 0);
+    source.SetValue(4.0f);
+    EXPECT_FLOAT_EQ(4.0f, target.GetValue());
+    EXPECT_EQ(0, pass.GetWaitingCount());
+  }
+  for (const bool modifyOnly : {false, true}) {
+    SCOPED_TRACE(modifyOnly ? "modify-only" : "trigger window");
+    CMeter meter;
+    if (modifyOnly)
+      meter.Link().SetModifyOnly(true);
+    else
+      meter.Link().SetTriggerMinimum(0.0f);
+    EXPECT_FALSE(meter.Link().FollowsSourcesAlone());
+    CLinkWorkBudget pass;
+    pass.Order(meter.Link().GetLimits(), 0);
+    meter.SetSources();
+    EXPECT_FLOAT_EQ(5.5f, meter.Mean().GetValue());
+    EXPECT_EQ(0, pass.GetWaitingCount());
+  }
+}
+
+// A waiting link that goes away, or is disconnected, is no longer waited for;
+// a pass ends without settling forgets the links still waiting; and once the
+// work is spent, settling writes nothing more.
+TEST(LinkLimits, LinksGoneDisconnectedOrPastTheWorkWriteNothingWhenThePassSettles) {
+  CMeter kept;
+  {
+    auto gone = std::make_unique<CMeter>();
+    CMeter disconnected;
+    CLinkWorkBudget pass;
+    for (CMeter* meter : {&kept, gone.get(), &disconnected}) {
+      pass.Order(meter->Link().GetLimits(), 0);
+      meter->SetSources();
+    }
+    EXPECT_EQ(3, pass.GetWaitingCount());
+    gone.reset();
+    disconnected.Link().Disconnect();
+    EXPECT_EQ(1, pass.GetWaitingCount());
+    pass.Settle();
+    EXPECT_FLOAT_EQ(5.5f, kept.Mean().GetValue());
+    EXPECT_FLOAT_EQ(0.0f, disconnected.Mean().GetValue());
+  }
+  {
+    CMeter unsettled;
+    {
+      CLinkWorkBudget pass;
+      pass.Order(unsettled.Link().GetLimits(), 0);
+      unsettled.SetSources();
+    }
+    EXPECT_FLOAT_EQ(0.0f, unsettled.Mean().GetValue());
+    unsettled.Source(0).SetValue(2.0f);
+    EXPECT_FLOAT_EQ(5.6f, unsettled.Mean().GetValue());
+  }
+  CMeter spent;
+  CMemMessageLog log;
+  spent.Link().GetLimits().SetLog(LogTo(log));
+  CLinkWorkBudget pass(5);
+  pass.Order(spent.Link().GetLimits(), 0);
+  spent.SetSources();
+  pass.Settle();
+  EXPECT_TRUE(pass.IsSpent());
+  EXPECT_TRUE(pass.WasReported());
+  EXPECT_EQ(1, log.GetMessagesCount(IMessageLog::kError));
+  EXPECT_FLOAT_EQ(0.0f, spent.Mean().GetValue());
+  EXPECT_EQ(0, pass.GetWaitingCount());
+}

@@ -711,3 +711,119 @@ TEST_F(ModelFactory, LinkingPastItsBudgetIsRefusedNamingTheLink) {
         << testing::PrintToString(OrrinTest::Messages(log));
   }
 }
+
+// n parameters p0 ... each driven by a PARAM_LINK from one of ten masters
+// m0 ... m9 (holding 1 to 10), and the meters: PARAM_MULTI_LINKs that show
+// the named mux ("min", "max", "mean") of them all in a parameter of that
+// name, written before the links or after them.
+std::string MetersOfLinkedParams(int n, const std::vector<std::string>& meters, bool metersFirst) {
+  std::string text = "<MODEL>\n", ids, links, multiLinks;
+  for (int k = 0; k < 10; ++k)
+    text += "<PARAM id=\"m" + std::to_string(k) + "\" max=\"100\" default=\"" + std::to_string(k + 1) + "\"/>\n";
+  for (const std::string& meter : meters)
+    text += "<PARAM id=\"" + meter + "\" max=\"100\"/>\n";
+  for (int i = 0; i < n; ++i) {
+    const std::string p = "p" + std::to_string(i);
+    text += "<PARAM id=\"" + p + "\" max=\"100\" default=\"" + std::to_string(i % 7) + "\"/>\n";
+    ids += (i ? ";" : "") + p;
+    links += "<PARAM_LINK from=\"m" + std::to_string(i % 10) + "\" to=\"" + p + "\"/>\n";
+  }
+  for (const std::string& meter : meters)
+    multiLinks += "<PARAM_MULTI_LINK from=\"" + ids + "\" to=\"" + meter + "\" mux_function=\"" + meter + "\"/>\n";
+  return text + (metersFirst ? multiLinks + links : links + multiLinks) + "</MODEL>\n";
+}
+
+// A chain of n links, c0 into c1 ... into cn, PARAM_LINKs or one-source
+// PARAM_MULTI_LINKs, written from its end to its start.
+std::string ChainWrittenBackwards(int n, const char* element) {
+  std::string text = "<MODEL>\n";
+  for (int i = 0; i <= n; ++i)
+    text += "<PARAM id=\"c" + std::to_string(i) + "\" max=\"10000\" default=\"" + std::to_string(i) + "\"/>\n";
+  for (int i = n - 1; i >= 0; --i)
+    text += std::string("<") + element + " from=\"c" + std::to_string(i) + "\" to=\"c" + std::to_string(i + 1) + "\"/>\n";
+  return text + "</MODEL>\n";
+}
+
+// Links that no cycle joins settle in one write each, whatever the order of
+// their elements: meters written before the links that drive their sources
+// read them once, when the linking pass ends, not once for each link, and a
+// chain written from its end passes its start on once. The work stays a few
+// units per object (the budget here is that of a far larger skin scaled down
+// to these sizes: opened around the load, it is the one the pass spends),
+// and every value ends where the other order leaves it.
+TEST_F(ModelFactory, LinksThatNoCycleJoinsSettleWithinTheBudgetInEveryOrder) {
+  constexpr int kParams = 300;
+  const std::vector<std::string> meters = {"min", "max", "mean"};
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<std::pair<const char*, float>> values;
+  } cases[] = {
+      {"one meter first", MetersOfLinkedParams(kParams, {"mean"}, true), {{"mean", 5.5f}, {"p0", 1.0f}, {"p299", 10.0f}}},
+      {"one meter last", MetersOfLinkedParams(kParams, {"mean"}, false), {{"mean", 5.5f}}},
+      {"three meters first", MetersOfLinkedParams(kParams, meters, true), {{"min", 1.0f}, {"max", 10.0f}, {"mean", 5.5f}}},
+      {"three meters last", MetersOfLinkedParams(kParams, meters, false), {{"min", 1.0f}, {"max", 10.0f}, {"mean", 5.5f}}},
+      {"links backwards", ChainWrittenBackwards(kParams, "PARAM_LINK"), {{"c1", 0.0f}, {"c300", 0.0f}}},
+      {"multi-links backwards", ChainWrittenBackwards(kParams, "PARAM_MULTI_LINK"), {{"c1", 0.0f}, {"c300", 0.0f}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.Clear();
+    log.Clear();
+    // The first order of each spent 3 (n + 1) n, n (n + 1) or n^2 / 2 units.
+    const DataModel::CLinkWorkBudget budget(40000);
+    ASSERT_TRUE(Load(c.text)) << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(0, Errors());
+    EXPECT_FALSE(budget.IsSpent());
+    EXPECT_LE(budget.GetSpent(), 10 * kParams);
+    for (const auto& [id, value] : c.values)
+      EXPECT_FLOAT_EQ(value, Value(id)) << id;
+  }
+}
+
+// What the order of the changes during the linking pass matters to follows
+// every change as it comes, as before, and so does everything that drives
+// it: a modify-only link or one in diff mode written after the links that
+// drive the meter it follows sees no change (the meter wrote its last value
+// before they were connected), one written before them follows; a meter
+// whose target a later link also writes ends at that link's value; a meter
+// with a trigger window keeps the mean of the last change that passed.
+TEST_F(ModelFactory, WhatTheOrderOfChangesMattersToFollowsEachChange) {
+  const std::string meter = MetersOfLinkedParams(20, {"mean"}, true);
+  const std::string body = meter.substr(0, meter.rfind("</MODEL>"));
+  const struct {
+    const char* name;
+    std::string text;
+    const char* id;
+    float value;
+  } cases[] = {
+      {"modify-only link after the links",
+       body + "<PARAM id=\"shown\" max=\"100\" default=\"50\"/>"
+              "<PARAM_LINK from=\"mean\" to=\"shown\" trigger_condition=\"modify\"/></MODEL>",
+       "shown", 50.0f},
+      {"modify-only link before the links",
+       "<MODEL><PARAM id=\"shown\" max=\"100\" default=\"50\"/>"
+       "<PARAM_LINK from=\"mean\" to=\"shown\" trigger_condition=\"modify\"/>" +
+           meter.substr(7),
+       "shown", 5.5f},
+      {"diff-mode link after the links",
+       body + "<PARAM id=\"moved\" max=\"100\" default=\"50\"/>"
+              "<PARAM_LINK from=\"mean\" to=\"moved\" mode=\"diff\"/></MODEL>",
+       "moved", 50.0f},
+      {"a later link into the meter's target",
+       body + "<PARAM_LINK from=\"m9\" to=\"mean\"/></MODEL>", "mean", 10.0f},
+      {"trigger window",
+       "<MODEL><PARAM id=\"m0\" default=\"1\" max=\"10\"/><PARAM id=\"m9\" default=\"10\" max=\"10\"/>"
+       "<PARAM id=\"a\" max=\"10\"/><PARAM id=\"b\" max=\"10\"/><PARAM id=\"mean\" max=\"10\"/>"
+       "<PARAM_MULTI_LINK from=\"a;b\" to=\"mean\" trigger_min=\"5\"/>"
+       "<PARAM_LINK from=\"m9\" to=\"a\"/><PARAM_LINK from=\"m0\" to=\"b\"/></MODEL>",
+       "mean", 5.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    model.Clear();
+    log.Clear();
+    ASSERT_TRUE(Load(c.text)) << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_FLOAT_EQ(c.value, Value(c.id));
+  }
+}
