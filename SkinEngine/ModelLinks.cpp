@@ -319,6 +319,57 @@ std::vector<int> StronglyConnectedComponents(const std::vector<std::vector<int>>
   return component;
 }
 
+// The graph of what feeds what over the ends of links (and of the other
+// objects that follow objects): node i, below their number, is entry i, with
+// an edge from each of its sources and to each of its targets; the objects
+// follow, one node each, however many ids name them.
+struct SFeedGraph {
+  std::vector<std::vector<int>> next;
+  // Entry i's target nodes, sorted, each once.
+  std::vector<std::vector<int>> targets;
+  std::unordered_map<const Runtime::IDynamicObject*, int> objects;
+  // The strongly connected component of each node.
+  std::vector<int> component;
+
+  // The node of an object the entries name; -1 for an id that names none.
+  int NodeOf(ISkinDynamicObjectsDictionary& dictionary, const CCharString& id) const {
+    const auto found = objects.find(dictionary.Get(id.GetString()));
+    return found == objects.end() ? -1 : found->second;
+  }
+};
+
+template <class Ends>
+SFeedGraph MakeFeedGraph(const std::vector<const Ends*>& entries, ISkinDynamicObjectsDictionary& dictionary) {
+  SFeedGraph graph;
+  graph.next.resize(entries.size());
+  graph.targets.resize(entries.size());
+  const auto nodeOf = [&](const CCharString& id) {
+    const Runtime::IDynamicObject* object = dictionary.Get(id.GetString());
+    if (!object)
+      return -1;
+    const auto [found, added] = graph.objects.emplace(object, static_cast<int>(graph.next.size()));
+    if (added)
+      graph.next.emplace_back();
+    return found->second;
+  };
+  for (std::size_t entry = 0; entry < entries.size(); ++entry) {
+    for (const CCharString& id : entries[entry]->sources) {
+      if (const int node = nodeOf(id); node >= 0)
+        graph.next[node].push_back(static_cast<int>(entry));
+    }
+    std::vector<int>& targets = graph.targets[entry];
+    for (const CCharString& id : entries[entry]->targets) {
+      if (const int node = nodeOf(id); node >= 0)
+        targets.push_back(node);
+    }
+    std::sort(targets.begin(), targets.end());
+    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
+    graph.next[entry].insert(graph.next[entry].end(), targets.begin(), targets.end());
+  }
+  graph.component = StronglyConnectedComponents(graph.next);
+  return graph;
+}
+
 } // namespace
 
 void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link,
@@ -346,50 +397,23 @@ void CSkinModelFactory::RecordFollower(std::vector<CCharString> sources, const c
 void CSkinModelFactory::OrderLinks(DataModel::CLinkWorkBudget& pass) {
   if (m_linkEnds.empty() || !m_dictionary)
     return;
-  // The graph of what feeds what, as WarnOfFeedingLinks makes it, over the
-  // links and then the other objects that follow objects: node i (below
-  // their number) is link or follower i, with an edge from each of its
-  // sources and to each of its targets; the objects follow.
+  // The graph over the links and then the other objects that follow
+  // objects.
   std::vector<const SLinkEnds*> entries;
   for (const SLinkEnds& ends : m_linkEnds)
     entries.push_back(&ends);
   for (const SLinkEnds& ends : m_followerEnds)
     entries.push_back(&ends);
   const int entryCount = static_cast<int>(entries.size());
-  std::vector<std::vector<int>> next(entries.size());
-  std::vector<int> writers(entries.size(), 0);
-  std::unordered_map<const Runtime::IDynamicObject*, int> objects;
-  const auto nodeOf = [&](const CCharString& id) {
-    const Runtime::IDynamicObject* object = m_dictionary->Get(id.GetString());
-    if (!object)
-      return -1;
-    const auto [found, added] = objects.emplace(object, static_cast<int>(next.size()));
-    if (added) {
-      next.emplace_back();
-      writers.push_back(0);
-    }
-    return found->second;
-  };
-  std::vector<int> targets;
-  for (int entry = 0; entry < entryCount; ++entry) {
-    for (const CCharString& id : entries[entry]->sources) {
-      if (const int node = nodeOf(id); node >= 0)
-        next[node].push_back(entry);
-    }
-    targets.clear();
-    for (const CCharString& id : entries[entry]->targets) {
-      if (const int node = nodeOf(id); node >= 0)
-        targets.push_back(node);
-    }
-    std::sort(targets.begin(), targets.end());
-    targets.erase(std::unique(targets.begin(), targets.end()), targets.end());
-    for (const int node : targets) {
-      next[entry].push_back(node);
-      ++writers[node];
-    }
-  }
+  const SFeedGraph graph = MakeFeedGraph(entries, *m_dictionary);
+  const std::vector<std::vector<int>>& next = graph.next;
+  const std::vector<int>& component = graph.component;
   const int nodeCount = static_cast<int>(next.size());
-  const std::vector<int> component = StronglyConnectedComponents(next);
+  std::vector<int> writers(next.size(), 0);
+  for (const std::vector<int>& targets : graph.targets) {
+    for (const int node : targets)
+      ++writers[node];
+  }
   std::vector<int> sizes(next.size(), 0);
   for (int node = 0; node < nodeCount; ++node)
     ++sizes[component[node]];
@@ -441,38 +465,14 @@ void CSkinModelFactory::WarnOfFeedingLinks() {
   const std::vector<SLinkEnds> links = std::exchange(m_linkEnds, {});
   if (links.empty() || !m_dictionary)
     return;
-  // The graph of what feeds what: node i (below the number of links) is link
-  // i, with an edge from each of its sources and to each of its targets; the
-  // objects follow, one node each, however many ids name them.
+  // The graph over the links alone.
+  std::vector<const SLinkEnds*> entries;
+  for (const SLinkEnds& ends : links)
+    entries.push_back(&ends);
   const int linkCount = static_cast<int>(links.size());
-  std::vector<std::vector<int>> next(links.size());
-  std::unordered_map<const Runtime::IDynamicObject*, int> objects;
-  const auto nodeOf = [&](const CCharString& id) {
-    const Runtime::IDynamicObject* object = m_dictionary->Get(id.GetString());
-    if (!object)
-      return -1;
-    const auto [found, added] = objects.emplace(object, static_cast<int>(next.size()));
-    if (added)
-      next.emplace_back();
-    return found->second;
-  };
-  std::vector<std::vector<int>> targetNodes(links.size());
-  for (int link = 0; link < linkCount; ++link) {
-    for (const CCharString& id : links[link].sources) {
-      if (const int node = nodeOf(id); node >= 0)
-        next[node].push_back(link);
-    }
-    for (const CCharString& id : links[link].targets) {
-      if (const int node = nodeOf(id); node >= 0) {
-        next[link].push_back(node);
-        targetNodes[link].push_back(node);
-      }
-    }
-  }
-  // Sorted, for the test of a source that the link writes itself.
-  for (std::vector<int>& nodes : targetNodes)
-    std::sort(nodes.begin(), nodes.end());
-  const std::vector<int> component = StronglyConnectedComponents(next);
+  const SFeedGraph graph = MakeFeedGraph(entries, *m_dictionary);
+  const std::vector<std::vector<int>>& next = graph.next;
+  const std::vector<int>& component = graph.component;
   // A link lies on a cycle when its component holds more than itself. A
   // group's or a connection's own cycles are what they are made for: a group
   // is named only on a cycle through a plain link.
@@ -496,10 +496,10 @@ void CSkinModelFactory::WarnOfFeedingLinks() {
     const CCharString* fed = nullptr;
     bool direct = false;
     for (std::size_t s = 0; s < ends.sources.size() && !direct; ++s) {
-      const int node = nodeOf(ends.sources[s]);
+      const int node = graph.NodeOf(*m_dictionary, ends.sources[s]);
       if (node < 0 || component[node] != own)
         continue;
-      direct = std::binary_search(targetNodes[link].begin(), targetNodes[link].end(), node);
+      direct = std::binary_search(graph.targets[link].begin(), graph.targets[link].end(), node);
       if (!fed || direct)
         fed = &ends.sources[s];
     }
