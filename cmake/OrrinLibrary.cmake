@@ -86,12 +86,6 @@ function(orrin_test_compile_settings name)
   if(ORRIN_SANITIZE)
     target_compile_options(${name} PRIVATE -O0)
   endif()
-  # The tests' line tables are written uncompressed: compressing them took a
-  # seventh of a test object's compile time. (The programs themselves are
-  # still linked with compressed debug sections.)
-  if(ORRIN_SANITIZE OR ORRIN_TSAN)
-    target_compile_options(${name} PRIVATE -gz=none)
-  endif()
   # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
   # inside the standard library's string and vector code that tests inline
   # (GCC bugs 105329 and 105562).
@@ -100,7 +94,7 @@ function(orrin_test_compile_settings name)
   endif()
 endfunction()
 
-# orrin_add_test_suite(DIR DEPS ...)
+# orrin_add_test_suite(DIR [SHARDS N] DEPS ...)
 # One GoogleTest program per test folder: every tests/DIR/*.cpp (new files are
 # picked up at the next build) goes into test_<DIR, "/" as "_">, linked with
 # DEPS. The files whose name contains "RealTime" or "Allocation" go into a
@@ -113,22 +107,28 @@ endfunction()
 # failure's output names the test): there, starting an instrumented program
 # and LeakSanitizer's scan at its exit took three quarters of the run when
 # each test had a process. ORRIN_TEST_PROCESS_PER_TEST chooses either way.
+# SHARDS splits a long program's run there into N processes, each running
+# every Nth test (GoogleTest's sharding; named PROGRAM/0 ... PROGRAM/N-1), so
+# that the cores stay busy to the end instead of waiting for one long program.
 function(orrin_add_test_suite dir)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/${dir}/*.cpp)
   set(counting ${sources})
   list(FILTER counting INCLUDE REGEX "/[^/]*(RealTime|Allocation)[^/]*\\.cpp$")
   list(FILTER sources EXCLUDE REGEX "/[^/]*(RealTime|Allocation)[^/]*\\.cpp$")
   string(REPLACE "/" "_" prefix "${dir}")
   if(sources)
-    _orrin_add_test_program(test_${prefix} "${sources}" ${ARG_DEPS})
+    _orrin_add_test_program(test_${prefix} "${sources}" ${ARG_SHARDS} ${ARG_DEPS})
   endif()
   if(counting)
-    _orrin_add_test_program(test_${prefix}_alloc "${counting}" ${ARG_DEPS} orrin_alloccounter)
+    _orrin_add_test_program(test_${prefix}_alloc "${counting}" 1 ${ARG_DEPS} orrin_alloccounter)
   endif()
 endfunction()
 
-function(_orrin_add_test_program name sources)
+function(_orrin_add_test_program name sources shards)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARGN} orrin_testsupport GTest::gtest GTest::gmock)
   orrin_test_compile_settings(${name})
@@ -142,9 +142,17 @@ function(_orrin_add_test_program name sources)
   endif()
   if(ORRIN_TEST_PROCESS_PER_TEST)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 LABELS ${name})
-  else()
+  elseif(shards EQUAL 1)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES TIMEOUT 3600 LABELS ${name})
+  else()
+    # The shards start first: ctest begins with the tests of the highest cost.
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/${shard} COMMAND ${name})
+      set_tests_properties(${name}/${shard} PROPERTIES TIMEOUT 3600 LABELS ${name} COST ${shards}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
   endif()
 endfunction()
 

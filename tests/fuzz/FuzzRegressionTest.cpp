@@ -179,8 +179,9 @@ TEST(FuzzWorkFolder, AFolderLeftByAKilledRunIsRemovedByTheNextRun) {
   const pid_t killed = StartProgram(base.Path(), {"png", fifo});
   ASSERT_GT(killed, 0);
   const std::string killedPrefix = "orrin-fuzz-" + std::to_string(killed) + "-";
+  // Up to 30 s (stretched in the sanitizers' builds) for the run to start.
   bool made = false;
-  for (int i = 0; i < 3000 && !made; ++i) {
+  for (int i = 0; i < 3000 * OrrinTest::kSlowdown && !made; ++i) {
     for (const std::string& name : WorkFolders(base.Path()))
       made = made || name.rfind(killedPrefix, 0) == 0;
     if (!made)

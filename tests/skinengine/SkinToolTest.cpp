@@ -24,18 +24,6 @@ const std::string kData = std::string(ORRIN_SKIN_TEST_DATA) + "/tool";
 
 using CRun = OrrinTest::SRunResult;
 
-// How many times longer the tool takes in this build than in the release
-// build, with the sanitizers' instrumentation: measured on the hostile skins
-// below, about 10 times under ASan + UBSan and 10 to 20 times under
-// ThreadSanitizer on two cores.
-#if defined(__SANITIZE_THREAD__)
-constexpr double kSlowdown = 20.0;
-#elif defined(__SANITIZE_ADDRESS__)
-constexpr double kSlowdown = 10.0;
-#else
-constexpr double kSlowdown = 1.0;
-#endif
-
 // The hostile skins run as a host with little to spare would run them: in
 // 1 GB of address space, the editor on a stack of 1 MB (not in the
 // sanitizers' builds).
@@ -43,8 +31,9 @@ constexpr rlim_t kHostAddressSpace = rlim_t{1} << 30;
 constexpr rlim_t kHostStack = rlim_t{1} << 20;
 
 // A guard against a run that does not end, far above what any case takes
-// (a few seconds at most in the release build), scaled with the build.
-constexpr double kHostileSeconds = 60.0 * kSlowdown;
+// (a few seconds at most in the release build; RunBounded scales it with the
+// build).
+constexpr double kHostileSeconds = 60.0;
 
 std::string ReadAll(const std::string& path) {
   std::ifstream file(path, std::ios::binary);

@@ -77,7 +77,7 @@ SRunResult RunBounded(const char* program, const std::vector<std::string>& argum
   const auto start = std::chrono::steady_clock::now();
   const auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
   while (waitpid(child, &status, WNOHANG) == 0) {
-    if (elapsed() > bounds.seconds) {
+    if (elapsed() > bounds.seconds * kSlowdown) {
       run.timedOut = true;
       kill(child, SIGKILL);
       waitpid(child, &status, 0);

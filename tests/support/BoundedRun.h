@@ -20,13 +20,28 @@ inline constexpr bool kBoundsApply = false;
 inline constexpr bool kBoundsApply = true;
 #endif
 
+// How many times longer a program takes in this build than in the release
+// build, with the sanitizers' instrumentation: measured on the hostile skins,
+// about 10 times under ASan + UBSan and 10 to 20 times under ThreadSanitizer
+// on two cores shared with other tests. A guard against a run that does not
+// end is stretched by as much, so that a slow build on a busy machine is not
+// taken for a hang.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr double kSlowdown = 20.0;
+#elif defined(__SANITIZE_ADDRESS__)
+inline constexpr double kSlowdown = 10.0;
+#else
+inline constexpr double kSlowdown = 1.0;
+#endif
+
 struct SRunBounds {
   // Bytes of address space and of stack (0: no bound; none in the
   // sanitizers' builds).
   rlim_t addressSpace = 0;
   rlim_t stack = 0;
-  // Past this the program is killed (a guard against a run that does not
-  // end, far above what it takes).
+  // Past this, in the release build (times kSlowdown in the sanitizers'
+  // builds), the program is killed: a guard against a run that does not end,
+  // far above what it takes.
   double seconds = 300.0;
   // The folder it runs in ("": the test's own).
   std::string folder;
