@@ -86,7 +86,12 @@ public:
     return found == m_realized.end() ? nullptr : found->second.lock();
   }
   void KeepRealized(const std::string& key, const std::shared_ptr<CRealizedFont>& font) {
-    std::erase_if(m_realized, [](const auto& entry) { return entry.second.expired(); });
+    // Fonts gone are let go of whenever the table has doubled, not at each
+    // font made (with thousands alive, that cost a pass over them each).
+    if (m_realized.size() >= 2 * m_realizedSwept) {
+      std::erase_if(m_realized, [](const auto& entry) { return entry.second.expired(); });
+      m_realizedSwept = std::max<std::size_t>(m_realized.size(), 16);
+    }
     m_realized[key] = font;
   }
 
@@ -96,7 +101,7 @@ public:
     const std::string key = std::to_string(index) + ':' + file;
     if (auto open = m_faces[key].lock())
       return open;
-    std::erase_if(m_faces, [](const auto& entry) { return entry.second.expired(); });
+    std::erase_if(m_faces, [&](const auto& entry) { return entry.second.expired() && entry.first != key; });
     auto face = std::make_shared<SFaceFile>();
     if (FT_New_Face(m_library, file.c_str(), index, &face->face) != 0) {
       face->face = nullptr;
@@ -153,6 +158,7 @@ private:
   std::unordered_map<std::string, std::vector<std::string>> m_paths;
   unsigned m_generation = 1;
   std::map<std::string, std::weak_ptr<CRealizedFont>> m_realized;
+  std::size_t m_realizedSwept = 16;
   std::map<std::string, std::weak_ptr<SFaceFile>> m_faces;
 };
 
