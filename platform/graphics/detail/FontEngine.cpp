@@ -52,7 +52,8 @@ struct SFaceFile {
 };
 
 // The glyphs kept for all fonts, most recently used first, and their bytes.
-CKeptGlyphs g_kept;
+// Never destroyed: fonts that outlive the statics let go of theirs.
+CKeptGlyphs& g_kept = *new CKeptGlyphs;
 std::size_t g_keptBytes = 0;
 
 // FreeType, fontconfig and the private font files of the process.
