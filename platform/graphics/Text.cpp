@@ -151,6 +151,17 @@ private:
     }
   }
 
+  // The pixels the text may change, from a pixel (a glyph's pen position):
+  // what of a glyph is rendered. Beyond the reach of any glyph it is cut
+  // short.
+  SRect SeenFrom(std::int64_t x, std::int64_t y) const {
+    const auto from = [](std::int64_t edge, std::int64_t origin) {
+      constexpr std::int64_t kFar = std::int64_t(1) << 20;
+      return int(std::clamp(edge - origin, -kFar, kFar));
+    };
+    return {from(m_box.left, x), from(m_box.top, y), from(m_box.right, x), from(m_box.bottom, y)};
+  }
+
   void DrawUpright(std::u32string_view text, std::int64_t x, std::int64_t y, std::int64_t width) {
     const STextMetric& metrics = m_font.GetMetrics();
     if (m_opaque)
@@ -162,7 +173,7 @@ private:
         break;
       const int advance = m_font.GetAdvance(c);
       if (pen + advance + metrics.maxCharWidth >= m_box.left)
-        if (const Detail::SGlyph* glyph = m_font.GetGlyph(c))
+        if (const Detail::SGlyph* glyph = m_font.GetGlyph(c, SeenFrom(pen, baseline)))
           BlitGlyph(*glyph, pen + glyph->left, baseline + glyph->top);
       pen += advance;
     }
@@ -208,7 +219,7 @@ private:
         continue;
       const double ix = std::floor(gx), iy = std::floor(gy);
       Detail::SGlyph glyph;
-      if (m_font.RenderTurned(c, gx - ix, gy - iy, glyph))
+      if (m_font.RenderTurned(c, gx - ix, gy - iy, SeenFrom(std::int64_t(ix), std::int64_t(iy)), glyph))
         BlitGlyph(glyph, std::int64_t(ix) + glyph.left, std::int64_t(iy) + glyph.top);
     }
     if (m_font.IsUnderlined()) {

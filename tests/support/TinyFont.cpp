@@ -80,9 +80,12 @@ std::vector<std::uint8_t> GlyphData(const STinyGlyph& glyph) {
     data.U16(unsigned(last));
   }
   data.U16(0); // no instructions
+  bool first = true;
   for (const auto& contour : glyph.contours)
-    for (std::size_t i = 0; i < contour.size(); ++i)
-      data.U8(0x01);
+    for (std::size_t i = 0; i < contour.size(); ++i) {
+      data.U8(first && glyph.overlapping ? 0x41 : 0x01); // on the curve; overlapping
+      first = false;
+    }
   int previous = 0;
   for (const auto& contour : glyph.contours)
     for (const auto& point : contour) {
@@ -112,9 +115,15 @@ void NameRecord(CBytes& records, CBytes& strings, unsigned id, const std::string
 } // namespace
 
 std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs,
-                                       int unitsPerEm) {
+                                       int unitsPerEm, STinyCell cell) {
   const auto scaled = [&](int units) { return units * unitsPerEm / 1024; };
-  const int ascender = scaled(kAscender), descender = scaled(kDescender), advance = scaled(kAdvance);
+  const int ascender = cell.ascent >= 0 ? cell.ascent : scaled(kAscender);
+  const int descender = cell.descent >= 0 ? -cell.descent : scaled(kDescender);
+  const int advance = scaled(kAdvance);
+  const auto advanceOf = [&](const STinyGlyph& glyph) { return glyph.advance >= 0 ? glyph.advance : advance; };
+  int widest = advance;
+  for (const STinyGlyph& glyph : glyphs)
+    widest = std::max(widest, advanceOf(glyph));
   const int count = int(glyphs.size()) + 1; // glyph 0 is the empty .notdef
   std::map<std::string, std::vector<std::uint8_t>> tables;
 
@@ -167,7 +176,7 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   hhea.I16(ascender);
   hhea.I16(descender);
   hhea.I16(0);
-  hhea.U16(unsigned(advance));
+  hhea.U16(unsigned(widest));
   hhea.I16(all.xMin);
   hhea.I16(advance - all.xMax);
   hhea.I16(all.xMax);
@@ -184,7 +193,7 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   hmtx.U16(unsigned(advance));
   hmtx.I16(0);
   for (const STinyGlyph& glyph : glyphs) {
-    hmtx.U16(unsigned(advance));
+    hmtx.U16(unsigned(advanceOf(glyph)));
     hmtx.I16(BoxOf(glyph).xMin);
   }
   tables["hmtx"] = hmtx.Get();

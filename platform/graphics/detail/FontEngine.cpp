@@ -3,7 +3,9 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_BITMAP_H
 #include FT_OUTLINE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 
@@ -27,15 +29,32 @@ namespace {
 constexpr int kDefaultCharacterHeight = 12;
 // The largest character and cell size, in pixels.
 constexpr int kMaxFontPixels = 2048;
-// Rendered glyphs kept per font before the cache starts over.
-constexpr std::size_t kMaxGlyphBytes = 8 << 20;
-// How far from its pen position a glyph may reach, in ems, on every side: four
-// times what the glyphs of the installed fonts reach (up to 2 ems, made bold
-// and slanted). A glyph that reaches further, as those of a damaged or hostile
-// file whose points lie far outside the em do, draws nothing: rendering it
-// took a bitmap the size of its box, cleared and copied (with boxes of
-// thousands of ems, a second a glyph).
-constexpr int kGlyphReachEms = 8;
+// Rendered glyphs kept, for all fonts together. A glyph larger than a quarter
+// of it is not kept.
+constexpr std::size_t kMaxGlyphBytes = 16 << 20;
+// Advances kept per font before they are measured anew.
+constexpr std::size_t kMaxKeptAdvances = 4096;
+// FreeType renders no glyph whose box reaches further than this from its pen
+// position, in pixels, on any side.
+constexpr int kMaxGlyphReach = 0x8000;
+
+// A FreeType face of a font file, shared by the fonts made from it (each
+// with a size of its own).
+struct SFaceFile {
+  FT_Face face = nullptr;
+  SFaceFile() = default;
+  SFaceFile(const SFaceFile&) = delete;
+  SFaceFile& operator=(const SFaceFile&) = delete;
+  ~SFaceFile() {
+    if (face)
+      FT_Done_Face(face);
+  }
+};
+
+// The glyphs kept for all fonts, most recently used first, and their bytes.
+// Never destroyed: fonts that outlive the statics let go of theirs.
+CKeptGlyphs& g_kept = *new CKeptGlyphs;
+std::size_t g_keptBytes = 0;
 
 // FreeType, fontconfig and the private font files of the process.
 class CFontEngine {
@@ -68,8 +87,29 @@ public:
     return found == m_realized.end() ? nullptr : found->second.lock();
   }
   void KeepRealized(const std::string& key, const std::shared_ptr<CRealizedFont>& font) {
-    std::erase_if(m_realized, [](const auto& entry) { return entry.second.expired(); });
+    // Fonts gone are let go of whenever the table has doubled, not at each
+    // font made (with thousands alive, that cost a pass over them each).
+    if (m_realized.size() >= 2 * m_realizedSwept) {
+      std::erase_if(m_realized, [](const auto& entry) { return entry.second.expired(); });
+      m_realizedSwept = std::max<std::size_t>(m_realized.size(), 16);
+    }
     m_realized[key] = font;
+  }
+
+  // The face of a file, opened once for all the fonts that use it; null when
+  // it cannot be opened.
+  std::shared_ptr<SFaceFile> OpenFace(const std::string& file, int index) {
+    const std::string key = std::to_string(index) + ':' + file;
+    if (auto open = m_faces[key].lock())
+      return open;
+    std::erase_if(m_faces, [&](const auto& entry) { return entry.second.expired() && entry.first != key; });
+    auto face = std::make_shared<SFaceFile>();
+    if (FT_New_Face(m_library, file.c_str(), index, &face->face) != 0) {
+      face->face = nullptr;
+      return nullptr;
+    }
+    m_faces[key] = face;
+    return face;
   }
 
 private:
@@ -119,6 +159,8 @@ private:
   std::unordered_map<std::string, std::vector<std::string>> m_paths;
   unsigned m_generation = 1;
   std::map<std::string, std::weak_ptr<CRealizedFont>> m_realized;
+  std::size_t m_realizedSwept = 16;
+  std::map<std::string, std::weak_ptr<SFaceFile>> m_faces;
 };
 
 bool CFontEngine::Match(const SLogFont& font, const char* family, std::string& file, int& index,
@@ -262,7 +304,10 @@ int Round(double value) { return int(std::lround(value)); }
 } // namespace
 
 struct CRealizedFont::SFace {
+  std::shared_ptr<SFaceFile> file;
   FT_Face face = nullptr;
+  // This font's size of the face, made current before each glyph.
+  FT_Size size = nullptr;
   FT_Int32 loadFlags = 0;
   FT_Render_Mode renderMode = FT_RENDER_MODE_NORMAL;
 };
@@ -295,19 +340,30 @@ std::shared_ptr<CRealizedFont> CRealizedFont::Create(const SLogFont& description
 }
 
 CRealizedFont::~CRealizedFont() {
+  for (const auto& [character, kept] : m_glyphs) {
+    g_keptBytes -= kept->bytes;
+    g_kept.erase(kept);
+  }
   if (m_face) {
-    if (m_face->face)
-      FT_Done_Face(m_face->face);
+    if (m_face->size)
+      FT_Done_Size(m_face->size);
     delete m_face;
   }
 }
 
 bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int index, bool embolden, bool oblique) {
-  FT_Face face = nullptr;
-  if (FT_New_Face(CFontEngine::Get()->GetLibrary(), file.c_str(), index, &face) != 0)
+  m_face = new SFace;
+  m_face->file = CFontEngine::Get()->OpenFace(file, index);
+  if (!m_face->file)
     return false;
-  m_face = new SFace{face};
+  FT_Face face = m_face->face = m_face->file->face;
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+    return false;
+  if (FT_New_Size(face, &m_face->size) != 0) {
+    m_face->size = nullptr;
+    return false;
+  }
+  if (FT_Activate_Size(m_face->size) != 0)
     return false;
   const double unitsPerEm = face->units_per_EM;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
@@ -328,7 +384,9 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
     ascent = Round(cellAscent * ppem / unitsPerEm);
     descent = Round(cellDescent * ppem / unitsPerEm);
   } else {
-    ppem = std::max(1, Round(height * unitsPerEm / (cellAscent + cellDescent)));
+    // At most the largest character size, as for negative heights: a font
+    // whose cells are far smaller than its em would have no bound.
+    ppem = std::clamp(Round(height * unitsPerEm / (cellAscent + cellDescent)), 1, kMaxFontPixels);
     ascent = Round(height * cellAscent / (cellAscent + cellDescent));
     descent = height - ascent;
   }
@@ -337,7 +395,6 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   const int xppem = width == 0 ? ppem : std::clamp(Round(width * unitsPerEm / averageUnits), 1, kMaxFontPixels);
   if (FT_Set_Pixel_Sizes(face, FT_UInt(xppem), FT_UInt(ppem)) != 0)
     return false;
-  m_glyphReach = kGlyphReachEms * std::max(ppem, xppem);
 
   m_file = file;
   m_mono = font.quality == kNonAntialiasedQuality;
@@ -374,6 +431,8 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
 
 bool CRealizedFont::Load(char32_t character, bool turned) {
   FT_Face face = m_face->face;
+  if (FT_Activate_Size(m_face->size) != 0)
+    return false;
   const FT_UInt glyph = FT_Get_Char_Index(face, character);
   FT_Int32 flags = m_face->loadFlags;
   if (turned)
@@ -403,23 +462,174 @@ int CRealizedFont::GetAdvance(char32_t character) {
   FT_Set_Transform(m_face->face, nullptr, nullptr);
   if (Load(character, false))
     advance = std::max(0, int((m_face->face->glyph->advance.x + 32) >> 6));
-  if (character < 128)
+  if (character < 128) {
     m_asciiAdvances[character] = advance;
-  else
+  } else {
+    if (m_advances.size() >= kMaxKeptAdvances)
+      m_advances.clear();
     m_advances[character] = advance;
+  }
   return advance;
 }
 
-bool CRealizedFont::Render(SGlyph& glyph) {
+namespace {
+
+// The box of pixels FreeType renders an outline into, from the pen position
+// (x to the right, y upwards), as it computes it: the control box rounded
+// out for grey levels; for one bit, rounded to the pixel centres it covers,
+// and at least one pixel wide and tall.
+struct SPixelBox {
+  FT_Pos xMin, yMin, xMax, yMax;
+};
+
+SPixelBox PixelBoxOf(const FT_BBox& box, bool mono) {
+  if (!mono)
+    return {box.xMin >> 6, box.yMin >> 6, (box.xMax + 63) >> 6, (box.yMax + 63) >> 6};
+  const auto round = [](FT_Pos low, FT_Pos high, FT_Pos& first, FT_Pos& last) {
+    first = (low + 31) >> 6;
+    last = (high + 32) >> 6;
+    if (first == last) {
+      if (((low + 31) & 63) - 31 + ((high + 32) & 63) - 32 < 0)
+        --first;
+      else
+        ++last;
+    }
+  };
+  SPixelBox pixels;
+  round(box.xMin, box.xMax, pixels.xMin, pixels.xMax);
+  round(box.yMin, box.yMax, pixels.yMin, pixels.yMax);
+  return pixels;
+}
+
+// Outlines whose contours overlap are rendered in grey levels as FreeType
+// renders them: four times as large each way, the sixteen coverages of a
+// pixel added up.
+constexpr int kOverlapScale = 4;
+
+struct SOverlapTarget {
+  std::uint8_t* bottomRow;
+  int pitch;
+};
+
+void AddOverlapSpans(int y, int count, const FT_Span* spans, void* user) {
+  const SOverlapTarget& target = *static_cast<const SOverlapTarget*>(user);
+  std::uint8_t* row = target.bottomRow - std::ptrdiff_t(y / kOverlapScale) * target.pitch;
+  for (; count-- > 0; ++spans) {
+    const unsigned cover =
+        (spans->coverage + kOverlapScale * kOverlapScale / 2) / (kOverlapScale * kOverlapScale);
+    for (int x = 0; x < int(spans->len); ++x) {
+      std::uint8_t& pixel = row[(spans->x + x) / kOverlapScale];
+      const unsigned sum = pixel + cover;
+      pixel = std::uint8_t(sum - (sum >> 8));
+    }
+  }
+}
+
+// Copies the glyph's rows from a bitmap, from a column and row of it on.
+bool CopyRows(const FT_Bitmap& bitmap, int column, int firstRow, SGlyph& glyph) {
+  for (int y = 0; y < glyph.height; ++y) {
+    const unsigned char* row = bitmap.buffer + std::ptrdiff_t(firstRow + y) * bitmap.pitch;
+    std::uint8_t* target = glyph.coverage.data() + std::size_t(y) * std::size_t(glyph.width);
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+      for (int x = 0; x < glyph.width; ++x)
+        target[x] = (row[(column + x) >> 3] >> (7 - ((column + x) & 7)) & 1) ? 255 : 0;
+    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      std::memcpy(target, row + column, std::size_t(glyph.width));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Renders the part of a glyph's outline within its box of pixels (one bit a
+// pixel, or grey levels) as FreeType renders the whole glyph, pixel for pixel.
+bool RenderPart(FT_Outline& outline, bool mono, const SPixelBox& pixels, const SPixelBox& part, SGlyph& glyph) {
+  // FreeType's rasterizers do not render a part of an outline quite as they
+  // render the whole of it: one-bit rendering fills a pixel beside a contour
+  // too thin for any pixel centre by looking at the pixels next to it, and
+  // grey levels beside the edge of a part can differ by one where contours
+  // reach beyond it. The part is rendered with a margin (within the glyph's
+  // box), in which such differences stay.
+  constexpr FT_Pos margin = 32;
+  const FT_Pos x0 = std::max(pixels.xMin, part.xMin - margin), x1 = std::min(pixels.xMax, part.xMax + margin);
+  const FT_Pos y0 = std::max(pixels.yMin, part.yMin - margin), y1 = std::min(pixels.yMax, part.yMax + margin);
+  FT_Bitmap bitmap;
+  FT_Bitmap_Init(&bitmap);
+  bitmap.width = unsigned(x1 - x0);
+  bitmap.rows = unsigned(y1 - y0);
+  bitmap.pitch = mono ? int((bitmap.width + 15) >> 4 << 1) : int(bitmap.width);
+  bitmap.num_grays = 256;
+  bitmap.pixel_mode = mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY;
+  std::vector<std::uint8_t> buffer(std::size_t(bitmap.pitch) * bitmap.rows, 0);
+  bitmap.buffer = buffer.data();
+
+  FT_Library library = CFontEngine::Get()->GetLibrary();
+  FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
+  FT_Error error = 0;
+  if (!mono && (outline.flags & FT_OUTLINE_OVERLAP)) {
+    // As FreeType does for the whole glyph, which it refuses past this width.
+    if ((pixels.xMax - pixels.xMin) * kOverlapScale > 0x7FFF) {
+      error = FT_Err_Raster_Overflow;
+    } else {
+      SOverlapTarget target{buffer.data() + std::ptrdiff_t(bitmap.rows - 1) * bitmap.pitch, bitmap.pitch};
+      FT_Raster_Params params{};
+      params.source = &outline;
+      params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+      params.gray_spans = AddOverlapSpans;
+      params.user = &target;
+      params.clip_box = {0, 0, FT_Pos(bitmap.width) * kOverlapScale, FT_Pos(bitmap.rows) * kOverlapScale};
+      for (int i = 0; i < outline.n_points; ++i) {
+        outline.points[i].x *= kOverlapScale;
+        outline.points[i].y *= kOverlapScale;
+      }
+      error = FT_Outline_Render(library, &outline, &params);
+      for (int i = 0; i < outline.n_points; ++i) {
+        outline.points[i].x /= kOverlapScale;
+        outline.points[i].y /= kOverlapScale;
+      }
+    }
+  } else {
+    error = FT_Outline_Get_Bitmap(library, &outline, &bitmap);
+  }
+  FT_Outline_Translate(&outline, x0 * 64, y0 * 64);
+  if (error != 0)
+    return false;
+  glyph.left = int(part.xMin);
+  glyph.top = -int(part.yMax);
+  glyph.width = int(part.xMax - part.xMin);
+  glyph.height = int(part.yMax - part.yMin);
+  glyph.coverage.assign(std::size_t(glyph.width) * std::size_t(glyph.height), 0);
+  return CopyRows(bitmap, int(part.xMin - x0), int(y1 - part.yMax), glyph);
+}
+
+// The last part of a glyph rendered that was not kept.
+SGlyph g_part;
+
+} // namespace
+
+bool CRealizedFont::Render(const SRect& seen, SGlyph& glyph, bool& whole) {
   FT_GlyphSlot slot = m_face->face->glyph;
+  whole = true;
   if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    // The box its bitmap would have, from the pen position, in 1/64 pixels.
     FT_BBox box;
     FT_Outline_Get_CBox(&slot->outline, &box);
-    const FT_Pos reach = FT_Pos(m_glyphReach) * 64;
-    if (box.xMin < -reach || box.yMin < -reach || box.xMax > reach || box.yMax > reach) {
-      glyph = SGlyph();
-      return true;
+    const SPixelBox pixels = PixelBoxOf(box, m_mono);
+    // FreeType renders none beyond its bound (their bitmaps would not be
+    // addressed by its positions).
+    if (pixels.xMin < -kMaxGlyphReach || pixels.yMin < -kMaxGlyphReach || pixels.xMax >= kMaxGlyphReach ||
+        pixels.yMax >= kMaxGlyphReach)
+      return false;
+    // The part that can be seen, in the same axes.
+    const FT_Pos left = std::max<FT_Pos>(pixels.xMin, seen.left);
+    const FT_Pos right = std::min<FT_Pos>(pixels.xMax, seen.right);
+    const FT_Pos bottom = std::max<FT_Pos>(pixels.yMin, -FT_Pos(seen.bottom));
+    const FT_Pos top = std::min<FT_Pos>(pixels.yMax, -FT_Pos(seen.top));
+    if (left > pixels.xMin || right < pixels.xMax || bottom > pixels.yMin || top < pixels.yMax) {
+      whole = false;
+      glyph.left = glyph.top = glyph.width = glyph.height = 0;
+      glyph.coverage.clear();
+      return left >= right || bottom >= top || RenderPart(slot->outline, m_mono, pixels, {left, bottom, right, top}, glyph);
     }
   }
   if (FT_Render_Glyph(slot, m_face->renderMode) != 0)
@@ -434,41 +644,44 @@ bool CRealizedFont::Render(SGlyph& glyph) {
   // no rows to copy: its bitmap has no buffer at all.
   if (glyph.coverage.empty())
     return bitmap.pixel_mode == FT_PIXEL_MODE_MONO || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
-  for (int y = 0; y < glyph.height; ++y) {
-    const unsigned char* row = bitmap.buffer + std::ptrdiff_t(y) * bitmap.pitch;
-    std::uint8_t* target = glyph.coverage.data() + std::size_t(y) * std::size_t(glyph.width);
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-      for (int x = 0; x < glyph.width; ++x)
-        target[x] = (row[x >> 3] >> (7 - (x & 7)) & 1) ? 255 : 0;
-    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      std::memcpy(target, row, std::size_t(glyph.width));
-    } else {
-      return false;
-    }
-  }
-  return true;
+  return CopyRows(bitmap, 0, 0, glyph);
 }
 
-const SGlyph* CRealizedFont::GetGlyph(char32_t character) {
+const SKeptGlyph& CRealizedFont::Keep(char32_t character, bool drawn, SGlyph&& glyph) {
+  const std::size_t bytes = glyph.coverage.size() + sizeof(SKeptGlyph) + 4 * sizeof(void*);
+  while (!g_kept.empty() && g_keptBytes + bytes > kMaxGlyphBytes) {
+    const SKeptGlyph& last = g_kept.back();
+    last.font->m_glyphs.erase(last.character);
+    g_keptBytes -= last.bytes;
+    g_kept.pop_back();
+  }
+  g_kept.push_front(SKeptGlyph{this, character, drawn, std::move(glyph), bytes});
+  g_keptBytes += bytes;
+  m_glyphs[character] = g_kept.begin();
+  return g_kept.front();
+}
+
+const SGlyph* CRealizedFont::GetGlyph(char32_t character, const SRect& seen) {
   if (character < 0x20 || character == 0x7F || character == U' ')
     return nullptr;
-  auto known = m_glyphs.find(character);
-  if (known != m_glyphs.end())
-    return known->second.get();
-  auto glyph = std::make_unique<SGlyph>();
-  FT_Set_Transform(m_face->face, nullptr, nullptr);
-  if (!Load(character, false) || !Render(*glyph))
-    glyph.reset();
-  if (m_glyphBytes > kMaxGlyphBytes) {
-    m_glyphs.clear();
-    m_glyphBytes = 0;
+  if (const auto known = m_glyphs.find(character); known != m_glyphs.end()) {
+    g_kept.splice(g_kept.begin(), g_kept, known->second);
+    return known->second->drawn ? &known->second->glyph : nullptr;
   }
-  if (glyph)
-    m_glyphBytes += glyph->coverage.size() + sizeof(SGlyph);
-  return (m_glyphs[character] = std::move(glyph)).get();
+  SGlyph glyph;
+  bool whole = true;
+  FT_Set_Transform(m_face->face, nullptr, nullptr);
+  const bool drawn = Load(character, false) && Render(seen, glyph, whole);
+  if (drawn && (!whole || glyph.coverage.size() > kMaxGlyphBytes / 4)) {
+    g_part = std::move(glyph);
+    return &g_part;
+  }
+  const SKeptGlyph& kept = Keep(character, drawn, std::move(glyph));
+  return kept.drawn ? &kept.glyph : nullptr;
 }
 
-bool CRealizedFont::RenderTurned(char32_t character, double fractionX, double fractionY, SGlyph& glyph) {
+bool CRealizedFont::RenderTurned(char32_t character, double fractionX, double fractionY, const SRect& seen,
+                                 SGlyph& glyph) {
   if (character < 0x20 || character == 0x7F || character == U' ')
     return false;
   const double angle = m_escapement * 3.14159265358979323846 / 1800.0;
@@ -480,10 +693,13 @@ bool CRealizedFont::RenderTurned(char32_t character, double fractionX, double fr
   // FreeType's y axis points up.
   FT_Vector delta{FT_Pos(std::lround(fractionX * 64.0)), FT_Pos(std::lround(-fractionY * 64.0))};
   FT_Set_Transform(m_face->face, &matrix, &delta);
-  const bool rendered = Load(character, true) && Render(glyph);
+  bool whole = true;
+  const bool rendered = Load(character, true) && Render(seen, glyph, whole);
   FT_Set_Transform(m_face->face, nullptr, nullptr);
   return rendered;
 }
+
+std::size_t GetKeptGlyphBytes() { return g_keptBytes; }
 
 unsigned GetFontGeneration() {
   CFontEngine* engine = CFontEngine::Get();

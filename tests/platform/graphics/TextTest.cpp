@@ -18,6 +18,9 @@
 #include "TempDir.h"
 #include "TinyFont.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 namespace {
 
 using namespace Orrin::Platform;
@@ -610,16 +613,57 @@ std::string WriteFont(const CTempDir& temp, const char* file, const char* family
   return path;
 }
 
+// Text drawn black on white into a picture of a size, its cell's top-left
+// corner at (x, y), within a clip rectangle when one is given.
+SPicture DrawLabel(HFONT font, int width, int height, int x, int y, const std::string& text,
+                   const SRect* clip = nullptr) {
+  CSectionDC target(32, width, height);
+  target.Fill32(0xFFFFFFFF);
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  SetBkMode(target.DC(), kTransparent);
+  SetTextColor(target.DC(), RGB(0, 0, 0));
+  if (clip)
+    IntersectClipRect(target.DC(), clip->left, clip->top, clip->right, clip->bottom);
+  EXPECT_TRUE(TextOut(target.DC(), x, y, text.c_str(), int(text.size())));
+  SelectObject(target.DC(), previous);
+  return target.Capture();
+}
+
+// "" when a label shows what a larger picture shows at (dx, dy) from it,
+// within a window of the label (white outside it); else the differences.
+std::string CompareWithWhole(const SPicture& label, const SPicture& whole, int dx, int dy, const SRect& window) {
+  int differences = 0;
+  std::string first;
+  for (int y = 0; y < label.height; ++y)
+    for (int x = 0; x < label.width; ++x) {
+      const bool inside = x >= window.left && x < window.right && y >= window.top && y < window.bottom;
+      const std::uint32_t expected = inside ? whole.At(x + dx, y + dy) : 0xFFFFFFFF;
+      if ((label.At(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF) && differences++ == 0)
+        first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+  return differences == 0 ? "" : std::to_string(differences) + " pixels differ, first " + first;
+}
+
+// Ink pixels of a picture within a rectangle.
+int CountInk(const SPicture& picture, const SRect& within) {
+  int ink = 0;
+  for (int y = std::max(0, within.top); y < std::min(picture.height, within.bottom); ++y)
+    for (int x = std::max(0, within.left); x < std::min(picture.width, within.right); ++x)
+      ink += (picture.At(x, y) & 0xFFFFFF) != 0xFFFFFF;
+  return ink;
+}
+
 // A font whose "O" is the square with a sliver from 15.6 ems below and left
 // of its pen position to as far above and right of it (points far outside the
 // em, as a damaged or hostile file has them), and whose "N" is the square
 // alone. Such glyphs were rendered into bitmaps of their whole box, cleared
 // and copied: at 40 pixels 1,300 pixels square here, and up to a second a
-// character for the boxes a font of a smaller em reaches. What a glyph costs
-// is bounded by its cell: one that reaches past 8 ems of its pen position
-// draws nothing, in every size, weight, quality and angle, and costs no
-// bitmap (none beyond 16 cells each way); the glyphs beside it draw as usual.
-TEST_F(Text, AGlyphReachingFarBeyondItsEmCostsNoMoreThanItsCell) {
+// character for the boxes a font of a smaller em reaches. Now only the
+// pixels a glyph can show are rendered: asked for those of a cell about its
+// pen position, it is no larger than that, in every size, weight, quality and
+// angle; and "NON" in a small picture shows what it shows in one that holds
+// its glyphs whole (the sliver across it, the squares beside it).
+TEST_F(Text, AGlyphReachingFarBeyondItsEmCostsNoMoreThanThePixelsItIsSeenIn) {
   CTempDir temp;
   const std::string path =
       WriteFont(temp, "far.ttf", "Orrin Far",
@@ -632,46 +676,38 @@ TEST_F(Text, AGlyphReachingFarBeyondItsEmCostsNoMoreThanItsCell) {
     ASSERT_TRUE(realized);
     ASSERT_EQ(realized->GetFamily(), "Orrin Far");
     const int cell = realized->GetMetrics().height;
+    const SRect seen{-cell, -cell, cell, cell};
     Detail::SGlyph turned;
     const Detail::SGlyph* glyph = &turned;
     if (variant.escapement == 0)
-      glyph = realized->GetGlyph(U'O');
+      glyph = realized->GetGlyph(U'O', seen);
     else
-      ASSERT_TRUE(realized->RenderTurned(U'O', 0.25, 0.5, turned));
+      ASSERT_TRUE(realized->RenderTurned(U'O', 0.25, 0.5, seen, turned));
     ASSERT_TRUE(glyph);
-    EXPECT_LE(glyph->width, 16 * cell);
-    EXPECT_LE(glyph->height, 16 * cell);
+    EXPECT_GE(glyph->left, seen.left);
+    EXPECT_GE(glyph->top, seen.top);
+    EXPECT_LE(glyph->left + glyph->width, seen.right);
+    EXPECT_LE(glyph->top + glyph->height, seen.bottom);
+    EXPECT_GT(glyph->width, 0);
     EXPECT_EQ(glyph->coverage.size(), std::size_t(glyph->width) * std::size_t(glyph->height));
 
-    // "NON" draws its two "N"s and nothing else: its ink lies where that of
-    // "N N" does (but for a pixel: a space's advance may differ by one).
     const HFONT far = CreateFontIndirect(&description);
-    CSectionDC drawn(32, 200, 120), expected(32, 200, 120);
-    for (CSectionDC* target : {&drawn, &expected}) {
-      target->Fill32(0xFFFFFFFF);
-      SelectObject(target->DC(), far);
-      SetBkMode(target->DC(), kTransparent);
-      SetTextColor(target->DC(), RGB(0, 0, 0));
-    }
-    EXPECT_TRUE(TextOut(drawn.DC(), 40, 40, "NON", 3));
-    EXPECT_TRUE(TextOut(expected.DC(), 40, 40, "N N", 3));
-    const SRect ink = InkBox(drawn.Capture(), 0xFFFFFFFF), near = InkBox(expected.Capture(), 0xFFFFFFFF);
-    EXPECT_GT(near.right, near.left);
-    EXPECT_NEAR(ink.left, near.left, 1);
-    EXPECT_NEAR(ink.top, near.top, 1);
-    EXPECT_NEAR(ink.right, near.right, 1);
-    EXPECT_NEAR(ink.bottom, near.bottom, 1);
-    for (CSectionDC* target : {&drawn, &expected})
-      SelectObject(target->DC(), GetStockObject(kDefaultGuiFont));
+    constexpr int kWhole = 1800, kOffset = 800;
+    const SPicture label = DrawLabel(far, 200, 120, 40, 40, "NON");
+    const SPicture whole = DrawLabel(far, kWhole, kWhole, 40 + kOffset, 40 + kOffset, "NON");
+    EXPECT_EQ(CompareWithWhole(label, whole, kOffset, kOffset, {0, 0, 200, 120}), "");
+    // The sliver shows beside the squares.
+    const SPicture squares = DrawLabel(far, 200, 120, 40, 40, "N N");
+    EXPECT_GT(CountInk(label, {0, 0, 200, 120}), CountInk(squares, {0, 0, 200, 120}) + 20);
     DeleteObject(far);
   }
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
 
-// The edge of that bound: a glyph whose arm reaches 7.5 ems from its pen
-// position, right, left or up, draws whole, upright and turned; one whose
-// arm reaches 8.5 ems draws nothing.
-TEST_F(Text, AGlyphWithinEightEmsOfItsPenDrawsWhole) {
+// Glyphs that reach far from their pen position, as wide ligatures do: an arm
+// reaching 7.5 or 8.5 ems right, left or up draws whole, upright and turned
+// (glyphs past 8 ems were once drawn blank).
+TEST_F(Text, GlyphsReachingBeyondEightEmsOfTheirPenDrawWhole) {
   CTempDir temp;
   const auto arm = [](int x0, int y0, int x1, int y1) {
     return std::vector<std::pair<int, int>>{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
@@ -690,11 +726,13 @@ TEST_F(Text, AGlyphWithinEightEmsOfItsPenDrawsWhole) {
     const char* text;
     int escapement;
     int dx, dy; // the arm's direction on the screen
+    int reach;  // in pixels of 16 to the em
   };
   const SCase kCases[] = {
-      {"R", 0, 1, 0}, {"L", 0, -1, 0}, {"U", 0, 0, -1}, {"R", 900, 0, -1}, {"U", 900, -1, 0}, {"U", 2700, 1, 0},
+      {"R", 0, 1, 0, 120},    {"L", 0, -1, 0, 120},  {"U", 0, 0, -1, 120},    {"R", 900, 0, -1, 120},
+      {"U", 900, -1, 0, 120}, {"U", 2700, 1, 0, 120}, {"r", 0, 1, 0, 136},    {"l", 0, -1, 0, 136},
+      {"u", 0, 0, -1, 136},   {"r", 900, 0, -1, 136}, {"u", 900, -1, 0, 136}, {"u", 2700, 1, 0, 136},
   };
-  const HFONT normal = MakeFont(-16, "Orrin Arms");
   for (const SCase& test : kCases) {
     SCOPED_TRACE(std::string(test.text) + " at " + std::to_string(test.escapement));
     const HFONT arms = MakeFont(-16, "Orrin Arms", test.escapement);
@@ -705,30 +743,273 @@ TEST_F(Text, AGlyphWithinEightEmsOfItsPenDrawsWhole) {
     SetTextColor(target.DC(), RGB(0, 0, 0));
     STextMetric metrics;
     GetTextMetrics(target.DC(), &metrics);
-    ASSERT_EQ(metrics.height, 16); // the cell is the em: the bound is 128 pixels
+    ASSERT_EQ(metrics.height, 16);
     // The pen position on the base line at (150, 150).
     const int x = 150, y = 150;
     const int left = test.escapement == 0 ? x : test.escapement == 900 ? x - metrics.ascent : x + metrics.ascent;
     const int top = test.escapement == 0 ? y - metrics.ascent : y;
     EXPECT_TRUE(TextOut(target.DC(), left, top, test.text, 1));
-    // The arm ends 120 pixels from the pen position.
     const SRect ink = InkBox(target.Capture(), 0xFFFFFFFF);
     const int reach = test.dx > 0   ? ink.right - x
                       : test.dx < 0 ? x - ink.left
                       : test.dy < 0 ? y - ink.top
                                     : ink.bottom - y;
-    EXPECT_GE(reach, 119);
-    EXPECT_LE(reach, 122);
-    // The same glyph with its arm at 8.5 ems: nothing.
-    target.Fill32(0xFFFFFFFF);
-    const char beyond[] = {char(test.text[0] - 'A' + 'a'), 0};
-    EXPECT_TRUE(TextOut(target.DC(), left, top, beyond, 1));
-    EXPECT_EQ(CountInkBands(target.Capture(), 0xFFFFFFFF), 0);
-    SelectObject(target.DC(), normal);
+    EXPECT_GE(reach, test.reach - 1);
+    EXPECT_LE(reach, test.reach + 2);
+    SelectObject(target.DC(), GetStockObject(kDefaultGuiFont));
     DeleteObject(arms);
   }
-  DeleteObject(normal);
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// A font with ligatures as wide as the widest of the installed fonts' (the
+// Bismillah ligature U+FDFD of an Arabic font: 11.5 ems wide, an advance of
+// 11.4 ems): strokes along a base line and across it, the one of U+FDFD
+// apart, those of U+FDFA marked as overlapping (FreeType renders such
+// outlines oversampled).
+std::vector<STinyGlyph> WideLigatureGlyphs() {
+  const auto bar = [](int x0, int y0, int x1, int y1) {
+    return std::vector<std::pair<int, int>>{{x0, y0}, {x0, y1}, {x1, y1}, {x1, y0}};
+  };
+  STinyGlyph apart{U'\uFDFD', {}, 11674};
+  apart.contours.push_back(bar(60, 0, 11776, 90));
+  for (int x = 200; x + 120 < 11776; x += 700) {
+    apart.contours.push_back(bar(x, 140, x + 120, 760 - (x / 700 % 3) * 150));
+    // A slanted stroke below the base line.
+    apart.contours.push_back({{x + 300, -40}, {x + 520, -200}, {x + 580, -170}, {x + 360, -10}});
+  }
+  STinyGlyph overlapping{U'\uFDFA', {}, 11674, true};
+  overlapping.contours.push_back(bar(60, 0, 11776, 90));
+  for (int x = 200; x + 120 < 11776; x += 700)
+    overlapping.contours.push_back(bar(x, -150, x + 120, 700));
+  return {apart, overlapping, {U'N', {Square()}}};
+}
+
+// A label of the wide ligatures, narrower and lower than they are, plain,
+// bold italic (both made up), turned 45 degrees and aliased: whatever part of
+// them it shows is as in a picture that holds them whole (they were drawn
+// blank: they reach past 8 ems from their pen position).
+TEST_F(Text, AWideLigatureDrawsWholeWhereItIsSeen) {
+  CTempDir temp;
+  const std::string path = temp.File("wide.ttf");
+  const std::vector<std::uint8_t> bytes = MakeTinyFont("Orrin Wide", WideLigatureGlyphs());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  const STextVariant kVariants[] = {
+      {"plain", -16, 0, 0, kFwNormal, 0, kAntialiasedQuality},
+      {"bold italic", 40, 0, 0, kFwBold, 1, kDefaultQuality},
+      {"turned 45", -20, 0, 450, kFwNormal, 0, kAntialiasedQuality},
+      {"aliased", -13, 0, 0, kFwNormal, 0, kNonAntialiasedQuality},
+  };
+  for (const STextVariant& variant : kVariants)
+    for (const char* text : {"N\xEF\xB7\xBD", "N\xEF\xB7\xBA"}) {
+      SCOPED_TRACE(std::string(variant.name) + (text[3] == '\xBD' ? " apart" : " overlapping"));
+      const SLogFont description = Describe("Orrin Wide", variant);
+      const HFONT wide = CreateFontIndirect(&description);
+      // The label's text starts at its left; in the whole picture 200 pixels
+      // further right and down.
+      constexpr int kOffset = 200;
+      const int y = variant.escapement == 0 ? 10 : 100;
+      const SPicture label = DrawLabel(wide, 160, 60, 10, y, text);
+      const SPicture whole = DrawLabel(wide, 1200, 800, 10 + kOffset, y + kOffset, text);
+      EXPECT_EQ(CompareWithWhole(label, whole, kOffset, kOffset, {0, 0, 160, 60}), "");
+      // The ligature shows beyond the "N" (a cell wide), to the label's end.
+      STextMetric metrics;
+      const HGDIOBJ previous = SelectObject(dc, wide);
+      GetTextMetrics(dc, &metrics);
+      SelectObject(dc, previous);
+      if (variant.escapement == 0)
+        EXPECT_GT(CountInk(label, {10 + 2 * metrics.height, 0, 160, 60}), 60);
+      else
+        EXPECT_GT(CountInk(label, {80, 0, 160, 60}), 60);
+      SaveToLook(std::string("wide_ligature_") + variant.name, label);
+      DeleteObject(wide);
+    }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// Every glyph of the DejaVu fonts the tests rely on, in a small window of its
+// cell (a clip rectangle), draws there as in a picture that holds it whole:
+// grey and aliased (where one-bit rendering fills pixels for contours too
+// thin for any pixel centre, looking at the pixels beside them), upright and
+// turned, bold and slanted.
+TEST_F(Text, EveryDejaVuGlyphDrawsWholeWhereItIsSeen) {
+  struct SFace {
+    const char* file;
+    const char* family;
+    int weight;
+  };
+  const SFace kFaces[] = {
+      {"DejaVuSans.ttf", "DejaVu Sans", kFwNormal},          {"DejaVuSans-Bold.ttf", "DejaVu Sans", kFwBold},
+      {"DejaVuSansMono.ttf", "DejaVu Sans Mono", kFwNormal}, {"DejaVuSansMono-Bold.ttf", "DejaVu Sans Mono", kFwBold},
+      {"DejaVuSerif.ttf", "DejaVu Serif", kFwNormal},        {"DejaVuSerif-Bold.ttf", "DejaVu Serif", kFwBold},
+  };
+  // Each glyph in one of these, in turn.
+  const STextVariant kVariants[] = {
+      {"28", -28, 0, 0, 0, 0, kAntialiasedQuality},
+      {"13 aliased", -13, 0, 0, 0, 0, kNonAntialiasedQuality},
+      {"22 turned 30", -22, 0, 300, 0, 0, kAntialiasedQuality},
+      {"30 slanted", 30, 0, 0, 0, 1, kDefaultQuality},
+      {"17 aliased turned 200", -17, 0, 2000, 0, 0, kNonAntialiasedQuality},
+  };
+  FT_Library library;
+  ASSERT_EQ(FT_Init_FreeType(&library), 0);
+  for (const SFace& face : kFaces) {
+    SCOPED_TRACE(face.file);
+    FT_Face file;
+    ASSERT_EQ(FT_New_Face(library, (std::string("/usr/share/fonts/truetype/dejavu/") + face.file).c_str(), 0, &file), 0);
+    std::vector<HFONT> fonts;
+    for (STextVariant variant : kVariants) {
+      variant.weight = face.weight;
+      const SLogFont description = Describe(face.family, variant);
+      fonts.push_back(CreateFontIndirect(&description));
+    }
+    CSectionDC probe(32, 4, 4);
+    SelectObject(probe.DC(), fonts[0]);
+    char name[64] = {};
+    GetTextFace(probe.DC(), sizeof name, name);
+    EXPECT_STREQ(name, face.family);
+    SelectObject(probe.DC(), GetStockObject(kDefaultGuiFont));
+    int count = 0, failures = 0;
+    FT_UInt index = 0;
+    for (FT_ULong character = FT_Get_First_Char(file, &index); index != 0;
+         character = FT_Get_Next_Char(file, character, &index)) {
+      if (character < 0x21 || (character >= 0x7F && character < 0xA0) || character > 0x10FFFF ||
+          (character >= 0xD800 && character <= 0xDFFF))
+        continue;
+      std::string text;
+      const auto put = [&](unsigned value) { text += char(value); };
+      if (character < 0x800) {
+        put(0xC0 | unsigned(character >> 6));
+        put(0x80 | (character & 0x3F));
+      } else if (character < 0x10000) {
+        put(0xE0 | unsigned(character >> 12));
+        put(0x80 | (character >> 6 & 0x3F));
+        put(0x80 | (character & 0x3F));
+      } else {
+        put(0xF0 | unsigned(character >> 18));
+        put(0x80 | (character >> 12 & 0x3F));
+        put(0x80 | (character >> 6 & 0x3F));
+        put(0x80 | (character & 0x3F));
+      }
+      if (character < 0x80)
+        text = std::string(1, char(character));
+      const std::size_t which = std::size_t(count++) % std::size(kVariants);
+      const STextVariant& variant = kVariants[which];
+      const int size = std::abs(variant.height);
+      // The cell's top-left at (2 sizes, 2 sizes) of a picture 5 sizes
+      // square; the window a size square about the pen position's
+      // neighbourhood, drawn first (so that no glyph kept whole serves it).
+      const int origin = 2 * size, picture = 5 * size;
+      const SRect window{origin + size / 4, origin + size / 3, origin + size / 4 + size * 2 / 3, origin + size};
+      const SPicture part = DrawLabel(fonts[which], picture, picture, origin, origin, text, &window);
+      const SPicture whole = DrawLabel(fonts[which], picture, picture, origin, origin, text);
+      const std::string difference = CompareWithWhole(part, whole, 0, 0, window);
+      if (!difference.empty() && failures++ < 10)
+        ADD_FAILURE() << "U+" << std::hex << character << " at " << variant.name << ": " << difference;
+    }
+    EXPECT_EQ(failures, 0);
+    EXPECT_GT(count, 2000);
+    for (HFONT font : fonts)
+      DeleteObject(font);
+    FT_Done_Face(file);
+  }
+  FT_Done_FreeType(library);
+}
+
+// A glyph reaching 7.9 ems from its pen position, and text of it, at the
+// largest size (2,048 pixels to the em, as a skin's font_height="-4096"
+// asks): what is rendered of it is no larger than the pixels it is drawn in,
+// upright and turned, and a small label shows its part of it.
+TEST_F(Text, AGlyphAtTheLargestSizeIsRenderedNoLargerThanThePixelsItIsSeenIn) {
+  CTempDir temp;
+  // 7.9 ems of 1024 units from the pen position, down-left and up-right.
+  const std::string path =
+      WriteFont(temp, "reach.ttf", "Orrin Reach",
+                {{U'A', {Square(), {{-8090, -8090}, {8090, 8090}, {8090, 7990}}}}, {U'N', {Square()}}});
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  for (const int escapement : {0, 450}) {
+    SCOPED_TRACE(escapement);
+    SLogFont description;
+    description.height = -4096;
+    description.escapement = escapement;
+    std::strncpy(description.faceName, "Orrin Reach", kLfFaceSize - 1);
+    const HFONT huge = CreateFontIndirect(&description);
+    const std::shared_ptr<Detail::CRealizedFont> realized = Detail::CRealizedFont::Create(description);
+    ASSERT_TRUE(realized);
+    EXPECT_EQ(realized->GetMetrics().height, 2000); // the cell, 0.98 em
+    // Where the sliver passes, 900 to 1,000 pixels above the base line: to
+    // the right of the pen position upright, above it turned.
+    const SRect seen = escapement == 0 ? SRect{900, -1000, 1100, -900} : SRect{-100, -1000, 100, -900};
+    Detail::SGlyph turned;
+    const Detail::SGlyph* glyph = &turned;
+    if (escapement == 0)
+      glyph = realized->GetGlyph(U'A', seen);
+    else
+      ASSERT_TRUE(realized->RenderTurned(U'A', 0.5, 0.5, seen, turned));
+    ASSERT_TRUE(glyph);
+    EXPECT_LE(glyph->width, 200);
+    EXPECT_LE(glyph->height, 100);
+    EXPECT_GT(glyph->width, 0); // the sliver crosses it
+    // The pen position 500 pixels left of the label and 600 below its top,
+    // upright; turned, 100 pixels right of its left and 200 above it.
+    const SPicture label = escapement == 0 ? DrawLabel(huge, 200, 100, -500, -1000, "ABCDEFGH")
+                                           : DrawLabel(huge, 200, 100, -1031, -1331, "ABCDEFGH");
+    EXPECT_GT(CountInk(label, {0, 0, 200, 100}), 0);
+    DeleteObject(huge);
+  }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// A positive height is a cell height: on a font whose cells are one unit of
+// 16,384 to the em, heights of 1 and 3 pixels asked for em sizes of 16,384
+// and 49,152 pixels. The em is at most the largest size, 2,048 pixels, as
+// for negative heights (DejaVu's cells, larger than its em, are unchanged:
+// the goldens drawn at positive heights).
+TEST_F(Text, ACellHeightMakesAnEmNoLargerThanTheLargestSize) {
+  CTempDir temp;
+  const std::string path = temp.File("flat.ttf");
+  const std::vector<std::uint8_t> bytes =
+      MakeTinyFont("Orrin Flat", {{U'N', {{{1600, 0}, {1600, 11200}, {8000, 11200}, {8000, 0}}}}}, 16384, {1, 0});
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  for (const int height : {1, 3}) {
+    SCOPED_TRACE(height);
+    const HFONT flat = MakeFont(height, "Orrin Flat");
+    SelectObject(dc, flat);
+    EXPECT_EQ(SelectedFace(), "Orrin Flat");
+    STextMetric metrics;
+    ASSERT_TRUE(GetTextMetrics(dc, &metrics));
+    EXPECT_EQ(metrics.height, height);
+    // "N" advances 9,600 units: 1,200 pixels of 2,048 to the em.
+    SSize extent;
+    ASSERT_TRUE(GetTextExtentPoint32(dc, "N", 1, &extent));
+    EXPECT_EQ(extent.cx, 1200);
+    EXPECT_TRUE(TextOut(dc, 0, 20, "NNNN", 4));
+    SelectObject(dc, font);
+    DeleteObject(flat);
+  }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// The glyphs kept are bounded in bytes for all fonts together ("AB" at every
+// size from 1 to 400 pixels would keep 21 MB), and go with their fonts.
+TEST_F(Text, TheGlyphsKeptAreBoundedForAllFontsTogether) {
+  CSectionDC target(32, 400, 400);
+  SetBkMode(target.DC(), kTransparent);
+  std::vector<HFONT> fonts;
+  for (int size = 1; size <= 400; ++size) {
+    fonts.push_back(MakeFont(-size));
+    SelectObject(target.DC(), fonts.back());
+    EXPECT_TRUE(TextOut(target.DC(), 0, 0, "AB", 2));
+    EXPECT_LE(Detail::GetKeptGlyphBytes(), std::size_t(16) << 20);
+  }
+  EXPECT_GT(Detail::GetKeptGlyphBytes(), std::size_t(12) << 20);
+  SelectObject(target.DC(), GetStockObject(kDefaultGuiFont));
+  for (HFONT made : fonts)
+    DeleteObject(made);
+  // The glyphs of fonts deleted go with them.
+  EXPECT_LT(Detail::GetKeptGlyphBytes(), std::size_t(1) << 20);
 }
 
 // DejaVu text as the editor and skins draw it, and the glyphs of the DejaVu
