@@ -331,8 +331,9 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
   m_leastPositions.resize(samples);
   m_sampledValues.resize(samples);
   m_sampledPositions.resize(samples);
+  m_ranges.resize(samples);
   for (std::size_t i = 0; i < samples; ++i) {
-    const SValueRange range =
+    const SValueRange range = m_ranges[i] =
         SpanRange(curve, &grid, m_sampleValues[i], m_spanEnds[2 * i], m_spanEnds[2 * i + 1]);
     m_curveValues[i] = m_curvePositions[i] = range.greatest;
     m_leastValues[i] = m_leastPositions[i] = range.least;
@@ -370,6 +371,70 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
       reach(i + 1);
     return m_leastPositions[i] * valueScale >= low && m_curvePositions[i] * valueScale <= high;
   };
+  // The lowest and the highest pixel across of the sampled line's centre
+  // from .. to along (its segments cut there, its gaps left out).
+  const auto lineExtent = [&](float from, float to, float& low, float& high) {
+    low = std::numeric_limits<float>::infinity();
+    high = -low;
+    const auto take = [&](float y) {
+      low = std::min(low, y);
+      high = std::max(high, y);
+    };
+    std::size_t j = std::min(samples - 1, static_cast<std::size_t>(std::max(0.0f, from / step)));
+    while (j > 0 && m_samplePositions[j] > from)
+      --j;
+    for (; j < samples && m_samplePositions[j] <= to; ++j) {
+      if (std::isnan(m_sampledValues[j]))
+        continue;
+      const float p = m_samplePositions[j], y = m_sampledPositions[j] * valueScale;
+      if (p >= from)
+        take(y);
+      if (j + 1 == samples || std::isnan(m_sampledValues[j + 1]))
+        continue;
+      const float next = m_samplePositions[j + 1], rise = m_sampledPositions[j + 1] * valueScale - y;
+      for (const float cut : {from, to})
+        if (cut > p && cut < next)
+          take(y + rise * (cut - p) / (next - p));
+    }
+  };
+  // Whether point k of the grid, where sample i's greatest (or least) value
+  // lies, is a peak (a dip) of the curve's points: no other point of the span
+  // passes it, and the neighbours outside the span do not either.
+  const auto isExtreme = [&](const SValueRange& range, int k, bool greatest) {
+    const float value = greatest ? range.greatest : range.least;
+    const auto passes = [&](int n) {
+      if (n < 0 || n >= grid.count)
+        return false;
+      const float neighbour = curve.GetValue(grid.At(n));
+      return greatest ? neighbour > value : neighbour < value;
+    };
+    return (k > range.firstPoint || !passes(k - 1)) && (k < range.lastPoint || !passes(k + 1));
+  };
+  // Whether the sampled line reaches sample i's greatest and least values
+  // near where they lie: half a pixel across from the sample's value, or its
+  // centre passes them over the span and half a pixel beyond, no further than
+  // a pixel and a half from the point that holds each (its place along taken
+  // straight across the span); or they are no peak or dip of the curve's
+  // points but part of a slope that the line follows.
+  const auto reachesExtremes = [&](std::size_t i) {
+    const SValueRange& range = m_ranges[i];
+    const float p = m_samplePositions[i], at = m_sampledPositions[i] * valueScale;
+    const auto reaches = [&](int k, float position, bool greatest) {
+      if (k < 0 || std::fabs(position - at) <= 0.5f)
+        return true;
+      const float from = std::clamp(p - 0.5f * step, 0.0f, m_samplesScale);
+      const float to = std::clamp(p + 0.5f * step, 0.0f, m_samplesScale);
+      const float first = m_spanEnds[2 * i], last = m_spanEnds[2 * i + 1];
+      const float along = last != first ? from + (to - from) * (grid.At(k) - first) / (last - first) : p;
+      float low = 0, high = 0;
+      lineExtent(std::max(from - 0.5f, along - 1.5f), std::min(to + 0.5f, along + 1.5f), low, high);
+      if (position > at ? position <= high : position >= low)
+        return true;
+      return !isExtreme(range, k, greatest);
+    };
+    return reaches(range.greatestPoint, m_curvePositions[i] * valueScale, true) &&
+           reaches(range.leastPoint, m_leastPositions[i] * valueScale, false);
+  };
   const auto pointCount = [&] { return m_antiAlias ? m_floatPoints.size() : m_points.size(); };
   const auto lastTwoEqual = [&] {
     const std::size_t n = pointCount();
@@ -381,7 +446,7 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
       add(p, m_curveValues[i]);
       continue;
     }
-    if (withinSampledLine(i)) {
+    if (withinSampledLine(i) && reachesExtremes(i)) {
       add(p, m_sampledPositions[i]);
       continue;
     }
