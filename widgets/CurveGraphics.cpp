@@ -416,13 +416,21 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
   };
   // Whether point k of the grid, where sample i's greatest (or least) value
   // lies, is a peak (a dip) of the curve's points: no other point of the span
-  // passes it, and the neighbours outside the span do not either.
-  const auto isExtreme = [&](const SValueRange& range, int k, bool greatest) {
+  // passes it, and the neighbours outside the span do not either (read from
+  // the neighbouring spans where they hold them).
+  const auto isExtreme = [&](std::size_t i, int k, bool greatest) {
+    const SValueRange& range = m_ranges[i];
     const float value = greatest ? range.greatest : range.least;
     const auto passes = [&](int n) {
       if (n < 0 || n >= grid.count)
         return false;
-      const float neighbour = curve.GetValue(grid.At(n));
+      float neighbour = 0;
+      if (i > 0 && m_ranges[i - 1].lastPoint == n && m_ranges[i - 1].firstPoint <= n)
+        neighbour = m_ranges[i - 1].lastValue;
+      else if (i + 1 < samples && m_ranges[i + 1].firstPoint == n && m_ranges[i + 1].lastPoint >= n)
+        neighbour = m_ranges[i + 1].firstValue;
+      else
+        neighbour = curve.GetValue(grid.At(n));
       return greatest ? neighbour > value : neighbour < value;
     };
     return (k > range.firstPoint || !passes(k - 1)) && (k < range.lastPoint || !passes(k + 1));
@@ -443,12 +451,12 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
       const float to = std::clamp(p + 0.5f * step, 0.0f, m_samplesScale);
       const float first = m_spanEnds[2 * i], last = m_spanEnds[2 * i + 1];
       const float along = last != first ? from + (to - from) * (grid.At(k) - first) / (last - first) : p;
+      if (!isExtreme(i, k, greatest))
+        return true;
       float low = 0, high = 0;
       lineExtent(std::max(from - 0.5f, along - 1.5f), std::min(to + 0.5f, along + 1.5f), at, drawnRanges, low,
                  high);
-      if (position > at ? position <= high : position >= low)
-        return true;
-      return !isExtreme(range, k, greatest);
+      return position > at ? position <= high : position >= low;
     };
     return reaches(range.greatestPoint, m_curvePositions[i] * valueScale, true) &&
            reaches(range.leastPoint, m_leastPositions[i] * valueScale, false);

@@ -95,21 +95,27 @@ inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* 
 // are what is drawn of the pole. Undefined values count for nothing; both are
 // NaN when every value is. The curve's value at x itself, which sampling
 // draws, comes with them, and the grid's points in the span (first .. last,
-// none when last < first) with those where the least and the greatest lie
-// (-1 where it is the value at x).
+// none when last < first) with their values, and those where the least and
+// the greatest lie (-1 where it is the value at x).
 struct SValueRange {
   float least;
   float greatest;
   float sampled = std::numeric_limits<float>::quiet_NaN();
   int firstPoint = 0, lastPoint = -1;
+  float firstValue = 0, lastValue = 0;
   int leastPoint = -1, greatestPoint = -1;
 };
 inline SValueRange SpanRange(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x,
                              float from, float to) {
   const float value = curve.GetValue(x);
   SValueRange range{value, value, value};
+  bool first = true;
   std::tie(range.firstPoint, range.lastPoint) =
-      ForPointsWithin(curve, grid, from, to, [&range](float point, int k) {
+      ForPointsWithin(curve, grid, from, to, [&](float point, int k) {
+        if (first)
+          range.firstValue = point;
+        first = false;
+        range.lastValue = point;
         if (std::isnan(range.least)) {
           range.least = range.greatest = point;
           range.leastPoint = range.greatestPoint = k;
