@@ -331,8 +331,9 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
   m_leastPositions.resize(samples);
   m_sampledValues.resize(samples);
   m_sampledPositions.resize(samples);
+  m_ranges.resize(samples);
   for (std::size_t i = 0; i < samples; ++i) {
-    const SValueRange range =
+    const SValueRange range = m_ranges[i] =
         SpanRange(curve, &grid, m_sampleValues[i], m_spanEnds[2 * i], m_spanEnds[2 * i + 1]);
     m_curveValues[i] = m_curvePositions[i] = range.greatest;
     m_leastValues[i] = m_leastPositions[i] = range.least;
@@ -370,18 +371,115 @@ void CCurveGraphics::PlanLineRanges(const Math::IFunction& curve, const Math::SA
       reach(i + 1);
     return m_leastPositions[i] * valueScale >= low && m_curvePositions[i] * valueScale <= high;
   };
+  // Whether each sample is drawn at its sampled value (else as its range).
+  m_drawnSampled.resize(samples);
+  // The lowest and the highest pixel across of the line's centre from .. to
+  // along (its segments cut there, its gaps left out), as drawn where
+  // drawnRanges tells which samples are drawn as ranges, else as sampled: a
+  // range is drawn whole at its sample, and the segments towards it are
+  // taken to end at its end nearer towards (the least the line may cover).
+  const auto lineExtent = [&](float from, float to, float towards, bool drawnRanges, float& low, float& high) {
+    low = std::numeric_limits<float>::infinity();
+    high = -low;
+    const auto take = [&](float y) {
+      low = std::min(low, y);
+      high = std::max(high, y);
+    };
+    const auto y = [&](std::size_t j) {
+      const float sampled = m_sampledPositions[j] * valueScale;
+      if (!drawnRanges || m_drawnSampled[j])
+        return sampled;
+      const float least = m_leastPositions[j] * valueScale, greatest = m_curvePositions[j] * valueScale;
+      return std::fabs(least - towards) < std::fabs(greatest - towards) ? least : greatest;
+    };
+    std::size_t j = std::min(samples - 1, static_cast<std::size_t>(std::max(0.0f, from / step)));
+    while (j > 0 && m_samplePositions[j] > from)
+      --j;
+    for (; j < samples && m_samplePositions[j] <= to; ++j) {
+      if (std::isnan(m_sampledValues[j]))
+        continue;
+      const float p = m_samplePositions[j];
+      if (p >= from) {
+        take(y(j));
+        if (drawnRanges && !m_drawnSampled[j]) {
+          take(m_leastPositions[j] * valueScale);
+          take(m_curvePositions[j] * valueScale);
+        }
+      }
+      if (j + 1 == samples || std::isnan(m_sampledValues[j + 1]))
+        continue;
+      const float next = m_samplePositions[j + 1], rise = y(j + 1) - y(j);
+      for (const float cut : {from, to})
+        if (cut > p && cut < next)
+          take(y(j) + rise * (cut - p) / (next - p));
+    }
+  };
+  // Whether point k of the grid, where sample i's greatest (or least) value
+  // lies, is a peak (a dip) of the curve's points: no other point of the span
+  // passes it, and the neighbours outside the span do not either (read from
+  // the neighbouring spans where they hold them).
+  const auto isExtreme = [&](std::size_t i, int k, bool greatest) {
+    const SValueRange& range = m_ranges[i];
+    const float value = greatest ? range.greatest : range.least;
+    const auto passes = [&](int n) {
+      if (n < 0 || n >= grid.count)
+        return false;
+      float neighbour = 0;
+      if (i > 0 && m_ranges[i - 1].lastPoint == n && m_ranges[i - 1].firstPoint <= n)
+        neighbour = m_ranges[i - 1].lastValue;
+      else if (i + 1 < samples && m_ranges[i + 1].firstPoint == n && m_ranges[i + 1].lastPoint >= n)
+        neighbour = m_ranges[i + 1].firstValue;
+      else
+        neighbour = curve.GetValue(grid.At(n));
+      return greatest ? neighbour > value : neighbour < value;
+    };
+    return (k > range.firstPoint || !passes(k - 1)) && (k < range.lastPoint || !passes(k + 1));
+  };
+  // Whether the sampled line reaches sample i's greatest and least values
+  // near where they lie: half a pixel across from the sample's value, or its
+  // centre passes them over the span and half a pixel beyond, no further than
+  // a pixel and a half from the point that holds each (its place along taken
+  // straight across the span); or they are no peak or dip of the curve's
+  // points but part of a slope that the line follows.
+  const auto reachesExtremes = [&](std::size_t i, bool drawnRanges) {
+    const SValueRange& range = m_ranges[i];
+    const float p = m_samplePositions[i], at = m_sampledPositions[i] * valueScale;
+    const auto reaches = [&](int k, float position, bool greatest) {
+      if (k < 0 || std::fabs(position - at) <= 0.5f)
+        return true;
+      const float from = std::clamp(p - 0.5f * step, 0.0f, m_samplesScale);
+      const float to = std::clamp(p + 0.5f * step, 0.0f, m_samplesScale);
+      const float first = m_spanEnds[2 * i], last = m_spanEnds[2 * i + 1];
+      const float along = last != first ? from + (to - from) * (grid.At(k) - first) / (last - first) : p;
+      if (!isExtreme(i, k, greatest))
+        return true;
+      float low = 0, high = 0;
+      lineExtent(std::max(from - 0.5f, along - 1.5f), std::min(to + 0.5f, along + 1.5f), at, drawnRanges, low,
+                 high);
+      return position > at ? position <= high : position >= low;
+    };
+    return reaches(range.greatestPoint, m_curvePositions[i] * valueScale, true) &&
+           reaches(range.leastPoint, m_leastPositions[i] * valueScale, false);
+  };
   const auto pointCount = [&] { return m_antiAlias ? m_floatPoints.size() : m_points.size(); };
   const auto lastTwoEqual = [&] {
     const std::size_t n = pointCount();
     return m_antiAlias ? m_floatPoints[n - 1] == m_floatPoints[n - 2] : m_points[n - 1] == m_points[n - 2];
   };
+  // Decided against the sampled line, then, beside a sample drawn as its
+  // range, against the line as drawn.
+  for (std::size_t i = 0; i < samples; ++i)
+    m_drawnSampled[i] = !std::isnan(m_curveValues[i]) && withinSampledLine(i) && reachesExtremes(i, false);
+  for (std::size_t i = 0; i < samples; ++i)
+    if (m_drawnSampled[i] && ((i > 0 && !m_drawnSampled[i - 1]) || (i + 1 < samples && !m_drawnSampled[i + 1])))
+      m_drawnSampled[i] = reachesExtremes(i, true);
   for (std::size_t i = 0; i < samples; ++i) {
     const float p = m_samplePositions[i];
     if (std::isnan(m_curveValues[i])) {
       add(p, m_curveValues[i]);
       continue;
     }
-    if (withinSampledLine(i)) {
+    if (m_drawnSampled[i]) {
       add(p, m_sampledPositions[i]);
       continue;
     }

@@ -165,6 +165,9 @@ private:
   // positions.
   std::vector<float> m_sampledValues;
   std::vector<float> m_sampledPositions;
+  // The samples' ranges, with the points where their ends lie.
+  std::vector<SValueRange> m_ranges;
+  std::vector<bool> m_drawnSampled;
   void OnAxesChanged() { ++m_axesChanges; }
   Core::TCommand<CCurveGraphics> m_axesCommand{this, &CCurveGraphics::OnAxesChanged};
   Core::TCommand<CCurveGraphics> m_extraPixelsCommand{this, &CCurveGraphics::RaiseExtraPixelsChanged};

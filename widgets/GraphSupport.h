@@ -9,8 +9,9 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
-#include <vector>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "graphics/Bitmap.h"
 #include "graphics/DrawSurface.h"
@@ -53,18 +54,20 @@ inline float CurvePosition(Controls::ICurveViewer& binding, float xPosition) {
   return std::isnan(y) ? y : binding.GetYConfig().ValueToPosition(y, false);
 }
 
-// Calls take(value) with the curve's value at each point of its grid (when
-// given) that lies within from .. to (either way round).
+// Calls take(value, k) with the curve's value at each point k of its grid
+// (when given) that lies within from .. to (either way round); the first and
+// the last of those points (last < first: none).
 template <class Take>
-void ForPointsWithin(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float from, float to,
-                     const Take& take) {
+std::pair<int, int> ForPointsWithin(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float from,
+                                    float to, const Take& take) {
   if (to < from)
     std::swap(from, to);
   int first = 0, last = -1;
   if (!grid || !grid->Within(from, to, first, last))
-    return;
+    return {0, -1};
   for (int k = first; k <= last; ++k)
-    take(curve.GetValue(grid->At(k)));
+    take(curve.GetValue(grid->At(k)), k);
+  return {first, last};
 }
 
 // The value a graph draws for a sample at x that stands for the arguments
@@ -74,7 +77,7 @@ void ForPointsWithin(const Math::IFunction& curve, const Math::SArgumentGrid* gr
 // at its level. An undefined value counts below any other.
 inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x, float from, float to) {
   float peak = curve.GetValue(x);
-  ForPointsWithin(curve, grid, from, to, [&peak](float value) {
+  ForPointsWithin(curve, grid, from, to, [&peak](float value, int) {
     if (value > peak || std::isnan(peak))
       peak = value;
   });
@@ -91,25 +94,39 @@ inline float SpanValue(const Math::IFunction& curve, const Math::SArgumentGrid* 
 // of a ratio passes 0 between two points, the values at the points and at x
 // are what is drawn of the pole. Undefined values count for nothing; both are
 // NaN when every value is. The curve's value at x itself, which sampling
-// draws, comes with them.
+// draws, comes with them, and the grid's points in the span (first .. last,
+// none when last < first) with their values, and those where the least and
+// the greatest lie (-1 where it is the value at x).
 struct SValueRange {
   float least;
   float greatest;
   float sampled = std::numeric_limits<float>::quiet_NaN();
+  int firstPoint = 0, lastPoint = -1;
+  float firstValue = 0, lastValue = 0;
+  int leastPoint = -1, greatestPoint = -1;
 };
 inline SValueRange SpanRange(const Math::IFunction& curve, const Math::SArgumentGrid* grid, float x,
                              float from, float to) {
   const float value = curve.GetValue(x);
   SValueRange range{value, value, value};
-  ForPointsWithin(curve, grid, from, to, [&range](float point) {
-    if (std::isnan(range.least)) {
-      range.least = range.greatest = point;
-    } else if (point < range.least) {
-      range.least = point;
-    } else if (point > range.greatest) {
-      range.greatest = point;
-    }
-  });
+  bool first = true;
+  std::tie(range.firstPoint, range.lastPoint) =
+      ForPointsWithin(curve, grid, from, to, [&](float point, int k) {
+        if (first)
+          range.firstValue = point;
+        first = false;
+        range.lastValue = point;
+        if (std::isnan(range.least)) {
+          range.least = range.greatest = point;
+          range.leastPoint = range.greatestPoint = k;
+        } else if (point < range.least) {
+          range.least = point;
+          range.leastPoint = k;
+        } else if (point > range.greatest) {
+          range.greatest = point;
+          range.greatestPoint = k;
+        }
+      });
   return range;
 }
 

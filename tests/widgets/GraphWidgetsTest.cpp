@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1236,6 +1237,223 @@ TEST(CurveView, ADifferencesPeakOnASmoothLineIsDrawnAtItsLevel) {
     if (antiAlias)
       OrrinTest::SaveToLook("widgets_difference_peak_on_smooth_line", drawnPicture);
   }
+}
+
+// A one-bin peak of 32.9 dB on the flank of a steep crest (80 dB a pixel
+// either side of a sample at 14 kHz), 4097 bins over 611 pixels at two
+// samples a pixel: the crest's sample is the line's highest point and the
+// line falls from it either way, so the peak, 16 dB above the crest, is
+// drawn at its level though it lies within the steep line's width across.
+TEST(CurveView, ADifferencesPeakBesideASteepSlopeIsDrawnAtItsLevel) {
+  constexpr int kBins = 4097, kWidth = 611, kHeight = 121;
+  constexpr float kCrestPixel = 580.0f, kCrest = 20.0f, kPeak = 32.9f;
+  CCaptureCurve axes;
+  axes.GetInfo().GetXInfo() = CParamInfo("", 10, kContinuous, 22000, 10, "Hz", nullptr);
+  CGUICurveViewer axis(axes);
+  axis.GetBinding().GetXConfig().SetLogScale(true);
+  const auto pixel = [&](int bin) {
+    return axis.GetBinding().GetXConfig().ValueToPosition(22050.0f * float(bin) / (kBins - 1), false) * (kWidth - 1);
+  };
+  // The difference, -40 dB at least; the peak where the flank right of the
+  // crest is 16.9 dB below it (0.21 pixels away).
+  std::vector<float> levels(kBins), floor(kBins, -60.0f);
+  const auto flank = [&](int k) { return std::max(-40.0f, kCrest - 80.0f * std::fabs(pixel(k) - kCrestPixel)); };
+  int peak = 0;
+  for (int k = 0; k < kBins; ++k) {
+    levels[std::size_t(k)] = -60.0f + flank(k);
+    if (pixel(k) > kCrestPixel && std::fabs(flank(k) - (kCrest - 16.9f)) < std::fabs(flank(peak) - (kCrest - 16.9f)))
+      peak = k;
+  }
+  levels[std::size_t(peak)] += kPeak;
+  Orrin::Math::CSplineLUTFunction first, second;
+  for (auto [spectrum, values] : {std::pair{&first, &levels}, std::pair{&second, &floor}}) {
+    spectrum->GetTable().SetMin(0.0f);
+    spectrum->GetTable().SetMax(22050.0f);
+    spectrum->GetTable().SetValues(values->data(), kBins);
+  }
+  SDrawnDifference difference(first, second);
+  // A row a dB, +60 dB at row 0.
+  const int peakPixel = int(std::lround(pixel(peak))), peakRow = int(std::lround(60.0f - flank(peak) - kPeak));
+  ASSERT_NEAR(60.0f - kCrest - 16.0f, float(peakRow), 1.0f);
+  for (const bool antiAlias : {true, false}) {
+    SCOPED_TRACE(antiAlias ? "anti-aliased" : "plain");
+    difference.Both([&](CGUICurveViewer& v) {
+      v.GetCurveGraphics().SetSampleRate(2.0f);
+      v.GetCurveGraphics().SetAntiAlias(antiAlias);
+    });
+    CPictureBitmap drawn(kWidth, kHeight, 0xFF000000), sampled(kWidth, kHeight, 0xFF000000);
+    drawn.Draw(difference.viewer.GetGraphics(), 0, 0, kWidth, kHeight);
+    sampled.Draw(difference.sampledViewer.GetGraphics(), 0, 0, kWidth, kHeight);
+    const OrrinTest::SPicture drawnPicture = drawn.Picture(), sampledPicture = sampled.Picture();
+    const auto top = [&](const OrrinTest::SPicture& picture) {
+      int row = kHeight;
+      for (int x = peakPixel - 1; x <= peakPixel + 1; ++x)
+        for (int y = 0; y < row; ++y)
+          if ((picture.At(x, y) & 0xFFFFFFu) != 0)
+            row = y;
+      return row;
+    };
+    EXPECT_NEAR(peakRow, top(drawnPicture), 1);
+    // The sampled line tops at the crest.
+    EXPECT_NEAR(60.0f - kCrest, top(sampledPicture), 1);
+    int differing = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (std::abs(x - peakPixel) > 3)
+          differing += drawnPicture.At(x, y) != sampledPicture.At(x, y) ? 1 : 0;
+    EXPECT_EQ(0, differing);
+    if (antiAlias)
+      OrrinTest::SaveToLook("widgets_difference_peak_beside_steep_slope", drawnPicture);
+  }
+}
+
+// ---- random differences ----
+
+// Numbers drawn the same way on every platform.
+class CRandom {
+public:
+  explicit CRandom(std::uint32_t seed) : m_engine(seed) {}
+  double Uniform(double from, double to) { return from + (to - from) * double(m_engine()) / 4294967296.0; }
+  int Int(int from, int to) { return from + int(m_engine() % std::uint32_t(to - from + 1)); }
+  bool Coin() { return (m_engine() & 1u) != 0; }
+
+private:
+  std::mt19937 m_engine;
+};
+
+// A random difference of two smooth spectra over 0 .. 22050 Hz, with a steep
+// step in the first and one-bin peaks of either (peaks and dips of the
+// difference), several of them beside the step; and how it is viewed.
+struct SRandomDifference {
+  int bins = 0, width = 0;
+  float rate = 1, zoom = 1, offset = 0;
+  bool antiAlias = false;
+  std::vector<float> first, second;
+  std::vector<int> oneBin; // the bins raised in either
+
+  explicit SRandomDifference(CRandom& random) {
+    bins = (1 << random.Int(8, 14)) + 1;
+    width = random.Int(200, 900);
+    const float rates[] = {0.5f, 1.0f, 2.0f, 3.0f};
+    rate = rates[random.Int(0, 3)];
+    const float zooms[] = {1.0f, 1.0f, 2.0f, 4.0f};
+    zoom = zooms[random.Int(0, 3)];
+    offset = float(random.Uniform(0, 1));
+    antiAlias = random.Coin();
+    const double binHertz = 22050.0 / (bins - 1);
+    // Waves no shorter than 24 bins, and a step at least 3 bins wide.
+    const auto smooth = [&](double level) {
+      struct SWave {
+        double amplitude, period, phase;
+      };
+      std::vector<SWave> waves;
+      for (int w = 0; w < 3; ++w)
+        waves.push_back({random.Uniform(1, 10), random.Uniform(std::max(300.0, 24 * binHertz), 30000.0),
+                         random.Uniform(0, 6.2832)});
+      std::vector<float> levels(static_cast<std::size_t>(bins));
+      for (int k = 0; k < bins; ++k) {
+        double value = level;
+        for (const SWave& w : waves)
+          value += w.amplitude * std::sin(6.2832 * k * binHertz / w.period + w.phase);
+        levels[std::size_t(k)] = float(value);
+      }
+      return levels;
+    };
+    first = smooth(-40);
+    second = smooth(-40);
+    const double stepAt = random.Uniform(1000, 21000), stepWidth = random.Uniform(3 * binHertz, 3 * binHertz + 300);
+    const double stepHeight = random.Uniform(-30, 30);
+    for (int k = 0; k < bins; ++k)
+      first[std::size_t(k)] += float(stepHeight * std::tanh((k * binHertz - stepAt) / stepWidth));
+    for (int p = 0; p < 6; ++p) {
+      const double hertz = p < 4 ? stepAt + random.Uniform(-3, 3) * stepWidth : random.Uniform(0, 22050);
+      const int bin = std::clamp(int(std::lround(hertz / binHertz)), 1, bins - 2);
+      (random.Coin() ? first : second)[std::size_t(bin)] += float(random.Uniform(3, 40));
+      oneBin.push_back(bin);
+    }
+  }
+
+  Orrin::Math::CSplineLUTFunction Spectrum(bool ofFirst) const {
+    Orrin::Math::CSplineLUTFunction spectrum;
+    spectrum.GetTable().SetMin(0.0f);
+    spectrum.GetTable().SetMax(22050.0f);
+    spectrum.GetTable().SetValues((ofFirst ? first : second).data(), bins);
+    return spectrum;
+  }
+  float Hertz(int bin) const { return 22050.0f * float(bin) / float(bins - 1); }
+  float Level(int bin) const { return first[std::size_t(bin)] - second[std::size_t(bin)]; }
+};
+
+// Every peak and dip of the points of a few hundred random differences (257
+// to 16385 bins, 200 to 900 pixels, a sample every 2 to 1/3 pixels, zoomed or
+// not, plain or anti-aliased) with one-bin peaks and dips, beside steep
+// slopes too, is drawn at its level within a row and a pixel; where no peak or
+// dip lies within a sample's step and two pixels, the line is the one that
+// sampling draws, pixel for pixel.
+TEST(CurveView, EveryLocalExtremeOfARandomDifferenceIsDrawnAtItsLevel) {
+  constexpr int kHeight = 121; // a row a dB, +60 dB at row 0
+  CRandom random(97);
+  int extremes = 0, oneBinExtremes = 0, missed = 0;
+  for (int n = 0; n < 300; ++n) {
+    const SRandomDifference d(random);
+    SCOPED_TRACE(testing::Message() << "difference " << n << ": " << d.bins << " bins, " << d.width
+                                    << " pixels, rate " << d.rate << ", zoom " << d.zoom << ", offset " << d.offset
+                                    << (d.antiAlias ? ", anti-aliased" : ""));
+    const Orrin::Math::CSplineLUTFunction first = d.Spectrum(true), second = d.Spectrum(false);
+    SDrawnDifference difference(first, second);
+    difference.Both([&](CGUICurveViewer& v) {
+      v.GetBinding().GetXConfig().SetZoom(d.zoom);
+      v.GetBinding().GetXConfig().SetOffset(d.offset);
+      v.GetCurveGraphics().SetSampleRate(d.rate);
+      v.GetCurveGraphics().SetAntiAlias(d.antiAlias);
+    });
+    CPictureBitmap drawn(d.width, kHeight, 0xFF000000), sampled(d.width, kHeight, 0xFF000000);
+    drawn.Draw(difference.viewer.GetGraphics(), 0, 0, d.width, kHeight);
+    sampled.Draw(difference.sampledViewer.GetGraphics(), 0, 0, d.width, kHeight);
+    const OrrinTest::SPicture drawnPicture = drawn.Picture(), sampledPicture = sampled.Picture();
+    const auto pixel = [&](int bin) {
+      return difference.viewer.GetBinding().GetXConfig().ValueToPosition(d.Hertz(bin), false) * float(d.width - 1);
+    };
+    const float step = 1.0f / d.rate;
+    std::vector<bool> nearExtreme(std::size_t(d.width), false);
+    for (int k = 1; k + 1 < d.bins; ++k) {
+      const float level = d.Level(k), before = d.Level(k - 1), after = d.Level(k + 1);
+      const bool peak = level > before && level > after;
+      if (!peak && !(level < before && level < after))
+        continue;
+      const float x = pixel(k), row = 60.0f - level;
+      for (int c = std::max(0, int(std::floor(x - step - 2))); c <= std::min(d.width - 1, int(std::ceil(x + step + 2)));
+           ++c)
+        nearExtreme[std::size_t(c)] = true;
+      // In view, its level on the scale.
+      if (x < 1 || x > float(d.width - 2) || row < 1 || row > kHeight - 2)
+        continue;
+      ++extremes;
+      const bool oneBin = std::find(d.oneBin.begin(), d.oneBin.end(), k) != d.oneBin.end();
+      oneBinExtremes += oneBin ? 1 : 0;
+      const int column = int(std::lround(x));
+      int reach = peak ? kHeight : -1;
+      for (int c = column - 1; c <= column + 1; ++c)
+        for (int y = 0; y < kHeight; ++y)
+          if ((drawnPicture.At(c, y) & 0xFFFFFFu) != 0)
+            reach = peak ? std::min(reach, y) : std::max(reach, y);
+      if (peak ? float(reach) > row + 1 : float(reach) < row - 1) {
+        if (++missed <= 10)
+          ADD_FAILURE() << "the " << (oneBin ? "one-bin " : "") << (peak ? "peak" : "dip") << " at bin " << k
+                        << " (pixel " << x << ", row " << row << ") is drawn to row " << reach;
+      }
+    }
+    int differing = 0;
+    for (int c = 0; c < d.width; ++c)
+      if (!nearExtreme[std::size_t(c)])
+        for (int y = 0; y < kHeight; ++y)
+          differing += drawnPicture.At(c, y) != sampledPicture.At(c, y) ? 1 : 0;
+    EXPECT_EQ(0, differing);
+  }
+  EXPECT_EQ(0, missed) << "of " << extremes;
+  // Most are drawn where there are peaks and dips of their own.
+  EXPECT_GT(oneBinExtremes, 900);
+  EXPECT_GT(extremes, 4000);
 }
 
 // A sonogram: a curve recorded eight times over the last second, frequency
