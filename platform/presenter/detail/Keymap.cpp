@@ -44,12 +44,10 @@ SModifierRoles ModifierRolesOf(const SKeymap& keymap) {
   return roles;
 }
 
-unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
-  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
-  if (key.groups.empty())
-    return NoSymbol;
-  const std::size_t group = ((state >> 13) & 3) % key.groups.size();
-  const SKeyDefinition::SGroup& symbols = key.groups[group];
+namespace {
+
+// The symbol of a group of a key with the modifiers of the state.
+unsigned long KeySymOfGroup(const SKeymap& keymap, const SKeyDefinition::SGroup& symbols, unsigned int state) {
   int level = 0;
   unsigned int consumed = 0;
   if (symbols.type >= 0 && std::size_t(symbols.type) < keymap.types.size()) {
@@ -71,14 +69,52 @@ unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int
   return symbol;
 }
 
-unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
-  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
-  if (key.groups.empty())
-    return NoSymbol;
-  for (const unsigned long symbol : key.groups.front().symbols)
+// A group's first symbol (its first level, else the first it has).
+unsigned long FirstKeySymOf(const SKeyDefinition::SGroup& group) {
+  for (const unsigned long symbol : group.symbols)
     if (symbol != NoSymbol)
       return symbol;
   return NoSymbol;
+}
+
+} // namespace
+
+std::size_t GroupOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  return key.groups.empty() ? 0 : ((state >> 13) & 3) % key.groups.size();
+}
+
+unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  if (key.groups.empty())
+    return NoSymbol;
+  return KeySymOfGroup(keymap, key.groups[GroupOf(keymap, keyCode, state)], state);
+}
+
+unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  return key.groups.empty() ? NoSymbol : FirstKeySymOf(key.groups.front());
+}
+
+int LatinGroupOf(const SKeymap& keymap, unsigned int keyCode) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  for (std::size_t group = 0; group < key.groups.size(); ++group) {
+    const unsigned long symbol = FirstKeySymOf(key.groups[group]);
+    if (symbol != NoSymbol && !IsLetterOfAnotherScript(symbol))
+      return int(group);
+  }
+  return -1;
+}
+
+unsigned long ShortcutKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
+  const int group = LatinGroupOf(keymap, keyCode);
+  return group < 0 ? NoSymbol : FirstKeySymOf(keymap.keys[keyCode & 0xFF].groups[std::size_t(group)]);
+}
+
+unsigned long LatinKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const int group = LatinGroupOf(keymap, keyCode);
+  return group < 0 ? NoSymbol
+                   : KeySymOfGroup(keymap, keymap.keys[keyCode & 0xFF].groups[std::size_t(group)], state);
 }
 
 namespace {
