@@ -41,8 +41,9 @@ CKeyTranslator::STranslation CKeyTranslator::Translate(unsigned int keyCode, uns
       text = TextOfKeySym(symbol, control);
     }
   }
-  // Named after the key's Latin symbol, whichever group is active.
-  int key = VirtualKeyOfKeySym(ShortcutKeySymOf(m_keymap, keyCode));
+  // Named after the key's Latin symbol: the active group's, else the first
+  // group's that has one.
+  int key = VirtualKeyOfKeySym(ShortcutKeySymOf(m_keymap, keyCode, state));
   // The keypad types numbers with Num Lock on: the number keys of the
   // keypad, and its decimal key, which types what the layout gives it ("."
   // or ",": the decimal key's character).
@@ -153,7 +154,7 @@ void CKeyTranslator::Release(HWND window, Window host, const XKeyEvent& event) {
   int key = pressed.virtualKey;
   // A release whose press went to another window.
   if (!key)
-    key = VirtualKeyOfKeySym(ShortcutKeySymOf(m_keymap, code));
+    key = VirtualKeyOfKeySym(ShortcutKeySymOf(m_keymap, code, event.state));
   if (key) {
     InjectKey(key, false);
     m_injected = true;

@@ -5,9 +5,9 @@
 // window that embeds it (each press's release to where its press went).
 //
 // A press becomes, in the window system:
-// - its virtual key (named after the key's Latin symbol, from the first of
-//   its groups that has one, as desktop toolkits match shortcuts: Ctrl+Z on
-//   a Russian or Greek group too; the keypad's digits with Num Lock on as
+// - its virtual key (named after the key's Latin symbol, the active
+//   group's, else that of the first of its groups that has one, as desktop
+//   toolkits match shortcuts: Ctrl+Z in a Russian or Greek group too; the keypad's digits with Num Lock on as
 //   VK_NUMPAD0 to 9, its decimal key as VK_DECIMAL, whose character is the
 //   one the layout gives it, "." or ","), when what it types is what the
 //   window system's translation makes of that key with the modifiers and

@@ -96,23 +96,30 @@ unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
   return key.groups.empty() ? NoSymbol : FirstKeySymOf(key.groups.front());
 }
 
-int LatinGroupOf(const SKeymap& keymap, unsigned int keyCode) {
+int LatinGroupOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
   const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
-  for (std::size_t group = 0; group < key.groups.size(); ++group) {
+  const auto latin = [&](std::size_t group) {
     const unsigned long symbol = FirstKeySymOf(key.groups[group]);
-    if (symbol != NoSymbol && !IsLetterOfAnotherScript(symbol))
+    return symbol != NoSymbol && !IsLetterOfAnotherScript(symbol);
+  };
+  if (key.groups.empty())
+    return -1;
+  const std::size_t active = GroupOf(keymap, keyCode, state);
+  if (latin(active))
+    return int(active);
+  for (std::size_t group = 0; group < key.groups.size(); ++group)
+    if (latin(group))
       return int(group);
-  }
   return -1;
 }
 
-unsigned long ShortcutKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
-  const int group = LatinGroupOf(keymap, keyCode);
+unsigned long ShortcutKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const int group = LatinGroupOf(keymap, keyCode, state);
   return group < 0 ? NoSymbol : FirstKeySymOf(keymap.keys[keyCode & 0xFF].groups[std::size_t(group)]);
 }
 
 unsigned long LatinKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
-  const int group = LatinGroupOf(keymap, keyCode);
+  const int group = LatinGroupOf(keymap, keyCode, state);
   return group < 0 ? NoSymbol
                    : KeySymOfGroup(keymap, keymap.keys[keyCode & 0xFF].groups[std::size_t(group)], state);
 }

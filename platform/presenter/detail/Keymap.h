@@ -63,17 +63,18 @@ unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int
 // The key's first symbol: its first group's first level (else the first
 // symbol of that group).
 unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode);
-// The key's Latin group, as desktop toolkits match shortcuts: the first of
-// its groups whose first symbol is no letter of another script (Cyrillic,
-// Greek, ...: IsLetterOfAnotherScript); -1 when it has none (a Russian
+// The key's Latin group in a state, as desktop toolkits match shortcuts: the
+// state's group when its first symbol is no letter of another script
+// (Cyrillic, Greek, ...: IsLetterOfAnotherScript), else the first of the
+// key's groups whose first symbol is none; -1 when it has none (a Russian
 // layout alone).
-int LatinGroupOf(const SKeymap& keymap, unsigned int keyCode);
+int LatinGroupOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
 // The first symbol of the key's Latin group, what its virtual key is named
 // after (Z for the key of Cyrillic_ya on a Russian and US keyboard, in
 // either group); NoSymbol without one.
-unsigned long ShortcutKeySymOf(const SKeymap& keymap, unsigned int keyCode);
-// The symbol the key gives in its Latin group with the state's modifiers
-// (the state's group aside), NoSymbol without one.
+unsigned long ShortcutKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
+// The symbol the key gives in its Latin group with the state's modifiers,
+// NoSymbol without one.
 unsigned long LatinKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
 
 // The keymap of the core protocol's mapping, for a server without XKB: the

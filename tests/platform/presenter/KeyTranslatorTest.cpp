@@ -201,10 +201,14 @@ const STypingCase kTypingCases[] = {
     {"GreekSecondKnobKeyE", "us,gr", 0, {}, XK_e, "key E \"e\"", 1},
     {"GreekSecondLetterInAField", "us,gr", 0, {}, XK_e, "packet \"\u03B5\"", 1, true},
     {"GreekSecondAltGrLevelOutsideAField", "us,gr", 0, {kAltGr}, XK_d, "packet \"\u2193\"", 1},
-    {"GreekSecondSemicolonKey", "us,gr", 0, {}, XK_q, "packet \";\"", 1},
+    {"GreekSecondSemicolonKey", "us,gr", 0, {}, XK_q, "key 0xba \";\"", 1},
     // A Latin layout first keeps its keys: no shortcut of another group's.
     {"GermanFirstUmlautWithUsSecond", "de,us", 0, {}, XK_odiaeresis, "packet \"\u00F6\""},
     {"GermanFirstCtrlZWithUsSecond", "de,us", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\""},
+    // A Latin group active is that layout's own: the key marked Z on a
+    // German keyboard is Z in its group after a US one.
+    {"GermanSecondCtrlZ", "us,de", 0, {XK_Control_L}, XK_y, "key Z+ctrl \"\\x1A\"", 1},
+    {"GermanSecondLetter", "us,de", 0, {}, XK_y, "key Z \"z\"", 1},
 };
 
 // Writes control characters as \xNN, so that rows read.
