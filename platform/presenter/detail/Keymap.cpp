@@ -160,31 +160,14 @@ SKeymap CoreKeymap(const std::vector<unsigned long>& symbols, int perCode, unsig
   return keymap;
 }
 
-SKeymap ReadKeymap(Display* display) {
+SKeymap KeymapOfXkb(const XkbDescRec& description, int minCode, int maxCode,
+                    const std::array<std::vector<unsigned int>, 8>& modifierKeys) {
   SKeymap keymap;
-  int minCode = 8, maxCode = 255;
-  XDisplayKeycodes(display, &minCode, &maxCode);
-  if (XModifierKeymap* map = XGetModifierMapping(display)) {
-    for (int bit = 0; bit < 8; ++bit)
-      for (int i = 0; i < map->max_keypermod; ++i)
-        if (const KeyCode code = map->modifiermap[bit * map->max_keypermod + i])
-          keymap.modifierKeys[std::size_t(bit)].push_back(code);
-    XFreeModifiermap(map);
-  }
-  XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-  if (!xkb || !xkb->map || !xkb->map->types) {
-    if (xkb)
-      XkbFreeKeyboard(xkb, 0, True);
-    // Without XKB: the core mapping.
-    int perCode = 0;
-    KeySym* core = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-    std::vector<unsigned long> symbols;
-    if (core) {
-      symbols.assign(core, core + std::size_t(maxCode - minCode + 1) * std::size_t(std::max(perCode, 0)));
-      XFree(core);
-    }
-    return CoreKeymap(symbols, perCode, unsigned(minCode), keymap.modifierKeys);
-  }
+  keymap.modifierKeys = modifierKeys;
+  // (XkbKeyNumGroups and the others take a pointer they do not write.)
+  auto* xkb = const_cast<XkbDescRec*>(&description);
+  if (!xkb->map || !xkb->map->types)
+    return keymap;
   for (int i = 0; i < xkb->map->num_types; ++i) {
     const XkbKeyTypeRec& source = xkb->map->types[i];
     SKeyType type;
@@ -212,6 +195,35 @@ SKeymap ReadKeymap(Display* display) {
       key.groups.push_back(std::move(symbols));
     }
   }
+  return keymap;
+}
+
+SKeymap ReadKeymap(Display* display) {
+  SKeymap keymap;
+  int minCode = 8, maxCode = 255;
+  XDisplayKeycodes(display, &minCode, &maxCode);
+  if (XModifierKeymap* map = XGetModifierMapping(display)) {
+    for (int bit = 0; bit < 8; ++bit)
+      for (int i = 0; i < map->max_keypermod; ++i)
+        if (const KeyCode code = map->modifiermap[bit * map->max_keypermod + i])
+          keymap.modifierKeys[std::size_t(bit)].push_back(code);
+    XFreeModifiermap(map);
+  }
+  XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  if (!xkb || !xkb->map || !xkb->map->types) {
+    if (xkb)
+      XkbFreeKeyboard(xkb, 0, True);
+    // Without XKB: the core mapping.
+    int perCode = 0;
+    KeySym* core = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    std::vector<unsigned long> symbols;
+    if (core) {
+      symbols.assign(core, core + std::size_t(maxCode - minCode + 1) * std::size_t(std::max(perCode, 0)));
+      XFree(core);
+    }
+    return CoreKeymap(symbols, perCode, unsigned(minCode), keymap.modifierKeys);
+  }
+  keymap = KeymapOfXkb(*xkb, minCode, maxCode, keymap.modifierKeys);
   XkbFreeKeyboard(xkb, 0, True);
   return keymap;
 }

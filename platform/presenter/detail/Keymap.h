@@ -10,6 +10,7 @@
 #include <vector>
 
 struct _XDisplay;
+struct _XkbDesc;
 
 namespace Orrin::Platform::Detail {
 
@@ -84,6 +85,11 @@ unsigned long LatinKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigne
 // the first, Caps Lock upper-cases a letter.
 SKeymap CoreKeymap(const std::vector<unsigned long>& symbols, int perCode, unsigned int minCode,
                    const std::array<std::vector<unsigned int>, 8>& modifierKeys);
+
+// The keymap of an XKB description (its types and symbols; the key codes
+// from minCode to maxCode) and the modifier keys.
+SKeymap KeymapOfXkb(const _XkbDesc& description, int minCode, int maxCode,
+                    const std::array<std::vector<unsigned int>, 8>& modifierKeys);
 
 // The server's keyboard mapping (XKB's types and symbols, the core modifier
 // mapping); without XKB, the core mapping (CoreKeymap).

@@ -6,8 +6,17 @@
 // another layout that a view acts on, Super's combinations and lone keys
 // that only the host can use.
 
+#include <X11/XKBlib.h>
+
+#include <clocale>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+
+#include "platform/gui/InputInjection.h"
+#include "platform/presenter/detail/KeyTranslator.h"
+#include "platform/presenter/detail/Keys.h"
 
 #include "tests/platform/presenter/KeyTables.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
@@ -329,6 +338,195 @@ TEST_F(CPresenterKeyboardTest, SuperAndLoneKeysBelongToTheHost) {
   }
   // Num Lock off again.
   Tap({}, Code(XK_Num_Lock));
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+// The layouts XKB ships (its rules' list), empty when it is not installed.
+std::vector<std::string> ShippedLayouts() {
+  std::vector<std::string> layouts;
+  std::ifstream list("/usr/share/X11/xkb/rules/evdev.lst");
+  std::string line;
+  bool inLayouts = false;
+  while (std::getline(list, line)) {
+    if (!line.empty() && line[0] == '!') {
+      inLayouts = line.find("layout") != std::string::npos;
+      continue;
+    }
+    std::istringstream words(line);
+    std::string name;
+    // "custom" names the user's own file, which XKB ships empty.
+    if (inLayouts && words >> name && name != "custom")
+      layouts.push_back(name);
+  }
+  return layouts;
+}
+
+// A keymap made of some groups of another (each key's groups in that order).
+Detail::SKeymap GroupsOf(const Detail::SKeymap& keymap, const std::vector<std::pair<const Detail::SKeymap*, int>>& groups) {
+  Detail::SKeymap made;
+  made.types = keymap.types;
+  made.modifierKeys = keymap.modifierKeys;
+  for (unsigned int code = 0; code < 256; ++code)
+    for (const auto& [from, group] : groups) {
+      const auto& own = from->keys[code].groups;
+      if (!own.empty())
+        made.keys[code].groups.push_back(own[std::size_t(group) % own.size()]);
+    }
+  return made;
+}
+
+// For every layout XKB ships, compiled by the server four at a time as the
+// groups of one keymap: the text the key translator gives each key in each
+// group, with Shift, Caps Lock, AltGr's level and Num Lock, in a text field,
+// is what Xlib's own lookup gives under a UTF-8 locale (XkbTranslateKeyCode,
+// XkbTranslateKeySym: XLookupString's steps). And with each layout alone,
+// after a US one and (a layout of another script) before it, in each group:
+// Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y and Shift+F10 are the keys Z, Y and F10 (in a
+// Latin group its own Z and Y keys, else the US group's), and outside a text
+// field the knob's d and e keys type "d" and "e".
+TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsItsShortcutsOnLatinKeys) {
+  const std::vector<std::string> layouts = ShippedLayouts();
+  if (layouts.empty())
+    GTEST_SKIP() << "XKB's rules are not installed (xkb-data)";
+  // Xlib's key symbol conversions follow the locale the display's XKB was
+  // set up under: a display of its own, opened under UTF-8.
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  Display* display = XOpenDisplay(m_server->Display().c_str());
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_NE(display, nullptr);
+  XkbDescPtr usDescription = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  ASSERT_NE(usDescription, nullptr);
+  const std::array<std::vector<unsigned int>, 8> modifierKeys = Detail::ReadKeymap(display).modifierKeys;
+  const Detail::SKeymap us = Detail::KeymapOfXkb(*usDescription, 8, 255, modifierKeys);
+  XkbFreeKeyboard(usDescription, 0, True);
+  Detail::CKeyTranslator translator{[](Window, const XKeyEvent&) {}};
+  std::vector<std::string> mismatches;
+  const auto mismatch = [&](const std::string& what) {
+    if (mismatches.size() < 40)
+      mismatches.push_back(what);
+  };
+  constexpr unsigned int kLevelThree = Mod5Mask, kNumLock = Mod2Mask;
+  const unsigned int states[] = {0,           ShiftMask,  LockMask,   ShiftMask | LockMask, kLevelThree,
+                                 kLevelThree | ShiftMask, kLevelThree | LockMask, kNumLock, kNumLock | ShiftMask};
+  std::size_t keysCompared = 0;
+  for (std::size_t first = 0; first < layouts.size(); first += 4) {
+    const std::vector<std::string> batch(layouts.begin() + long(first),
+                                         layouts.begin() + long(std::min(first + 4, layouts.size())));
+    std::string symbols = "pc";
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      symbols += "+" + batch[i] + (i ? ":" + std::to_string(i + 1) : "");
+    symbols += "+inet(evdev)";
+    XkbComponentNamesRec names{};
+    std::string keycodes = "evdev+aliases(qwerty)", types = "complete", compat = "complete";
+    names.keycodes = keycodes.data();
+    names.types = types.data();
+    names.compat = compat.data();
+    names.symbols = symbols.data();
+    XkbDescPtr xkb = XkbGetKeyboardByName(display, XkbUseCoreKbd, &names, XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask,
+                                          XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask, False);
+    if (!xkb) {
+      ADD_FAILURE() << "the server could not compile " << symbols;
+      continue;
+    }
+    const Detail::SKeymap keymap = Detail::KeymapOfXkb(*xkb, 8, 255, modifierKeys);
+    translator.SetKeymap(keymap);
+    for (unsigned int code = 8; code < 256; ++code) {
+      const int groups = XkbKeyNumGroups(xkb, code);
+      for (int group = 0; group < int(batch.size()) && group < groups; ++group)
+        for (const unsigned int modifiers : states) {
+          const unsigned int state = modifiers | (unsigned(group) << 13);
+          unsigned int consumed = 0;
+          KeySym symbol = NoSymbol;
+          XkbTranslateKeyCode(xkb, KeyCode(code), state, &consumed, &symbol);
+          char buffer[32] = {};
+          int extra = 0;
+          const int length =
+              symbol == NoSymbol
+                  ? 0
+                  : XkbTranslateKeySym(display, &symbol, state & ~consumed, buffer, int(sizeof(buffer)), &extra);
+          const std::string xlib(buffer, std::size_t(std::max(length, 0)));
+          const Detail::CKeyTranslator::STranslation got = translator.Translate(code, state, std::nullopt, true);
+          std::string ours;
+          if (got.virtualKey == VK_PACKET)
+            ours = got.characters;
+          else if (got.decimalCharacter)
+            ours = std::string(1, got.decimalCharacter);
+          else if (got.typesCharacter)
+            ours = std::string(1, KeyCharacter(got.virtualKey, (state & ShiftMask) != 0, (state & LockMask) != 0, false));
+          ++keysCompared;
+          if (ours != xlib)
+            mismatch(batch[std::size_t(group)] + " key " + std::to_string(code) + " state " + std::to_string(modifiers) +
+                     ": \"" + ours + "\", Xlib \"" + xlib + "\" (" +
+                     (symbol ? XKeysymToString(symbol) ? XKeysymToString(symbol) : "?" : "none") + ")");
+        }
+    }
+    // The shortcuts and the knob's keys, each layout alone, after US and
+    // (of another script) before it.
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const std::pair<const Detail::SKeymap*, int> own{&keymap, int(i)}, latin{&us, 0};
+      std::vector<std::pair<std::string, Detail::SKeymap>> arrangements{
+          {batch[i], GroupsOf(keymap, {own})}, {"us," + batch[i], GroupsOf(keymap, {latin, own})}};
+      bool otherScript = false;
+      for (unsigned int code = 8; code < 256; ++code)
+        otherScript = otherScript || (code < 256 && !keymap.keys[code].groups.empty() &&
+                                      Detail::IsLetterOfAnotherScript(Detail::KeySymOf(keymap, code, unsigned(i) << 13)));
+      if (otherScript)
+        arrangements.push_back({batch[i] + ",us", GroupsOf(keymap, {own, latin})});
+      for (const auto& [name, arranged] : arrangements) {
+        translator.SetKeymap(arranged);
+        const std::size_t groupCount = name.find(',') == std::string::npos ? 1 : 2;
+        for (std::size_t group = 0; group < groupCount; ++group) {
+          // The key of a Latin letter: the group's own, else the US group's
+          // (none for a layout of another script alone).
+          const auto keyOf = [&](unsigned long letter) -> unsigned int {
+            for (unsigned int code = 8; code < 256; ++code)
+              if (Detail::KeySymOf(arranged, code, unsigned(group) << 13) == letter)
+                return code;
+            for (unsigned int code = 8; code < 256; ++code)
+              if (!us.keys[code].groups.empty() && Detail::KeySymOf(us, code, 0) == letter &&
+                  Detail::IsLetterOfAnotherScript(Detail::KeySymOf(arranged, code, unsigned(group) << 13)) &&
+                  groupCount > 1)
+                return code;
+            return 0;
+          };
+          const unsigned int g = unsigned(group) << 13;
+          const struct {
+            const char* what;
+            unsigned long letter;
+            unsigned int state;
+            int key;
+            bool textField;
+          } checks[] = {
+              {"Ctrl+Z", XK_z, ControlMask, 'Z', false},   {"Ctrl+Shift+Z", XK_z, ControlMask | ShiftMask, 'Z', false},
+              {"Ctrl+Y", XK_y, ControlMask, 'Y', false},   {"Shift+F10", XK_F10, ShiftMask, VK_F10, true},
+              {"d on a knob", XK_d, 0, 'D', false},       {"e on a knob", XK_e, 0, 'E', false},
+          };
+          for (const auto& check : checks) {
+            const unsigned int code = keyOf(check.letter);
+            if (!code)
+              continue;
+            const auto got = translator.Translate(code, check.state | g, std::nullopt, check.textField);
+            if (got.virtualKey != check.key)
+              mismatch(name + " group " + std::to_string(group + 1) + ": " + check.what + " on key " +
+                       std::to_string(code) + " is virtual key " + std::to_string(got.virtualKey));
+          }
+        }
+      }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+  }
+  XCloseDisplay(display);
+  std::string all;
+  for (const std::string& line : mismatches)
+    all += line + "\n";
+  EXPECT_TRUE(mismatches.empty()) << all;
+  EXPECT_GT(keysCompared, layouts.size() * 100) << "keys compared";
 }
 
 } // namespace
