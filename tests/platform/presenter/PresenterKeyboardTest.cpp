@@ -340,6 +340,120 @@ TEST_F(CPresenterKeyboardTest, SuperAndLoneKeysBelongToTheHost) {
   Tap({}, Code(XK_Num_Lock));
 }
 
+// A Russian or Greek layout first (ru,us; gr,us): Ctrl+Z, Ctrl+Shift+Z and
+// Ctrl+Y are the keys Z and Y with Control in either group, in the editor's
+// own window and embedded, and Ctrl+S, which the editor does not use, reaches
+// the host's window whole. Russian or Greek second (us,ru; us,gr) with its
+// group active: the knob's "d" and "e" work and stay from the host, while a
+// text field types the group's letters.
+TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGreekGroups) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  const auto lockGroup = [&](unsigned int group) {
+    XkbLockGroup(m_display, XkbUseCoreKbd, group);
+    XSync(m_display, False);
+  };
+  for (const char* layouts : {"ru,us", "gr,us"}) {
+    SetLayout(layouts);
+    const unsigned int control = Code(XK_Control_L), shift = Code(XK_Shift_L);
+    for (const bool embedded : {false, true})
+      for (const unsigned int group : {0u, 1u}) {
+        SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window") + ", group " +
+                     std::to_string(group + 1));
+        lockGroup(group);
+        const HWND editor = ShowEditor(embedded);
+        const HWND knob = MakeKnob(editor);
+        Recorder().Clear();
+        HostKeys();
+        Tap({control}, Code(XK_z));
+        Tap({control, shift}, Code(XK_z));
+        Tap({control}, Code(XK_y));
+        std::string keys;
+        EXPECT_TRUE(PumpUntil([&] {
+          keys.clear();
+          for (const SLoggedMessage& message : Recorder().Find(WM_KEYDOWN, knob))
+            if (message.wParam == WPARAM('Z') || message.wParam == WPARAM('Y'))
+              keys += char(message.wParam);
+          return keys == "ZZY";
+        })) << keys;
+        HostKeys();
+        Tap({control}, Code(XK_s));
+        EXPECT_EQ(HostKeys(), embedded ? Tapped({control, Code(XK_s)}) : TCodes{});
+        DestroyWindow(knob);
+      }
+    lockGroup(0);
+  }
+  for (const char* layouts : {"us,ru", "us,gr"}) {
+    SetLayout(layouts);
+    lockGroup(1);
+    for (const bool embedded : {false, true}) {
+      SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window"));
+      const HWND editor = ShowEditor(embedded);
+      const HWND knob = MakeKnob(editor);
+      Recorder().Clear();
+      HostKeys();
+      Tap({}, Code(XK_d));
+      Tap({}, Code(XK_e));
+      EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "de"; })) << Characters(knob);
+      EXPECT_EQ(HostKeys(), TCodes{});
+      const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+      SetFocus(edit);
+      Tap({}, Code(XK_d));
+      Tap({}, Code(XK_e));
+      const std::string typed = std::string(layouts) == "us,ru" ? "\u0432\u0443" : "\u03B4\u03B5";
+      EXPECT_TRUE(PumpUntil([&] { return Text(edit) == typed; })) << Text(edit);
+      DestroyWindow(edit);
+      DestroyWindow(knob);
+    }
+    lockGroup(0);
+  }
+}
+
+// Under a UTF-8 locale (a program of the project takes its character type
+// from the environment), Compose and dead keys give what that locale
+// composes beyond Latin-1: Compose e = "€", dead acute c "ć", Compose - - .
+// "–", in a text field of the editor's own window and of an embedded one.
+// The German keypad's decimal key types its "," into a text field.
+TEST_F(CPresenterKeyboardTest, ComposeAndDeadKeysGiveWhatTheUtf8LocaleComposes) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const bool reopened = ReopenPresenter();
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_TRUE(reopened);
+  ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+  ASSERT_EQ(std::system(("setxkbmap -display " + m_server->Display() +
+                         " -layout us -variant intl -option -option compose:ralt")
+                            .c_str()),
+            0);
+  // The keys by their places (evdev): the right Alt key is Compose, the
+  // apostrophe's key a dead acute.
+  constexpr unsigned int kCompose = 108, kDeadAcute = 48, kC = 54, kE = 26, kEqual = 21, kMinus = 20,
+                         kPeriod = 60;
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded" : "own window");
+    const HWND editor = ShowEditor(embedded);
+    const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+    SetFocus(edit);
+    for (const unsigned int key : {kCompose, kE, kEqual, kDeadAcute, kC, kCompose, kMinus, kMinus, kPeriod})
+      Tap({}, key);
+    EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "\u20AC\u0107\u2013"; })) << Text(edit);
+    DestroyWindow(edit);
+  }
+  // The German keypad's decimal key, Num Lock on, in a text field.
+  SetLayout("de");
+  const HWND editor = ShowEditor(true);
+  const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+  SetFocus(edit);
+  Tap({}, Code(XK_Num_Lock));
+  Tap({}, 87); // KP_1
+  Tap({}, Code(XK_KP_Delete));
+  Tap({}, 84); // KP_5
+  Tap({}, Code(XK_Num_Lock));
+  EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "1,5"; })) << Text(edit);
+}
+
 } // namespace
 } // namespace Orrin::Platform::Testing
 
