@@ -57,9 +57,12 @@ CKeyTranslator::STranslation CKeyTranslator::Translate(unsigned int keyCode, uns
   const auto first = text.empty() ? 0u : unsigned(static_cast<unsigned char>(text[0]));
   const bool controlText = text.size() == 1 && (first < 0x20 || first == 0x7F);
   // The key itself when it types what the window system makes of it (or
-  // nothing, or a shortcut); otherwise its text follows on its own.
-  const bool asKey = key && (text.empty() || control || alt || (text.size() == 1 && text[0] == translated) ||
-                             (controlText && translated == 0));
+  // nothing where the window system makes nothing of it either, or a
+  // shortcut); otherwise its text follows on its own, and a key that types
+  // nothing where the window system would make a character of it (a level
+  // without a symbol) is unmapped.
+  const bool asKey = key && ((text.empty() && translated == 0) || control || alt ||
+                             (text.size() == 1 && text[0] == translated) || (controlText && translated == 0));
   if (asKey) {
     translation.virtualKey = key;
     translation.typesCharacter = translated != 0;

@@ -80,9 +80,11 @@ void AppendUtf8(std::string& text, std::uint32_t code) {
 std::uint32_t CharacterOfKeySym(unsigned long keySym) {
   if ((keySym >= 0x20 && keySym <= 0x7E) || (keySym >= 0xA0 && keySym <= 0xFF))
     return std::uint32_t(keySym);
-  if (keySym >= 0x01000100 && keySym <= 0x0110FFFF) {
+  // Unicode symbols (0x01000000 + the character), those of Latin-1's
+  // characters too, as Xlib converts them; no control characters.
+  if (keySym >= 0x01000020 && keySym <= 0x0110FFFF) {
     const auto code = std::uint32_t(keySym - 0x01000000);
-    return code >= 0xD800 && code <= 0xDFFF ? 0 : code;
+    return (code >= 0xD800 && code <= 0xDFFF) || (code >= 0x7F && code < 0xA0) ? 0 : code;
   }
   if (keySym >= XK_KP_0 && keySym <= XK_KP_9)
     return std::uint32_t('0' + (keySym - XK_KP_0));

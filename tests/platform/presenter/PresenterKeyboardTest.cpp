@@ -508,13 +508,17 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
   if (layouts.empty())
     GTEST_SKIP() << "XKB's rules are not installed (xkb-data)";
   // Xlib's key symbol conversions follow the locale the display's XKB was
-  // set up under: a display of its own, opened under UTF-8.
+  // set up under (its first use): a display of its own, set up under UTF-8.
   const std::string before = std::setlocale(LC_CTYPE, nullptr);
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   Display* display = XOpenDisplay(m_server->Display().c_str());
+  XkbDescPtr usDescription = display ? XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd) : nullptr;
+  char euro[8] = {};
+  KeySym euroSign = XK_EuroSign;
+  const int euroLength = display ? XkbTranslateKeySym(display, &euroSign, 0, euro, int(sizeof(euro)), nullptr) : 0;
   std::setlocale(LC_CTYPE, before.c_str());
   ASSERT_NE(display, nullptr);
-  XkbDescPtr usDescription = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  ASSERT_EQ(std::string(euro, std::size_t(std::max(euroLength, 0))), "\u20AC") << "Xlib converts to UTF-8";
   ASSERT_NE(usDescription, nullptr);
   const std::array<std::vector<unsigned int>, 8> modifierKeys = Detail::ReadKeymap(display).modifierKeys;
   const Detail::SKeymap us = Detail::KeymapOfXkb(*usDescription, 8, 255, modifierKeys);
@@ -542,9 +546,9 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
     names.types = types.data();
     names.compat = compat.data();
     names.symbols = symbols.data();
-    XkbDescPtr xkb = XkbGetKeyboardByName(display, XkbUseCoreKbd, &names, XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask,
-                                          XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask, False);
-    if (!xkb) {
+    constexpr unsigned int kParts = XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask | XkbGBN_KeyNamesMask;
+    XkbDescPtr xkb = XkbGetKeyboardByName(display, XkbUseCoreKbd, &names, kParts, kParts, False);
+    if (!xkb || xkb->max_key_code < 8) {
       ADD_FAILURE() << "the server could not compile " << symbols;
       continue;
     }
@@ -573,7 +577,16 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
             ours = std::string(1, got.decimalCharacter);
           else if (got.typesCharacter)
             ours = std::string(1, KeyCharacter(got.virtualKey, (state & ShiftMask) != 0, (state & LockMask) != 0, false));
-          ++keysCompared;
+          // A dead key composes with the next (Xlib's lookup gives its
+          // accent alone).
+          if (symbol >= XK_dead_grave && symbol <= XK_dead_greek)
+            continue;
+          // A control key types what the window system's translation makes
+          // of its virtual key (Delete nothing).
+          if (xlib.size() == 1 && (static_cast<unsigned char>(xlib[0]) < 0x20 || xlib[0] == 0x7F))
+            continue;
+          if (!xlib.empty())
+            ++keysCompared;
           if (ours != xlib)
             mismatch(batch[std::size_t(group)] + " key " + std::to_string(code) + " state " + std::to_string(modifiers) +
                      ": \"" + ours + "\", Xlib \"" + xlib + "\" (" +
@@ -640,7 +653,8 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
   for (const std::string& line : mismatches)
     all += line + "\n";
   EXPECT_TRUE(mismatches.empty()) << all;
-  EXPECT_GT(keysCompared, layouts.size() * 100) << "keys compared";
+  // Keys that type something in each layout's group, with each of the states.
+  EXPECT_GT(keysCompared, layouts.size() * 200) << "keys compared";
 }
 
 } // namespace
