@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -611,18 +612,23 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
         for (std::size_t group = 0; group < groupCount; ++group) {
           // The key of a Latin letter: the group's own, else the US group's
           // (none for a layout of another script alone).
-          const auto keyOf = [&](unsigned long letter) -> unsigned int {
-            for (unsigned int code = 8; code < 256; ++code)
-              if (Detail::KeySymOf(arranged, code, unsigned(group) << 13) == letter)
-                return code;
-            for (unsigned int code = 8; code < 256; ++code)
-              if (!us.keys[code].groups.empty() && Detail::KeySymOf(us, code, 0) == letter &&
-                  Detail::IsLetterOfAnotherScript(Detail::KeySymOf(arranged, code, unsigned(group) << 13)) &&
-                  groupCount > 1)
-                return code;
-            return 0;
-          };
           const unsigned int g = unsigned(group) << 13;
+          std::map<unsigned long, unsigned int> own, usKeys;
+          for (unsigned int code = 255; code >= 8; --code) {
+            if (arranged.keys[code].groups.empty())
+              continue;
+            const unsigned long symbol = Detail::KeySymOf(arranged, code, g);
+            own[symbol] = code;
+            if (groupCount > 1 && !us.keys[code].groups.empty() && Detail::IsLetterOfAnotherScript(symbol))
+              usKeys[Detail::KeySymOf(us, code, 0)] = code;
+          }
+          const auto keyOf = [&](unsigned long letter) -> unsigned int {
+            const auto found = own.find(letter);
+            if (found != own.end())
+              return found->second;
+            const auto latin = usKeys.find(letter);
+            return latin != usKeys.end() ? latin->second : 0;
+          };
           const struct {
             const char* what;
             unsigned long letter;
