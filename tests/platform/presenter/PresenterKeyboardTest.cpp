@@ -144,6 +144,17 @@ protected:
     return got;
   }
 
+  // The knob's "d" and "e" keys, tapped: the knob gets the characters
+  // expected, and the host's window none of them.
+  void ExpectKnobKeysUsed(HWND knob, const std::string& expected) {
+    Recorder().Clear();
+    HostKeys();
+    Tap({}, Code(XK_d));
+    Tap({}, Code(XK_e));
+    EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == expected; })) << Characters(knob);
+    EXPECT_EQ(HostKeys(), TCodes{});
+  }
+
   std::string Characters(HWND view) {
     std::string text;
     for (const SLoggedMessage& message : Recorder().Find(WM_CHAR, view))
@@ -248,12 +259,7 @@ TEST_F(CPresenterKeyboardTest, LocksOnBeforeTheEditorHadTheKeysAndOtherLayoutsKe
       PumpUntil([&] { return FocusWindow() == other; });
       const HWND editor = ShowEditor(embedded);
       const HWND knob = MakeKnob(editor);
-      Recorder().Clear();
-      HostKeys();
-      Tap({}, Code(XK_d));
-      Tap({}, Code(XK_e));
-      EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "DE"; })) << Characters(knob);
-      EXPECT_EQ(HostKeys(), TCodes{});
+      ExpectKnobKeysUsed(knob, "DE");
       // Ctrl+Z, Shift+F10.
       Recorder().Clear();
       Tap({Code(XK_Control_L)}, Code(XK_z));
@@ -391,12 +397,7 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
       SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window"));
       const HWND editor = ShowEditor(embedded);
       const HWND knob = MakeKnob(editor);
-      Recorder().Clear();
-      HostKeys();
-      Tap({}, Code(XK_d));
-      Tap({}, Code(XK_e));
-      EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "de"; })) << Characters(knob);
-      EXPECT_EQ(HostKeys(), TCodes{});
+      ExpectKnobKeysUsed(knob, "de");
       const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
       SetFocus(edit);
       Tap({}, Code(XK_d));
