@@ -36,6 +36,7 @@
 #include <csignal>
 #include <chrono>
 #include <cerrno>
+#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -1103,6 +1104,10 @@ int Run(const COptions& options) {
 } // namespace
 
 int main(int argc, char** argv) {
+  // The character type of the user's locale, as desktop programs take it, so
+  // that the editor's input method composes what the user's locale does;
+  // numbers are read and written the same in every locale.
+  std::setlocale(LC_CTYPE, "");
   try {
     return Run(ParseOptions(argc, argv));
   } catch (const CFailure& failure) {

@@ -55,6 +55,17 @@ bool CGUISysParamTextEditBox::HoldsRefusedText() {
 }
 
 void CGUISysParamTextEditBox::HandleMessage(GUI::INativeEvent& event) {
+  // The keypad's decimal key enters the decimal point, whatever the layout
+  // has it type ("," on a German keypad): its character follows its key.
+  if (event.GetMessage() == Platform::WM_KEYDOWN)
+    m_decimalKey = event.GetWParam() == Platform::WPARAM(Platform::VK_DECIMAL);
+  if (event.GetMessage() == Platform::WM_CHAR && m_decimalKey) {
+    m_decimalKey = false;
+    if (event.GetWParam() != Platform::WPARAM('.')) {
+      event.SetResult(Platform::SendMessage(event.GetHandle(), Platform::WM_CHAR, Platform::WPARAM('.'), event.GetLParam()));
+      return;
+    }
+  }
   const bool enter = event.GetMessage() == Platform::WM_CHAR && event.GetWParam() == '\r';
   if (enter && ((m_keepsUnreadableText && !GetTextControl().CanRead(GetText())) || HoldsRefusedText())) {
     SelectAll();

@@ -52,6 +52,8 @@ private:
 // The parameter's text; the typed text is read (a number with or without a
 // unit, or a label, limited to the range; text that reads as no value
 // changes nothing, ReadParamText) on Enter and when the focus leaves. The
+// keypad's decimal key (VK_DECIMAL) types the decimal point, whatever
+// character the keyboard's layout gives it. The
 // parameter is captured while the box has the focus.
 class CGUISysParamTextEditBox : private Core::TRefHolder<Controls::CParamTextControl>,
                                 public GUI::Widgets::CTextEditBoxBase {
@@ -81,6 +83,7 @@ public:
 private:
   bool m_keepsUnreadableText = false;
   bool m_keepsRefusedText = false;
+  bool m_decimalKey = false; // the keypad's decimal key is down: its character is the decimal point
 };
 
 // Item i of n stands for position i / (n - 1) (a single item for position

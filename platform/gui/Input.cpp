@@ -2,6 +2,7 @@
 // that devices inject.
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <utility>
 
@@ -714,12 +715,16 @@ void ResetInputState() {
   desktop.keys = Detail::TKeyState{};
   desktop.lastClick = Detail::SClickState{};
   desktop.tracking = Detail::SMouseTracking{};
+  SetDecimalKeyCharacter('.');
 }
 
 // ---------------------------------------------------------------------------
 // Characters of keys
 
 namespace {
+
+// What the keypad's decimal key types.
+std::atomic<char> g_decimalKeyCharacter{'.'};
 
 // The character a key gives on a US keyboard, 0 for none.
 char CharacterOf(int key, bool shift, bool capsLock, bool control) {
@@ -743,7 +748,7 @@ char CharacterOf(int key, bool shift, bool capsLock, bool control) {
   case VK_MULTIPLY: return '*';
   case VK_ADD: return '+';
   case VK_SUBTRACT: return '-';
-  case VK_DECIMAL: return '.';
+  case VK_DECIMAL: return g_decimalKeyCharacter.load(std::memory_order_relaxed);
   case VK_DIVIDE: return '/';
   case VK_OEM_1: return shift ? ':' : ';';
   case VK_OEM_PLUS: return shift ? '+' : '=';
@@ -761,6 +766,10 @@ char CharacterOf(int key, bool shift, bool capsLock, bool control) {
 }
 
 } // namespace
+
+void SetDecimalKeyCharacter(char character) {
+  g_decimalKeyCharacter.store(character, std::memory_order_relaxed);
+}
 
 char KeyCharacter(int virtualKey, bool shift, bool capsLock, bool control) {
   if (virtualKey <= 0 || virtualKey > 255)

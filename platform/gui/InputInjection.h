@@ -42,9 +42,15 @@ void SetToggledKeys(bool capsLock, bool numLock);
 // A WM_CHAR for a byte that no key gives (text of other layouts); extraInfo
 // as InjectKey's, that of the key that typed it.
 void InjectCharacter(unsigned char character, LPARAM extraInfo = 0);
-// The character TranslateMessage makes of a key-down message (US layout), 0
-// for none; a presenter compares it with what the display's keyboard typed.
+// The character TranslateMessage makes of a key-down message (US layout, the
+// keypad's decimal key as SetDecimalKeyCharacter says), 0 for none; a
+// presenter compares it with what the display's keyboard typed.
 char KeyCharacter(int virtualKey, bool shift, bool capsLock, bool control);
+// The character of the keypad's decimal key (VK_DECIMAL) from now on: the
+// one the keyboard's layout gives it, "." (at first) or "," (a German
+// keypad). A numeric field takes the key for the decimal point whatever it
+// types.
+void SetDecimalKeyCharacter(char character);
 // Releases every key and button without messages, forgets the click and
 // mouse tracking history; the pointer stays where it is.
 void ResetInputState();

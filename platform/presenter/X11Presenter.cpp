@@ -45,6 +45,22 @@ namespace Orrin::Platform {
 
 namespace {
 
+// The input method of the process's character type locale (a program takes
+// it from the environment at its start, setlocale(LC_CTYPE, ""); inside a
+// host, the host's), so that dead keys and Compose give what the user's
+// locale composes ("€", "ć", "–" under UTF-8), with the modifiers the
+// environment names (XMODIFIERS); Xlib's own when that input method does not
+// answer. Null when Xlib has no input method for the locale.
+XIM OpenInputMethod(Display* display) {
+  if (!XSupportsLocale())
+    return nullptr;
+  XSetLocaleModifiers("");
+  if (XIM im = XOpenIM(display, nullptr, nullptr, nullptr))
+    return im;
+  XSetLocaleModifiers("@im=none");
+  return XOpenIM(display, nullptr, nullptr, nullptr);
+}
+
 RECT OffsetRect(const RECT& rect, int dx, int dy) {
   return RECT{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
 }
@@ -374,7 +390,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(m_display, True, &detectable);
   m_keys.SetKeymap(Detail::ReadKeymap(m_display));
-  m_im = XOpenIM(m_display, nullptr, nullptr, nullptr);
+  m_im = OpenInputMethod(m_display);
   // The arrow made now: Xcursor sets up its extensions (RENDER, XFIXES) on
   // the display with the first cursor it makes, and on a connection that has
   // died by then Xlib takes a reply that never came for their codes (and says
@@ -1164,6 +1180,7 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
     m_keys.Release(presented.hwnd, presented.embedParent, event);
     return;
   }
+  const bool textField = TextFieldHasKeys();
   // The text the input method makes of the key (dead keys and Compose
   // included); without one, the text of the key's symbol.
   std::optional<std::string> typed;
@@ -1176,7 +1193,7 @@ void CX11Presenter::CImpl::HandleKey(SPresented& presented, XKeyEvent& event, bo
     if (status != XBufferOverflow && (status == XLookupChars || status == XLookupBoth) && length > 0)
       typed->assign(text, std::size_t(length));
   }
-  m_keys.Press(presented.hwnd, presented.embedParent, event, typed);
+  m_keys.Press(presented.hwnd, presented.embedParent, event, typed, textField);
 }
 
 void CX11Presenter::CImpl::SendKeyToHost(Window host, XKeyEvent event) {

@@ -221,6 +221,38 @@ TEST_F(FineEditDialogs, TheShownTextKeepsTheValueAndLabelsAreTyped) {
   EXPECT_FALSE(labels.IsCreated());
 }
 
+// The keypad's decimal key enters the decimal point in the fine edit, also
+// where the keyboard's layout has it type "," (a German keypad: KP_2 "," KP_5
+// is 2.5); a text field keeps the layout's ",", and "," typed elsewhere
+// stays itself in the fine edit too.
+TEST_F(FineEditDialogs, TheKeypadsDecimalKeyEntersTheDecimalPointWhateverItTypes) {
+  P::SetDecimalKeyCharacter(',');
+  CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
+  ASSERT_NE(dialog, nullptr);
+  P::SendMessage(dialog->GetEditBox().GetHandle(), P::EM_SETSEL, 0, -1);
+  for (const int key : {P::VK_NUMPAD0 + 2, P::VK_DECIMAL, P::VK_NUMPAD0 + 5})
+    m_input.Key(key);
+  P::PumpUntilIdle();
+  EXPECT_STREQ(dialog->GetEditBox().GetText(), "2.5");
+  m_input.Type(",");
+  P::PumpUntilIdle();
+  EXPECT_STREQ(dialog->GetEditBox().GetText(), "2.5,");
+  m_input.Key(P::VK_BACK);
+  m_input.Key(P::VK_RETURN);
+  P::PumpUntilIdle();
+  EXPECT_EQ(m_param->GetValue(), 2.5f);
+  // A text field.
+  const P::HWND field = P::CreateWindowEx(0, P::WC_EDIT, "", P::WS_CHILD | P::WS_VISIBLE, 100, 10, 80, 20,
+                                          Window(), nullptr, nullptr, nullptr);
+  P::SetFocus(field);
+  for (const int key : {P::VK_NUMPAD0 + 2, P::VK_DECIMAL, P::VK_NUMPAD0 + 5})
+    m_input.Key(key);
+  P::PumpUntilIdle();
+  EXPECT_EQ(TextOf(field), "2,5");
+  P::DestroyWindow(field);
+  P::SetDecimalKeyCharacter('.');
+}
+
 TEST_F(FineEditDialogs, EnterSetsTheParameterClosesAndReleases) {
   CGUISysParamFineEditDialog* dialog = OpenByDoubleClick();
   ASSERT_NE(dialog, nullptr);

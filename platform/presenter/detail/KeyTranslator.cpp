@@ -16,7 +16,8 @@ void CKeyTranslator::SetKeymap(SKeymap keymap) {
 }
 
 CKeyTranslator::STranslation CKeyTranslator::Translate(unsigned int keyCode, unsigned int state,
-                                                       const std::optional<std::string>& typed) const {
+                                                       const std::optional<std::string>& typed,
+                                                       bool textField) const {
   STranslation translation;
   // Super (and Hyper) and what is pressed while they are held.
   const unsigned long base = BaseKeySymOf(m_keymap, keyCode);
@@ -25,26 +26,48 @@ CKeyTranslator::STranslation CKeyTranslator::Translate(unsigned int keyCode, uns
     translation.toHost = true;
     return translation;
   }
-  const unsigned long symbol = KeySymOf(m_keymap, keyCode, state);
+  unsigned long symbol = KeySymOf(m_keymap, keyCode, state);
   const bool shift = (state & ShiftMask) != 0;
   const bool control = (state & ControlMask) != 0;
   const bool alt = (state & m_roles.alt) != 0;
   const bool capsLock = (state & LockMask) != 0;
-  const std::string text = typed ? *typed : TextOfKeySym(symbol, control);
-  int key = VirtualKeyOfKeySym(base);
-  // The keypad types numbers with Num Lock on: the number keys of the keypad.
-  if ((symbol >= XK_KP_0 && symbol <= XK_KP_9) || symbol == XK_KP_Decimal)
+  std::string text = typed ? *typed : TextOfKeySym(symbol, control);
+  // Outside a text field a letter of another script is its key's Latin
+  // symbol, as shortcuts are (the knobs' keys in a Russian or Greek group).
+  if (!textField && IsLetterOfAnotherScript(symbol)) {
+    const unsigned long latin = LatinKeySymOf(m_keymap, keyCode, state);
+    if (latin != NoSymbol) {
+      symbol = latin;
+      text = TextOfKeySym(symbol, control);
+    }
+  }
+  // Named after the key's Latin symbol: the active group's, else the first
+  // group's that has one.
+  int key = VirtualKeyOfKeySym(ShortcutKeySymOf(m_keymap, keyCode, state));
+  // The keypad types numbers with Num Lock on: the number keys of the
+  // keypad, and its decimal key, which types what the layout gives it ("."
+  // or ",": the decimal key's character).
+  const bool decimalKey = symbol == XK_KP_Decimal || symbol == XK_KP_Separator;
+  if ((symbol >= XK_KP_0 && symbol <= XK_KP_9) || decimalKey)
     key = VirtualKeyOfKeySym(symbol);
-  const char translated = key ? KeyCharacter(key, shift, capsLock, control && !alt) : 0;
+  const bool decimalText = decimalKey && text.size() == 1 && (text[0] == '.' || text[0] == ',');
+  const char translated = decimalText && !control && !alt ? text[0]
+                          : key                          ? KeyCharacter(key, shift, capsLock, control && !alt)
+                                                         : 0;
   const auto first = text.empty() ? 0u : unsigned(static_cast<unsigned char>(text[0]));
   const bool controlText = text.size() == 1 && (first < 0x20 || first == 0x7F);
   // The key itself when it types what the window system makes of it (or
-  // nothing, or a shortcut); otherwise its text follows on its own.
-  const bool asKey = key && (text.empty() || control || alt || (text.size() == 1 && text[0] == translated) ||
-                             (controlText && translated == 0));
+  // nothing where the window system makes nothing of it either, or a
+  // shortcut); otherwise its text follows on its own, and a key that types
+  // nothing where the window system would make a character of it (a level
+  // without a symbol) is unmapped.
+  const bool asKey = key && ((text.empty() && translated == 0) || control || alt ||
+                             (text.size() == 1 && text[0] == translated) || (controlText && translated == 0));
   if (asKey) {
     translation.virtualKey = key;
     translation.typesCharacter = translated != 0;
+    if (decimalText && translated == text[0])
+      translation.decimalCharacter = translated;
   } else if (!text.empty()) {
     translation.virtualKey = VK_PACKET;
     translation.characters = text;
@@ -71,12 +94,12 @@ void CKeyTranslator::FollowState(unsigned int state) {
 }
 
 void CKeyTranslator::Press(HWND window, Window host, const XKeyEvent& event,
-                           const std::optional<std::string>& typed) {
+                           const std::optional<std::string>& typed, bool textField) {
   // The modifiers and locks as they were before this key, whoever had the
   // keys when they were pressed, let go or locked.
   FollowState(event.state);
   const unsigned int code = event.keycode & 0xFF;
-  const STranslation translation = Translate(event.keycode, event.state, typed);
+  const STranslation translation = Translate(event.keycode, event.state, typed, textField);
   if (translation.toHost) {
     m_pressed[code] = SPressed{};
     if (!host) {
@@ -97,6 +120,8 @@ void CKeyTranslator::Press(HWND window, Window host, const XKeyEvent& event,
                          : translation.typesCharacter        ? 1
                                                              : 0;
   const LPARAM number = Note(window, host, event, translation.virtualKey, characters);
+  if (translation.decimalCharacter)
+    SetDecimalKeyCharacter(translation.decimalCharacter);
   InjectKey(translation.virtualKey, true, number);
   for (const char c : translation.characters)
     InjectCharacter(static_cast<unsigned char>(c), number);
@@ -132,7 +157,7 @@ void CKeyTranslator::Release(HWND window, Window host, const XKeyEvent& event) {
   int key = pressed.virtualKey;
   // A release whose press went to another window.
   if (!key)
-    key = VirtualKeyOfKeySym(BaseKeySymOf(m_keymap, code));
+    key = VirtualKeyOfKeySym(ShortcutKeySymOf(m_keymap, code, event.state));
   if (key) {
     InjectKey(key, false);
     m_injected = true;

@@ -5,14 +5,20 @@
 // window that embeds it (each press's release to where its press went).
 //
 // A press becomes, in the window system:
-// - its virtual key (named after the key's own symbol, the keypad's digits
-//   with Num Lock on as VK_NUMPAD0 to 9), when what it types is what the
-//   window system's US translation makes of that key with the modifiers and
+// - its virtual key (named after the key's Latin symbol, the active
+//   group's, else that of the first of its groups that has one, as desktop
+//   toolkits match shortcuts: Ctrl+Z in a Russian or Greek group too; the keypad's digits with Num Lock on as
+//   VK_NUMPAD0 to 9, its decimal key as VK_DECIMAL, whose character is the
+//   one the layout gives it, "." or ","), when what it types is what the
+//   window system's translation makes of that key with the modifiers and
 //   locks held (TranslateMessage then gives the character), or nothing, or a
 //   control character, or it is a shortcut with Control or Alt;
 // - VK_PACKET followed by its text as WM_CHAR bytes, when it types anything
 //   else (other layouts, AltGr's level, and what the input method composes
 //   in a text field from dead keys and Compose);
+// - outside a text field, a letter of another script (Cyrillic, Greek, ...)
+//   as its key's Latin symbol, so that the keys a view acts on (a knob's
+//   "d" and "e") work in any group; a text field gets what the group types;
 // - VK_UNMAPPED when it has neither a virtual key nor text (AltGr itself,
 //   Compose and dead keys outside a text field);
 // - nothing, for Super (or Hyper) and the keys pressed while it is held:
@@ -58,18 +64,22 @@ public:
     int virtualKey = 0;          // VK_PACKET: the text follows as characters
     std::string characters;      // VK_PACKET's text (UTF-8)
     bool typesCharacter = false; // TranslateMessage makes a character of it
+    char decimalCharacter = 0;   // the keypad's decimal key: what it types, "." or ","
   };
   // What a press of the key in the state gives; typed: the input method's
-  // text for it (none: the text of the key's symbol).
-  STranslation Translate(unsigned int keyCode, unsigned int state,
-                         const std::optional<std::string>& typed) const;
+  // text for it (none: the text of the key's symbol); textField: a text
+  // field has the keys (elsewhere a letter of another script is its key's
+  // Latin symbol).
+  STranslation Translate(unsigned int keyCode, unsigned int state, const std::optional<std::string>& typed,
+                         bool textField) const;
 
   // The modifiers and locks as the server's state says (a key event's, the
   // pointer query's when the focus comes back).
   void FollowState(unsigned int state);
   // A key event for one of the presenter's top-level windows; host: the
   // host's window that embeds it, 0 for none.
-  void Press(HWND window, Window host, const XKeyEvent& event, const std::optional<std::string>& typed);
+  void Press(HWND window, Window host, const XKeyEvent& event, const std::optional<std::string>& typed,
+             bool textField);
   void Release(HWND window, Window host, const XKeyEvent& event);
   // A key or character message that reached a default handling (the window
   // system's unused-key handler).

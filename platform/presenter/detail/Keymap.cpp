@@ -44,12 +44,10 @@ SModifierRoles ModifierRolesOf(const SKeymap& keymap) {
   return roles;
 }
 
-unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
-  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
-  if (key.groups.empty())
-    return NoSymbol;
-  const std::size_t group = ((state >> 13) & 3) % key.groups.size();
-  const SKeyDefinition::SGroup& symbols = key.groups[group];
+namespace {
+
+// The symbol of a group of a key with the modifiers of the state.
+unsigned long KeySymOfGroup(const SKeymap& keymap, const SKeyDefinition::SGroup& symbols, unsigned int state) {
   int level = 0;
   unsigned int consumed = 0;
   if (symbols.type >= 0 && std::size_t(symbols.type) < keymap.types.size()) {
@@ -71,14 +69,59 @@ unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int
   return symbol;
 }
 
-unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
-  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
-  if (key.groups.empty())
-    return NoSymbol;
-  for (const unsigned long symbol : key.groups.front().symbols)
+// A group's first symbol (its first level, else the first it has).
+unsigned long FirstKeySymOf(const SKeyDefinition::SGroup& group) {
+  for (const unsigned long symbol : group.symbols)
     if (symbol != NoSymbol)
       return symbol;
   return NoSymbol;
+}
+
+} // namespace
+
+std::size_t GroupOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  return key.groups.empty() ? 0 : ((state >> 13) & 3) % key.groups.size();
+}
+
+unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  if (key.groups.empty())
+    return NoSymbol;
+  return KeySymOfGroup(keymap, key.groups[GroupOf(keymap, keyCode, state)], state);
+}
+
+unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  return key.groups.empty() ? NoSymbol : FirstKeySymOf(key.groups.front());
+}
+
+int LatinGroupOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const SKeyDefinition& key = keymap.keys[keyCode & 0xFF];
+  const auto latin = [&](std::size_t group) {
+    const unsigned long symbol = FirstKeySymOf(key.groups[group]);
+    return symbol != NoSymbol && !IsLetterOfAnotherScript(symbol);
+  };
+  if (key.groups.empty())
+    return -1;
+  const std::size_t active = GroupOf(keymap, keyCode, state);
+  if (latin(active))
+    return int(active);
+  for (std::size_t group = 0; group < key.groups.size(); ++group)
+    if (latin(group))
+      return int(group);
+  return -1;
+}
+
+unsigned long ShortcutKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const int group = LatinGroupOf(keymap, keyCode, state);
+  return group < 0 ? NoSymbol : FirstKeySymOf(keymap.keys[keyCode & 0xFF].groups[std::size_t(group)]);
+}
+
+unsigned long LatinKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state) {
+  const int group = LatinGroupOf(keymap, keyCode, state);
+  return group < 0 ? NoSymbol
+                   : KeySymOfGroup(keymap, keymap.keys[keyCode & 0xFF].groups[std::size_t(group)], state);
 }
 
 namespace {
@@ -117,31 +160,14 @@ SKeymap CoreKeymap(const std::vector<unsigned long>& symbols, int perCode, unsig
   return keymap;
 }
 
-SKeymap ReadKeymap(Display* display) {
+SKeymap KeymapOfXkb(const XkbDescRec& description, int minCode, int maxCode,
+                    const std::array<std::vector<unsigned int>, 8>& modifierKeys) {
   SKeymap keymap;
-  int minCode = 8, maxCode = 255;
-  XDisplayKeycodes(display, &minCode, &maxCode);
-  if (XModifierKeymap* map = XGetModifierMapping(display)) {
-    for (int bit = 0; bit < 8; ++bit)
-      for (int i = 0; i < map->max_keypermod; ++i)
-        if (const KeyCode code = map->modifiermap[bit * map->max_keypermod + i])
-          keymap.modifierKeys[std::size_t(bit)].push_back(code);
-    XFreeModifiermap(map);
-  }
-  XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
-  if (!xkb || !xkb->map || !xkb->map->types) {
-    if (xkb)
-      XkbFreeKeyboard(xkb, 0, True);
-    // Without XKB: the core mapping.
-    int perCode = 0;
-    KeySym* core = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
-    std::vector<unsigned long> symbols;
-    if (core) {
-      symbols.assign(core, core + std::size_t(maxCode - minCode + 1) * std::size_t(std::max(perCode, 0)));
-      XFree(core);
-    }
-    return CoreKeymap(symbols, perCode, unsigned(minCode), keymap.modifierKeys);
-  }
+  keymap.modifierKeys = modifierKeys;
+  // (XkbKeyNumGroups and the others take a pointer they do not write.)
+  auto* xkb = const_cast<XkbDescRec*>(&description);
+  if (!xkb->map || !xkb->map->types)
+    return keymap;
   for (int i = 0; i < xkb->map->num_types; ++i) {
     const XkbKeyTypeRec& source = xkb->map->types[i];
     SKeyType type;
@@ -169,6 +195,35 @@ SKeymap ReadKeymap(Display* display) {
       key.groups.push_back(std::move(symbols));
     }
   }
+  return keymap;
+}
+
+SKeymap ReadKeymap(Display* display) {
+  SKeymap keymap;
+  int minCode = 8, maxCode = 255;
+  XDisplayKeycodes(display, &minCode, &maxCode);
+  if (XModifierKeymap* map = XGetModifierMapping(display)) {
+    for (int bit = 0; bit < 8; ++bit)
+      for (int i = 0; i < map->max_keypermod; ++i)
+        if (const KeyCode code = map->modifiermap[bit * map->max_keypermod + i])
+          keymap.modifierKeys[std::size_t(bit)].push_back(code);
+    XFreeModifiermap(map);
+  }
+  XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+  if (!xkb || !xkb->map || !xkb->map->types) {
+    if (xkb)
+      XkbFreeKeyboard(xkb, 0, True);
+    // Without XKB: the core mapping.
+    int perCode = 0;
+    KeySym* core = XGetKeyboardMapping(display, KeyCode(minCode), maxCode - minCode + 1, &perCode);
+    std::vector<unsigned long> symbols;
+    if (core) {
+      symbols.assign(core, core + std::size_t(maxCode - minCode + 1) * std::size_t(std::max(perCode, 0)));
+      XFree(core);
+    }
+    return CoreKeymap(symbols, perCode, unsigned(minCode), keymap.modifierKeys);
+  }
+  keymap = KeymapOfXkb(*xkb, minCode, maxCode, keymap.modifierKeys);
   XkbFreeKeyboard(xkb, 0, True);
   return keymap;
 }

@@ -6,9 +6,11 @@
 // a table (the tests' layouts).
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 struct _XDisplay;
+struct _XkbDesc;
 
 namespace Orrin::Platform::Detail {
 
@@ -52,13 +54,29 @@ struct SModifierRoles {
 };
 SModifierRoles ModifierRolesOf(const SKeymap& keymap);
 
+// The group a key is in under a state: the state's group bits, wrapped to
+// the key's groups.
+std::size_t GroupOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
 // The symbol a key gives in a modifier state (its group from the state's
 // group bits, wrapped; its level from its type; Caps Lock upper-casing a
 // letter when the type leaves Lock unconsumed), NoSymbol for none.
 unsigned long KeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
-// The key's own symbol: its first group's first level (else the first
-// symbol of that group), what its virtual key is named after.
+// The key's first symbol: its first group's first level (else the first
+// symbol of that group).
 unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode);
+// The key's Latin group in a state, as desktop toolkits match shortcuts: the
+// state's group when its first symbol is no letter of another script
+// (Cyrillic, Greek, ...: IsLetterOfAnotherScript), else the first of the
+// key's groups whose first symbol is none; -1 when it has none (a Russian
+// layout alone).
+int LatinGroupOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
+// The first symbol of the key's Latin group, what its virtual key is named
+// after (Z for the key of Cyrillic_ya on a Russian and US keyboard, in
+// either group); NoSymbol without one.
+unsigned long ShortcutKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
+// The symbol the key gives in its Latin group with the state's modifiers,
+// NoSymbol without one.
+unsigned long LatinKeySymOf(const SKeymap& keymap, unsigned int keyCode, unsigned int state);
 
 // The keymap of the core protocol's mapping, for a server without XKB: the
 // rows of perCode symbols from minCode on, each key's first two symbols (its
@@ -67,6 +85,11 @@ unsigned long BaseKeySymOf(const SKeymap& keymap, unsigned int keyCode);
 // the first, Caps Lock upper-cases a letter.
 SKeymap CoreKeymap(const std::vector<unsigned long>& symbols, int perCode, unsigned int minCode,
                    const std::array<std::vector<unsigned int>, 8>& modifierKeys);
+
+// The keymap of an XKB description (its types and symbols; the key codes
+// from minCode to maxCode) and the modifier keys.
+SKeymap KeymapOfXkb(const _XkbDesc& description, int minCode, int maxCode,
+                    const std::array<std::vector<unsigned int>, 8>& modifierKeys);
 
 // The server's keyboard mapping (XKB's types and symbols, the core modifier
 // mapping); without XKB, the core mapping (CoreKeymap).

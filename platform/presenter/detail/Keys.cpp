@@ -1,8 +1,11 @@
 #include "platform/presenter/detail/Keys.h"
 
+#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "platform/gui/WindowConstants.h"
 
@@ -40,7 +43,7 @@ int VirtualKeyOfKeySym(unsigned long keySym) {
       {XK_Super_L, VK_LWIN},        {XK_Super_R, VK_RWIN},       {XK_Caps_Lock, VK_CAPITAL},
       {XK_Num_Lock, VK_NUMLOCK},    {XK_Scroll_Lock, VK_SCROLL}, {XK_Pause, VK_PAUSE},
       {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD},        {XK_KP_Subtract, VK_SUBTRACT},
-      {XK_KP_Decimal, VK_DECIMAL},  {XK_KP_Divide, VK_DIVIDE},   {XK_semicolon, VK_OEM_1},
+      {XK_KP_Decimal, VK_DECIMAL},  {XK_KP_Separator, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE},   {XK_semicolon, VK_OEM_1},
       {XK_equal, VK_OEM_PLUS},      {XK_comma, VK_OEM_COMMA},    {XK_minus, VK_OEM_MINUS},
       {XK_period, VK_OEM_PERIOD},   {XK_slash, VK_OEM_2},        {XK_grave, VK_OEM_3},
       {XK_bracketleft, VK_OEM_4},   {XK_backslash, VK_OEM_5},    {XK_bracketright, VK_OEM_6},
@@ -72,13 +75,16 @@ void AppendUtf8(std::string& text, std::uint32_t code) {
   }
 }
 
-// The character of a symbol, 0 for none.
+} // namespace
+
 std::uint32_t CharacterOfKeySym(unsigned long keySym) {
   if ((keySym >= 0x20 && keySym <= 0x7E) || (keySym >= 0xA0 && keySym <= 0xFF))
     return std::uint32_t(keySym);
-  if (keySym >= 0x01000100 && keySym <= 0x0110FFFF) {
+  // Unicode symbols (0x01000000 + the character), those of Latin-1's
+  // characters too, as Xlib converts them; no control characters.
+  if (keySym >= 0x01000020 && keySym <= 0x0110FFFF) {
     const auto code = std::uint32_t(keySym - 0x01000000);
-    return code >= 0xD800 && code <= 0xDFFF ? 0 : code;
+    return (code >= 0xD800 && code <= 0xDFFF) || (code >= 0x7F && code < 0xA0) ? 0 : code;
   }
   if (keySym >= XK_KP_0 && keySym <= XK_KP_9)
     return std::uint32_t('0' + (keySym - XK_KP_0));
@@ -92,39 +98,41 @@ std::uint32_t CharacterOfKeySym(unsigned long keySym) {
       {XK_Escape, 0x1B}, {XK_Delete, 0x7F}, {XK_KP_Space, ' '}, {XK_KP_Tab, 0x09}, {XK_KP_Enter, 0x0D},
       {XK_KP_Equal, '='}, {XK_KP_Multiply, '*'}, {XK_KP_Add, '+'}, {XK_KP_Separator, ','},
       {XK_KP_Subtract, '-'}, {XK_KP_Decimal, '.'}, {XK_KP_Divide, '/'},
-      // What the common European layouts give beyond Latin-1 (the symbols
-      // of keysymdef.h's Latin-2, Latin-9, Greek, technical and publishing
-      // sets).
-      {XK_EuroSign, 0x20AC}, {XK_Lstroke, 0x0141}, {XK_lstroke, 0x0142}, {XK_OE, 0x0152}, {XK_oe, 0x0153},
-      {XK_Ydiaeresis, 0x0178}, {XK_Greek_OMEGA, 0x03A9},
-      {0x08FB, 0x2190}, // leftarrow
-      {0x08FC, 0x2191}, // uparrow
-      {0x08FD, 0x2192}, // rightarrow
-      {0x08FE, 0x2193}, // downarrow
-      {0x0AA9, 0x2014}, // emdash
-      {0x0AAA, 0x2013}, // endash
-      {0x0AAE, 0x2026}, // ellipsis
-      {0x0AC3, 0x215B}, // oneeighth
-      {0x0AC4, 0x215C}, // threeeighths
-      {0x0AC5, 0x215D}, // fiveeighths
-      {0x0AC6, 0x215E}, // seveneighths
-      {0x0AC9, 0x2122}, // trademark
-      {0x0AD0, 0x2018}, // leftsinglequotemark
-      {0x0AD1, 0x2019}, // rightsinglequotemark
-      {0x0AD2, 0x201C}, // leftdoublequotemark
-      {0x0AD3, 0x201D}, // rightdoublequotemark
-      {0x0AE6, 0x2022}, // enfilledcircbullet
-      {0x0AF1, 0x2020}, // dagger
-      {0x0AFD, 0x201A}, // singlelowquotemark
-      {0x0AFE, 0x201E}, // doublelowquotemark
   };
   for (const SPair& pair : table)
     if (pair.keySym == keySym)
       return pair.character;
+  // The legacy sets beyond Latin-1 (Latin 2 to 9, Cyrillic, Greek, Arabic,
+  // Hebrew, Thai, Korean, Armenian, technical, publishing, ...), as
+  // keysymdef.h names their characters.
+  static constexpr SPair legacy[] = {
+#include "platform/presenter/detail/KeySymCharacters.inc"
+  };
+  const auto found = std::lower_bound(std::begin(legacy), std::end(legacy), keySym,
+                                      [](const SPair& pair, unsigned long symbol) { return pair.keySym < symbol; });
+  if (found != std::end(legacy) && found->keySym == keySym)
+    return found->character;
   return 0;
 }
 
-} // namespace
+bool IsLetterOfAnotherScript(unsigned long keySym) {
+  const std::uint32_t c = CharacterOfKeySym(keySym);
+  // Latin, its extensions, and the punctuation, symbols and forms every
+  // script shares, are not.
+  const struct {
+    std::uint32_t first, last;
+  } shared[] = {
+      {0x0000, 0x036F}, {0x1D00, 0x1DBF}, {0x1E00, 0x1EFF}, {0x2000, 0x2BFF}, {0x2C60, 0x2C7F},
+      {0x2E00, 0x2E7F}, {0xA720, 0xA7FF}, {0xAB30, 0xAB6F}, {0xFB00, 0xFB06}, {0xFE00, 0xFE0F},
+      {0xFF00, 0xFF5E},
+  };
+  if (c == 0)
+    return false;
+  for (const auto& range : shared)
+    if (c >= range.first && c <= range.last)
+      return false;
+  return true;
+}
 
 std::string TextOfKeySym(unsigned long keySym, bool control) {
   std::uint32_t character = CharacterOfKeySym(keySym);
@@ -150,13 +158,10 @@ std::string TextOfKeySym(unsigned long keySym, bool control) {
 }
 
 unsigned long UpperCaseKeySym(unsigned long keySym) {
-  if (keySym >= XK_a && keySym <= XK_z)
-    return keySym - (XK_a - XK_A);
-  // Latin-1 small letters (not the division sign, nor ß and ÿ, which have no
-  // capital of their own there).
-  if (keySym >= XK_agrave && keySym <= XK_thorn && keySym != XK_division)
-    return keySym - (XK_agrave - XK_Agrave);
-  return keySym;
+  // Xlib's case pairs (Latin, Cyrillic, Greek, Armenian, Georgian, ...).
+  KeySym lower = NoSymbol, upper = NoSymbol;
+  XConvertCase(KeySym(keySym), &lower, &upper);
+  return upper;
 }
 
 } // namespace Orrin::Platform::Detail

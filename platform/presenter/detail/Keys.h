@@ -1,6 +1,7 @@
 #pragma once
 // X key symbols as the window system's virtual keys, and the text they type.
 
+#include <cstdint>
 #include <string>
 
 namespace Orrin::Platform::Detail {
@@ -17,9 +18,20 @@ int VirtualKeyOfKeySym(unsigned long keySym);
 // and dead keys).
 std::string TextOfKeySym(unsigned long keySym, bool control);
 
-// The upper-case symbol of a letter (Basic Latin and Latin-1), the symbol
-// itself for any other: what Caps Lock makes of a key whose type leaves Lock
-// alone.
+// The character a key symbol stands for (Latin-1, Unicode symbols, the legacy
+// sets as keysymdef.h names them, the keypad's and the control keys'), 0 for
+// none.
+std::uint32_t CharacterOfKeySym(unsigned long keySym);
+
+// Whether the symbol is a character of a script other than Latin (Cyrillic,
+// Greek, Arabic, Hebrew, ...): not Latin, its extensions, nor the
+// punctuation and symbols all scripts share. Such a key's shortcuts are its
+// Latin symbol's.
+bool IsLetterOfAnotherScript(unsigned long keySym);
+
+// The upper-case symbol of a letter (of any script Xlib pairs cases of), the
+// symbol itself for any other: what Caps Lock makes of a key whose type
+// leaves Lock alone.
 unsigned long UpperCaseKeySym(unsigned long keySym);
 
 } // namespace Orrin::Platform::Detail

@@ -1,6 +1,7 @@
 #pragma once
 // Keyboards as tables, for the key translator's tests without an X server:
-// the US, German and French layouts as the X server's XKB has them (their
+// the US, German, French, Russian and Greek layouts (alone or as groups of
+// one keyboard) as the X server's XKB has them (their
 // key types, the keys the tests type, the modifier keys on their bits), by
 // the key codes of the evdev rules, and a keyboard that keeps the modifier
 // and lock state as the server does and makes the key events it sends.
@@ -24,6 +25,8 @@ inline constexpr unsigned int kLevelThreeBit = Mod5Mask;
 // Symbols of keysymdef.h's technical and publishing sets, which keysym.h
 // leaves out.
 inline constexpr unsigned long kLeftArrow = 0x08FB;
+inline constexpr unsigned long kUpArrow = 0x08FC;
+inline constexpr unsigned long kDownArrow = 0x08FE;
 inline constexpr unsigned long kEmDash = 0x0AA9;
 inline constexpr unsigned long kEnDash = 0x0AAA;
 inline constexpr unsigned long kOneEighth = 0x0AC3;
@@ -179,15 +182,95 @@ inline std::vector<SKeyRow> FrenchKeys() {
   };
 }
 
-// A layout: "us", "de" or "fr".
-inline Detail::SKeymap LayoutKeymap(const std::string& layout) {
+// The Russian and Greek layouts' letters and keys of their own (the keys of
+// the US layout's table).
+inline std::vector<SKeyRow> RussianKeys() {
+  return {
+      {10, kTwoLevel, {XK_1, XK_exclam}},
+      {11, kTwoLevel, {XK_2, XK_quotedbl}},
+      {16, kTwoLevel, {XK_7, XK_question}},
+      {20, kTwoLevel, {XK_minus, XK_underscore}},
+      {21, kTwoLevel, {XK_equal, XK_plus}},
+      {24, kAlphabetic, {XK_Cyrillic_shorti, XK_Cyrillic_SHORTI}},
+      {26, kAlphabetic, {XK_Cyrillic_u, XK_Cyrillic_U}},
+      {29, kAlphabetic, {XK_Cyrillic_en, XK_Cyrillic_EN}},
+      {38, kAlphabetic, {XK_Cyrillic_ef, XK_Cyrillic_EF}},
+      {39, kAlphabetic, {XK_Cyrillic_yeru, XK_Cyrillic_YERU}},
+      {40, kAlphabetic, {XK_Cyrillic_ve, XK_Cyrillic_VE}},
+      {49, kAlphabetic, {XK_Cyrillic_io, XK_Cyrillic_IO}},
+      {51, kTwoLevel, {XK_backslash, XK_slash}},
+      {52, kAlphabetic, {XK_Cyrillic_ya, XK_Cyrillic_YA}},
+      {53, kAlphabetic, {XK_Cyrillic_che, XK_Cyrillic_CHE}},
+      {56, kAlphabetic, {XK_Cyrillic_i, XK_Cyrillic_I}},
+      {58, kAlphabetic, {XK_Cyrillic_softsign, XK_Cyrillic_SOFTSIGN}},
+      {91, kKeypad, {XK_KP_Delete, XK_KP_Separator}},
+      {108, kOneLevel, {XK_ISO_Level3_Shift}},
+  };
+}
+
+inline std::vector<SKeyRow> GreekKeys() {
+  return {
+      {10, kTwoLevel, {XK_1, XK_exclam}},
+      {11, kFourLevel, {XK_2, XK_at, XK_onehalf, XK_twosuperior}},
+      {16, kTwoLevel, {XK_7, XK_ampersand}},
+      {20, kTwoLevel, {XK_minus, XK_underscore}},
+      {21, kTwoLevel, {XK_equal, XK_plus}},
+      {24, kFourLevel, {XK_semicolon, XK_colon, XK_periodcentered, NoSymbol}},
+      {26, kFourLevelSemialphabetic, {XK_Greek_epsilon, XK_Greek_EPSILON, XK_EuroSign, NoSymbol}},
+      {29, kFourLevelSemialphabetic, {XK_Greek_upsilon, XK_Greek_UPSILON, 0x10003D2, 0x10003D2}},
+      {38, kAlphabetic, {XK_Greek_alpha, XK_Greek_ALPHA}},
+      {39, kAlphabetic, {XK_Greek_sigma, XK_Greek_SIGMA}},
+      {40, kFourLevelSemialphabetic, {XK_Greek_delta, XK_Greek_DELTA, kDownArrow, kUpArrow}},
+      {49, kTwoLevel, {XK_grave, XK_asciitilde}},
+      {51, kTwoLevel, {XK_backslash, XK_bar}},
+      {52, kFourLevelAlphabetic, {XK_Greek_zeta, XK_Greek_ZETA, 0x100037D, 0x10003FF}},
+      {53, kAlphabetic, {XK_Greek_chi, XK_Greek_CHI}},
+      {56, kFourLevelSemialphabetic, {XK_Greek_beta, XK_Greek_BETA, 0x10003D0, NoSymbol}},
+      {58, kAlphabetic, {XK_Greek_mu, XK_Greek_MU}},
+      {91, kKeypad, {XK_KP_Delete, XK_KP_Decimal}},
+      {108, kOneLevel, {XK_ISO_Level3_Shift}},
+  };
+}
+
+inline std::vector<SKeyRow> LayoutKeys(const std::string& layout) {
+  std::vector<SKeyRow> rows = CommonKeys();
+  const std::vector<SKeyRow> own = layout == "de"   ? GermanKeys()
+                                   : layout == "fr" ? FrenchKeys()
+                                   : layout == "ru" ? RussianKeys()
+                                   : layout == "gr" ? GreekKeys()
+                                                    : UsKeys();
+  rows.insert(rows.end(), own.begin(), own.end());
+  return rows;
+}
+
+// A layout, "us", "de", "fr", "ru" or "gr", or several, one a group
+// ("ru,us"); a key that a later layout's table lacks keeps the first's
+// symbols in that group.
+inline Detail::SKeymap LayoutKeymap(const std::string& layouts) {
   Detail::SKeymap keymap;
   keymap.types = StandardKeyTypes();
-  std::vector<SKeyRow> rows = CommonKeys();
-  const std::vector<SKeyRow> own = layout == "de" ? GermanKeys() : layout == "fr" ? FrenchKeys() : UsKeys();
-  rows.insert(rows.end(), own.begin(), own.end());
-  for (const SKeyRow& row : rows)
-    keymap.keys[row.code].groups = {Detail::SKeyDefinition::SGroup{int(row.type), row.symbols}};
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= layouts.size();) {
+    const std::size_t comma = std::min(layouts.find(',', start), layouts.size());
+    names.push_back(layouts.substr(start, comma - start));
+    start = comma + 1;
+  }
+  const std::string layout = names.front();
+  for (const std::string& name : names) {
+    std::vector<Detail::SKeyDefinition::SGroup> seen(256);
+    std::vector<bool> has(256, false);
+    for (const SKeyRow& row : LayoutKeys(name)) {
+      seen[row.code] = Detail::SKeyDefinition::SGroup{int(row.type), row.symbols};
+      has[row.code] = true;
+    }
+    for (unsigned int code = 0; code < 256; ++code) {
+      auto& groups = keymap.keys[code].groups;
+      if (has[code])
+        groups.push_back(seen[code]);
+      else if (!groups.empty())
+        groups.push_back(groups.front());
+    }
+  }
   // Shift, Lock, Control, Mod1 (Alt; the US layout's right Alt too), Mod2
   // (Num Lock), Mod3, Mod4 (Super, Hyper), Mod5 (AltGr).
   keymap.modifierKeys = {
@@ -202,21 +285,24 @@ inline Detail::SKeymap LayoutKeymap(const std::string& layout) {
   return keymap;
 }
 
-// The first symbol of a key (its first group's first level that has one).
-inline unsigned long FirstSymbolOf(const Detail::SKeymap& keymap, unsigned int code) {
+// The first symbol of a key in a group (its first level that has one).
+inline unsigned long FirstSymbolOf(const Detail::SKeymap& keymap, unsigned int code, std::size_t group = 0) {
   const Detail::SKeyDefinition& key = keymap.keys[code & 0xFF];
-  if (!key.groups.empty())
-    for (const unsigned long symbol : key.groups.front().symbols)
+  if (group < key.groups.size())
+    for (const unsigned long symbol : key.groups[group].symbols)
       if (symbol != NoSymbol)
         return symbol;
   return NoSymbol;
 }
 
-// The key code whose first symbol is the symbol, 0 for none.
+// The key code whose first symbol is the symbol, in the first group that has
+// such a key ("z" on a Russian and US keyboard is the key of Cyrillic_ya), 0
+// for none.
 inline unsigned int KeyCodeOf(const Detail::SKeymap& keymap, unsigned long symbol) {
-  for (unsigned int code = 8; code < 256; ++code)
-    if (FirstSymbolOf(keymap, code) == symbol)
-      return code;
+  for (std::size_t group = 0; group < 4; ++group)
+    for (unsigned int code = 8; code < 256; ++code)
+      if (FirstSymbolOf(keymap, code, group) == symbol)
+        return code;
   return 0;
 }
 
@@ -228,9 +314,12 @@ public:
   explicit CTestKeyboard(const Detail::SKeymap& keymap) : m_keymap(keymap) {}
 
   void Lock(unsigned int bits) { m_locked |= bits; }
+  // The group the keys type in (the server's group, as a group switch
+  // chooses it).
+  void SetGroup(unsigned int group) { m_group = group; }
 
   unsigned int State() const {
-    unsigned int state = m_locked;
+    unsigned int state = m_locked | (m_group << 13);
     for (const unsigned int code : m_held)
       state |= BitOf(code);
     return state;
@@ -281,6 +370,7 @@ private:
   const Detail::SKeymap& m_keymap;
   std::vector<unsigned int> m_held;
   unsigned int m_locked = 0;
+  unsigned int m_group = 0;
   Time m_time = 0;
 };
 

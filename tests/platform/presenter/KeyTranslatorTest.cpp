@@ -66,8 +66,10 @@ struct STypingCase {
   const char* layout;
   unsigned int locked;             // LockMask (Caps Lock), kNumLockBit, both, none
   std::vector<unsigned long> held; // pressed before the key, by their first symbol
-  unsigned long key;               // the key, by its first symbol
+  unsigned long key;               // the key, by its first symbol (in the first group that has it)
   const char* expected;
+  unsigned int group = 0; // the group the keyboard types in
+  bool textField = false; // the view is a text field
 };
 
 void PrintTo(const STypingCase& c, std::ostream* out) { *out << c.name; }
@@ -146,7 +148,7 @@ const STypingCase kTypingCases[] = {
     {"GermanSharpS", "de", 0, {}, XK_ssharp, "packet \"\u00DF\""},
     {"GermanUmlaut", "de", 0, {}, XK_odiaeresis, "packet \"\u00F6\""},
     {"GermanUmlautCapsLock", "de", kCaps, {}, XK_odiaeresis, "packet \"\u00D6\""},
-    {"GermanKeypadSeparatorNumLockOn", "de", kNum, {}, XK_KP_Delete, "packet \",\""},
+    {"GermanKeypadSeparatorNumLockOn", "de", kNum, {}, XK_KP_Delete, "key DECIMAL \",\""},
     {"GermanDeadKey", "de", 0, {}, XK_dead_circumflex, "unmapped"},
     // The French layout.
     {"FrenchAltGr4", "fr", 0, {kAltGr}, XK_apostrophe, "packet \"{\""},
@@ -159,6 +161,54 @@ const STypingCase kTypingCases[] = {
     {"FrenchShiftedDigit", "fr", 0, {XK_Shift_L}, XK_eacute, "packet+shift \"2\""},
     {"FrenchCtrlZ", "fr", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\""},
     {"FrenchKeypadDecimalNumLockOn", "fr", kNum, {}, XK_KP_Delete, "key DECIMAL \".\""},
+    {"FrenchKeypadDecimalNumLockOnInAField", "fr", kNum, {}, XK_KP_Delete, "key DECIMAL \".\"", 0, true},
+    // The keypad's decimal key is VK_DECIMAL whatever it types: "," on a
+    // German keypad (a numeric field takes it for the decimal point).
+    {"GermanKeypadSeparatorNumLockOnInAField", "de", kNum, {}, XK_KP_Delete, "key DECIMAL \",\"", 0, true},
+    {"GermanKeypadSeparatorNumLockOff", "de", 0, {}, XK_KP_Delete, "key DELETE"},
+    {"GermanKeypadSeparatorShifted", "de", kNum, {XK_Shift_L}, XK_KP_Delete, "key DELETE+shift"},
+    // A Russian or Greek layout first: the shortcuts are the keys' Latin
+    // symbols', in either group; the letters are typed into a text field.
+    {"RussianFirstCtrlZ", "ru,us", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\""},
+    {"RussianFirstCtrlShiftZ", "ru,us", 0, {XK_Control_L, XK_Shift_L}, XK_z, "key Z+shift+ctrl \"\\x1A\""},
+    {"RussianFirstCtrlY", "ru,us", 0, {XK_Control_L}, XK_y, "key Y+ctrl \"\\x19\""},
+    {"RussianFirstCtrlZCapsLock", "ru,us", kCaps, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\""},
+    {"RussianFirstCtrlZInTheUsGroup", "ru,us", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\"", 1},
+    {"RussianFirstCtrlYInTheUsGroup", "ru,us", 0, {XK_Control_L}, XK_y, "key Y+ctrl \"\\x19\"", 1},
+    {"RussianFirstShiftF10", "ru,us", 0, {XK_Shift_L}, XK_F10, "syskey F10+shift menu"},
+    {"RussianFirstAltD", "ru,us", 0, {XK_Alt_L}, XK_d, "syskey D+alt"},
+    {"RussianFirstLetterInAField", "ru,us", 0, {}, XK_z, "packet \"\u044F\"", 0, true},
+    {"RussianFirstCapitalInAField", "ru,us", kCaps, {}, XK_z, "packet \"\u042F\"", 0, true},
+    {"RussianFirstUsLetterInAField", "ru,us", 0, {}, XK_z, "key Z \"z\"", 1, true},
+    {"RussianFirstDigit", "ru,us", 0, {}, XK_2, "key 2 \"2\""},
+    {"RussianFirstShiftedDigit", "ru,us", 0, {XK_Shift_L}, XK_2, "packet+shift \"\"\""},
+    {"GreekFirstCtrlZ", "gr,us", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\""},
+    {"GreekFirstCtrlY", "gr,us", 0, {XK_Control_L}, XK_y, "key Y+ctrl \"\\x19\""},
+    {"GreekFirstCtrlZInTheUsGroup", "gr,us", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\"", 1},
+    {"GreekFirstLetterInAField", "gr,us", 0, {}, XK_d, "packet \"\u03B4\"", 0, true},
+    {"GreekFirstAltGrLetterInAField", "gr,us", 0, {kAltGr}, XK_e, "packet \"\u20AC\"", 0, true},
+    // Russian or Greek second, its group active: the keys a view acts on
+    // outside text fields are the Latin ones; a field types the group's.
+    {"RussianSecondKnobKeyD", "us,ru", 0, {}, XK_d, "key D \"d\"", 1},
+    {"RussianSecondKnobKeyE", "us,ru", 0, {}, XK_e, "key E \"e\"", 1},
+    {"RussianSecondKnobKeyDCapsLock", "us,ru", kCaps, {}, XK_d, "key D \"D\"", 1},
+    {"RussianSecondKnobKeyShiftedD", "us,ru", 0, {XK_Shift_L}, XK_d, "key D+shift \"D\"", 1},
+    {"RussianSecondLetterInAField", "us,ru", 0, {}, XK_d, "packet \"\u0432\"", 1, true},
+    {"RussianSecondCapitalInAField", "us,ru", 0, {XK_Shift_L}, XK_d, "packet+shift \"\u0412\"", 1, true},
+    {"RussianSecondCtrlZ", "us,ru", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\"", 1},
+    {"RussianSecondFirstGroupLetter", "us,ru", 0, {}, XK_d, "key D \"d\"", 0, true},
+    {"GreekSecondKnobKeyD", "us,gr", 0, {}, XK_d, "key D \"d\"", 1},
+    {"GreekSecondKnobKeyE", "us,gr", 0, {}, XK_e, "key E \"e\"", 1},
+    {"GreekSecondLetterInAField", "us,gr", 0, {}, XK_e, "packet \"\u03B5\"", 1, true},
+    {"GreekSecondAltGrLevelOutsideAField", "us,gr", 0, {kAltGr}, XK_d, "packet \"\u2193\"", 1},
+    {"GreekSecondSemicolonKey", "us,gr", 0, {}, XK_q, "key 0xba \";\"", 1},
+    // A Latin layout first keeps its keys: no shortcut of another group's.
+    {"GermanFirstUmlautWithUsSecond", "de,us", 0, {}, XK_odiaeresis, "packet \"\u00F6\""},
+    {"GermanFirstCtrlZWithUsSecond", "de,us", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\""},
+    // A Latin group active is that layout's own: the key marked Z on a
+    // German keyboard is Z in its group after a US one.
+    {"GermanSecondCtrlZ", "us,de", 0, {XK_Control_L}, XK_y, "key Z+ctrl \"\\x1A\"", 1},
+    {"GermanSecondLetter", "us,de", 0, {}, XK_y, "key Z \"z\"", 1},
 };
 
 // Writes control characters as \xNN, so that rows read.
@@ -215,7 +265,7 @@ protected:
   // The events reach the translator, and the window system handles their
   // messages, as a presenter's pump does.
   void Press(unsigned int code) {
-    m_keys.Press(m_parent, m_host, m_keyboard->Press(code), std::nullopt);
+    m_keys.Press(m_parent, m_host, m_keyboard->Press(code), std::nullopt, m_textField);
     Pump();
   }
   void Release(unsigned int code) {
@@ -277,6 +327,7 @@ protected:
   std::unique_ptr<CTestKeyboard> m_keyboard;
   HWND m_view = nullptr;
   Window m_host = 0;
+  bool m_textField = false; // the view is a text field
   std::string m_sent;
   Detail::CKeyTranslator m_keys{[this](Window host, const XKeyEvent& event) {
     EXPECT_EQ(host, kHost);
@@ -293,6 +344,8 @@ TEST_P(CKeyTypingTest, TheFocusedWindowGetsWhatTheLayoutTypes) {
   const STypingCase& c = GetParam();
   UseLayout(c.layout);
   m_keyboard->Lock(c.locked);
+  m_keyboard->SetGroup(c.group);
+  m_textField = c.textField;
   EXPECT_EQ(Type(c.held, c.key), c.expected);
   // Nothing stays held.
   EXPECT_GE(GetAsyncKeyState(VK_SHIFT), 0);
@@ -319,7 +372,8 @@ struct SHostCase {
   EView view;
   std::vector<unsigned long> held;
   unsigned long key;
-  const char* expected; // what the host's window got, in order
+  const char* expected;   // what the host's window got, in order
+  unsigned int group = 0; // the group the keyboard types in
 };
 
 void PrintTo(const SHostCase& c, std::ostream* out) { *out << c.name; }
@@ -379,6 +433,31 @@ const SHostCase kHostCases[] = {
     {"EditUsesGermanAltGrQ", "de", 0, EView::kEdit, {kAltGr}, XK_q, ""},
     {"EditUsesComposeKey", "us", 0, EView::kEdit, {}, XK_Multi_key, ""},
     {"EditUsesLetterCapsLock", "us", kCaps, EView::kEdit, {}, XK_b, ""},
+    // A Russian or Greek group: the knob's keys by their Latin symbols, the
+    // shortcuts it does not use (Ctrl+S) go on whole, as do the letters it
+    // does not act on.
+    {"KnobUsesDInTheRussianGroup", "us,ru", 0, EView::kKnob, {}, XK_d, "", 1},
+    {"KnobUsesEInTheRussianGroup", "us,ru", 0, EView::kKnob, {}, XK_e, "", 1},
+    {"KnobUsesDInTheGreekGroup", "us,gr", 0, EView::kKnob, {}, XK_d, "", 1},
+    {"KnobUsesEInTheGreekGroupCapsLock", "us,gr", kCaps, EView::kKnob, {}, XK_e, "", 1},
+    {"KnobLeavesBInTheRussianGroup", "us,ru", 0, EView::kKnob, {}, XK_b, "+b -b", 1},
+    {"KnobLeavesCtrlSRussianFirst",
+     "ru,us",
+     0,
+     EView::kKnob,
+     {XK_Control_L},
+     XK_s,
+     "+Control_L +Cyrillic_yeru -Cyrillic_yeru -Control_L"},
+    {"KnobLeavesCtrlSGreekFirst",
+     "gr,us",
+     0,
+     EView::kKnob,
+     {XK_Control_L},
+     XK_s,
+     "+Control_L +Greek_sigma -Greek_sigma -Control_L"},
+    {"KnobLeavesCyrillicLetterRussianFirst", "ru,us", 0, EView::kKnob, {}, XK_b, "+Cyrillic_i -Cyrillic_i"},
+    {"EditUsesCyrillicLetter", "us,ru", 0, EView::kEdit, {}, XK_d, "", 1},
+    {"EditUsesGreekLetterGreekFirst", "gr,us", 0, EView::kEdit, {}, XK_d, ""},
 };
 
 class CKeyHostTest : public CKeyTranslatorTest, public testing::WithParamInterface<SHostCase> {};
@@ -387,6 +466,8 @@ TEST_P(CKeyHostTest, AKeyReachesTheHostWhenTheEditorDidNotUseIt) {
   const SHostCase& c = GetParam();
   UseLayout(c.layout);
   m_keyboard->Lock(c.locked);
+  m_keyboard->SetGroup(c.group);
+  m_textField = c.view == EView::kEdit;
   m_host = kHost;
   // The view passes what it does not use on to the editor's window, as the
   // toolkit's widgets do.
@@ -441,7 +522,7 @@ TEST_F(CKeyTranslatorTest, KeysComingAllAtOnceReachTheHostInTheirOrder) {
                                  m_keyboard->Press(z), m_keyboard->Release(z), m_keyboard->Release(super),
                                  m_keyboard->Press(numLock), m_keyboard->Release(numLock)}) {
     if (event.type == KeyPress)
-      m_keys.Press(m_parent, m_host, event, std::nullopt);
+      m_keys.Press(m_parent, m_host, event, std::nullopt, false);
     else
       m_keys.Release(m_parent, m_host, event);
   }
@@ -473,7 +554,7 @@ TEST_F(CKeyTranslatorTest, AKeyOfSeveralCharactersIsUsedWhenAnyOfThemIs) {
                             return 0;
                           });
     const unsigned int e = Code(XK_e);
-    m_keys.Press(m_parent, m_host, m_keyboard->Press(e), std::string("\u00EA"));
+    m_keys.Press(m_parent, m_host, m_keyboard->Press(e), std::string("\u00EA"), true);
     Pump();
     m_keys.Release(m_parent, m_host, m_keyboard->Release(e));
     Pump();

@@ -6,8 +6,18 @@
 // another layout that a view acts on, Super's combinations and lone keys
 // that only the host can use.
 
+#include <X11/XKBlib.h>
+
+#include <clocale>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+
+#include "platform/gui/InputInjection.h"
+#include "platform/presenter/detail/KeyTranslator.h"
+#include "platform/presenter/detail/Keys.h"
 
 #include "tests/platform/presenter/KeyTables.h"
 #include "tests/platform/presenter/PresenterTestSupport.h"
@@ -134,6 +144,17 @@ protected:
     return got;
   }
 
+  // The knob's "d" and "e" keys, tapped: the knob gets the characters
+  // expected, and the host's window none of them.
+  void ExpectKnobKeysUsed(HWND knob, const std::string& expected) {
+    Recorder().Clear();
+    HostKeys();
+    Tap({}, Code(XK_d));
+    Tap({}, Code(XK_e));
+    EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == expected; })) << Characters(knob);
+    EXPECT_EQ(HostKeys(), TCodes{});
+  }
+
   std::string Characters(HWND view) {
     std::string text;
     for (const SLoggedMessage& message : Recorder().Find(WM_CHAR, view))
@@ -238,12 +259,7 @@ TEST_F(CPresenterKeyboardTest, LocksOnBeforeTheEditorHadTheKeysAndOtherLayoutsKe
       PumpUntil([&] { return FocusWindow() == other; });
       const HWND editor = ShowEditor(embedded);
       const HWND knob = MakeKnob(editor);
-      Recorder().Clear();
-      HostKeys();
-      Tap({}, Code(XK_d));
-      Tap({}, Code(XK_e));
-      EXPECT_TRUE(PumpUntil([&] { return Characters(knob) == "DE"; })) << Characters(knob);
-      EXPECT_EQ(HostKeys(), TCodes{});
+      ExpectKnobKeysUsed(knob, "DE");
       // Ctrl+Z, Shift+F10.
       Recorder().Clear();
       Tap({Code(XK_Control_L)}, Code(XK_z));
@@ -329,6 +345,323 @@ TEST_F(CPresenterKeyboardTest, SuperAndLoneKeysBelongToTheHost) {
   }
   // Num Lock off again.
   Tap({}, Code(XK_Num_Lock));
+}
+
+// A Russian or Greek layout first (ru,us; gr,us): Ctrl+Z, Ctrl+Shift+Z and
+// Ctrl+Y are the keys Z and Y with Control in either group, in the editor's
+// own window and embedded, and Ctrl+S, which the editor does not use, reaches
+// the host's window whole. Russian or Greek second (us,ru; us,gr) with its
+// group active: the knob's "d" and "e" work and stay from the host, while a
+// text field types the group's letters.
+TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGreekGroups) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  const auto lockGroup = [&](unsigned int group) {
+    XkbLockGroup(m_display, XkbUseCoreKbd, group);
+    XSync(m_display, False);
+  };
+  for (const char* layouts : {"ru,us", "gr,us"}) {
+    SetLayout(layouts);
+    const unsigned int control = Code(XK_Control_L), shift = Code(XK_Shift_L);
+    for (const bool embedded : {false, true})
+      for (const unsigned int group : {0u, 1u}) {
+        SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window") + ", group " +
+                     std::to_string(group + 1));
+        lockGroup(group);
+        const HWND editor = ShowEditor(embedded);
+        const HWND knob = MakeKnob(editor);
+        Recorder().Clear();
+        HostKeys();
+        Tap({control}, Code(XK_z));
+        Tap({control, shift}, Code(XK_z));
+        Tap({control}, Code(XK_y));
+        std::string keys;
+        EXPECT_TRUE(PumpUntil([&] {
+          keys.clear();
+          for (const SLoggedMessage& message : Recorder().Find(WM_KEYDOWN, knob))
+            if (message.wParam == WPARAM('Z') || message.wParam == WPARAM('Y'))
+              keys += char(message.wParam);
+          return keys == "ZZY";
+        })) << keys;
+        HostKeys();
+        Tap({control}, Code(XK_s));
+        EXPECT_EQ(HostKeys(), embedded ? Tapped({control, Code(XK_s)}) : TCodes{});
+        DestroyWindow(knob);
+      }
+    lockGroup(0);
+  }
+  for (const char* layouts : {"us,ru", "us,gr"}) {
+    SetLayout(layouts);
+    lockGroup(1);
+    for (const bool embedded : {false, true}) {
+      SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window"));
+      const HWND editor = ShowEditor(embedded);
+      const HWND knob = MakeKnob(editor);
+      ExpectKnobKeysUsed(knob, "de");
+      const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+      SetFocus(edit);
+      Tap({}, Code(XK_d));
+      Tap({}, Code(XK_e));
+      const std::string typed = std::string(layouts) == "us,ru" ? "\u0432\u0443" : "\u03B4\u03B5";
+      EXPECT_TRUE(PumpUntil([&] { return Text(edit) == typed; })) << Text(edit);
+      DestroyWindow(edit);
+      DestroyWindow(knob);
+    }
+    lockGroup(0);
+  }
+}
+
+// Under a UTF-8 locale (a program of the project takes its character type
+// from the environment), Compose and dead keys give what that locale
+// composes beyond Latin-1: Compose e = "€", dead acute c "ć", Compose - - .
+// "–", in a text field of the editor's own window and of an embedded one.
+// The German keypad's decimal key types its "," into a text field.
+TEST_F(CPresenterKeyboardTest, ComposeAndDeadKeysGiveWhatTheUtf8LocaleComposes) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const bool reopened = ReopenPresenter();
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_TRUE(reopened);
+  ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+  ASSERT_EQ(std::system(("setxkbmap -display " + m_server->Display() +
+                         " -layout us -variant intl -option -option compose:ralt")
+                            .c_str()),
+            0);
+  // The keys by their places (evdev): the right Alt key is Compose, the
+  // apostrophe's key a dead acute.
+  constexpr unsigned int kCompose = 108, kDeadAcute = 48, kC = 54, kE = 26, kEqual = 21, kMinus = 20,
+                         kPeriod = 60;
+  for (const bool embedded : {false, true}) {
+    SCOPED_TRACE(embedded ? "embedded" : "own window");
+    const HWND editor = ShowEditor(embedded);
+    const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+    SetFocus(edit);
+    for (const unsigned int key : {kCompose, kE, kEqual, kDeadAcute, kC, kCompose, kMinus, kMinus, kPeriod})
+      Tap({}, key);
+    EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "\u20AC\u0107\u2013"; })) << Text(edit);
+    DestroyWindow(edit);
+  }
+  // The German keypad's decimal key, Num Lock on, in a text field.
+  SetLayout("de");
+  const HWND editor = ShowEditor(true);
+  const HWND edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+  SetFocus(edit);
+  Tap({}, Code(XK_Num_Lock));
+  Tap({}, 87); // KP_1
+  Tap({}, Code(XK_KP_Delete));
+  Tap({}, 84); // KP_5
+  Tap({}, Code(XK_Num_Lock));
+  EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "1,5"; })) << Text(edit);
+}
+
+} // namespace
+} // namespace Orrin::Platform::Testing
+
+namespace Orrin::Platform::Testing {
+namespace {
+
+// The layouts XKB ships (its rules' list), empty when it is not installed.
+std::vector<std::string> ShippedLayouts() {
+  std::vector<std::string> layouts;
+  std::ifstream list("/usr/share/X11/xkb/rules/evdev.lst");
+  std::string line;
+  bool inLayouts = false;
+  while (std::getline(list, line)) {
+    if (!line.empty() && line[0] == '!') {
+      inLayouts = line.find("layout") != std::string::npos;
+      continue;
+    }
+    std::istringstream words(line);
+    std::string name;
+    // "custom" names the user's own file, which XKB ships empty.
+    if (inLayouts && words >> name && name != "custom")
+      layouts.push_back(name);
+  }
+  return layouts;
+}
+
+// A keymap made of some groups of another (each key's groups in that order).
+Detail::SKeymap GroupsOf(const Detail::SKeymap& keymap, const std::vector<std::pair<const Detail::SKeymap*, int>>& groups) {
+  Detail::SKeymap made;
+  made.types = keymap.types;
+  made.modifierKeys = keymap.modifierKeys;
+  for (unsigned int code = 0; code < 256; ++code)
+    for (const auto& [from, group] : groups) {
+      const auto& own = from->keys[code].groups;
+      if (!own.empty())
+        made.keys[code].groups.push_back(own[std::size_t(group) % own.size()]);
+    }
+  return made;
+}
+
+// For every layout XKB ships, compiled by the server four at a time as the
+// groups of one keymap: the text the key translator gives each key in each
+// group, with Shift, Caps Lock, AltGr's level and Num Lock, in a text field,
+// is what Xlib's own lookup gives under a UTF-8 locale (XkbTranslateKeyCode,
+// XkbTranslateKeySym: XLookupString's steps). And with each layout alone,
+// after a US one and (a layout of another script) before it, in each group:
+// Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y and Shift+F10 are the keys Z, Y and F10 (in a
+// Latin group its own Z and Y keys, else the US group's), and outside a text
+// field the knob's d and e keys type "d" and "e".
+TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsItsShortcutsOnLatinKeys) {
+  const std::vector<std::string> layouts = ShippedLayouts();
+  if (layouts.empty())
+    GTEST_SKIP() << "XKB's rules are not installed (xkb-data)";
+  // Xlib's key symbol conversions follow the locale the display's XKB was
+  // set up under (its first use): a display of its own, set up under UTF-8.
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  Display* display = XOpenDisplay(m_server->Display().c_str());
+  XkbDescPtr usDescription = display ? XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd) : nullptr;
+  char euro[8] = {};
+  KeySym euroSign = XK_EuroSign;
+  const int euroLength = display ? XkbTranslateKeySym(display, &euroSign, 0, euro, int(sizeof(euro)), nullptr) : 0;
+  std::setlocale(LC_CTYPE, before.c_str());
+  ASSERT_NE(display, nullptr);
+  ASSERT_EQ(std::string(euro, std::size_t(std::max(euroLength, 0))), "\u20AC") << "Xlib converts to UTF-8";
+  ASSERT_NE(usDescription, nullptr);
+  const std::array<std::vector<unsigned int>, 8> modifierKeys = Detail::ReadKeymap(display).modifierKeys;
+  const Detail::SKeymap us = Detail::KeymapOfXkb(*usDescription, 8, 255, modifierKeys);
+  XkbFreeKeyboard(usDescription, 0, True);
+  Detail::CKeyTranslator translator{[](Window, const XKeyEvent&) {}};
+  std::vector<std::string> mismatches;
+  const auto mismatch = [&](const std::string& what) {
+    if (mismatches.size() < 40)
+      mismatches.push_back(what);
+  };
+  constexpr unsigned int kLevelThree = Mod5Mask, kNumLock = Mod2Mask;
+  const unsigned int states[] = {0,           ShiftMask,  LockMask,   ShiftMask | LockMask, kLevelThree,
+                                 kLevelThree | ShiftMask, kLevelThree | LockMask, kNumLock, kNumLock | ShiftMask};
+  std::size_t keysCompared = 0;
+  for (std::size_t first = 0; first < layouts.size(); first += 4) {
+    const std::vector<std::string> batch(layouts.begin() + long(first),
+                                         layouts.begin() + long(std::min(first + 4, layouts.size())));
+    std::string symbols = "pc";
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      symbols += "+" + batch[i] + (i ? ":" + std::to_string(i + 1) : "");
+    symbols += "+inet(evdev)";
+    XkbComponentNamesRec names{};
+    std::string keycodes = "evdev+aliases(qwerty)", types = "complete", compat = "complete";
+    names.keycodes = keycodes.data();
+    names.types = types.data();
+    names.compat = compat.data();
+    names.symbols = symbols.data();
+    constexpr unsigned int kParts = XkbGBN_TypesMask | XkbGBN_ClientSymbolsMask | XkbGBN_KeyNamesMask;
+    XkbDescPtr xkb = XkbGetKeyboardByName(display, XkbUseCoreKbd, &names, kParts, kParts, False);
+    if (!xkb || xkb->max_key_code < 8) {
+      ADD_FAILURE() << "the server could not compile " << symbols;
+      continue;
+    }
+    const Detail::SKeymap keymap = Detail::KeymapOfXkb(*xkb, 8, 255, modifierKeys);
+    translator.SetKeymap(keymap);
+    for (unsigned int code = 8; code < 256; ++code) {
+      const int groups = XkbKeyNumGroups(xkb, code);
+      for (int group = 0; group < int(batch.size()) && group < groups; ++group)
+        for (const unsigned int modifiers : states) {
+          const unsigned int state = modifiers | (unsigned(group) << 13);
+          unsigned int consumed = 0;
+          KeySym symbol = NoSymbol;
+          XkbTranslateKeyCode(xkb, KeyCode(code), state, &consumed, &symbol);
+          char buffer[32] = {};
+          int extra = 0;
+          const int length =
+              symbol == NoSymbol
+                  ? 0
+                  : XkbTranslateKeySym(display, &symbol, state & ~consumed, buffer, int(sizeof(buffer)), &extra);
+          const std::string xlib(buffer, std::size_t(std::max(length, 0)));
+          const Detail::CKeyTranslator::STranslation got = translator.Translate(code, state, std::nullopt, true);
+          std::string ours;
+          if (got.virtualKey == VK_PACKET)
+            ours = got.characters;
+          else if (got.decimalCharacter)
+            ours = std::string(1, got.decimalCharacter);
+          else if (got.typesCharacter)
+            ours = std::string(1, KeyCharacter(got.virtualKey, (state & ShiftMask) != 0, (state & LockMask) != 0, false));
+          // A dead key composes with the next (Xlib's lookup gives its
+          // accent alone).
+          if (symbol >= XK_dead_grave && symbol <= XK_dead_greek)
+            continue;
+          // A control key types what the window system's translation makes
+          // of its virtual key (Delete nothing).
+          if (xlib.size() == 1 && (static_cast<unsigned char>(xlib[0]) < 0x20 || xlib[0] == 0x7F))
+            continue;
+          if (!xlib.empty())
+            ++keysCompared;
+          if (ours != xlib)
+            mismatch(batch[std::size_t(group)] + " key " + std::to_string(code) + " state " + std::to_string(modifiers) +
+                     ": \"" + ours + "\", Xlib \"" + xlib + "\" (" +
+                     (symbol ? XKeysymToString(symbol) ? XKeysymToString(symbol) : "?" : "none") + ")");
+        }
+    }
+    // The shortcuts and the knob's keys, each layout alone, after US and
+    // (of another script) before it.
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      const std::pair<const Detail::SKeymap*, int> own{&keymap, int(i)}, latin{&us, 0};
+      std::vector<std::pair<std::string, Detail::SKeymap>> arrangements{
+          {batch[i], GroupsOf(keymap, {own})}, {"us," + batch[i], GroupsOf(keymap, {latin, own})}};
+      bool otherScript = false;
+      for (unsigned int code = 8; code < 256; ++code)
+        otherScript = otherScript || (code < 256 && !keymap.keys[code].groups.empty() &&
+                                      Detail::IsLetterOfAnotherScript(Detail::KeySymOf(keymap, code, unsigned(i) << 13)));
+      if (otherScript)
+        arrangements.push_back({batch[i] + ",us", GroupsOf(keymap, {own, latin})});
+      for (const auto& [name, arranged] : arrangements) {
+        translator.SetKeymap(arranged);
+        const std::size_t groupCount = name.find(',') == std::string::npos ? 1 : 2;
+        for (std::size_t group = 0; group < groupCount; ++group) {
+          // The key of a Latin letter: the group's own, else the US group's
+          // (none for a layout of another script alone).
+          const unsigned int g = unsigned(group) << 13;
+          std::map<unsigned long, unsigned int> own, usKeys;
+          for (unsigned int code = 255; code >= 8; --code) {
+            if (arranged.keys[code].groups.empty())
+              continue;
+            const unsigned long symbol = Detail::KeySymOf(arranged, code, g);
+            own[symbol] = code;
+            if (groupCount > 1 && !us.keys[code].groups.empty() && Detail::IsLetterOfAnotherScript(symbol))
+              usKeys[Detail::KeySymOf(us, code, 0)] = code;
+          }
+          const auto keyOf = [&](unsigned long letter) -> unsigned int {
+            const auto found = own.find(letter);
+            if (found != own.end())
+              return found->second;
+            const auto latin = usKeys.find(letter);
+            return latin != usKeys.end() ? latin->second : 0;
+          };
+          const struct {
+            const char* what;
+            unsigned long letter;
+            unsigned int state;
+            int key;
+            bool textField;
+          } checks[] = {
+              {"Ctrl+Z", XK_z, ControlMask, 'Z', false},   {"Ctrl+Shift+Z", XK_z, ControlMask | ShiftMask, 'Z', false},
+              {"Ctrl+Y", XK_y, ControlMask, 'Y', false},   {"Shift+F10", XK_F10, ShiftMask, VK_F10, true},
+              {"d on a knob", XK_d, 0, 'D', false},       {"e on a knob", XK_e, 0, 'E', false},
+          };
+          for (const auto& check : checks) {
+            const unsigned int code = keyOf(check.letter);
+            if (!code)
+              continue;
+            const auto got = translator.Translate(code, check.state | g, std::nullopt, check.textField);
+            if (got.virtualKey != check.key)
+              mismatch(name + " group " + std::to_string(group + 1) + ": " + check.what + " on key " +
+                       std::to_string(code) + " is virtual key " + std::to_string(got.virtualKey));
+          }
+        }
+      }
+    }
+    XkbFreeKeyboard(xkb, 0, True);
+  }
+  XCloseDisplay(display);
+  std::string all;
+  for (const std::string& line : mismatches)
+    all += line + "\n";
+  EXPECT_TRUE(mismatches.empty()) << all;
+  // Keys that type something in each layout's group, with each of the states.
+  EXPECT_GT(keysCompared, layouts.size() * 200) << "keys compared";
 }
 
 } // namespace
