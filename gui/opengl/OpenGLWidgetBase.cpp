@@ -56,9 +56,19 @@ int ChooseMultisampleFormat(Platform::PFNWGLCHOOSEPIXELFORMATARBPROC choose, Pla
   return format;
 }
 
+// The multisampled format of the most samples up to 4, 0 when none.
+int MultisampleFormat(Platform::HDC dc) {
+  const auto choose = reinterpret_cast<Platform::PFNWGLCHOOSEPIXELFORMATARBPROC>(
+      Platform::wglGetProcAddress("wglChoosePixelFormatARB"));
+  int format = 0;
+  for (int samples = 4; choose != nullptr && samples >= 1 && format == 0; samples -= 2)
+    format = ChooseMultisampleFormat(choose, dc, samples);
+  return format;
+}
+
 } // namespace
 
-bool COpenGLWidgetBase::s_rendererMultisample = false;
+std::atomic<bool> COpenGLWidgetBase::s_rendererMultisample{false};
 
 COpenGLWidgetBase::COpenGLWidgetBase() : m_descriptor(ViewDescriptor()) {}
 
@@ -104,16 +114,11 @@ bool COpenGLWidgetBase::CreateWindowAndContext(IWidget& parent) {
   const bool current = dc != nullptr && m_context != nullptr && wglMakeCurrent(dc, m_context);
   int multisample = 0;
   if (current) {
-    m_vendor = GLText(GL_VENDOR);
-    m_renderer = GLText(GL_RENDERER);
-    m_version = GLText(GL_VERSION);
+    ReadRendererTexts();
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const auto choose = reinterpret_cast<Platform::PFNWGLCHOOSEPIXELFORMATARBPROC>(
-        Platform::wglGetProcAddress("wglChoosePixelFormatARB"));
     s_rendererMultisample = extensions != nullptr && std::strstr(extensions, "GL_ARB_multisample") != nullptr;
-    if (s_rendererMultisample && choose != nullptr)
-      for (int samples = 4; samples >= 1 && multisample == 0; samples -= 2)
-        multisample = ChooseMultisampleFormat(choose, dc, samples);
+    if (s_rendererMultisample)
+      multisample = MultisampleFormat(dc);
     Platform::wglMakeCurrent(nullptr, nullptr);
   }
   if (dc != nullptr) ReleaseDC(window, dc);
@@ -138,12 +143,23 @@ void COpenGLWidgetBase::CreateContext() {
   // A window whose tree holds as many contexts as it may gets no format yet:
   // it takes the one its context needs once a context is free (TakeFreedContext).
   m_refusedForBound = Platform::IsWindowGLContextBoundReached(window);
-  if (!m_refusedForBound && format > 0 && SetPixelFormat(dc, format, &m_descriptor)) {
+  if (!m_refusedForBound)
+    CreateContextOfFormat(window, dc, format);
+  ReleaseDC(window, dc);
+}
+
+void COpenGLWidgetBase::CreateContextOfFormat(HWND window, Platform::HDC dc, int format) {
+  if (format > 0 && SetPixelFormat(dc, format, &m_descriptor)) {
     m_pixelFormat = format;
     m_context = Platform::wglCreateContext(dc);
     m_refusedForBound = m_context == nullptr && Platform::IsWindowGLContextBoundReached(window);
   }
-  ReleaseDC(window, dc);
+}
+
+void COpenGLWidgetBase::ReadRendererTexts() {
+  m_vendor = GLText(GL_VENDOR);
+  m_renderer = GLText(GL_RENDERER);
+  m_version = GLText(GL_VERSION);
 }
 
 bool COpenGLWidgetBase::TakeFreedContext() {
@@ -158,23 +174,13 @@ bool COpenGLWidgetBase::TakeFreedContext() {
   // when the renderer offers it (as the query of a context made before
   // found), else the plain one.
   int format = Platform::GetPixelFormat(dc);
-  if (format == 0 && s_rendererMultisample) {
-    const auto choose = reinterpret_cast<Platform::PFNWGLCHOOSEPIXELFORMATARBPROC>(
-        Platform::wglGetProcAddress("wglChoosePixelFormatARB"));
-    for (int samples = 4; choose != nullptr && samples >= 1 && format == 0; samples -= 2)
-      format = ChooseMultisampleFormat(choose, dc, samples);
-  }
+  if (format == 0 && s_rendererMultisample)
+    format = MultisampleFormat(dc);
   if (format == 0)
     format = ChoosePixelFormat(dc, &m_descriptor);
-  if (format > 0 && SetPixelFormat(dc, format, &m_descriptor)) {
-    m_pixelFormat = format;
-    m_context = Platform::wglCreateContext(dc);
-    m_refusedForBound = m_context == nullptr && Platform::IsWindowGLContextBoundReached(window);
-  }
+  CreateContextOfFormat(window, dc, format);
   if (m_context != nullptr && wglMakeCurrent(dc, m_context)) {
-    m_vendor = GLText(GL_VENDOR);
-    m_renderer = GLText(GL_RENDERER);
-    m_version = GLText(GL_VERSION);
+    ReadRendererTexts();
     Platform::wglMakeCurrent(nullptr, nullptr);
   }
   ReleaseDC(window, dc);

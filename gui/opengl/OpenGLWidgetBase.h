@@ -15,6 +15,7 @@
 // next show or paint once the tree has room again. The renderer's vendor,
 // version and renderer strings are kept from creation. GUI thread only.
 
+#include <atomic>
 #include <memory>
 
 #include "core/CharString.h"
@@ -91,6 +92,10 @@ private:
   // has room again (at its next show or paint), of the format it would have
   // had at creation, and sets up its view; true when it got one.
   bool TakeFreedContext();
+  // Sets the format on the window and makes the context (none for format 0).
+  void CreateContextOfFormat(HWND window, Platform::HDC dc, int format);
+  // With the context current.
+  void ReadRendererTexts();
   void DeleteContext();
   bool HasDrawableSize();
   // Runs work with the context current on a device context of the window.
@@ -110,7 +115,7 @@ private:
   Core::CCharString m_renderer;
   // Whether the renderer offers multisampling (GL_ARB_multisample), as the
   // last context made at a widget's creation said.
-  static bool s_rendererMultisample;
+  static std::atomic<bool> s_rendererMultisample;
 };
 
 } // namespace Orrin::GUI::OpenGL

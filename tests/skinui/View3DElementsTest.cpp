@@ -694,6 +694,7 @@ TEST_F(View3DInAWindow, RefusedViewsTakeTheContextsOfViewsThatWent) {
     EXPECT_GT(view->GetRenderer().GetLength(), 0);
   }
   EXPECT_EQ(P::GetWindowGLContextCount(window.GetHandle()), 3);
+  OrrinTest::SaveToLook("skin_refused_views_take_freed_contexts", Picture(window.GetHandle()));
   // Multisampled as the views that got theirs at once.
   EXPECT_EQ(refused[0]->GetPixelFormatIndex(), drawing[2]->GetPixelFormatIndex());
   EXPECT_EQ(refused[1]->GetPixelFormatIndex(), drawing[2]->GetPixelFormatIndex());
