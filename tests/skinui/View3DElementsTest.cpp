@@ -597,17 +597,23 @@ TEST_F(View3DInAWindow, FourViewsDrawTheirOwnScenes) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_four_views_3d", picture, 24, 40), "");
 }
 
+namespace {
+
+// The parse report (its warnings) as text.
+class CReportText : public IParseReportSink {
+public:
+  void ShowReport(const CParseReport& report) override { text += report.text.GetString(); }
+  std::string text;
+};
+
+} // namespace
+
 // A window holds a bounded number of views with contexts of their own (here
 // 3): the views past it stay blank, each with a warning that names its
 // element and line, and the rest of the skin loads; the views within the
 // bound draw their scenes.
 TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
-  // The parse report (its warnings) as text.
-  class CReportText : public IParseReportSink {
-  public:
-    void ShowReport(const CParseReport& report) override { text += report.text.GetString(); }
-    std::string text;
-  } report;
+  CReportText report;
   window.SetParseReportSink(&report);
   P::SGLTestSettings settings;
   settings.maxContextsPerWindow = 3;
@@ -704,11 +710,7 @@ TEST_F(View3DInAWindow, RefusedViewsTakeTheContextsOfViewsThatWent) {
 // told in one warning that names the element and its line and says how many
 // they are, whatever the element holds.
 TEST_F(View3DInAWindow, TheViewsOfARepeatPastTheBoundAreToldInOneWarning) {
-  class CReportText : public IParseReportSink {
-  public:
-    void ShowReport(const CParseReport& report) override { text += report.text.GetString(); }
-    std::string text;
-  } report;
+  CReportText report;
   window.SetParseReportSink(&report);
   P::SGLTestSettings settings;
   settings.maxContextsPerWindow = 2;
