@@ -15,6 +15,11 @@ public:
   // handler may change them (definitions merge into them, variables are
   // expanded in them). The result is false when the element failed.
   virtual bool OnElement(const char* name, Containers::INamedAttributes& attributes) = 0;
+  // A start element replayed from a recording, with its line in the file it
+  // was recorded from (0: unknown).
+  virtual bool OnRecordedElement(const char* name, Containers::INamedAttributes& attributes, int /*line*/) {
+    return OnElement(name, attributes);
+  }
   // The end of the element last started and not yet ended.
   virtual bool OnElementEnd(const char* name) = 0;
   // What expanding the parameters of replayed elements may make (null: no

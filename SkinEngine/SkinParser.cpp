@@ -1,6 +1,7 @@
 #include "SkinEngine/SkinParser.h"
 
 #include <algorithm>
+#include <utility>
 #include <cstdarg>
 #include <cerrno>
 #include <climits>
@@ -463,6 +464,8 @@ void CSkinParser::RestoreScope(const CFileScope& scope) {
 }
 
 int CSkinParser::GetLineNumber() const {
+  if (m_replayedLine > 0)
+    return m_replayedLine;
   return m_locator ? ClampToInt(static_cast<unsigned long long>(m_locator->getLineNumber())) : m_lastLine;
 }
 
@@ -567,6 +570,13 @@ void CSkinParser::startElement(const XMLCh* const, const XMLCh* const, const XML
                                const xercesc::Attributes& attributes) {
   if (m_aborted || m_fileStopped)
     return;
+  // An element read (from a file that a replayed INCLUDE opens, say) is at
+  // the reader's line.
+  struct CReadLine {
+    int& line;
+    const int replayed = std::exchange(line, 0);
+    ~CReadLine() { line = replayed; }
+  } readLine{m_replayedLine};
   m_lastLine = GetLineNumber();
   if (++m_elementDepth > kMaxElementDepth) {
     Logf(IMessageLog::kError, "%s: line %d: elements nest more than %d deep; the file is not read further.",
@@ -697,10 +707,22 @@ bool CSkinParser::OnElement(const char* name, INamedAttributes& attributes) {
   return HandleElement(name, attributes);
 }
 
+bool CSkinParser::OnRecordedElement(const char* name, INamedAttributes& attributes, int line) {
+  const CCharString element = std::exchange(m_currentElement, CCharString(name));
+  const int replayedLine = m_replayedLine;
+  if (line > 0)
+    m_replayedLine = line;
+  const bool result = OnElement(name, attributes);
+  m_replayedLine = replayedLine;
+  m_currentElement = element;
+  return result;
+}
+
 bool CSkinParser::HandleElement(const char* name, INamedAttributes& attributes) {
   bool result = true;
   if (m_repeatRecording) {
-    result = m_repeatRecorder.RecordElement(name, attributes);
+    // Its replays report its own line, in the file being read.
+    result = m_repeatRecorder.RecordElement(name, attributes, GetLineNumber());
   } else if (m_insideDefine) {
     ++m_depth;
     OpenElement(false);

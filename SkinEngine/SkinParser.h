@@ -251,6 +251,9 @@ public:
   // The element interface, called by the reader and by replays.
   bool OnElement(const char* name, INamedAttributes& attributes) override;
   bool OnElementEnd(const char* name) override;
+  // A replayed element is the current element while it is handled, and the
+  // line it was recorded at (when known) the line of what it reports.
+  bool OnRecordedElement(const char* name, INamedAttributes& attributes, int line) override;
   // The bounds of the parse's variable and parameter expansions.
   CExpansionBudget* GetExpansionBudget() override { return &m_expansion; }
 
@@ -419,6 +422,9 @@ private:
   const xercesc::Locator* m_locator = nullptr;
   // The line of the last element that the current file's reader delivered.
   int m_lastLine = 0;
+  // The line of the replayed element being handled, recorded with it (0 when
+  // none is, or its line is unknown: the reader's line counts).
+  int m_replayedLine = 0;
   CNamedAttributes m_variables;
   Core::CCharString m_rootElement;
   Core::CCharString m_currentFile;

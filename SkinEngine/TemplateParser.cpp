@@ -154,7 +154,7 @@ bool CParsedTemplateRootNodeInstance::Resume() {
     const auto attributes = std::make_unique<CNamedAttributes>();
     ExpandParameters(child.GetAttributes(), m_parameters, *attributes, m_handler.GetExpansionBudget());
     m_frames.push_back(CFrame{&child, 0});
-    m_handler.OnElement(child.GetName(), *attributes);
+    m_handler.OnRecordedElement(child.GetName(), *attributes, child.GetLine());
   }
   return true;
 }
@@ -257,7 +257,7 @@ void CTemplateParser::AddTemplate(const char* id, const IConstNamedAttributes& a
     m_stack.push_back(node);
 }
 
-bool CTemplateParser::RecordElement(const char* name, const IConstNamedAttributes& attributes) {
+bool CTemplateParser::RecordElement(const char* name, const IConstNamedAttributes& attributes, int line) {
   if (IsElementName(name))
     ++m_nesting;
   if (m_stack.empty())
@@ -290,6 +290,7 @@ bool CTemplateParser::RecordElement(const char* name, const IConstNamedAttribute
     node = std::make_unique<CTemplateContentNode>(name, attributes);
     m_innerContentUsed = true;
   }
+  node->SetLine(line);
   m_stack.push_back(&parent.AddChild(std::move(node)));
   return true;
 }

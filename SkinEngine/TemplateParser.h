@@ -79,6 +79,10 @@ public:
 
   const char* GetName() const { return m_name.GetString(); }
   const CNamedAttributes& GetAttributes() const { return m_attributes; }
+  // The element's line in the file it was recorded from; 0 when unknown (not
+  // stored).
+  int GetLine() const { return m_line; }
+  void SetLine(int line) { m_line = line; }
   int GetChildrenCount() const { return static_cast<int>(m_children.size()); }
   const CTemplateNode& GetChild(int index) const { return *m_children[static_cast<size_t>(index)]; }
   CTemplateNode& AddChild(std::unique_ptr<CTemplateNode> child);
@@ -95,6 +99,7 @@ public:
 protected:
   Core::CCharString m_name;
   CNamedAttributes m_attributes;
+  int m_line = 0;
   std::vector<std::unique_ptr<CTemplateNode>> m_children;
 };
 
@@ -194,8 +199,9 @@ public:
   // Records a start element under the open element. Nothing is recorded
   // while no template is being recorded. False when the element lies deeper
   // than CTemplateNode::kMaxDepth below the template (it is left out, with one
-  // error per template).
-  virtual bool RecordElement(const char* name, const IConstNamedAttributes& attributes);
+  // error per template). The line is the element's in its file (0: unknown);
+  // its replays hand it on (IParserElementHandler::OnRecordedElement).
+  virtual bool RecordElement(const char* name, const IConstNamedAttributes& attributes, int line = 0);
   // Records the end of the open element; true when the name is the
   // recorder's element name.
   virtual bool RecordElementEnd(const char* name);

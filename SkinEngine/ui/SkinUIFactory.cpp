@@ -649,15 +649,30 @@ bool CSkinUIElementsHandler::BuildWidgets() {
     if (command)
       command->Execute();
   }
+  for (const auto& report : m_openReports)
+    if (report)
+      report->Give();
+  m_openReports.clear();
+  m_openReportIndex.clear();
   // Items built from now on open their widgets themselves. A handler that
   // queues into an enclosing build's list leaves that list to its owner.
   RenewPendingOpenList();
   return result;
 }
 
+std::shared_ptr<CSkinUIElementsHandler::IOpenReport>&
+CSkinUIElementsHandler::GetOpenReport(const Core::CCharString& key) {
+  const auto [place, added] = m_openReportIndex.emplace(key, m_openReports.size());
+  if (added)
+    m_openReports.emplace_back();
+  return m_openReports[place->second];
+}
+
 void CSkinUIElementsHandler::Reset() {
   m_openDepth = 0;
   m_openList.clear();
+  m_openReports.clear();
+  m_openReportIndex.clear();
   RenewPendingOpenList();
   m_cellStack.clear();
   m_tableStack.clear();

@@ -16,6 +16,7 @@
 
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -153,9 +154,19 @@ public:
   void CaptureState(CHandlerState& out) const;
 
   // Ends a parse: links the model, lays the root out once, opens the queued
-  // native widgets in order, then cuts the pending list the parse's
-  // collections share.
+  // native widgets in order, gives the open reports, then cuts the pending
+  // list the parse's collections share.
   bool BuildWidgets();
+  // What the widgets of one element add up while they open (the views of a
+  // REPEAT refused a resource, say), given in one message at the end of
+  // BuildWidgets and after that at once. One for each key (the element's
+  // place); the slot is empty until the caller fills it.
+  class IOpenReport {
+  public:
+    virtual void Give() = 0;
+    virtual ~IOpenReport() = default;
+  };
+  std::shared_ptr<IOpenReport>& GetOpenReport(const Core::CCharString& key);
   // Drops the open list (cutting the pending list), the stacks and what the
   // model factory queued.
   void Reset();
@@ -362,6 +373,10 @@ private:
   GUI::IWidget* m_previousWidget = nullptr;
   GUI::ILightWidget* m_previousLightWidget = nullptr;
   std::list<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openList;
+  // In the order they were asked for, with their places by key.
+  std::vector<std::shared_ptr<IOpenReport>> m_openReports;
+  std::unordered_map<Core::CCharString, std::size_t, CoreUtilities::CCharStringHash, CoreUtilities::CCharStringEquals>
+      m_openReportIndex;
   // Set to this handler's list while it owns the list (its target is itself).
   std::shared_ptr<CPendingOpenList> m_pendingOpen;
   Core::IMessageLog* m_log;

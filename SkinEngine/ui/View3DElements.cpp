@@ -53,6 +53,46 @@ bool IsText(const IConstNamedAttributes& attributes, const char* name, const cha
 
 // -- VIEW_3D --
 
+// The views of one VIEW_3D element (all that a REPEAT makes of it) refused a
+// context: one warning says how many, once the build's widgets are open (and
+// at once for views opened after that).
+class CViewRefusals : public GUI::OpenGL::IGLContextRefusals, public CSkinUIElementsHandler::IOpenReport {
+public:
+  explicit CViewRefusals(std::unique_ptr<IMessageLog> log) : m_log(std::move(log)) {}
+
+  void ContextRefused(int held) override {
+    ++m_count;
+    m_held = held;
+    if (m_given)
+      Give();
+  }
+  void Give() override {
+    m_given = true;
+    if (m_count > 0 && m_log)
+      m_log->Log(IMessageLog::kWarning, COpenGLWidget::RefusalMessage(m_count, m_held).GetString(), 0);
+    m_count = 0;
+  }
+
+private:
+  std::unique_ptr<IMessageLog> m_log;
+  int m_count = 0;
+  int m_held = 0;
+  bool m_given = false;
+};
+
+// The refusals report of the element being read, shared by its views.
+std::shared_ptr<GUI::OpenGL::IGLContextRefusals> RefusalReport(CSkinUIElementsHandler& handler) {
+  CSkinParser* parser = handler.GetParser();
+  if (!parser)
+    return nullptr;
+  Core::CCharString key;
+  key.Format("%s\n%d", parser->GetCurrentFile(), parser->GetLineNumber());
+  std::shared_ptr<CSkinUIElementsHandler::IOpenReport>& slot = handler.GetOpenReport(key);
+  if (!slot)
+    slot = std::make_shared<CViewRefusals>(handler.GetModelFactory().MakeElementLog());
+  return std::static_pointer_cast<CViewRefusals>(slot);
+}
+
 bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attributes) {
   handler.PushTextAttributes(attributes);
   if (handler.GetParent3DObject()) {
@@ -76,9 +116,9 @@ bool OnView3D(CSkinUIElementsHandler& handler, const IConstNamedAttributes& attr
   view->SetDefaultRotationY(ReadFloat(attributes, "transform.ry", 0));
   view->SetDefaultRotationZ(ReadFloat(attributes, "transform.rz", 0));
   view->ResetView();
-  // A view past the number of views a window may hold gets no context: it
-  // says so, naming this element.
-  view->SetMessageLog(handler.GetModelFactory().MakeElementLog());
+  // A view past the number of views a window may hold gets no context: the
+  // element's views say so in one warning naming the element.
+  view->SetRefusalReport(RefusalReport(handler));
   // A size below 0 is no size; one beyond what a window may be is bounded
   // as the view's window is.
   int width = std::max(ReadSizeAttribute(attributes, "width"), 0);

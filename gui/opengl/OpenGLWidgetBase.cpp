@@ -56,7 +56,19 @@ int ChooseMultisampleFormat(Platform::PFNWGLCHOOSEPIXELFORMATARBPROC choose, Pla
   return format;
 }
 
+// The multisampled format of the most samples up to 4, 0 when none.
+int MultisampleFormat(Platform::HDC dc) {
+  const auto choose = reinterpret_cast<Platform::PFNWGLCHOOSEPIXELFORMATARBPROC>(
+      Platform::wglGetProcAddress("wglChoosePixelFormatARB"));
+  int format = 0;
+  for (int samples = 4; choose != nullptr && samples >= 1 && format == 0; samples -= 2)
+    format = ChooseMultisampleFormat(choose, dc, samples);
+  return format;
+}
+
 } // namespace
+
+std::atomic<bool> COpenGLWidgetBase::s_rendererMultisample{false};
 
 COpenGLWidgetBase::COpenGLWidgetBase() : m_descriptor(ViewDescriptor()) {}
 
@@ -69,14 +81,27 @@ bool COpenGLWidgetBase::CreateGLWindow(IWidget& parent) {
 bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
   m_refusedForBound = false;
   const bool created = CreateWindowAndContext(parent);
-  if (created && m_context == nullptr && m_refusedForBound && m_log) {
-    Core::CCharString text;
-    text.Format("no OpenGL context: its window holds %d OpenGL views already, the most one window may hold; the "
-                "view stays blank",
-                Platform::GetWindowGLContextCount(GetHandle()));
-    m_log->Log(Core::IMessageLog::kWarning, text.GetString(), 0);
+  if (created && m_context == nullptr && m_refusedForBound) {
+    const int held = Platform::GetWindowGLContextCount(GetHandle());
+    if (m_refusals)
+      m_refusals->ContextRefused(held);
+    else if (m_log)
+      m_log->Log(Core::IMessageLog::kWarning, RefusalMessage(1, held).GetString(), 0);
   }
   return created;
+}
+
+Core::CCharString COpenGLWidgetBase::RefusalMessage(int views, int held) {
+  Core::CCharString text;
+  if (views == 1)
+    text.Format("no OpenGL context: its window holds %d OpenGL views already, the most one window may hold; the "
+                "view stays blank until one of them goes",
+                held);
+  else
+    text.Format("no OpenGL context for %d of its views: their window holds %d OpenGL views already, the most one "
+                "window may hold; they stay blank until some of them go",
+                views, held);
+  return text;
 }
 
 bool COpenGLWidgetBase::CreateWindowAndContext(IWidget& parent) {
@@ -89,15 +114,11 @@ bool COpenGLWidgetBase::CreateWindowAndContext(IWidget& parent) {
   const bool current = dc != nullptr && m_context != nullptr && wglMakeCurrent(dc, m_context);
   int multisample = 0;
   if (current) {
-    m_vendor = GLText(GL_VENDOR);
-    m_renderer = GLText(GL_RENDERER);
-    m_version = GLText(GL_VERSION);
+    ReadRendererTexts();
     const auto* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    const auto choose = reinterpret_cast<Platform::PFNWGLCHOOSEPIXELFORMATARBPROC>(
-        Platform::wglGetProcAddress("wglChoosePixelFormatARB"));
-    if (extensions != nullptr && std::strstr(extensions, "GL_ARB_multisample") != nullptr && choose != nullptr)
-      for (int samples = 4; samples >= 1 && multisample == 0; samples -= 2)
-        multisample = ChooseMultisampleFormat(choose, dc, samples);
+    s_rendererMultisample = extensions != nullptr && std::strstr(extensions, "GL_ARB_multisample") != nullptr;
+    if (s_rendererMultisample)
+      multisample = MultisampleFormat(dc);
     Platform::wglMakeCurrent(nullptr, nullptr);
   }
   if (dc != nullptr) ReleaseDC(window, dc);
@@ -119,12 +140,55 @@ void COpenGLWidgetBase::CreateContext() {
   const Platform::HDC dc = GetDC(window);
   if (dc == nullptr) return;
   const int format = m_pixelFormat != -1 ? m_pixelFormat : ChoosePixelFormat(dc, &m_descriptor);
+  // A window whose tree holds as many contexts as it may gets no format yet:
+  // it takes the one its context needs once a context is free (TakeFreedContext).
+  m_refusedForBound = Platform::IsWindowGLContextBoundReached(window);
+  if (!m_refusedForBound)
+    CreateContextOfFormat(window, dc, format);
+  ReleaseDC(window, dc);
+}
+
+void COpenGLWidgetBase::CreateContextOfFormat(HWND window, Platform::HDC dc, int format) {
   if (format > 0 && SetPixelFormat(dc, format, &m_descriptor)) {
     m_pixelFormat = format;
     m_context = Platform::wglCreateContext(dc);
     m_refusedForBound = m_context == nullptr && Platform::IsWindowGLContextBoundReached(window);
   }
+}
+
+void COpenGLWidgetBase::ReadRendererTexts() {
+  m_vendor = GLText(GL_VENDOR);
+  m_renderer = GLText(GL_RENDERER);
+  m_version = GLText(GL_VERSION);
+}
+
+bool COpenGLWidgetBase::TakeFreedContext() {
+  const HWND window = GetHandle();
+  if (m_context != nullptr || !m_refusedForBound || window == nullptr ||
+      Platform::IsWindowGLContextBoundReached(window))
+    return false;
+  const Platform::HDC dc = GetDC(window);
+  if (dc == nullptr)
+    return false;
+  // The format the widget would have had at creation: the multisampled one
+  // when the renderer offers it (as the query of a context made before
+  // found), else the plain one.
+  int format = Platform::GetPixelFormat(dc);
+  if (format == 0 && s_rendererMultisample)
+    format = MultisampleFormat(dc);
+  if (format == 0)
+    format = ChoosePixelFormat(dc, &m_descriptor);
+  CreateContextOfFormat(window, dc, format);
+  if (m_context != nullptr && wglMakeCurrent(dc, m_context)) {
+    ReadRendererTexts();
+    Platform::wglMakeCurrent(nullptr, nullptr);
+  }
   ReleaseDC(window, dc);
+  if (m_context == nullptr)
+    return false;
+  if (HasDrawableSize())
+    WithContext([this](Platform::HDC) { SetupView(); });
+  return true;
 }
 
 void COpenGLWidgetBase::DeleteContext() {
@@ -179,10 +243,16 @@ void COpenGLWidgetBase::HandleMessage(INativeEvent& event) {
     if (m_context != nullptr && HasDrawableSize())
       WithContext([this](Platform::HDC) { SetupView(); });
     return;
+  case Platform::WM_SHOWWINDOW:
+    CWidget::HandleMessage(event);
+    if (event.GetWParam() != 0)
+      TakeFreedContext();
+    return;
   case Platform::WM_PAINT: {
     Platform::PAINTSTRUCT paint;
     BeginPaint(event.GetHandle(), &paint);
     EndPaint(event.GetHandle(), &paint);
+    TakeFreedContext();
     if (m_context != nullptr && HasDrawableSize())
       WithContext([this](Platform::HDC dc) {
         // A view past the frame's pixel count is drawn band by band: the

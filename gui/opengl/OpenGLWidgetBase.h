@@ -11,9 +11,11 @@
 // blank: it neither sets up nor renders, and neither does one with an empty
 // side. The windows of one top-level window hold a bounded number of
 // contexts (platform/opengl/OpenGL.h, kMaxGLContextsPerWindow): a widget
-// past it gets none, and says so in its message log. The renderer's vendor,
+// past it gets none, and says so in its message log; it takes one at its
+// next show or paint once the tree has room again. The renderer's vendor,
 // version and renderer strings are kept from creation. GUI thread only.
 
+#include <atomic>
 #include <memory>
 
 #include "core/CharString.h"
@@ -22,6 +24,16 @@
 #include "platform/opengl/OpenGL.h"
 
 namespace Orrin::GUI::OpenGL {
+
+// Where widgets refused a context for their window tree's bound report it:
+// one report may serve many widgets (a skin element's views), and say how
+// many were refused in one message.
+class IGLContextRefusals {
+public:
+  // A widget got no context: its window tree holds held contexts already.
+  virtual void ContextRefused(int held) = 0;
+  virtual ~IGLContextRefusals() = default;
+};
 
 class COpenGLWidgetBase : public CWidget {
 public:
@@ -39,8 +51,13 @@ public:
   int GetPixelFormatIndex() const { return m_pixelFormat; }
   // Where the widget reports (a warning) that its window got no context
   // because the windows of its top-level window hold as many as they may;
-  // none by default.
+  // none by default. A log takes one warning for each such widget; a
+  // refusals report whatever it sums them up to.
   void SetMessageLog(std::unique_ptr<Core::IMessageLog> log) { m_log = std::move(log); }
+  void SetRefusalReport(std::shared_ptr<IGLContextRefusals> report) { m_refusals = std::move(report); }
+  // The warning for views refused a context ("no OpenGL context: ..."), one
+  // or more of them, whose window holds held contexts.
+  static Core::CCharString RefusalMessage(int views, int held);
 
   void HandleMessage(INativeEvent& event) override;
 
@@ -68,8 +85,17 @@ private:
   // The window and its context, the multisampled format's when there is one.
   bool CreateWindowAndContext(IWidget& parent);
   // WM_CREATE: the pixel format (the one chosen before, else the plain one)
-  // and the context.
+  // and the context; neither while the window's tree holds as many contexts
+  // as it may.
   void CreateContext();
+  // A widget refused a context for its tree's bound takes one when the tree
+  // has room again (at its next show or paint), of the format it would have
+  // had at creation, and sets up its view; true when it got one.
+  bool TakeFreedContext();
+  // Sets the format on the window and makes the context (none for format 0).
+  void CreateContextOfFormat(HWND window, Platform::HDC dc, int format);
+  // With the context current.
+  void ReadRendererTexts();
   void DeleteContext();
   bool HasDrawableSize();
   // Runs work with the context current on a device context of the window.
@@ -83,9 +109,13 @@ private:
   // The last context asked for was refused for the window tree's bound.
   bool m_refusedForBound = false;
   std::unique_ptr<Core::IMessageLog> m_log;
+  std::shared_ptr<IGLContextRefusals> m_refusals;
   Core::CCharString m_vendor;
   Core::CCharString m_version;
   Core::CCharString m_renderer;
+  // Whether the renderer offers multisampling (GL_ARB_multisample), as the
+  // last context made at a widget's creation said.
+  static std::atomic<bool> s_rendererMultisample;
 };
 
 } // namespace Orrin::GUI::OpenGL

@@ -305,6 +305,7 @@ protected:
   void TearDown() override {
     if (window.GetHandle())
       P::DestroyWindow(window.GetHandle());
+    P::SetGLTestSettings(P::SGLTestSettings());
     for (const char* name : {"VIEW_3D", "GRID_3D", "XY_CURVES_3D", "COLOR_SURFACE_3D"})
       SetSkinElementBuilder(name, nullptr);
     CWidgetTest::TearDown();
@@ -596,17 +597,23 @@ TEST_F(View3DInAWindow, FourViewsDrawTheirOwnScenes) {
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/skin_four_views_3d", picture, 24, 40), "");
 }
 
+namespace {
+
+// The parse report (its warnings) as text.
+class CReportText : public IParseReportSink {
+public:
+  void ShowReport(const CParseReport& report) override { text += report.text.GetString(); }
+  std::string text;
+};
+
+} // namespace
+
 // A window holds a bounded number of views with contexts of their own (here
 // 3): the views past it stay blank, each with a warning that names its
 // element and line, and the rest of the skin loads; the views within the
 // bound draw their scenes.
 TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
-  // The parse report (its warnings) as text.
-  class CReportText : public IParseReportSink {
-  public:
-    void ShowReport(const CParseReport& report) override { text += report.text.GetString(); }
-    std::string text;
-  } report;
+  CReportText report;
   window.SetParseReportSink(&report);
   P::SGLTestSettings settings;
   settings.maxContextsPerWindow = 3;
@@ -619,7 +626,6 @@ TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
                            "<PARAM id=\"gain\" max=\"4\" default=\"2\" persistent=\"true\"/></MODEL>\n" +
                            view + "\n" + view + "\n" + view + "\n" + view + "\n" + view + "\n</SKIN>";
   const bool opened = Open(text);
-  P::SetGLTestSettings(P::SGLTestSettings());
   ASSERT_TRUE(opened) << report.text;
   P::PumpUntilIdle();
   std::vector<CGUI3DObjectViewer*> views;
@@ -653,4 +659,73 @@ TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
   EXPECT_EQ(count("holds 3 OpenGL views already"), 2) << report.text;
   ASSERT_NE(Param("gain"), nullptr) << "the rest of the skin loads";
   EXPECT_EQ(Param("gain")->GetValue(), 2);
+}
+
+// A view refused a context takes one once the window has room again, at its
+// next paint, and draws its scene as the others do.
+TEST_F(View3DInAWindow, RefusedViewsTakeTheContextsOfViewsThatWent) {
+  P::SGLTestSettings settings;
+  settings.maxContextsPerWindow = 3;
+  P::SetGLTestSettings(settings);
+  const std::string view = R"(<VIEW_3D width="40" height="30" transform.tz="-1.6"><COLOR_SURFACE_3D )"
+                           R"(surface_id="surface" low_color="#00FF00" high_color="#00FF00" x_position="-0.5" )"
+                           R"(y_position="-0.5" z_position="-0.5"/></VIEW_3D>)";
+  ASSERT_TRUE(Open("<SKIN><MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/>"
+                   "</MODEL>" + view + view + view + view + view + "</SKIN>"));
+  P::PumpUntilIdle();
+  std::vector<CGUI3DObjectViewer*> views;
+  FindViews(window.GetHandle(), views);
+  ASSERT_EQ(views.size(), 5u);
+  std::vector<CGUI3DObjectViewer*> drawing;
+  std::vector<CGUI3DObjectViewer*> refused;
+  for (CGUI3DObjectViewer* view : views)
+    (view->HasContext() ? drawing : refused).push_back(view);
+  ASSERT_EQ(drawing.size(), 3u);
+  // Painted again while the window holds as many contexts as it may: still
+  // blank.
+  for (CGUI3DObjectViewer* view : refused) {
+    view->InvalidateAll();
+    EXPECT_EQ(CountNear(Picture(view->GetHandle()), 0, 0xFF, 0), 0);
+    EXPECT_FALSE(view->HasContext());
+  }
+  // Two of the views that drew go.
+  drawing[0]->Destroy();
+  drawing[1]->Destroy();
+  refused.push_back(drawing[2]);
+  for (CGUI3DObjectViewer* view : refused) {
+    view->InvalidateAll();
+    const OrrinTest::SPicture picture = Picture(view->GetHandle());
+    EXPECT_TRUE(view->HasContext());
+    EXPECT_GT(CountNear(picture, 0, 0xFF, 0), 100);
+    EXPECT_GT(view->GetRenderer().GetLength(), 0);
+  }
+  EXPECT_EQ(P::GetWindowGLContextCount(window.GetHandle()), 3);
+  OrrinTest::SaveToLook("skin_refused_views_take_freed_contexts", Picture(window.GetHandle()));
+  // Multisampled as the views that got theirs at once.
+  EXPECT_EQ(refused[0]->GetPixelFormatIndex(), drawing[2]->GetPixelFormatIndex());
+  EXPECT_EQ(refused[1]->GetPixelFormatIndex(), drawing[2]->GetPixelFormatIndex());
+}
+
+// The views that a REPEAT makes of one VIEW_3D element, past the bound, are
+// told in one warning that names the element and its line and says how many
+// they are, whatever the element holds.
+TEST_F(View3DInAWindow, TheViewsOfARepeatPastTheBoundAreToldInOneWarning) {
+  CReportText report;
+  window.SetParseReportSink(&report);
+  P::SGLTestSettings settings;
+  settings.maxContextsPerWindow = 2;
+  P::SetGLTestSettings(settings);
+  ASSERT_TRUE(Open("<SKIN>\n"
+                   "<MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/></MODEL>\n"
+                   "<REPEAT count=\"7\">\n"
+                   "  <VIEW_3D width=\"4\" height=\"4\">\n"
+                   "    <COLOR_SURFACE_3D surface_id=\"surface\"/>\n"
+                   "  </VIEW_3D>\n"
+                   "</REPEAT>\n"
+                   "</SKIN>"));
+  const std::string place = dir.File("skin.xml") + ": line 4: VIEW_3D: no OpenGL context for 5 of its views: their "
+                                                   "window holds 2 OpenGL views already";
+  EXPECT_NE(report.text.find(place), std::string::npos) << report.text;
+  EXPECT_EQ(report.text.find("OpenGL context", report.text.find("OpenGL context") + 1), std::string::npos)
+      << report.text;
 }
