@@ -84,6 +84,7 @@ void CSkinModelFactory::Reset() {
   m_collectionCountCommands.clear();
   m_linkEnds.clear();
   m_followerEnds.clear();
+  m_connections = 0;
   m_persistentIds.Empty();
   m_exposedIds.Empty();
   m_prePassDone = false;
@@ -423,6 +424,7 @@ bool CSkinModelFactory::LinkObjects() {
   ClearCommandList(m_linkCommands);
   m_collectionCountCommands.clear();
   m_followerEnds.clear();
+  m_connections = 0;
   m_targetModel->SetEnabled(true);
   return result;
 }
