@@ -296,41 +296,46 @@ TEST(LinkingOrder, EndsWhereThePlainPassEndsOnRandomAcyclicModels) {
   EXPECT_GT(settingsModels, static_cast<int>(kModels) / 3);
 }
 
-// The issue's smallest case and its other direction: a link whose
-// "enabled" another link writes writes what it wrote while it was enabled,
-// and a link that a switch keeps disabled from its connection on writes
-// nothing; a multi-link the same.
+// A link whose "enabled" another link writes writes what it wrote while it
+// was enabled, and a link that a switch keeps disabled from its connection
+// on writes nothing (the switch's own source set by a link connected after
+// the link into "L1.enabled"); a multi-link the same.
 TEST(LinkingOrder, ALinkWhoseSettingsALinkWritesWritesWhatItWroteThen) {
+  const char* const kParams = R"(<PARAM id="m" max="10" default="3"/>
+    <PARAM id="s" max="10" default="0"/>
+    <PARAM id="t" max="10" default="5"/>
+    <PARAM id="sw" type="boolean" max="1" default="0"/>)";
   const struct {
     const char* name;
-    const char* link;
-    const char* offDefault;
+    std::string links;
     float value;
   } cases[] = {
-      {"enabled while its source moved", R"(<PARAM_LINK id="L1" from="s" to="t"/>)", "0", 3.0f},
-      {"a multi-link enabled while its source moved", R"(<PARAM_MULTI_LINK id="L1" from="s" to="t"/>)", "0", 3.0f},
-      {"kept disabled from its connection on", R"(<PARAM_LINK id="L1" from="s" to="t"/>)", "1", 5.0f},
-      {"a multi-link kept disabled", R"(<PARAM_MULTI_LINK id="L1" from="s" to="t"/>)", "1", 5.0f},
+      {"enabled while its source moved",
+       R"(<PARAM id="off" type="boolean" max="1" default="0"/>
+          <PARAM_LINK id="L1" from="s" to="t"/><PARAM_LINK from="m" to="s"/>
+          <PARAM_LINK from="off" to="L1.enabled"/>)",
+       3.0f},
+      {"a multi-link enabled while its source moved",
+       R"(<PARAM id="off" type="boolean" max="1" default="0"/>
+          <PARAM_MULTI_LINK id="L1" from="s" to="t"/><PARAM_LINK from="m" to="s"/>
+          <PARAM_LINK from="off" to="L1.enabled"/>)",
+       3.0f},
+      {"kept disabled from its connection on",
+       R"(<PARAM id="off" type="boolean" max="1" default="1"/>
+          <PARAM_LINK from="off" to="L1.enabled"/><PARAM_LINK from="sw" to="off"/>
+          <PARAM_LINK id="L1" from="s" to="t"/><PARAM_LINK from="m" to="s"/>)",
+       5.0f},
+      {"a multi-link kept disabled",
+       R"(<PARAM id="off" type="boolean" max="1" default="1"/>
+          <PARAM_LINK from="off" to="L1.enabled"/><PARAM_LINK from="sw" to="off"/>
+          <PARAM_MULTI_LINK id="L1" from="s" to="t"/><PARAM_LINK from="m" to="s"/>)",
+       5.0f},
   };
   OrrinTest::CTempDir folder;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    // "off" drives the link's enabled state through a switch that is its
-    // inverse when it holds 1 (reverse), so that the link is disabled at its
-    // connection or only once the switch's link is connected.
-    const std::string text = std::string("<MODEL>\n<PARAM id=\"m\" max=\"10\" default=\"3\"/>\n"
-                                         "<PARAM id=\"s\" max=\"10\" default=\"0\"/>\n"
-                                         "<PARAM id=\"t\" max=\"10\" default=\"5\"/>\n"
-                                         "<PARAM id=\"off\" type=\"boolean\" max=\"1\" default=\"") +
-                             c.offDefault + "\"/>\n" +
-                             (std::strcmp(c.offDefault, "1") == 0
-                                  ? "<PARAM_LINK from=\"off\" to=\"L1.enabled\" reverse=\"true\"/>\n" + std::string(c.link) +
-                                        "\n<PARAM_LINK from=\"m\" to=\"s\"/>\n"
-                                  : std::string(c.link) + "\n<PARAM_LINK from=\"m\" to=\"s\"/>\n"
-                                                          "<PARAM_LINK from=\"off\" to=\"L1.enabled\"/>\n") +
-                             "</MODEL>\n";
     const std::string path = folder.File("model.xml");
-    OrrinTest::WriteFile(path, text);
+    OrrinTest::WriteFile(path, std::string("<MODEL>") + kParams + c.links + "</MODEL>");
     CLoaded plain(path, false), ordered(path, true);
     ASSERT_TRUE(ordered.loaded) << testing::PrintToString(OrrinTest::Messages(ordered.log));
     EXPECT_FLOAT_EQ(c.value, plain.Find<Objects::IConstCaptureParam>("t")->GetValue());
