@@ -240,6 +240,7 @@ void CSkinModelFactory::RegisterCommonHandlers(bool prePass) {
 void CSkinModelFactory::RegisterPrePassHandlers() {
   if (!m_parser)
     return;
+  m_connections = 0;
   RegisterCommonHandlers(true);
   m_parser->UnregisterStartHandler("MODEL");
   m_parser->UnregisterEndHandler("MODEL");
@@ -248,6 +249,7 @@ void CSkinModelFactory::RegisterPrePassHandlers() {
 void CSkinModelFactory::RegisterHandlers() {
   if (!m_parser)
     return;
+  m_connections = 0;
   RegisterCommonHandlers(false);
   RegisterStartElementHandler(*m_parser, "MODEL", this, &CSkinModelFactory::OnModel);
   RegisterEndElementHandler(*m_parser, "MODEL", this, &CSkinModelFactory::LinkObjects);
@@ -590,6 +592,9 @@ bool CSkinModelFactory::OnPreMultiLink(const IConstNamedAttributes& attributes) 
   CCharString from, to;
   if (!ReadLinkEnds(attributes, from, to))
     return true;
+  // What the main pass would refuse is not read further here either.
+  if (!SpendConnections(from.GetString(), to.GetString()))
+    return false;
   MarkList(from.GetString());
   MarkList(to.GetString());
   return true;

@@ -354,7 +354,8 @@ private:
   CConnectCommandList m_linkCommands;
   std::vector<SLinkEnds> m_linkEnds;
   std::vector<SLinkEnds> m_followerEnds;
-  // The connections queued since the last linking pass.
+  // The connections queued since the last linking pass (counted by the
+  // pre-pass as well, from its start).
   long long m_connections = 0;
   Core::CCharString m_persistentIds;
   Core::CCharString m_exposedIds;

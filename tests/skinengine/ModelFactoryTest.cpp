@@ -920,3 +920,22 @@ TEST_F(ModelFactory, IdsHoldingASemicolonAreReadWholeByTheLinkingPass) {
     log.Clear();
   }
 }
+
+// The budget's refusal names the link that met it, also when the link was
+// made by a REPEAT whose body goes on after it: the element being replayed,
+// not the last one the reader delivered.
+TEST_F(ModelFactory, ARefusalOfTheBudgetNamesTheLinkThatMetItInsideARepeat) {
+  std::string text = MultiLinksInACycle(100);
+  text.insert(text.find("<PARAM_MULTI_LINK"), "<REPEAT count=\"1\">\n");
+  text.insert(text.find("</MODEL>"), "<VARIABLE id=\"v\" formula=\"1\"/>\n</REPEAT>\n");
+  const std::string file = Write(text);
+  // The links read and write 101 * 102 objects.
+  const DataModel::CLinkWorkBudget budget(10000);
+  EXPECT_FALSE(LoadModelFile(model, file.c_str(), &log));
+  const std::vector<std::string> messages = OrrinTest::Messages(log);
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError,
+                             ": PARAM_MULTI_LINK: while the links were connected they read and wrote more than 10000 "
+                             "objects"))
+      << testing::PrintToString(messages);
+  EXPECT_EQ(0, CountMessages(log, Core::IMessageLog::kError, "VARIABLE")) << testing::PrintToString(messages);
+}
