@@ -40,8 +40,9 @@ public:
 
 // A random model: parameters p0 ... (links only run from a lower number to a
 // higher one), switches s0 ... that nothing writes, two parameters joined by
-// a connection, strings, curves made by formulas of the parameters and
-// curves that links write, and links of every kind between them, some with
+// a connection, a formula parameter of p0 and p1, strings, curves made by
+// formulas of the parameters and curves that links write, and links of
+// every kind between them (animated ones, whose timer never ticks here), some with
 // an id whose settings ("ID.enabled", "ID.reverse", "ID.mode") other links
 // write from a switch or from a parameter before the link's sources. The
 // elements come in a random order.
@@ -96,11 +97,16 @@ SRandomModel MakeRandomModel(unsigned seed) {
     elements.push_back("<CURVE id=\"" + id + "\"/>");
     model.curves.push_back(id);
   }
+  // A formula parameter of the first two.
+  elements.push_back("<FORMULA_PARAM id=\"g\" formula=\"p0*2-p1\"/>");
+  model.params.push_back("g");
   // What drives the parameters: the first few, the connection's first end,
-  // and each parameter from those before it.
+  // the formula parameter, and each parameter from those before it.
   const auto sourceBefore = [&](int target) {
     if (target == 0 || chance(15))
       return std::string(chance(50) ? "q1" : "q0");
+    if (target > 1 && chance(10))
+      return std::string("g");
     return "p" + std::to_string(pick(target));
   };
   const int rootCount = 1 + pick(3);
@@ -130,7 +136,11 @@ SRandomModel MakeRandomModel(unsigned seed) {
       options += " enabled=\"false\"";
     if (chance(8))
       options += " trigger_condition=\"modify\"";
-    switch (pick(6)) {
+    switch (pick(7)) {
+    case 6:
+      elements.push_back("<PARAM_ANIMATED_LINK" + idAttribute + " from=\"" + sourceBefore(target) + "\" to=\"" + to +
+                         "\" duration_ms=\"100\"" + options + "/>");
+      break;
     case 0:
     case 1: {
       std::string extra;
@@ -174,7 +184,7 @@ SRandomModel MakeRandomModel(unsigned seed) {
       }
       break;
     }
-    default: {
+    case 5: {
       const std::string to = "c" + std::to_string(pick(2));
       const std::string from = "f" + std::to_string(pick(2));
       if (chance(50))
