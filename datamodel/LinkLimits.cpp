@@ -57,6 +57,9 @@ private:
   // within the change under way, until none is left (each counts as a write
   // of the change: a cycle ends as the bound of the change ends it).
   static void WriteDeep();
+  // Moves the links of one list to the other (batch, empty), then makes the
+  // write of each, in the order they were added to the first.
+  static void WriteInOrder(CLinkLimits*& from, CLinkLimits*& batch, void (CLinkLimits::*write)());
 
   static thread_local CLinkLimits* t_due;
   static thread_local CLinkLimits* t_pass;
@@ -67,40 +70,32 @@ thread_local CLinkLimits* CDueLinks::t_due = nullptr;
 thread_local CLinkLimits* CDueLinks::t_pass = nullptr;
 thread_local CLinkLimits* CDueLinks::t_deep = nullptr;
 
+void CDueLinks::WriteInOrder(CLinkLimits*& from, CLinkLimits*& batch, void (CLinkLimits::*write)()) {
+  // Taken from the head of one list to the head of the other: in the order
+  // they were added.
+  while (from) {
+    CLinkLimits& link = *from;
+    Remove(link);
+    Add(batch, link);
+  }
+  while (batch) {
+    CLinkLimits& link = *batch;
+    Remove(link);
+    (link.*write)();
+  }
+}
+
 void CDueLinks::WriteDeep() {
   CLinkLimits* batch = nullptr;
-  while (t_deep) {
-    // Taken from the head of one list to the head of the other: in the order
-    // they were left.
-    while (t_deep) {
-      CLinkLimits& link = *t_deep;
-      Remove(link);
-      Add(batch, link);
-    }
-    while (batch) {
-      CLinkLimits& link = *batch;
-      Remove(link);
-      link.WriteDeep();
-    }
-  }
+  while (t_deep)
+    WriteInOrder(t_deep, batch, &CLinkLimits::WriteDeep);
 }
 
 void CDueLinks::Settle() {
   WriteDeep();
   for (int pass = 0; t_due && pass < CLinkLimits::kMaxFinalPasses; ++pass) {
     t_change = g_changes.fetch_add(1, std::memory_order_relaxed) + 1;
-    // Taken from the head of one list to the head of the other: in the order
-    // they became due.
-    while (t_due) {
-      CLinkLimits& link = *t_due;
-      Remove(link);
-      Add(t_pass, link);
-    }
-    while (t_pass) {
-      CLinkLimits& link = *t_pass;
-      Remove(link);
-      link.WriteFinal();
-    }
+    WriteInOrder(t_due, t_pass, &CLinkLimits::WriteFinal);
     WriteDeep();
   }
   while (t_due) {

@@ -20,23 +20,13 @@
 #include "datamodel/LinkLimits.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "tools/ModelListing.h"
 
 namespace {
 
 using namespace Orrin;
 using namespace Orrin::SkinEngine;
 namespace Objects = DataModel::Objects;
-
-class CNoTimer : public System::ITimerProvider {
-public:
-  void AddTimer(int, Core::ICommand*) override {}
-  void RemoveTimer(Core::ICommand*& command, bool destroy) override {
-    if (destroy) {
-      delete command;
-      command = nullptr;
-    }
-  }
-};
 
 // A random model: parameters p0 ... (links only run from a lower number to a
 // higher one), switches s0 ... that nothing writes, two parameters joined by
@@ -262,7 +252,7 @@ public:
   }
 
   CoreUtilities::CMemMessageLog log;
-  CNoTimer timer;
+  OrrinTools::CIdleTimerProvider timer;
   CSkinModel model{&timer, nullptr, &log};
   bool loaded = false;
 };

@@ -23,6 +23,7 @@
 #include "support/EventCounter.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "tools/ModelListing.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ using namespace Orrin;
 using namespace Orrin::SkinEngine;
 using OrrinTest::CountMessages;
 namespace Objects = DataModel::Objects;
-
-// A timer provider that never ticks: the tests look at what loading builds.
-class CIdleTimer : public System::ITimerProvider {
-public:
-  void AddTimer(int, Core::ICommand*) override {}
-  void RemoveTimer(Core::ICommand*& command, bool destroy) override {
-    if (destroy) {
-      delete command;
-      command = nullptr;
-    }
-  }
-};
 
 class ModelFactory : public testing::Test {
 protected:
@@ -82,7 +71,7 @@ protected:
 
   OrrinTest::CTempDir folder;
   CoreUtilities::CMemMessageLog log;
-  CIdleTimer timer;
+  OrrinTools::CIdleTimerProvider timer;
   CSkinModel model{&timer, nullptr, &log};
 };
 
