@@ -43,7 +43,9 @@
 //   budget spent is not made, and the first one says so as an error: links
 //   joined in long cycles or diamonds, or multi-links whose many targets
 //   drive their many sources back, are refused instead of linking for
-//   minutes.
+//   minutes. The budget also counts the connections of multi-links (one for
+//   each id of their lists; SpendConnections), which the model factory
+//   counts again as it reads them, before it queues them.
 // - A pass may give a link a place in its order (CLinkWorkBudget::Order):
 //   each link placed after the links that write its sources. A placed link
 //   does not follow the changes of its sources while the pass connects the
@@ -227,8 +229,9 @@ public:
   static constexpr long long kMaxFunctionNodes = 1000;
   static constexpr int kMaxFinalPasses = 64;
   // Scopes (CChangeScope) that the writes of one change nest on a thread; a
-  // link's write and its target's value event take one each. A release
-  // build takes some 200 bytes of stack for each.
+  // link's write and its target's value event take one each. A chain of
+  // links loaded and moved on a thread takes some 20 KB of stack in all in a
+  // release build (ParseStackDepthTest).
   static constexpr int kMaxWriteDepth = 128;
 
   CLinkLimits() = default;
