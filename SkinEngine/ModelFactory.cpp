@@ -84,6 +84,7 @@ void CSkinModelFactory::Reset() {
   m_collectionCountCommands.clear();
   m_linkEnds.clear();
   m_followerEnds.clear();
+  m_connections = 0;
   m_persistentIds.Empty();
   m_exposedIds.Empty();
   m_prePassDone = false;
@@ -239,6 +240,7 @@ void CSkinModelFactory::RegisterCommonHandlers(bool prePass) {
 void CSkinModelFactory::RegisterPrePassHandlers() {
   if (!m_parser)
     return;
+  m_connections = 0;
   RegisterCommonHandlers(true);
   m_parser->UnregisterStartHandler("MODEL");
   m_parser->UnregisterEndHandler("MODEL");
@@ -247,6 +249,7 @@ void CSkinModelFactory::RegisterPrePassHandlers() {
 void CSkinModelFactory::RegisterHandlers() {
   if (!m_parser)
     return;
+  m_connections = 0;
   RegisterCommonHandlers(false);
   RegisterStartElementHandler(*m_parser, "MODEL", this, &CSkinModelFactory::OnModel);
   RegisterEndElementHandler(*m_parser, "MODEL", this, &CSkinModelFactory::LinkObjects);
@@ -423,6 +426,7 @@ bool CSkinModelFactory::LinkObjects() {
   ClearCommandList(m_linkCommands);
   m_collectionCountCommands.clear();
   m_followerEnds.clear();
+  m_connections = 0;
   m_targetModel->SetEnabled(true);
   return result;
 }
@@ -588,6 +592,9 @@ bool CSkinModelFactory::OnPreMultiLink(const IConstNamedAttributes& attributes) 
   CCharString from, to;
   if (!ReadLinkEnds(attributes, from, to))
     return true;
+  // What the main pass would refuse is not read further here either.
+  if (!SpendConnections(from.GetString(), to.GetString()))
+    return false;
   MarkList(from.GetString());
   MarkList(to.GetString());
   return true;

@@ -283,25 +283,41 @@ private:
     Core::CCharString origin;
     std::vector<Core::CCharString> sources;
     std::vector<Core::CCharString> targets;
+    // The ids of the settings that the link publishes ("ID.enabled", ...):
+    // what writes them changes what the link writes, as its sources do.
+    std::vector<Core::CCharString> settings;
     // The limits through which the linking pass places the link (null: it
     // is never placed), and whether what it ends holding depends on its
     // sources' last values alone (none: it does not).
     DataModel::CLinkLimits* limits = nullptr;
     std::function<bool()> followsSourcesAlone;
   };
-  void RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link, const char* sources,
-                      const char* targets, DataModel::CLinkLimits* limits = nullptr,
-                      std::function<bool()> followsSourcesAlone = nullptr);
+  // Each id as the link's connections read it: a whole attribute for the
+  // end of a single link or a connection, one token of a ';' list for a
+  // multi-link. linkId is the element's "id" (null: none), which names the
+  // link's settings.
+  void RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link, const char* linkId,
+                      std::vector<Core::CCharString> sources, std::vector<Core::CCharString> targets,
+                      DataModel::CLinkLimits* limits = nullptr, std::function<bool()> followsSourcesAlone = nullptr);
   // Records what an object that is not a link follows and writes (a formula
   // object, a value of a curve or a surface, an animator), for the order of
-  // the linking pass; sources and targets are lists of ids.
-  void RecordFollower(std::vector<Core::CCharString> sources, const char* targets, bool followsSourcesAlone);
+  // the linking pass; sources and targets are ids, each whole.
+  void RecordFollower(std::vector<Core::CCharString> sources, std::vector<Core::CCharString> targets,
+                      bool followsSourcesAlone);
+  // Counts the connections of a multi-link over the lists of ids (one for
+  // each id), with those queued since the last linking pass, against the
+  // linking budget's connections before they are queued; false, the parse
+  // stopped with an error naming the element, when they are more than it
+  // has.
+  bool SpendConnections(const char* sources, const char* targets);
   // Places in the linking pass's order (CLinkWorkBudget::Order) every link
   // recorded since the last pass that the order of the changes during the
   // pass cannot matter to: a link that no cycle joins, what it ends holding
   // depends on its sources' last values alone, and nothing leads from it to
   // a cycle, to an object that several links or objects write, or to
-  // something that more than its sources' last values matter to.
+  // something that more than its sources' last values matter to (a link
+  // whose settings something writes: what it writes depends on whether it
+  // was enabled, reversed, ... at each change).
   // Those write once, when the pass settles, each after the links that
   // write its sources; the others follow every change at once, as before.
   void OrderLinks(DataModel::CLinkWorkBudget& pass);
@@ -338,6 +354,9 @@ private:
   CConnectCommandList m_linkCommands;
   std::vector<SLinkEnds> m_linkEnds;
   std::vector<SLinkEnds> m_followerEnds;
+  // The connections queued since the last linking pass (counted by the
+  // pre-pass as well, from its start).
+  long long m_connections = 0;
   Core::CCharString m_persistentIds;
   Core::CCharString m_exposedIds;
   Core::IMessageLog* m_messageLog;

@@ -24,6 +24,13 @@ namespace Orrin::SkinEngine {
 
 namespace {
 
+// The ids of a ';' list, as a multi-link's connections read them.
+std::vector<CCharString> IdsOf(const char* list) {
+  std::vector<CCharString> ids;
+  ModelFactoryDetail::ForEachToken(list, [&ids](const char* id) { ids.emplace_back(id); });
+  return ids;
+}
+
 // The source and target kinds of a link class.
 template <class S, class T>
 struct TLinkEnds {
@@ -40,7 +47,9 @@ template <class Link>
 using TMultiEndsOf = decltype(MultiEndsOf(static_cast<Link*>(nullptr)));
 
 // The connections of one multi-link, made together: the link writes its
-// targets once, when every id is connected, instead of once for each.
+// targets once, when every id is connected, instead of once for each. Their
+// work is counted first: when the linking budget has not enough left, none
+// is made.
 template <class Link>
 class TMultiLinkConnections : public Core::TIReturnCommand<bool> {
 public:
@@ -51,6 +60,8 @@ public:
 
   CConnectCommandList& GetCommands() { return m_commands; }
   bool Execute() override {
+    if (!m_link.GetLimits().SpendConnections(static_cast<long long>(m_commands.size())))
+      return false;
     m_link.DeferConnectionWrites(true);
     bool result = true;
     for (Core::TIReturnCommand<bool>* command : m_commands)
@@ -78,7 +89,7 @@ Link* CSkinModelFactory::CreateSingleLink(const IConstNamedAttributes& attribute
   m_targetModel->AddLink(link.release(), kOwnedByModel);
   Queue<TConnectCommand, typename Ends::Source>(m_linkCommands, raw, &Base::SetSource, from.GetString(), raw);
   Queue<TConnectCommand, typename Ends::Target>(m_linkCommands, raw, &Base::SetTarget, to.GetString(), raw);
-  RecordLinkEnds(SLinkEnds::EKind::kLink, raw, from.GetString(), to.GetString(), &raw->GetLimits(),
+  RecordLinkEnds(SLinkEnds::EKind::kLink, raw, attributes.GetValue("id"), {from}, {to}, &raw->GetLimits(),
                  [raw] { return raw->FollowsSourcesAlone(); });
   raw->SetModifyOnly(AttributeEquals(attributes, "trigger_condition", "modify"));
   return raw;
@@ -179,6 +190,8 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   CCharString from, to;
   if (!ReadLinkEnds(attributes, from, to))
     return false;
+  if (!SpendConnections(from.GetString(), to.GetString()))
+    return false;
   auto connections = std::make_unique<TMultiLinkConnections<Base>>(link);
   ModelFactoryDetail::ForEachToken(from.GetString(), [&](const char* id) {
     Queue<TConnectCommand, typename Ends::Source>(connections->GetCommands(), &link, &Base::AddSource, id, &link);
@@ -189,8 +202,8 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
   m_linkCommands.push_back(connections.release());
   RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
                                                                           : SLinkEnds::EKind::kLink,
-                 &link, from.GetString(), to.GetString(), &link.GetLimits(),
-                 [&link] { return link.FollowsSourcesAlone(); });
+                 &link, attributes.GetValue("id"), IdsOf(from.GetString()), IdsOf(to.GetString()),
+                 &link.GetLimits(), [&link] { return link.FollowsSourcesAlone(); });
   return ReadEnabledState(link, attributes, "");
 }
 
@@ -234,6 +247,25 @@ bool CSkinModelFactory::OnStringMultiLink(const IConstNamedAttributes& attribute
   return result;
 }
 
+bool CSkinModelFactory::SpendConnections(const char* sources, const char* targets) {
+  // As many connections as ids: one more than the separators of each list.
+  const auto ids = [](const char* list) {
+    return 1 + static_cast<long long>(std::count(list, list + std::strlen(list), ';'));
+  };
+  m_connections += ids(sources) + ids(targets);
+  const long long left = DataModel::CLinkWorkBudget::GetConnectionsLeft();
+  if (m_connections <= left)
+    return true;
+  if (m_parser) {
+    CCharString reason;
+    reason.Format("the multi-links connect more than %lld objects (one for each id of their lists), more than the "
+                  "linking budget allows; the skin is refused",
+                  left);
+    m_parser->StopParse(m_parser->GetCurrentElement(), reason.GetString());
+  }
+  return false;
+}
+
 // -- Connections --
 
 bool CSkinModelFactory::OnParamConnection(const IConstNamedAttributes& attributes) {
@@ -249,10 +281,7 @@ bool CSkinModelFactory::OnParamConnection(const IConstNamedAttributes& attribute
   Queue<TConnectCommand, Objects::ICaptureParam>(m_linkCommands, connection,
                                                  &Objects::CCaptureParamConnection::SetParam2, id2.GetString(),
                                                  connection);
-  CCharString both(id1);
-  both.Append(";");
-  both.Append(id2.GetString());
-  RecordLinkEnds(SLinkEnds::EKind::kConnection, connection, both.GetString(), both.GetString());
+  RecordLinkEnds(SLinkEnds::EKind::kConnection, connection, attributes.GetValue("id"), {id1, id2}, {id1, id2});
   connection->SetResponseCurve(ParseResponseCurve(attributes.GetValue("response_curve")));
   connection->SetDiffMode(AttributeEquals(attributes, "mode", "diff"));
   connection->SetConstraint(!AttributeEquals(attributes, "constraint", "false"));
@@ -321,12 +350,16 @@ std::vector<int> StronglyConnectedComponents(const std::vector<std::vector<int>>
 
 // The graph of what feeds what over the ends of links (and of the other
 // objects that follow objects): node i, below their number, is entry i, with
-// an edge from each of its sources and to each of its targets; the objects
-// follow, one node each, however many ids name them.
+// an edge from each of its sources (and, when asked, from each of its
+// settings) and to each of its targets; the objects follow, one node each,
+// however many ids name them. Ids are read whole, as the connections read
+// them.
 struct SFeedGraph {
   std::vector<std::vector<int>> next;
   // Entry i's target nodes, sorted, each once.
   std::vector<std::vector<int>> targets;
+  // Entry i's settings nodes (when asked for).
+  std::vector<std::vector<int>> settings;
   std::unordered_map<const Runtime::IDynamicObject*, int> objects;
   // The strongly connected component of each node.
   std::vector<int> component;
@@ -339,10 +372,12 @@ struct SFeedGraph {
 };
 
 template <class Ends>
-SFeedGraph MakeFeedGraph(const std::vector<const Ends*>& entries, ISkinDynamicObjectsDictionary& dictionary) {
+SFeedGraph MakeFeedGraph(const std::vector<const Ends*>& entries, ISkinDynamicObjectsDictionary& dictionary,
+                         bool withSettings) {
   SFeedGraph graph;
   graph.next.resize(entries.size());
   graph.targets.resize(entries.size());
+  graph.settings.resize(entries.size());
   const auto nodeOf = [&](const CCharString& id) {
     const Runtime::IDynamicObject* object = dictionary.Get(id.GetString());
     if (!object)
@@ -356,6 +391,12 @@ SFeedGraph MakeFeedGraph(const std::vector<const Ends*>& entries, ISkinDynamicOb
     for (const CCharString& id : entries[entry]->sources) {
       if (const int node = nodeOf(id); node >= 0)
         graph.next[node].push_back(static_cast<int>(entry));
+    }
+    for (std::size_t s = 0; withSettings && s < entries[entry]->settings.size(); ++s) {
+      if (const int node = nodeOf(entries[entry]->settings[s]); node >= 0) {
+        graph.next[node].push_back(static_cast<int>(entry));
+        graph.settings[entry].push_back(node);
+      }
     }
     std::vector<int>& targets = graph.targets[entry];
     for (const CCharString& id : entries[entry]->targets) {
@@ -373,23 +414,34 @@ SFeedGraph MakeFeedGraph(const std::vector<const Ends*>& entries, ISkinDynamicOb
 } // namespace
 
 void CSkinModelFactory::RecordLinkEnds(SLinkEnds::EKind kind, DataModel::IDisconnectAndPause* link,
-                                       const char* sources, const char* targets, DataModel::CLinkLimits* limits,
+                                       const char* linkId, std::vector<CCharString> sources,
+                                       std::vector<CCharString> targets, DataModel::CLinkLimits* limits,
                                        std::function<bool()> followsSourcesAlone) {
   SLinkEnds& ends = m_linkEnds.emplace_back();
   ends.kind = kind;
   ends.link = link;
   ends.origin = ElementOrigin();
-  ModelFactoryDetail::ForEachToken(sources, [&ends](const char* id) { ends.sources.emplace_back(id); });
-  ModelFactoryDetail::ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
+  ends.sources = std::move(sources);
+  ends.targets = std::move(targets);
+  // The settings that the links publish under their id (ReadEnabledState,
+  // ReadReverseState, PublishMode, ReadRefreshTime).
+  if (linkId && *linkId) {
+    for (const char* setting : {"enabled", "reverse", "mode", "refresh_time_ms"}) {
+      CCharString name(linkId);
+      name.Append(".");
+      name.Append(setting);
+      ends.settings.push_back(std::move(name));
+    }
+  }
   ends.limits = limits;
   ends.followsSourcesAlone = std::move(followsSourcesAlone);
 }
 
-void CSkinModelFactory::RecordFollower(std::vector<CCharString> sources, const char* targets,
+void CSkinModelFactory::RecordFollower(std::vector<CCharString> sources, std::vector<CCharString> targets,
                                        bool followsSourcesAlone) {
   SLinkEnds& ends = m_followerEnds.emplace_back();
   ends.sources = std::move(sources);
-  ModelFactoryDetail::ForEachToken(targets, [&ends](const char* id) { ends.targets.emplace_back(id); });
+  ends.targets = std::move(targets);
   if (followsSourcesAlone)
     ends.followsSourcesAlone = [] { return true; };
 }
@@ -405,7 +457,7 @@ void CSkinModelFactory::OrderLinks(DataModel::CLinkWorkBudget& pass) {
   for (const SLinkEnds& ends : m_followerEnds)
     entries.push_back(&ends);
   const int entryCount = static_cast<int>(entries.size());
-  const SFeedGraph graph = MakeFeedGraph(entries, *m_dictionary);
+  const SFeedGraph graph = MakeFeedGraph(entries, *m_dictionary, true);
   const std::vector<std::vector<int>>& next = graph.next;
   const std::vector<int>& component = graph.component;
   const int nodeCount = static_cast<int>(next.size());
@@ -421,9 +473,11 @@ void CSkinModelFactory::OrderLinks(DataModel::CLinkWorkBudget& pass) {
   // one another as the changes come; something whose write depends on more
   // than its sources' present values (a link in diff mode adds the changes
   // up, a modify-only one writes when one differs from the last it saw, a
-  // trigger window lets some through, an animation starts at each); an
-  // object that several write, which ends at the value written last. They
-  // and everything that leads to them follow every change at once.
+  // trigger window lets some through, an animation starts at each, a link
+  // whose settings something writes writes each change as it is set then);
+  // an object that several write, which ends at the value written last.
+  // They and everything that leads to them (what writes a link's settings
+  // included) follow every change at once.
   std::vector<std::vector<int>> previous(next.size());
   for (int node = 0; node < nodeCount; ++node) {
     for (const int to : next[node])
@@ -431,10 +485,15 @@ void CSkinModelFactory::OrderLinks(DataModel::CLinkWorkBudget& pass) {
   }
   std::vector<bool> kept(next.size(), false);
   std::vector<int> walk;
+  const auto settingsWritten = [&](int entry) {
+    return std::any_of(graph.settings[entry].begin(), graph.settings[entry].end(),
+                       [&](int setting) { return writers[setting] > 0; });
+  };
   for (int node = 0; node < nodeCount; ++node) {
     const bool sensitive = sizes[component[node]] >= 2 ||
                            (node < entryCount && !(entries[node]->followsSourcesAlone &&
                                                    entries[node]->followsSourcesAlone())) ||
+                           (node < entryCount && settingsWritten(node)) ||
                            (node >= entryCount && writers[node] >= 2);
     if (sensitive) {
       kept[node] = true;
@@ -470,7 +529,7 @@ void CSkinModelFactory::WarnOfFeedingLinks() {
   for (const SLinkEnds& ends : links)
     entries.push_back(&ends);
   const int linkCount = static_cast<int>(links.size());
-  const SFeedGraph graph = MakeFeedGraph(entries, *m_dictionary);
+  const SFeedGraph graph = MakeFeedGraph(entries, *m_dictionary, false);
   const std::vector<std::vector<int>>& next = graph.next;
   const std::vector<int>& component = graph.component;
   // A link lies on a cycle when its component holds more than itself. A

@@ -70,7 +70,7 @@ void CSkinModelFactory::QueueFormulaVariables(Formula& object, const char* id) {
         std::type_identity<Curve>());
   queue(formula->GetBinaryFunctionParamNames(),
         static_cast<void (Formula::*)(const char*, Surface&)>(&Formula::SetParam), std::type_identity<Surface>());
-  RecordFollower(std::move(variables), id, true);
+  RecordFollower(std::move(variables), {CCharString(id)}, true);
 }
 
 template <class Wrapper, class Formula>
@@ -149,10 +149,7 @@ bool CSkinModelFactory::OnParamAnimator(const IConstNamedAttributes& attributes)
           &Objects::CCaptureParamAnimation::Connect),
       paramId, raw);
   // It follows its parameter and glides it to what it is given.
-  CCharString both(id);
-  both.Append(";");
-  both.Append(paramId);
-  RecordFollower({CCharString(id), CCharString(paramId)}, both.GetString(), false);
+  RecordFollower({CCharString(id), CCharString(paramId)}, {CCharString(id), CCharString(paramId)}, false);
   bool result = ReadRefreshTime(*raw, attributes);
   result = ReadEnabledState(*raw, attributes, "") && result;
   int duration = -1;
@@ -313,7 +310,7 @@ bool CSkinModelFactory::OnCurveValueParam(const IConstNamedAttributes& attribute
   const char* curveId = attributes.GetValue("curve_id");
   const char* xId = attributes.GetValue("x_param_id");
   if (curveId && xId)
-    RecordFollower({CCharString(curveId), CCharString(xId)}, id, true);
+    RecordFollower({CCharString(curveId), CCharString(xId)}, {CCharString(id)}, true);
   if (curveId)
     Queue<TConnectCommand, Objects::IConstCaptureCurve>(m_linkCommands, raw,
                                                         &Objects::CCaptureCurveValueParam::SetCurve, curveId, raw);
@@ -344,7 +341,7 @@ bool CSkinModelFactory::OnSurfaceValueParam(const IConstNamedAttributes& attribu
   const char* xId = attributes.GetValue("x_param_id");
   const char* yId = attributes.GetValue("y_param_id");
   if (surfaceId && xId && yId)
-    RecordFollower({CCharString(surfaceId), CCharString(xId), CCharString(yId)}, id, true);
+    RecordFollower({CCharString(surfaceId), CCharString(xId), CCharString(yId)}, {CCharString(id)}, true);
   if (surfaceId)
     Queue<TConnectCommand, Objects::IConstCaptureSurface>(
         m_linkCommands, raw, &Objects::CCaptureSurfaceValueParam::SetSurface, surfaceId, raw);

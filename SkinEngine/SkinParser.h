@@ -202,7 +202,7 @@ public:
   // of the file failed, the line of the last element it delivered); 0 outside
   // a file.
   int GetLineNumber() const;
-  // The name of the last start element read ("" before any).
+  // The name of the last start element read or replayed ("" before any).
   const char* GetCurrentElement() const { return m_currentElement.GetString(); }
   // The folder of the root file, with its trailing '/'; "" between parses.
   const char* GetRootFilePath() const { return m_rootFolder.GetString(); }

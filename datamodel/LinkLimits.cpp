@@ -45,34 +45,58 @@ public:
     link.m_dueList = nullptr;
     link.m_previousDue = link.m_nextDue = nullptr;
   }
-  // Makes the final writes of the due links, one pass after the other, each
-  // pass a change of its own, until none is due or the passes run out.
+  // Makes the writes left for when the nesting unwound, then the final
+  // writes of the due links, one pass after the other, each pass a change of
+  // its own, until none is due or the passes run out.
   static void Settle();
   static void MarkDue(CLinkLimits& link) { Add(t_due, link); }
+  static void MarkDeep(CLinkLimits& link) { Add(t_deep, link); }
 
 private:
+  // Makes the writes that nested too deep, in the order they were left,
+  // within the change under way, until none is left (each counts as a write
+  // of the change: a cycle ends as the bound of the change ends it).
+  static void WriteDeep();
+  // Moves the links of one list to the other (batch, empty), then makes the
+  // write of each, in the order they were added to the first.
+  static void WriteInOrder(CLinkLimits*& from, CLinkLimits*& batch, void (CLinkLimits::*write)());
+
   static thread_local CLinkLimits* t_due;
   static thread_local CLinkLimits* t_pass;
+  static thread_local CLinkLimits* t_deep;
 };
 
 thread_local CLinkLimits* CDueLinks::t_due = nullptr;
 thread_local CLinkLimits* CDueLinks::t_pass = nullptr;
+thread_local CLinkLimits* CDueLinks::t_deep = nullptr;
+
+void CDueLinks::WriteInOrder(CLinkLimits*& from, CLinkLimits*& batch, void (CLinkLimits::*write)()) {
+  // Taken from the head of one list to the head of the other: in the order
+  // they were added.
+  while (from) {
+    CLinkLimits& link = *from;
+    Remove(link);
+    Add(batch, link);
+  }
+  while (batch) {
+    CLinkLimits& link = *batch;
+    Remove(link);
+    (link.*write)();
+  }
+}
+
+void CDueLinks::WriteDeep() {
+  CLinkLimits* batch = nullptr;
+  while (t_deep)
+    WriteInOrder(t_deep, batch, &CLinkLimits::WriteDeep);
+}
 
 void CDueLinks::Settle() {
+  WriteDeep();
   for (int pass = 0; t_due && pass < CLinkLimits::kMaxFinalPasses; ++pass) {
     t_change = g_changes.fetch_add(1, std::memory_order_relaxed) + 1;
-    // Taken from the head of one list to the head of the other: in the order
-    // they became due.
-    while (t_due) {
-      CLinkLimits& link = *t_due;
-      Remove(link);
-      Add(t_pass, link);
-    }
-    while (t_pass) {
-      CLinkLimits& link = *t_pass;
-      Remove(link);
-      link.WriteFinal();
-    }
+    WriteInOrder(t_due, t_pass, &CLinkLimits::WriteFinal);
+    WriteDeep();
   }
   while (t_due) {
     CLinkLimits& link = *t_due;
@@ -102,6 +126,8 @@ CChangeScope::~CChangeScope() {
 
 unsigned long long CChangeScope::Current() { return t_change; }
 
+bool CChangeScope::IsTooDeep() { return t_depth > CLinkLimits::kMaxWriteDepth; }
+
 CLinkLimits::~CLinkLimits() { CancelDue(); }
 
 void CLinkLimits::SetFinalWrite(std::function<void()> write) {
@@ -121,6 +147,19 @@ void CLinkLimits::MarkDue(int sources) {
   m_dueSources = sources;
   if (!m_dueList && m_finalWrite)
     CDueLinks::MarkDue(*this);
+}
+
+void CLinkLimits::MarkDeep(int sources, long long work) {
+  // A link already due makes its final write anyway.
+  if (m_dueList || !m_finalWrite)
+    return;
+  m_dueSources = sources;
+  m_dueWork = work;
+  CDueLinks::MarkDeep(*this);
+}
+
+void CLinkLimits::WriteDeep() {
+  WriteWithin(m_dueSources, [this] { m_finalWrite(); }, m_dueWork);
 }
 
 void CLinkLimits::WriteFinal() {
@@ -237,6 +276,22 @@ bool CLinkLimits::SpendWork(long long units) {
   return false;
 }
 
+bool CLinkLimits::SpendConnections(long long count) {
+  CLinkWorkBudget::SState* budget = CLinkWorkBudget::Current();
+  if (!budget || (!budget->refused && count <= budget->connections - budget->connected)) {
+    if (budget)
+      budget->connected += count;
+    return true;
+  }
+  budget->refused = true;
+  if (!budget->reported)
+    budget->reported = ReportError(kWork,
+                                   "while the links were connected the multi-links connected more than %lld objects "
+                                   "(one for each id of their lists); the skin is refused.",
+                                   budget->connections);
+  return false;
+}
+
 bool CLinkLimits::ReportError(ELimit limit, const char* format, ...) {
   va_list arguments;
   va_start(arguments, format);
@@ -257,10 +312,12 @@ std::atomic<unsigned long long> g_passes{0};
 
 thread_local CLinkWorkBudget::SState* CLinkWorkBudget::t_budget = nullptr;
 thread_local CLinkWorkBudget* CLinkWorkBudget::t_innermost = nullptr;
+thread_local bool CLinkWorkBudget::t_withoutOrder = false;
 
-CLinkWorkBudget::CLinkWorkBudget(long long units)
+CLinkWorkBudget::CLinkWorkBudget(long long units, long long connections)
     : m_outer(t_innermost), m_serial(g_passes.fetch_add(1, std::memory_order_relaxed) + 1) {
   m_state.units = units;
+  m_state.connections = connections;
   m_shared = t_budget ? t_budget : &m_state;
   if (!t_budget)
     t_budget = &m_state;
@@ -276,6 +333,8 @@ CLinkWorkBudget::~CLinkWorkBudget() {
 }
 
 void CLinkWorkBudget::Order(CLinkLimits& link, long place) {
+  if (t_withoutOrder)
+    return;
   if (link.m_waitingFor)
     link.m_waitingFor->Forget(link);
   link.m_pass = m_serial;
@@ -307,6 +366,10 @@ void CLinkWorkBudget::Settle() {
 void CLinkWorkBudget::Forget(CLinkLimits& link) {
   m_waiting.erase(link.m_turn);
   link.m_waitingFor = nullptr;
+}
+
+long long CLinkWorkBudget::GetConnectionsLeft() {
+  return t_budget ? (t_budget->refused ? 0 : t_budget->connections - t_budget->connected) : kDefaultConnections;
 }
 
 bool CLinkWorkBudget::IsSpent() const { return m_shared->refused; }

@@ -18,6 +18,12 @@
 //   sources hold at its end. Each pass takes time linear in the links; links
 //   that follow each other without end in a cycle stop after
 //   kMaxFinalPasses passes, and each says so.
+// - The writes of one change nest (a link's write sets off the writes of the
+//   links that follow its target) at most kMaxWriteDepth scopes deep on the
+//   thread: a write deeper than that is made once the nesting has unwound,
+//   within the same change, when the outermost scope closes (from what the
+//   link's sources hold then, as a due link's final write), so that a chain
+//   of links, however long, takes no more stack than that depth.
 // - A string link writes no text longer than kMaxTextLength bytes: a longer
 //   one is cut there (at a character's start).
 // - A curve link does not combine curves into a function of more than
@@ -37,7 +43,9 @@
 //   budget spent is not made, and the first one says so as an error: links
 //   joined in long cycles or diamonds, or multi-links whose many targets
 //   drive their many sources back, are refused instead of linking for
-//   minutes.
+//   minutes. The budget also counts the connections of multi-links (one for
+//   each id of their lists; SpendConnections), which the model factory
+//   counts again as it reads them, before it queues them.
 // - A pass may give a link a place in its order (CLinkWorkBudget::Order):
 //   each link placed after the links that write its sources. A placed link
 //   does not follow the changes of its sources while the pass connects the
@@ -82,6 +90,9 @@ public:
   // The change under way on this thread (or the last one); every change of
   // every thread has a number of its own.
   static unsigned long long Current();
+  // Whether the scopes open on this thread nest deeper than
+  // CLinkLimits::kMaxWriteDepth.
+  static bool IsTooDeep();
 };
 
 // One read of a value parameter, with the reads of the value parameters it
@@ -114,8 +125,13 @@ public:
   // A fifth of a second of linking on the development machine; the factory
   // skin spends a few hundred units.
   static constexpr long long kDefaultUnits = 8000000;
+  // The connections of multi-links to their objects (one for each id of
+  // their lists) that a pass may make, besides the writes: each adds the
+  // link's listeners to the object's three events. The factory skin makes a
+  // few hundred; this many take about a fifth of a second as well.
+  static constexpr long long kDefaultConnections = 500000;
 
-  explicit CLinkWorkBudget(long long units = kDefaultUnits);
+  explicit CLinkWorkBudget(long long units = kDefaultUnits, long long connections = kDefaultConnections);
   // Forgets the links still waiting: they write nothing more for this pass.
   ~CLinkWorkBudget();
   CLinkWorkBudget(const CLinkWorkBudget&) = delete;
@@ -127,6 +143,10 @@ public:
   long long GetSpent() const;
   // Whether the write that was refused first said so (its link had a log).
   bool WasReported() const;
+  // The connections left in the budget open on this thread;
+  // kDefaultConnections when none is open (what the pass that will open one
+  // will have).
+  static long long GetConnectionsLeft();
 
   // Gives the link a place in this pass's order (places ascend along the
   // links, each after those that write its sources; each link's own). While
@@ -144,11 +164,28 @@ public:
   // How many links wait.
   int GetWaitingCount() const { return static_cast<int>(m_waiting.size()); }
 
+  // For tests: while one lives, the passes on its thread place no link
+  // (Order does nothing), so every link follows each change at once, as the
+  // links that the order leaves out do: the reference the order must agree
+  // with.
+  class CWithoutOrder {
+  public:
+    CWithoutOrder() : m_was(t_withoutOrder) { t_withoutOrder = true; }
+    ~CWithoutOrder() { t_withoutOrder = m_was; }
+    CWithoutOrder(const CWithoutOrder&) = delete;
+    CWithoutOrder& operator=(const CWithoutOrder&) = delete;
+
+  private:
+    bool m_was;
+  };
+
 private:
   friend class CLinkLimits;
   struct SState {
     long long units = 0;
     long long spent = 0;
+    long long connections = 0;
+    long long connected = 0;
     bool refused = false;
     bool reported = false;
   };
@@ -168,6 +205,8 @@ private:
   static thread_local SState* t_budget;
   // The innermost one.
   static thread_local CLinkWorkBudget* t_innermost;
+  // A CWithoutOrder lives on this thread.
+  static thread_local bool t_withoutOrder;
   SState m_state;
   SState* m_shared;
   CLinkWorkBudget* m_outer;
@@ -189,6 +228,11 @@ public:
   static constexpr int kMaxTextLength = 65536;
   static constexpr long long kMaxFunctionNodes = 1000;
   static constexpr int kMaxFinalPasses = 64;
+  // Scopes (CChangeScope) that the writes of one change nest on a thread; a
+  // link's write and its target's value event take one each. A chain of
+  // links loaded and moved on a thread takes some 20 KB of stack in all in a
+  // release build (ParseStackDepthTest).
+  static constexpr int kMaxWriteDepth = 128;
 
   CLinkLimits() = default;
   CLinkLimits(const CLinkLimits&) = delete;
@@ -222,9 +266,15 @@ public:
   // run when the work budget open on this thread has not the write's work
   // left (the objects it reads and writes: `sources` unless given, at least
   // one). True when write ran.
+  // A write nested deeper than kMaxWriteDepth is not made now either: the
+  // link makes it as its final write once the nesting has unwound.
   template <class Write>
   bool WriteWithin(int sources, Write&& write, long long work = 0) {
     const CChangeScope scope;
+    if (CChangeScope::IsTooDeep()) {
+      MarkDeep(sources, work);
+      return false;
+    }
     if (!CountWrite(sources)) {
       MarkDue(sources);
       return false;
@@ -247,6 +297,10 @@ public:
   // Whether the read may go on (it is within its outermost read's bound);
   // when not, the limit is reported.
   bool AcceptRead(const CValueReadScope& read);
+  // Counts connecting the link to that many objects against the budget open
+  // on this thread (its connections); false, the budget spent and reported
+  // as a refused write is, when it has not that many left.
+  bool SpendConnections(long long count);
 
 private:
   friend class CDueLinks;
@@ -256,8 +310,11 @@ private:
   bool CountWrite(int sources);
   bool SpendWork(long long units);
   void MarkDue(int sources);
+  void MarkDeep(int sources, long long work);
   // The final write of a due link, within the limits of the pass under way.
   void WriteFinal();
+  // The write left for when the nesting unwound.
+  void WriteDeep();
   // The final write of a link that waited for the end of the linking pass.
   void WriteWaiting();
   void ReportUnsettled();
@@ -279,6 +336,7 @@ private:
   CLinkLimits* m_previousDue = nullptr;
   CLinkLimits* m_nextDue = nullptr;
   int m_dueSources = 1;
+  long long m_dueWork = 0;
   // The pass that placed the link (its serial; 0: none), its place there,
   // the pass it waits for (null: it does not wait) and its turn there, and
   // the sources and work of its write then.

@@ -23,6 +23,7 @@
 #include "support/EventCounter.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "tools/ModelListing.h"
 
 namespace {
 
@@ -30,18 +31,6 @@ using namespace Orrin;
 using namespace Orrin::SkinEngine;
 using OrrinTest::CountMessages;
 namespace Objects = DataModel::Objects;
-
-// A timer provider that never ticks: the tests look at what loading builds.
-class CIdleTimer : public System::ITimerProvider {
-public:
-  void AddTimer(int, Core::ICommand*) override {}
-  void RemoveTimer(Core::ICommand*& command, bool destroy) override {
-    if (destroy) {
-      delete command;
-      command = nullptr;
-    }
-  }
-};
 
 class ModelFactory : public testing::Test {
 protected:
@@ -82,7 +71,7 @@ protected:
 
   OrrinTest::CTempDir folder;
   CoreUtilities::CMemMessageLog log;
-  CIdleTimer timer;
+  OrrinTools::CIdleTimerProvider timer;
   CSkinModel model{&timer, nullptr, &log};
 };
 
@@ -826,4 +815,116 @@ TEST_F(ModelFactory, WhatTheOrderOfChangesMattersToFollowsEachChange) {
     ASSERT_TRUE(Load(c.text)) << testing::PrintToString(OrrinTest::Messages(log));
     EXPECT_FLOAT_EQ(c.value, Value(c.id));
   }
+}
+
+// Each id of a multi-link's lists is a connection, and the linking budget
+// counts them before they are queued: meters whose connections are more than
+// the budget allows are refused while the file is read, naming the meter
+// that met it, before their connections are made. A few meters over
+// hundreds of parameters load as before, well within it.
+// n parameters, each driven by one of ten masters (holding 1 to 10), and k
+// meters m0 ... written before the links, each showing their mean.
+std::string MeansOfLinkedParams(int n, int k) {
+  std::string text = MetersOfLinkedParams(n, {}, true), ids;
+  for (int i = 0; i < n; ++i)
+    ids += (i ? ";p" : "p") + std::to_string(i);
+  std::string meters;
+  for (int i = 0; i < k; ++i)
+    meters += "<PARAM id=\"mean" + std::to_string(i) + "\" max=\"100\"/>\n<PARAM_MULTI_LINK from=\"" + ids +
+              "\" to=\"mean" + std::to_string(i) + "\" mux_function=\"mean\"/>\n";
+  return text.insert(text.find("<PARAM_LINK"), meters);
+}
+
+TEST_F(ModelFactory, MultiLinkConnectionsAreCountedByTheLinkingBudget) {
+  // Twenty meters over 1000 parameters: each connects 1001 ids; the budget
+  // holds nine of them and not ten.
+  constexpr long long kConnections = 10 * 1001 - 1;
+  {
+    SCOPED_TRACE("past the budget");
+    const std::string file = Write(MeansOfLinkedParams(1000, 20), "past.xml");
+    const DataModel::CLinkWorkBudget budget(DataModel::CLinkWorkBudget::kDefaultUnits, kConnections);
+    EXPECT_FALSE(LoadModelFile(model, file.c_str(), &log));
+    // The tenth meter, after the line of the MODEL element, the 10 masters,
+    // the 1000 parameters and nine meters and their parameters.
+    EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError,
+                               file + ": line " + std::to_string(1 + 10 + 1000 + 2 * 9 + 2) +
+                                   ": PARAM_MULTI_LINK: the multi-links connect more than 10009 objects (one for each "
+                                   "id of their lists), more than the linking budget allows; the skin is refused; "
+                                   "reading stopped."))
+        << testing::PrintToString(OrrinTest::Messages(log));
+  }
+  model.Clear();
+  log.Clear();
+  {
+    SCOPED_TRACE("within it");
+    const std::string file = Write(MeansOfLinkedParams(1000, 9), "within.xml");
+    const DataModel::CLinkWorkBudget budget(DataModel::CLinkWorkBudget::kDefaultUnits, kConnections);
+    EXPECT_TRUE(LoadModelFile(model, file.c_str(), &log)) << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_FLOAT_EQ(5.5f, Value("mean8"));
+  }
+  model.Clear();
+  log.Clear();
+  {
+    SCOPED_TRACE("three meters over 600 parameters in the default budget");
+    ASSERT_TRUE(Load(MetersOfLinkedParams(600, {"min", "max", "mean"}, true)))
+        << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(0, Errors());
+    EXPECT_FLOAT_EQ(1.0f, Value("min"));
+    EXPECT_FLOAT_EQ(10.0f, Value("max"));
+    EXPECT_FLOAT_EQ(5.5f, Value("mean"));
+  }
+}
+
+// An id is read whole wherever the links read it: the ends of a single link
+// are whole ids, ";" and all, in the graph of what feeds what as in the
+// connections. Two links between "a;b" and "c" are a cycle: each is warned
+// of, naming "a;b" (also beside an unrelated "a"), and they follow each
+// change at once, as the plain pass does.
+TEST_F(ModelFactory, IdsHoldingASemicolonAreReadWholeByTheLinkingPass) {
+  for (const char* unrelated : {"", "<PARAM id=\"a\" max=\"10\" default=\"9\"/>\n"}) {
+    SCOPED_TRACE(unrelated);
+    const std::string text = std::string("<MODEL>\n") + unrelated +
+                             "<PARAM id=\"a;b\" max=\"10\" default=\"4\"/>\n<PARAM id=\"c\" max=\"10\" default=\"2\"/>\n"
+                             "<PARAM id=\"m\" max=\"10\" default=\"7\"/>\n"
+                             "<PARAM_LINK from=\"a;b\" to=\"c\"/>\n<PARAM_LINK from=\"c\" to=\"a;b\" mode=\"diff\"/>\n"
+                             "<PARAM_LINK from=\"m\" to=\"a;b\"/>\n</MODEL>\n";
+    const std::string file = Write(text);
+    float plain = 0.0f;
+    {
+      CSkinModel other{&timer, nullptr, &log};
+      const DataModel::CLinkWorkBudget::CWithoutOrder without;
+      ASSERT_TRUE(LoadModelFile(other, file.c_str(), &log));
+      plain = FindDynamicObject<Objects::IConstCaptureParam>("c", other.GetObjects())->GetValue();
+    }
+    log.Clear();
+    model.Clear();
+    ASSERT_TRUE(LoadModelFile(model, file.c_str(), &log)) << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(plain, Value("c"));
+    for (const char* warning : {": PARAM_LINK: the link feeds its own source \"a;b\" (through other links)",
+                                ": PARAM_LINK: the link feeds its own source \"c\" (through other links)"})
+      EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kWarning, warning))
+          << warning << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(0, CountMessages(log, Core::IMessageLog::kWarning, "source \"a\""));
+    model.Clear();
+    log.Clear();
+  }
+}
+
+// The budget's refusal names the link that met it, also when the link was
+// made by a REPEAT whose body goes on after it: the element being replayed,
+// not the last one the reader delivered.
+TEST_F(ModelFactory, ARefusalOfTheBudgetNamesTheLinkThatMetItInsideARepeat) {
+  std::string text = MultiLinksInACycle(100);
+  text.insert(text.find("<PARAM_MULTI_LINK"), "<REPEAT count=\"1\">\n");
+  text.insert(text.find("</MODEL>"), "<VARIABLE id=\"v\" formula=\"1\"/>\n</REPEAT>\n");
+  const std::string file = Write(text);
+  // The links read and write 101 * 102 objects.
+  const DataModel::CLinkWorkBudget budget(10000);
+  EXPECT_FALSE(LoadModelFile(model, file.c_str(), &log));
+  const std::vector<std::string> messages = OrrinTest::Messages(log);
+  EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError,
+                             ": PARAM_MULTI_LINK: while the links were connected they read and wrote more than 10000 "
+                             "objects"))
+      << testing::PrintToString(messages);
+  EXPECT_EQ(0, CountMessages(log, Core::IMessageLog::kError, "VARIABLE")) << testing::PrintToString(messages);
 }

@@ -14,7 +14,9 @@
 #include <functional>
 #include <string>
 
+#include "SkinEngine/ConnectCommands.h"
 #include "SkinEngine/ModelFactory.h"
+#include "SkinEngine/SkinModel.h"
 #include "SkinEngine/SkinParser.h"
 #include "SkinEngine/Formula/FormulaTree.h"
 #include "core/MessageLog.h"
@@ -38,22 +40,21 @@ constexpr size_t kStackSize = 512 * 1024;
 #endif
 constexpr unsigned char kPaint = 0xA5;
 
-// Runs the work on a thread with a painted stack of kStackSize bytes and
-// answers the number of bytes of it that were used.
-size_t RunOnSmallStack(const std::function<void()>& work) {
+// Runs the work on a thread with a painted stack of stackSize bytes and answers the number of bytes of it that were used.
+size_t RunOnSmallStack(const std::function<void()>& work, size_t stackSize = kStackSize) {
   const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* memory = mmap(nullptr, kStackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* memory = mmap(nullptr, stackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   EXPECT_NE(MAP_FAILED, memory);
   if (memory == MAP_FAILED)
     return 0;
   auto* guard = static_cast<unsigned char*>(memory);
   mprotect(guard, page, PROT_NONE);
   unsigned char* stack = guard + page;
-  std::fill(stack, stack + kStackSize, kPaint);
+  std::fill(stack, stack + stackSize, kPaint);
 
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
-  pthread_attr_setstack(&attributes, stack, kStackSize);
+  pthread_attr_setstack(&attributes, stack, stackSize);
   pthread_t thread;
   auto run = [](void* argument) -> void* {
     (*static_cast<const std::function<void()>*>(argument))();
@@ -66,10 +67,10 @@ size_t RunOnSmallStack(const std::function<void()>& work) {
   pthread_attr_destroy(&attributes);
 
   size_t untouched = 0;
-  while (untouched < kStackSize && stack[untouched] == kPaint)
+  while (untouched < stackSize && stack[untouched] == kPaint)
     ++untouched;
-  munmap(memory, kStackSize + page);
-  return kStackSize - untouched;
+  munmap(memory, stackSize + page);
+  return stackSize - untouched;
 }
 
 // A formula as deeply bracketed as the formula language takes.
@@ -176,5 +177,62 @@ TEST_F(ParseStackDepth, ModelCollectionsNestedToTheLimit) {
   RecordProperty("stack_bytes", std::to_string(used));
   EXPECT_LT(used, kStackSize);
   EXPECT_EQ(1, CountMessages(log, IMessageLog::kError, "nest too deep"));
+  model.Clear();
+}
+
+namespace {
+
+// A chain of n links c0 -> c1 -> ... -> cn written from its end, so that
+// each link connected passes its source on through all those connected
+// before it, and ending in two links that feed each other: the order of the
+// linking pass places none of them, each follows every change at once.
+std::string ChainEndingInACycle(int n) {
+  std::string text = "<MODEL>\n";
+  for (int i = 0; i <= n + 1; ++i)
+    text += "<PARAM id='c" + std::to_string(i) + "' max='10000' default='" + std::to_string(i % 100) + "'/>\n";
+  text += "<PARAM_LINK from='c" + std::to_string(n) + "' to='c" + std::to_string(n + 1) + "'/>\n";
+  text += "<PARAM_LINK from='c" + std::to_string(n + 1) + "' to='c" + std::to_string(n) + "'/>\n";
+  for (int i = n - 1; i >= 0; --i)
+    text += "<PARAM_LINK from='c" + std::to_string(i) + "' to='c" + std::to_string(i + 1) + "'/>\n";
+  return text + "</MODEL>\n";
+}
+
+} // namespace
+
+// A change passes along a chain of links without taking stack for each
+// link: 2,000 links load and pass a move of their start on to their end on a
+// stack of 256 KiB (the writes nest at most CLinkLimits::kMaxWriteDepth
+// deep; those deeper are made as the nesting unwinds).
+TEST(LinkStackDepth, AChainOfLinksTakesNoStackForEachLink) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr size_t kSmallStack = 3 * 256 * 1024;
+#else
+  constexpr size_t kSmallStack = 256 * 1024;
+#endif
+  constexpr int kLinks = 2000;
+  OrrinTest::CTempDir folder;
+  WriteFile(folder.File("model.xml"), ChainEndingInACycle(kLinks));
+  CMemMessageLog log;
+  Orrin::SkinEngine::CSkinModel model(nullptr, nullptr, &log);
+  bool loaded = false;
+  float end = -1.0f, moved = -1.0f;
+  const size_t used = RunOnSmallStack(
+      [&] {
+        loaded = Orrin::SkinEngine::LoadModelFile(model, folder.File("model.xml").c_str(), &log);
+        auto* first = Orrin::SkinEngine::FindDynamicObject<Orrin::SkinEngine::ICaptureParam>("c0", model.GetObjects());
+        auto* last = Orrin::SkinEngine::FindDynamicObject<Orrin::SkinEngine::IConstCaptureParam>(
+            ("c" + std::to_string(kLinks + 1)).c_str(), model.GetObjects());
+        if (!first || !last)
+          return;
+        end = last->GetValue();
+        first->SetValue(7.0f);
+        moved = last->GetValue();
+      },
+      kSmallStack);
+  std::printf("  stack used: %zu KiB of %zu\n", used / 1024, kSmallStack / 1024);
+  EXPECT_LT(used, kSmallStack);
+  EXPECT_TRUE(loaded) << testing::PrintToString(OrrinTest::Messages(log));
+  EXPECT_EQ(0.0f, end);
+  EXPECT_EQ(7.0f, moved);
   model.Clear();
 }
