@@ -23,7 +23,7 @@
 #include <typeinfo>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizer runtime's count (g++ ships no header of it).
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #else
@@ -307,7 +307,7 @@ TEST_F(DefaultSkin, ShowsTheMeansSpectraOnTheGrid) {
 
 // The bytes the heap holds in use.
 std::size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return __sanitizer_get_current_allocated_bytes();
 #else
   return mallinfo2().uordblks;
