@@ -446,14 +446,13 @@ bool CSkinModelFactory::OnCollection(const IConstNamedAttributes& attributes) {
     Logf(IMessageLog::kWarning, "%s: a count of %d is cut to %d (a collection holds 0 to %d items).", id, count,
          clamped, DataModel::kMaxCollectionCount);
   // The model disconnects the collection, and so its items, before it deletes
-  // anything; a collection it does not publish (no id, or an id taken) is
-  // handed to its disconnect list for that.
+  // anything (one whose id is taken too); an anonymous one is handed to its
+  // disconnect list for that.
   if (!*id) {
     m_targetModel->AddToList(new CoreUtilities::TDestroyAdapter<CSkinCollection>(collection.release()));
     m_targetModel->AddDisconnect(raw, 0);
-  } else if (!m_targetModel->AddObject(id, static_cast<DataModel::ICollection*>(collection.release()),
-                                       kOwnedByModel)) {
-    m_targetModel->AddDisconnect(raw, 0);
+  } else {
+    m_targetModel->AddObject(id, static_cast<DataModel::ICollection*>(collection.release()), kOwnedByModel);
   }
   bool result = true;
   CCharString fullName;
@@ -490,9 +489,8 @@ bool CSkinModelFactory::OnForEach(const IConstNamedAttributes& attributes) {
   raw->SetMessageLog(GetRootLog());
   if (!*id)
     m_targetModel->AddDisconnect(collection.release(), kOwnedByModel);
-  else if (!m_targetModel->AddObject(id, static_cast<DataModel::IConstCollection*>(collection.release()),
-                                     kOwnedByModel))
-    m_targetModel->AddDisconnect(raw, 0);
+  else
+    m_targetModel->AddObject(id, static_cast<DataModel::IConstCollection*>(collection.release()), kOwnedByModel);
   bool result = true;
   CCharString fullName;
   if (const int flags = PropertyFlags(attributes, "count", fullName)) {

@@ -344,14 +344,16 @@ bool CSkinModel::AddCaptureObject(const char* id, T* object, int flags, int owne
         ok = AddValueCompanion(id, param.GetInfo(), writableInfo, EParamInfoField::Max) && ok;
     }
   }
-  if (ok && flags != 0) {
-    if (extra == EExtra::Disconnect) {
-      if constexpr (std::is_base_of_v<Core::IDisconnect, T>)
-        m_disconnects.push_back(object);
-    } else if (extra == EExtra::Update) {
-      if constexpr (std::is_base_of_v<DataModel::IProxyValueUpdate, T>)
-        m_updates.push_back(object);
-    }
+  // A wrapper follows its owner's events: one the model keeps is
+  // disconnected before anything is deleted, also when its id was taken, for
+  // its owner may have been handed over before it and go first.
+  const bool kept = ok || ownership == kOwnedByModel;
+  if (flags != 0 && extra == EExtra::Disconnect && kept) {
+    if constexpr (std::is_base_of_v<Core::IDisconnect, T>)
+      m_disconnects.push_back(object);
+  } else if (flags != 0 && extra == EExtra::Update && ok) {
+    if constexpr (std::is_base_of_v<DataModel::IProxyValueUpdate, T>)
+      m_updates.push_back(object);
   }
   return ok;
 }
@@ -444,9 +446,11 @@ bool CSkinModel::AddPlainObject(const char* id, T* object, int ownership) {
   const bool ok = m_objects.Add(id, dynamic.release(), true);
   if (ownership == kOwnedByModel)
     Own(object);
-  // Collections are disconnected at teardown once they are published.
+  // Collections are disconnected at teardown once they are published, and
+  // those the model keeps also when their id was taken: their items follow
+  // objects the model deletes.
   if constexpr (std::is_base_of_v<Core::IDisconnect, T>) {
-    if (ok)
+    if (ok || ownership == kOwnedByModel)
       m_disconnects.push_back(object);
   }
   return ok;

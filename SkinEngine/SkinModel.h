@@ -153,7 +153,8 @@ public:
   // exposure flags and ownership; false when a name it publishes is taken
   // (or the object is null). The overload chosen decides what the object
   // answers to: writable forms answer to their read-only kind too, timer
-  // proxies to IRefreshTime; wrappers are disconnected at teardown and
+  // proxies to IRefreshTime; wrappers are disconnected at teardown (those
+  // the model owns also when refused, as they live on until Clear) and
   // multi-thread proxies updated at each state restore.
   virtual bool AddObject(const char* id, DataModel::Objects::CCaptureParam* object, int flags, int ownership) = 0;
   virtual bool AddObject(const char* id, IParamWrapper* object, int flags, int ownership) = 0;
@@ -182,7 +183,8 @@ public:
   virtual bool AddObject(const char* id, IConstSurfaceWrapper* object, int flags, int ownership) = 0;
   virtual bool AddObject(const char* id, IConstSurfaceProxy* object, int flags, int ownership) = 0;
   virtual bool AddObject(const char* id, IConstSurfaceTimerProxy* object, int flags, int ownership) = 0;
-  // Actions and collections are published under id whatever the exposure.
+  // Actions and collections are published under id whatever the exposure;
+  // a collection is disconnected at teardown when published or owned.
   virtual bool AddObject(const char* id, DataModel::Objects::IConstAction* action, int ownership) = 0;
   virtual bool AddObject(const char* id, DataModel::IConstCollection* collection, int ownership) = 0;
   virtual bool AddObject(const char* id, DataModel::ICollection* collection, int ownership) = 0;

@@ -470,6 +470,48 @@ TEST_F(ModelFactory, AHostileModelFileEndsWithAReportAndASoundState) {
   model.Clear();
 }
 
+// Two links of one id: the second one's settings find their names taken, and
+// the model keeps their wrappers until it is cleared, after the link they
+// follow. Cleared, every link kind unloads without a read of what is gone
+// (the sanitizer build checks it); the first link's settings are the ones
+// published, and they work.
+TEST_F(ModelFactory, LinksOfATakenIdUnloadWithTheirSettings) {
+  struct SCase {
+    const char* link; // written twice, with id="l"
+    bool reverse;     // publishes "l.reverse" too
+  };
+  const SCase cases[] = {
+      {R"(PARAM_LINK from="a" to="b")", true},
+      {R"(PARAM_TO_STRING_LINK from="a" to="s")", false},
+      {R"(PARAM_ANIMATED_LINK from="a" to="b")", false},
+      {R"(CURVE_LINK from="c" to="d")", false},
+      {R"(STRING_LINK from="s" to="t")", false},
+      {R"(PARAM_MULTI_LINK from="a" to="b;b2")", true},
+      {R"(CURVE_MULTI_LINK from="c" to="d")", false},
+      {R"(STRING_MULTI_LINK from="s" to="t")", false},
+      {R"(PARAM_CONNECTION id1="a" id2="b")", true},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.link);
+    log.Clear();
+    const std::string link = std::string("<") + c.link + R"( id="l"/>)";
+    std::string body = link + link + R"(<PARAM id="on" max="1" default="1"/><PARAM_LINK from="on" to="l.enabled"/>)";
+    if (c.reverse)
+      body += R"(<PARAM_LINK from="on" to="l.reverse"/>)";
+    body += R"(<PARAM id="a" max="10"/><PARAM id="b" max="10"/><PARAM id="b2" max="10"/><CURVE id="c"/>
+               <CURVE id="d"/><STRING id="s"/><STRING id="t"/>)";
+    Parse(ModelText(body));
+    EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError, "'l.enabled' : this object identifier already exists"));
+    EXPECT_EQ(1.0f, Value("l.enabled"));
+    Set("on", 0.0f);
+    EXPECT_EQ(0.0f, Value("l.enabled"));
+    if (c.reverse) {
+      EXPECT_EQ(0.0f, Value("l.reverse"));
+    }
+    model.Clear();
+  }
+}
+
 // Links that reach one of their limits (a joined text too long, a combined
 // curve too large, a change passed on too often) say so once, as a warning
 // that names the file, line and element that made the link, to the log the

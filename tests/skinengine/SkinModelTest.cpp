@@ -20,6 +20,7 @@
 #include "core/ThreadTestSupport.h"
 #include "datamodel/CaptureFunctions.h"
 #include "datamodel/CaptureObjects.h"
+#include "datamodel/MultiLinks.h"
 #include "datamodel/ParamLinks.h"
 #include "datamodel/TimerProxies.h"
 #include "skinengine/SkinModelTestSupport.h"
@@ -42,6 +43,7 @@ using Orrin::DataModel::Objects::CConstCaptureCurve;
 using Orrin::DataModel::Objects::CConstCaptureParamTimerProxy;
 using Orrin::DataModel::Objects::CConstCaptureString;
 using Orrin::DataModel::Objects::CConstCaptureSurface;
+using Orrin::DataModel::Objects::CMultipleCaptureParamLink;
 using Orrin::DataModel::Objects::CParamInfo;
 using Orrin::DataModel::Objects::IConstAction;
 using Orrin::DataModel::Objects::IConstParamInfo;
@@ -628,6 +630,70 @@ TEST(SkinModel, WrappersAndCollectionsAreDisconnectedAtTeardown) {
   EXPECT_EQ(wrapper->GetValue(), 3.0f);
   EXPECT_EQ(collection.GetDisconnects(), 1);
   EXPECT_EQ(refused.GetDisconnects(), 0);
+}
+
+
+// The description of a link's enabled flag, published as the model factory
+// publishes it: off by default.
+CParamInfo EnabledDescription() {
+  CParamInfo description;
+  description.SetName("enabled");
+  description.SetMax(1.0f);
+  description.SetDefault(0.0f);
+  return description;
+}
+
+TEST(SkinModel, AnOwnedWrapperRefusedForATakenIdLetsGoOfItsOwnerBeforeAnythingIsDeleted) {
+  // Two links of one id, each with its enabled flag: the second flag's name
+  // is taken. The model keeps the refused wrapper until it is cleared, after
+  // the link that it follows, which was handed over before it: cleared, the
+  // model deleted that link first and the wrapper then left the link's
+  // event provider (the sanitizer build reports the read of freed memory).
+  auto model = std::make_unique<CSkinModel>(nullptr, nullptr, nullptr);
+  IParamWrapper* flags[2] = {};
+  for (IParamWrapper*& flag : flags) {
+    auto* link = new CMultipleCaptureParamLink;
+    link->SetEnabled(true);
+    model->AddLink(link, kOwnedByModel);
+    flag = Orrin::DataModel::CreateEnableWrapper(*link, EnabledDescription(), true);
+    model->AddObject("link.enabled", flag, 7, kOwnedByModel);
+  }
+  EXPECT_EQ(FindDynamicObject<ICaptureParam>("link.enabled", model->GetObjects()), flags[0]);
+  EXPECT_EQ(flags[1]->GetValue(), 1.0f);
+  model->DisconnectAll();
+  // Detached, both read their description's default: neither follows its
+  // link any longer.
+  EXPECT_EQ(flags[0]->GetValue(), 0.0f);
+  EXPECT_EQ(flags[1]->GetValue(), 0.0f);
+  model.reset();
+}
+
+TEST(SkinModel, WhatTheCallerKeepsOfARefusedRegistrationIsLeftToIt) {
+  // Refused and not owned, a wrapper or a collection is the caller's: the
+  // model neither disconnects nor deletes it. Owned, a refused collection is
+  // disconnected once, as a published one.
+  TValue<bool, Orrin::Core::CEventProvider> value(true);
+  CParamInfo description = EnabledDescription();
+  CCaptureParam placeholder;
+  CFakeCollection published, refused, ownedRefused;
+  auto* owned = new CFakeCollection;
+  std::unique_ptr<IParamWrapper> wrapper(Orrin::DataModel::CreateValueWrapper(value, description));
+  {
+    CSkinModel model(nullptr, nullptr, nullptr);
+    ASSERT_TRUE(model.AddObject("taken", &placeholder, 1, 0));
+    EXPECT_FALSE(model.AddObject("taken", wrapper.get(), 7, 0));
+    ASSERT_TRUE(model.AddObject("bands", static_cast<ICollection*>(&published), 0));
+    EXPECT_FALSE(model.AddObject("bands", static_cast<ICollection*>(&refused), 0));
+    EXPECT_FALSE(model.AddObject("bands", static_cast<ICollection*>(owned), kOwnedByModel));
+    model.DisconnectAll();
+    EXPECT_EQ(wrapper->GetValue(), 1.0f);
+    EXPECT_EQ(published.GetDisconnects(), 1);
+    EXPECT_EQ(refused.GetDisconnects(), 0);
+    EXPECT_EQ(owned->GetDisconnects(), 1);
+  }
+  EXPECT_EQ(wrapper->GetValue(), 1.0f);
+  value.SetValue(false);
+  EXPECT_EQ(wrapper->GetValue(), 0.0f);
 }
 
 } // namespace

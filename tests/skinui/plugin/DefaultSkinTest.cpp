@@ -23,6 +23,13 @@
 #include <typeinfo>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizer runtime's count (g++ ships no header of it).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
+
 #include "SkinEngine/ui/GUISkinWindow.h"
 #include "SkinEngine/ui/ParamWidgetElements.h"
 #include "SkinEngine/ui/SkinElements.h"
@@ -296,6 +303,58 @@ TEST_F(DefaultSkin, ShowsTheMeansSpectraOnTheGrid) {
     EXPECT_EQ(CountColor(picture, hidden, 8), 0) << std::hex << hidden;
 
   EXPECT_EQ(OrrinTest::CompareWithPngGolden("skinui/default-skin", picture, 48, 2000), "");
+}
+
+// The bytes the heap holds in use.
+std::size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+// The editor closes its skin (the window is destroyed, the skin unloaded) and
+// opens it again, ten times over: every opening loads without a message,
+// draws the picture of the first, keeps the values the state kept, and leaves
+// the heap where the openings before it left it.
+TEST_F(DefaultSkin, OpenedAndClosedTenTimesItLoadsAndDrawsAlikeAndTheHeapStaysFlat) {
+  instance.Feed(0.6);
+  ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+  const OrrinTest::SPicture first = Picture();
+  Param("show.curve0")->SetValue(1.0f);
+  P::DestroyWindow(window.GetHandle());
+  P::PumpUntilIdle();
+  // The heap after each closing, and what an open skin holds on it.
+  std::vector<std::size_t> closed;
+  std::size_t open = 0;
+  for (int opening = 2; opening <= 10; ++opening) {
+    SCOPED_TRACE(opening);
+    ASSERT_TRUE(Load()) << testing::PrintToString(sink.reports);
+    EXPECT_TRUE(sink.reports.empty()) << testing::PrintToString(sink.reports);
+    EXPECT_EQ(Param("show.curve0")->GetValue(), 1.0f);
+    EXPECT_EQ(Param("cursor.resolution_link.enabled")->GetValue(), 1.0f);
+    Param("show.curve0")->SetValue(0.0f);
+    const OrrinTest::SPicture picture = Picture();
+    ASSERT_EQ(picture.width, first.width);
+    ASSERT_EQ(picture.height, first.height);
+    EXPECT_EQ(picture.pixels, first.pixels);
+    Param("show.curve0")->SetValue(1.0f);
+    const std::size_t loaded = HeapInUse();
+    P::DestroyWindow(window.GetHandle());
+    P::PumpUntilIdle();
+    closed.push_back(HeapInUse());
+    open = std::max(open, loaded - std::min(loaded, closed.back()));
+  }
+  // The heap wavers by a fifth of a skin from one closing to the next (what
+  // the pending work of the moment holds) but does not grow: a part of a
+  // skin left behind at each closing would add up over six openings.
+  const std::size_t early = *std::max_element(closed.begin(), closed.begin() + 3);
+  const std::size_t late = *std::max_element(closed.end() - 3, closed.end());
+  RecordProperty("heap_after_closing", testing::PrintToString(closed));
+  RecordProperty("heap_of_an_open_skin", std::to_string(open));
+  EXPECT_GT(open, 1000000u);
+  EXPECT_LT(late, early + open / 5) << testing::PrintToString(closed) << " open " << open;
 }
 
 TEST_F(DefaultSkin, TheShownSpectraAreSavedWithTheInstance) {
