@@ -704,11 +704,6 @@ bool CSkinParser::OnElement(const char* name, INamedAttributes& attributes) {
     return false;
   if ((m_replaying > 0 || m_openFiles.size() > 1) && !Spend(1))
     return false;
-  // A replayed element (of a REPEAT, a template or a collection item) is the
-  // element being read: what its handler makes is named after it, not after
-  // the last element the reader delivered.
-  if (m_replaying > 0)
-    m_currentElement = name;
   return HandleElement(name, attributes);
 }
 

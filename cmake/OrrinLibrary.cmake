@@ -100,16 +100,16 @@ endfunction()
 # DEPS. The files whose name contains "RealTime" or "Allocation" go into a
 # second program, test_<DIR>_alloc, which also links the counting global
 # operator new (tests/support/alloc) that no other test program sees.
-# ctest lists and runs every test by its own name ("Suite.Test"), each in a
-# process of its own; every test carries the label of its program
-# (ctest -L test_core). In the ASan + UBSan build ctest runs each program once,
-# all its tests in one process (named as its program, with the same label; a
-# failure's output names the test): there, starting an instrumented program
-# and LeakSanitizer's scan at its exit took three quarters of the run when
-# each test had a process. ORRIN_TEST_PROCESS_PER_TEST chooses either way.
-# SHARDS splits a long program's run there into N processes, each running
-# every Nth test (GoogleTest's sharding; named PROGRAM/0 ... PROGRAM/N-1), so
-# that the cores stay busy to the end instead of waiting for one long program.
+# ctest runs each program once, all its tests in one process (named as its
+# program and labelled so, ctest -L test_core; a failure's output names the
+# test): starting a program for each test took nine tenths of the release
+# tests' time, and under ASan starting an instrumented program and
+# LeakSanitizer's scan at its exit three quarters. SHARDS splits a long
+# program's run into N processes, each running every Nth test (GoogleTest's
+# sharding; named PROGRAM/0 ... PROGRAM/N-1), so that the cores stay busy to
+# the end instead of waiting for one long program. With
+# ORRIN_TEST_PROCESS_PER_TEST ctest lists and runs every test by its own name
+# ("Suite.Test") in a process of its own, labelled with its program.
 function(orrin_add_test_suite dir)
   cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   if(NOT ARG_SHARDS)
