@@ -411,6 +411,67 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
   }
 }
 
+// Layouts set while the editor runs are followed, whether or not a key was
+// typed before: started on the US layout, then on us,gr with the Greek group
+// active and on ru,us in either group, and started on the Russian layout
+// alone, then on ru,us, Ctrl+Z is the key Z with Control, and the knob's "d"
+// and "e" work and stay from the host, in the editor's own window and
+// embedded.
+TEST_F(CPresenterKeyboardTest, LayoutsSetWhileTheEditorRunsAreFollowed) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  const auto lockGroup = [&](unsigned int group) {
+    XkbLockGroup(m_display, XkbUseCoreKbd, group);
+    XSync(m_display, False);
+  };
+  struct SCase {
+    const char* start;
+    const char* layouts;
+    std::vector<unsigned int> groups;
+    bool typedBefore;
+  };
+  for (const SCase& change : {SCase{"us", "us,gr", {1}, false}, SCase{"us", "ru,us", {0, 1}, false},
+                              SCase{"ru", "ru,us", {0, 1}, false}, SCase{"us", "us,gr", {1}, true}}) {
+    SCOPED_TRACE(std::string(change.start) + " to " + change.layouts +
+                 (change.typedBefore ? ", keys typed before" : ""));
+    // The editor starts anew.
+    SetLayout(change.start);
+    if (m_embedded) {
+      DestroyWindow(m_embedded);
+      XDestroyWindow(m_display, m_host);
+      m_embedded = nullptr;
+      m_host = 0;
+    }
+    ASSERT_TRUE(ReopenPresenter()) << m_presenter.GetError();
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+    if (change.typedBefore)
+      for (const bool embedded : {false, true}) {
+        const HWND knob = MakeKnob(ShowEditor(embedded));
+        ExpectKnobKeysUsed(knob, "de");
+        DestroyWindow(knob);
+      }
+    SetLayout(change.layouts);
+    const unsigned int control = Code(XK_Control_L);
+    for (const bool embedded : {false, true})
+      for (const unsigned int group : change.groups) {
+        SCOPED_TRACE(std::string(embedded ? "embedded" : "own window") + ", group " + std::to_string(group + 1));
+        lockGroup(group);
+        const HWND knob = MakeKnob(ShowEditor(embedded));
+        ExpectKnobKeysUsed(knob, "de");
+        Recorder().Clear();
+        Tap({control}, Code(XK_z));
+        EXPECT_TRUE(PumpUntil([&] {
+          for (const SLoggedMessage& message : Recorder().Find(WM_KEYDOWN, knob))
+            if (message.wParam == WPARAM('Z'))
+              return true;
+          return false;
+        })) << "Ctrl+Z";
+        DestroyWindow(knob);
+      }
+    lockGroup(0);
+  }
+}
+
 // Under a UTF-8 locale (a program of the project takes its character type
 // from the environment), Compose and dead keys give what that locale
 // composes beyond Latin-1: Compose e = "€", dead acute c "ć", Compose - - .
