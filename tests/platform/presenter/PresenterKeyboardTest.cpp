@@ -64,6 +64,12 @@ protected:
     m_keymap = LayoutKeymap(layout);
   }
 
+  // Makes a group of the layouts the active one, as a group switch does.
+  void LockGroup(unsigned int group) {
+    XkbLockGroup(m_display, XkbUseCoreKbd, group);
+    XSync(m_display, False);
+  }
+
   unsigned int Code(unsigned long symbol) const {
     const unsigned int code = KeyCodeOf(m_keymap, symbol);
     EXPECT_NE(code, 0u) << XKeysymToString(symbol);
@@ -356,10 +362,6 @@ TEST_F(CPresenterKeyboardTest, SuperAndLoneKeysBelongToTheHost) {
 TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGreekGroups) {
   if (!CanSetLayouts())
     GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
-  const auto lockGroup = [&](unsigned int group) {
-    XkbLockGroup(m_display, XkbUseCoreKbd, group);
-    XSync(m_display, False);
-  };
   for (const char* layouts : {"ru,us", "gr,us"}) {
     SetLayout(layouts);
     const unsigned int control = Code(XK_Control_L), shift = Code(XK_Shift_L);
@@ -367,7 +369,7 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
       for (const unsigned int group : {0u, 1u}) {
         SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window") + ", group " +
                      std::to_string(group + 1));
-        lockGroup(group);
+        LockGroup(group);
         const HWND editor = ShowEditor(embedded);
         const HWND knob = MakeKnob(editor);
         Recorder().Clear();
@@ -388,11 +390,11 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
         EXPECT_EQ(HostKeys(), embedded ? Tapped({control, Code(XK_s)}) : TCodes{});
         DestroyWindow(knob);
       }
-    lockGroup(0);
+    LockGroup(0);
   }
   for (const char* layouts : {"us,ru", "us,gr"}) {
     SetLayout(layouts);
-    lockGroup(1);
+    LockGroup(1);
     for (const bool embedded : {false, true}) {
       SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window"));
       const HWND editor = ShowEditor(embedded);
@@ -407,7 +409,7 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
       DestroyWindow(edit);
       DestroyWindow(knob);
     }
-    lockGroup(0);
+    LockGroup(0);
   }
 }
 
@@ -420,10 +422,6 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
 TEST_F(CPresenterKeyboardTest, LayoutsSetWhileTheEditorRunsAreFollowed) {
   if (!CanSetLayouts())
     GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
-  const auto lockGroup = [&](unsigned int group) {
-    XkbLockGroup(m_display, XkbUseCoreKbd, group);
-    XSync(m_display, False);
-  };
   struct SCase {
     const char* start;
     const char* layouts;
@@ -455,7 +453,7 @@ TEST_F(CPresenterKeyboardTest, LayoutsSetWhileTheEditorRunsAreFollowed) {
     for (const bool embedded : {false, true})
       for (const unsigned int group : change.groups) {
         SCOPED_TRACE(std::string(embedded ? "embedded" : "own window") + ", group " + std::to_string(group + 1));
-        lockGroup(group);
+        LockGroup(group);
         const HWND knob = MakeKnob(ShowEditor(embedded));
         ExpectKnobKeysUsed(knob, "de");
         Recorder().Clear();
@@ -468,7 +466,7 @@ TEST_F(CPresenterKeyboardTest, LayoutsSetWhileTheEditorRunsAreFollowed) {
         })) << "Ctrl+Z";
         DestroyWindow(knob);
       }
-    lockGroup(0);
+    LockGroup(0);
   }
 }
 
