@@ -312,6 +312,8 @@ private:
   // RandR: the first event number, -1 without the extension; whether it
   // tells monitors (1.5 and later).
   int m_randrEvents = -1;
+  // XKB's event number, -1 without the extension.
+  int m_xkbEvents = -1;
   bool m_randrMonitors = false;
   bool m_monitorsChanged = false;
   int m_wakeFd = -1;
@@ -389,6 +391,20 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   m_shmCompletion = m_shm ? XShmGetEventBase(m_display) + ShmCompletion : -1;
   Bool detectable = False;
   XkbSetDetectableAutoRepeat(m_display, True, &detectable);
+  // The notices of the keyboard's mapping changing (setxkbmap, a keyboard of
+  // another layout): a server with XKB sends them to a client that uses XKB
+  // only as XKB's own events, and only when asked for (Xlib asks once it
+  // looks a key up itself, and then gives them as MappingNotify).
+  int xkbOpcode = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+  if (XkbQueryExtension(m_display, &xkbOpcode, &m_xkbEvents, &xkbError, &xkbMajor, &xkbMinor)) {
+    constexpr unsigned long kKeyboard = XkbNKN_KeycodesMask | XkbNKN_DeviceIDMask;
+    constexpr unsigned long kMap =
+        XkbKeyTypesMask | XkbKeySymsMask | XkbModifierMapMask | XkbVirtualModsMask | XkbVirtualModMapMask;
+    XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbNewKeyboardNotify, kKeyboard, kKeyboard);
+    XkbSelectEventDetails(m_display, XkbUseCoreKbd, XkbMapNotify, kMap, kMap);
+  } else {
+    m_xkbEvents = -1;
+  }
   m_keys.SetKeymap(Detail::ReadKeymap(m_display));
   m_im = OpenInputMethod(m_display);
   // The arrow made now: Xcursor sets up its extensions (RENDER, XFIXES) on
@@ -1289,6 +1305,15 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
     XRefreshKeyboardMapping(&event.xmapping);
     if (event.xmapping.request == MappingModifier || event.xmapping.request == MappingKeyboard)
       m_keys.SetKeymap(Detail::ReadKeymap(m_display));
+    return;
+  }
+  if (m_xkbEvents >= 0 && event.type == m_xkbEvents) {
+    // The same through XKB: Xlib's own lookup (the input method's) and ours.
+    auto& xkb = reinterpret_cast<XkbEvent&>(event);
+    if (xkb.any.xkb_type == XkbNewKeyboardNotify || xkb.any.xkb_type == XkbMapNotify) {
+      XkbRefreshKeyboardMapping(&xkb.map);
+      m_keys.SetKeymap(Detail::ReadKeymap(m_display));
+    }
     return;
   }
   if (event.type == m_shmCompletion) {

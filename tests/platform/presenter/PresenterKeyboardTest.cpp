@@ -64,6 +64,12 @@ protected:
     m_keymap = LayoutKeymap(layout);
   }
 
+  // Makes a group of the layouts the active one, as a group switch does.
+  void LockGroup(unsigned int group) {
+    XkbLockGroup(m_display, XkbUseCoreKbd, group);
+    XSync(m_display, False);
+  }
+
   unsigned int Code(unsigned long symbol) const {
     const unsigned int code = KeyCodeOf(m_keymap, symbol);
     EXPECT_NE(code, 0u) << XKeysymToString(symbol);
@@ -356,10 +362,6 @@ TEST_F(CPresenterKeyboardTest, SuperAndLoneKeysBelongToTheHost) {
 TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGreekGroups) {
   if (!CanSetLayouts())
     GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
-  const auto lockGroup = [&](unsigned int group) {
-    XkbLockGroup(m_display, XkbUseCoreKbd, group);
-    XSync(m_display, False);
-  };
   for (const char* layouts : {"ru,us", "gr,us"}) {
     SetLayout(layouts);
     const unsigned int control = Code(XK_Control_L), shift = Code(XK_Shift_L);
@@ -367,7 +369,7 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
       for (const unsigned int group : {0u, 1u}) {
         SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window") + ", group " +
                      std::to_string(group + 1));
-        lockGroup(group);
+        LockGroup(group);
         const HWND editor = ShowEditor(embedded);
         const HWND knob = MakeKnob(editor);
         Recorder().Clear();
@@ -388,11 +390,11 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
         EXPECT_EQ(HostKeys(), embedded ? Tapped({control, Code(XK_s)}) : TCodes{});
         DestroyWindow(knob);
       }
-    lockGroup(0);
+    LockGroup(0);
   }
   for (const char* layouts : {"us,ru", "us,gr"}) {
     SetLayout(layouts);
-    lockGroup(1);
+    LockGroup(1);
     for (const bool embedded : {false, true}) {
       SCOPED_TRACE(std::string(layouts) + (embedded ? ", embedded" : ", own window"));
       const HWND editor = ShowEditor(embedded);
@@ -407,7 +409,64 @@ TEST_F(CPresenterKeyboardTest, ShortcutsAndKnobKeysOnTheLatinKeysOfRussianAndGre
       DestroyWindow(edit);
       DestroyWindow(knob);
     }
-    lockGroup(0);
+    LockGroup(0);
+  }
+}
+
+// Layouts set while the editor runs are followed, whether or not a key was
+// typed before: started on the US layout, then on us,gr with the Greek group
+// active and on ru,us in either group, and started on the Russian layout
+// alone, then on ru,us, Ctrl+Z is the key Z with Control, and the knob's "d"
+// and "e" work and stay from the host, in the editor's own window and
+// embedded.
+TEST_F(CPresenterKeyboardTest, LayoutsSetWhileTheEditorRunsAreFollowed) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  struct SCase {
+    const char* start;
+    const char* layouts;
+    std::vector<unsigned int> groups;
+    bool typedBefore;
+  };
+  for (const SCase& change : {SCase{"us", "us,gr", {1}, false}, SCase{"us", "ru,us", {0, 1}, false},
+                              SCase{"ru", "ru,us", {0, 1}, false}, SCase{"us", "us,gr", {1}, true}}) {
+    SCOPED_TRACE(std::string(change.start) + " to " + change.layouts +
+                 (change.typedBefore ? ", keys typed before" : ""));
+    // The editor starts anew.
+    SetLayout(change.start);
+    if (m_embedded) {
+      DestroyWindow(m_embedded);
+      XDestroyWindow(m_display, m_host);
+      m_embedded = nullptr;
+      m_host = 0;
+    }
+    ASSERT_TRUE(ReopenPresenter()) << m_presenter.GetError();
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+    if (change.typedBefore)
+      for (const bool embedded : {false, true}) {
+        const HWND knob = MakeKnob(ShowEditor(embedded));
+        ExpectKnobKeysUsed(knob, "de");
+        DestroyWindow(knob);
+      }
+    SetLayout(change.layouts);
+    const unsigned int control = Code(XK_Control_L);
+    for (const bool embedded : {false, true})
+      for (const unsigned int group : change.groups) {
+        SCOPED_TRACE(std::string(embedded ? "embedded" : "own window") + ", group " + std::to_string(group + 1));
+        LockGroup(group);
+        const HWND knob = MakeKnob(ShowEditor(embedded));
+        ExpectKnobKeysUsed(knob, "de");
+        Recorder().Clear();
+        Tap({control}, Code(XK_z));
+        EXPECT_TRUE(PumpUntil([&] {
+          for (const SLoggedMessage& message : Recorder().Find(WM_KEYDOWN, knob))
+            if (message.wParam == WPARAM('Z'))
+              return true;
+          return false;
+        })) << "Ctrl+Z";
+        DestroyWindow(knob);
+      }
+    LockGroup(0);
   }
 }
 
