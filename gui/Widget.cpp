@@ -131,6 +131,17 @@ void ApplyNotedAreas(const TNotedAreas& noted) {
   }
 }
 
+// A window that goes while a batch is open has its walk done at once: its
+// siblings could not be found from it afterwards.
+void ApplyNotedAreasOf(HWND window) {
+  const auto noted = t_batch.noted.find(window);
+  if (noted == t_batch.noted.end())
+    return;
+  const std::vector<C2DRectangle> areas = std::move(noted->second);
+  t_batch.noted.erase(noted);
+  InvalidateTransparentSiblingsAbove(window, areas);
+}
+
 } // namespace
 
 // CInvalidationBatch
@@ -574,6 +585,7 @@ bool CWidgetBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify)
   const LPARAM lParam = event.GetLParam();
   switch (event.GetMessage()) {
   case Platform::WM_DESTROY:
+    ApplyNotedAreasOf(window);
     m_invoker.Detach();
     m_updatePending = false;
     return true;

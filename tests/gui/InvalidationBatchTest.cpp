@@ -128,8 +128,8 @@ void BuildRandomWidgetScene(SRandomWidgetScene& scene, IWidget& host, std::uint3
   }
 }
 
-// Moves and resizes some widgets of the scene (the same ones for the same
-// seed).
+// Moves and resizes some widgets of the scene, and destroys a few (the same
+// ones for the same seed).
 void ChangeRandomWidgetScene(SRandomWidgetScene& scene, std::uint32_t seed) {
   std::mt19937 random(seed ^ 0x5bd1e995u);
   auto number = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
@@ -142,6 +142,8 @@ void ChangeRandomWidgetScene(SRandomWidgetScene& scene, std::uint32_t seed) {
       widget.SetSize(C2DSize(number(1, 60), number(1, 50)));
     if (number(0, 4) == 0)
       widget.InvalidateAll();
+    if (number(0, 11) == 0)
+      widget.Destroy(); // after its moves: its siblings still learn of them
   }
 }
 
