@@ -1,10 +1,14 @@
 #include "gui/Widget.h"
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "graphics/DrawSurface.h"
 #include "gui/CallCommand.h"
+#include "gui/InvalidationBatch.h"
 #include "gui/LightWidget.h"
 #include "gui/NativeEvents.h"
 #include "gui/WidgetAdapter.h"
@@ -43,7 +47,116 @@ C2DRectangle RectangleInParent(IWidget& widget) {
   return C2DRectangle(position.x, position.y, size.width, size.height);
 }
 
+// Invalidates, in the transparent visible toolkit widgets above the window
+// among its siblings, what they cover of the areas (in the parent's client
+// coordinates).
+void InvalidateTransparentSiblingsAbove(HWND window, std::span<const C2DRectangle> areas) {
+  for (HWND sibling = GetWindow(window, Platform::GW_HWNDPREV); sibling;
+       sibling = GetWindow(sibling, Platform::GW_HWNDPREV)) {
+    IWidget* widget = CWidgetBase::GetWidgetBaseFromHandle(sibling);
+    if (!widget || !widget->IsTransparent() || !widget->IsVisible())
+      continue;
+    const C2DRectangle siblingRectangle = RectangleInParent(*widget);
+    for (const C2DRectangle& inParent : areas) {
+      const C2DRectangle common = inParent.Intersect(siblingRectangle);
+      if (!common.IsEmpty())
+        widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
+    }
+  }
+}
+
+// The areas a batch noted, per window, in its parent's client coordinates.
+using TNotedAreas = std::unordered_map<HWND, std::vector<C2DRectangle>>;
+
+struct SInvalidationBatchState {
+  int depth = 0;
+  TNotedAreas noted;
+};
+
+thread_local SInvalidationBatchState t_batch;
+
+// Invalidates in the widget what it covers of the region (the parent's
+// client coordinates).
+void InvalidateCoveredPart(IWidget& widget, Platform::HRGN below) {
+  const C2DRectangle rectangle = RectangleInParent(widget);
+  const Platform::HRGN covered = Platform::CreateRectRgn(0, 0, 0, 0);
+  Graphics::SetRegionRectangles(covered, {&rectangle, 1});
+  Platform::CombineRgn(covered, covered, below, Platform::kRgnAnd);
+  std::vector<Platform::RECT> parts(std::size_t(std::max(0, Platform::GetRegionRects(covered, nullptr, 0))));
+  Platform::GetRegionRects(covered, parts.data(), int(parts.size()));
+  Platform::DeleteObject(covered);
+  for (const Platform::RECT& r : parts)
+    widget.InvalidateRectangle(
+        C2DRectangle(r.left - rectangle.x, r.top - rectangle.y, r.right - r.left, r.bottom - r.top), false);
+}
+
+// What the per-window walks of InvalidateTransparentSiblingsAbove would do
+// for every noted window, with one walk over each parent's children, from
+// the bottom of the Z order up: the areas noted for the children passed so
+// far are added to one region, and each transparent visible child gets its
+// part of it.
+void ApplyNotedAreas(const TNotedAreas& noted) {
+  std::unordered_set<HWND> parents;
+  for (const auto& entry : noted) {
+    const HWND parent = Platform::GetParent(entry.first);
+    if (!parent || !parents.insert(parent).second)
+      continue;
+    const HWND top = GetWindow(parent, Platform::GW_CHILD);
+    if (!top)
+      continue;
+    const Platform::HRGN below = Platform::CreateRectRgn(0, 0, 0, 0);
+    bool belowEmpty = true;
+    std::vector<C2DRectangle> pending;
+    for (HWND child = GetWindow(top, Platform::GW_HWNDLAST); child;
+         child = GetWindow(child, Platform::GW_HWNDPREV)) {
+      if (!pending.empty() || !belowEmpty) {
+        IWidget* widget = CWidgetBase::GetWidgetBaseFromHandle(child);
+        if (widget && widget->IsTransparent() && widget->IsVisible()) {
+          if (!pending.empty()) {
+            const Platform::HRGN added = Platform::CreateRectRgn(0, 0, 0, 0);
+            Graphics::SetRegionRectangles(added, pending);
+            Platform::CombineRgn(below, below, added, Platform::kRgnOr);
+            Platform::DeleteObject(added);
+            pending.clear();
+            belowEmpty = Graphics::IsEmptyRegion(below);
+          }
+          if (!belowEmpty)
+            InvalidateCoveredPart(*widget, below);
+        }
+      }
+      if (const auto areas = noted.find(child); areas != noted.end())
+        pending.insert(pending.end(), areas->second.begin(), areas->second.end());
+    }
+    Platform::DeleteObject(below);
+  }
+}
+
+// A window that goes while a batch is open has its walk done at once: its
+// siblings could not be found from it afterwards.
+void ApplyNotedAreasOf(HWND window) {
+  const auto noted = t_batch.noted.find(window);
+  if (noted == t_batch.noted.end())
+    return;
+  const std::vector<C2DRectangle> areas = std::move(noted->second);
+  t_batch.noted.erase(noted);
+  InvalidateTransparentSiblingsAbove(window, areas);
+}
+
 } // namespace
+
+// CInvalidationBatch
+
+CInvalidationBatch::CInvalidationBatch() { ++t_batch.depth; }
+
+CInvalidationBatch::~CInvalidationBatch() {
+  if (--t_batch.depth > 0)
+    return;
+  const TNotedAreas noted = std::move(t_batch.noted);
+  t_batch.noted.clear();
+  ApplyNotedAreas(noted);
+}
+
+bool CInvalidationBatch::IsOpen() { return t_batch.depth > 0; }
 
 // CWidgetRoot
 
@@ -429,22 +542,17 @@ void CWidgetBase::InvalidateRectangles(std::span<const C2DRectangle> rectangles)
 void CWidgetBase::InvalidateTransparentWidgetsAbove(std::span<const C2DRectangle> rectangles) {
   IWidget* current = this;
   std::vector<C2DRectangle> areas(rectangles.begin(), rectangles.end());
+  const bool batched = CInvalidationBatch::IsOpen();
   while (!areas.empty() && IsChildWindow(current->GetHandle())) {
     const HWND window = current->GetHandle();
     const C2DPoint offset = current->GetPositionInParent();
     for (C2DRectangle& area : areas)
       area = Offset(area, offset);
-    for (HWND sibling = GetWindow(window, Platform::GW_HWNDPREV); sibling;
-         sibling = GetWindow(sibling, Platform::GW_HWNDPREV)) {
-      IWidget* widget = GetWidgetBaseFromHandle(sibling);
-      if (!widget || !widget->IsTransparent() || !widget->IsVisible())
-        continue;
-      const C2DRectangle siblingRectangle = RectangleInParent(*widget);
-      for (const C2DRectangle& inParent : areas) {
-        const C2DRectangle common = inParent.Intersect(siblingRectangle);
-        if (!common.IsEmpty())
-          widget->InvalidateRectangle(Offset(common, C2DPoint(-siblingRectangle.x, -siblingRectangle.y)), false);
-      }
+    if (batched) {
+      std::vector<C2DRectangle>& noted = t_batch.noted[window];
+      noted.insert(noted.end(), areas.begin(), areas.end());
+    } else {
+      InvalidateTransparentSiblingsAbove(window, areas);
     }
     current = GetWidgetBaseFromHandle(Platform::GetParent(window));
     if (!current)
@@ -477,6 +585,7 @@ bool CWidgetBase::PreProcessMessage(INativeEvent& event, Core::INotify*& notify)
   const LPARAM lParam = event.GetLParam();
   switch (event.GetMessage()) {
   case Platform::WM_DESTROY:
+    ApplyNotedAreasOf(window);
     m_invoker.Detach();
     m_updatePending = false;
     return true;

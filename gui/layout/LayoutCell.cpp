@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "gui/InvalidationBatch.h"
 #include "gui/layout/GroupLayout.h"
 
 namespace Orrin::Layout {
@@ -102,6 +103,8 @@ void CLayoutCell::SetSize(const C2DSize& size) {
 void CLayoutCell::Refresh() { LayoutAt(m_position); }
 
 void CLayoutCell::LayoutAt(const C2DPoint& position) {
+  // The widgets' moves invalidate what lies over them once, at the end.
+  GUI::CInvalidationBatch batch;
   ComputeSize();
   Layout(position);
 }
@@ -138,6 +141,7 @@ void CLayoutCell::UpdateLayout() {
   m_dirty.SetDirty();
   if (!m_layoutEnabled)
     return;
+  GUI::CInvalidationBatch batch;
   const C2DSize before = GetSize();
   ComputeSize();
   if (!m_parent || (!m_visibilityChanged && GetSize() == before))

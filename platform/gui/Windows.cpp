@@ -678,12 +678,17 @@ HWND GetWindow(HWND handle, UINT relation) {
   if (relation == GW_OWNER)
     return window->owner ? window->owner->handle : nullptr;
   const std::vector<Detail::SWindowRecord*>& siblings = window->parent->children;
-  auto position = std::find(siblings.begin(), siblings.end(), window);
   switch (relation) {
   case GW_HWNDFIRST: return siblings.front()->handle;
   case GW_HWNDLAST: return siblings.back()->handle;
-  case GW_HWNDNEXT: return position + 1 == siblings.end() ? nullptr : (*(position + 1))->handle;
-  case GW_HWNDPREV: return position == siblings.begin() ? nullptr : (*(position - 1))->handle;
+  case GW_HWNDNEXT: {
+    const std::size_t index = Detail::SiblingIndex(window);
+    return index + 1 >= siblings.size() ? nullptr : siblings[index + 1]->handle;
+  }
+  case GW_HWNDPREV: {
+    const std::size_t index = Detail::SiblingIndex(window);
+    return index == 0 || index >= siblings.size() ? nullptr : siblings[index - 1]->handle;
+  }
   default: return nullptr;
   }
 }

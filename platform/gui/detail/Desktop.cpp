@@ -82,6 +82,16 @@ SWindowRecord* FindWindow(HWND handle, bool allowDesktop) {
   return found == desktop.windows.end() ? nullptr : found->second.get();
 }
 
+std::size_t SiblingIndex(SWindowRecord* window) {
+  const std::vector<SWindowRecord*>& siblings = window->parent->children;
+  if (window->siblingIndex < siblings.size() && siblings[window->siblingIndex] == window)
+    return window->siblingIndex;
+  window->siblingIndex = siblings.size();
+  for (std::size_t index = 0; index < siblings.size(); ++index)
+    siblings[index]->siblingIndex = index;
+  return window->siblingIndex;
+}
+
 const std::shared_ptr<SThreadQueue>& CurrentQueue() {
   if (!t_queue.queue) {
     CDesktop& desktop = Desktop();

@@ -161,6 +161,9 @@ struct SWindowRecord {
   SWindowRecord* parent = nullptr; // the desktop window for top-level windows
   SWindowRecord* owner = nullptr;
   std::vector<SWindowRecord*> children; // front: top of the Z order
+  // Where the window was last seen in its parent's children (SiblingIndex
+  // checks it before use).
+  std::size_t siblingIndex = 0;
   RECT rect;                      // window rectangle in the parent's client coordinates
   RECT frame;                     // widths of the non-client area: left, top, right, bottom
   std::string text;
@@ -245,6 +248,10 @@ CDesktop& Desktop();
 // The window of a handle, or null when the handle is null, unknown or names
 // the desktop window (unless allowDesktop).
 SWindowRecord* FindWindow(HWND handle, bool allowDesktop = false);
+// The window's place in its parent's children (0: the top of the Z order),
+// in constant time while the list is unchanged: a changed list is numbered
+// again at the first look. The list's size for a window not in it.
+std::size_t SiblingIndex(SWindowRecord* window);
 // The calling thread's queue, made on first use.
 const std::shared_ptr<SThreadQueue>& CurrentQueue();
 bool IsCurrentThread(const SWindowRecord& window);

@@ -1,6 +1,9 @@
 // Window and client rectangles, frames, coordinate mapping, moving and sizing
 // with their notifications, Z order, owners, visibility and enabled state.
 
+#include <algorithm>
+#include <random>
+
 #include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
@@ -149,6 +152,67 @@ TEST_F(WindowGeometryTest, ChildrenAreCreatedAtTheBottomAndReorderedOnRequest) {
   EXPECT_EQ(GetWindow(a, GW_HWNDPREV), nullptr);
   EXPECT_EQ(GetTopWindow(parent), a);
   EXPECT_FALSE(SetWindowPos(a, parent, 0, 0, 0, 0, 0x0213)) << "insert-after must be a sibling";
+}
+
+TEST_F(WindowGeometryTest, SiblingStepsFollowEveryChangeOfTheOrder) {
+  // Random raises, lowerings, insertions after a sibling, new children,
+  // destruction and moves to the other parent; after each, the walk down from
+  // GW_CHILD and the walk up from GW_HWNDLAST both give the order the model
+  // keeps (front: the top).
+  HWND parents[2] = {CreateTop(RECT{0, 0, 100, 100}), CreateTop(RECT{0, 0, 100, 100})};
+  std::vector<HWND> model[2];
+  std::mt19937 random(7);
+  auto pick = [&](int count) { return std::uniform_int_distribution<int>(0, count - 1)(random); };
+  auto place = [](std::vector<HWND>& list, HWND window, std::size_t index) {
+    list.erase(std::find(list.begin(), list.end(), window));
+    list.insert(list.begin() + std::ptrdiff_t(std::min(index, list.size())), window);
+  };
+  for (int step = 0; step < 400; ++step) {
+    const int side = pick(2);
+    std::vector<HWND>& list = model[side];
+    const int action = list.size() < 3 ? 0 : pick(6);
+    if (action == 0) {
+      list.push_back(CreateChild(parents[side], RECT{0, 0, 10, 10}));
+      continue;
+    }
+    HWND window = list[std::size_t(pick(int(list.size())))];
+    switch (action) {
+    case 1:
+      SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, 0x0213);
+      place(list, window, 0);
+      break;
+    case 2:
+      SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, 0x0213);
+      place(list, window, list.size());
+      break;
+    case 3: {
+      HWND above = list[std::size_t(pick(int(list.size())))];
+      SetWindowPos(window, above, 0, 0, 0, 0, 0x0213);
+      if (above != window) {
+        list.erase(std::find(list.begin(), list.end(), window));
+        list.insert(std::find(list.begin(), list.end(), above) + 1, window);
+      }
+      break;
+    }
+    case 4:
+      DestroyWindow(window);
+      list.erase(std::find(list.begin(), list.end(), window));
+      break;
+    default:
+      SetParent(window, parents[1 - side]);
+      list.erase(std::find(list.begin(), list.end(), window));
+      model[1 - side].insert(model[1 - side].begin(), window);
+      break;
+    }
+    for (int which = 0; which < 2; ++which) {
+      ASSERT_EQ(Children(parents[which]), model[which]) << "step " << step;
+      std::vector<HWND> upwards;
+      const HWND top = GetWindow(parents[which], GW_CHILD);
+      for (HWND child = top ? GetWindow(top, GW_HWNDLAST) : nullptr; child; child = GetWindow(child, GW_HWNDPREV))
+        upwards.insert(upwards.begin(), child);
+      ASSERT_EQ(upwards, model[which]) << "step " << step;
+    }
+  }
 }
 
 TEST_F(WindowGeometryTest, TopMostAndOwnedWindowsStayAbove) {
