@@ -156,7 +156,7 @@ pid_t StartProgram(const std::string& base, const std::vector<std::string>& argu
     setenv("TMPDIR", base.c_str(), 1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    alarm(kSeconds);
+    alarm(static_cast<unsigned>(kSeconds * OrrinTest::kSlowdown));
     execv(ORRIN_FUZZ_PROGRAM, argv.data());
     _exit(127);
   }
