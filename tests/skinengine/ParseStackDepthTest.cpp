@@ -205,7 +205,9 @@ std::string ChainEndingInACycle(int n) {
 // deep; those deeper are made as the nesting unwinds).
 TEST(LinkStackDepth, AChainOfLinksTakesNoStackForEachLink) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  constexpr size_t kSmallStack = 3 * 256 * 1024;
+  // The sanitizers' scaled stack (ThreadSanitizer refuses a thread a stack of
+  // 768 KiB).
+  constexpr size_t kSmallStack = kStackSize;
 #else
   constexpr size_t kSmallStack = 256 * 1024;
 #endif
