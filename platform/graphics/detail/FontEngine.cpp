@@ -10,6 +10,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -52,8 +53,11 @@ struct SFaceFile {
 };
 
 // The glyphs kept for all fonts, most recently used first, and their bytes.
-// Never destroyed: fonts that outlive the statics let go of theirs.
-CKeptGlyphs& g_kept = *new CKeptGlyphs;
+// Never destroyed: fonts that outlive the statics let go of theirs. Made in
+// storage of the module's own, so that a module unloaded (the plug-in
+// library) leaves no block behind.
+alignas(CKeptGlyphs) unsigned char g_keptStorage[sizeof(CKeptGlyphs)];
+CKeptGlyphs& g_kept = *new (g_keptStorage) CKeptGlyphs;
 std::size_t g_keptBytes = 0;
 
 // FreeType, fontconfig and the private font files of the process.
