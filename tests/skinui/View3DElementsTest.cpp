@@ -608,6 +608,12 @@ public:
 
 } // namespace
 
+// A view of a surface drawn all green, for the tests of a window's bound of views.
+const char* const kGreenSurfaceView =
+    R"(<VIEW_3D width="40" height="30" transform.tz="-1.6"><COLOR_SURFACE_3D )"
+    R"(surface_id="surface" low_color="#00FF00" high_color="#00FF00" x_position="-0.5" )"
+    R"(y_position="-0.5" z_position="-0.5"/></VIEW_3D>)";
+
 // A window holds a bounded number of views with contexts of their own (here
 // 3): the views past it stay blank, each with a warning that names its
 // element and line, and the rest of the skin loads; the views within the
@@ -618,9 +624,7 @@ TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
   P::SGLTestSettings settings;
   settings.maxContextsPerWindow = 3;
   P::SetGLTestSettings(settings);
-  const std::string view = R"(<VIEW_3D width="40" height="30" transform.tz="-1.6"><COLOR_SURFACE_3D )"
-                           R"(surface_id="surface" low_color="#00FF00" high_color="#00FF00" x_position="-0.5" )"
-                           R"(y_position="-0.5" z_position="-0.5"/></VIEW_3D>)";
+  const std::string view = kGreenSurfaceView;
   const std::string text = "<SKIN>\n"
                            "<MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/>\n"
                            "<PARAM id=\"gain\" max=\"4\" default=\"2\" persistent=\"true\"/></MODEL>\n" +
@@ -667,9 +671,7 @@ TEST_F(View3DInAWindow, RefusedViewsTakeTheContextsOfViewsThatWent) {
   P::SGLTestSettings settings;
   settings.maxContextsPerWindow = 3;
   P::SetGLTestSettings(settings);
-  const std::string view = R"(<VIEW_3D width="40" height="30" transform.tz="-1.6"><COLOR_SURFACE_3D )"
-                           R"(surface_id="surface" low_color="#00FF00" high_color="#00FF00" x_position="-0.5" )"
-                           R"(y_position="-0.5" z_position="-0.5"/></VIEW_3D>)";
+  const std::string view = kGreenSurfaceView;
   ASSERT_TRUE(Open("<SKIN><MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/>"
                    "</MODEL>" + view + view + view + view + view + "</SKIN>"));
   P::PumpUntilIdle();
