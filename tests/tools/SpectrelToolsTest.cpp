@@ -8,6 +8,7 @@
 #include "support/FailingDisk.h"
 #include "support/FakeChooser.h"
 #include "support/TempDir.h"
+#include "support/BoundedRun.h"
 #include "support/TestData.h"
 #include "support/UnwrittenFifo.h"
 #include "pictures/Pictures.h"
@@ -24,6 +25,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -193,14 +195,15 @@ protected:
   }
 
   // Waits for a program that Start started; its status and output. With
-  // `seconds`, a program still running then is killed (status -1).
+  // `seconds` (stretched by the sanitizers' slowdown), a program still
+  // running then is killed (status -1).
   CRun Wait(pid_t child, int seconds = 0) {
     if (child < 0)
       return CRun();
     int status = 0;
     rusage usage{};
     if (seconds > 0) {
-      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds) * OrrinTest::kSlowdown;
       while (wait4(child, &status, WNOHANG, &usage) == 0) {
         if (std::chrono::steady_clock::now() > end) {
           kill(child, SIGKILL);
@@ -809,7 +812,10 @@ TEST_F(SpectrelTools, CtrlCEndsTheWaitForANamedPipesWriter) {
     SCOPED_TRACE(std::string(test.program) + " " + test.arguments[0]);
     const pid_t child = Start(test.program, test.arguments);
     ASSERT_GT(child, 0);
-    // Waiting: the program holds the pipe open (it set its handler before).
+    // Waiting: the program holds the pipe open (it set its handler before)
+    // and waits in poll for its writer. (A thread sanitizer's runtime holds a
+    // signal that comes between two of the calls it watches until the next
+    // one; the signal is sent to the wait itself.)
     const std::string descriptors = "/proc/" + std::to_string(child) + "/fd";
     const auto holdsThePipe = [&] {
       std::error_code error;
@@ -818,10 +824,16 @@ TEST_F(SpectrelTools, CtrlCEndsTheWaitForANamedPipesWriter) {
           return true;
       return false;
     };
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!holdsThePipe() && std::chrono::steady_clock::now() < end)
+    const auto waitsInPoll = [&] {
+      std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
+      long number = -1;
+      return (call >> number) && (number == SYS_poll || number == SYS_ppoll);
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30) * OrrinTest::kSlowdown;
+    while (!(holdsThePipe() && waitsInPoll()) && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(holdsThePipe());
+    EXPECT_TRUE(waitsInPoll());
     kill(child, SIGINT);
     const CRun run = Wait(child, 30);
     EXPECT_EQ(run.signal, SIGINT) << run.status << " " << run.err;
