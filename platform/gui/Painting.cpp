@@ -111,24 +111,34 @@ CPixelRegion VisibleRegion(const SWindowRecord* window, bool client, bool withCh
   const POINT offset = OffsetInBacking(window, client);
   const RECT own = client ? ClientRect(window) : RECT{0, 0, window->Width(), window->Height()};
   CPixelRegion region(OffsetRect(own, offset.x, offset.y));
+  // The region only shrinks: windows clear of its bounds take nothing away,
+  // and once it is empty nothing does.
+  RECT bounds = region.GetBounds();
+  auto cover = [&](const SWindowRecord* other, const POINT& origin) {
+    const RECT rect{origin.x + other->rect.left, origin.y + other->rect.top, origin.x + other->rect.right,
+                    origin.y + other->rect.bottom};
+    if (rect.left < bounds.right && rect.right > bounds.left && rect.top < bounds.bottom && rect.bottom > bounds.top) {
+      region.Subtract(rect);
+      bounds = region.GetBounds();
+    }
+  };
   if (client && !withChildren && (window->style & WS_CLIPCHILDREN))
     for (const SWindowRecord* child : window->children)
-      if (child->IsVisibleFlag()) {
-        const POINT at = OffsetInBacking(child, false);
-        region.Subtract(MakeRect(at.x, at.y, child->Width(), child->Height()));
-      }
+      if (child->IsVisibleFlag())
+        cover(child, offset);
   for (const SWindowRecord* current = window; current->parent && current->parent != desktop; current = current->parent) {
+    if (region.IsEmpty())
+      break;
     const SWindowRecord* parent = current->parent;
     const POINT parentOffset = OffsetInBacking(parent, true);
     region.Intersect(OffsetRect(ClientRect(parent), parentOffset.x, parentOffset.y));
+    bounds = region.GetBounds();
     if (current->style & WS_CLIPSIBLINGS)
       for (const SWindowRecord* sibling : parent->children) {
-        if (sibling == current)
+        if (sibling == current || IsEmptyRect(bounds))
           break;
-        if (sibling->IsVisibleFlag()) {
-          const POINT at = OffsetInBacking(sibling, false);
-          region.Subtract(MakeRect(at.x, at.y, sibling->Width(), sibling->Height()));
-        }
+        if (sibling->IsVisibleFlag())
+          cover(sibling, parentOffset);
       }
   }
   return region;
