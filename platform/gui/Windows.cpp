@@ -453,8 +453,14 @@ LONG_PTR ChangeStyle(Detail::TLock& lock, HWND handle, int index, std::uint32_t 
   // The tree decides WS_CHILD and the Z order WS_EX_TOPMOST; neither changes here.
   const std::uint32_t fixed = extended ? WS_EX_TOPMOST : WS_CHILD;
   value = (value & ~fixed) | (old & fixed);
+  // A window shown here may need painting.
+  auto shown = [&] {
+    if (!extended && (value & ~old & WS_VISIBLE))
+      Detail::NotePaintNeed(window, true);
+  };
   if (!Detail::IsCurrentThread(*window)) {
     (extended ? window->exStyle : window->style) = value;
+    shown();
     return LONG_PTR(old);
   }
   STYLESTRUCT change{old, value};
@@ -465,6 +471,7 @@ LONG_PTR ChangeStyle(Detail::TLock& lock, HWND handle, int index, std::uint32_t 
   value = (change.styleNew & ~fixed) | (old & fixed);
   old = extended ? window->exStyle : window->style;
   (extended ? window->exStyle : window->style) = value;
+  shown();
   if (extended && !(value & WS_EX_LAYERED) && (old & WS_EX_LAYERED)) {
     window->alpha = 255;
     window->layeredFlags = 0;
@@ -645,6 +652,7 @@ HWND SetParent(HWND handle, HWND newParent) {
     Detail::SetOwner(window, nullptr);
   else
     window->backing.reset();
+  Detail::NotePaintNeed(window, true);
   if (IsVisibleChain(window))
     Detail::InvalidateAll(window, true, 1);
   lock.unlock();
@@ -795,6 +803,7 @@ bool ShowOwnWindow(HWND handle, bool show, bool sendMessage, bool activate) {
       window->style &= ~WS_VISIBLE;
     } else {
       window->style |= WS_VISIBLE;
+      NotePaintNeed(window, true);
       if (IsVisibleChain(window)) {
         InvalidateAll(window, true, 1);
         window->frameDirty = true;
@@ -923,6 +932,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   if (flags & SWP_FRAMECHANGED) {
     window->frame = Detail::FrameOf(window->style, window->exStyle, window->menu != nullptr);
     window->frameDirty = true;
+    Detail::NotePaintNeed(window);
   }
   const bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
   const bool resized = window->Width() != oldRect.right - oldRect.left || window->Height() != oldRect.bottom - oldRect.top;
@@ -950,6 +960,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     if (!topLevel && moved) {
       Detail::InvalidateAll(window, true, 1);
       window->frameDirty = true;
+      Detail::NotePaintNeed(window);
     } else if (resized || (flags & SWP_FRAMECHANGED)) {
       const UINT classStyle = window->windowClass->record.style;
       const bool widthChanged = window->ClientWidth() != oldClientWidth;
@@ -963,6 +974,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
         Detail::Invalidate(window, grown, true, 1);
       }
       window->frameDirty = true;
+      Detail::NotePaintNeed(window);
     }
     if (reordered && !topLevel)
       Detail::Invalidate(window->parent, Detail::CPixelRegion(window->rect), true, 1);

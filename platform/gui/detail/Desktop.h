@@ -174,6 +174,9 @@ struct SWindowRecord {
   bool erase = false;
   bool internalPaint = false;
   bool frameDirty = false;
+  // It or a window inside it may need painting (set by NotePaintNeed, cleared
+  // by the paint search when it found none there).
+  bool paintBelow = false;
   std::uint64_t paintSerial = 0; // changes whenever the update region is touched
   EWindowState state = EWindowState::kAlive;
   std::shared_ptr<SBacking> backing; // top-level windows, made when first painted

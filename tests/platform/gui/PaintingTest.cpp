@@ -359,6 +359,13 @@ TEST_F(WindowPaintingTest, HeldDeviceContextsSeeWhatAChangeOfTheLayoutCoversAndU
         }
       }
     }
+    // All of them in their colours, to look at.
+    const std::uint32_t colours[kWindows] = {kBlack, kRed, kGreen, kBlue, kWhite, 0xFFFFFF00};
+    for (int i = 0; i < kWindows; ++i)
+      Fill(held[std::size_t(i)], RECT{-60, -40, 60, 40}, colours[i]);
+    std::string name = std::string("held_dcs_") + c.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    OrrinTest::SaveToLook(name, ToPicture(Capture(w[kTop])));
     for (int i = 0; i < kWindows; ++i)
       ReleaseDC(w[std::size_t(i)], held[std::size_t(i)]);
     DestroyWindow(w[kTop]);
