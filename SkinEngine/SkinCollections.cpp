@@ -157,10 +157,17 @@ CSkinCollectionBase::~CSkinCollectionBase() {
 void CSkinCollectionBase::Disconnect() {
   if (!m_factory)
     return;
+  // All items at once, as in a resize (their container is laid out once, not
+  // after each item), unless a resize is under way.
+  ISkinCollectionItemFactory* bracketed = m_updating ? nullptr : m_factory.get();
+  if (bracketed)
+    bracketed->BeginResize(0);
   for (int i = 0; i < m_factory->GetCount(); ++i) {
     if (ISkinCollectionItem* item = m_factory->GetItem(i))
       item->Disconnect();
   }
+  if (bracketed && bracketed == m_factory.get())
+    bracketed->EndResize(0);
 }
 
 void CSkinCollectionBase::SetItemFactory(std::unique_ptr<ISkinCollectionItemFactory> factory) {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/WindowSystem.h"
@@ -91,6 +92,37 @@ void BM_PaintTree(benchmark::State& state) {
   DestroyWindow(top);
 }
 BENCHMARK(BM_PaintTree)->Arg(1)->Arg(10);
+
+// Laying out a window with n small children, each holding a device context
+// (as 3D views do): every child moved once, drawn through its device context,
+// and the whole painted. The time per child stays flat as n grows.
+void BM_LayOutManyChildrenWithDeviceContexts(benchmark::State& state) {
+  const int count = int(state.range(0));
+  HWND top = MakeTop(400, 300);
+  std::vector<HWND> children;
+  std::vector<HDC> dcs;
+  for (int i = 0; i < count; ++i) {
+    children.push_back(CreateWindowEx(0, BenchClass(), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 1, 1,
+                                      top, nullptr, nullptr, nullptr));
+    dcs.push_back(GetDC(children.back()));
+  }
+  PumpUntilIdle();
+  const RECT pixel{0, 0, 1, 1};
+  int shift = 0;
+  for (auto _ : state) {
+    shift = (shift + 1) % 2;
+    for (int i = 0; i < count; ++i)
+      MoveWindow(children[std::size_t(i)], (i + shift) % 400, (i / 400) % 300, 1, 1, true);
+    for (HDC dc : dcs)
+      FillRect(dc, &pixel, static_cast<HBRUSH>(GetStockObject(kGrayBrush)));
+    benchmark::DoNotOptimize(PumpUntilIdle());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  for (std::size_t i = 0; i < children.size(); ++i)
+    ReleaseDC(children[i], dcs[i]);
+  DestroyWindow(top);
+}
+BENCHMARK(BM_LayOutManyChildrenWithDeviceContexts)->Arg(1000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 // A pointer move over a tree of windows: hit test, cursor question, message.
 void BM_MouseMove(benchmark::State& state) {

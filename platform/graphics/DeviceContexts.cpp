@@ -99,24 +99,6 @@ void UpdateWindowDCs(IWindowPixels& pixels) {
     ForWindowDCs(gdi, pixels, [](Detail::CDeviceContext& dc) { dc.ReadVisibleRegion(); });
 }
 
-void UpdateWindowDCs(std::span<IWindowPixels* const> pixels) {
-  if (pixels.size() == 1) {
-    UpdateWindowDCs(*pixels.front());
-    return;
-  }
-  Detail::CGdiGuard gdi;
-  if (!gdi || pixels.empty())
-    return;
-  std::vector<IWindowPixels*> sorted(pixels.begin(), pixels.end());
-  std::sort(sorted.begin(), sorted.end());
-  for (Detail::CObject* object : gdi.Handles().GetObjects())
-    if (object->GetKind() == kObjDC) {
-      auto* dc = static_cast<Detail::CDeviceContext*>(object);
-      if (std::binary_search(sorted.begin(), sorted.end(), dc->GetWindowPixels()))
-        dc->ReadVisibleRegion();
-    }
-}
-
 void DetachWindowDCs(IWindowPixels& pixels) {
   Detail::CGdiGuard gdi;
   if (gdi)

@@ -5,14 +5,17 @@
 // A window device context draws into the window's client pixels in device
 // coordinates: (0, 0) is the client area's top-left pixel. It reads the pixel
 // buffer at every drawing call (so a backing store may move between calls) and
-// the visible region when it is created and when the window system calls
-// UpdateWindowDCs. The layer's lock is held during these calls: the window
-// system may call the layer from them, but must not wait there for another
-// thread that does.
+// the visible region when it is created, when the window system calls
+// UpdateWindowDCs, and at a drawing call after the window system's layout
+// changed in a way that may concern the window (IWindowPixels::
+// VisibleRegionChanged): a change costs the window system nothing per device
+// context, and only the device contexts it concerns compute their region
+// again, when they next draw. The layer's lock is held during these calls: the
+// window system may call the layer from them, but must not wait there for
+// another thread that does.
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
 #include "platform/graphics/GdiTypes.h"
 
@@ -32,6 +35,9 @@ struct SPixelBuffer {
   std::ptrdiff_t stride = 0;
   int firstColumn = 0;
   int firstRow = 0;
+  // The window system's layout serial when the pixels were looked up (see
+  // IWindowPixels::VisibleRegionChanged); 0 where there is none.
+  std::uint64_t layoutSerial = 0;
 };
 
 class IWindowPixels {
@@ -43,6 +49,13 @@ public:
   // Sets region (client coordinates) to the part of the client area drawing may
   // reach, usually minus what covers it; false for the whole buffer.
   virtual bool GetVisibleRegion(HRGN region) = 0;
+  // Whether the visible region may differ from what it was at the layout
+  // serial (a value this call set before, or 0); sets serial to the current
+  // one. A device context calls it before it reads the visible region, and at
+  // a drawing call whose buffer carries another serial than its own, reading
+  // the region again when the answer is true. The default keeps serial 0: the
+  // region changes only through UpdateWindowDCs.
+  virtual bool VisibleRegionChanged([[maybe_unused]] std::uint64_t& serial) { return false; }
 
 protected:
   ~IWindowPixels() = default;
@@ -64,9 +77,6 @@ IWindowPixelsProvider* SetWindowPixelsProvider(IWindowPixelsProvider* provider);
 HDC CreateWindowDC(IWindowPixels& pixels);
 // Every device context over these pixels reads the visible region again.
 void UpdateWindowDCs(IWindowPixels& pixels);
-// The same for several windows' pixels at once, in one pass over the device
-// contexts (a window tree's surfaces after one of its windows changed).
-void UpdateWindowDCs(std::span<IWindowPixels* const> pixels);
 // The window goes away: its device contexts draw nothing from now on and
 // never call pixels again; they still need to be released.
 void DetachWindowDCs(IWindowPixels& pixels);

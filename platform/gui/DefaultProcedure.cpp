@@ -22,8 +22,10 @@ LRESULT SetText(HWND handle, const char* text) {
   if (!window)
     return 0;
   window->text = (text && !IsResourceName(text)) ? text : "";
-  if ((window->style & WS_CAPTION) == WS_CAPTION)
+  if ((window->style & WS_CAPTION) == WS_CAPTION) {
     window->frameDirty = true;
+    Detail::NotePaintNeed(window);
+  }
   return 1;
 }
 
@@ -308,8 +310,10 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_NCACTIVATE: {
     Detail::TLock lock(Detail::Desktop().lock);
     if (Detail::SWindowRecord* window = Detail::FindWindow(handle);
-        window && (window->style & WS_CAPTION) == WS_CAPTION)
+        window && (window->style & WS_CAPTION) == WS_CAPTION) {
       window->frameDirty = true;
+      Detail::NotePaintNeed(window);
+    }
     return 1;
   }
   case WM_PRINT: return Print(handle, reinterpret_cast<HDC>(wParam), lParam);

@@ -20,14 +20,19 @@ bool HasFrame(const SWindowRecord* window) {
   return frame.left || frame.top || frame.right || frame.bottom;
 }
 
-SWindowRecord* FindPaintIn(SWindowRecord* window, const SThreadQueue& queue) {
-  if (!window->IsVisibleFlag() || window->state != EWindowState::kAlive)
+// shown: the window's ancestors are all visible.
+SWindowRecord* FindPaintIn(SWindowRecord* window, const SThreadQueue& queue, bool shown) {
+  if (!window->IsVisibleFlag() || window->state != EWindowState::kAlive || !window->paintBelow)
     return nullptr;
   if (window->queue.get() == &queue && NeedsPaint(window))
     return window;
   for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
-    if (SWindowRecord* found = FindPaintIn(*it, queue))
+    if (SWindowRecord* found = FindPaintIn(*it, queue, shown))
       return found;
+  // None of it needs painting: it is not looked into again until marked (the
+  // hidden windows inside are marked when shown).
+  if (shown && window->queue.get() == &queue)
+    window->paintBelow = false;
   return nullptr;
 }
 
@@ -42,13 +47,23 @@ bool NeedsPaint(const SWindowRecord* window) {
 SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter) {
   if (filter) {
     SWindowRecord* window = FindWindow(filter);
-    return window ? FindPaintIn(window, queue) : nullptr;
+    return window ? FindPaintIn(window, queue, IsVisibleChain(window->parent)) : nullptr;
   }
   std::vector<SWindowRecord*>& tops = Desktop().desktopWindow.children;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it)
-    if (SWindowRecord* found = FindPaintIn(*it, queue))
+    if (SWindowRecord* found = FindPaintIn(*it, queue, true))
       return found;
   return nullptr;
+}
+
+void NotePaintNeed(SWindowRecord* window, bool reached) {
+  // A marked window's ancestors are marked too, unless a hidden window lies
+  // between (the search clears what it reaches): marking stops at one, except
+  // for a window just shown or moved.
+  for (; window && (reached || !window->paintBelow); window = window->parent) {
+    window->paintBelow = true;
+    reached = false;
+  }
 }
 
 void SBacking::Damage(const RECT& rect) {
@@ -111,24 +126,34 @@ CPixelRegion VisibleRegion(const SWindowRecord* window, bool client, bool withCh
   const POINT offset = OffsetInBacking(window, client);
   const RECT own = client ? ClientRect(window) : RECT{0, 0, window->Width(), window->Height()};
   CPixelRegion region(OffsetRect(own, offset.x, offset.y));
+  // The region only shrinks: windows clear of its bounds take nothing away,
+  // and once it is empty nothing does.
+  RECT bounds = region.GetBounds();
+  auto cover = [&](const SWindowRecord* other, const POINT& origin) {
+    const RECT rect{origin.x + other->rect.left, origin.y + other->rect.top, origin.x + other->rect.right,
+                    origin.y + other->rect.bottom};
+    if (rect.left < bounds.right && rect.right > bounds.left && rect.top < bounds.bottom && rect.bottom > bounds.top) {
+      region.Subtract(rect);
+      bounds = region.GetBounds();
+    }
+  };
   if (client && !withChildren && (window->style & WS_CLIPCHILDREN))
     for (const SWindowRecord* child : window->children)
-      if (child->IsVisibleFlag()) {
-        const POINT at = OffsetInBacking(child, false);
-        region.Subtract(MakeRect(at.x, at.y, child->Width(), child->Height()));
-      }
+      if (child->IsVisibleFlag())
+        cover(child, offset);
   for (const SWindowRecord* current = window; current->parent && current->parent != desktop; current = current->parent) {
+    if (region.IsEmpty())
+      break;
     const SWindowRecord* parent = current->parent;
     const POINT parentOffset = OffsetInBacking(parent, true);
     region.Intersect(OffsetRect(ClientRect(parent), parentOffset.x, parentOffset.y));
+    bounds = region.GetBounds();
     if (current->style & WS_CLIPSIBLINGS)
       for (const SWindowRecord* sibling : parent->children) {
-        if (sibling == current)
+        if (sibling == current || IsEmptyRect(bounds))
           break;
-        if (sibling->IsVisibleFlag()) {
-          const POINT at = OffsetInBacking(sibling, false);
-          region.Subtract(MakeRect(at.x, at.y, sibling->Width(), sibling->Height()));
-        }
+        if (sibling->IsVisibleFlag())
+          cover(sibling, parentOffset);
       }
   }
   return region;
@@ -302,16 +327,23 @@ void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, i
   window->update.Add(area);
   window->erase = window->erase || erase;
   ++window->paintSerial;
+  NotePaintNeed(window);
   if (children < 0 || (children == 0 && (window->style & WS_CLIPCHILDREN)))
     return;
+  // Children clear of the area's bounds get nothing.
+  const RECT bounds = area.GetBounds();
   for (SWindowRecord* child : window->children) {
-    if (!child->IsVisibleFlag())
+    const RECT& rect = child->rect;
+    if (!child->IsVisibleFlag() || rect.left >= bounds.right || rect.right <= bounds.left || rect.top >= bounds.bottom ||
+        rect.bottom <= bounds.top)
       continue;
     CPixelRegion part = area;
     part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
     Invalidate(child, part, erase, children);
-    if (area.Intersects(child->rect) && HasFrame(child))
+    if (area.Intersects(child->rect) && HasFrame(child)) {
       child->frameDirty = true;
+      NotePaintNeed(child);
+    }
   }
 }
 
@@ -507,6 +539,7 @@ bool RedrawWindowRegion(HWND handle, const CPixelRegion& area, UINT flags) {
       window->internalPaint = true;
     if (flags & RDW_FRAME)
       window->frameDirty = true;
+    NotePaintNeed(window);
   }
   if (flags & RDW_VALIDATE) {
     Validate(window, &area, children > 0);

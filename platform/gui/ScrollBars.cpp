@@ -111,8 +111,10 @@ bool HasBar(const SWindowRecord* window, int bar) {
 void BarChanged(SWindowRecord* window, int bar) {
   if (bar == SB_CTL)
     InvalidateAll(window, false, -1);
-  else if (HasBar(window, bar))
+  else if (HasBar(window, bar)) {
     window->frameDirty = true;
+    NotePaintNeed(window);
+  }
 }
 
 SScrollBarState* StateOf(SWindowRecord* window, int bar) {
@@ -542,6 +544,7 @@ bool ScrollWindow(HWND handle, int dx, int dy, const RECT* scrollRect, const REC
     pending.Intersect(limit);
     window->update.Add(pending);
     ++window->paintSerial;
+    Detail::NotePaintNeed(window);
 
     Detail::CPixelRegion exposed(limit);
     Detail::SWindowRecord* top = Detail::TopLevelOf(window);

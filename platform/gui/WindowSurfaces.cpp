@@ -4,8 +4,10 @@
 #include "platform/gui/detail/WindowSurfaces.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/Gdi.h"
@@ -20,16 +22,53 @@ struct SPass {
   std::unique_ptr<CWindowSurface> surface; // null once the window went away
 };
 
+// A change of a window tree's layout: the window whose subtree changed, and
+// its rectangle before and after in its top-level window's pixels.
+struct SLayoutChange {
+  HWND top = nullptr;
+  HWND window = nullptr;
+  RECT before;
+  RECT after;
+};
+
+// The changes a device context may not have seen, by serial; one that read
+// its visible region before the oldest of them reads it again.
+constexpr std::uint64_t kLayoutChanges = 64;
+
 // Guarded by the window system's lock.
 struct SSurfaces {
   std::map<HWND, std::unique_ptr<CWindowSurface>> clients; // what GetDC finds
   std::map<HDC, SPass> passes;                             // CreateSurfaceDC
   std::vector<std::unique_ptr<CWindowSurface>> retired;
+  std::uint64_t layoutSerial = 0; // the count of changes
+  std::array<SLayoutChange, kLayoutChanges> changes; // change n at n % kLayoutChanges
+  std::uint64_t visibleReads = 0;
 };
 
 SSurfaces& Surfaces() {
   static SSurfaces* surfaces = new SSurfaces;
   return *surfaces;
+}
+
+// Whether any change after the serial concerns the window: its rectangle
+// meets the changed window's, or it lies in the changed window's subtree.
+bool ConcernedSince(SWindowRecord* window, std::uint64_t serial) {
+  const SSurfaces& surfaces = Surfaces();
+  if (surfaces.layoutSerial - serial > kLayoutChanges)
+    return true;
+  const HWND top = TopLevelOf(window)->handle;
+  const RECT own = LayoutRect(window);
+  for (std::uint64_t next = serial + 1; next <= surfaces.layoutSerial; ++next) {
+    const SLayoutChange& change = surfaces.changes[next % kLayoutChanges];
+    if (change.top != top)
+      continue;
+    if (!IsEmptyRect(IntersectRects(own, change.before)) || !IsEmptyRect(IntersectRects(own, change.after)))
+      return true;
+    for (const SWindowRecord* up = window; up; up = up->parent)
+      if (up->handle == change.window)
+        return true;
+  }
+  return false;
 }
 
 class CSurfaceProvider final : public IWindowPixelsProvider {
@@ -89,6 +128,7 @@ bool CWindowSurface::GetPixels(SPixelBuffer& buffer) {
   buffer.stride = std::ptrdiff_t(backing.width) * 4;
   buffer.firstColumn = firstColumn;
   buffer.firstRow = firstRow;
+  buffer.layoutSerial = Surfaces().layoutSerial;
   return true;
 }
 
@@ -96,6 +136,7 @@ bool CWindowSurface::GetVisibleRegion(HRGN region) {
   CPixelRegion visible;
   {
     TLock lock(Desktop().lock);
+    ++Surfaces().visibleReads;
     if (SWindowRecord* window = FindWindow(m_window)) {
       visible = VisibleRegion(window, m_client);
       const POINT at = OffsetInBacking(window, m_client);
@@ -105,6 +146,15 @@ bool CWindowSurface::GetVisibleRegion(HRGN region) {
     }
   }
   return WriteRegion(region, visible);
+}
+
+bool CWindowSurface::VisibleRegionChanged(std::uint64_t& serial) {
+  TLock lock(Desktop().lock);
+  const std::uint64_t since = std::exchange(serial, Surfaces().layoutSerial);
+  if (since == serial)
+    return false;
+  SWindowRecord* window = FindWindow(m_window);
+  return !window || ConcernedSince(window, since);
 }
 
 void InstallWindowSurfaces() {
@@ -134,27 +184,27 @@ void ReleaseRetiredSurfaces() {
     DetachWindowDCs(*surface);
 }
 
-void RefreshSurfaces(HWND handle) {
-  std::vector<IWindowPixels*> affected;
-  {
-    TLock lock(Desktop().lock);
-    SWindowRecord* window = FindWindow(handle);
-    if (!window)
-      return;
-    const SWindowRecord* top = TopLevelOf(window);
-    auto inTree = [&](HWND other) {
-      SWindowRecord* found = FindWindow(other);
-      return found && TopLevelOf(found) == top;
-    };
-    for (auto& [other, surface] : Surfaces().clients)
-      if (inTree(other))
-        affected.push_back(surface.get());
-    for (auto& [dc, pass] : Surfaces().passes)
-      if (pass.surface && inTree(pass.window))
-        affected.push_back(pass.surface.get());
-  }
-  // Surfaces of this tree go away only on this thread, so they outlive this.
-  UpdateWindowDCs(affected);
+void RefreshSurfaces(HWND handle, const RECT* before) {
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (!window)
+    return;
+  SSurfaces& surfaces = Surfaces();
+  SLayoutChange& change = surfaces.changes[++surfaces.layoutSerial % kLayoutChanges];
+  change.top = TopLevelOf(window)->handle;
+  change.window = handle;
+  change.after = LayoutRect(window);
+  change.before = before ? *before : change.after;
+}
+
+RECT LayoutRect(const SWindowRecord* window) {
+  const POINT at = OffsetInBacking(window, false);
+  return MakeRect(at.x, at.y, window->Width(), window->Height());
+}
+
+std::uint64_t VisibleRegionReads() {
+  TLock lock(Desktop().lock);
+  return Surfaces().visibleReads;
 }
 
 HDC CreateSurfaceDC(HWND window, bool client, std::optional<CPixelRegion> limit) {

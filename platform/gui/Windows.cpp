@@ -300,7 +300,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   window->identifier = child ? reinterpret_cast<LONG_PTR>(menu) : 0;
   window->menu = child ? nullptr : menu;
   window->parent = parentWindow;
-  window->owner = owner;
+  Detail::SetOwner(window.get(), owner);
   window->frame = Detail::FrameOf(style, exStyle, window->menu != nullptr);
   // A window's own scroll bars start with the range 0 to 100, a control's empty.
   window->scrollBars[SB_HORZ].max = 100;
@@ -379,9 +379,10 @@ bool DestroyWindow(HWND handle) {
     return false;
 
   std::vector<HWND> owned;
-  for (auto& [value, other] : desktop.windows)
-    if (other->owner == window && other->state == Detail::EWindowState::kAlive)
-      owned.push_back(other->handle);
+  if (window->ownedCount > 0)
+    for (auto& [value, other] : desktop.windows)
+      if (other->owner == window && other->state == Detail::EWindowState::kAlive)
+        owned.push_back(other->handle);
   lock.unlock();
   for (HWND other : owned)
     DestroyWindow(other);
@@ -452,8 +453,14 @@ LONG_PTR ChangeStyle(Detail::TLock& lock, HWND handle, int index, std::uint32_t 
   // The tree decides WS_CHILD and the Z order WS_EX_TOPMOST; neither changes here.
   const std::uint32_t fixed = extended ? WS_EX_TOPMOST : WS_CHILD;
   value = (value & ~fixed) | (old & fixed);
+  // A window shown here may need painting.
+  auto shown = [&] {
+    if (!extended && (value & ~old & WS_VISIBLE))
+      Detail::NotePaintNeed(window, true);
+  };
   if (!Detail::IsCurrentThread(*window)) {
     (extended ? window->exStyle : window->style) = value;
+    shown();
     return LONG_PTR(old);
   }
   STYLESTRUCT change{old, value};
@@ -464,6 +471,7 @@ LONG_PTR ChangeStyle(Detail::TLock& lock, HWND handle, int index, std::uint32_t 
   value = (change.styleNew & ~fixed) | (old & fixed);
   old = extended ? window->exStyle : window->style;
   (extended ? window->exStyle : window->style) = value;
+  shown();
   if (extended && !(value & WS_EX_LAYERED) && (old & WS_EX_LAYERED)) {
     window->alpha = 255;
     window->layeredFlags = 0;
@@ -501,7 +509,7 @@ LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
     owner = owner ? Detail::TopLevelOf(owner) : nullptr;
     if (owner && (owner == window || owner->queue != window->queue))
       return 0;
-    window->owner = owner;
+    Detail::SetOwner(window, owner);
     return previous;
   }
   case GWL_ID:
@@ -511,14 +519,19 @@ LONG_PTR SetWindowLong(HWND handle, int index, LONG_PTR value) {
   case GWL_STYLE: {
     previous = ChangeStyle(lock, handle, index, std::uint32_t(value));
     window = Detail::FindWindow(handle);
+    if (!window)
+      return previous;
+    const std::uint32_t changed = std::uint32_t(previous) ^ window->style;
     // Scroll bars take their place in the frame at once.
     constexpr std::uint32_t kScrollBars = WS_HSCROLL | WS_VSCROLL;
-    if (window && Detail::IsCurrentThread(*window) &&
-        ((std::uint32_t(previous) ^ window->style) & kScrollBars)) {
-      lock.unlock();
+    const bool frame = Detail::IsCurrentThread(*window) && (changed & kScrollBars);
+    lock.unlock();
+    // What covers what may have changed.
+    if (changed & (WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN))
+      Detail::RefreshSurfaces(handle);
+    if (frame)
       SetWindowPos(handle, nullptr, 0, 0, 0, 0,
                    SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
-    }
     return previous;
   }
   case GWL_EXSTYLE: return ChangeStyle(lock, handle, index, std::uint32_t(value));
@@ -636,9 +649,10 @@ HWND SetParent(HWND handle, HWND newParent) {
   window->parent = target;
   InsertAt(target->children, TopIndex(target, window), window);
   if (target == &desktop.desktopWindow)
-    window->owner = nullptr;
+    Detail::SetOwner(window, nullptr);
   else
     window->backing.reset();
+  Detail::NotePaintNeed(window, true);
   if (IsVisibleChain(window))
     Detail::InvalidateAll(window, true, 1);
   lock.unlock();
@@ -789,6 +803,7 @@ bool ShowOwnWindow(HWND handle, bool show, bool sendMessage, bool activate) {
       window->style &= ~WS_VISIBLE;
     } else {
       window->style |= WS_VISIBLE;
+      NotePaintNeed(window, true);
       if (IsVisibleChain(window)) {
         InvalidateAll(window, true, 1);
         window->frameDirty = true;
@@ -903,6 +918,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   const bool visible = Detail::IsVisibleChain(window);
   const bool redraw = visible && !(flags & SWP_NOREDRAW);
   const RECT oldRect = window->rect;
+  const RECT oldPlace = Detail::LayoutRect(window);
   const int oldClientWidth = window->ClientWidth();
   const int oldClientHeight = window->ClientHeight();
   const POINT oldMove = MovePoint(window);
@@ -916,6 +932,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   if (flags & SWP_FRAMECHANGED) {
     window->frame = Detail::FrameOf(window->style, window->exStyle, window->menu != nullptr);
     window->frameDirty = true;
+    Detail::NotePaintNeed(window);
   }
   const bool moved = newRect.left != oldRect.left || newRect.top != oldRect.top;
   const bool resized = window->Width() != oldRect.right - oldRect.left || window->Height() != oldRect.bottom - oldRect.top;
@@ -943,6 +960,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     if (!topLevel && moved) {
       Detail::InvalidateAll(window, true, 1);
       window->frameDirty = true;
+      Detail::NotePaintNeed(window);
     } else if (resized || (flags & SWP_FRAMECHANGED)) {
       const UINT classStyle = window->windowClass->record.style;
       const bool widthChanged = window->ClientWidth() != oldClientWidth;
@@ -956,6 +974,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
         Detail::Invalidate(window, grown, true, 1);
       }
       window->frameDirty = true;
+      Detail::NotePaintNeed(window);
     }
     if (reordered && !topLevel)
       Detail::Invalidate(window->parent, Detail::CPixelRegion(window->rect), true, 1);
@@ -969,7 +988,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   if (clientWidth != oldClientWidth || clientHeight != oldClientHeight)
     Detail::SendLocked(lock, handle, WM_SIZE, SIZE_RESTORED, MAKELPARAM(clientWidth, clientHeight));
   lock.unlock();
-  Detail::RefreshSurfaces(handle);
+  Detail::RefreshSurfaces(handle, &oldPlace);
   if (flags & SWP_SHOWWINDOW)
     Detail::ShowOwnWindow(handle, true, false, !(flags & SWP_NOACTIVATE));
   else if (flags & SWP_HIDEWINDOW)

@@ -118,6 +118,27 @@ TEST(SkinCollection, GrowsAndShrinksWithItsEventsInOrder) {
   EXPECT_TRUE(journal.empty());
 }
 
+TEST(SkinCollection, DisconnectingTakesTheItemsApartInOneChangeOfTheFactoryOutsideAnUpdate) {
+  CJournal journal;
+  CSkinCollection bands("bands");
+  auto factory = std::make_unique<CJournalItemFactory>(journal);
+  CJournalItemFactory* items = factory.get();
+  bands.SetItemFactory(std::move(factory));
+  bands.SetCount(2);
+  journal.clear();
+  bands.Disconnect();
+  EXPECT_EQ((CJournal{"begin 0", "disconnect 0", "disconnect 1", "end 0"}), journal);
+  // Inside an update the update's own change holds them: none is nested in it.
+  items->onCreate = [&](int index) {
+    if (index == 2)
+      bands.Disconnect();
+  };
+  journal.clear();
+  bands.SetCount(3);
+  EXPECT_EQ((CJournal{"begin 1", "create 2 item_id=bands[2]", "disconnect 0", "disconnect 1", "disconnect 2", "end 1"}),
+            journal);
+}
+
 TEST(SkinCollection, CountsStayInTheirRange) {
   struct SCase {
     int minCount, maxCount, request, expected;

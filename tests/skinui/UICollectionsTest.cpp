@@ -106,9 +106,20 @@ bool BuildTableRow(CSkinUIElementsHandler& handler, const IConstNamedAttributes&
   return handler.OnTableRow(attributes);
 }
 
+// A root cell that counts how often it works out its size (once per layout
+// pass over its children).
+struct CCountingRoot : Layout::CGroupLayoutCell {
+  using CGroupLayoutCell::CGroupLayoutCell;
+  void ComputeSize() override {
+    ++sizings;
+    CGroupLayoutCell::ComputeSize();
+  }
+  int sizings = 0;
+};
+
 struct CUICollections : ::testing::Test {
   // Outlive the skin, as a window's cells and widgets outlive its model.
-  Layout::CGroupLayoutCell root{Graphics::C2DSize(100, 100)};
+  CCountingRoot root{Graphics::C2DSize(100, 100)};
   GUI::LightWidgets::CGraphicsLightWidget lightParent{nullptr};
   CoreUtilities::CMemMessageLog log;
   CWindowlessSkinWindow window{nullptr, &log};
@@ -172,6 +183,21 @@ TEST_F(CUICollections, ItemsAreBuiltGrownAndShrunk) {
   EXPECT_FALSE(Has("bands[3].gain"));
   EXPECT_TRUE(Has("bands[0].gain"));
   EXPECT_EQ(root.GetChildCount(), 1);
+}
+
+TEST_F(CUICollections, TheItemsOfAnUnloadedSkinLeaveTheirContainerInOneLayoutPass) {
+  ASSERT_TRUE(Load(R"(<SKIN><ROW><COLLECTION id="rows" count="40"><TEXT text="$item_id$"/></COLLECTION></ROW></SKIN>)"));
+  ASSERT_EQ(root.GetChildCount(), 40);
+  root.SetLayoutEnabled(true); // as a window's cells are
+  // The nearest case, a shrink, already went in one pass.
+  root.sizings = 0;
+  Collection("rows")->SetCount(20);
+  EXPECT_EQ(root.GetChildCount(), 20);
+  EXPECT_LE(root.sizings, 1);
+  root.sizings = 0;
+  window.GetSkinData().Unload();
+  EXPECT_EQ(root.GetChildCount(), 0);
+  EXPECT_LE(root.sizings, 1) << "not one pass for each item";
 }
 
 TEST_F(CUICollections, AGrownItemIsBuiltInTheStateThePreviousOneEndedIn) {

@@ -51,6 +51,9 @@ void CDeviceContext::ReadVisibleRegion() {
   m_visible.SetEmpty();
   if (!m_window)
     return;
+  // The serial first: a change between the two calls makes the next drawing
+  // call look again, never miss it.
+  m_window->VisibleRegionChanged(m_layoutSerial);
   // The window system fills a region of ours through the public calls.
   auto* region = new CRegionObject;
   const HGDIOBJ handle = m_gdi.GetHandles().Insert(region);
@@ -107,6 +110,8 @@ bool CDeviceContext::GetTarget(SPixelView& view) {
       (buffer.stride >= 0 ? buffer.stride : -buffer.stride) < 4 * std::ptrdiff_t(buffer.width - buffer.firstColumn) ||
       buffer.stride % 4 != 0)
     return false;
+  if (buffer.layoutSerial != m_layoutSerial && m_window->VisibleRegionChanged(m_layoutSerial))
+    ReadVisibleRegion();
   // The address pixel (0, 0) would have; only the covered part is ever used.
   view.top = reinterpret_cast<std::uint8_t*>(reinterpret_cast<std::uintptr_t>(buffer.bits) -
                                              std::uintptr_t(std::ptrdiff_t(buffer.firstRow) * buffer.stride) -

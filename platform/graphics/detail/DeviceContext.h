@@ -57,6 +57,7 @@ public:
   EKind GetDCKind() const { return m_kind; }
   HWND GetWindow() const { return m_hwnd; }
   IWindowPixels* GetWindowPixels() const { return m_window; }
+  // Reads the window's visible region (and the layout serial it is as of).
   void ReadVisibleRegion();
   void DetachWindow() { m_window = nullptr; }
 
@@ -88,6 +89,7 @@ private:
   HWND m_hwnd = nullptr;
   bool m_hasVisible = false;
   CRegion m_visible;
+  std::uint64_t m_layoutSerial = 0; // of the window system, when m_visible was read
   SDCState m_state;
   std::vector<SDCState> m_saved;
 };

@@ -131,6 +131,14 @@ bool IsEnabledChain(const SWindowRecord* window) {
   return window != nullptr;
 }
 
+void SetOwner(SWindowRecord* window, SWindowRecord* owner) {
+  if (window->owner)
+    --window->owner->ownedCount;
+  window->owner = owner;
+  if (owner)
+    ++owner->ownedCount;
+}
+
 bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window) {
   for (; window; window = window->parent)
     if (window == ancestor)
@@ -324,9 +332,11 @@ void RemoveWindow(SWindowRecord* window) {
   // Children first (they may have been left behind by a failed destruction).
   while (!window->children.empty())
     RemoveWindow(window->children.front());
-  for (auto& [handle, other] : desktop.windows)
-    if (other->owner == window)
-      other->owner = nullptr;
+  if (window->ownedCount > 0)
+    for (auto& [handle, other] : desktop.windows)
+      if (other->owner == window)
+        SetOwner(other.get(), nullptr);
+  SetOwner(window, nullptr);
   if (window->parent)
     Unlink(window->parent->children, window);
   HWND handle = window->handle;

@@ -159,7 +159,8 @@ struct SWindowRecord {
   LONG_PTR identifier = 0; // GWL_ID
   HMENU menu = nullptr;
   SWindowRecord* parent = nullptr; // the desktop window for top-level windows
-  SWindowRecord* owner = nullptr;
+  SWindowRecord* owner = nullptr;   // set with SetOwner
+  std::size_t ownedCount = 0;       // the windows whose owner it is
   std::vector<SWindowRecord*> children; // front: top of the Z order
   // Where the window was last seen in its parent's children (SiblingIndex
   // checks it before use).
@@ -173,6 +174,9 @@ struct SWindowRecord {
   bool erase = false;
   bool internalPaint = false;
   bool frameDirty = false;
+  // It or a window inside it may need painting (set by NotePaintNeed, cleared
+  // by the paint search when it found none there).
+  bool paintBelow = false;
   std::uint64_t paintSerial = 0; // changes whenever the update region is touched
   EWindowState state = EWindowState::kAlive;
   std::shared_ptr<SBacking> backing; // top-level windows, made when first painted
@@ -259,6 +263,8 @@ SWindowRecord* TopLevelOf(SWindowRecord* window);
 bool IsVisibleChain(const SWindowRecord* window);
 bool IsEnabledChain(const SWindowRecord* window);
 bool IsDescendant(const SWindowRecord* ancestor, const SWindowRecord* window);
+// Gives a window another owner (or none), keeping the owners' counts.
+void SetOwner(SWindowRecord* window, SWindowRecord* owner);
 // Notes that a window has the focus now, for its top-level window.
 void RememberFocus(SWindowRecord* window);
 // The window inside a top-level window that should get the focus when it is

@@ -11,6 +11,11 @@ namespace Orrin::Platform::Detail {
 // True when the window is to get WM_PAINT: visible, alive, and with a
 // non-empty update region, an internal paint request or a stale frame.
 bool NeedsPaint(const SWindowRecord* window);
+// The window may need painting now (its update region grew, it asks for an
+// internal paint or its frame is stale): the paint search looks into it and
+// its ancestors again. reached: it was shown or given another parent, so what
+// inside it was marked before comes into the search's reach.
+void NotePaintNeed(SWindowRecord* window, bool reached = false);
 // The next window of the queue to paint: parents before children, lower
 // siblings before upper ones; filter limits the search to a window and its
 // children.

@@ -22,6 +22,7 @@ public:
   HWND GetWindowHandle() const override { return m_window; }
   bool GetPixels(SPixelBuffer& buffer) override;
   bool GetVisibleRegion(HRGN region) override;
+  bool VisibleRegionChanged(std::uint64_t& serial) override;
 
 private:
   HWND m_window;
@@ -42,10 +43,16 @@ void RetireSurfaces(HWND window);
 // Without the lock: detaches the device contexts of retired surfaces and
 // deletes them.
 void ReleaseRetiredSurfaces();
-// Without the lock: device contexts over the windows of the tree that holds
-// window read their visible regions again (after moves, sizes, Z order or
-// visibility changed).
-void RefreshSurfaces(HWND window);
+// Without the lock: the window's place, size, Z order, visibility, frame or
+// children changed (before: its rectangle before the change, as LayoutRect
+// gave it; null when it did not move). The device contexts over it, over its
+// descendants and over the windows of its tree that meet its rectangle now or
+// before read their visible regions again when they next draw.
+void RefreshSurfaces(HWND window, const RECT* before = nullptr);
+// Under the lock: the window's rectangle in its top-level window's pixels.
+RECT LayoutRect(const SWindowRecord* window);
+// How many times device contexts have read a window's visible region.
+std::uint64_t VisibleRegionReads();
 // Without the lock: a device context over the client area (or whole window)
 // limited to a region (client or window coordinates); released with
 // ReleaseSurfaceDC.

@@ -109,6 +109,64 @@ TEST(WindowDC, DrawingStaysInTheVisibleRegionAndIsOpaque) {
   }
 }
 
+// A window whose system tells of layout changes lazily: a serial that counts
+// them, and whether the window is concerned by those since a serial.
+class CLazyWindow final : public IWindowPixels {
+public:
+  HWND GetWindowHandle() const override { return reinterpret_cast<HWND>(const_cast<CLazyWindow*>(this)); }
+  bool GetPixels(SPixelBuffer& buffer) override {
+    buffer = {reinterpret_cast<std::uint8_t*>(m_pixels.data()), 4, 4, 16};
+    buffer.layoutSerial = layoutSerial;
+    return true;
+  }
+  bool GetVisibleRegion(HRGN region) override {
+    ++visibleQueries;
+    SetRectRgn(region, 0, 0, visibleWidth, 4);
+    return true;
+  }
+  bool VisibleRegionChanged(std::uint64_t& serial) override {
+    ++changeQueries;
+    const bool changed = serial != layoutSerial && concerned;
+    serial = layoutSerial;
+    return changed;
+  }
+  std::uint32_t At(int x, int y) const { return m_pixels[std::size_t(y) * 4 + std::size_t(x)]; }
+
+  std::uint64_t layoutSerial = 7;
+  bool concerned = true;
+  int visibleWidth = 2;
+  int visibleQueries = 0;
+  int changeQueries = 0;
+
+private:
+  std::vector<std::uint32_t> m_pixels = std::vector<std::uint32_t>(16, 0);
+};
+
+TEST(WindowDC, ALazyWindowSystemsChangeIsReadWhenTheDeviceContextNextDrawsAndOnlyWhenItConcernsIt) {
+  CLazyWindow window;
+  const HDC dc = CreateWindowDC(window);
+  EXPECT_EQ(window.visibleQueries, 1);
+  EXPECT_NE(SetPixel(dc, 1, 0, RGB(255, 255, 255)), kClrInvalid);
+  EXPECT_EQ(SetPixel(dc, 3, 0, RGB(255, 255, 255)), kClrInvalid) << "outside the visible region";
+  EXPECT_EQ(window.changeQueries, 1) << "the serial is asked for with the region only";
+  // A change that does not concern the window: one question, no region.
+  window.layoutSerial = 8;
+  window.concerned = false;
+  window.visibleWidth = 4;
+  EXPECT_EQ(SetPixel(dc, 3, 1, RGB(255, 255, 255)), kClrInvalid);
+  EXPECT_EQ(SetPixel(dc, 3, 2, RGB(255, 255, 255)), kClrInvalid);
+  EXPECT_EQ(window.changeQueries, 2);
+  EXPECT_EQ(window.visibleQueries, 1);
+  // One that does: the region is read again at the next drawing call.
+  window.layoutSerial = 9;
+  window.concerned = true;
+  EXPECT_EQ(window.visibleQueries, 1) << "nothing happens until then";
+  EXPECT_NE(SetPixel(dc, 3, 3, RGB(255, 255, 255)), kClrInvalid);
+  EXPECT_EQ(window.visibleQueries, 2);
+  EXPECT_EQ(window.At(3, 3), 0xFFFFFFFFu);
+  DeleteDC(dc);
+}
+
 TEST(WindowDC, BlitsBetweenWindowsAndBitmaps) {
   CTestWindow window(6, 4);
   const HDC dc = CreateWindowDC(window);

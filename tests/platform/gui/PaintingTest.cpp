@@ -4,8 +4,11 @@
 // pixels, device contexts outliving their window, layered pixels, and a
 // picture of a whole scene.
 
+#include <thread>
+
 #include "pictures/Pictures.h"
 #include "platform/gui/WindowCapture.h"
+#include "platform/gui/detail/WindowSurfaces.h"
 #include "tests/platform/gui/WindowTestSupport.h"
 
 namespace Orrin::Platform::Testing {
@@ -244,6 +247,129 @@ TEST_F(WindowPaintingTest, ADeviceContextFollowsTheWindowsThatCoverItAndOutlives
   Fill(dc, RECT{0, 0, 60, 40}, kGreen); // draws nothing, crashes nothing
   EXPECT_EQ(GetPixel(dc, 1, 1), kClrInvalid);
   EXPECT_EQ(ReleaseDC(top, dc), 1);
+}
+
+TEST_F(WindowPaintingTest, MovingOneWindowLeavesTheDeviceContextsOfWindowsItNeverMetAlone) {
+  constexpr int kCount = 40;
+  HWND top = CreateTop(RECT{0, 0, 10 * kCount, 30});
+  std::vector<HWND> row;
+  for (int i = 0; i < kCount; ++i)
+    row.push_back(CreateChild(top, RECT{10 * i, 0, 10 * i + 8, 8}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS));
+  PumpUntilIdle();
+  std::vector<HDC> dcs;
+  for (HWND window : row)
+    dcs.push_back(GetDC(window));
+  auto drawAll = [&](std::uint32_t colour) {
+    for (HDC dc : dcs)
+      Fill(dc, RECT{0, 0, 8, 8}, colour);
+  };
+  drawAll(kRed);
+  const std::uint64_t reads = Detail::VisibleRegionReads();
+  MoveWindow(row[5], 50, 20, 8, 8, false); // below its old place, clear of the others
+  drawAll(kBlue);
+  EXPECT_EQ(Detail::VisibleRegionReads() - reads, 1u) << "only the moved window's device context reads its region";
+  const SWindowImage image = Capture(top);
+  EXPECT_EQ(image.At(53, 23), kBlue) << "the moved window drew at its new place";
+  EXPECT_EQ(image.At(53, 3), kRed) << "and no longer at the old one";
+  EXPECT_EQ(image.At(43, 3), kBlue);
+  EXPECT_EQ(image.At(10 * kCount - 5, 3), kBlue);
+  for (std::size_t i = 0; i < row.size(); ++i)
+    ReleaseDC(row[i], dcs[i]);
+}
+
+// Device contexts taken before a change of the layout, drawing after it (from
+// another thread), reach exactly the pixels that device contexts taken after
+// it reach.
+TEST_F(WindowPaintingTest, HeldDeviceContextsSeeWhatAChangeOfTheLayoutCoversAndUncovers) {
+  enum { kTop, kLower, kUpper, kBox, kInner, kHidden, kWindows };
+  struct SCase {
+    const char* name;
+    std::function<void(const std::vector<HWND>&)> change;
+  };
+  auto style = [](HWND window, std::uint32_t set, std::uint32_t clear) {
+    SetWindowLong(window, GWL_STYLE, LONG_PTR((std::uint32_t(GetWindowLong(window, GWL_STYLE)) | set) & ~clear));
+  };
+  const std::vector<SCase> cases = {
+      {"moved", [](auto& w) { MoveWindow(w[kUpper], 8, 16, 30, 20, false); }},
+      {"sized", [](auto& w) { MoveWindow(w[kUpper], 20, 10, 10, 5, true); }},
+      {"raised", [](auto& w) { SetWindowPos(w[kLower], HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"lowered", [](auto& w) { SetWindowPos(w[kUpper], HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }},
+      {"hidden", [](auto& w) { ShowWindow(w[kUpper], SW_HIDE); }},
+      {"shown", [](auto& w) { ShowWindow(w[kHidden], SW_SHOWNA); }},
+      {"destroyed", [](auto& w) { DestroyWindow(w[kUpper]); }},
+      {"parent moved", [](auto& w) { MoveWindow(w[kBox], 25, 4, 30, 16, true); }},
+      {"reparented", [](auto& w) { SetParent(w[kInner], w[kTop]); }},
+      {"scrolled", [](auto& w) { ScrollWindow(w[kBox], 4, 3, nullptr, nullptr); }},
+      {"scrolled out of sight", [](auto& w) { ScrollWindow(w[kBox], 40, 0, nullptr, nullptr); }},
+      {"framed",
+       [style](auto& w) {
+         style(w[kBox], WS_BORDER, 0);
+         SetWindowPos(w[kBox], nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+       }},
+      {"hidden by style", [style](auto& w) { style(w[kUpper], 0, WS_VISIBLE); }},
+      {"siblings no longer clipped", [style](auto& w) { style(w[kLower], 0, WS_CLIPSIBLINGS); }},
+      {"children no longer clipped", [style](auto& w) { style(w[kTop], 0, WS_CLIPCHILDREN); }},
+  };
+  for (const SCase& c : cases) {
+    std::vector<HWND> w(kWindows);
+    w[kTop] = CreateTop(RECT{0, 0, 60, 40}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+    constexpr std::uint32_t kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    w[kLower] = CreateChild(w[kTop], RECT{0, 0, 30, 20}, kChild);
+    w[kUpper] = CreateChild(w[kTop], RECT{20, 10, 50, 30}, kChild);
+    w[kBox] = CreateChild(w[kTop], RECT{5, 22, 35, 38}, kChild | WS_CLIPCHILDREN);
+    w[kInner] = CreateChild(w[kBox], RECT{2, 2, 12, 8}, kChild);
+    w[kHidden] = CreateChild(w[kTop], RECT{40, 0, 58, 15}, WS_CHILD | WS_CLIPSIBLINGS);
+    BringWindowToTop(w[kUpper]);
+    PumpUntilIdle();
+    std::vector<HDC> held;
+    for (HWND window : w) {
+      held.push_back(GetDC(window));
+      Fill(held.back(), RECT{0, 0, 60, 40}, kWhite);
+    }
+    c.change(w);
+    // What each device context reaches, alone on black.
+    auto reach = [&](HDC dc, bool elsewhere) {
+      const HDC all = GetWindowDC(w[kTop]);
+      Fill(all, RECT{0, 0, 60, 40}, kBlack);
+      ReleaseDC(w[kTop], all);
+      if (elsewhere)
+        std::thread([dc] { Fill(dc, RECT{-60, -40, 60, 40}, kWhite); }).join();
+      else
+        Fill(dc, RECT{-60, -40, 60, 40}, kWhite);
+      return Capture(w[kTop]);
+    };
+    for (int i = 0; i < kWindows; ++i) {
+      const SWindowImage before = reach(held[std::size_t(i)], true);
+      const HDC fresh = GetDC(w[std::size_t(i)]); // none for a destroyed window
+      const SWindowImage after = reach(fresh, false);
+      ReleaseDC(w[std::size_t(i)], fresh);
+      int differences = 0;
+      for (std::size_t p = 0; p < before.pixels.size(); ++p)
+        differences += before.pixels[p] != after.pixels[p];
+      EXPECT_EQ(differences, 0) << c.name << ", window " << i;
+      if (std::string(c.name) == "moved") {
+        const std::map<int, std::pair<POINT, std::uint32_t>> expected = {
+            {kLower, {POINT{25, 12}, kWhite}}, // uncovered there
+            {kUpper, {POINT{20, 30}, kWhite}}, // now over the box there
+            {kBox, {POINT{20, 30}, kBlack}},   // covered there
+        };
+        if (auto found = expected.find(i); found != expected.end()) {
+          const auto& [point, pixel] = found->second;
+          EXPECT_EQ(before.At(point.x, point.y), pixel) << "window " << i;
+        }
+      }
+    }
+    // All of them in their colours, to look at.
+    const std::uint32_t colours[kWindows] = {kBlack, kRed, kGreen, kBlue, kWhite, 0xFFFFFF00};
+    for (int i = 0; i < kWindows; ++i)
+      Fill(held[std::size_t(i)], RECT{-60, -40, 60, 40}, colours[i]);
+    std::string name = std::string("held_dcs_") + c.name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    OrrinTest::SaveToLook(name, ToPicture(Capture(w[kTop])));
+    for (int i = 0; i < kWindows; ++i)
+      ReleaseDC(w[std::size_t(i)], held[std::size_t(i)]);
+    DestroyWindow(w[kTop]);
+  }
 }
 
 TEST_F(WindowPaintingTest, UpdateRegionsComeOutAsRegionHandles) {

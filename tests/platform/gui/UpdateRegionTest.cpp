@@ -119,6 +119,54 @@ TEST_F(WindowUpdateRegionTest, HiddenWindowsAreNotPaintedUntilShown) {
   EXPECT_EQ(Recorder().Find(WM_PAINT, window).size(), 1u);
 }
 
+// A window invalidated inside a hidden window waits, through searches that
+// find nothing else to paint, and is painted once a change brings it within
+// reach: however its parent comes to be shown, or when it moves out.
+TEST_F(WindowUpdateRegionTest, AWindowWaitingInsideAHiddenWindowIsPaintedOnceWithinReach) {
+  struct SCase {
+    const char* name;
+    std::function<void(HWND top, HWND hidden, HWND waiting)> reach;
+  };
+  auto showByStyle = [](HWND, HWND hidden, HWND) {
+    SetWindowLong(hidden, GWL_STYLE, GetWindowLong(hidden, GWL_STYLE) | WS_VISIBLE);
+  };
+  const SCase cases[] = {
+      {"shown", [](HWND, HWND hidden, HWND) { ShowWindow(hidden, SW_SHOWNA); }},
+      {"shown by its style", showByStyle},
+      {"searched from inside first",
+       [showByStyle](HWND top, HWND hidden, HWND waiting) {
+         MSG message;
+         EXPECT_FALSE(PeekMessage(&message, waiting, WM_PAINT, WM_PAINT, PM_NOREMOVE));
+         showByStyle(top, hidden, waiting);
+       }},
+      {"moved out", [](HWND top, HWND, HWND waiting) { SetParent(waiting, top); }},
+  };
+  for (const SCase& c : cases) {
+    HWND top = CreateTop(RECT{0, 0, 60, 60});
+    HWND hidden = CreateChild(top, RECT{0, 0, 40, 40}, WS_CHILD);
+    HWND middle = CreateChild(hidden, RECT{0, 0, 30, 30});
+    HWND waiting = CreateChild(middle, RECT{0, 0, 20, 20});
+    for (HWND window : {top, hidden, middle, waiting})
+      RecordPaints(window);
+    PumpUntilIdle();
+    for (int round = 0; round < 2; ++round) {
+      InvalidateRect(waiting, nullptr, false);
+      InvalidateRect(top, nullptr, false);
+      PumpUntilIdle();
+    }
+    RECT update;
+    ASSERT_TRUE(GetUpdateRect(waiting, &update, false)) << c.name;
+    m_paints.clear();
+    c.reach(top, hidden, waiting);
+    PumpUntilIdle();
+    EXPECT_FALSE(GetUpdateRect(waiting, &update, false)) << c.name;
+    EXPECT_EQ(std::count_if(m_paints.begin(), m_paints.end(), [&](const auto& paint) { return paint.first == waiting; }),
+              1)
+        << c.name;
+    DestroyWindow(top);
+  }
+}
+
 TEST_F(WindowUpdateRegionTest, AWindowThatDoesNotValidateIsValidatedAfterItsPaint) {
   HWND window = CreateTop(RECT{0, 0, 50, 50});
   Recorder().SetHandler(window, [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {

@@ -151,6 +151,39 @@ TEST_F(WindowLifecycleTest, DestructionGoesOwnedWindowsFirstThenParentsDownThenC
     EXPECT_FALSE(IsWindow(window));
 }
 
+// Whatever made a window its owner last, the owned window goes with that
+// owner and no other.
+TEST_F(WindowLifecycleTest, OwnedWindowsGoWithTheOwnerTheyHaveLast) {
+  struct SCase {
+    const char* name;
+    bool ownedByFirst; // else by the second top-level window, or none
+    bool ownedBySecond;
+    std::function<void(HWND owned, HWND first, HWND second)> change;
+  };
+  const SCase cases[] = {
+      {"as made", true, false, [](HWND, HWND, HWND) {}},
+      {"given another owner", false, true,
+       [](HWND owned, HWND, HWND second) { SetWindowLong(owned, GWL_HWNDPARENT, LONG_PTR(second)); }},
+      {"given another and back", true, false,
+       [](HWND owned, HWND first, HWND second) {
+         SetWindowLong(owned, GWL_HWNDPARENT, LONG_PTR(second));
+         SetWindowLong(owned, GWL_HWNDPARENT, LONG_PTR(first));
+       }},
+      {"given none", false, false, [](HWND owned, HWND, HWND) { SetWindowLong(owned, GWL_HWNDPARENT, 0); }},
+  };
+  for (const SCase& c : cases) {
+    HWND first = CreateTop(RECT{0, 0, 50, 50});
+    HWND second = CreateTop(RECT{0, 0, 50, 50});
+    HWND owned = Create(m_class.Name(), WS_POPUP | WS_VISIBLE, RECT{10, 10, 20, 20}, first);
+    c.change(owned, first, second);
+    DestroyWindow(first);
+    EXPECT_EQ(IsWindow(owned), !c.ownedByFirst) << c.name;
+    DestroyWindow(second);
+    EXPECT_EQ(IsWindow(owned), !c.ownedByFirst && !c.ownedBySecond) << c.name;
+    DestroyWindow(owned);
+  }
+}
+
 TEST_F(WindowLifecycleTest, ADestroyedHandleIsRefusedEverywhere) {
   HWND parent = CreateTop(RECT{0, 0, 100, 100});
   HWND window = CreateChild(parent, RECT{0, 0, 10, 10});
