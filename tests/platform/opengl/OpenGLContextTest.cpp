@@ -100,6 +100,13 @@ protected:
     if (context != nullptr) m_contexts.push_back(context);
     return context;
   }
+  // The 4-sample format, found through a small window of its own (0 when the
+  // renderer offers none).
+  int FourSampleFormat() {
+    HDC probeDc = nullptr;
+    Window(8, 8, probeDc);
+    return ChooseMultisample(probeDc, 4);
+  }
   // A window with a plain format and its context, current.
   HWND ReadyWindow(int width, int height, HDC& dc, HGLRC& context, int format = 0) {
     HWND window = Window(width, height, dc);
@@ -387,9 +394,7 @@ SAttachment Attachment(GLenum attachment) {
 // of 2048 of its rows with its four samples: what the largest frame in one
 // piece costs.
 TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithItsSamples) {
-  HDC probeDc = nullptr;
-  Window(8, 8, probeDc);
-  const int multisample = ChooseMultisample(probeDc, 4);
+  const int multisample = FourSampleFormat();
   if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
   HDC dc = nullptr;
   HGLRC context = nullptr;
@@ -411,9 +416,7 @@ TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithItsSamples) 
 // the format's samples) and are let go when the context stops being current;
 // a frame within the count keeps its buffers.
 TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
-  HDC probeDc = nullptr;
-  Window(8, 8, probeDc);
-  const int multisample = ChooseMultisample(probeDc, 4);
+  const int multisample = FourSampleFormat();
   if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
   SGLTestSettings settings;
   settings.maxFramePixels = 40 * 8;
@@ -471,9 +474,7 @@ TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
 // contexts stop being current; another top-level window has a budget of its
 // own, and a context that goes leaves room for another frame.
 TEST_F(OpenGLContextTest, TheFramesKeptByTheWindowsOfATopLevelWindowStayWithinItsBudget) {
-  HDC probeDc = nullptr;
-  Window(8, 8, probeDc);
-  const int multisample = ChooseMultisample(probeDc, 4);
+  const int multisample = FourSampleFormat();
   if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
   SGLTestSettings settings;
   settings.maxKeptFramePixels = 2 * 40 * 30;
@@ -548,9 +549,7 @@ TEST_F(OpenGLContextTest, TheBuffersOfAFrameThatIsNotKeptAreLetGo) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
 #endif
-  HDC probeDc = nullptr;
-  Window(8, 8, probeDc);
-  const int multisample = ChooseMultisample(probeDc, 4);
+  const int multisample = FourSampleFormat();
   if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
   SGLTestSettings settings;
   settings.maxFramePixels = 2048 * 512;
