@@ -583,8 +583,19 @@ TEST_F(OpenGLContextTest, TheBuffersOfAFrameThatIsNotKeptAreLetGo) {
       glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
       ASSERT_TRUE(SwapBuffers(dc));
     }
+    // The state the context was left in is the one it finds again.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(5000, 5000, 1, 1);
+    glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
     ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
     if (i == 1) afterTwo = resident();
+    ASSERT_TRUE(MakeCurrentForSetUp(dc, context));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0], GL_FALSE);
+    EXPECT_EQ(mask[1], GL_TRUE);
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
   }
   const std::size_t grown = resident() > afterTwo ? resident() - afterTwo : 0;
   EXPECT_LT(grown, 4 * bandBytes) << "eight more views";
