@@ -1,9 +1,12 @@
 // The device-context layer: costs of the calls the graphics classes repeat.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cstring>
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/detail/Blits.h"
 
 using namespace Orrin::Platform;
@@ -180,3 +183,28 @@ static void BM_MeasureWrappedText(benchmark::State& state) {
   DeleteObject(font);
 }
 BENCHMARK(BM_MeasureWrappedText);
+
+// A window's pixels or an offscreen buffer of 4096 x 4096 made afresh (the
+// pool emptied first) and drawn over once: the first touch of its pages.
+// Counter: the page faults it takes.
+static void BM_LargePixelBlockFirstTouch(benchmark::State& state) {
+  constexpr std::size_t kBytes = std::size_t(4096) * 4096 * 4;
+  long faults = 0;
+  for (auto _ : state) {
+    EmptyPixelPool();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    std::size_t capacity = 0;
+    void* block = AllocatePixelMemory(kBytes, false, capacity);
+    std::memset(block, 0x40, kBytes);
+    benchmark::DoNotOptimize(block);
+    FreePixelMemory(block, capacity);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    faults += after.ru_minflt - before.ru_minflt;
+  }
+  EmptyPixelPool();
+  state.counters["faults"] = benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_LargePixelBlockFirstTouch)->Unit(benchmark::kMillisecond);
+

@@ -3,7 +3,8 @@
 // surface with a grid and of two 1024-point curves with their curtain, at
 // 400 x 300 with 4 samples; a paint of the largest view a skin may hold,
 // 8192 x 8192, with the process's peak memory and the pages it touched anew;
-// a few views of the test scene made, painted and destroyed, and repainted.
+// a few views of the test scene made, painted and destroyed, and repainted;
+// a window full of large views shown, with what their frames keep.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -179,26 +180,30 @@ void BM_LargestViewPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_LargestViewPaint)->Unit(benchmark::kMillisecond)->Iterations(4);
 
-// A host window with views of the test scene, 200 x 150 each, side by side
-// (each with a 4-sample format where the renderer has one).
+// A host window with views of the test scene, 200 x 150 each (or of the size
+// given), side by side, in rows of the columns given (each with a 4-sample
+// format where the renderer has one).
 class CViewRow {
 public:
-  explicit CViewRow(int count) {
+  explicit CViewRow(int count, int width = 200, int height = 150, int columns = 0) {
+    if (columns <= 0)
+      columns = count;
+    const int rows = (count + columns - 1) / columns;
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     P::WNDCLASS windowClass;
     windowClass.lpfnWndProc = PlainProc;
     windowClass.lpszClassName = "OrrinGLBenchRow";
     P::RegisterClass(&windowClass);
-    m_host = P::CreateWindowEx(0, "OrrinGLBenchRow", "", P::WS_POPUP | P::WS_VISIBLE, 0, 0, 200 * count, 150,
-                               nullptr, nullptr, nullptr, nullptr);
+    m_host = P::CreateWindowEx(0, "OrrinGLBenchRow", "", P::WS_POPUP | P::WS_VISIBLE, 0, 0, width * columns,
+                               height * rows, nullptr, nullptr, nullptr, nullptr);
     for (int i = 0; i < count; ++i) {
       auto view = std::make_unique<Orrin::GUI::OpenGL::COpenGLWidget>();
       view->SetDefaultTranslationZ(-7);
       view->SetDefaultRotationX(20);
       view->SetDefaultRotationY(30);
       view->ResetView();
-      view->SetPosition(Orrin::Graphics::C2DPoint(200 * i, 0));
-      view->SetSize(Orrin::Graphics::C2DSize(200, 150));
+      view->SetPosition(Orrin::Graphics::C2DPoint(width * (i % columns), height * (i / columns)));
+      view->SetSize(Orrin::Graphics::C2DSize(width, height));
       view->Create(*Orrin::GUI::CWidgetAdapter::GetWidgetFromHandle(m_host));
       m_views.push_back(std::move(view));
     }
@@ -238,6 +243,25 @@ void BM_ViewsShown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewsShown)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(8);
+
+// As many views as a window may hold, of 1024 x 1024 each, four by six in a
+// window of 4096 x 6144, made and shown once. Counters: the bytes their
+// frames keep afterwards (within the window's budget) and the process's peak
+// resident memory (MB).
+void BM_WindowFullOfLargeViewsShown(benchmark::State& state) {
+  double keptMB = 0;
+  for (auto _ : state) {
+    CViewRow grid(P::kMaxGLContextsPerWindow, 1024, 1024, 4);
+    if (!grid.Ready())
+      return state.SkipWithError("no GL context");
+    keptMB = double(P::GetGLFrameBytes()) / (1024 * 1024);
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["kept_MB"] = keptMB;
+  state.counters["peak_MB"] = double(usage.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_WindowFullOfLargeViewsShown)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Views painted again, one after the other.
 void BM_ViewsRepainted(benchmark::State& state) {

@@ -614,14 +614,13 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
         clock.AdvanceMilliseconds(kRenderPeriodMilliseconds);
         P::PumpUntilIdle();
       }
-      P::SWindowImage image;
-      succeeded = P::CaptureWindow(window.GetHandle(), image);
       // The picture is opaque: what a 32-bit drawing left transparent shows
-      // the colours it holds.
-      for (std::uint32_t& pixel : image.pixels)
-        pixel |= 0xFF000000u;
+      // the colours it holds. It is encoded straight from the window's
+      // pixels, a band of rows at a time.
+      std::vector<std::uint8_t> png;
       std::string why = "the picture cannot be encoded";
-      succeeded = succeeded && OrrinTools::WritePngOutput(arguments.out, image, why);
+      succeeded = P::EncodeWindowPNG(window.GetHandle(), png, true) &&
+                  OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
       if (!succeeded) {
         std::fputs("orrin-skin: could not write '", stderr);
         WriteText(stderr, arguments.out);

@@ -111,7 +111,8 @@ bool COpenGLWidgetBase::CreateWindowAndContext(IWidget& parent) {
 
   const HWND window = GetHandle();
   const Platform::HDC dc = GetDC(window);
-  const bool current = dc != nullptr && m_context != nullptr && wglMakeCurrent(dc, m_context);
+  // Strings and extensions are read without drawing: no frame is made.
+  const bool current = dc != nullptr && m_context != nullptr && Platform::MakeCurrentForSetUp(dc, m_context);
   int multisample = 0;
   if (current) {
     ReadRendererTexts();
@@ -179,7 +180,7 @@ bool COpenGLWidgetBase::TakeFreedContext() {
   if (format == 0)
     format = ChoosePixelFormat(dc, &m_descriptor);
   CreateContextOfFormat(window, dc, format);
-  if (m_context != nullptr && wglMakeCurrent(dc, m_context)) {
+  if (m_context != nullptr && Platform::MakeCurrentForSetUp(dc, m_context)) {
     ReadRendererTexts();
     Platform::wglMakeCurrent(nullptr, nullptr);
   }
@@ -187,7 +188,7 @@ bool COpenGLWidgetBase::TakeFreedContext() {
   if (m_context == nullptr)
     return false;
   if (HasDrawableSize())
-    WithContext([this](Platform::HDC) { SetupView(); });
+    WithContext(false, [this](Platform::HDC) { SetupView(); });
   return true;
 }
 
@@ -214,11 +215,11 @@ void COpenGLWidgetBase::SetClientViewport() {
 }
 
 template <class Work>
-void COpenGLWidgetBase::WithContext(Work work) {
+void COpenGLWidgetBase::WithContext(bool draws, Work work) {
   const HWND window = GetHandle();
   const Platform::HDC dc = GetDC(window);
   if (dc == nullptr) return;
-  if (wglMakeCurrent(dc, m_context)) {
+  if (draws ? wglMakeCurrent(dc, m_context) : Platform::MakeCurrentForSetUp(dc, m_context)) {
     SetClientViewport();
     work(dc);
     Platform::wglMakeCurrent(nullptr, nullptr);
@@ -241,7 +242,7 @@ void COpenGLWidgetBase::HandleMessage(INativeEvent& event) {
   case Platform::WM_SIZE:
     CWidget::HandleMessage(event);
     if (m_context != nullptr && HasDrawableSize())
-      WithContext([this](Platform::HDC) { SetupView(); });
+      WithContext(false, [this](Platform::HDC) { SetupView(); });
     return;
   case Platform::WM_SHOWWINDOW:
     CWidget::HandleMessage(event);
@@ -254,10 +255,12 @@ void COpenGLWidgetBase::HandleMessage(INativeEvent& event) {
     EndPaint(event.GetHandle(), &paint);
     TakeFreedContext();
     if (m_context != nullptr && HasDrawableSize())
-      WithContext([this](Platform::HDC dc) {
+      WithContext(true, [this](Platform::HDC dc) {
         // A view past the frame's pixel count is drawn band by band: the
-        // scene once for each.
-        const int bands = std::max(Platform::GetCurrentFrameBandCount(), 1);
+        // scene once for each. A view of which nothing shows (clipped out
+        // by its parents, covered whole by the windows above it) has no
+        // band, and draws nothing.
+        const int bands = Platform::GetCurrentFrameBandCount();
         for (int band = 0; band < bands; ++band) {
           if (band > 0) {
             Platform::SetCurrentFrameBand(band);

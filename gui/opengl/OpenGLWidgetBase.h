@@ -98,9 +98,11 @@ private:
   void ReadRendererTexts();
   void DeleteContext();
   bool HasDrawableSize();
-  // Runs work with the context current on a device context of the window.
+  // Runs work with the context current on a device context of the window:
+  // work that draws makes the frame's buffers, the setting up of the view
+  // and the reading of strings need none.
   template <class Work>
-  void WithContext(Work work);
+  void WithContext(bool draws, Work work);
 
   Platform::PIXELFORMATDESCRIPTOR m_descriptor;
   Platform::HGLRC m_context = nullptr;

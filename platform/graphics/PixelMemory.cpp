@@ -4,6 +4,8 @@
 
 #include "platform/graphics/PixelMemory.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -14,7 +16,10 @@
 // as it would be without the pool.
 #define ORRIN_POISON_PIXELS(memory, bytes) ASAN_POISON_MEMORY_REGION(memory, bytes)
 #define ORRIN_UNPOISON_PIXELS(memory, bytes) ASAN_UNPOISON_MEMORY_REGION(memory, bytes)
+// Heap blocks only, which the sanitizer watches.
+#define ORRIN_MAP_LARGE_PIXELS 0
 #else
+#define ORRIN_MAP_LARGE_PIXELS 1
 #define ORRIN_POISON_PIXELS(memory, bytes) ((void)(memory), (void)(bytes))
 #define ORRIN_UNPOISON_PIXELS(memory, bytes) ((void)(memory), (void)(bytes))
 #endif
@@ -43,11 +48,38 @@ SPool& Pool() {
   return *pool;
 }
 
-void* Take(std::size_t bytes, bool zeroed) { return zeroed ? std::calloc(bytes, 1) : std::malloc(bytes); }
+// Blocks from this size on are mapped on their own and asked to be backed by
+// huge pages where the system offers them (transparent huge pages): a fresh
+// block then costs a page fault for every 2 MB rather than for every 4 KB it
+// holds, and the first touch of a large picture's pages is most of the cost
+// of drawing it once.
+constexpr std::size_t kMappedPixelBytes = std::size_t(4) * 1024 * 1024;
+
+bool IsMapped(std::size_t capacity) { return ORRIN_MAP_LARGE_PIXELS && capacity >= kMappedPixelBytes; }
+
+void* Take(std::size_t bytes, bool zeroed) {
+  if (IsMapped(bytes)) {
+    // Mapped memory comes zero-filled.
+    void* memory = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED)
+      return nullptr;
+    madvise(memory, bytes, MADV_HUGEPAGE);
+    return memory;
+  }
+  return zeroed ? std::calloc(bytes, 1) : std::malloc(bytes);
+}
+
+// Gives a block back to the system.
+void Give(void* memory, std::size_t capacity) {
+  if (IsMapped(capacity))
+    munmap(memory, capacity);
+  else
+    std::free(memory);
+}
 
 void Release(const SBlock& block) {
   ORRIN_UNPOISON_PIXELS(block.memory, block.capacity);
-  std::free(block.memory);
+  Give(block.memory, block.capacity);
 }
 
 } // namespace
@@ -100,7 +132,7 @@ void FreePixelMemory(void* memory, std::size_t capacity) {
   if (!memory)
     return;
   if (capacity < kPooledPixelBytes || capacity > kPixelPoolBytes) {
-    std::free(memory);
+    Give(memory, capacity);
     return;
   }
   std::vector<SBlock> released;

@@ -5,8 +5,10 @@
 // another size and back) finds memory that is already mapped in rather than
 // fresh pages, each of which costs a fault and the kernel's zeroing on first
 // touch. The pool keeps at most kPixelPoolBytes; what does not fit goes back
-// to the system at once. Small blocks are plain heap blocks. Any thread may
-// allocate and free.
+// to the system at once. Small blocks are plain heap blocks; blocks of some
+// megabytes are mapped on their own, with huge pages where the system offers
+// them, so that their first touch costs few faults. Any thread may allocate
+// and free.
 
 #include <cstddef>
 #include <cstdint>

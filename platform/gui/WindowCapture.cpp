@@ -50,20 +50,21 @@ std::vector<std::uint32_t> ComposablePixels(const Detail::SWindowRecord& window,
   return pixels;
 }
 
-// Under the desktop's lock: the window's picture into pixels of its size.
-void CapturePixels(Detail::SWindowRecord* window, std::uint32_t* pixels) {
-  Detail::SWindowRecord* top = TopLevelOf(window);
-  const std::shared_ptr<Detail::SBacking> backing = Detail::EnsureBacking(top);
+// Under the desktop's lock: rows top to top + count of the window's picture
+// into pixels (count rows of the window's width).
+void CapturePixelRows(Detail::SWindowRecord* window, int top, int count, std::uint32_t* pixels) {
+  Detail::SWindowRecord* topLevel = TopLevelOf(window);
+  const std::shared_ptr<Detail::SBacking> backing = Detail::EnsureBacking(topLevel);
   const POINT at = OffsetInBacking(window, false);
   const int width = window->Width();
   const int height = window->Height();
   const RECT area = Detail::IntersectRects(Detail::MakeRect(at.x, at.y, width, height),
                                            RECT{0, 0, backing->width, backing->height});
-  const bool layered = (top->exStyle & WS_EX_LAYERED) != 0;
-  const bool perPixel = layered && (top->layeredFlags & LWA_PERPIXELALPHA);
-  const std::uint32_t alpha = layered ? top->alpha : 255;
-  for (int y = 0; y < height; ++y) {
-    std::uint32_t* row = pixels + std::size_t(y) * std::size_t(width);
+  const bool layered = (topLevel->exStyle & WS_EX_LAYERED) != 0;
+  const bool perPixel = layered && (topLevel->layeredFlags & LWA_PERPIXELALPHA);
+  const std::uint32_t alpha = layered ? topLevel->alpha : 255;
+  for (int y = top; y < top + count; ++y) {
+    std::uint32_t* row = pixels + std::size_t(y - top) * std::size_t(width);
     // What lies outside the top-level window's pixels is 0.
     if (y + at.y < area.top || y + at.y >= area.bottom) {
       std::fill(row, row + width, 0u);
@@ -84,6 +85,11 @@ void CapturePixels(Detail::SWindowRecord* window, std::uint32_t* pixels) {
       row[x - at.x] = pixel;
     }
   }
+}
+
+// Under the desktop's lock: the window's picture into pixels of its size.
+void CapturePixels(Detail::SWindowRecord* window, std::uint32_t* pixels) {
+  CapturePixelRows(window, 0, window->Height(), pixels);
 }
 
 } // namespace
@@ -167,15 +173,27 @@ void AppendPngBytes(png_structp png, png_bytep data, png_size_t size) {
 
 void FlushNothing(png_structp) {}
 
-} // namespace
+// The rows of a picture go to the encoder this many at a time.
+constexpr int kEncodedBandRows = 64;
 
-bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
+// Writes a picture of width x height pixels as the bytes of an 8-bit RGBA PNG
+// file, asking fill(top, count, pixels) for its rows a band at a time
+// (0xAARRGGBB with straight alpha, count rows of width pixels); with opaque,
+// every alpha is written as 255. False when fill fails or the library does.
+template <class Fill>
+bool EncodeRows(int width, int height, bool opaque, std::vector<std::uint8_t>& bytes, Fill fill) {
   bytes.clear();
-  if (image.width <= 0 || image.height <= 0 ||
-      image.pixels.size() != std::size_t(image.width) * std::size_t(image.height))
+  if (width <= 0 || height <= 0)
     return false;
-  // One row at a time: the picture is never copied whole.
-  std::vector<std::uint8_t> rgba(std::size_t(image.width) * 4);
+  // A band at a time: the picture is never copied whole.
+  std::vector<std::uint32_t> band;
+  std::vector<std::uint8_t> rgba;
+  try {
+    band.resize(std::size_t(width) * std::size_t(std::min(height, kEncodedBandRows)));
+    rgba.resize(std::size_t(width) * 4);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Detail::PngError, Detail::PngWarning);
   if (!png)
@@ -187,23 +205,74 @@ bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
     return false;
   }
   png_set_write_fn(png, &bytes, AppendPngBytes, FlushNothing);
-  png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Rows go unfiltered: pictures of windows (flat areas, lines, text) pack
+  // about as small without the filters, whose adaptive choice per row takes
+  // most of the time of the whole encoding.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_write_info(png, info);
-  for (int y = 0; y < image.height; ++y) {
-    const std::uint32_t* row = image.pixels.data() + std::size_t(y) * std::size_t(image.width);
-    for (int x = 0; x < image.width; ++x) {
-      const std::uint32_t pixel = row[x];
-      rgba[std::size_t(x) * 4] = std::uint8_t(pixel >> 16);
-      rgba[std::size_t(x) * 4 + 1] = std::uint8_t(pixel >> 8);
-      rgba[std::size_t(x) * 4 + 2] = std::uint8_t(pixel);
-      rgba[std::size_t(x) * 4 + 3] = std::uint8_t(pixel >> 24);
+  bool filled = true;
+  for (int top = 0; top < height && filled; top += kEncodedBandRows) {
+    const int count = std::min(kEncodedBandRows, height - top);
+    filled = fill(top, count, band.data());
+    for (int y = 0; y < count && filled; ++y) {
+      const std::uint32_t* row = band.data() + std::size_t(y) * std::size_t(width);
+      for (int x = 0; x < width; ++x) {
+        const std::uint32_t pixel = row[x];
+        rgba[std::size_t(x) * 4] = std::uint8_t(pixel >> 16);
+        rgba[std::size_t(x) * 4 + 1] = std::uint8_t(pixel >> 8);
+        rgba[std::size_t(x) * 4 + 2] = std::uint8_t(pixel);
+        rgba[std::size_t(x) * 4 + 3] = opaque ? std::uint8_t(0xFF) : std::uint8_t(pixel >> 24);
+      }
+      png_write_row(png, rgba.data());
     }
-    png_write_row(png, rgba.data());
   }
-  png_write_end(png, info);
+  if (filled)
+    png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return true;
+  if (!filled)
+    bytes.clear();
+  return filled;
+}
+
+} // namespace
+
+bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
+  if (image.pixels.size() != std::size_t(std::max(image.width, 0)) * std::size_t(std::max(image.height, 0))) {
+    bytes.clear();
+    return false;
+  }
+  return EncodeRows(image.width, image.height, false, bytes, [&](int top, int count, std::uint32_t* pixels) {
+    std::copy_n(image.pixels.data() + std::size_t(top) * std::size_t(image.width),
+                std::size_t(count) * std::size_t(image.width), pixels);
+    return true;
+  });
+}
+
+bool EncodeWindowPNG(HWND handle, std::vector<std::uint8_t>& bytes, bool opaque) {
+  int width = 0;
+  int height = 0;
+  {
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
+    if (!window) {
+      bytes.clear();
+      return false;
+    }
+    width = window->Width();
+    height = window->Height();
+  }
+  // The lock is taken for each band, not for the whole encoding: a window
+  // that went or changed its size meanwhile fails the picture.
+  return EncodeRows(width, height, opaque, bytes, [&](int top, int count, std::uint32_t* pixels) {
+    Detail::TLock lock(Detail::Desktop().lock);
+    Detail::SWindowRecord* window = Detail::FindWindow(handle);
+    if (!window || window->Width() != width || window->Height() != height)
+      return false;
+    CapturePixelRows(window, top, count, pixels);
+    return true;
+  });
 }
 
 bool SavePNG(const SWindowImage& image, const char* path) {
@@ -212,8 +281,8 @@ bool SavePNG(const SWindowImage& image, const char* path) {
 }
 
 bool SaveWindowPNG(HWND window, const char* path) {
-  SWindowImage image;
-  return CaptureWindow(window, image) && SavePNG(image, path);
+  std::vector<std::uint8_t> bytes;
+  return path && EncodeWindowPNG(window, bytes) && ReplaceFileContent(path, bytes.data(), bytes.size());
 }
 
 } // namespace Orrin::Platform

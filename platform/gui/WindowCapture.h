@@ -35,6 +35,12 @@ bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t backgrou
 // The image as the bytes of an 8-bit RGBA PNG file; false for an image
 // without pixels.
 bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes);
+// The window's picture (as CaptureWindow gives it) as the bytes of an 8-bit
+// RGBA PNG file, taken a band of rows at a time, without a picture of the
+// window's size; with opaque, every pixel's alpha is written as 255. False
+// for a refused handle, an empty window, or a window that goes or changes its
+// size while it is taken.
+bool EncodeWindowPNG(HWND window, std::vector<std::uint8_t>& bytes, bool opaque = false);
 // Writes the image as an 8-bit RGBA PNG file, replacing the file as a whole
 // (ReplaceFileContent): a failed write keeps the old file.
 bool SavePNG(const SWindowImage& image, const char* path);

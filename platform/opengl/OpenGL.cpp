@@ -118,7 +118,9 @@ struct SFrameGeometry {
   RECT visible{0, 0, 0, 0};
   int rows = 0; // of a band
   int band = 0;
-  bool large = false; // past the pixel count
+  // The buffers stay for the next picture: a frame in one piece within what
+  // the frames kept for the windows of its top-level window may cover.
+  bool kept = false;
 
   int Bands() const { return rows > 0 ? (visible.bottom - visible.top + rows - 1) / rows : 0; }
   SRect Current() const {
@@ -171,6 +173,36 @@ struct SReadback {
   }
 };
 
+// A pixel of a context's own that the context clears when it lets go of a
+// frame: the renderer holds on to the buffers it drew into last until it next
+// sets up drawing, and so lets go of them at once.
+struct SIdleFrame {
+  GLuint frame = 0;
+  GLuint color = 0;
+
+  // With the context current; the objects go with the context.
+  void Clear() {
+    if (frame == 0) {
+      glGenRenderbuffers(1, &color);
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
+      glGenFramebuffers(1, &frame);
+      glBindFramebuffer(GL_FRAMEBUFFER, frame);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+      if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &frame);
+        glDeleteRenderbuffers(1, &color);
+        *this = SIdleFrame();
+        return;
+      }
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, frame);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+};
+
 // A context: an EGL context of its own, with all its state and objects.
 struct SContext {
   EGLContext egl = EGL_NO_CONTEXT;
@@ -178,10 +210,14 @@ struct SContext {
   HWND window = nullptr; // the window it was made for
   std::thread::id thread; // the thread it is current on, none when not current
   bool viewportSet = false;
+  // The pixels of the frame it keeps between pictures (0 when none); under
+  // the display's mutex.
+  std::size_t keptPixels = 0;
   // Used only on the thread the context is current on.
   SFramebuffer framebuffer;
   SFrameGeometry geometry;
   SReadback readback;
+  SIdleFrame idle;
 };
 
 // The calling thread's current context; the thread's end releases it.
@@ -310,11 +346,13 @@ void ReleaseCurrent() {
   if (t_current.context) {
     SContext& context = *t_current.context;
     if (display.IsAvailable()) {
-      // A frame past the pixel count is not kept for the next picture.
-      if (context.geometry.large) {
+      // A frame that is not kept (past the pixel count, or past what its
+      // window's frames may keep) is not kept for the next picture.
+      if (!context.geometry.kept && context.framebuffer.frame != 0) {
         context.framebuffer.Release();
         context.readback.Release();
         context.geometry = SFrameGeometry();
+        context.idle.Clear();
       }
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -371,6 +409,20 @@ int WindowTreeContexts(HWND window) {
   return count;
 }
 
+// Under the mutex: the pixels of the frames kept by the contexts made for
+// windows of the window's top-level window, but the one given.
+std::size_t WindowTreeKeptPixels(HWND window, const SContext* except) {
+  const HWND root = GetAncestor(window, GA_ROOT);
+  std::size_t pixels = 0;
+  for (const auto& entry : CDisplay::Instance().Contexts()) {
+    const SContext& context = *entry.second;
+    if (&context != except && context.keptPixels > 0 && IsWindow(context.window) &&
+        GetAncestor(context.window, GA_ROOT) == root)
+      pixels += context.keptPixels;
+  }
+  return pixels;
+}
+
 // Under the mutex: whether the window's top-level window holds as many
 // contexts as it may.
 bool WindowTreeFull(HWND window) {
@@ -406,22 +458,41 @@ RECT VisibleClientRect(HWND window) {
 // The calling thread's context draws into a framebuffer that covers the
 // visible part of the window's client area (a view larger than the window it
 // lies in costs only what shows of it), past the pixel count a band of its
-// rows at a time; the frame is put on the top band.
-void FitFramebuffer(SContext& context, const SFormat& format, HWND window, int maxFramePixels) {
+// rows at a time; the frame is put on the top band. The frame is kept for
+// the next picture when it is in one piece and, with the frames the other
+// windows of its top-level window keep, within maxKeptPixels (a frame that is
+// not kept is placed as one that is, so that its picture is the same).
+// Without makeBuffers, the frame is placed but gets no buffers it does not
+// have already (those of another size go).
+void FitFramebuffer(SContext& context, const SFormat& format, HWND window, int maxFramePixels,
+                    std::size_t maxKeptPixels, bool makeBuffers) {
   const SSize client = ClientSize(window);
   SFrameGeometry& geometry = context.geometry;
   geometry.visible = VisibleClientRect(window);
   const int width = geometry.visible.right - geometry.visible.left;
   const int height = geometry.visible.bottom - geometry.visible.top;
-  geometry.large = PixelCount(width, height) > std::size_t(std::max(maxFramePixels, 1));
-  geometry.rows = geometry.large ? std::clamp(maxFramePixels / width, 1, height) : height;
+  const std::size_t pixels = PixelCount(width, height);
+  const bool large = pixels > std::size_t(std::max(maxFramePixels, 1));
+  bool kept = pixels > 0 && !large;
+  {
+    CDisplay& display = CDisplay::Instance();
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    kept = kept && WindowTreeKeptPixels(window, &context) + pixels <= maxKeptPixels;
+  }
+  geometry.rows = large ? std::clamp(maxFramePixels / width, 1, height) : height;
   geometry.band = 0;
+  geometry.kept = kept;
   SFramebuffer& framebuffer = context.framebuffer;
   if (framebuffer.frame == 0 || framebuffer.width != width || framebuffer.height != geometry.rows ||
       framebuffer.samples != format.samples) {
     framebuffer.Release();
-    if (width > 0 && height > 0)
+    if (makeBuffers && width > 0 && height > 0)
       framebuffer.Create(format, width, geometry.rows);
+  }
+  {
+    CDisplay& display = CDisplay::Instance();
+    std::lock_guard<std::mutex> lock(display.Mutex());
+    context.keptPixels = kept && framebuffer.frame != 0 ? pixels : 0;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.frame);
   if (!context.viewportSet) {
@@ -660,7 +731,10 @@ bool wglDeleteContext(HGLRC handle) {
   return true;
 }
 
-bool wglMakeCurrent(HDC dc, HGLRC handle) {
+namespace {
+
+// wglMakeCurrent, with or without making the frame's buffers.
+bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
   CDisplay& display = CDisplay::Instance();
   if (handle == nullptr) {
     ReleaseCurrent();
@@ -671,6 +745,7 @@ bool wglMakeCurrent(HDC dc, HGLRC handle) {
   std::shared_ptr<SContext> context;
   SFormat format;
   int maxFramePixels = 0;
+  std::size_t maxKeptPixels = 0;
   {
     std::lock_guard<std::mutex> lock(display.Mutex());
     context = FindContext(handle);
@@ -682,6 +757,7 @@ bool wglMakeCurrent(HDC dc, HGLRC handle) {
     context->thread = std::this_thread::get_id();
     format = display.Formats()[std::size_t(context->format - 1)];
     maxFramePixels = display.Settings().maxFramePixels;
+    maxKeptPixels = std::size_t(std::max(display.Settings().maxKeptFramePixels, 0));
   }
   if (t_current.context != context) {
     if (t_current.context)
@@ -698,9 +774,15 @@ bool wglMakeCurrent(HDC dc, HGLRC handle) {
   t_current.context = context;
   t_current.dc = dc;
   t_current.window = window;
-  FitFramebuffer(*context, format, window, maxFramePixels);
+  FitFramebuffer(*context, format, window, maxFramePixels, maxKeptPixels, makeBuffers);
   return true;
 }
+
+} // namespace
+
+bool wglMakeCurrent(HDC dc, HGLRC handle) { return MakeCurrent(dc, handle, true); }
+
+bool MakeCurrentForSetUp(HDC dc, HGLRC handle) { return MakeCurrent(dc, handle, false); }
 
 HGLRC wglGetCurrentContext() { return t_current.handle; }
 
@@ -754,7 +836,8 @@ bool SwapBuffers(HDC dc) {
 
 bool GetCurrentFrameRect(SRect* rect) {
   if (rect == nullptr || !t_current.context) return false;
-  *rect = t_current.context->framebuffer.frame != 0 ? t_current.context->geometry.Current() : SRect{};
+  const SFrameGeometry& geometry = t_current.context->geometry;
+  *rect = geometry.rows > 0 ? geometry.Current() : SRect{};
   return true;
 }
 

@@ -24,7 +24,15 @@
 // costs what the largest frame in one piece costs and the picture is the one
 // the view would have in one piece. Such a frame's buffers live only while
 // the context is current: a picture drawn and presented needs none of them
-// afterwards. Frames within the pixel count are drawn in one piece, and kept.
+// afterwards. Frames within the pixel count are drawn in one piece, and kept
+// for the next picture while the frames kept for the windows of one top-level
+// window cover kMaxKeptFramePixels at most together: a frame that does not
+// fit beside the others is drawn as well, as it would be kept, and its
+// buffers live only while the context is current, as a band's do.
+// So the views of a window hold buffers for the pixels of a large monitor at
+// most, however many of them the window shows; the pictures are the same
+// either way. Work that draws nothing (setting up state, reading strings)
+// makes the context current with MakeCurrentForSetUp, which makes no buffers.
 //
 // Contexts. Each context is an EGL context of its own, made by
 // wglCreateContext and destroyed by wglDeleteContext: its whole state and its
@@ -176,6 +184,11 @@ bool wglDeleteContext(HGLRC context);
 // current, its viewport is the window's client area. False when a handle is
 // refused, the context is current on another thread or the formats differ.
 bool wglMakeCurrent(HDC dc, HGLRC context);
+// As wglMakeCurrent, for work that draws nothing (setting up state, making
+// objects, reading strings or matrices): the frame is placed as for drawing
+// (GetCurrentFrameRect), but gets no buffers it does not have already, so
+// that such work costs no memory; what is drawn meanwhile goes nowhere.
+bool MakeCurrentForSetUp(HDC dc, HGLRC context);
 // The part of the window's client area (client coordinates) that the calling
 // thread's current context draws into (the current band of a large view): GL's
 // window coordinates (0, 0) are its bottom-left corner, so the client area's
@@ -185,6 +198,9 @@ bool GetCurrentFrameRect(SRect* rect);
 // The most pixels a frame covers in one piece (2048 x 2048): a larger visible
 // part is drawn in bands of rows.
 inline constexpr int kMaxFramePixels = 2048 * 2048;
+// The most pixels the frames kept between pictures by the contexts of the
+// windows of one top-level window cover together: a 3840 x 2160 window's.
+inline constexpr int kMaxKeptFramePixels = 3840 * 2160;
 // The number of bands that the calling thread's current context draws the
 // visible part of its window in: 1 when it fits kMaxFramePixels, 0 when
 // nothing of the window shows or no context is current. Making a context
@@ -244,6 +260,9 @@ struct SGLTestSettings {
   // The most pixels a frame covers in one piece (kMaxFramePixels; small
   // values make small views draw in bands).
   int maxFramePixels = kMaxFramePixels;
+  // The most pixels the kept frames of the windows of one top-level window
+  // cover together (kMaxKeptFramePixels).
+  int maxKeptFramePixels = kMaxKeptFramePixels;
   // The most contexts the windows of one top-level window hold
   // (kMaxGLContextsPerWindow).
   int maxContextsPerWindow = kMaxGLContextsPerWindow;

@@ -665,6 +665,45 @@ TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
   EXPECT_EQ(Param("gain")->GetValue(), 2);
 }
 
+// The views a skin repeats over its window (here six, drawn and drawn again)
+// keep their frames within the window's budget (here two views' pixels): the
+// window looks the same as with every frame kept, and holds at most two.
+TEST_F(View3DInAWindow, TheViewsOfASkinKeepFramesWithinTheirWindowsBudget) {
+  const std::string text = "<SKIN><MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/>"
+                           "</MODEL><ROW><REPEAT count=\"3\"><COLUMN><REPEAT count=\"2\">" +
+                           std::string(kGreenSurfaceView) + "</REPEAT></COLUMN></REPEAT></ROW></SKIN>";
+  const auto paint = [&](int maxKeptFramePixels, std::size_t& kept) {
+    P::SGLTestSettings settings;
+    settings.maxKeptFramePixels = maxKeptFramePixels;
+    P::SetGLTestSettings(settings);
+    const std::size_t before = P::GetGLFrameBytes();
+    EXPECT_TRUE(Open(text));
+    window.SetSize(G::C2DSize(200, 160));
+    const OrrinTest::SPicture first = Picture(window.GetHandle());
+    std::vector<CGUI3DObjectViewer*> views;
+    FindViews(window.GetHandle(), views);
+    EXPECT_EQ(views.size(), 6u);
+    for (CGUI3DObjectViewer* view : views)
+      view->InvalidateAll();
+    EXPECT_EQ(Picture(window.GetHandle()).pixels, first.pixels);
+    kept = P::GetGLFrameBytes() - before;
+    P::DestroyWindow(window.GetHandle());
+    P::PumpUntilIdle();
+    return first;
+  };
+  std::size_t allKept = 0;
+  std::size_t budgetKept = 0;
+  const OrrinTest::SPicture within = paint(P::kMaxKeptFramePixels, allKept);
+  const OrrinTest::SPicture past = paint(2 * 40 * 30, budgetKept);
+  EXPECT_GT(CountNear(past, 0, 0xFF, 0), 6 * 100);
+  EXPECT_EQ(past.pixels, within.pixels);
+  // Four samples of colour and 16-bit depth, the resolved colour and the
+  // section read back into, for each pixel of two views.
+  EXPECT_LE(budgetKept, std::size_t(2 * 40 * 30 * (4 * (4 + 2) + 4 + 4)));
+  EXPECT_GT(budgetKept, 0u);
+  EXPECT_LT(2 * budgetKept, allKept) << "six views keep theirs without the budget";
+}
+
 // A view refused a context takes one once the window has room again, at its
 // next paint, and draws its scene as the others do.
 TEST_F(View3DInAWindow, RefusedViewsTakeTheContextsOfViewsThatWent) {

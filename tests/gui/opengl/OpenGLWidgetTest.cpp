@@ -440,6 +440,110 @@ TEST_F(OpenGLWidgetTest, AViewPartlyOutsideItsHostShowsItsPictureWhereItShows) {
   }
 }
 
+// Making a view and setting it up (at creation and at each resize) makes no
+// frame: its buffers come with its first paint.
+TEST_F(OpenGLWidgetTest, AViewMakesItsFrameWhenItPaintsNotBefore) {
+  const std::size_t before = P::GetGLFrameBytes();
+  CProbeView view;
+  ASSERT_TRUE(CreateAt(view, Host(), C2DRectangle(10, 10, 120, 90)));
+  ASSERT_TRUE(view.HasContext());
+  EXPECT_STRNE(view.GetRenderer().GetString(), "");
+  const int setups = view.setups;
+  EXPECT_GE(setups, 1);
+  view.SetSize(C2DSize(100, 70));
+  EXPECT_EQ(view.setups, setups + 1);
+  EXPECT_EQ(view.renders, 0);
+  EXPECT_EQ(P::GetGLFrameBytes(), before);
+  P::PumpUntilIdle();
+  EXPECT_EQ(view.renders, 1);
+  EXPECT_GT(P::GetGLFrameBytes(), before);
+}
+
+// A view of which nothing shows, covered whole by a window above it or
+// placed outside its host, neither draws nor holds a frame; a view covered in
+// part draws, and shows its picture where it shows.
+TEST_F(OpenGLWidgetTest, AViewOfWhichNothingShowsDrawsNothing) {
+  P::SWindowImage whole;
+  {
+    CProbeView view;
+    ASSERT_TRUE(Create(view, 96, 64));
+    ShowTestScene(view);
+    whole = Capture(view.GetHandle());
+  }
+  const struct {
+    C2DRectangle place;
+    P::RECT cover; // a window above the view, in the host
+    bool draws;
+  } cases[] = {{C2DRectangle(10, 10, 96, 64), P::RECT{0, 0, 150, 100}, false},
+               {C2DRectangle(250, 10, 96, 64), P::RECT{0, 0, 0, 0}, false},
+               {C2DRectangle(10, -70, 96, 64), P::RECT{0, 0, 0, 0}, false},
+               {C2DRectangle(10, 10, 96, 64), P::RECT{58, 0, 150, 100}, true},
+               {C2DRectangle(10, 10, 96, 64), P::RECT{0, 0, 0, 0}, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.place.x << ", " << c.place.y << " under " << c.cover.right);
+    const std::size_t before = P::GetGLFrameBytes();
+    CProbeView view;
+    ASSERT_TRUE(CreateAt(view, Host(), c.place));
+    P::HWND cover = nullptr;
+    if (c.cover.right > 0) {
+      cover = CreateChild(m_host, c.cover);
+      P::BringWindowToTop(cover);
+    }
+    ShowTestScene(view);
+    P::PumpUntilIdle();
+    view.InvalidateAll();
+    P::PumpUntilIdle();
+    EXPECT_EQ(view.renders, c.draws ? 2 : 0);
+    EXPECT_EQ(P::GetGLFrameBytes() > before, c.draws);
+    if (c.draws) {
+      const P::SWindowImage shown = Capture(m_host);
+      const int right = c.cover.right > 0 ? int(c.cover.left) : c.place.x + 96;
+      for (int y = c.place.y; y < c.place.y + 64; ++y)
+        for (int x = c.place.x; x < right; ++x)
+          ASSERT_EQ(shown.At(x, y), whole.At(x - c.place.x, y - c.place.y)) << x << ", " << y;
+    }
+    if (cover)
+      P::DestroyWindow(cover);
+  }
+}
+
+// The views of a window keep their frames within the window's budget (here
+// two views' pixels): the others draw the same pictures, at every paint, and
+// keep nothing.
+TEST_F(OpenGLWidgetTest, ViewsPastTheirWindowsBudgetDrawTheSamePicturesAndKeepNoFrame) {
+  const auto paint = [&](int maxKeptFramePixels, std::size_t& kept) {
+    P::SGLTestSettings settings;
+    settings.maxKeptFramePixels = maxKeptFramePixels;
+    P::SetGLTestSettings(settings);
+    const std::size_t before = P::GetGLFrameBytes();
+    std::vector<std::unique_ptr<CProbeView>> views;
+    for (int i = 0; i < 4; ++i) {
+      views.push_back(std::make_unique<CProbeView>());
+      EXPECT_TRUE(CreateAt(*views.back(), Host(), C2DRectangle(5 + (i % 3) * 65, 5 + (i / 3) * 55, 60, 50)));
+      views.back()->SetDefaultTranslationZ(-7);
+      views.back()->SetDefaultRotationX(float(20 * i));
+      views.back()->SetDefaultRotationY(30);
+      views.back()->ResetView();
+    }
+    P::PumpUntilIdle();
+    const P::SWindowImage first = Capture(m_host);
+    for (auto& view : views)
+      view->InvalidateAll();
+    P::PumpUntilIdle();
+    const P::SWindowImage again = Capture(m_host);
+    EXPECT_EQ(again.pixels, first.pixels);
+    kept = P::GetGLFrameBytes() - before;
+    return first;
+  };
+  std::size_t allKept = 0;
+  std::size_t budgetKept = 0;
+  const P::SWindowImage within = paint(P::kMaxKeptFramePixels, allKept);
+  const P::SWindowImage past = paint(2 * 60 * 50, budgetKept);
+  EXPECT_EQ(past.pixels, within.pixels);
+  EXPECT_GT(allKept, 0u);
+  EXPECT_EQ(budgetKept * 2, allKept) << "two of four views keep theirs";
+}
+
 // A view past the frame's pixel count (here made 96 x 10 pixels) renders
 // once for each band of 10 rows of its 64, with the four samples of its
 // format: its picture is the one it draws in one piece, smoothed edges

@@ -124,6 +124,54 @@ TEST_F(WindowCaptureTest, AScreenAreaOutsideEveryWindowShowsTheBackground) {
   EXPECT_EQ(screen.width, 0) << "an inverted area is empty";
 }
 
+// The pixels of PNG bytes, as 0xAARRGGBB.
+std::vector<std::uint32_t> DecodedPixels(const std::vector<std::uint8_t>& bytes, int& width, int& height) {
+  png_image read{};
+  read.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&read, bytes.data(), bytes.size()))
+    return {};
+  read.format = PNG_FORMAT_BGRA;
+  std::vector<std::uint32_t> pixels(std::size_t(read.width) * read.height);
+  if (!png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr))
+    return {};
+  width = int(read.width);
+  height = int(read.height);
+  return pixels;
+}
+
+// A window's PNG is taken straight from its pixels, a band of rows at a time:
+// the picture CaptureWindow gives, alpha included (here a layered window's,
+// and a child's part outside its top-level window, 0), or opaque when asked.
+TEST_F(WindowCaptureTest, AWindowsPngIsItsPictureTakenStraightFromItsPixels) {
+  HWND top = CreateTop(RECT{0, 0, 150, 140}, WS_OVERLAPPEDWINDOW | WS_VISIBLE, WS_EX_LAYERED);
+  ASSERT_TRUE(SetLayeredWindowAttributes(top, 0, 128, LWA_ALPHA));
+  HWND child = CreateChild(top, RECT{100, 20, 190, 120}, WS_CHILD | WS_VISIBLE | WS_BORDER);
+  PumpUntilIdle();
+  for (HWND window : {top, child}) {
+    SWindowImage image;
+    ASSERT_TRUE(CaptureWindow(window, image));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(EncodeWindowPNG(window, bytes));
+    int width = 0, height = 0;
+    EXPECT_EQ(DecodedPixels(bytes, width, height), image.pixels);
+    EXPECT_EQ(width, image.width);
+    EXPECT_EQ(height, image.height);
+    ASSERT_TRUE(EncodeWindowPNG(window, bytes, true));
+    std::vector<std::uint32_t> opaque = image.pixels;
+    for (std::uint32_t& pixel : opaque)
+      pixel |= 0xFF000000u;
+    EXPECT_EQ(DecodedPixels(bytes, width, height), opaque);
+  }
+  SWindowImage image;
+  ASSERT_TRUE(CaptureWindow(child, image));
+  EXPECT_EQ(image.At(10, 10) >> 24, 128u);
+  EXPECT_EQ(image.At(80, 10), 0u) << "outside the top-level window";
+  std::vector<std::uint8_t> bytes{1, 2, 3};
+  DestroyWindow(child);
+  EXPECT_FALSE(EncodeWindowPNG(child, bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
 TEST_F(WindowCaptureTest, APngFileHoldsThePicture) {
   HWND window = CreateTop(RECT{0, 0, 40, 30}, WS_OVERLAPPEDWINDOW | WS_VISIBLE);
   PumpUntilIdle();

@@ -2,11 +2,15 @@
 // contexts per window and current per thread, the framebuffer that follows the
 // window, and presenting into the window's pixels.
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/gui/WindowCapture.h"
 #include "platform/opengl/OpenGL.h"
@@ -95,6 +99,13 @@ protected:
     HGLRC context = wglCreateContext(dc);
     if (context != nullptr) m_contexts.push_back(context);
     return context;
+  }
+  // The 4-sample format, found through a small window of its own (0 when the
+  // renderer offers none).
+  int FourSampleFormat() {
+    HDC probeDc = nullptr;
+    Window(8, 8, probeDc);
+    return ChooseMultisample(probeDc, 4);
   }
   // A window with a plain format and its context, current.
   HWND ReadyWindow(int width, int height, HDC& dc, HGLRC& context, int format = 0) {
@@ -383,9 +394,7 @@ SAttachment Attachment(GLenum attachment) {
 // of 2048 of its rows with its four samples: what the largest frame in one
 // piece costs.
 TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithItsSamples) {
-  HDC probeDc = nullptr;
-  Window(8, 8, probeDc);
-  const int multisample = ChooseMultisample(probeDc, 4);
+  const int multisample = FourSampleFormat();
   if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
   HDC dc = nullptr;
   HGLRC context = nullptr;
@@ -407,9 +416,7 @@ TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithItsSamples) 
 // the format's samples) and are let go when the context stops being current;
 // a frame within the count keeps its buffers.
 TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
-  HDC probeDc = nullptr;
-  Window(8, 8, probeDc);
-  const int multisample = ChooseMultisample(probeDc, 4);
+  const int multisample = FourSampleFormat();
   if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
   SGLTestSettings settings;
   settings.maxFramePixels = 40 * 8;
@@ -459,6 +466,139 @@ TEST_F(OpenGLContextTest, ALargeFrameIsDrawnBandByBandAndNotKept) {
   EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).samples, 4);
   ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
   EXPECT_EQ(GetGLFrameBytes() - before, std::size_t(40 * 8 * (4 * (4 + 2) + 4)));
+}
+
+// The frames kept between pictures by the windows of one top-level window
+// cover at most its budget together (here two frames of 40 x 30): the views
+// past it draw the very same picture, and their buffers go when their
+// contexts stop being current; another top-level window has a budget of its
+// own, and a context that goes leaves room for another frame.
+TEST_F(OpenGLContextTest, TheFramesKeptByTheWindowsOfATopLevelWindowStayWithinItsBudget) {
+  const int multisample = FourSampleFormat();
+  if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
+  SGLTestSettings settings;
+  settings.maxKeptFramePixels = 2 * 40 * 30;
+  SetGLTestSettings(settings);
+  // Four samples of colour and 16-bit depth, the colour they are resolved
+  // into and the section read back into.
+  const std::size_t frameBytes = std::size_t(40 * 30 * (4 * (4 + 2) + 4 + 4));
+  const std::size_t before = GetGLFrameBytes();
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  const auto views = [&](int count, std::vector<HDC>& dcs) {
+    const HWND top = CreateTop(RECT{10, 10, 10 + count * 50, 40});
+    for (int i = 0; i < count; ++i) {
+      const HWND child = CreateChild(top, RECT{i * 50, 0, i * 50 + 40, 30});
+      const HDC dc = GetDC(child);
+      m_dcs.emplace_back(child, dc);
+      EXPECT_TRUE(SetPixelFormat(dc, multisample, &descriptor));
+      dcs.push_back(dc);
+    }
+  };
+  const auto draw = [&](HDC dc, HGLRC context) {
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    glViewport(0, 0, 40, 30);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 40, 30, 0, -1, 1);
+    glColor3f(0, 0, 1);
+    glBegin(GL_TRIANGLES); // a slanted edge, smoothed by the samples
+    glVertex2f(5, 3);
+    glVertex2f(37, 9);
+    glVertex2f(11, 27);
+    glEnd();
+    ASSERT_TRUE(SwapBuffers(dc));
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  };
+  std::vector<HDC> first;
+  std::vector<HDC> second;
+  views(4, first);
+  views(1, second);
+  std::vector<HGLRC> contexts;
+  std::vector<SWindowImage> pictures;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(i);
+    contexts.push_back(Context(first[i]));
+    ASSERT_NE(contexts.back(), nullptr);
+    draw(first[i], contexts.back());
+    EXPECT_EQ(GetGLFrameBytes() - before, std::min<std::size_t>(i + 1, 2) * frameBytes);
+    pictures.emplace_back();
+    ASSERT_TRUE(CaptureWindow(WindowFromDC(first[i]), pictures.back()));
+    EXPECT_EQ(pictures.back().pixels, pictures.front().pixels) << "the same picture, kept or not";
+  }
+  EXPECT_NE(pictures.front().At(20, 12), pictures.front().At(2, 2));
+  // Drawn again, the views past the budget keep nothing still.
+  draw(first[3], contexts[3]);
+  EXPECT_EQ(GetGLFrameBytes() - before, 2 * frameBytes);
+  // The other top-level window's view keeps its frame.
+  draw(second[0], Context(second[0]));
+  EXPECT_EQ(GetGLFrameBytes() - before, 3 * frameBytes);
+  // A context that goes lets another view keep its frame.
+  ASSERT_TRUE(wglDeleteContext(contexts[0]));
+  m_contexts.erase(std::find(m_contexts.begin(), m_contexts.end(), contexts[0]));
+  draw(first[3], contexts[3]);
+  EXPECT_EQ(GetGLFrameBytes() - before, 3 * frameBytes);
+}
+
+// What the renderer holds of a frame that is not kept goes with it: views
+// past the pixel count (here a band of 2048 x 512 pixels, 28 MB with its
+// samples) drawn one after the other, their contexts alive, grow the
+// process's resident memory by what their contexts take, not by a band each.
+TEST_F(OpenGLContextTest, TheBuffersOfAFrameThatIsNotKeptAreLetGo) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers keep freed memory in quarantine";
+#endif
+  const int multisample = FourSampleFormat();
+  if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
+  SGLTestSettings settings;
+  settings.maxFramePixels = 2048 * 512;
+  SetGLTestSettings(settings);
+  const auto resident = [] {
+    long pages = 0;
+    long residentPages = 0;
+    if (std::FILE* file = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(file, "%ld %ld", &pages, &residentPages) != 2) residentPages = 0;
+      std::fclose(file);
+    }
+    return std::size_t(residentPages) * std::size_t(sysconf(_SC_PAGESIZE));
+  };
+  // Four samples of colour and 16-bit depth and the resolved colour of a band.
+  const std::size_t bandBytes = std::size_t(2048 * 512 * (4 * (4 + 2) + 4));
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  const HWND top = CreateTop(RECT{0, 0, 2048, 1024});
+  std::size_t afterTwo = 0;
+  for (int i = 0; i < 10; ++i) {
+    const HWND child = CreateChild(top, RECT{0, 0, 2048, 1024});
+    const HDC dc = GetDC(child);
+    m_dcs.emplace_back(child, dc);
+    ASSERT_TRUE(SetPixelFormat(dc, multisample, &descriptor));
+    const HGLRC context = Context(dc);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dc, context));
+    ASSERT_EQ(GetCurrentFrameBandCount(), 2);
+    for (int band = 0; band < 2; ++band) {
+      ASSERT_TRUE(SetCurrentFrameBand(band));
+      glClearColor(0, 0, 1, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      ASSERT_TRUE(SwapBuffers(dc));
+    }
+    // The state the context was left in is the one it finds again.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(5000, 5000, 1, 1);
+    glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_FALSE);
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    if (i == 1) afterTwo = resident();
+    ASSERT_TRUE(MakeCurrentForSetUp(dc, context));
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0], GL_FALSE);
+    EXPECT_EQ(mask[1], GL_TRUE);
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+  }
+  const std::size_t grown = resident() > afterTwo ? resident() - afterTwo : 0;
+  EXPECT_LT(grown, 4 * bandBytes) << "eight more views";
 }
 
 TEST_F(OpenGLContextTest, MultisamplingSmoothsEdges) {
