@@ -824,8 +824,13 @@ TEST_F(SpectrelTools, CtrlCEndsTheWaitForANamedPipesWriter) {
           return true;
       return false;
     };
+    // (Where the system does not tell a process's call, holding the pipe
+    // is all that is waited for.)
     const auto waitsInPoll = [&] {
       std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
+      if (!call)
+        return true;
+      // A number when it waits in a call, "running" when it runs.
       long number = -1;
       return (call >> number) && (number == SYS_poll || number == SYS_ppoll);
     };
