@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -828,11 +829,12 @@ TEST_F(SpectrelTools, CtrlCEndsTheWaitForANamedPipesWriter) {
     // is all that is waited for.)
     const auto waitsInPoll = [&] {
       std::ifstream call("/proc/" + std::to_string(child) + "/syscall");
-      if (!call)
+      std::string line;
+      if (!std::getline(call, line) || line.empty())
         return true;
       // A number when it waits in a call, "running" when it runs.
-      long number = -1;
-      return (call >> number) && (number == SYS_poll || number == SYS_ppoll);
+      const long number = std::isdigit(static_cast<unsigned char>(line[0])) ? std::stol(line) : -1;
+      return number == SYS_poll || number == SYS_ppoll;
     };
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30) * OrrinTest::kSlowdown;
     while (!(holdsThePipe() && waitsInPoll()) && std::chrono::steady_clock::now() < end)
