@@ -598,7 +598,10 @@ TEST_F(OpenGLContextTest, TheBuffersOfAFrameThatIsNotKeptAreLetGo) {
     ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
   }
   const std::size_t grown = resident() > afterTwo ? resident() - afterTwo : 0;
-  EXPECT_LT(grown, 4 * bandBytes) << "eight more views";
+  // Eight contexts of their own cost some 130 MB of the renderer's on two
+  // cores (its threads' scratch differs with the cores); kept bands would add
+  // eight bands more (about 220 MB in all).
+  EXPECT_LT(grown, 6 * bandBytes) << "eight more views";
 }
 
 TEST_F(OpenGLContextTest, MultisamplingSmoothsEdges) {
