@@ -455,31 +455,42 @@ RECT VisibleClientRect(HWND window) {
   return visible;
 }
 
+// The bounds of frames (the test settings' values).
+struct SFrameBounds {
+  int framePixels = kMaxFramePixels;
+  int unkeptPixels = kMaxUnkeptFramePixels;
+  std::size_t keptPixels = kMaxKeptFramePixels;
+};
+
 // The calling thread's context draws into a framebuffer that covers the
 // visible part of the window's client area (a view larger than the window it
-// lies in costs only what shows of it), past the pixel count a band of its
-// rows at a time; the frame is put on the top band. The frame is kept for
-// the next picture when it is in one piece and, with the frames the other
-// windows of its top-level window keep, within maxKeptPixels (a frame that is
-// not kept is placed as one that is, so that its picture is the same).
-// Without makeBuffers, the frame is placed but gets no buffers it does not
-// have already (those of another size go).
-void FitFramebuffer(SContext& context, const SFormat& format, HWND window, int maxFramePixels,
-                    std::size_t maxKeptPixels, bool makeBuffers) {
+// lies in costs only what shows of it). The frame is kept for the next
+// picture when it is in one piece within maxFramePixels and, with the frames
+// the other windows of its top-level window keep, within maxKeptPixels; a
+// frame that is not kept covers a band of its rows at a time, within
+// maxUnkeptPixels (and maxFramePixels), and is put on the top band. Without
+// makeBuffers, the frame is placed but gets no buffers it does not have
+// already (those of another size go).
+void FitFramebuffer(SContext& context, const SFormat& format, HWND window, const SFrameBounds& bounds,
+                    bool makeBuffers) {
   const SSize client = ClientSize(window);
   SFrameGeometry& geometry = context.geometry;
   geometry.visible = VisibleClientRect(window);
   const int width = geometry.visible.right - geometry.visible.left;
   const int height = geometry.visible.bottom - geometry.visible.top;
   const std::size_t pixels = PixelCount(width, height);
-  const bool large = pixels > std::size_t(std::max(maxFramePixels, 1));
-  bool kept = pixels > 0 && !large;
+  const int maxFramePixels = std::max(bounds.framePixels, 1);
+  bool kept = pixels > 0 && pixels <= std::size_t(maxFramePixels);
   {
     CDisplay& display = CDisplay::Instance();
     std::lock_guard<std::mutex> lock(display.Mutex());
-    kept = kept && WindowTreeKeptPixels(window, &context) + pixels <= maxKeptPixels;
+    kept = kept && WindowTreeKeptPixels(window, &context) + pixels <= bounds.keptPixels;
   }
-  geometry.rows = large ? std::clamp(maxFramePixels / width, 1, height) : height;
+  // A frame made anew for each picture takes the buffers of a band, not of
+  // the whole view: fresh memory costs the renderer far more than drawing
+  // the scene once more for each band.
+  const int bandPixels = std::min(maxFramePixels, std::max(bounds.unkeptPixels, 1));
+  geometry.rows = kept || pixels == 0 ? height : std::clamp(bandPixels / width, 1, height);
   geometry.band = 0;
   geometry.kept = kept;
   SFramebuffer& framebuffer = context.framebuffer;
@@ -744,8 +755,7 @@ bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
   if (!display.IsAvailable() || window == nullptr) return false;
   std::shared_ptr<SContext> context;
   SFormat format;
-  int maxFramePixels = 0;
-  std::size_t maxKeptPixels = 0;
+  SFrameBounds bounds;
   {
     std::lock_guard<std::mutex> lock(display.Mutex());
     context = FindContext(handle);
@@ -756,8 +766,9 @@ bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
     // from here on.
     context->thread = std::this_thread::get_id();
     format = display.Formats()[std::size_t(context->format - 1)];
-    maxFramePixels = display.Settings().maxFramePixels;
-    maxKeptPixels = std::size_t(std::max(display.Settings().maxKeptFramePixels, 0));
+    bounds.framePixels = display.Settings().maxFramePixels;
+    bounds.unkeptPixels = display.Settings().maxUnkeptFramePixels;
+    bounds.keptPixels = std::size_t(std::max(display.Settings().maxKeptFramePixels, 0));
   }
   if (t_current.context != context) {
     if (t_current.context)
@@ -774,7 +785,7 @@ bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
   t_current.context = context;
   t_current.dc = dc;
   t_current.window = window;
-  FitFramebuffer(*context, format, window, maxFramePixels, maxKeptPixels, makeBuffers);
+  FitFramebuffer(*context, format, window, bounds, makeBuffers);
   return true;
 }
 

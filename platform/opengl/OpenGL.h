@@ -17,22 +17,23 @@
 // GetCurrentFrameRect). Mesa's software renderer serves headless runs
 // (LIBGL_ALWAYS_SOFTWARE=1 forces it).
 //
-// Large views. A visible part of more than kMaxFramePixels pixels is drawn
-// in bands: the frame covers a band of its whole rows at a time (as many as
-// fit in kMaxFramePixels, at least one), from the top band down
-// (SetCurrentFrameBand), with the samples of the format, so that a band
-// costs what the largest frame in one piece costs and the picture is the one
-// the view would have in one piece. Such a frame's buffers live only while
-// the context is current: a picture drawn and presented needs none of them
-// afterwards. Frames within the pixel count are drawn in one piece, and kept
-// for the next picture while the frames kept for the windows of one top-level
-// window cover kMaxKeptFramePixels at most together: a frame that does not
-// fit beside the others is drawn as well, as it would be kept, and its
-// buffers live only while the context is current, as a band's do.
-// So the views of a window hold buffers for the pixels of a large monitor at
-// most, however many of them the window shows; the pictures are the same
-// either way. Work that draws nothing (setting up state, reading strings)
-// makes the context current with MakeCurrentForSetUp, which makes no buffers.
+// Large views. Frames within kMaxFramePixels pixels are drawn in one piece,
+// and kept for the next picture while the frames kept for the windows of one
+// top-level window cover kMaxKeptFramePixels at most together. A frame that
+// is not kept (a visible part of more than kMaxFramePixels pixels, or one
+// that does not fit beside the frames kept already) is drawn in bands: the
+// frame covers a band of its whole rows at a time (as many as fit in
+// kMaxUnkeptFramePixels, at least one), from the top band down
+// (SetCurrentFrameBand), with the samples of the format, so that the picture
+// is the one the view would have in one piece (the renderer's shading may
+// differ by a level in a few pixels). Its buffers live only while the
+// context is current: a picture drawn and presented needs none of them
+// afterwards, and the buffers of a band, made anew for each picture, cost a
+// fraction of what a whole frame's fresh memory costs. So the views of a
+// window hold buffers for the pixels of a large monitor at most, however many
+// of them the window shows. Work that draws nothing (setting up state,
+// reading strings) makes the context current with MakeCurrentForSetUp, which
+// makes no buffers.
 //
 // Contexts. Each context is an EGL context of its own, made by
 // wglCreateContext and destroyed by wglDeleteContext: its whole state and its
@@ -198,12 +199,14 @@ bool GetCurrentFrameRect(SRect* rect);
 // The most pixels a frame covers in one piece (2048 x 2048): a larger visible
 // part is drawn in bands of rows.
 inline constexpr int kMaxFramePixels = 2048 * 2048;
+// The most pixels a band of a frame that is not kept covers (1024 x 1024).
+inline constexpr int kMaxUnkeptFramePixels = 1024 * 1024;
 // The most pixels the frames kept between pictures by the contexts of the
 // windows of one top-level window cover together: a 3840 x 2160 window's.
 inline constexpr int kMaxKeptFramePixels = 3840 * 2160;
 // The number of bands that the calling thread's current context draws the
-// visible part of its window in: 1 when it fits kMaxFramePixels, 0 when
-// nothing of the window shows or no context is current. Making a context
+// visible part of its window in: 1 for a frame in one piece (see "Large
+// views"), 0 when nothing of the window shows or no context is current. Making a context
 // current puts its frame on the top band (0).
 int GetCurrentFrameBandCount();
 // Puts the current context's frame on a band of the visible part (0 is the
@@ -260,6 +263,9 @@ struct SGLTestSettings {
   // The most pixels a frame covers in one piece (kMaxFramePixels; small
   // values make small views draw in bands).
   int maxFramePixels = kMaxFramePixels;
+  // The most pixels a band of a frame that is not kept covers
+  // (kMaxUnkeptFramePixels).
+  int maxUnkeptFramePixels = kMaxUnkeptFramePixels;
   // The most pixels the kept frames of the windows of one top-level window
   // cover together (kMaxKeptFramePixels).
   int maxKeptFramePixels = kMaxKeptFramePixels;

@@ -667,7 +667,8 @@ TEST_F(View3DInAWindow, ViewsPastTheBoundOfAWindowAreNamedAndTheOthersDraw) {
 
 // The views a skin repeats over its window (here six, drawn and drawn again)
 // keep their frames within the window's budget (here two views' pixels): the
-// window looks the same as with every frame kept, and holds at most two.
+// window looks the same as with every frame kept (the others drawn a band of
+// 8 rows at a time), and holds at most two.
 TEST_F(View3DInAWindow, TheViewsOfASkinKeepFramesWithinTheirWindowsBudget) {
   const std::string text = "<SKIN><MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/>"
                            "</MODEL><ROW><REPEAT count=\"3\"><COLUMN><REPEAT count=\"2\">" +
@@ -675,6 +676,7 @@ TEST_F(View3DInAWindow, TheViewsOfASkinKeepFramesWithinTheirWindowsBudget) {
   const auto paint = [&](int maxKeptFramePixels, std::size_t& kept) {
     P::SGLTestSettings settings;
     settings.maxKeptFramePixels = maxKeptFramePixels;
+    settings.maxUnkeptFramePixels = 40 * 8;
     P::SetGLTestSettings(settings);
     const std::size_t before = P::GetGLFrameBytes();
     EXPECT_TRUE(Open(text));

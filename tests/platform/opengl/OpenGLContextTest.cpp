@@ -391,8 +391,8 @@ SAttachment Attachment(GLenum attachment) {
 }
 
 // One row past 2048 x 2048 pixels, a window of a 4-sample format gets a frame
-// of 2048 of its rows with its four samples: what the largest frame in one
-// piece costs.
+// of as many of its rows as a band of a frame that is not kept may cover
+// (1024 x 1024 pixels: 512 rows), with its four samples.
 TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithItsSamples) {
   const int multisample = FourSampleFormat();
   if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
@@ -402,12 +402,13 @@ TEST_F(OpenGLContextTest, PastThePixelCountTheFrameIsABandOfRowsWithItsSamples) 
   for (GLenum attachment : {GLenum(GL_COLOR_ATTACHMENT0), GLenum(GL_DEPTH_ATTACHMENT)}) {
     const SAttachment frame = Attachment(attachment);
     EXPECT_EQ(frame.width, 2048);
-    EXPECT_EQ(frame.height, 2048);
+    EXPECT_EQ(frame.height, 512);
     EXPECT_EQ(frame.samples, 4);
   }
   SRect rect;
   ASSERT_TRUE(GetCurrentFrameRect(&rect));
-  EXPECT_EQ(rect.bottom - rect.top, 2048) << "the top band";
+  EXPECT_EQ(rect.bottom - rect.top, 512) << "the top band";
+  EXPECT_EQ(GetCurrentFrameBandCount(), 5);
 }
 
 // Past the pixel count (here made 40 x 8 pixels), the frame is put on each
@@ -539,6 +540,64 @@ TEST_F(OpenGLContextTest, TheFramesKeptByTheWindowsOfATopLevelWindowStayWithinIt
   m_contexts.erase(std::find(m_contexts.begin(), m_contexts.end(), contexts[0]));
   draw(first[3], contexts[3]);
   EXPECT_EQ(GetGLFrameBytes() - before, 3 * frameBytes);
+}
+
+// A frame past the budget of its window (here one frame of 40 x 30) is made
+// anew for each picture, a band at a time (here of 40 x 8 pixels): while it
+// draws, its buffers hold a band, afterwards nothing; its picture is the one
+// the frame that is kept shows.
+TEST_F(OpenGLContextTest, AFramePastItsWindowsBudgetIsDrawnABandAtATime) {
+  const int multisample = FourSampleFormat();
+  if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
+  SGLTestSettings settings;
+  settings.maxKeptFramePixels = 40 * 30;
+  settings.maxUnkeptFramePixels = 40 * 8;
+  SetGLTestSettings(settings);
+  // Four samples of colour and 16-bit depth, the colour they are resolved
+  // into and the section read back into, for each pixel.
+  const std::size_t pixelBytes = 4 * (4 + 2) + 4 + 4;
+  const std::size_t before = GetGLFrameBytes();
+  PIXELFORMATDESCRIPTOR descriptor = ViewDescriptor();
+  const HWND top = CreateTop(RECT{10, 10, 110, 40});
+  std::vector<HDC> dcs;
+  for (int i = 0; i < 2; ++i) {
+    const HWND child = CreateChild(top, RECT{i * 50, 0, i * 50 + 40, 30});
+    const HDC dc = GetDC(child);
+    m_dcs.emplace_back(child, dc);
+    ASSERT_TRUE(SetPixelFormat(dc, multisample, &descriptor));
+    dcs.push_back(dc);
+  }
+  const struct {
+    int bands;
+    std::size_t drawing; // bytes while current
+    std::size_t after;   // bytes kept
+  } rows[] = {{1, 40 * 30 * pixelBytes, 40 * 30 * pixelBytes}, {4, (40 * 30 + 40 * 8) * pixelBytes, 40 * 30 * pixelBytes}};
+  std::vector<SWindowImage> pictures;
+  for (std::size_t i = 0; i < dcs.size(); ++i) {
+    SCOPED_TRACE(i);
+    const HGLRC context = Context(dcs[i]);
+    ASSERT_NE(context, nullptr);
+    ASSERT_TRUE(wglMakeCurrent(dcs[i], context));
+    ASSERT_EQ(GetCurrentFrameBandCount(), rows[i].bands);
+    EXPECT_EQ(Attachment(GL_COLOR_ATTACHMENT0).samples, 4);
+    for (int band = 0; band < rows[i].bands; ++band) {
+      ASSERT_TRUE(SetCurrentFrameBand(band));
+      SRect frame;
+      ASSERT_TRUE(GetCurrentFrameRect(&frame));
+      EXPECT_EQ(frame.bottom - frame.top, rows[i].bands == 1 ? 30 : std::min(8, 30 - band * 8));
+      glViewport(-frame.left, frame.bottom - 30, 40, 30);
+      DrawBlueRectangleOnRed(40, 30, 20, 5, 40, 20);
+      ASSERT_TRUE(SwapBuffers(dcs[i]));
+    }
+    EXPECT_EQ(GetGLFrameBytes() - before, rows[i].drawing);
+    ASSERT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    EXPECT_EQ(GetGLFrameBytes() - before, rows[i].after);
+    pictures.emplace_back();
+    ASSERT_TRUE(CaptureWindow(WindowFromDC(dcs[i]), pictures.back()));
+  }
+  EXPECT_EQ(pictures[0].At(20, 10), 0xFF0000FFu);
+  EXPECT_EQ(pictures[0].At(19, 10), 0xFFFF0000u);
+  EXPECT_EQ(pictures[1].pixels, pictures[0].pixels);
 }
 
 // What the renderer holds of a frame that is not kept goes with it: views
