@@ -95,15 +95,17 @@ BENCHMARK(BM_PaintTree)->Arg(1)->Arg(10);
 
 // Laying out a window with n small children, each holding a device context
 // (as 3D views do): every child moved once, drawn through its device context,
-// and the whole painted. The time per child stays flat as n grows.
+// and the whole painted. The time per child stays flat as n grows. (The
+// children start where they are laid out: n windows on one spot would each
+// be invalidated by every move away from it.)
 void BM_LayOutManyChildrenWithDeviceContexts(benchmark::State& state) {
   const int count = int(state.range(0));
   HWND top = MakeTop(400, 300);
   std::vector<HWND> children;
   std::vector<HDC> dcs;
   for (int i = 0; i < count; ++i) {
-    children.push_back(CreateWindowEx(0, BenchClass(), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0, 1, 1,
-                                      top, nullptr, nullptr, nullptr));
+    children.push_back(CreateWindowEx(0, BenchClass(), nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, i % 400,
+                                      (i / 400) % 300, 1, 1, top, nullptr, nullptr, nullptr));
     dcs.push_back(GetDC(children.back()));
   }
   PumpUntilIdle();

@@ -26,9 +26,20 @@ SWindowRecord* FindPaintIn(SWindowRecord* window, const SThreadQueue& queue, boo
     return nullptr;
   if (window->queue.get() == &queue && NeedsPaint(window))
     return window;
-  for (auto it = window->children.rbegin(); it != window->children.rend(); ++it)
-    if (SWindowRecord* found = FindPaintIn(*it, queue, shown))
+  // From the bottom of the Z order up, past the children found clear before.
+  const std::vector<SWindowRecord*>& children = window->children;
+  std::size_t clear = std::min(window->clearTail, children.size());
+  for (std::size_t index = children.size() - clear; index-- > 0;) {
+    SWindowRecord* child = children[index];
+    CountChildSteps(1);
+    if (SWindowRecord* found = FindPaintIn(child, queue, shown)) {
+      window->clearTail = clear;
       return found;
+    }
+    if (index + clear + 1 == children.size() && !child->paintBelow)
+      ++clear;
+  }
+  window->clearTail = clear;
   // None of it needs painting: it is not looked into again until marked (the
   // hidden windows inside are marked when shown).
   if (shown && window->queue.get() == &queue)
@@ -62,6 +73,8 @@ void NotePaintNeed(SWindowRecord* window, bool reached) {
   // for a window just shown or moved.
   for (; window && (reached || !window->paintBelow); window = window->parent) {
     window->paintBelow = true;
+    if (window->parent)
+      window->parent->clearTail = 0;
     reached = false;
   }
 }
@@ -137,24 +150,36 @@ CPixelRegion VisibleRegion(const SWindowRecord* window, bool client, bool withCh
       bounds = region.GetBounds();
     }
   };
-  if (client && !withChildren && (window->style & WS_CLIPCHILDREN))
-    for (const SWindowRecord* child : window->children)
+  // The children and siblings that may take something away: those meeting
+  // the bounds (subtracting is the same in any order).
+  std::vector<SWindowRecord*> near;
+  if (client && !withChildren && (window->style & WS_CLIPCHILDREN)) {
+    ChildrenMeeting(const_cast<SWindowRecord*>(window), OffsetRect(bounds, -offset.x, -offset.y), near);
+    for (const SWindowRecord* child : near)
       if (child->IsVisibleFlag())
         cover(child, offset);
+  }
   for (const SWindowRecord* current = window; current->parent && current->parent != desktop; current = current->parent) {
     if (region.IsEmpty())
       break;
-    const SWindowRecord* parent = current->parent;
+    SWindowRecord* parent = current->parent;
     const POINT parentOffset = OffsetInBacking(parent, true);
     region.Intersect(OffsetRect(ClientRect(parent), parentOffset.x, parentOffset.y));
     bounds = region.GetBounds();
-    if (current->style & WS_CLIPSIBLINGS)
-      for (const SWindowRecord* sibling : parent->children) {
-        if (sibling == current || IsEmptyRect(bounds))
-          break;
-        if (sibling->IsVisibleFlag())
-          cover(sibling, parentOffset);
-      }
+    if (!(current->style & WS_CLIPSIBLINGS) || IsEmptyRect(bounds))
+      continue;
+    // Siblings above it in the Z order.
+    near.clear();
+    ChildrenMeeting(parent, OffsetRect(bounds, -parentOffset.x, -parentOffset.y), near);
+    if (near.empty())
+      continue;
+    const std::size_t place = SiblingIndex(const_cast<SWindowRecord*>(current));
+    for (SWindowRecord* sibling : near) {
+      if (IsEmptyRect(bounds))
+        break;
+      if (sibling != current && sibling->IsVisibleFlag() && SiblingIndex(sibling) < place)
+        cover(sibling, parentOffset);
+    }
   }
   return region;
 }
@@ -331,11 +356,10 @@ void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, i
   if (children < 0 || (children == 0 && (window->style & WS_CLIPCHILDREN)))
     return;
   // Children clear of the area's bounds get nothing.
-  const RECT bounds = area.GetBounds();
-  for (SWindowRecord* child : window->children) {
-    const RECT& rect = child->rect;
-    if (!child->IsVisibleFlag() || rect.left >= bounds.right || rect.right <= bounds.left || rect.top >= bounds.bottom ||
-        rect.bottom <= bounds.top)
+  std::vector<SWindowRecord*> near;
+  ChildrenMeeting(window, area.GetBounds(), near);
+  for (SWindowRecord* child : near) {
+    if (!child->IsVisibleFlag())
       continue;
     CPixelRegion part = area;
     part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));

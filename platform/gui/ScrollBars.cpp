@@ -580,10 +580,10 @@ bool ScrollWindow(HWND handle, int dx, int dy, const RECT* scrollRect, const REC
     }
     if (moveChildren)
       for (Detail::SWindowRecord* child : window->children) {
-        child->rect = Detail::OffsetRect(child->rect, dx, dy);
-        const int x = std::clamp(int(child->rect.left), -kMaxWindowPosition, kMaxWindowPosition);
-        const int y = std::clamp(int(child->rect.top), -kMaxWindowPosition, kMaxWindowPosition);
-        child->rect = Detail::MakeRect(x, y, child->Width(), child->Height());
+        const RECT shifted = Detail::OffsetRect(child->rect, dx, dy);
+        const int x = std::clamp(int(shifted.left), -kMaxWindowPosition, kMaxWindowPosition);
+        const int y = std::clamp(int(shifted.top), -kMaxWindowPosition, kMaxWindowPosition);
+        Detail::SetWindowRect(child, Detail::MakeRect(x, y, child->Width(), child->Height()));
         moved.emplace_back(child->handle, POINT{x + child->frame.left, y + child->frame.top});
       }
     Detail::Invalidate(window, exposed, true, 1);

@@ -175,6 +175,10 @@ void FlushNothing(png_structp) {}
 
 // The rows of a picture go to the encoder this many at a time.
 constexpr int kEncodedBandRows = 64;
+// Pictures of more pixels than a 3840 x 2160 screen are packed at zlib's
+// quickest level: the default level takes about three times as long on them
+// (some 0.8 s for 8192 x 8192) for a file a few times smaller.
+constexpr std::size_t kQuickPackingPixels = std::size_t(3840) * 2160;
 
 // Writes a picture of width x height pixels as the bytes of an 8-bit RGBA PNG
 // file, asking fill(top, count, pixels) for its rows a band at a time
@@ -211,6 +215,8 @@ bool EncodeRows(int width, int height, bool opaque, std::vector<std::uint8_t>& b
   // about as small without the filters, whose adaptive choice per row takes
   // most of the time of the whole encoding.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  if (std::size_t(width) * std::size_t(height) > kQuickPackingPixels)
+    png_set_compression_level(png, 1);
   png_write_info(png, info);
   bool filled = true;
   for (int top = 0; top < height && filled; top += kEncodedBandRows) {

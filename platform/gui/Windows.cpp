@@ -315,12 +315,14 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   }
   x = ClampPosition(x);
   y = ClampPosition(y);
-  window->rect = Detail::MakeRect(x, y, ClampExtent(width), ClampExtent(height));
+  Detail::SetWindowRect(window.get(), Detail::MakeRect(x, y, ClampExtent(width), ClampExtent(height)));
   window->extra.resize(ExtraSlots(windowClass->record.cbWndExtra));
   if (child)
     parentWindow->children.push_back(window.get());
   else
     InsertAt(parentWindow->children, TopIndex(parentWindow, window.get()), window.get());
+  parentWindow->clearTail = 0;
+  Detail::FileChild(window.get());
   ++windowClass->windowCount;
   const HWND handle = window->handle;
   desktop.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
@@ -645,9 +647,13 @@ HWND SetParent(HWND handle, HWND newParent) {
   const bool visible = Detail::IsVisibleChain(window);
   if (visible)
     ExposeInParent(window, Detail::CPixelRegion(window->rect));
+  Detail::UnfileChild(window);
   RemoveFrom(old->children, window);
+  old->clearTail = 0;
   window->parent = target;
   InsertAt(target->children, TopIndex(target, window), window);
+  target->clearTail = 0;
+  Detail::FileChild(window);
   if (target == &desktop.desktopWindow)
     Detail::SetOwner(window, nullptr);
   else
@@ -848,6 +854,7 @@ bool PlaceInZOrder(Detail::SWindowRecord* window, HWND insertAfter) {
   Detail::SWindowRecord* parent = window->parent;
   std::vector<Detail::SWindowRecord*>& siblings = parent->children;
   const bool topLevel = parent == &desktop.desktopWindow;
+  parent->clearTail = 0;
   if (insertAfter == HWND_TOPMOST || insertAfter == HWND_NOTOPMOST) {
     if (!topLevel)
       insertAfter = HWND_TOP;
@@ -886,6 +893,7 @@ bool PlaceInZOrder(Detail::SWindowRecord* window, HWND insertAfter) {
 // Owned windows stay above their owner.
 void RaiseOwned(Detail::SWindowRecord* owner) {
   std::vector<Detail::SWindowRecord*>& siblings = Detail::Desktop().desktopWindow.children;
+  Detail::Desktop().desktopWindow.clearTail = 0;
   std::vector<Detail::SWindowRecord*> owned;
   for (Detail::SWindowRecord* window : siblings)
     if (window->owner == owner)
@@ -928,7 +936,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
     newRect = Detail::MakeRect(ClampPosition(x), ClampPosition(y), window->Width(), window->Height());
   if (!(flags & SWP_NOSIZE))
     newRect = Detail::MakeRect(newRect.left, newRect.top, ClampExtent(width), ClampExtent(height));
-  window->rect = newRect;
+  Detail::SetWindowRect(window, newRect);
   if (flags & SWP_FRAMECHANGED) {
     window->frame = Detail::FrameOf(window->style, window->exStyle, window->menu != nullptr);
     window->frameDirty = true;
@@ -941,7 +949,7 @@ bool SetWindowPos(HWND handle, HWND insertAfter, int x, int y, int width, int he
   if (!(flags & SWP_NOZORDER)) {
     const std::vector<Detail::SWindowRecord*> before = window->parent->children;
     if (!PlaceInZOrder(window, insertAfter)) {
-      window->rect = oldRect;
+      Detail::SetWindowRect(window, oldRect);
       return false;
     }
     if (topLevel && !(flags & SWP_NOOWNERZORDER))

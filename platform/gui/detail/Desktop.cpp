@@ -337,8 +337,11 @@ void RemoveWindow(SWindowRecord* window) {
       if (other->owner == window)
         SetOwner(other.get(), nullptr);
   SetOwner(window, nullptr);
-  if (window->parent)
+  if (window->parent) {
+    UnfileChild(window);
     Unlink(window->parent->children, window);
+    window->parent->clearTail = 0;
+  }
   HWND handle = window->handle;
   for (HWND* reference : {&desktop.focus, &desktop.active, &desktop.capture, &desktop.mouseWindow})
     if (*reference == handle)

@@ -19,6 +19,7 @@
 
 #include "platform/graphics/PixelMemory.h"
 #include "platform/gui/WindowSystem.h"
+#include "platform/gui/detail/ChildGrid.h"
 #include "platform/gui/detail/PixelRegion.h"
 
 namespace Orrin::Platform::Detail {
@@ -165,7 +166,7 @@ struct SWindowRecord {
   // Where the window was last seen in its parent's children (SiblingIndex
   // checks it before use).
   std::size_t siblingIndex = 0;
-  RECT rect;                      // window rectangle in the parent's client coordinates
+  RECT rect;                      // window rectangle in the parent's client coordinates (SetWindowRect)
   RECT frame;                     // widths of the non-client area: left, top, right, bottom
   std::string text;
   std::vector<std::pair<std::string, HANDLE>> properties;
@@ -178,6 +179,16 @@ struct SWindowRecord {
   // by the paint search when it found none there).
   bool paintBelow = false;
   std::uint64_t paintSerial = 0; // changes whenever the update region is touched
+  // How many of its children, counted from the bottom of the Z order, the
+  // paint search found with nothing to paint (none is marked since: marking
+  // a child and any change of the children start it again).
+  std::size_t clearTail = 0;
+  // Its children by place, when it has many (ChildGrid.h), and where it is
+  // filed in its parent's.
+  std::shared_ptr<SChildGrid> childGrid;
+  RECT filedRect;
+  EGridFiling filing = EGridFiling::kNone;
+  std::uint64_t gridVisit = 0;
   EWindowState state = EWindowState::kAlive;
   std::shared_ptr<SBacking> backing; // top-level windows, made when first painted
   std::uint8_t alpha = 255;

@@ -3,8 +3,10 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 #include "platform/gui/WindowCapture.h"
@@ -170,6 +172,32 @@ TEST_F(WindowCaptureTest, AWindowsPngIsItsPictureTakenStraightFromItsPixels) {
   DestroyWindow(child);
   EXPECT_FALSE(EncodeWindowPNG(child, bytes));
   EXPECT_TRUE(bytes.empty());
+}
+
+// How the PNG's image data is packed: the level field of its zlib header (0
+// quickest, 2 default).
+int PackingLevel(const std::vector<std::uint8_t>& bytes) {
+  const std::uint8_t type[] = {'I', 'D', 'A', 'T'};
+  const auto found = std::search(bytes.begin(), bytes.end(), std::begin(type), std::end(type));
+  return found + 5 < bytes.end() ? found[5] >> 6 : -1;
+}
+
+// Pictures up to a 3840 x 2160 screen's pixels are packed as before; larger
+// ones at the quickest level, with the same pixels.
+TEST_F(WindowCaptureTest, APictureLargerThanAScreenIsPackedQuicklyWithTheSamePixels) {
+  for (const auto& [width, height, level] : {std::tuple{3840, 2160, 2}, std::tuple{3841, 2160, 0}}) {
+    SWindowImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(std::size_t(width) * std::size_t(height), 0xFF204060u);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 997)
+      image.pixels[i] = 0x80000000u | std::uint32_t(i & 0xFFFFFF);
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(EncodePNG(image, bytes));
+    EXPECT_EQ(PackingLevel(bytes), level) << width;
+    int decodedWidth = 0, decodedHeight = 0;
+    EXPECT_TRUE(DecodedPixels(bytes, decodedWidth, decodedHeight) == image.pixels) << width;
+  }
 }
 
 TEST_F(WindowCaptureTest, APngFileHoldsThePicture) {

@@ -4,10 +4,12 @@
 // pixels, device contexts outliving their window, layered pixels, and a
 // picture of a whole scene.
 
+#include <random>
 #include <thread>
 
 #include "pictures/Pictures.h"
 #include "platform/gui/WindowCapture.h"
+#include "platform/gui/detail/ChildGrid.h"
 #include "platform/gui/detail/WindowSurfaces.h"
 #include "tests/platform/gui/WindowTestSupport.h"
 
@@ -275,6 +277,153 @@ TEST_F(WindowPaintingTest, MovingOneWindowLeavesTheDeviceContextsOfWindowsItNeve
   EXPECT_EQ(image.At(10 * kCount - 5, 3), kBlue);
   for (std::size_t i = 0; i < row.size(); ++i)
     ReleaseDC(row[i], dcs[i]);
+}
+
+// A window with thousands of children: moving each once, drawing each
+// through its device context and painting the whole looks at the children
+// near each change, not at all of them for each.
+TEST_F(WindowPaintingTest, LayingOutManyChildrenLooksOnlyAtTheChildrenNearEachChange) {
+  constexpr int kPerRow = 100;
+  constexpr int kCount = 2000;
+  HWND top = CreateTop(RECT{0, 0, 4 * kPerRow + 8, 4 * (kCount / kPerRow) + 8});
+  std::vector<HWND> children;
+  std::vector<HDC> dcs;
+  for (int i = 0; i < kCount; ++i) {
+    const int x = 4 * (i % kPerRow);
+    const int y = 4 * (i / kPerRow);
+    children.push_back(CreateChild(top, RECT{x, y, x + 4, y + 4}, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS));
+    dcs.push_back(GetDC(children.back()));
+  }
+  PumpUntilIdle();
+  const std::uint64_t steps = Detail::ChildSteps();
+  for (int i = 0; i < kCount; ++i)
+    MoveWindow(children[std::size_t(i)], 4 * (i % kPerRow) + 1, 4 * (i / kPerRow) + 1, 4, 4, true);
+  for (std::size_t i = 0; i < dcs.size(); ++i)
+    Fill(dcs[i], RECT{0, 0, 4, 4}, i % 2 ? kRed : kBlue);
+  PumpUntilIdle();
+  // A few dozen children looked at for each (a walk over all of them for
+  // each move and each region read takes thousands).
+  EXPECT_LT(Detail::ChildSteps() - steps, std::uint64_t(kCount) * 100);
+  const SWindowImage image = Capture(top);
+  EXPECT_EQ(image.At(1, 1), kBlue);
+  EXPECT_EQ(image.At(5, 1), kRed) << "the second child, above the first";
+  EXPECT_EQ(image.At(4 * kPerRow, 4 * (kCount / kPerRow)), kRed) << "the last child";
+  for (std::size_t i = 0; i < children.size(); ++i)
+    ReleaseDC(children[i], dcs[i]);
+}
+
+// Many children moved, resized, raised, lowered, hidden, shown, destroyed,
+// made, scrolled: each one's device context reaches the pixels of its
+// rectangle that no sibling above it covers, and an invalidation of the
+// parent reaches exactly the children it meets.
+TEST_F(WindowPaintingTest, ManyChildrenClipAndInvalidateAsTheirRectanglesSay) {
+  constexpr int kWidth = 300;
+  constexpr int kHeight = 200;
+  HWND top = CreateTop(RECT{0, 0, kWidth, kHeight}, WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN);
+  std::mt19937 random(20261216);
+  auto uniform = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  auto randomRect = [&] {
+    const int side = uniform(0, 3) == 0 ? uniform(40, 160) : uniform(1, 30);
+    const int x = uniform(-40, kWidth);
+    const int y = uniform(-40, kHeight);
+    return RECT{x, y, x + uniform(1, side), y + uniform(1, side)};
+  };
+  std::vector<HWND> children;
+  auto make = [&] {
+    const std::uint32_t visible = uniform(0, 9) == 0 ? 0 : WS_VISIBLE;
+    children.push_back(CreateChild(top, randomRect(), WS_CHILD | WS_CLIPSIBLINGS | visible));
+  };
+  for (int i = 0; i < 150; ++i)
+    make();
+  PumpUntilIdle();
+  auto colourOf = [&](HWND window) {
+    const std::size_t index = std::size_t(std::find(children.begin(), children.end(), window) - children.begin());
+    return 0xFF000000u | std::uint32_t(index * 2654435761u & 0xFFFFFFu);
+  };
+  auto rectOf = [&](HWND window) {
+    RECT rect;
+    GetWindowRect(window, &rect);
+    POINT origin{0, 0};
+    ClientToScreen(top, &origin);
+    return RECT{rect.left - origin.x, rect.top - origin.y, rect.right - origin.x, rect.bottom - origin.y};
+  };
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    for (int change = 0; change < 25; ++change) {
+      HWND window = children[std::size_t(uniform(0, int(children.size()) - 1))];
+      if (!IsWindow(window))
+        continue;
+      const RECT rect = randomRect();
+      switch (uniform(0, 8)) {
+      case 0: MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, true); break;
+      case 1: MoveWindow(window, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, false); break;
+      case 2: SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); break;
+      case 3: SetWindowPos(window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); break;
+      case 4: ShowWindow(window, IsWindowVisible(window) ? SW_HIDE : SW_SHOWNA); break;
+      case 5: DestroyWindow(window); make(); break;
+      case 6: ScrollWindow(top, uniform(-20, 20), uniform(-20, 20), nullptr, nullptr); break;
+      case 7: SetParent(window, nullptr); SetParent(window, top); break;
+      default:
+        SetWindowPos(window, children[std::size_t(uniform(0, int(children.size()) - 1))], rect.left, rect.top, 0, 0,
+                     SWP_NOSIZE);
+        break;
+      }
+    }
+    // Each window draws through its own device context, in no order.
+    const HDC topDC = GetDC(top);
+    Fill(topDC, RECT{0, 0, kWidth, kHeight}, kWhite);
+    ReleaseDC(top, topDC);
+    std::vector<HWND> order = children;
+    std::shuffle(order.begin(), order.end(), random);
+    for (HWND window : order) {
+      if (!IsWindowVisible(window))
+        continue;
+      const HDC dc = GetDC(window);
+      Fill(dc, RECT{0, 0, 400, 400}, colourOf(window));
+      ReleaseDC(window, dc);
+    }
+    // What it should be: the children painted from the bottom of the Z order up.
+    std::vector<std::uint32_t> expected(std::size_t(kWidth * kHeight), kWhite);
+    std::vector<HWND> zOrder;
+    for (HWND window = GetWindow(top, GW_CHILD); window; window = GetWindow(window, GW_HWNDNEXT))
+      zOrder.push_back(window);
+    for (auto it = zOrder.rbegin(); it != zOrder.rend(); ++it) {
+      if (!IsWindowVisible(*it))
+        continue;
+      const RECT rect = rectOf(*it);
+      for (int y = std::max(0, int(rect.top)); y < std::min(kHeight, int(rect.bottom)); ++y)
+        for (int x = std::max(0, int(rect.left)); x < std::min(kWidth, int(rect.right)); ++x)
+          expected[std::size_t(y * kWidth + x)] = colourOf(*it);
+    }
+    const SWindowImage image = Capture(top);
+    ASSERT_EQ(image.pixels.size(), expected.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      wrong += image.pixels[i] != expected[i];
+    }
+    EXPECT_EQ(wrong, 0) << "pixels drawn where the window is not the top one, or not drawn where it is";
+    // An invalidation of the parent reaches the children it meets, each with its part.
+    for (HWND window : zOrder)
+      ValidateRect(window, nullptr);
+    const RECT asked = randomRect();
+    RedrawWindow(top, &asked, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN);
+    const RECT area{std::max(asked.left, 0), std::max(asked.top, 0), std::min(asked.right, kWidth),
+                    std::min(asked.bottom, kHeight)}; // within the parent's client area
+    for (HWND window : zOrder) {
+      const RECT rect = rectOf(window);
+      RECT part{std::max(area.left, rect.left) - rect.left, std::max(area.top, rect.top) - rect.top,
+                std::min(area.right, rect.right) - rect.left, std::min(area.bottom, rect.bottom) - rect.top};
+      const bool meets = IsWindowVisible(window) && part.left < part.right && part.top < part.bottom;
+      RECT update{};
+      EXPECT_EQ(GetUpdateRect(window, &update, false), meets);
+      if (meets) {
+        EXPECT_EQ(update.left, part.left);
+        EXPECT_EQ(update.top, part.top);
+        EXPECT_EQ(update.right, part.right);
+        EXPECT_EQ(update.bottom, part.bottom);
+      }
+    }
+  }
 }
 
 // Device contexts taken before a change of the layout, drawing after it (from
