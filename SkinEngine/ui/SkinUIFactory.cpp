@@ -649,11 +649,8 @@ bool CSkinUIElementsHandler::BuildWidgets() {
     if (command)
       command->Execute();
   }
-  for (const auto& report : m_openReports)
-    if (report)
-      report->Give();
-  m_openReports.clear();
-  m_openReportIndex.clear();
+  if (m_ownOpenReports)
+    m_openReports->Give();
   // Items built from now on open their widgets themselves. A handler that
   // queues into an enclosing build's list leaves that list to its owner.
   RenewPendingOpenList();
@@ -662,17 +659,36 @@ bool CSkinUIElementsHandler::BuildWidgets() {
 
 std::shared_ptr<CSkinUIElementsHandler::IOpenReport>&
 CSkinUIElementsHandler::GetOpenReport(const Core::CCharString& key) {
-  const auto [place, added] = m_openReportIndex.emplace(key, m_openReports.size());
+  return m_openReports->Get(key);
+}
+
+std::shared_ptr<CSkinUIElementsHandler::IOpenReport>&
+CSkinUIElementsHandler::COpenReports::Get(const Core::CCharString& key) {
+  const auto [place, added] = m_index.emplace(key, m_reports.size());
   if (added)
-    m_openReports.emplace_back();
-  return m_openReports[place->second];
+    m_reports.emplace_back();
+  return m_reports[place->second];
+}
+
+void CSkinUIElementsHandler::COpenReports::Give() {
+  // A report may open widgets that ask for reports: these wait for the next.
+  const std::vector<std::shared_ptr<IOpenReport>> reports = std::move(m_reports);
+  m_reports.clear();
+  m_index.clear();
+  for (const auto& report : reports)
+    if (report)
+      report->Give();
+}
+
+void CSkinUIElementsHandler::ShareOpenReports(std::shared_ptr<COpenReports> reports) {
+  m_ownOpenReports = reports == nullptr;
+  m_openReports = m_ownOpenReports ? std::make_shared<COpenReports>() : std::move(reports);
 }
 
 void CSkinUIElementsHandler::Reset() {
   m_openDepth = 0;
   m_openList.clear();
-  m_openReports.clear();
-  m_openReportIndex.clear();
+  ShareOpenReports(nullptr);
   RenewPendingOpenList();
   m_cellStack.clear();
   m_tableStack.clear();

@@ -167,6 +167,24 @@ public:
     virtual ~IOpenReport() = default;
   };
   std::shared_ptr<IOpenReport>& GetOpenReport(const Core::CCharString& key);
+  // The open reports by key, in the order they were asked for.
+  class COpenReports {
+  public:
+    std::shared_ptr<IOpenReport>& Get(const Core::CCharString& key);
+    // Gives each and forgets them.
+    void Give();
+
+  private:
+    std::vector<std::shared_ptr<IOpenReport>> m_reports;
+    std::unordered_map<Core::CCharString, std::size_t, CoreUtilities::CCharStringHash,
+                       CoreUtilities::CCharStringEquals>
+        m_index;
+  };
+  // The handler's reports go into the given ones, which their owner gives
+  // (the items of a collection tell one message for an element of all of
+  // them); null: its own again.
+  void ShareOpenReports(std::shared_ptr<COpenReports> reports);
+  const std::shared_ptr<COpenReports>& GetOpenReports() const { return m_openReports; }
   // Drops the open list (cutting the pending list), the stacks and what the
   // model factory queued.
   void Reset();
@@ -373,10 +391,8 @@ private:
   GUI::IWidget* m_previousWidget = nullptr;
   GUI::ILightWidget* m_previousLightWidget = nullptr;
   std::list<std::pair<const void*, std::unique_ptr<Core::ICommand>>> m_openList;
-  // In the order they were asked for, with their places by key.
-  std::vector<std::shared_ptr<IOpenReport>> m_openReports;
-  std::unordered_map<Core::CCharString, std::size_t, CoreUtilities::CCharStringHash, CoreUtilities::CCharStringEquals>
-      m_openReportIndex;
+  std::shared_ptr<COpenReports> m_openReports = std::make_shared<COpenReports>();
+  bool m_ownOpenReports = true;
   // Set to this handler's list while it owns the list (its target is itself).
   std::shared_ptr<CPendingOpenList> m_pendingOpen;
   Core::IMessageLog* m_log;

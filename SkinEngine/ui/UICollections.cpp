@@ -97,6 +97,8 @@ CSkinUICollectionItemFactory::~CSkinUICollectionItemFactory() {
 
 void CSkinUICollectionItemFactory::BeginResize(int delta) {
   m_reported = false;
+  if (m_changeDepth++ == 0)
+    m_changeReports = std::make_shared<CSkinUIElementsHandler::COpenReports>();
   if (m_container) {
     m_savedLayout = m_container->IsLayoutEnabled();
     m_container->SetLayoutEnabled(false);
@@ -115,6 +117,11 @@ void CSkinUICollectionItemFactory::EndResize(int delta) {
   }
   if (m_container)
     m_container->SetLayoutEnabled(m_savedLayout);
+  if (--m_changeDepth <= 0) {
+    m_changeDepth = 0;
+    if (const std::shared_ptr<CSkinUIElementsHandler::COpenReports> reports = std::move(m_changeReports))
+      reports->Give();
+  }
 }
 
 void CSkinUICollectionItemFactory::CreateItem(int index, const IConstNamedAttributes& attributes) {
@@ -136,9 +143,15 @@ void CSkinUICollectionItemFactory::CreateItem(int index, const IConstNamedAttrib
   handler->GetModelFactory().SetItemsContext(m_context, item.get());
   // While the enclosing skin has not opened its widgets, the item's go
   // after them, through the item; otherwise the item opens its own.
+  // What its widgets add up goes with the others of the element: into the
+  // enclosing build's reports when they open with it, else into the change's.
   if (m_pendingOpen && m_pendingOpen->list) {
     item->SetPendingOpenList(m_pendingOpen);
     handler->SetOpenListTarget(item.get(), m_pendingOpen);
+    if (auto* owner = dynamic_cast<CSkinUIElementsHandler*>(m_pendingOpen->list))
+      handler->ShareOpenReports(owner->GetOpenReports());
+  } else if (m_changeReports) {
+    handler->ShareOpenReports(m_changeReports);
   }
   handler->SetState(m_states[std::size_t(index)]);
   const Containers::CNamedAttributes none;

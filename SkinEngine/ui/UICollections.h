@@ -103,6 +103,10 @@ private:
   std::shared_ptr<CCollectionItemsContext> m_context;
   Core::CCharString m_collectionId;
   bool m_reported = false;
+  // What the widgets of the items built in one change add up (given at the
+  // end of the outermost change).
+  std::shared_ptr<CSkinUIElementsHandler::COpenReports> m_changeReports;
+  int m_changeDepth = 0;
 };
 
 } // namespace Orrin::SkinEngine

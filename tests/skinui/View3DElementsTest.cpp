@@ -749,6 +749,37 @@ TEST_F(View3DInAWindow, RefusedViewsTakeTheContextsOfViewsThatWent) {
   EXPECT_EQ(refused[1]->GetPixelFormatIndex(), drawing[2]->GetPixelFormatIndex());
 }
 
+// The views that the items of a collection make of one VIEW_3D element, past
+// the bound, are told in one warning too: built with the skin, or grown later.
+TEST_F(View3DInAWindow, TheViewsOfACollectionPastTheBoundAreToldInOneWarning) {
+  CReportText report;
+  window.SetParseReportSink(&report);
+  P::SGLTestSettings settings;
+  settings.maxContextsPerWindow = 2;
+  P::SetGLTestSettings(settings);
+  ASSERT_TRUE(Open("<SKIN>\n"
+                   "<COLLECTION id=\"c\" count=\"1\">\n"
+                   "  <VIEW_3D width=\"4\" height=\"4\"/>\n"
+                   "</COLLECTION>\n"
+                   "<MODEL><PARAM id=\"n\" type=\"integer\" max=\"20\" default=\"7\"/>\n"
+                   "  <PARAM_LINK from=\"n\" to=\"c.count\"/></MODEL>\n"
+                   "</SKIN>")) << report.text;
+  EXPECT_NE(report.text.find(dir.File("skin.xml") + ": line "), std::string::npos) << report.text;
+  EXPECT_NE(report.text.find("VIEW_3D: no OpenGL context for 5 of its views: their window holds 2 OpenGL views"),
+            std::string::npos)
+      << report.text;
+  EXPECT_EQ(report.text.find("OpenGL context", report.text.find("OpenGL context") + 1), std::string::npos)
+      << report.text;
+  ICaptureParam* count = Param("n");
+  ASSERT_NE(count, nullptr);
+  count->SetValue(12);
+  std::vector<CGUI3DObjectViewer*> views;
+  FindViews(window.GetHandle(), views);
+  EXPECT_EQ(views.size(), 12u);
+  EXPECT_EQ(std::count_if(views.begin(), views.end(), [](CGUI3DObjectViewer* view) { return view->HasContext(); }),
+            2);
+}
+
 // The views that a REPEAT makes of one VIEW_3D element, past the bound, are
 // told in one warning that names the element and its line and says how many
 // they are, whatever the element holds.
