@@ -749,57 +749,61 @@ TEST_F(View3DInAWindow, RefusedViewsTakeTheContextsOfViewsThatWent) {
   EXPECT_EQ(refused[1]->GetPixelFormatIndex(), drawing[2]->GetPixelFormatIndex());
 }
 
-// The views that the items of a collection make of one VIEW_3D element, past
-// the bound, are told in one warning too: built with the skin, or grown later.
-TEST_F(View3DInAWindow, TheViewsOfACollectionPastTheBoundAreToldInOneWarning) {
-  CReportText report;
-  window.SetParseReportSink(&report);
-  P::SGLTestSettings settings;
-  settings.maxContextsPerWindow = 2;
-  P::SetGLTestSettings(settings);
-  ASSERT_TRUE(Open("<SKIN>\n"
-                   "<COLLECTION id=\"c\" count=\"1\">\n"
-                   "  <VIEW_3D width=\"4\" height=\"4\"/>\n"
-                   "</COLLECTION>\n"
-                   "<MODEL><PARAM id=\"n\" type=\"integer\" max=\"20\" default=\"7\"/>\n"
-                   "  <PARAM_LINK from=\"n\" to=\"c.count\"/></MODEL>\n"
-                   "</SKIN>")) << report.text;
-  EXPECT_NE(report.text.find(dir.File("skin.xml") + ": line "), std::string::npos) << report.text;
-  EXPECT_NE(report.text.find("VIEW_3D: no OpenGL context for 5 of its views: their window holds 2 OpenGL views"),
-            std::string::npos)
-      << report.text;
-  EXPECT_EQ(report.text.find("OpenGL context", report.text.find("OpenGL context") + 1), std::string::npos)
-      << report.text;
-  ICaptureParam* count = Param("n");
-  ASSERT_NE(count, nullptr);
-  count->SetValue(12);
-  std::vector<CGUI3DObjectViewer*> views;
-  FindViews(window.GetHandle(), views);
-  EXPECT_EQ(views.size(), 12u);
-  EXPECT_EQ(std::count_if(views.begin(), views.end(), [](CGUI3DObjectViewer* view) { return view->HasContext(); }),
-            2);
-}
-
-// The views that a REPEAT makes of one VIEW_3D element, past the bound, are
-// told in one warning that names the element and its line and says how many
-// they are, whatever the element holds.
-TEST_F(View3DInAWindow, TheViewsOfARepeatPastTheBoundAreToldInOneWarning) {
-  CReportText report;
-  window.SetParseReportSink(&report);
-  P::SGLTestSettings settings;
-  settings.maxContextsPerWindow = 2;
-  P::SetGLTestSettings(settings);
-  ASSERT_TRUE(Open("<SKIN>\n"
-                   "<MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/></MODEL>\n"
-                   "<REPEAT count=\"7\">\n"
-                   "  <VIEW_3D width=\"4\" height=\"4\">\n"
-                   "    <COLOR_SURFACE_3D surface_id=\"surface\"/>\n"
-                   "  </VIEW_3D>\n"
-                   "</REPEAT>\n"
-                   "</SKIN>"));
-  const std::string place = dir.File("skin.xml") + ": line 4: VIEW_3D: no OpenGL context for 5 of its views: their "
-                                                   "window holds 2 OpenGL views already";
-  EXPECT_NE(report.text.find(place), std::string::npos) << report.text;
-  EXPECT_EQ(report.text.find("OpenGL context", report.text.find("OpenGL context") + 1), std::string::npos)
-      << report.text;
+// The views that a REPEAT, or the items of a collection, make of one VIEW_3D
+// element past the bound are told in one warning that names the element and
+// says how many they are, whatever the element holds; a collection grown
+// later gives its views the contexts left as well.
+TEST_F(View3DInAWindow, TheViewsOfOneElementPastTheBoundAreToldInOneWarning) {
+  struct SCase {
+    const char* name;
+    const char* skin;
+    const char* place; // the element's line
+  };
+  const SCase cases[] = {
+      {"repeat",
+       "<SKIN>\n"
+       "<MODEL><FORMULA_SURFACE id=\"surface\" formula=\"x\" x_max=\"8\" y_max=\"8\"/></MODEL>\n"
+       "<REPEAT count=\"7\">\n"
+       "  <VIEW_3D width=\"4\" height=\"4\">\n"
+       "    <COLOR_SURFACE_3D surface_id=\"surface\"/>\n"
+       "  </VIEW_3D>\n"
+       "</REPEAT>\n"
+       "</SKIN>",
+       ": line 4: "},
+      {"collection",
+       "<SKIN>\n"
+       "<COLLECTION id=\"c\" count=\"1\">\n"
+       "  <VIEW_3D width=\"4\" height=\"4\"/>\n"
+       "</COLLECTION>\n"
+       "<MODEL><PARAM id=\"n\" type=\"integer\" max=\"20\" default=\"7\"/>\n"
+       "  <PARAM_LINK from=\"n\" to=\"c.count\"/></MODEL>\n"
+       "</SKIN>",
+       ": line "},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CReportText report;
+    window.SetParseReportSink(&report);
+    P::SGLTestSettings settings;
+    settings.maxContextsPerWindow = 2;
+    P::SetGLTestSettings(settings);
+    ASSERT_TRUE(Open(c.skin)) << report.text;
+    EXPECT_NE(report.text.find(dir.File("skin.xml") + c.place), std::string::npos) << report.text;
+    EXPECT_NE(report.text.find("VIEW_3D: no OpenGL context for 5 of its views: their window holds 2 OpenGL views "
+                               "already"),
+              std::string::npos)
+        << report.text;
+    EXPECT_EQ(report.text.find("OpenGL context", report.text.find("OpenGL context") + 1), std::string::npos)
+        << report.text;
+    if (ICaptureParam* count = Param("n")) {
+      count->SetValue(12);
+      std::vector<CGUI3DObjectViewer*> views;
+      FindViews(window.GetHandle(), views);
+      EXPECT_EQ(views.size(), 12u);
+      EXPECT_EQ(
+          std::count_if(views.begin(), views.end(), [](CGUI3DObjectViewer* view) { return view->HasContext(); }), 2);
+    }
+    window.SetParseReportSink(nullptr);
+    P::DestroyWindow(window.GetHandle());
+  }
 }
