@@ -168,16 +168,24 @@ CPixelRegion VisibleRegion(const SWindowRecord* window, bool client, bool withCh
     bounds = region.GetBounds();
     if (!(current->style & WS_CLIPSIBLINGS) || IsEmptyRect(bounds))
       continue;
-    // Siblings above it in the Z order.
+    // The siblings above it in the Z order: the topmost few one by one (a
+    // window under a stack is often covered by the first), the others by
+    // place.
+    constexpr std::size_t kSiblingsWalked = 32;
+    const std::size_t place = SiblingIndex(const_cast<SWindowRecord*>(current));
+    const std::vector<SWindowRecord*>& siblings = parent->children;
+    for (std::size_t index = 0; index < std::min(place, kSiblingsWalked) && !IsEmptyRect(bounds); ++index)
+      if (siblings[index]->IsVisibleFlag())
+        cover(siblings[index], parentOffset);
+    if (place <= kSiblingsWalked || IsEmptyRect(bounds))
+      continue;
     near.clear();
     ChildrenMeeting(parent, OffsetRect(bounds, -parentOffset.x, -parentOffset.y), near);
-    if (near.empty())
-      continue;
-    const std::size_t place = SiblingIndex(const_cast<SWindowRecord*>(current));
     for (SWindowRecord* sibling : near) {
       if (IsEmptyRect(bounds))
         break;
-      if (sibling != current && sibling->IsVisibleFlag() && SiblingIndex(sibling) < place)
+      const std::size_t index = SiblingIndex(sibling);
+      if (index >= kSiblingsWalked && index < place && sibling->IsVisibleFlag())
         cover(sibling, parentOffset);
     }
   }
