@@ -197,11 +197,15 @@ TEST_F(DesktopChooserTest, TheCallersLoopRunsWhileTheChooserIsOpenAndEndsIt) {
   EXPECT_GT(calls, 5);
 
   // A loop that gives up ends the chooser: it is gone when the call returns.
+  // (It gives up once the chooser has said its pid: on a loaded machine five
+  // turns may pass before the chooser's shell writes it.)
   fake.Behave("sleep 30");
   calls = 0;
+  const pid_t answered = fake.LastPid();
   run.whileRunning = [&](CChildProcess& child) {
     child.Wait(10);
-    return ++calls < 5;
+    const pid_t running = fake.LastPid();
+    return ++calls < 5 || running == 0 || running == answered;
   };
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(RunDesktopChooser(run, SaveRequest(), path, failure), EChooserEnd::kCancelled);
