@@ -182,10 +182,11 @@ int PackingLevel(const std::vector<std::uint8_t>& bytes) {
   return found + 5 < bytes.end() ? found[5] >> 6 : -1;
 }
 
-// Pictures up to a 3840 x 2160 screen's pixels are packed as before; larger
-// ones at the quickest level, with the same pixels.
+// Pictures up to a 3840 x 2160 screen's pixels (that screen's own included)
+// are packed as before; larger ones at the quickest level, with the same
+// pixels.
 TEST_F(WindowCaptureTest, APictureLargerThanAScreenIsPackedQuicklyWithTheSamePixels) {
-  for (const auto& [width, height, level] : {std::tuple{640, 400, 2}, std::tuple{3841, 2160, 0}}) {
+  for (const auto& [width, height, level] : {std::tuple{640, 400, 2}, std::tuple{3840, 2160, 2}, std::tuple{3841, 2160, 0}}) {
     SWindowImage image;
     image.width = width;
     image.height = height;
