@@ -1,0 +1,302 @@
+// Lines laid out in every script: the font of each character, the visual
+// order of the bidirectional algorithm, shaped glyphs and where each
+// character shows, with DejaVu Sans falling back to Droid Sans Fallback.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/detail/FontFallback.h"
+#include "platform/graphics/detail/TextLayout.h"
+
+#include FT_SIZES_H
+
+namespace {
+
+using namespace Orrin::Platform::Detail;
+
+constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+constexpr const char* kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
+// A font file at a pixel size, falling back to another one.
+class CTestFont final : public ILayoutFont {
+public:
+  CTestFont(FT_Library library, const char* path, int pixels, CTestFont* fallback = nullptr) : m_fallback(fallback) {
+    if (FT_New_Face(library, path, 0, &m_face) != 0) {
+      m_face = nullptr;
+      return;
+    }
+    FT_New_Size(m_face, &m_size);
+    FT_Activate_Size(m_size);
+    FT_Set_Pixel_Sizes(m_face, 0, FT_UInt(pixels));
+    m_shaping = std::make_unique<CShapingFont>(m_face, m_size, FT_LOAD_TARGET_LIGHT, false);
+  }
+  ~CTestFont() {
+    m_shaping.reset();
+    if (m_face)
+      FT_Done_Face(m_face);
+  }
+  bool IsOpen() const { return m_face != nullptr; }
+  bool HasCharacter(char32_t c) override { return FT_Get_Char_Index(m_face, c) != 0; }
+  ILayoutFont* GetFallback(char32_t c) override {
+    return m_fallback && m_fallback->HasCharacter(c) ? m_fallback : nullptr;
+  }
+  CShapingFont* GetShapingFont() override { return m_shaping.get(); }
+  unsigned Glyph(char32_t c) const { return FT_Get_Char_Index(m_face, c); }
+  // The whole-pixel advance of a character, as the per-character path takes it.
+  int Advance(char32_t c) {
+    FT_Activate_Size(m_size);
+    FT_Load_Char(m_face, c, FT_LOAD_TARGET_LIGHT);
+    return int((m_face->glyph->advance.x + 32) >> 6);
+  }
+
+private:
+  CTestFont* m_fallback;
+  FT_Face m_face = nullptr;
+  FT_Size m_size = nullptr;
+  std::unique_ptr<CShapingFont> m_shaping;
+};
+
+class TextLayout : public ::testing::Test {
+protected:
+  TextLayout() {
+    FT_Init_FreeType(&library);
+    droid = std::make_unique<CTestFont>(library, kDroid, 16);
+    dejaVu = std::make_unique<CTestFont>(library, kDejaVu, 16, droid.get());
+  }
+  ~TextLayout() override {
+    dejaVu.reset();
+    droid.reset();
+    FT_Done_FreeType(library);
+  }
+  void SetUp() override {
+    ASSERT_TRUE(dejaVu->IsOpen());
+    ASSERT_TRUE(droid->IsOpen()) << "fonts-droid-fallback (scripts/install-deps)";
+  }
+
+  SLineLayout LayOut(const std::u32string& text, ETextDirection direction = ETextDirection::kAuto) {
+    SLineLayout layout;
+    LayOutLine(text, *dejaVu, direction, layout);
+    return layout;
+  }
+
+  // The characters of a line in the order they show from left to right (by
+  // the middle of each; those without width left out).
+  static std::u32string VisualCharacters(const std::u32string& text, const SLineLayout& layout) {
+    std::vector<std::pair<std::int64_t, char32_t>> shown;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (layout.characters[i].right > layout.characters[i].left)
+        shown.push_back({layout.characters[i].left + layout.characters[i].right, text[i]});
+    std::sort(shown.begin(), shown.end());
+    std::u32string visual;
+    for (const auto& entry : shown)
+      visual.push_back(entry.second);
+    return visual;
+  }
+
+  FT_Library library = nullptr;
+  std::unique_ptr<CTestFont> droid;
+  std::unique_ptr<CTestFont> dejaVu;
+};
+
+TEST_F(TextLayout, CharactersShowInTheOrderOfTheBidirectionalAlgorithm) {
+  const struct {
+    std::u32string text;
+    ETextDirection direction;
+    bool rightToLeft;
+    std::u32string visual;
+  } cases[] = {
+      {U"abc", ETextDirection::kAuto, false, U"abc"},
+      {U"שלום", ETextDirection::kAuto, true, U"םולש"},
+      // Latin and digits keep their order inside a right-to-left paragraph.
+      {U"שלום abc 123", ETextDirection::kAuto, true, U"abc 123 םולש"},
+      // Digits after Hebrew belong to it in a left-to-right paragraph.
+      {U"abc שלום 123", ETextDirection::kAuto, false, U"abc 123 םולש"},
+      {U"שלום, 12.5%!", ETextDirection::kAuto, true, U"!12.5% ,םולש"},
+      // The first strong character decides; none: left to right.
+      {U"123 שלום", ETextDirection::kAuto, true, U"םולש 123"},
+      {U"12 - 3", ETextDirection::kAuto, false, U"12 - 3"},
+      {U"abc", ETextDirection::kRightToLeft, true, U"abc"},
+      {U"ab שלום", ETextDirection::kRightToLeft, true, U"םולש ab"},
+      {U"سلام", ETextDirection::kAuto, true, U"مالس"},
+  };
+  for (const auto& c : cases) {
+    const SLineLayout layout = LayOut(c.text, c.direction);
+    EXPECT_EQ(layout.rightToLeft, c.rightToLeft) << std::string(c.text.begin(), c.text.end()).size();
+    const std::u32string visual = VisualCharacters(c.text, layout);
+    EXPECT_TRUE(visual == c.visual) << "case of " << c.text.size() << " characters";
+  }
+}
+
+TEST_F(TextLayout, ArabicLettersAreJoinedAndLamAlefIsOneGlyph) {
+  // Each letter alone is drawn in its isolated form; in the word, in the forms
+  // that join (other glyphs).
+  const std::u32string word = U"بيت";
+  const SLineLayout joined = LayOut(word);
+  ASSERT_EQ(joined.glyphs.size(), 3u);
+  for (const SLaidGlyph& glyph : joined.glyphs) {
+    const SLineLayout alone = LayOut(std::u32string(1, word[glyph.character]));
+    ASSERT_EQ(alone.glyphs.size(), 1u);
+    EXPECT_NE(glyph.index, alone.glyphs[0].index) << "letter " << glyph.character;
+    EXPECT_EQ(alone.glyphs[0].index, dejaVu->Glyph(word[glyph.character]));
+  }
+  // Lam and alef make one glyph; the caret splits it, lam on the right.
+  const SLineLayout ligature = LayOut(U"لا");
+  ASSERT_EQ(ligature.glyphs.size(), 1u);
+  EXPECT_GT(ligature.width, 0);
+  EXPECT_EQ(ligature.characters[0].right, ligature.width);
+  EXPECT_EQ(ligature.characters[0].left, ligature.characters[1].right);
+  EXPECT_EQ(ligature.characters[1].left, 0);
+  EXPECT_EQ(ligature.characters[0].level, 1);
+}
+
+TEST_F(TextLayout, CharactersTheFontLacksComeFromItsFallback) {
+  const std::u32string text = U"a\u30AB\u30CA b";
+  const SLineLayout layout = LayOut(text);
+  ASSERT_EQ(layout.glyphs.size(), 5u);
+  const ILayoutFont* expected[] = {dejaVu.get(), droid.get(), droid.get(), dejaVu.get(), dejaVu.get()};
+  for (std::size_t i = 0; i < layout.glyphs.size(); ++i) {
+    EXPECT_EQ(layout.glyphs[i].font, expected[i]) << i;
+    EXPECT_NE(layout.glyphs[i].index, 0u) << i;
+    EXPECT_GT(layout.characters[i].right, layout.characters[i].left) << i;
+  }
+  EXPECT_EQ(layout.glyphs[1].index, droid->Glyph(U'\u30AB'));
+  // A character no font has is the font's own missing glyph.
+  const SLineLayout missing = LayOut(U"\U0010FFFD");
+  ASSERT_EQ(missing.glyphs.size(), 1u);
+  EXPECT_EQ(missing.glyphs[0].font, dejaVu.get());
+  EXPECT_EQ(missing.glyphs[0].index, 0u);
+  // A mark takes the font of its base when that font has it.
+  const SLineLayout marked = LayOut(U"\u30AB\u3099");
+  ASSERT_FALSE(marked.glyphs.empty());
+  for (const SLaidGlyph& glyph : marked.glyphs)
+    EXPECT_EQ(glyph.font, droid.get());
+}
+
+TEST_F(TextLayout, LatinGreekAndCyrillicTakeThePerCharacterAdvances) {
+  // Random lines of the simple scripts: one glyph per character, the font's
+  // own, at the sum of the whole-pixel advances before it (no kerning).
+  const std::u32string alphabet =
+      U"AVAWTo.,;fiffl LTa yY -1234567890 ÅÉñçü αβγδεζηθλμπσωΑΒΓΔΩάέ абвгдежзийклмнопрстуфхцчшщъыьэюяЖЯЁё";
+  std::mt19937 random(107);
+  for (int line = 0; line < 200; ++line) {
+    std::u32string text;
+    const int length = int(random() % 24) + 1;
+    for (int i = 0; i < length; ++i)
+      text.push_back(alphabet[random() % alphabet.size()]);
+    ASSERT_FALSE(NeedsLayout(text, *dejaVu));
+    const SLineLayout layout = LayOut(text);
+    ASSERT_EQ(layout.glyphs.size(), text.size());
+    std::int64_t pen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      EXPECT_EQ(layout.glyphs[i].index, dejaVu->Glyph(text[i]));
+      EXPECT_EQ(layout.glyphs[i].x, pen);
+      EXPECT_EQ(layout.glyphs[i].y, 0);
+      EXPECT_EQ(layout.characters[i].left, pen);
+      pen += dejaVu->Advance(text[i]);
+      EXPECT_EQ(layout.characters[i].right, pen);
+    }
+    EXPECT_EQ(layout.width, pen);
+  }
+}
+
+TEST_F(TextLayout, WhichLinesNeedTheLayout) {
+  const struct {
+    std::u32string text;
+    bool needs;
+  } cases[] = {
+      {U"", false},
+      {U"Hello, world! 123", false},
+      {U"Ελληνικά Русский Հայերեն", false},
+      // Marks the per-character path draws, controls, tabs and the
+      // replacement character.
+      {U"cafe\u0301 \t\x01 \uFFFD", false},
+      {U"a \u2013 b \u20AC \u2192", false},
+      {U"שלום", true},
+      {U"سلام", true},
+      {U"abc\u200Fdef", true},  // a right-to-left mark
+      {U"a\u200Db", true},      // a joiner
+      {U"\u30AB\u30CA", true},  // kana, from the fallback font
+      {U"\u0915\u094D\u0937", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NeedsLayout(c.text, *dejaVu), c.needs) << "case of " << c.text.size() << " characters";
+}
+
+TEST_F(TextLayout, MarksTabsAndControlsTakeTheirPlaces) {
+  // A mark sits on its base and takes no width of its own.
+  const SLineLayout marked = LayOut(U"e\u0301x");
+  EXPECT_EQ(marked.characters[1].left, marked.characters[0].right);
+  EXPECT_EQ(marked.characters[1].right, marked.characters[0].right);
+  EXPECT_EQ(marked.characters[2].left, marked.characters[0].right);
+  // A tab is as wide as a space; a control character has no width.
+  const SLineLayout spaced = LayOut(U"a\tb\x01" U"c");
+  EXPECT_EQ(spaced.characters[1].right - spaced.characters[1].left, dejaVu->Advance(U' '));
+  EXPECT_EQ(spaced.characters[3].right, spaced.characters[3].left);
+  EXPECT_EQ(spaced.width, dejaVu->Advance(U'a') + dejaVu->Advance(U' ') + dejaVu->Advance(U'b') + dejaVu->Advance(U'c'));
+  // Brackets are mirrored in right-to-left text: the opening one, on the
+  // right, shows the glyph of the closing one.
+  const SLineLayout bracketed = LayOut(U"(שלום)");
+  ASSERT_EQ(bracketed.glyphs.size(), 6u);
+  EXPECT_EQ(bracketed.glyphs.back().character, 0u);
+  EXPECT_EQ(bracketed.glyphs.back().index, dejaVu->Glyph(U')'));
+  EXPECT_EQ(bracketed.glyphs.front().index, dejaVu->Glyph(U'('));
+  // Nothing to lay out.
+  const SLineLayout empty = LayOut(U"");
+  EXPECT_EQ(empty.width, 0);
+  EXPECT_TRUE(empty.glyphs.empty());
+  EXPECT_FALSE(empty.rightToLeft);
+}
+
+TEST_F(TextLayout, TheParagraphDirectionIsThatOfItsFirstStrongCharacter) {
+  EXPECT_EQ(GetParagraphDirection(U"12 abc שלום"), ETextDirection::kLeftToRight);
+  EXPECT_EQ(GetParagraphDirection(U"12 שלום abc"), ETextDirection::kRightToLeft);
+  EXPECT_EQ(GetParagraphDirection(U"(سلام)"), ETextDirection::kRightToLeft);
+  EXPECT_EQ(GetParagraphDirection(U"12 - 3 !"), ETextDirection::kAuto);
+}
+
+} // namespace
+
+namespace {
+
+TEST(FontFallback, ACharacterComesFromTheFirstFontOfTheListThatHasIt) {
+  FcConfig* config = FcInitLoadConfigAndFonts();
+  ASSERT_NE(config, nullptr);
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("DejaVu Sans:bold"));
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcFontSet* sets[] = {FcConfigGetFonts(config, FcSetSystem)};
+  {
+    const CFallbackFonts fallback(config, sets, 1, pattern, 700, false);
+    const struct {
+      char32_t character;
+      const char* file;
+      bool embolden;
+    } cases[] = {
+        {U'a', "DejaVuSans-Bold.ttf", false},
+        {U'\u05E9', "DejaVuSans-Bold.ttf", false},
+        // Droid Sans Fallback has no bold face: it is made up.
+        {U'\u30AB', "DroidSansFallbackFull.ttf", true},
+        {U'\u4E2D', "DroidSansFallbackFull.ttf", true},
+    };
+    for (const auto& c : cases) {
+      const int place = fallback.Find(c.character);
+      SMatchedFace face;
+      ASSERT_TRUE(fallback.GetFace(place, face)) << c.file;
+      EXPECT_EQ(std::filesystem::path(face.file).filename(), c.file);
+      EXPECT_EQ(face.embolden, c.embolden) << c.file;
+    }
+    EXPECT_EQ(fallback.Find(U'\U0010FFFD'), -1);
+    SMatchedFace none;
+    EXPECT_FALSE(fallback.GetFace(-1, none));
+  }
+  FcPatternDestroy(pattern);
+  FcConfigDestroy(config);
+}
+
+} // namespace
