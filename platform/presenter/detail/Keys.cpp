@@ -140,7 +140,10 @@ std::string TextOfKeySym(unsigned long keySym, bool control) {
     return {};
   if (control) {
     // As Xlib's lookup makes them (Ctrl+2 NUL, Ctrl+3 to Ctrl+7 Escape to
-    // Unit Separator, Ctrl+8 Delete, Ctrl+/ Unit Separator).
+    // Unit Separator, Ctrl+8 Delete, Ctrl+/ Unit Separator); a character
+    // beyond ASCII (a letter of any script, Latin-1's too) types nothing.
+    if (character >= 0x80)
+      return {};
     if ((character >= '@' && character < 0x7F) || character == ' ')
       character &= 0x1F;
     else if (character == '2')
