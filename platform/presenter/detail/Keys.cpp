@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/TextCase.h"
 #include "platform/gui/WindowConstants.h"
 
 namespace Orrin::Platform::Detail {
@@ -54,28 +55,6 @@ int VirtualKeyOfKeySym(unsigned long keySym) {
       return pair.key;
   return 0;
 }
-
-namespace {
-
-void AppendUtf8(std::string& text, std::uint32_t code) {
-  if (code < 0x80) {
-    text += char(code);
-  } else if (code < 0x800) {
-    text += char(0xC0 | (code >> 6));
-    text += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    text += char(0xE0 | (code >> 12));
-    text += char(0x80 | ((code >> 6) & 0x3F));
-    text += char(0x80 | (code & 0x3F));
-  } else {
-    text += char(0xF0 | (code >> 18));
-    text += char(0x80 | ((code >> 12) & 0x3F));
-    text += char(0x80 | ((code >> 6) & 0x3F));
-    text += char(0x80 | (code & 0x3F));
-  }
-}
-
-} // namespace
 
 std::uint32_t CharacterOfKeySym(unsigned long keySym) {
   if ((keySym >= 0x20 && keySym <= 0x7E) || (keySym >= 0xA0 && keySym <= 0xFF))
@@ -156,7 +135,7 @@ std::string TextOfKeySym(unsigned long keySym, bool control) {
       character = '_' & 0x1F;
   }
   std::string text;
-  AppendUtf8(text, character);
+  AppendUtf8(text, char32_t(character));
   return text;
 }
 
