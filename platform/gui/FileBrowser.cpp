@@ -43,6 +43,7 @@ enum EEntryKind : LPARAM { kParentEntry = 0, kFolderEntry = 1, kFileEntry = 2 };
 struct SEntry {
   std::string name;
   EEntryKind kind;
+  std::string folded = {}; // the name in either case, what it is sorted by
 };
 
 std::string FolderOf(const std::string& path) {
@@ -336,15 +337,14 @@ private:
       }
       std::error_code kindError;
       if (it->is_directory(kindError))
-        folders.push_back(SEntry{name, kFolderEntry});
+        folders.push_back(SEntry{name, kFolderEntry, SimpleCaseFolded(name)});
       else if (MatchesFilter(name, m_pattern))
-        files.push_back(SEntry{name, kFileEntry});
+        files.push_back(SEntry{name, kFileEntry, SimpleCaseFolded(name)});
     }
     // By name in either case (Unicode's simple case folding, whatever the
     // locale), names that differ only so in the order of their bytes.
     const auto byName = [](const SEntry& a, const SEntry& b) {
-      const std::string la = SimpleCaseFolded(a.name), lb = SimpleCaseFolded(b.name);
-      return la != lb ? la < lb : a.name < b.name;
+      return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
     };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);
