@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/PixelMemory.h"
@@ -158,17 +159,39 @@ static void BM_GetAndSetPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_GetAndSetPixel);
 
-static void BM_TextOut(benchmark::State& state) {
-  CSection target(32, 256, 32);
-  const HFONT font = MakeFont(-12);
+// Text of DejaVu Sans at a size drawn again and again at (x, y) of a 32-bit
+// section.
+static void TimeTextOut(benchmark::State& state, int size, int width, int height, int x, int y,
+                        const std::string& text) {
+  CSection target(32, width, height);
+  const HFONT font = MakeFont(-size);
   const HGDIOBJ previous = SelectObject(target.DC(), font);
   SetBkMode(target.DC(), kTransparent);
   for (auto _ : state)
-    TextOut(target.DC(), 2, 2, "Frequency 1000 Hz, -12 dB", -1);
+    TextOut(target.DC(), x, y, text.c_str(), int(text.size()));
   SelectObject(target.DC(), previous);
   DeleteObject(font);
 }
+
+static void BM_TextOut(benchmark::State& state) { TimeTextOut(state, 12, 256, 32, 2, 2, "Frequency 1000 Hz, -12 dB"); }
 BENCHMARK(BM_TextOut);
+
+// A combining acute 1,000 times on one base at 200 pixels: each place draws a
+// glyph until it changes nothing there (and at most 64).
+static void BM_TextOutStackedMarks(benchmark::State& state) {
+  std::string text = "e";
+  for (int i = 0; i < 1000; ++i)
+    text += "\xCC\x81";
+  TimeTextOut(state, 200, 400, 400, 20, 20, text);
+}
+BENCHMARK(BM_TextOutStackedMarks);
+
+// Text at the largest size in a label that shows part of its glyphs, painted
+// again: the parts are kept.
+static void BM_TextOutLargestSizeInASmallLabel(benchmark::State& state) {
+  TimeTextOut(state, 2048, 512, 512, -300, -500, "@W");
+}
+BENCHMARK(BM_TextOutLargestSizeInASmallLabel);
 
 static void BM_MeasureWrappedText(benchmark::State& state) {
   CSection target(32, 2, 2);

@@ -1,7 +1,6 @@
 #include "core/XmlDataObject.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -17,6 +16,7 @@
 #include "core/NumberText.h"
 #include "core/TextEncoding.h"
 #include "platform/Shell.h"
+#include "platform/TextCase.h"
 
 // The packaged library is built with its standard-library interface; objects
 // compiled without it would disagree with the library on the classes' layout.
@@ -201,7 +201,7 @@ private:
       if (hex)
         ++j;
       const size_t digits = j;
-      while (j < to && (hex ? std::isxdigit(At(j)) : std::isdigit(At(j))))
+      while (j < to && (hex ? Platform::IsAsciiHexDigit(char(At(j))) : Platform::IsAsciiDigit(char(At(j)))))
         ++j;
       if (j == digits || j >= to || At(j) != ';') {
         m_verdict = EMarkupVerdict::kBadReference;

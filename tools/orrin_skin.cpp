@@ -52,7 +52,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +67,7 @@
 #include "SkinEngine/ui/SkinElements.h"
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "gui/WidgetAdapter.h"
+#include "platform/TextCase.h"
 #include "platform/gui/WindowCapture.h"
 #include "platform/gui/WindowSystem.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
@@ -426,9 +426,9 @@ std::string FirstElementName(const CArguments& arguments) {
   }
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     const std::size_t start = at + 1;
-    if (start < text.size() && (std::isalpha(static_cast<unsigned char>(text[start])) || text[start] == '_')) {
+    if (start < text.size() && (Orrin::Platform::IsAsciiAlpha(text[start]) || text[start] == '_')) {
       std::size_t end = start;
-      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])) && text[end] != '>' &&
+      while (end < text.size() && !Orrin::Platform::IsAsciiSpace(text[end]) && text[end] != '>' &&
              text[end] != '/')
         ++end;
       return text.substr(start, end - start);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
+
+#include "platform/TextCase.h"
 
 namespace Orrin::Platform::SDK {
 
@@ -65,7 +66,7 @@ std::int32_t CPluginControl_OnOff::ConvertTextToValue(const char* text) const {
   if (!text)
     return kOffValue;
   for (const char* on : {m_onLabel.c_str(), "on", "1", "true"})
-    if (strcasecmp(text, on) == 0)
+    if (EqualIgnoringAsciiCase(text, on))
       return kOnValue;
   return kOffValue;
 }

@@ -6,10 +6,14 @@
 // graphics classes which pixels the text changed.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/Gdi.h"
@@ -100,6 +104,74 @@ void RasterizeQuad(const double (&px)[4], const double (&py)[4], const SRect& wi
   }
 }
 
+// The glyphs drawn at the pen's present place. Characters that do not
+// advance (combining marks, the glyphs of a font whose advances are 0) are
+// drawn at one place, and a text of thousands of them cost thousands times
+// their glyphs' pixels; what one place costs is bounded two ways:
+// - A glyph that changed no pixel there is not drawn there again. Blending
+//   moves each 8-bit channel towards the text colour and never past it, and
+//   the values a coverage leaves as they are form a range about the colour:
+//   so on 8-bit channels a glyph that changed nothing at a place changes
+//   nothing there again, whatever the text draws in between (and a glyph
+//   repeated stops changing pixels within 160 times). On other pixels (5-bit
+//   channels, palettes) that holds only while nothing else changed a pixel.
+// - At most 64 glyphs that do not advance are drawn at one place: text
+//   stacks up to 30 combining marks on a base (the most a stream-safe text
+//   has in a row), and only absurd text stacks more.
+// The pen never goes back, so only its present place is minded.
+class CGlyphPlace {
+public:
+  explicit CGlyphPlace(Detail::EPixelFormat format)
+      : m_lasting(format == Detail::EPixelFormat::Argb32 || format == Detail::EPixelFormat::Xrgb32 ||
+                  format == Detail::EPixelFormat::Rgb24) {}
+
+  // True when a character is not to be drawn at the pen position (in whole
+  // pixels upright, or the exact position of a turned glyph), advancing the
+  // pen or not.
+  bool Skips(char32_t character, bool advances, std::uint64_t x, std::uint64_t y) {
+    if (x != m_x || y != m_y) {
+      m_x = x;
+      m_y = y;
+      m_stacked = 0;
+      Forget();
+    }
+    return (!advances && m_stacked >= kMaxStacked) || (m_unchanged > 0 && m_first == character) ||
+           (m_unchanged > 1 && m_others.count(character) != 0);
+  }
+  // A character drawn at the pen position of the last Skips, advancing the
+  // pen or not, and whether it changed a pixel.
+  void Drawn(char32_t character, bool advances, bool changed) {
+    m_stacked += advances ? 0 : 1;
+    if (changed) {
+      if (!m_lasting)
+        Forget();
+    } else if (m_unchanged++ == 0) {
+      m_first = character;
+    } else {
+      m_others.insert(character);
+    }
+  }
+
+private:
+  static constexpr int kMaxStacked = 64;
+
+  void Forget() {
+    if (m_unchanged > 1)
+      m_others.clear();
+    m_unchanged = 0;
+  }
+
+  bool m_lasting;
+  std::uint64_t m_x = 0, m_y = 0;
+  // The glyphs drawn there that do not advance.
+  int m_stacked = 0;
+  // The characters that changed nothing at the pen position: the first, then
+  // the others.
+  std::size_t m_unchanged = 0;
+  char32_t m_first = 0;
+  std::unordered_set<char32_t> m_others;
+};
+
 class CTextPainter {
 public:
   CTextPainter(const Detail::SPixelView& view, const Detail::CRegion& clip, const Detail::SDCState& state,
@@ -136,19 +208,56 @@ private:
     Detail::FillBoxes(m_view, region.GetBoxes(), color, kTextAlpha);
   }
 
-  void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y) {
-    if (x >= m_box.right || y >= m_box.bottom || x + glyph.width <= m_box.left || y + glyph.height <= m_box.top)
+  // Blends a glyph with the top-left pixel of its box at (x, y); when
+  // changed is given, sets it if a pixel changed.
+  void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y, bool* changed = nullptr) {
+    if (glyph.width <= 0 || glyph.height <= 0 || x >= m_box.right || y >= m_box.bottom ||
+        x + glyph.width <= m_box.left || y + glyph.height <= m_box.top)
       return;
-    for (const pixman_box32_t& box : m_clip.GetBoxes()) {
-      const std::int64_t left = std::max<std::int64_t>(box.x1, x);
-      const std::int64_t right = std::min<std::int64_t>(box.x2, x + glyph.width);
+    const std::span<const pixman_box32_t> boxes = m_clip.GetBoxes();
+    if (boxes.size() == 1 && x >= m_box.left && y >= m_box.top && x + glyph.width <= m_box.right &&
+        y + glyph.height <= m_box.bottom) {
+      Detail::BlendRuns(m_view, int(x), int(y), glyph.height, glyph.rowStarts.data(), glyph.runs.data(),
+                        glyph.coverage.data(), m_textColor, kTextAlpha, changed);
+      return;
+    }
+    for (const pixman_box32_t& box : boxes) {
       const std::int64_t top = std::max<std::int64_t>(box.y1, y);
       const std::int64_t bottom = std::min<std::int64_t>(box.y2, y + glyph.height);
-      for (std::int64_t row = top; row < bottom; ++row)
-        Detail::BlendCoverage(m_view, int(left), int(row),
-                              glyph.coverage.data() + (row - y) * glyph.width + (left - x), int(right - left),
-                              m_textColor, kTextAlpha);
+      for (std::int64_t row = top; row < bottom; ++row) {
+        const std::size_t index = std::size_t(row - y);
+        for (std::uint32_t i = glyph.rowStarts[index]; i < glyph.rowStarts[index + 1]; ++i) {
+          const Detail::SGlyphRun& run = glyph.runs[i];
+          const std::int64_t start = x + run.x;
+          if (start >= box.x2)
+            break;
+          const std::int64_t left = std::max<std::int64_t>(box.x1, start);
+          const std::int64_t right = std::min<std::int64_t>(box.x2, start + run.length);
+          if (left >= right)
+            continue;
+          if (run.offset == Detail::kSolidRun)
+            Detail::SetCoverage(m_view, int(left), int(row), int(right - left), m_textColor, kTextAlpha, changed);
+          else
+            Detail::BlendCoverage(m_view, int(left), int(row), glyph.coverage.data() + run.offset + (left - start),
+                                  int(right - left), m_textColor, kTextAlpha, changed);
+        }
+      }
     }
+  }
+
+  // Draws a glyph that the next character may be drawn over at the same
+  // place (one that does not advance), minding which changed nothing.
+  void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y, char32_t character, int advance,
+                 CGlyphPlace& place) {
+    if (advance != 0) {
+      BlitGlyph(glyph, x, y);
+      // As if it changed a pixel: the next character is drawn elsewhere.
+      place.Drawn(character, true, true);
+      return;
+    }
+    bool changed = false;
+    BlitGlyph(glyph, x, y, &changed);
+    place.Drawn(character, false, changed);
   }
 
   // The pixels the text may change, from a pixel (a glyph's pen position):
@@ -168,13 +277,14 @@ private:
       FillRect(x, y, x + width, y + metrics.height, m_background);
     const std::int64_t baseline = y + metrics.ascent;
     std::int64_t pen = x;
+    CGlyphPlace place(m_view.format);
     for (char32_t c : text) {
       if (pen > m_box.right + metrics.maxCharWidth)
         break;
       const int advance = m_font.GetAdvance(c);
-      if (pen + advance + metrics.maxCharWidth >= m_box.left)
+      if (pen + advance + metrics.maxCharWidth >= m_box.left && !place.Skips(c, advance != 0, std::uint64_t(pen), 0))
         if (const Detail::SGlyph* glyph = m_font.GetGlyph(c, SeenFrom(pen, baseline)))
-          BlitGlyph(*glyph, pen + glyph->left, baseline + glyph->top);
+          BlitGlyph(*glyph, pen + glyph->left, baseline + glyph->top, c, advance, place);
       pen += advance;
     }
     if (m_font.IsUnderlined()) {
@@ -211,16 +321,20 @@ private:
       FillBand(x, y, 0, width, 0, metrics.height, m_background);
     const double reach = 2.0 * (metrics.height + metrics.maxCharWidth);
     double pen = 0;
+    CGlyphPlace place(m_view.format);
     for (char32_t c : text) {
       const double gx = x + m_dirX * pen + m_downX * metrics.ascent;
       const double gy = y + m_dirY * pen + m_downY * metrics.ascent;
-      pen += m_font.GetAdvance(c);
+      const int advance = m_font.GetAdvance(c);
+      pen += advance;
       if (gx < m_box.left - reach || gx > m_box.right + reach || gy < m_box.top - reach || gy > m_box.bottom + reach)
         continue;
+      if (place.Skips(c, advance != 0, std::bit_cast<std::uint64_t>(gx), std::bit_cast<std::uint64_t>(gy)))
+        continue;
       const double ix = std::floor(gx), iy = std::floor(gy);
-      Detail::SGlyph glyph;
-      if (m_font.RenderTurned(c, gx - ix, gy - iy, SeenFrom(std::int64_t(ix), std::int64_t(iy)), glyph))
-        BlitGlyph(glyph, std::int64_t(ix) + glyph.left, std::int64_t(iy) + glyph.top);
+      if (const Detail::SGlyph* glyph =
+              m_font.GetTurnedGlyph(c, gx - ix, gy - iy, SeenFrom(std::int64_t(ix), std::int64_t(iy))))
+        BlitGlyph(*glyph, std::int64_t(ix) + glyph->left, std::int64_t(iy) + glyph->top, c, advance, place);
     }
     if (m_font.IsUnderlined()) {
       const double top = metrics.ascent + m_font.GetUnderlinePosition();

@@ -9,10 +9,10 @@
 // is sent after the list has closed and released the mouse.
 
 #include <algorithm>
-#include <cctype>
 #include <memory>
 #include <vector>
 
+#include "platform/TextCase.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
@@ -478,8 +478,10 @@ private:
     }
   }
 
-  // A typed character goes to the next item starting with it.
-  LRESULT OnCharacter(unsigned char character) {
+  // A typed character goes to the next item starting with it (text beyond
+  // ASCII comes a byte at a time).
+  LRESULT OnCharacter(unsigned char byte) {
+    const char32_t character = m_typed.Add(byte);
     if (character < ' ' || Count() == 0)
       return 0;
     const int index = NextItemStartingWith(m_items, m_dropped ? m_hot : m_selection, character);
@@ -491,6 +493,7 @@ private:
   }
 
   std::vector<SListItem> m_items;
+  CUtf8Characters m_typed;
   int m_selection = -1;
   int m_hot = -1; // the highlighted item of the open list
   int m_top = 0;  // the first item the list shows

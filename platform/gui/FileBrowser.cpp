@@ -1,13 +1,13 @@
 #include "platform/gui/FileBrowser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "platform/Shell.h"
+#include "platform/TextCase.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/DialogKeys.h"
@@ -43,6 +43,7 @@ enum EEntryKind : LPARAM { kParentEntry = 0, kFolderEntry = 1, kFileEntry = 2 };
 struct SEntry {
   std::string name;
   EEntryKind kind;
+  std::string folded = {}; // the name in either case, what it is sorted by
 };
 
 std::string FolderOf(const std::string& path) {
@@ -56,25 +57,13 @@ std::string Joined(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string Lowered(std::string text) {
-  for (char& c : text)
-    c = char(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string Trimmed(std::string text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+  while (!text.empty() && IsAsciiSpace(text.back()))
     text.pop_back();
   std::size_t start = 0;
-  while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+  while (start < text.size() && IsAsciiSpace(text[start]))
     ++start;
   return text.substr(start);
-}
-
-std::string Capitalized(std::string text) {
-  if (!text.empty())
-    text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
-  return text;
 }
 
 int TextWidth(const std::string& text) {
@@ -132,7 +121,7 @@ public:
       if (m_entries[i].kind == kFileEntry && m_entries[i].name == proposed)
         SendMessage(m_list, LB_SETCURSEL, WPARAM(i), 0);
     if (!m_request.refusal.empty())
-      Say(Capitalized(m_request.refusal) + ": " + Shown(m_request.refusedPath));
+      Say(WithAsciiCapital(m_request.refusal) + ": " + Shown(m_request.refusedPath));
     ShowWindow(m_dialog, SW_SHOW);
     // The proposed name selected, to be typed over.
     SetDialogFocus(m_name);
@@ -311,7 +300,7 @@ private:
     }
     const std::string refusal = CompleteFileDialogAnswer(m_request, path);
     if (!refusal.empty()) {
-      Say(Capitalized(refusal) + ": " + Shown(path));
+      Say(WithAsciiCapital(refusal) + ": " + Shown(path));
       return;
     }
     std::error_code error;
@@ -348,13 +337,14 @@ private:
       }
       std::error_code kindError;
       if (it->is_directory(kindError))
-        folders.push_back(SEntry{name, kFolderEntry});
+        folders.push_back(SEntry{name, kFolderEntry, SimpleCaseFolded(name)});
       else if (MatchesFilter(name, m_pattern))
-        files.push_back(SEntry{name, kFileEntry});
+        files.push_back(SEntry{name, kFileEntry, SimpleCaseFolded(name)});
     }
+    // By name in either case (Unicode's simple case folding, whatever the
+    // locale), names that differ only so in the order of their bytes.
     const auto byName = [](const SEntry& a, const SEntry& b) {
-      const std::string la = Lowered(a.name), lb = Lowered(b.name);
-      return la != lb ? la < lb : a.name < b.name;
+      return a.folded != b.folded ? a.folded < b.folded : a.name < b.name;
     };
     std::sort(folders.begin(), folders.end(), byName);
     std::sort(files.begin(), files.end(), byName);

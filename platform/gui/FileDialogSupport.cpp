@@ -1,14 +1,15 @@
 #include "platform/gui/FileDialogSupport.h"
 
-#include <fnmatch.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 
 #include "platform/Shell.h"
+#include "platform/TextCase.h"
 #include "platform/gui/CommonDialogs.h"
 
 namespace Orrin::Platform {
@@ -148,10 +149,96 @@ std::vector<std::string> SplitFilterPatterns(const std::string& patterns) {
   return result;
 }
 
+namespace {
+
+// A text's characters in either case (folded), a byte that starts no
+// well-formed UTF-8 sequence as a character of its own.
+std::u32string FoldedCharacters(std::string_view text) {
+  std::u32string characters;
+  for (std::size_t i = 0, length = 1; i < text.size(); i += length)
+    characters += SimpleCaseFold(Utf8CharacterAt(text, i, length));
+  return characters;
+}
+
+// Whether the character is one of the bracket expression's that starts at
+// pattern[from] ("[": characters and ranges, "!" or "^" first for the
+// characters it has not, "]" first for itself, "\" before a character for
+// that character); end: where the pattern goes on after it. Without its
+// closing "]" the "[" is no bracket but a character of its own (false).
+bool InBracket(const std::u32string& pattern, std::size_t from, char32_t character, bool& matched, std::size_t& end) {
+  std::size_t p = from + 1;
+  const bool negated = p < pattern.size() && (pattern[p] == '!' || pattern[p] == '^');
+  if (negated)
+    ++p;
+  bool found = false;
+  for (bool first = true; p < pattern.size(); first = false) {
+    if (pattern[p] == ']' && !first) {
+      matched = found != negated;
+      end = p + 1;
+      return true;
+    }
+    if (pattern[p] == '\\' && p + 1 < pattern.size())
+      ++p;
+    const char32_t low = pattern[p++];
+    char32_t high = low;
+    if (p + 1 < pattern.size() && pattern[p] == '-' && pattern[p + 1] != ']') {
+      p += pattern[p + 1] == '\\' && p + 2 < pattern.size() ? 2 : 1;
+      high = pattern[p++];
+    }
+    found = found || (character >= low && character <= high);
+  }
+  return false;
+}
+
+// Whether the name matches the pattern: "*" any characters, "?" one, a
+// bracket expression one of its own, "\\" the character after it, any other
+// the character itself; by characters (UTF-8), in either case. As the C
+// library's shell matching does with case folding (fnmatch), whatever the
+// locale: no named classes in brackets, ranges by character values.
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+  const std::u32string n = FoldedCharacters(name), p = FoldedCharacters(pattern);
+  // After a "*" a mismatch takes the name up one character further on; the
+  // last "*" is the only one that needs to (at most the name's length times
+  // the pattern's steps).
+  std::size_t i = 0, j = 0, starPattern = std::u32string::npos, starName = 0;
+  while (i < n.size()) {
+    if (j < p.size() && p[j] == '*') {
+      starPattern = ++j;
+      starName = i;
+      continue;
+    }
+    bool matched = false;
+    std::size_t next = j + 1;
+    if (j < p.size() && p[j] == '?') {
+      matched = true;
+    } else if (j < p.size() && p[j] == '\\') {
+      // A "\\" that ends the pattern matches nothing.
+      matched = j + 1 < p.size() && p[j + 1] == n[i];
+      next = j + 2;
+    } else if (j < p.size() && !(p[j] == '[' && InBracket(p, j, n[i], matched, next))) {
+      matched = p[j] == n[i];
+    }
+    if (matched) {
+      ++i;
+      j = next;
+    } else if (starPattern != std::u32string::npos) {
+      j = starPattern;
+      i = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (j < p.size() && p[j] == '*')
+    ++j;
+  return j == p.size();
+}
+
+} // namespace
+
 bool MatchesFilter(const std::string& name, const std::string& patterns) {
   for (const std::string& pattern : SplitFilterPatterns(patterns)) {
     // "*.*" lets every file through, also one without a dot.
-    if (pattern == "*.*" || fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0)
+    if (pattern == "*.*" || MatchesPattern(name, pattern))
       return true;
   }
   return false;

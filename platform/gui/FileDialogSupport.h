@@ -27,8 +27,10 @@ void RememberFileDialogFolder(const std::string& path);
 
 // A filter's patterns ("*.preset;*.xml") one by one.
 std::vector<std::string> SplitFilterPatterns(const std::string& patterns);
-// Whether a file name matches one of a filter's patterns ('*' and '?' as
-// wildcards; letters in either case, as users of the dialogs expect).
+// Whether a file name matches one of a filter's patterns ('*', '?' and
+// bracket expressions as wildcards, as the shell has them, by characters of
+// the UTF-8 name; letters in either case, as users of the dialogs expect, by
+// Unicode's simple case folding whatever the locale).
 bool MatchesFilter(const std::string& name, const std::string& patterns);
 
 // Checks an answer and completes it: a name without an extension gets the

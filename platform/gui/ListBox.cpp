@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextCase.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
@@ -251,7 +252,10 @@ private:
     return 0;
   }
 
-  LRESULT OnCharacter(unsigned char character) {
+  // A typed character goes to the next item starting with it (text beyond
+  // ASCII comes a byte at a time).
+  LRESULT OnCharacter(unsigned char byte) {
+    const char32_t character = m_typed.Add(byte);
     if (character <= ' ' || Count() == 0)
       return 0;
     const int index = NextItemStartingWith(m_items, m_selection, character);
@@ -261,6 +265,7 @@ private:
   }
 
   std::vector<SListItem> m_items;
+  CUtf8Characters m_typed;
   int m_selection = -1;
   int m_top = 0;
   int m_itemHeight = 0;

@@ -5,7 +5,6 @@
 #include "platform/presenter/detail/PresenterModal.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -15,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/TextCase.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/DesktopChooser.h"
@@ -593,8 +593,7 @@ std::optional<bool> CPresenterModalProvider::RunChooser(EDesktopChooser chooser,
   const HWND owner = IsWindow(request.owner) ? GetAncestor(request.owner, GA_ROOT) : nullptr;
   if (request.attempt > 1 && !request.refusal.empty()) {
     // The chooser cannot say what was wrong with the last answer: a box does.
-    std::string text = request.refusal + ": " + request.refusedPath;
-    text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+    const std::string text = WithAsciiCapital(request.refusal + ": " + request.refusedPath);
     MessageBox(owner, text.c_str(), request.title.empty() ? nullptr : request.title.c_str(), MB_OK | MB_ICONWARNING);
   }
   SDesktopChooserRun run;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "support/CharacterLocale.h"
 #include "support/EventCounter.h"
 #include "RtasTestSupport.h"
 #include "datamodel/ParamInfo.h"
@@ -141,6 +143,30 @@ TEST(BypassControl, AnyPositiveHostValueIsOn) {
   EXPECT_EQ(ControlText(bypass, -5), "off");
   EXPECT_EQ(bypass.ConvertTextToValue("On"), SDK::CPluginControl_OnOff::kOnValue);
   EXPECT_EQ(bypass.ConvertTextToValue("nan"), SDK::CPluginControl_OnOff::kOffValue);
+}
+
+// A switch reads its labels, "on", "1" and "true" in either ASCII case, the
+// same under the C locale and under Turkish ones (where the C library's
+// "I" and "i" are no pair): "LIMIT" and "TRUE" are on for a switch whose on
+// label is "Limit", "lımıt" (dotless) is not.
+TEST(SwitchControl, LabelsAreReadInEitherCaseWhateverTheLocale) {
+  std::string missing;
+  const std::vector<std::string> locales = OrrinTest::CaseLocales(missing);
+  if (!missing.empty())
+    GTEST_SKIP() << "the locales " << missing << " are not installed (scripts/install-deps generates them)";
+  const SDK::CPluginControl_OnOff control(kBypassControlID, "Limiter", false, true, "Free", "Limit");
+  const struct {
+    const char* text;
+    bool on;
+  } cases[] = {{"LIMIT", true}, {"limit", true}, {"ON", true}, {"True", true}, {"1", true},
+               {"FREE", false}, {"l\u0131m\u0131t", false}, {"LIMITS", false}};
+  for (const std::string& locale : locales) {
+    const OrrinTest::CThreadCharacterLocale scope(locale);
+    for (const auto& c : cases)
+      EXPECT_EQ(control.ConvertTextToValue(c.text),
+                c.on ? SDK::CPluginControl_OnOff::kOnValue : SDK::CPluginControl_OnOff::kOffValue)
+          << c.text << " under " << locale;
+  }
 }
 
 class HostedControlsTest : public testing::Test {

@@ -52,6 +52,9 @@ struct SFaceFile {
   }
 };
 
+// Lets go of the parts of glyphs kept for a font.
+void ForgetParts(const CRealizedFont* font);
+
 // The glyphs kept for all fonts, most recently used first, and their bytes.
 // Never destroyed: fonts that outlive the statics let go of theirs. Made in
 // storage of the module's own, so that a module unloaded (the plug-in
@@ -344,6 +347,7 @@ std::shared_ptr<CRealizedFont> CRealizedFont::Create(const SLogFont& description
 }
 
 CRealizedFont::~CRealizedFont() {
+  ForgetParts(this);
   for (const auto& [character, kept] : m_glyphs) {
     g_keptBytes -= kept->bytes;
     g_kept.erase(kept);
@@ -505,56 +509,228 @@ SPixelBox PixelBoxOf(const FT_BBox& box, bool mono) {
   return pixels;
 }
 
-// Outlines whose contours overlap are rendered in grey levels as FreeType
-// renders them: four times as large each way, the sixteen coverages of a
-// pixel added up.
-constexpr int kOverlapScale = 4;
+// Full coverage this long or longer is kept as a run without coverage bytes.
+constexpr int kSolidLength = 16;
 
-struct SOverlapTarget {
-  std::uint8_t* bottomRow;
-  int pitch;
-};
+// Builds a glyph's runs, row after row from the top, each from left to right.
+class CRunBuilder {
+public:
+  explicit CRunBuilder(SGlyph& glyph) : m_glyph(glyph) {
+    glyph.runs.clear();
+    glyph.coverage.clear();
+    glyph.rowStarts.assign(glyph.height > 0 ? std::size_t(glyph.height) + 1 : 0, 0);
+  }
+  ~CRunBuilder() { FinishRows(m_glyph.height); }
 
-void AddOverlapSpans(int y, int count, const FT_Span* spans, void* user) {
-  const SOverlapTarget& target = *static_cast<const SOverlapTarget*>(user);
-  std::uint8_t* row = target.bottomRow - std::ptrdiff_t(y / kOverlapScale) * target.pitch;
-  for (; count-- > 0; ++spans) {
-    const unsigned cover =
-        (spans->coverage + kOverlapScale * kOverlapScale / 2) / (kOverlapScale * kOverlapScale);
-    for (int x = 0; x < int(spans->len); ++x) {
-      std::uint8_t& pixel = row[(spans->x + x) / kOverlapScale];
-      const unsigned sum = pixel + cover;
-      pixel = std::uint8_t(sum - (sum >> 8));
+  // Pixels of one coverage from column x of a row (no earlier row than the
+  // last one given, right of what it was given).
+  void AddSpan(int row, int x, int length, std::uint8_t coverage) {
+    if (coverage == 0 || length <= 0)
+      return;
+    FinishRows(row);
+    if (coverage == 255 && length >= kSolidLength) {
+      m_glyph.runs.push_back({x, length, kSolidRun});
+      return;
+    }
+    ExtendDense(x, length);
+    m_glyph.coverage.insert(m_glyph.coverage.end(), std::size_t(length), coverage);
+  }
+
+  // Pixels of a row from column x, their coverage given one by one.
+  void AddPixels(int row, int x, const std::uint8_t* coverage, int count) {
+    for (int i = 0; i < count;) {
+      int end = i + 1;
+      while (end < count && coverage[end] == coverage[i] && (coverage[i] == 0 || coverage[i] == 255))
+        ++end;
+      if (coverage[i] == 0 || coverage[i] == 255) {
+        AddSpan(row, x + i, end - i, coverage[i]);
+      } else {
+        FinishRows(row);
+        ExtendDense(x + i, 1);
+        m_glyph.coverage.push_back(coverage[i]);
+      }
+      i = end;
     }
   }
-}
 
-// Copies the glyph's rows from a bitmap, from a column and row of it on.
-bool CopyRows(const FT_Bitmap& bitmap, int column, int firstRow, SGlyph& glyph) {
+private:
+  // Ends the rows before a row.
+  void FinishRows(int row) {
+    for (; m_row < row; ++m_row)
+      m_glyph.rowStarts[std::size_t(m_row) + 1] = std::uint32_t(m_glyph.runs.size());
+    m_row = std::max(m_row, row);
+  }
+
+  // Makes room for coverage bytes of pixels from x on: the last run of the
+  // row extended when they follow it, or follow it closely (the pixels
+  // between without coverage: a run a row blends faster than many short
+  // ones), else a new run.
+  void ExtendDense(int x, int length) {
+    if (m_glyph.runs.size() > m_glyph.rowStarts[std::size_t(m_row)]) {
+      SGlyphRun& last = m_glyph.runs.back();
+      const int gap = x - (last.x + last.length);
+      if (last.offset != kSolidRun && gap < kSolidLength) {
+        m_glyph.coverage.insert(m_glyph.coverage.end(), std::size_t(gap), 0);
+        last.length += gap + length;
+        return;
+      }
+    }
+    m_glyph.runs.push_back({x, length, std::uint32_t(m_glyph.coverage.size())});
+  }
+
+  SGlyph& m_glyph;
+  int m_row = 0;
+};
+
+// Adds the glyph's pixels from a one-bit or grey bitmap, from a column and
+// row of it on; false for other bitmaps.
+bool AddBitmapRuns(const FT_Bitmap& bitmap, int column, int firstRow, SGlyph& glyph) {
+  if (bitmap.pixel_mode != FT_PIXEL_MODE_MONO && bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+    return false;
+  CRunBuilder builder(glyph);
   for (int y = 0; y < glyph.height; ++y) {
     const unsigned char* row = bitmap.buffer + std::ptrdiff_t(firstRow + y) * bitmap.pitch;
-    std::uint8_t* target = glyph.coverage.data() + std::size_t(y) * std::size_t(glyph.width);
-    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-      for (int x = 0; x < glyph.width; ++x)
-        target[x] = (row[(column + x) >> 3] >> (7 - ((column + x) & 7)) & 1) ? 255 : 0;
-    } else if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
-      std::memcpy(target, row + column, std::size_t(glyph.width));
-    } else {
-      return false;
+    if (bitmap.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      builder.AddPixels(y, 0, row + column, glyph.width);
+      continue;
+    }
+    const auto bit = [&](int x) { return (row[(column + x) >> 3] >> (7 - ((column + x) & 7)) & 1) != 0; };
+    for (int x = 0; x < glyph.width;) {
+      // Whole bytes without ink are passed over.
+      if (((column + x) & 7) == 0 && x + 8 <= glyph.width && row[(column + x) >> 3] == 0) {
+        x += 8;
+        continue;
+      }
+      if (!bit(x)) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < glyph.width && bit(end))
+        ++end;
+      builder.AddSpan(y, x, end - x, 255);
+      x = end;
     }
   }
   return true;
 }
 
-// Renders the part of a glyph's outline within its box of pixels (one bit a
-// pixel, or grey levels) as FreeType renders the whole glyph, pixel for pixel.
-bool RenderPart(FT_Outline& outline, bool mono, const SPixelBox& pixels, const SPixelBox& part, SGlyph& glyph) {
-  // FreeType's rasterizers do not render a part of an outline quite as they
-  // render the whole of it: one-bit rendering fills a pixel beside a contour
-  // too thin for any pixel centre by looking at the pixels next to it, and
-  // grey levels beside the edge of a part can differ by one where contours
-  // reach beyond it. The part is rendered with a margin (within the glyph's
-  // box), in which such differences stay.
+// FreeType's spans of grey levels, gathered.
+struct SSpan {
+  int y;
+  int x;
+  int length;
+  std::uint8_t coverage;
+};
+
+void GatherSpans(int y, int count, const FT_Span* spans, void* user) {
+  auto& gathered = *static_cast<std::vector<SSpan>*>(user);
+  for (; count-- > 0; ++spans)
+    gathered.push_back({y, spans->x, spans->len, spans->coverage});
+}
+
+// Outlines whose contours overlap are rendered in grey levels as FreeType
+// renders them: four times as large each way, the sixteen coverages of a
+// pixel added up.
+constexpr int kOverlapScale = 4;
+
+// Renders the part of a glyph's outline within its box of pixels in grey
+// levels as FreeType renders the whole glyph, pixel for pixel: the outline
+// is placed on the whole glyph's bitmap as FreeType places it, and only the
+// part's spans are asked for (FreeType clips its cells exactly; moving the
+// outline instead changes the rounding of its curves).
+bool RenderGrey(FT_Outline& outline, const SPixelBox& pixels, const SPixelBox& part, SGlyph& glyph) {
+  const bool overlap = (outline.flags & FT_OUTLINE_OVERLAP) != 0;
+  // As FreeType does for the whole glyph, which it refuses past this width.
+  if (overlap && (pixels.xMax - pixels.xMin) * kOverlapScale > 0x7FFF)
+    return false;
+  // Spans address columns up to 32,767: a wider glyph is moved left to the
+  // part's first column.
+  const FT_Pos originX = pixels.xMax - pixels.xMin > 0x7FFF ? part.xMin : pixels.xMin;
+  const FT_Pos originY = pixels.yMin;
+  const int scale = overlap ? kOverlapScale : 1;
+  std::vector<SSpan> spans;
+  FT_Raster_Params params{};
+  params.source = &outline;
+  params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
+  params.gray_spans = GatherSpans;
+  params.user = &spans;
+  params.clip_box = {(part.xMin - originX) * scale, (part.yMin - originY) * scale, (part.xMax - originX) * scale,
+                     (part.yMax - originY) * scale};
+  FT_Outline_Translate(&outline, -originX * 64, -originY * 64);
+  if (overlap)
+    for (int i = 0; i < outline.n_points; ++i) {
+      outline.points[i].x *= kOverlapScale;
+      outline.points[i].y *= kOverlapScale;
+    }
+  const FT_Error error = FT_Outline_Render(CFontEngine::Get()->GetLibrary(), &outline, &params);
+  if (overlap)
+    for (int i = 0; i < outline.n_points; ++i) {
+      outline.points[i].x /= kOverlapScale;
+      outline.points[i].y /= kOverlapScale;
+    }
+  FT_Outline_Translate(&outline, originX * 64, originY * 64);
+  if (error != 0)
+    return false;
+
+  // From the top row down, each row from the left.
+  std::sort(spans.begin(), spans.end(),
+            [](const SSpan& a, const SSpan& b) { return a.y != b.y ? a.y > b.y : a.x < b.x; });
+  // The part's top row and first column, in the spans' axes.
+  const int topRow = int(part.yMax - originY) - 1, firstColumn = int(part.xMin - originX);
+  CRunBuilder builder(glyph);
+  const auto within = [&](const SSpan& span) {
+    return topRow - span.y / scale >= 0 && topRow - span.y / scale < glyph.height &&
+           span.x / scale - firstColumn >= 0 && (span.x + span.length - 1) / scale - firstColumn < glyph.width;
+  };
+  if (!overlap) {
+    for (const SSpan& span : spans)
+      if (within(span))
+        builder.AddSpan(topRow - span.y, span.x - firstColumn, span.length, span.coverage);
+    return true;
+  }
+  // The coverages of a row's sixteenths added up as FreeType adds them.
+  std::vector<std::uint8_t> row(std::size_t(glyph.width), 0);
+  for (std::size_t i = 0; i < spans.size();) {
+    const int y = spans[i].y / kOverlapScale;
+    int first = glyph.width, last = 0;
+    for (; i < spans.size() && spans[i].y / kOverlapScale == y; ++i) {
+      const SSpan& span = spans[i];
+      if (!within(span))
+        continue;
+      const unsigned cover =
+          (span.coverage + kOverlapScale * kOverlapScale / 2) / (kOverlapScale * kOverlapScale);
+      for (int x = span.x; x < span.x + span.length; ++x) {
+        const int column = x / kOverlapScale - firstColumn;
+        const unsigned sum = row[std::size_t(column)] + cover;
+        row[std::size_t(column)] = std::uint8_t(sum - (sum >> 8));
+        first = std::min(first, column);
+        last = std::max(last, column + 1);
+      }
+    }
+    if (first < last) {
+      builder.AddPixels(topRow - y, first, row.data() + first, last - first);
+      std::fill(row.begin() + first, row.begin() + last, 0);
+    }
+  }
+  return true;
+}
+
+// One-bit rendering of a glyph whose whole bitmap takes no more than this is
+// done whole and its part taken from it: FreeType's one-bit rasterizer fills
+// pixels for contours too thin for any pixel centre by the contours about
+// them, cut where its bitmap ends, so a bitmap of a part is not the whole
+// glyph's over that part. 16 MiB holds a glyph 11,585 pixels square, and the
+// widest ligature of the installed fonts (11.5 ems) at 2,048 pixels.
+constexpr std::size_t kMaxWholeMonoBytes = 16 << 20;
+
+// Renders the part of a glyph's outline within its box of pixels, one bit a
+// pixel, onto a bitmap of that part and a margin (within the glyph's box),
+// the outline moved by whole pixels: for glyphs too large to render whole.
+// The rasterizer's fills for thin contours beside the edge of a bitmap stay
+// in the margin; elsewhere a pixel may differ from the whole glyph's where
+// the rounding of a contour cut by the bitmap reaches it.
+bool RenderMonoPart(FT_Outline& outline, const SPixelBox& pixels, const SPixelBox& part, SGlyph& glyph) {
   constexpr FT_Pos margin = 32;
   const FT_Pos x0 = std::max(pixels.xMin, part.xMin - margin), x1 = std::min(pixels.xMax, part.xMax + margin);
   const FT_Pos y0 = std::max(pixels.yMin, part.yMin - margin), y1 = std::min(pixels.yMax, part.yMax + margin);
@@ -562,97 +738,162 @@ bool RenderPart(FT_Outline& outline, bool mono, const SPixelBox& pixels, const S
   FT_Bitmap_Init(&bitmap);
   bitmap.width = unsigned(x1 - x0);
   bitmap.rows = unsigned(y1 - y0);
-  bitmap.pitch = mono ? int((bitmap.width + 15) >> 4 << 1) : int(bitmap.width);
-  bitmap.num_grays = 256;
-  bitmap.pixel_mode = mono ? FT_PIXEL_MODE_MONO : FT_PIXEL_MODE_GRAY;
+  bitmap.pitch = int((bitmap.width + 15) >> 4 << 1);
+  bitmap.num_grays = 2;
+  bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
   std::vector<std::uint8_t> buffer(std::size_t(bitmap.pitch) * bitmap.rows, 0);
   bitmap.buffer = buffer.data();
-
-  FT_Library library = CFontEngine::Get()->GetLibrary();
   FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
-  FT_Error error = 0;
-  if (!mono && (outline.flags & FT_OUTLINE_OVERLAP)) {
-    // As FreeType does for the whole glyph, which it refuses past this width.
-    if ((pixels.xMax - pixels.xMin) * kOverlapScale > 0x7FFF) {
-      error = FT_Err_Raster_Overflow;
-    } else {
-      SOverlapTarget target{buffer.data() + std::ptrdiff_t(bitmap.rows - 1) * bitmap.pitch, bitmap.pitch};
-      FT_Raster_Params params{};
-      params.source = &outline;
-      params.flags = FT_RASTER_FLAG_AA | FT_RASTER_FLAG_DIRECT | FT_RASTER_FLAG_CLIP;
-      params.gray_spans = AddOverlapSpans;
-      params.user = &target;
-      params.clip_box = {0, 0, FT_Pos(bitmap.width) * kOverlapScale, FT_Pos(bitmap.rows) * kOverlapScale};
-      for (int i = 0; i < outline.n_points; ++i) {
-        outline.points[i].x *= kOverlapScale;
-        outline.points[i].y *= kOverlapScale;
-      }
-      error = FT_Outline_Render(library, &outline, &params);
-      for (int i = 0; i < outline.n_points; ++i) {
-        outline.points[i].x /= kOverlapScale;
-        outline.points[i].y /= kOverlapScale;
-      }
-    }
-  } else {
-    error = FT_Outline_Get_Bitmap(library, &outline, &bitmap);
-  }
+  const FT_Error error = FT_Outline_Get_Bitmap(CFontEngine::Get()->GetLibrary(), &outline, &bitmap);
   FT_Outline_Translate(&outline, x0 * 64, y0 * 64);
-  if (error != 0)
-    return false;
-  glyph.left = int(part.xMin);
-  glyph.top = -int(part.yMax);
-  glyph.width = int(part.xMax - part.xMin);
-  glyph.height = int(part.yMax - part.yMin);
-  glyph.coverage.assign(std::size_t(glyph.width) * std::size_t(glyph.height), 0);
-  return CopyRows(bitmap, int(part.xMin - x0), int(y1 - part.yMax), glyph);
+  return error == 0 && AddBitmapRuns(bitmap, int(part.xMin - x0), int(y1 - part.yMax), glyph);
 }
 
-// The last part of a glyph rendered that was not kept.
+// The last glyph rendered that was not kept.
 SGlyph g_part;
+
+// A part of a glyph, or a turned glyph, rendered lately: a character that
+// does not advance is drawn at one place again and again, and a label
+// painted again asks for the same parts.
+struct SKeptPart {
+  const CRealizedFont* font;
+  char32_t character;
+  bool turned;
+  FT_Vector delta;
+  SPixelBox part;
+  SGlyph glyph;
+  std::size_t bytes;
+};
+using CKeptParts = std::list<SKeptPart>;
+
+// The parts kept for all fonts, most recently used first, at most 64 and
+// 16 MiB together (a part larger than a quarter of that is not kept), and
+// their bytes. Never destroyed, in storage of the module's own (as the
+// glyphs kept).
+constexpr std::size_t kMaxKeptParts = 64;
+constexpr std::size_t kMaxPartBytes = 16 << 20;
+alignas(CKeptParts) unsigned char g_partsStorage[sizeof(CKeptParts)];
+CKeptParts& g_parts = *new (g_partsStorage) CKeptParts;
+std::size_t g_partBytes = 0;
+
+const SGlyph* FindPart(const CRealizedFont* font, char32_t character, bool turned, const FT_Vector& delta,
+                       const SPixelBox& part) {
+  for (auto kept = g_parts.begin(); kept != g_parts.end(); ++kept)
+    if (kept->font == font && kept->character == character && kept->turned == turned &&
+        kept->delta.x == delta.x && kept->delta.y == delta.y && kept->part.xMin == part.xMin &&
+        kept->part.yMin == part.yMin && kept->part.xMax == part.xMax && kept->part.yMax == part.yMax) {
+      g_parts.splice(g_parts.begin(), g_parts, kept);
+      return &kept->glyph;
+    }
+  return nullptr;
+}
+
+const SGlyph* KeepPart(SKeptPart&& part) {
+  part.bytes = part.glyph.GetBytes() + sizeof(SKeptPart) + 2 * sizeof(void*);
+  if (part.bytes > kMaxPartBytes / 4) {
+    g_part = std::move(part.glyph);
+    return &g_part;
+  }
+  while (!g_parts.empty() && (g_parts.size() >= kMaxKeptParts || g_partBytes + part.bytes > kMaxPartBytes)) {
+    g_partBytes -= g_parts.back().bytes;
+    g_parts.pop_back();
+  }
+  g_partBytes += part.bytes;
+  g_parts.push_front(std::move(part));
+  return &g_parts.front().glyph;
+}
+
+void ForgetParts(const CRealizedFont* font) {
+  for (auto kept = g_parts.begin(); kept != g_parts.end();)
+    if (kept->font == font) {
+      g_partBytes -= kept->bytes;
+      kept = g_parts.erase(kept);
+    } else {
+      ++kept;
+    }
+}
 
 } // namespace
 
-bool CRealizedFont::Render(const SRect& seen, SGlyph& glyph, bool& whole) {
+std::uint8_t SGlyph::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height)
+    return 0;
+  for (std::uint32_t i = rowStarts[std::size_t(y)]; i < rowStarts[std::size_t(y) + 1]; ++i) {
+    const SGlyphRun& run = runs[i];
+    if (x >= run.x && x < run.x + run.length)
+      return run.offset == kSolidRun ? 255 : coverage[run.offset + std::size_t(x - run.x)];
+  }
+  return 0;
+}
+
+std::size_t SGlyph::GetBytes() const {
+  return rowStarts.size() * sizeof(std::uint32_t) + runs.size() * sizeof(SGlyphRun) + coverage.size();
+}
+
+const SGlyph* CRealizedFont::Draw(char32_t character, bool turned, const FT_Vector& delta, const SRect& seen,
+                                  bool& whole) {
   FT_GlyphSlot slot = m_face->face->glyph;
   whole = true;
-  if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    FT_BBox box;
-    FT_Outline_Get_CBox(&slot->outline, &box);
-    const SPixelBox pixels = PixelBoxOf(box, m_mono);
-    // FreeType renders none beyond its bound (their bitmaps would not be
-    // addressed by its positions).
-    if (pixels.xMin < -kMaxGlyphReach || pixels.yMin < -kMaxGlyphReach || pixels.xMax >= kMaxGlyphReach ||
-        pixels.yMax >= kMaxGlyphReach)
-      return false;
-    // The part that can be seen, in the same axes.
-    const FT_Pos left = std::max<FT_Pos>(pixels.xMin, seen.left);
-    const FT_Pos right = std::min<FT_Pos>(pixels.xMax, seen.right);
-    const FT_Pos bottom = std::max<FT_Pos>(pixels.yMin, -FT_Pos(seen.bottom));
-    const FT_Pos top = std::min<FT_Pos>(pixels.yMax, -FT_Pos(seen.top));
-    if (left > pixels.xMin || right < pixels.xMax || bottom > pixels.yMin || top < pixels.yMax) {
-      whole = false;
-      glyph.left = glyph.top = glyph.width = glyph.height = 0;
-      glyph.coverage.clear();
-      return left >= right || bottom >= top || RenderPart(slot->outline, m_mono, pixels, {left, bottom, right, top}, glyph);
-    }
+  SGlyph glyph;
+  if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
+    if (FT_Render_Glyph(slot, m_face->renderMode) != 0)
+      return nullptr;
+    glyph.left = slot->bitmap_left;
+    glyph.top = -slot->bitmap_top;
+    glyph.width = int(slot->bitmap.width);
+    glyph.height = int(slot->bitmap.rows);
+    if (!AddBitmapRuns(slot->bitmap, 0, 0, glyph))
+      return nullptr;
+    g_part = std::move(glyph);
+    return &g_part;
   }
-  if (FT_Render_Glyph(slot, m_face->renderMode) != 0)
-    return false;
-  const FT_Bitmap& bitmap = slot->bitmap;
-  glyph.left = slot->bitmap_left;
-  glyph.top = -slot->bitmap_top;
-  glyph.width = int(bitmap.width);
-  glyph.height = int(bitmap.rows);
-  glyph.coverage.assign(std::size_t(glyph.width) * std::size_t(glyph.height), 0);
-  // A glyph that covers no pixel (an outline without width or height) has
-  // no rows to copy: its bitmap has no buffer at all.
-  if (glyph.coverage.empty())
-    return bitmap.pixel_mode == FT_PIXEL_MODE_MONO || bitmap.pixel_mode == FT_PIXEL_MODE_GRAY;
-  return CopyRows(bitmap, 0, 0, glyph);
+  FT_BBox box;
+  FT_Outline_Get_CBox(&slot->outline, &box);
+  const SPixelBox pixels = PixelBoxOf(box, m_mono);
+  // FreeType renders none beyond its bound (their bitmaps would not be
+  // addressed by its positions).
+  if (pixels.xMin < -kMaxGlyphReach || pixels.yMin < -kMaxGlyphReach || pixels.xMax >= kMaxGlyphReach ||
+      pixels.yMax >= kMaxGlyphReach)
+    return nullptr;
+  // The part that can be seen, in the same axes.
+  const SPixelBox part{std::max<FT_Pos>(pixels.xMin, seen.left), std::max<FT_Pos>(pixels.yMin, -FT_Pos(seen.bottom)),
+                       std::min<FT_Pos>(pixels.xMax, seen.right), std::min<FT_Pos>(pixels.yMax, -FT_Pos(seen.top))};
+  whole = part.xMin == pixels.xMin && part.xMax == pixels.xMax && part.yMin == pixels.yMin && part.yMax == pixels.yMax;
+  // An upright glyph rendered whole is kept by its character, the others
+  // among the parts.
+  const bool byPart = turned || !whole;
+  if (byPart)
+    if (const SGlyph* kept = FindPart(this, character, turned, delta, part))
+      return kept;
+  if (part.xMin < part.xMax && part.yMin < part.yMax) {
+    glyph.left = int(part.xMin);
+    glyph.top = -int(part.yMax);
+    glyph.width = int(part.xMax - part.xMin);
+    glyph.height = int(part.yMax - part.yMin);
+    bool rendered = false;
+    if (!m_mono) {
+      rendered = RenderGrey(slot->outline, pixels, part, glyph);
+    } else if (std::size_t((pixels.xMax - pixels.xMin + 15) >> 4 << 1) * std::size_t(pixels.yMax - pixels.yMin) >
+               kMaxWholeMonoBytes) {
+      rendered = RenderMonoPart(slot->outline, pixels, part, glyph);
+    } else if (FT_Render_Glyph(slot, m_face->renderMode) == 0) {
+      const int column = int(part.xMin) - slot->bitmap_left, firstRow = slot->bitmap_top - int(part.yMax);
+      rendered = column >= 0 && firstRow >= 0 && column + glyph.width <= int(slot->bitmap.width) &&
+                 firstRow + glyph.height <= int(slot->bitmap.rows) &&
+                 AddBitmapRuns(slot->bitmap, column, firstRow, glyph);
+    }
+    if (!rendered)
+      return nullptr;
+  }
+  // Else nothing of it can be seen (or it covers no pixel): no pixels.
+  if (byPart)
+    return KeepPart(SKeptPart{this, character, turned, delta, part, std::move(glyph), 0});
+  g_part = std::move(glyph);
+  return &g_part;
 }
 
 const SKeptGlyph& CRealizedFont::Keep(char32_t character, bool drawn, SGlyph&& glyph) {
-  const std::size_t bytes = glyph.coverage.size() + sizeof(SKeptGlyph) + 4 * sizeof(void*);
+  const std::size_t bytes = glyph.GetBytes() + sizeof(SKeptGlyph) + 4 * sizeof(void*);
   while (!g_kept.empty() && g_keptBytes + bytes > kMaxGlyphBytes) {
     const SKeptGlyph& last = g_kept.back();
     last.font->m_glyphs.erase(last.character);
@@ -672,22 +913,19 @@ const SGlyph* CRealizedFont::GetGlyph(char32_t character, const SRect& seen) {
     g_kept.splice(g_kept.begin(), g_kept, known->second);
     return known->second->drawn ? &known->second->glyph : nullptr;
   }
-  SGlyph glyph;
-  bool whole = true;
   FT_Set_Transform(m_face->face, nullptr, nullptr);
-  const bool drawn = Load(character, false) && Render(seen, glyph, whole);
-  if (drawn && (!whole || glyph.coverage.size() > kMaxGlyphBytes / 4)) {
-    g_part = std::move(glyph);
-    return &g_part;
-  }
-  const SKeptGlyph& kept = Keep(character, drawn, std::move(glyph));
+  bool whole = true;
+  const SGlyph* glyph = Load(character, false) ? Draw(character, false, FT_Vector{0, 0}, seen, whole) : nullptr;
+  if (glyph && (!whole || glyph->GetBytes() > kMaxGlyphBytes / 4))
+    return glyph;
+  const SKeptGlyph& kept = Keep(character, glyph != nullptr, glyph ? std::move(g_part) : SGlyph{});
   return kept.drawn ? &kept.glyph : nullptr;
 }
 
-bool CRealizedFont::RenderTurned(char32_t character, double fractionX, double fractionY, const SRect& seen,
-                                 SGlyph& glyph) {
+const SGlyph* CRealizedFont::GetTurnedGlyph(char32_t character, double fractionX, double fractionY,
+                                            const SRect& seen) {
   if (character < 0x20 || character == 0x7F || character == U' ')
-    return false;
+    return nullptr;
   const double angle = m_escapement * 3.14159265358979323846 / 1800.0;
   FT_Matrix matrix;
   matrix.xx = FT_Fixed(std::lround(std::cos(angle) * 65536.0));
@@ -698,12 +936,14 @@ bool CRealizedFont::RenderTurned(char32_t character, double fractionX, double fr
   FT_Vector delta{FT_Pos(std::lround(fractionX * 64.0)), FT_Pos(std::lround(-fractionY * 64.0))};
   FT_Set_Transform(m_face->face, &matrix, &delta);
   bool whole = true;
-  const bool rendered = Load(character, true) && Render(seen, glyph, whole);
+  const SGlyph* glyph = Load(character, true) ? Draw(character, true, delta, seen, whole) : nullptr;
   FT_Set_Transform(m_face->face, nullptr, nullptr);
-  return rendered;
+  return glyph;
 }
 
 std::size_t GetKeptGlyphBytes() { return g_keptBytes; }
+
+std::size_t GetKeptPartBytes() { return g_partBytes; }
 
 unsigned GetFontGeneration() {
   CFontEngine* engine = CFontEngine::Get();

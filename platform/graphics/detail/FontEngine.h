@@ -14,18 +14,37 @@
 #include <vector>
 
 #include "platform/graphics/GdiTypes.h"
+#include "platform/graphics/detail/PixelView.h"
+
+struct FT_Vector_;
 
 namespace Orrin::Platform::Detail {
 
-// A rendered glyph: coverage bytes (0 to 255), width x height, placed with its
-// top-left pixel at (left, top) from the pen position on the base line
-// (y grows downwards).
+// A run of a rendered glyph's pixels in one row: length pixels from column x
+// of the glyph's box, their coverage bytes from offset in the glyph's
+// coverage, or all 255 when offset is kSolidRun.
+using SGlyphRun = SCoverageRun;
+inline constexpr std::uint32_t kSolidRun = kFullCoverage;
+
+// A rendered glyph: a box of width x height pixels placed with its top-left
+// pixel at (left, top) from the pen position on the base line (y grows
+// downwards), and the pixels it covers as runs, row by row (pixels outside
+// them have no coverage). Its bytes grow with the runs and their edges, not
+// with its box: a glyph thousands of pixels square, filled, is a run a row.
 struct SGlyph {
   int left = 0;
   int top = 0;
   int width = 0;
   int height = 0;
+  // The runs of row y are runs[rowStarts[y]] up to runs[rowStarts[y + 1]],
+  // from left to right; height + 1 entries (none when the box is empty).
+  std::vector<std::uint32_t> rowStarts;
+  std::vector<SGlyphRun> runs;
   std::vector<std::uint8_t> coverage;
+
+  // The coverage of a pixel of the box (0 to 255).
+  std::uint8_t At(int x, int y) const;
+  std::size_t GetBytes() const;
 };
 
 class CRealizedFont;
@@ -69,22 +88,26 @@ public:
   // The character's glyph upright, or null when it has none to draw. Only its
   // pixels within seen (a box of pixels from the pen position on the base
   // line, y downwards: those the text may show) are rendered: a glyph that
-  // lies within them whole is rendered whole and kept; of another one only
-  // the part within them is rendered (its box is that part), and it lasts
-  // until the next glyph is asked of any font. Either way its pixels are
-  // those of the glyph rendered whole.
+  // lies within them whole is rendered whole and kept by its character; of
+  // another one only the part within them is rendered (its box is that
+  // part), kept among the parts rendered lately. Either way its pixels are
+  // those of the glyph rendered whole. A glyph returned lasts until the next
+  // one is asked of any font.
   const SGlyph* GetGlyph(char32_t character, const SRect& seen);
   // The character's glyph turned by the escapement, for a pen position whose
   // fractions (0 <= f < 1, y downwards) are given, its part within seen (from
-  // the whole pixel of the pen position) alone; false when there is none.
-  bool RenderTurned(char32_t character, double fractionX, double fractionY, const SRect& seen, SGlyph& glyph);
+  // the whole pixel of the pen position) alone, kept among the parts rendered
+  // lately; null when there is none. It lasts as GetGlyph's.
+  const SGlyph* GetTurnedGlyph(char32_t character, double fractionX, double fractionY, const SRect& seen);
 
 private:
   struct SFace;
   CRealizedFont() = default;
   bool Open(const SLogFont& font, const std::string& file, int index, bool embolden, bool oblique);
   bool Load(char32_t character, bool turned);
-  bool Render(const SRect& seen, SGlyph& glyph, bool& whole);
+  // The loaded glyph's pixels within seen, rendered or found among the parts
+  // kept (see GetGlyph); whole when it lies within them.
+  const SGlyph* Draw(char32_t character, bool turned, const FT_Vector_& delta, const SRect& seen, bool& whole);
   // Keeps a glyph of this font, first letting go of those of every font used
   // longest ago until all fit within the bound.
   const SKeptGlyph& Keep(char32_t character, bool drawn, SGlyph&& glyph);
@@ -109,8 +132,9 @@ private:
   std::unordered_map<char32_t, CKeptGlyphs::iterator> m_glyphs;
 };
 
-// The bytes of the glyphs kept for all fonts.
+// The bytes of the glyphs kept for all fonts, and of the parts.
 std::size_t GetKeptGlyphBytes();
+std::size_t GetKeptPartBytes();
 
 // Changes whenever the private font files change, so fonts are matched again.
 // Adding a file that is installed already (under any spelling of its path)

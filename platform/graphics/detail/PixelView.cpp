@@ -273,35 +273,138 @@ void SetOpaque(const SPixelView& view, std::span<const pixman_box32_t> boxes) {
     }
 }
 
-void BlendCoverage(const SPixelView& view, int x, int y, const std::uint8_t* coverage, int count,
-                   COLORREF color, std::uint8_t alpha) {
-  const std::uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
-  if (view.format == EPixelFormat::Argb32 || view.format == EPixelFormat::Xrgb32) {
-    const std::uint32_t alphaBits = std::uint32_t(view.format == EPixelFormat::Argb32 ? alpha : 255) << 24;
-    std::uint8_t* p = view.Row(y) + 4 * std::ptrdiff_t(x);
-    for (int i = 0; i < count; ++i, p += 4) {
-      const std::uint32_t c = coverage[i];
-      if (c == 0)
-        continue;
-      std::uint32_t old;
-      std::memcpy(&old, p, 4);
-      const std::uint32_t value = alphaBits | std::uint32_t(BlendChannel(old >> 16 & 0xFF, r, c)) << 16 |
-                                  std::uint32_t(BlendChannel(old >> 8 & 0xFF, g, c)) << 8 |
-                                  BlendChannel(old & 0xFF, b, c);
-      std::memcpy(p, &value, 4);
-    }
-    return;
+namespace {
+
+// Blends 32-bit pixels by their coverages; the bits that changed.
+template <bool kTell>
+inline std::uint32_t Blend32(std::uint8_t* p, const std::uint8_t* coverage, int count, std::uint32_t alphaBits,
+                             std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+  std::uint32_t changed = 0;
+  for (int i = 0; i < count; ++i, p += 4) {
+    const std::uint32_t c = coverage[i];
+    if (c == 0)
+      continue;
+    std::uint32_t old;
+    std::memcpy(&old, p, 4);
+    const std::uint32_t value = alphaBits | std::uint32_t(BlendChannel(old >> 16 & 0xFF, r, c)) << 16 |
+                                std::uint32_t(BlendChannel(old >> 8 & 0xFF, g, c)) << 8 |
+                                BlendChannel(old & 0xFF, b, c);
+    if constexpr (kTell)
+      changed |= value ^ old;
+    std::memcpy(p, &value, 4);
   }
+  return changed;
+}
+
+// Sets 32-bit pixels (rows start on 4-byte boundaries); the bits that
+// changed.
+template <bool kTell>
+inline std::uint32_t Set32(std::uint8_t* p, int count, std::uint32_t value) {
+  std::uint32_t changed = 0;
+  std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(p);
+  if constexpr (kTell)
+    for (int i = 0; i < count; ++i)
+      changed |= pixels[i] ^ value;
+  std::fill_n(pixels, count, value);
+  return changed;
+}
+
+std::uint32_t AlphaBits(const SPixelView& view, std::uint8_t alpha) {
+  return std::uint32_t(view.format == EPixelFormat::Argb32 ? alpha : 255) << 24;
+}
+
+// BlendCoverage, telling whether a pixel changed or not.
+template <bool kTell>
+bool Blend(const SPixelView& view, int x, int y, const std::uint8_t* coverage, int count, COLORREF color,
+           std::uint8_t alpha) {
+  const std::uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  std::uint32_t changed = 0;
+  if (view.format == EPixelFormat::Argb32 || view.format == EPixelFormat::Xrgb32)
+    return Blend32<kTell>(view.Row(y) + 4 * std::ptrdiff_t(x), coverage, count, AlphaBits(view, alpha), r, g, b) != 0;
   for (int i = 0; i < count; ++i) {
     const std::uint32_t c = coverage[i];
     if (c == 0)
       continue;
-    const COLORREF old = PixelToColor(view, ReadPixel(view, x + i, y));
+    const std::uint32_t pixel = ReadPixel(view, x + i, y);
+    const COLORREF old = PixelToColor(view, pixel);
     const COLORREF mixed = c == 255 ? color
                                     : RGB(BlendChannel(GetRValue(old), r, c), BlendChannel(GetGValue(old), g, c),
                                           BlendChannel(GetBValue(old), b, c));
-    WritePixel(view, x + i, y, ColorToPixel(view, mixed));
+    const std::uint32_t value = ColorToPixel(view, mixed);
+    changed |= value ^ pixel;
+    WritePixel(view, x + i, y, value);
   }
+  return changed != 0;
+}
+
+} // namespace
+
+void BlendCoverage(const SPixelView& view, int x, int y, const std::uint8_t* coverage, int count,
+                   COLORREF color, std::uint8_t alpha, bool* changed) {
+  if (!changed)
+    Blend<false>(view, x, y, coverage, count, color, alpha);
+  else if (Blend<true>(view, x, y, coverage, count, color, alpha))
+    *changed = true;
+}
+
+void SetCoverage(const SPixelView& view, int x, int y, int count, COLORREF color, std::uint8_t alpha,
+                 bool* changed) {
+  std::uint32_t differ = 0;
+  if (view.format == EPixelFormat::Argb32 || view.format == EPixelFormat::Xrgb32) {
+    std::uint8_t* p = view.Row(y) + 4 * std::ptrdiff_t(x);
+    const std::uint32_t value = ColorToPixel(view, color, alpha);
+    differ = changed ? Set32<true>(p, count, value) : Set32<false>(p, count, value);
+  } else {
+    const std::uint32_t value = ColorToPixel(view, color);
+    for (int i = 0; i < count; ++i) {
+      differ |= ReadPixel(view, x + i, y) ^ value;
+      WritePixel(view, x + i, y, value);
+    }
+  }
+  if (changed && differ != 0)
+    *changed = true;
+}
+
+namespace {
+
+template <bool kTell>
+bool BlendRuns32(const SPixelView& view, int x, int y, int rows, const std::uint32_t* rowStarts,
+                 const SCoverageRun* runs, const std::uint8_t* coverage, COLORREF color, std::uint8_t alpha) {
+  const std::uint8_t r = GetRValue(color), g = GetGValue(color), b = GetBValue(color);
+  const std::uint32_t alphaBits = AlphaBits(view, alpha), value = ColorToPixel(view, color, alpha);
+  std::uint32_t changed = 0;
+  const SCoverageRun* run = runs + rowStarts[0];
+  for (int row = 0; row < rows; ++row) {
+    std::uint8_t* line = view.Row(y + row) + 4 * std::ptrdiff_t(x);
+    for (const SCoverageRun* end = runs + rowStarts[row + 1]; run < end; ++run) {
+      std::uint8_t* p = line + 4 * std::ptrdiff_t(run->x);
+      changed |= run->offset == kFullCoverage
+                     ? Set32<kTell>(p, run->length, value)
+                     : Blend32<kTell>(p, coverage + run->offset, run->length, alphaBits, r, g, b);
+    }
+  }
+  return changed != 0;
+}
+
+} // namespace
+
+void BlendRuns(const SPixelView& view, int x, int y, int rows, const std::uint32_t* rowStarts,
+               const SCoverageRun* runs, const std::uint8_t* coverage, COLORREF color, std::uint8_t alpha,
+               bool* changed) {
+  if (view.format == EPixelFormat::Argb32 || view.format == EPixelFormat::Xrgb32) {
+    if (!changed)
+      BlendRuns32<false>(view, x, y, rows, rowStarts, runs, coverage, color, alpha);
+    else if (BlendRuns32<true>(view, x, y, rows, rowStarts, runs, coverage, color, alpha))
+      *changed = true;
+    return;
+  }
+  const SCoverageRun* run = runs + rowStarts[0];
+  for (int row = 0; row < rows; ++row)
+    for (const SCoverageRun* end = runs + rowStarts[row + 1]; run < end; ++run)
+      if (run->offset == kFullCoverage)
+        SetCoverage(view, x + run->x, y + row, run->length, color, alpha, changed);
+      else
+        BlendCoverage(view, x + run->x, y + row, coverage + run->offset, run->length, color, alpha, changed);
 }
 
 // ---- Conversions ----

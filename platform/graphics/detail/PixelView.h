@@ -88,9 +88,30 @@ void FillBoxes(const SPixelView& view, std::span<const pixman_box32_t> boxes, CO
 
 // Blends count pixels of row y from column x towards the colour by the
 // coverages (0 leaves a pixel alone, 255 sets it); every pixel touched takes
-// the alpha (Argb32 views; opaque on the others).
+// the alpha (Argb32 views; opaque on the others). When changed is given, it
+// is set if a pixel changed (and left as it is otherwise).
 void BlendCoverage(const SPixelView& view, int x, int y, const std::uint8_t* coverage, int count,
-                   COLORREF color, std::uint8_t alpha);
+                   COLORREF color, std::uint8_t alpha, bool* changed = nullptr);
+// Sets count pixels of row y from column x to the colour, as BlendCoverage
+// does with coverage 255.
+void SetCoverage(const SPixelView& view, int x, int y, int count, COLORREF color, std::uint8_t alpha,
+                 bool* changed = nullptr);
+
+// A run of pixels in a row: length pixels from column x, their coverages
+// from offset in an array of them, or all 255 when offset is kFullCoverage.
+struct SCoverageRun {
+  int x = 0;
+  int length = 0;
+  std::uint32_t offset = 0;
+};
+inline constexpr std::uint32_t kFullCoverage = 0xFFFFFFFF;
+
+// Blends rows of runs whose pixels lie inside the view, the first row at y,
+// the runs' columns from x, as BlendCoverage and SetCoverage do: the runs of
+// row r are runs[rowStarts[r]] up to runs[rowStarts[r + 1]].
+void BlendRuns(const SPixelView& view, int x, int y, int rows, const std::uint32_t* rowStarts,
+               const SCoverageRun* runs, const std::uint8_t* coverage, COLORREF color, std::uint8_t alpha,
+               bool* changed = nullptr);
 
 // Converts a rectangle of the view into 0xAARRGGBB pixels (alpha 255 for every
 // format but Argb32), rows of outStride pixels.

@@ -1,8 +1,8 @@
 #include "platform/gui/detail/ListItems.h"
 
-#include <cctype>
 #include <cstdint>
 
+#include "platform/TextCase.h"
 #include "platform/gui/WindowSystem.h"
 
 namespace Orrin::Platform::Detail {
@@ -33,12 +33,14 @@ bool DeleteListItem(std::vector<SListItem>& items, int index, int& selection) {
   return true;
 }
 
-int NextItemStartingWith(const std::vector<SListItem>& items, int start, unsigned char character) {
+int NextItemStartingWith(const std::vector<SListItem>& items, int start, char32_t character) {
   const int count = int(items.size());
+  const char32_t folded = SimpleCaseFold(character);
   for (int step = 1; step <= count; ++step) {
     const int index = ((start < 0 ? -1 : start) + step) % count;
     const std::string& text = items[std::size_t(index)].text;
-    if (!text.empty() && std::tolower(static_cast<unsigned char>(text[0])) == std::tolower(character))
+    std::size_t length = 0;
+    if (!text.empty() && SimpleCaseFold(Utf8CharacterAt(text, 0, length)) == folded)
       return index;
   }
   return -1;

@@ -29,9 +29,10 @@ int InsertListItem(std::vector<SListItem>& items, int index, const char* text, s
 // Deletes the item at index: false for an index outside the list. The
 // selection stays with its item (none when that item went).
 bool DeleteListItem(std::vector<SListItem>& items, int index, int& selection);
-// The next item after start, around the end, whose text begins with the
-// character (in either case); -1 when none does.
-int NextItemStartingWith(const std::vector<SListItem>& items, int start, unsigned char character);
+// The next item after start, around the end, whose text (UTF-8) begins with
+// the character in either case (Unicode's simple case folding, whatever the
+// locale); -1 when none does.
+int NextItemStartingWith(const std::vector<SListItem>& items, int start, char32_t character);
 // The first item a list of count items that shows `shown` at a time shows
 // after a request of its vertical bar (SB_LINEUP ...); first when the request
 // does not scroll. Not yet within the list's bounds.

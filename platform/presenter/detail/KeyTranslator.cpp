@@ -31,7 +31,12 @@ CKeyTranslator::STranslation CKeyTranslator::Translate(unsigned int keyCode, uns
   const bool control = (state & ControlMask) != 0;
   const bool alt = (state & m_roles.alt) != 0;
   const bool capsLock = (state & LockMask) != 0;
-  std::string text = typed ? *typed : TextOfKeySym(symbol, control);
+  // With Control a character beyond ASCII types nothing, as Xlib's lookup
+  // has it under UTF-8 (its input method gives the key's letter all the
+  // same); the key is itself, a shortcut or passed on, as any other.
+  const bool typedBeyondAscii =
+      typed && std::any_of(typed->begin(), typed->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::string text = typed && !(control && typedBeyondAscii) ? *typed : TextOfKeySym(symbol, control);
   // Outside a text field a letter of another script is its key's Latin
   // symbol, as shortcuts are (the knobs' keys in a Russian or Greek group).
   if (!textField && IsLetterOfAnotherScript(symbol)) {

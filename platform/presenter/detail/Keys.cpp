@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <iterator>
 
+#include "platform/TextCase.h"
 #include "platform/gui/WindowConstants.h"
 
 namespace Orrin::Platform::Detail {
@@ -54,28 +55,6 @@ int VirtualKeyOfKeySym(unsigned long keySym) {
       return pair.key;
   return 0;
 }
-
-namespace {
-
-void AppendUtf8(std::string& text, std::uint32_t code) {
-  if (code < 0x80) {
-    text += char(code);
-  } else if (code < 0x800) {
-    text += char(0xC0 | (code >> 6));
-    text += char(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    text += char(0xE0 | (code >> 12));
-    text += char(0x80 | ((code >> 6) & 0x3F));
-    text += char(0x80 | (code & 0x3F));
-  } else {
-    text += char(0xF0 | (code >> 18));
-    text += char(0x80 | ((code >> 12) & 0x3F));
-    text += char(0x80 | ((code >> 6) & 0x3F));
-    text += char(0x80 | (code & 0x3F));
-  }
-}
-
-} // namespace
 
 std::uint32_t CharacterOfKeySym(unsigned long keySym) {
   if ((keySym >= 0x20 && keySym <= 0x7E) || (keySym >= 0xA0 && keySym <= 0xFF))
@@ -140,7 +119,10 @@ std::string TextOfKeySym(unsigned long keySym, bool control) {
     return {};
   if (control) {
     // As Xlib's lookup makes them (Ctrl+2 NUL, Ctrl+3 to Ctrl+7 Escape to
-    // Unit Separator, Ctrl+8 Delete, Ctrl+/ Unit Separator).
+    // Unit Separator, Ctrl+8 Delete, Ctrl+/ Unit Separator); a character
+    // beyond ASCII (a letter of any script, Latin-1's too) types nothing.
+    if (character >= 0x80)
+      return {};
     if ((character >= '@' && character < 0x7F) || character == ' ')
       character &= 0x1F;
     else if (character == '2')
@@ -153,7 +135,7 @@ std::string TextOfKeySym(unsigned long keySym, bool control) {
       character = '_' & 0x1F;
   }
   std::string text;
-  AppendUtf8(text, character);
+  AppendUtf8(text, char32_t(character));
   return text;
 }
 

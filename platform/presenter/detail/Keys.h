@@ -14,8 +14,9 @@ int VirtualKeyOfKeySym(unsigned long keySym);
 // (Return "\r", Tab, BackSpace, Escape, Delete), and the other symbols of the
 // common layouts (EuroSign "€", the arrows, typographic marks); with Control
 // held, the control character of a character from "@" to "~" (Ctrl+A 1) and
-// of a few digits. Empty for symbols that type nothing (modifiers, function
-// and dead keys).
+// of a few digits, and nothing for a character beyond ASCII (Ctrl+ü, Ctrl+ф,
+// as Xlib's lookup has it under UTF-8). Empty for symbols that type nothing
+// (modifiers, function and dead keys).
 std::string TextOfKeySym(unsigned long keySym, bool control);
 
 // The character a key symbol stands for (Latin-1, Unicode symbols, the legacy

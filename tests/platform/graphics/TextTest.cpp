@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -630,13 +631,15 @@ SPicture DrawLabel(HFONT font, int width, int height, int x, int y, const std::s
 }
 
 // "" when a label shows what a larger picture shows at (dx, dy) from it,
-// within a window of the label (white outside it); else the differences.
+// within a window of the label (white outside it, and beyond the larger
+// picture); else the differences.
 std::string CompareWithWhole(const SPicture& label, const SPicture& whole, int dx, int dy, const SRect& window) {
   int differences = 0;
   std::string first;
   for (int y = 0; y < label.height; ++y)
     for (int x = 0; x < label.width; ++x) {
-      const bool inside = x >= window.left && x < window.right && y >= window.top && y < window.bottom;
+      const bool inside = x >= window.left && x < window.right && y >= window.top && y < window.bottom &&
+                          x + dx >= 0 && x + dx < whole.width && y + dy >= 0 && y + dy < whole.height;
       const std::uint32_t expected = inside ? whole.At(x + dx, y + dy) : 0xFFFFFFFF;
       if ((label.At(x, y) & 0xFFFFFF) != (expected & 0xFFFFFF) && differences++ == 0)
         first = "at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -677,19 +680,17 @@ TEST_F(Text, AGlyphReachingFarBeyondItsEmCostsNoMoreThanThePixelsItIsSeenIn) {
     ASSERT_EQ(realized->GetFamily(), "Orrin Far");
     const int cell = realized->GetMetrics().height;
     const SRect seen{-cell, -cell, cell, cell};
-    Detail::SGlyph turned;
-    const Detail::SGlyph* glyph = &turned;
-    if (variant.escapement == 0)
-      glyph = realized->GetGlyph(U'O', seen);
-    else
-      ASSERT_TRUE(realized->RenderTurned(U'O', 0.25, 0.5, seen, turned));
+    const Detail::SGlyph* glyph = variant.escapement == 0 ? realized->GetGlyph(U'O', seen)
+                                                           : realized->GetTurnedGlyph(U'O', 0.25, 0.5, seen);
     ASSERT_TRUE(glyph);
     EXPECT_GE(glyph->left, seen.left);
     EXPECT_GE(glyph->top, seen.top);
     EXPECT_LE(glyph->left + glyph->width, seen.right);
     EXPECT_LE(glyph->top + glyph->height, seen.bottom);
     EXPECT_GT(glyph->width, 0);
-    EXPECT_EQ(glyph->coverage.size(), std::size_t(glyph->width) * std::size_t(glyph->height));
+    ASSERT_EQ(glyph->rowStarts.size(), std::size_t(glyph->height) + 1);
+    EXPECT_LE(glyph->runs.size(), std::size_t(glyph->width) * std::size_t(glyph->height));
+    EXPECT_LE(glyph->coverage.size(), std::size_t(glyph->width) * std::size_t(glyph->height));
 
     const HFONT far = CreateFontIndirect(&description);
     constexpr int kWhole = 1800, kOffset = 800;
@@ -917,10 +918,286 @@ TEST_F(Text, EveryDejaVuGlyphDrawsWholeWhereItIsSeen) {
   FT_Done_FreeType(library);
 }
 
+// ---- Labels cut by their pictures ----
+
+// A label in one font, drawn whole, and drawn into a picture that shows a
+// window of the whole one (the cell at (x, y) of the whole picture is at
+// (x - window.left, y - window.top) of the small one), within a clip
+// rectangle of the small picture when one is given.
+struct SCutLabel {
+  std::string face;
+  STextVariant variant;
+  std::string text;
+  SRect window;
+  bool clipped;
+  SRect clip;
+};
+
+// "" when the cut label shows what the whole one shows in its window; else
+// what differs.
+std::string CompareCutWithWhole(const SCutLabel& label, const SPicture& whole, int x, int y) {
+  const SLogFont description = Describe(label.face.c_str(), label.variant);
+  const HFONT font = CreateFontIndirect(&description);
+  const SRect& window = label.window;
+  const int width = window.right - window.left, height = window.bottom - window.top;
+  const SPicture cut = DrawLabel(font, width, height, x - window.left, y - window.top, label.text,
+                                 label.clipped ? &label.clip : nullptr);
+  DeleteObject(font);
+  return CompareWithWhole(cut, whole, window.left, window.top,
+                          label.clipped ? label.clip : SRect{0, 0, width, height});
+}
+
+// Random labels: Latin, Greek and Cyrillic letters, digits, signs, arrows,
+// blocks and combining accents, in the DejaVu fonts and those of another
+// family installed (cubic outlines), grey and aliased, bold and slanted made
+// up or not, upright and turned, at sizes up to 400 pixels.
+std::vector<SCutLabel> RandomCutLabels(std::uint32_t seed, int count) {
+  static const char* const kFaces[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Nimbus Sans",
+                                       "Nimbus Roman", "C059", "URW Bookman", "Z003"};
+  static const char32_t kCharacters[] =
+      U"AgQWMf%&@$#?81ijlxy\u00C5\u00DF\u00E6\u00F5\u0152\u0161\u01C4\u020E\u0169\u0391\u03A9\u03BB\u03C0"
+      U"\u0416\u042F\u0436\u2030\u2031\u2190\u21D2\u2211\u222B\u221A\u221E\u2260\u2591\u2593\u2588\u253C\uFB01"
+      U"\u0301\u0300\u0308\u0323\u030C";
+  std::mt19937 random(seed);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  std::vector<SCutLabel> labels;
+  for (int i = 0; i < count; ++i) {
+    SCutLabel label;
+    label.face = kFaces[pick(0, int(std::size(kFaces)) - 1)];
+    const bool turned = pick(0, 3) == 0;
+    // Mostly small, now and then large.
+    const int size = pick(0, 5) == 0 ? pick(60, turned ? 150 : 400) : pick(6, 60);
+    label.variant = {"",
+                     pick(0, 1) ? -size : size,
+                     0,
+                     turned ? pick(1, 3599) : 0,
+                     pick(0, 2) == 0 ? kFwBold : kFwNormal,
+                     std::uint8_t(pick(0, 3) == 0),
+                     pick(0, 2) == 0 ? kNonAntialiasedQuality : kAntialiasedQuality};
+    const int length = size > 100 ? pick(1, 3) : pick(1, 8);
+    std::u32string text;
+    for (int k = 0; k < length; ++k)
+      text += kCharacters[pick(0, int(std::size(kCharacters)) - 2)];
+    for (char32_t c : text) {
+      if (c < 0x80) {
+        label.text += char(c);
+      } else if (c < 0x800) {
+        label.text += char(0xC0 | (c >> 6));
+        label.text += char(0x80 | (c & 0x3F));
+      } else {
+        label.text += char(0xE0 | (c >> 12));
+        label.text += char(0x80 | (c >> 6 & 0x3F));
+        label.text += char(0x80 | (c & 0x3F));
+      }
+    }
+    label.clipped = pick(0, 3) == 0;
+    labels.push_back(label);
+  }
+  return labels;
+}
+
+// A label drawn into a picture that does not hold it whole (or within a clip
+// rectangle) shows what it shows in one that does: the issue's cases first,
+// a one-bit "%" of 300 pixels at the top-left corner of a 320 x 200 picture
+// (whose bottom cut it: a pixel in its upper ring was left white) and "Ȏũ"
+// at 900 pixels in grey (pixels one level off), then random labels in random
+// windows of their pictures. FreeType's rasterizers round the curves of an
+// outline moved by whole pixels otherwise, and fill the pixels of thin
+// contours in one bit by the contours about them, cut where a bitmap ends.
+TEST_F(Text, ALabelCutByItsPictureShowsWhatItShowsDrawnWhole) {
+  std::vector<SCutLabel> labels = {
+      {"DejaVu Sans", {"", -300, 0, 0, kFwNormal, 0, kNonAntialiasedQuality}, "%", {0, 0, 320, 200}, false, {}},
+      {"DejaVu Sans", {"", -900, 0, 0, kFwNormal, 0, kAntialiasedQuality}, "\xC8\x8E\xC5\xA9", {0, 0, 320, 200},
+       false, {}},
+      {"DejaVu Sans", {"", -900, 0, 0, kFwNormal, 0, kAntialiasedQuality}, "\xC8\x8E\xC5\xA9", {500, 300, 900, 700},
+       false, {}},
+  };
+  // Their windows are from the cell's corner.
+  constexpr std::size_t kFixed = 3;
+  std::vector<SCutLabel> random = RandomCutLabels(20261216, 160);
+  labels.insert(labels.end(), random.begin(), random.end());
+  std::mt19937 windows(7);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(windows); };
+  int failures = 0;
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    SCutLabel& label = labels[i];
+    const bool aliased = label.variant.quality == kNonAntialiasedQuality;
+    SCOPED_TRACE(std::to_string(i) + ": \"" + label.text + "\" in " + label.face + " at " +
+                 std::to_string(label.variant.height) + (aliased ? " aliased" : "") + " turned " +
+                 std::to_string(label.variant.escapement));
+    const SLogFont description = Describe(label.face.c_str(), label.variant);
+    const HFONT font = CreateFontIndirect(&description);
+    CSectionDC probe(32, 4, 4);
+    const HGDIOBJ previous = SelectObject(probe.DC(), font);
+    SSize extent;
+    ASSERT_TRUE(GetTextExtentPoint32(probe.DC(), label.text.c_str(), int(label.text.size()), &extent));
+    STextMetric metrics;
+    ASSERT_TRUE(GetTextMetrics(probe.DC(), &metrics));
+    SelectObject(probe.DC(), previous);
+    // The cell's corner with an em to spare about the cell, upright; turned,
+    // at the middle of a square as far from it as the cell's far corner and
+    // an em.
+    const int em = metrics.height - metrics.internalLeading;
+    const bool turned = label.variant.escapement != 0;
+    const int x = turned ? extent.cx + metrics.height + em : em, y = turned ? x : em;
+    const int wholeWidth = turned ? 2 * x : extent.cx + 2 * em, wholeHeight = turned ? 2 * y : metrics.height + 2 * em;
+    const SPicture whole = DrawLabel(font, wholeWidth, wholeHeight, x, y, label.text);
+    DeleteObject(font);
+    const SRect ink = InkBox(whole, 0xFFFFFFFF);
+    if (ink.right <= ink.left)
+      continue;
+    ASSERT_GT(ink.left, 0);
+    ASSERT_GT(ink.top, 0);
+    ASSERT_LT(ink.right, wholeWidth);
+    ASSERT_LT(ink.bottom, wholeHeight);
+    if (i < kFixed) {
+      label.window = {label.window.left + x, label.window.top + y, label.window.right + x, label.window.bottom + y};
+    } else {
+      // A window across the ink's box, smaller than it.
+      const int width = pick(1, std::max(1, ink.right - ink.left - 1));
+      const int height = pick(1, std::max(1, ink.bottom - ink.top - 1));
+      const int left = pick(ink.left - width + 1, ink.right - 1), top = pick(ink.top - height + 1, ink.bottom - 1);
+      label.window = {left, top, left + width, top + height};
+      if (label.clipped) {
+        const int clipLeft = pick(0, width - 1), clipTop = pick(0, height - 1);
+        label.clip = {clipLeft, clipTop, pick(clipLeft + 1, width), pick(clipTop + 1, height)};
+      }
+    }
+    const std::string difference = CompareCutWithWhole(label, whole, x, y);
+    if (!difference.empty() && failures++ < 10)
+      ADD_FAILURE() << difference << " in the window (" << label.window.left << ", " << label.window.top << ", "
+                    << label.window.right << ", " << label.window.bottom << ")";
+  }
+  EXPECT_EQ(failures, 0);
+}
+
+// ---- Characters that do not advance ----
+
+// Text drawn in a colour on a picture of random grey pixels (so that each
+// blend starts from pixels of its own), on a bitmap of a depth: the
+// picture's bits.
+std::vector<std::uint8_t> DrawStacked(HFONT font, int bits, const std::vector<std::pair<SSize, std::string>>& calls) {
+  CSectionDC target(bits, 160, 120);
+  std::uint8_t* pixels = static_cast<std::uint8_t*>(target.Bits());
+  const std::size_t size = std::size_t((160 * bits + 31) / 32 * 4) * 120;
+  std::mt19937 random(5);
+  for (std::size_t i = 0; i < size; ++i)
+    pixels[i] = std::uint8_t(random());
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  SetBkMode(target.DC(), kTransparent);
+  SetTextColor(target.DC(), RGB(250, 40, 10));
+  for (const auto& [at, text] : calls)
+    EXPECT_TRUE(TextOut(target.DC(), at.cx, at.cy, text.c_str(), int(text.size())));
+  SelectObject(target.DC(), previous);
+  return std::vector<std::uint8_t>(pixels, pixels + size);
+}
+
+std::string Utf8Of(char32_t c) {
+  std::string text;
+  if (c < 0x80) {
+    text += char(c);
+  } else if (c < 0x800) {
+    text += char(0xC0 | (c >> 6));
+    text += char(0x80 | (c & 0x3F));
+  } else {
+    text += char(0xE0 | (c >> 12));
+    text += char(0x80 | (c >> 6 & 0x3F));
+    text += char(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+// A combining mark repeated on one base draws what blending it as often in
+// calls of their own draws (a repeat that changes no pixel is passed over,
+// and changes nothing): grey and aliased, on 32-, 24-, 16- and 8-bit
+// bitmaps; and marks mixed, as text stacks them (Vietnamese: two on a base).
+TEST_F(Text, AMarkRepeatedOnOneBaseDrawsWhatItsRepeatsDrawOneByOne) {
+  const std::string e = "e", acute = "\xCC\x81", grave = "\xCC\x80", dotBelow = "\xCC\xA3", hat = "\xCC\x82";
+  struct SCase {
+    const char* name;
+    std::vector<std::string> marks;
+  };
+  const SCase kCases[] = {{"an acute 60 times", std::vector<std::string>(60, acute)},
+                          {"Vietnamese", {hat, grave, dotBelow}},
+                          {"an acute and a grave 30 times", [&] {
+                             std::vector<std::string> marks;
+                             for (int i = 0; i < 30; ++i) {
+                               marks.push_back(acute);
+                               marks.push_back(grave);
+                             }
+                             return marks;
+                           }()}};
+  for (const std::uint8_t quality : {kAntialiasedQuality, kNonAntialiasedQuality})
+    for (const int bits : {32, 24, 16, 8})
+      for (const SCase& test : kCases) {
+        SCOPED_TRACE(std::string(test.name) + (quality == kNonAntialiasedQuality ? " aliased on " : " on ") +
+                     std::to_string(bits) + " bits");
+        const HFONT font = MakeFont(-60, "DejaVu Sans", 0, quality);
+        SSize base;
+        const HGDIOBJ previous = SelectObject(dc, font);
+        GetTextExtentPoint32(dc, e.c_str(), 1, &base);
+        SelectObject(dc, previous);
+        std::string stacked = e;
+        std::vector<std::pair<SSize, std::string>> oneByOne = {{{20, 10}, e}};
+        for (const std::string& mark : test.marks) {
+          stacked += mark;
+          oneByOne.push_back({{20 + base.cx, 10}, mark});
+        }
+        EXPECT_TRUE(DrawStacked(font, bits, {{{20, 10}, stacked}}) == DrawStacked(font, bits, oneByOne));
+        DeleteObject(font);
+      }
+}
+
+// A font of a base ("N") and 70 marks that do not advance (U+E000 on), each
+// a small square of its own in a grid above the base.
+std::vector<STinyGlyph> StackedMarkGlyphs() {
+  std::vector<STinyGlyph> glyphs = {{U'N', {Square()}}};
+  for (int i = 0; i < 70; ++i) {
+    const int x = -600 + i % 10 * 120, y = 800 + i / 10 * 120;
+    glyphs.push_back({char32_t(0xE000 + i), {{{x, y}, {x, y + 80}, {x + 80, y + 80}, {x + 80, y}}}, 0});
+  }
+  return glyphs;
+}
+
+// At most 64 glyphs that do not advance are drawn at one place (a text of
+// thousands of combining marks, or of a font whose advances are 0, cost
+// thousands times their pixels): marks stacked past 64 on a base draw
+// nothing, upright and turned; 30 (the most a stream-safe text stacks) and 64
+// draw each.
+TEST_F(Text, AtMostSixtyFourGlyphsThatDoNotAdvanceAreDrawnAtOnePlace) {
+  CTempDir temp;
+  const std::string path = WriteFont(temp, "stacked.ttf", "Orrin Stacked", StackedMarkGlyphs());
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  const auto text = [](int marks) {
+    std::string stacked = "N";
+    for (int i = 0; i < marks; ++i)
+      stacked += Utf8Of(char32_t(0xE000 + i));
+    return stacked;
+  };
+  for (const int escapement : {0, 900, 300}) {
+    SCOPED_TRACE(escapement);
+    const HFONT font = MakeFont(-40, "Orrin Stacked", escapement);
+    const auto draw = [&](int marks) {
+      return DrawLabel(font, 400, 400, escapement == 0 ? 150 : 200, escapement == 0 ? 250 : 200, text(marks)).pixels;
+    };
+    // Each of the first 64 shows (its square), the others do not.
+    for (const int marks : {1, 30, 64})
+      EXPECT_NE(draw(marks), draw(marks - 1)) << marks;
+    EXPECT_EQ(draw(70), draw(64));
+    EXPECT_EQ(draw(65), draw(64));
+    DeleteObject(font);
+  }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
 // A glyph reaching 7.9 ems from its pen position, and text of it, at the
 // largest size (2,048 pixels to the em, as a skin's font_height="-4096"
 // asks): what is rendered of it is no larger than the pixels it is drawn in,
-// upright and turned, and a small label shows its part of it.
+// upright and turned, and a small label shows its part of it. The part an
+// 8192 x 8192 label shows takes bytes by its edges, not by its box (its
+// coverage took 64 MiB, cleared, rendered and blended at every paint, and
+// eight of them 4 to 5.6 seconds), and is kept among the parts, so that it
+// is not rendered again.
 TEST_F(Text, AGlyphAtTheLargestSizeIsRenderedNoLargerThanThePixelsItIsSeenIn) {
   CTempDir temp;
   // 7.9 ems of 1024 units from the pen position, down-left and up-right.
@@ -941,12 +1218,8 @@ TEST_F(Text, AGlyphAtTheLargestSizeIsRenderedNoLargerThanThePixelsItIsSeenIn) {
     // Where the sliver passes, 900 to 1,000 pixels above the base line: to
     // the right of the pen position upright, above it turned.
     const SRect seen = escapement == 0 ? SRect{900, -1000, 1100, -900} : SRect{-100, -1000, 100, -900};
-    Detail::SGlyph turned;
-    const Detail::SGlyph* glyph = &turned;
-    if (escapement == 0)
-      glyph = realized->GetGlyph(U'A', seen);
-    else
-      ASSERT_TRUE(realized->RenderTurned(U'A', 0.5, 0.5, seen, turned));
+    const Detail::SGlyph* glyph =
+        escapement == 0 ? realized->GetGlyph(U'A', seen) : realized->GetTurnedGlyph(U'A', 0.5, 0.5, seen);
     ASSERT_TRUE(glyph);
     EXPECT_LE(glyph->width, 200);
     EXPECT_LE(glyph->height, 100);
@@ -957,6 +1230,27 @@ TEST_F(Text, AGlyphAtTheLargestSizeIsRenderedNoLargerThanThePixelsItIsSeenIn) {
                                            : DrawLabel(huge, 200, 100, -1031, -1331, "ABCDEFGH");
     EXPECT_GT(CountInk(label, {0, 0, 200, 100}), 0);
     DeleteObject(huge);
+
+    const SRect large{-4096, -4096, 4096, 4096};
+    const auto getLarge = [&] {
+      return escapement == 0 ? realized->GetGlyph(U'A', large) : realized->GetTurnedGlyph(U'A', 0.25, 0.5, large);
+    };
+    const Detail::SGlyph* part = getLarge();
+    ASSERT_TRUE(part);
+    // Upright the sliver crosses the label from corner to corner; turned, from
+    // its top to its bottom.
+    if (escapement == 0)
+      EXPECT_EQ(part->width, 8192);
+    else
+      EXPECT_TRUE(part->width > 1000 && part->width < 2000) << part->width;
+    EXPECT_EQ(part->height, 8192);
+    EXPECT_GT(part->runs.size(), std::size_t(8000));
+    EXPECT_LT(part->coverage.size(), std::size_t(1) << 20);
+    EXPECT_LT(part->GetBytes(), std::size_t(2) << 20);
+    const std::vector<std::uint8_t> coverage = part->coverage;
+    const Detail::SGlyph* again = getLarge();
+    EXPECT_EQ(again, part);
+    EXPECT_EQ(again->coverage, coverage);
   }
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
@@ -992,16 +1286,18 @@ TEST_F(Text, ACellHeightMakesAnEmNoLargerThanTheLargestSize) {
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
 
-// The glyphs kept are bounded in bytes for all fonts together ("AB" at every
-// size from 1 to 400 pixels would keep 21 MB), and go with their fonts.
+// The glyphs kept are bounded in bytes for all fonts together ("@%&W" at
+// every size from 1 to 400 pixels would keep 25 MB), and go with their fonts.
 TEST_F(Text, TheGlyphsKeptAreBoundedForAllFontsTogether) {
-  CSectionDC target(32, 400, 400);
+  CSectionDC target(32, 600, 600);
   SetBkMode(target.DC(), kTransparent);
   std::vector<HFONT> fonts;
   for (int size = 1; size <= 400; ++size) {
     fonts.push_back(MakeFont(-size));
     SelectObject(target.DC(), fonts.back());
-    EXPECT_TRUE(TextOut(target.DC(), 0, 0, "AB", 2));
+    // Each whole within the picture, and so kept.
+    for (const char* glyph : {"@", "%", "&", "W"})
+      EXPECT_TRUE(TextOut(target.DC(), 50, 50, glyph, 1));
     EXPECT_LE(Detail::GetKeptGlyphBytes(), std::size_t(16) << 20);
   }
   EXPECT_GT(Detail::GetKeptGlyphBytes(), std::size_t(12) << 20);
@@ -1010,6 +1306,28 @@ TEST_F(Text, TheGlyphsKeptAreBoundedForAllFontsTogether) {
     DeleteObject(made);
   // The glyphs of fonts deleted go with them.
   EXPECT_LT(Detail::GetKeptGlyphBytes(), std::size_t(1) << 20);
+}
+
+// Parts of glyphs and turned glyphs are kept for all fonts together, the 64
+// used last within 16 MiB ("@%&W" turned at 91 sizes from 40 to 400 pixels
+// renders 364), and go with their fonts.
+TEST_F(Text, ThePartsKeptAreBoundedForAllFontsTogether) {
+  CSectionDC target(32, 600, 600);
+  SetBkMode(target.DC(), kTransparent);
+  std::vector<HFONT> fonts;
+  std::size_t most = 0;
+  for (int size = 40; size <= 400; size += 4) {
+    fonts.push_back(MakeFont(-size, "DejaVu Sans", 300));
+    SelectObject(target.DC(), fonts.back());
+    EXPECT_TRUE(TextOut(target.DC(), 50, 300, "@%&W", 4));
+    most = std::max(most, Detail::GetKeptPartBytes());
+  }
+  EXPECT_LE(most, std::size_t(16) << 20);
+  EXPECT_GT(most, std::size_t(256) << 10);
+  SelectObject(target.DC(), GetStockObject(kDefaultGuiFont));
+  for (HFONT made : fonts)
+    DeleteObject(made);
+  EXPECT_EQ(Detail::GetKeptPartBytes(), 0u);
 }
 
 // DejaVu text as the editor and skins draw it, and the glyphs of the DejaVu

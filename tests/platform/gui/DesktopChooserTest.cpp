@@ -4,10 +4,13 @@
 // the question before replacing, the owner's window, the display), how its
 // answer and status are read, and a chooser whose loop gives up being ended.
 
+#include <fnmatch.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <chrono>
+#include <random>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -18,6 +21,7 @@
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/DesktopChooser.h"
 #include "platform/gui/FileDialogSupport.h"
+#include "support/CharacterLocale.h"
 #include "support/FakeChooser.h"
 #include "support/FakeOpener.h"
 #include "support/TempDir.h"
@@ -248,19 +252,88 @@ TEST_F(DesktopChooserTest, TheStartFolderComesFromTheProposedPathTheFolderOrTheL
   }
 }
 
+// A filter's patterns match file names in either case, by Unicode's simple
+// case folding, the same under the C locale and under Turkish ones ("*.ini"
+// matches "SETUP.INI" there too); "?" stands for one character of the UTF-8
+// name, a bracket for one of its characters.
 TEST_F(DesktopChooserTest, FiltersMatchTheirPatternsInEitherCase) {
+  std::string missing;
+  const std::vector<std::string> locales = OrrinTest::CaseLocales(missing);
+  if (!missing.empty())
+    GTEST_SKIP() << "the locales " << missing << " are not installed (scripts/install-deps generates them)";
   const struct {
     const char* name;
     const char* patterns;
     bool matches;
   } cases[] = {
-      {"warm.preset", "*.preset", true},       {"WARM.PRESET", "*.preset", true},
-      {"warm.preset.bak", "*.preset", false},  {"default.xml", "*.preset; *.xml", true},
-      {"README", "*.*", true},                 {"README", "*", true},
-      {"a.xml", "", false},                    {"take1.wav", "take?.wav", true},
+      {"warm.preset", "*.preset", true},
+      {"WARM.PRESET", "*.preset", true},
+      {"warm.preset.bak", "*.preset", false},
+      {"default.xml", "*.preset; *.xml", true},
+      {"README", "*.*", true},
+      {"README", "*", true},
+      {"a.xml", "", false},
+      {"take1.wav", "take?.wav", true},
+      {"SETUP.INI", "*.ini", true},
+      {"setup.ini", "*.INI", true},
+      {"\u00D6L\u00C7\u00DC.preset", "\u00F6l\u00E7\u00FC.*", true},
+      {"\u00F6l\u00E7\u00FC.preset", "?l\u00E7\u00FC.PRESET", true},
+      {"\u0130zmir.preset", "i*", false},
+      {"\u0131msak.preset", "I*", false},
+      {"take2.wav", "take[1-3].wav", true},
+      {"take4.wav", "take[!1-3].wav", true},
+      {"TAKE[1].wav", "take\\[1].wav", true},
+      {"take[1.wav", "take[1.wav", true}, // a "[" without its "]" is itself
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.matches) << c.name << " " << c.patterns;
+  for (const std::string& locale : locales) {
+    const OrrinTest::CThreadCharacterLocale scope(locale);
+    for (const auto& c : cases)
+      EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.matches) << c.name << " " << c.patterns << " under " << locale;
+  }
+}
+
+// Over random ASCII names and patterns made from them (wildcards for some
+// characters, brackets, escapes, letters in the other case, a character
+// changed), a filter matches as the C library's shell matching with case
+// folding does under the C locale. (A "[" without its "]" is a character of
+// its own, which glibc's matching takes at times for no match at all: the
+// patterns here close theirs.)
+TEST_F(DesktopChooserTest, FiltersOfAsciiPatternsMatchAsTheShellDoes) {
+  const OrrinTest::CThreadCharacterLocale scope("C");
+  std::mt19937 random(106);
+  const std::string ordinary = "aAbBiIzZ.1-!^]", special = "*?[\\";
+  const auto pick = [&](const std::string& from) { return from[random() % from.size()]; };
+  int matched = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name(random() % 9, ' ');
+    for (char& c : name)
+      c = pick(ordinary + special);
+    // The name's character itself, in one case or the other.
+    const auto itself = [&](char c) {
+      return special.find(c) != std::string::npos ? std::string("\\") + c : std::string(1, c);
+    };
+    std::string pattern;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      const char c = name[k];
+      switch (random() % 10) {
+      case 0: pattern += '?'; break;
+      case 1: pattern += '*'; k += random() % 3; break;
+      case 2: pattern += std::string(random() % 2 ? "[!" : "[") + pick(ordinary) + c + "-" + pick(ordinary) + "]"; break;
+      case 3: pattern += std::string("\\") + c; break;
+      case 4: pattern += itself(char(std::islower(static_cast<unsigned char>(c)) ? std::toupper(c) : std::tolower(c))); break;
+      case 5: pattern += pick(ordinary); break;
+      default: pattern += itself(c); break;
+      }
+    }
+    if (random() % 8 == 0)
+      pattern += pick(ordinary);
+    // ";" separates patterns, and blanks around one are left out: none here.
+    const bool expected =
+        pattern == "*.*" || (!pattern.empty() && fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0);
+    EXPECT_EQ(MatchesFilter(name, pattern), expected) << "\"" << name << "\" \"" << pattern << "\"";
+    matched += expected;
+  }
+  EXPECT_GT(matched, 600);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "pictures/Pictures.h"
+#include "support/CharacterLocale.h"
 #include "support/FakeOpener.h"
 #include "support/TempDir.h"
 #include "tests/platform/gui/ControlTestSupport.h"
@@ -176,6 +177,36 @@ TEST_F(FileBrowserTest, TheListHoldsTheParentTheFoldersAndTheFilesOfTheFilter) {
   EXPECT_FALSE(ownerEnabled);
   EXPECT_TRUE(IsWindowEnabled(m_owner));
   EXPECT_TRUE(m_provider.ScriptUsed());
+}
+
+// Names are sorted in either case by Unicode's simple case folding, the
+// same under the C locale and under Turkish ones (whose C library's small
+// "I" is "I" in UTF-8 and "ı" in ISO-8859-9): "Ice" after "apple", "Ö"
+// beside "ö", "İ" and "ı" each themselves; the filter's pattern matches in
+// either case too.
+TEST_F(FileBrowserTest, NamesAreSortedInEitherCaseWhateverTheLocale) {
+  std::string missing;
+  const std::vector<std::string> locales = OrrinTest::CaseLocales(missing);
+  if (!missing.empty())
+    GTEST_SKIP() << "the locales " << missing << " are not installed (scripts/install-deps generates them)";
+  for (const char* file : {"Ice.preset", "iota.PRESET", "\u0130zmir.preset", "\u0131msak.preset", "Zulu.preset",
+                           "\u00D6L\u00C7\u00DC.preset", "\u00F6b\u00FCr.preset", "apple.preset", "Io.xml"})
+    std::ofstream(m_files.File(file)) << "x";
+  for (const std::string& locale : locales) {
+    SCOPED_TRACE(locale);
+    const OrrinTest::CThreadCharacterLocale scope(locale);
+    auto dialog = Dialog(OFN_FILEMUSTEXIST);
+    std::vector<std::string> entries;
+    m_provider.InModalLoop([&](HWND window) {
+      entries = Entries(window);
+      m_input.Key(VK_ESCAPE);
+    });
+    EXPECT_FALSE(GetOpenFileName(&dialog->record));
+    EXPECT_EQ(entries, (std::vector<std::string>{"../", "alpha/", "Beta/", "A.preset", "apple.preset", "b.preset",
+                                                 "Ice.preset", "iota.PRESET", "Zulu.preset", "\u00F6b\u00FCr.preset",
+                                                 "\u00D6L\u00C7\u00DC.preset", "\u0130zmir.preset",
+                                                 "\u0131msak.preset"}));
+  }
 }
 
 TEST_F(FileBrowserTest, ADoubleClickOpensAFolderOrTheParentAndAnswersAFile) {

@@ -202,6 +202,19 @@ const STypingCase kTypingCases[] = {
     {"GreekSecondLetterInAField", "us,gr", 0, {}, XK_e, "packet \"\u03B5\"", 1, true},
     {"GreekSecondAltGrLevelOutsideAField", "us,gr", 0, {kAltGr}, XK_d, "packet \"\u2193\"", 1},
     {"GreekSecondSemicolonKey", "us,gr", 0, {}, XK_q, "key 0xba \";\"", 1},
+    // Control with a letter beyond ASCII types nothing, in a text field as
+    // outside, in every script (Latin-1's too); with a Latin group its key is
+    // the shortcut of that group's letter.
+    {"GermanCtrlUmlautInAField", "de", 0, {XK_Control_L}, XK_odiaeresis, "unmapped+ctrl", 0, true},
+    {"GermanCtrlShiftUmlautInAField", "de", 0, {XK_Control_L, XK_Shift_L}, XK_odiaeresis, "unmapped+shift+ctrl", 0, true},
+    {"GermanCtrlUmlautCapsLock", "de", kCaps, {XK_Control_L}, XK_odiaeresis, "unmapped+ctrl"},
+    {"FrenchCtrlAccentedLetterInAField", "fr", 0, {XK_Control_L}, XK_eacute, "unmapped+ctrl", 0, true},
+    {"RussianAloneCtrlLetterInAField", "ru", 0, {XK_Control_L}, XK_Cyrillic_ef, "unmapped+ctrl", 0, true},
+    {"RussianAloneCtrlLetter", "ru", 0, {XK_Control_L}, XK_Cyrillic_ef, "unmapped+ctrl"},
+    {"GreekAloneCtrlLetterInAField", "gr", 0, {XK_Control_L}, XK_Greek_alpha, "unmapped+ctrl", 0, true},
+    {"RussianFirstCtrlLetterInAField", "ru,us", 0, {XK_Control_L}, XK_Cyrillic_ef, "key A+ctrl \"\\x01\"", 0, true},
+    {"GreekSecondCtrlLetterInAField", "us,gr", 0, {XK_Control_L}, XK_a, "key A+ctrl \"\\x01\"", 1, true},
+    {"GermanAltUmlautInAField", "de", 0, {XK_Alt_L}, XK_odiaeresis, "packet+alt \"\u00F6\"", 0, true},
     // A Latin layout first keeps its keys: no shortcut of another group's.
     {"GermanFirstUmlautWithUsSecond", "de,us", 0, {}, XK_odiaeresis, "packet \"\u00F6\""},
     {"GermanFirstCtrlZWithUsSecond", "de,us", 0, {XK_Control_L}, XK_z, "key Z+ctrl \"\\x1A\""},
@@ -458,6 +471,22 @@ const SHostCase kHostCases[] = {
     {"KnobLeavesCyrillicLetterRussianFirst", "ru,us", 0, EView::kKnob, {}, XK_b, "+Cyrillic_i -Cyrillic_i"},
     {"EditUsesCyrillicLetter", "us,ru", 0, EView::kEdit, {}, XK_d, "", 1},
     {"EditUsesGreekLetterGreekFirst", "gr,us", 0, EView::kEdit, {}, XK_d, ""},
+    // Control with a letter beyond ASCII, which types nothing: a knob does
+    // not use it and it goes on whole, as before.
+    {"KnobLeavesCtrlCyrillicLetterRussianAlone",
+     "ru",
+     0,
+     EView::kKnob,
+     {XK_Control_L},
+     XK_Cyrillic_ef,
+     "+Control_L +Cyrillic_ef -Cyrillic_ef -Control_L"},
+    {"KnobLeavesCtrlUmlaut",
+     "de",
+     0,
+     EView::kKnob,
+     {XK_Control_L},
+     XK_odiaeresis,
+     "+Control_L +odiaeresis -odiaeresis -Control_L"},
 };
 
 class CKeyHostTest : public CKeyTranslatorTest, public testing::WithParamInterface<SHostCase> {};

@@ -11,7 +11,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -87,6 +89,17 @@ protected:
     for (auto it = held.rbegin(); it != held.rend(); ++it)
       Key(*it, false);
     XSync(m_display, False);
+  }
+
+  // The presenter opened again under a UTF-8 character type (as a program
+  // of the project takes it from the environment), its input method too.
+  void ReopenUnderUtf8() {
+    const std::string before = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    const bool reopened = ReopenPresenter();
+    std::setlocale(LC_CTYPE, before.c_str());
+    ASSERT_TRUE(reopened);
+    ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
   }
 
   Window FocusWindow() {
@@ -478,12 +491,7 @@ TEST_F(CPresenterKeyboardTest, LayoutsSetWhileTheEditorRunsAreFollowed) {
 TEST_F(CPresenterKeyboardTest, ComposeAndDeadKeysGiveWhatTheUtf8LocaleComposes) {
   if (!CanSetLayouts())
     GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
-  const std::string before = std::setlocale(LC_CTYPE, nullptr);
-  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  const bool reopened = ReopenPresenter();
-  std::setlocale(LC_CTYPE, before.c_str());
-  ASSERT_TRUE(reopened);
-  ASSERT_TRUE(PumpUntil([&] { return IsShown(m_parent); }));
+  ASSERT_NO_FATAL_FAILURE(ReopenUnderUtf8());
   ASSERT_EQ(std::system(("setxkbmap -display " + m_server->Display() +
                          " -layout us -variant intl -option -option compose:ralt")
                             .c_str()),
@@ -515,6 +523,103 @@ TEST_F(CPresenterKeyboardTest, ComposeAndDeadKeysGiveWhatTheUtf8LocaleComposes) 
   EXPECT_TRUE(PumpUntil([&] { return Text(edit) == "1,5"; })) << Text(edit);
 }
 
+// A Latin layout second with its group active (us,de; us,fr), set while the
+// editor runs: Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y are the keys of that group's
+// Z and Y (the German Z is the US Y key, the French Z the US W key), and the
+// knob's d and e work, in the editor's own window and embedded. The knob
+// leaves the shortcuts, and an embedded editor's host gets each as the very
+// key, which its lookup reads as the group's letter: Ctrl+Shift+Z, not
+// Ctrl+Shift+Y; the French Ctrl+Z, not Ctrl+W.
+TEST_F(CPresenterKeyboardTest, ShortcutsOfALatinSecondGroupAreThatGroupsLetters) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  // The keys by their places (evdev): Control, Shift, and the group's Z and Y.
+  constexpr unsigned int kControl = 37, kShift = 50;
+  struct SCase {
+    const char* layouts;
+    unsigned int z, y;
+  };
+  for (const SCase& c : {SCase{"us,de", 29, 52}, SCase{"us,fr", 25, 29}}) {
+    SetLayout(c.layouts);
+    m_keymap = LayoutKeymap("us");
+    LockGroup(1);
+    for (const bool embedded : {false, true}) {
+      SCOPED_TRACE(std::string(c.layouts) + (embedded ? ", embedded" : ", own window"));
+      const HWND knob = MakeKnob(ShowEditor(embedded));
+      ExpectKnobKeysUsed(knob, "de");
+      Recorder().Clear();
+      Tap({kControl}, c.z);
+      Tap({kControl, kShift}, c.z);
+      Tap({kControl}, c.y);
+      std::string keys;
+      EXPECT_TRUE(PumpUntil([&] {
+        keys.clear();
+        for (const SLoggedMessage& message : Recorder().Find(WM_KEYDOWN, knob))
+          if (message.wParam >= WPARAM('A') && message.wParam <= WPARAM('Z'))
+            keys += char(message.wParam);
+        return keys == "ZZY";
+      })) << keys;
+      // What the host's lookup reads of the presses it got, Control and
+      // Shift aside.
+      for (int i = 0; i < 5; ++i)
+        m_presenter.PumpOnce(10);
+      XSync(m_display, False);
+      std::string read;
+      XEvent event;
+      while (m_host && XCheckWindowEvent(m_display, m_host, KeyPressMask | KeyReleaseMask, &event)) {
+        char text[8] = {};
+        KeySym symbol = NoSymbol;
+        XLookupString(&event.xkey, text, int(sizeof(text)), &symbol, nullptr);
+        if (event.type == KeyPress && symbol != XK_Control_L && symbol != XK_Shift_L)
+          read += XKeysymToString(symbol);
+      }
+      EXPECT_EQ(read, embedded ? "zZy" : "");
+      DestroyWindow(knob);
+    }
+    LockGroup(0);
+  }
+}
+
+// Under a UTF-8 locale Xlib's input method gives a key's letter with Control
+// as without: a text field gets no letter of Ctrl+ü (German), Ctrl+ě
+// (Czech), Ctrl+ф (Russian alone), Ctrl+α (Greek alone) nor Ctrl+ы (Ctrl+S on
+// ru,us), while the same keys without Control type their letters, in the
+// editor's own window and embedded.
+TEST_F(CPresenterKeyboardTest, ControlWithALetterTypesNothingInATextField) {
+  if (!CanSetLayouts())
+    GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
+  ASSERT_NO_FATAL_FAILURE(ReopenUnderUtf8());
+  constexpr unsigned int kControl = 37;
+  struct SCase {
+    const char* layouts;
+    unsigned int key; // by its place (evdev)
+    const char* letter;
+  };
+  HWND edits[2] = {};
+  for (const SCase& c : {SCase{"de", 34, "\u00FC"}, SCase{"cz", 11, "\u011B"}, SCase{"ru", 38, "\u0444"},
+                         SCase{"gr", 38, "\u03B1"}, SCase{"ru,us", 39, "\u044B"}}) {
+    SetLayout(c.layouts);
+    for (const bool embedded : {false, true}) {
+      SCOPED_TRACE(std::string(c.layouts) + (embedded ? ", embedded" : ", own window"));
+      const HWND editor = ShowEditor(embedded);
+      HWND& edit = edits[embedded];
+      if (!edit)
+        edit = CreateControl(WC_EDIT, "", WS_TABSTOP, RECT{130, 10, 290, 34}, 1, 0, editor);
+      SetWindowText(edit, "");
+      SetFocus(edit);
+      Tap({}, c.key);
+      Tap({kControl}, c.key);
+      Tap({}, c.key);
+      const std::string expected = std::string(c.letter) + c.letter;
+      EXPECT_TRUE(PumpUntil([&] { return Text(edit) == expected; })) << Text(edit);
+      // Until the last key's messages are through.
+      for (int i = 0; i < 5; ++i)
+        m_presenter.PumpOnce(10);
+      EXPECT_EQ(Text(edit), expected);
+    }
+  }
+}
+
 } // namespace
 } // namespace Orrin::Platform::Testing
 
@@ -541,6 +646,34 @@ std::vector<std::string> ShippedLayouts() {
   return layouts;
 }
 
+// What Xlib's own lookup types of a key in a state under the display's
+// locale (XkbTranslateKeyCode, XkbTranslateKeySym: XLookupString's steps),
+// and the symbol it looks up.
+std::string XlibText(Display* display, XkbDescPtr xkb, unsigned int code, unsigned int state, KeySym& symbol) {
+  unsigned int consumed = 0;
+  symbol = NoSymbol;
+  XkbTranslateKeyCode(xkb, KeyCode(code), state, &consumed, &symbol);
+  char buffer[32] = {};
+  int extra = 0;
+  const int length =
+      symbol == NoSymbol ? 0 : XkbTranslateKeySym(display, &symbol, state & ~consumed, buffer, int(sizeof(buffer)), &extra);
+  return std::string(buffer, std::size_t(std::max(length, 0)));
+}
+
+// The text a window gets of a key's translation in the state: its
+// characters, or the character the window system's translation makes of its
+// virtual key.
+std::string TypedText(const Detail::CKeyTranslator::STranslation& got, unsigned int state) {
+  if (got.virtualKey == VK_PACKET)
+    return got.characters;
+  if (got.decimalCharacter)
+    return std::string(1, got.decimalCharacter);
+  if (got.typesCharacter)
+    return std::string(1, KeyCharacter(got.virtualKey, (state & ShiftMask) != 0, (state & LockMask) != 0,
+                                       (state & ControlMask) != 0));
+  return {};
+}
+
 // A keymap made of some groups of another (each key's groups in that order).
 Detail::SKeymap GroupsOf(const Detail::SKeymap& keymap, const std::vector<std::pair<const Detail::SKeymap*, int>>& groups) {
   Detail::SKeymap made;
@@ -559,7 +692,9 @@ Detail::SKeymap GroupsOf(const Detail::SKeymap& keymap, const std::vector<std::p
 // groups of one keymap: the text the key translator gives each key in each
 // group, with Shift, Caps Lock, AltGr's level and Num Lock, in a text field,
 // is what Xlib's own lookup gives under a UTF-8 locale (XkbTranslateKeyCode,
-// XkbTranslateKeySym: XLookupString's steps). And with each layout alone,
+// XkbTranslateKeySym: XLookupString's steps); with Control too (Ctrl+ü,
+// Ctrl+ě, Ctrl+ф, Ctrl+α type nothing), whether the text comes from Xlib's
+// conversion or from the input method. And with each layout alone,
 // after a US one and (a layout of another script) before it, in each group:
 // Ctrl+Z, Ctrl+Shift+Z, Ctrl+Y and Shift+F10 are the keys Z, Y and F10 (in a
 // Latin group its own Z and Y keys, else the US group's), and outside a text
@@ -593,7 +728,16 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
   constexpr unsigned int kLevelThree = Mod5Mask, kNumLock = Mod2Mask;
   const unsigned int states[] = {0,           ShiftMask,  LockMask,   ShiftMask | LockMask, kLevelThree,
                                  kLevelThree | ShiftMask, kLevelThree | LockMask, kNumLock, kNumLock | ShiftMask};
-  std::size_t keysCompared = 0;
+  const unsigned int controlStates[] = {ControlMask,          ControlMask | ShiftMask,
+                                        ControlMask | LockMask, ControlMask | kLevelThree,
+                                        ControlMask | kLevelThree | ShiftMask, ControlMask | kNumLock};
+  std::size_t keysCompared = 0, controlStatesCompared = 0, controlTyping = 0;
+  struct SLatinLayout {
+    std::string name;
+    Detail::SKeymap keymap;              // its group alone
+    std::array<unsigned long, 256> symbols; // by key code: its first level, as Xlib looks it up
+  };
+  std::vector<SLatinLayout> latinLayouts;
   for (std::size_t first = 0; first < layouts.size(); first += 4) {
     const std::vector<std::string> batch(layouts.begin() + long(first),
                                          layouts.begin() + long(std::min(first + 4, layouts.size())));
@@ -620,24 +764,9 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
       for (int group = 0; group < int(batch.size()) && group < groups; ++group)
         for (const unsigned int modifiers : states) {
           const unsigned int state = modifiers | (unsigned(group) << 13);
-          unsigned int consumed = 0;
           KeySym symbol = NoSymbol;
-          XkbTranslateKeyCode(xkb, KeyCode(code), state, &consumed, &symbol);
-          char buffer[32] = {};
-          int extra = 0;
-          const int length =
-              symbol == NoSymbol
-                  ? 0
-                  : XkbTranslateKeySym(display, &symbol, state & ~consumed, buffer, int(sizeof(buffer)), &extra);
-          const std::string xlib(buffer, std::size_t(std::max(length, 0)));
-          const Detail::CKeyTranslator::STranslation got = translator.Translate(code, state, std::nullopt, true);
-          std::string ours;
-          if (got.virtualKey == VK_PACKET)
-            ours = got.characters;
-          else if (got.decimalCharacter)
-            ours = std::string(1, got.decimalCharacter);
-          else if (got.typesCharacter)
-            ours = std::string(1, KeyCharacter(got.virtualKey, (state & ShiftMask) != 0, (state & LockMask) != 0, false));
+          const std::string xlib = XlibText(display, xkb, code, state, symbol);
+          const std::string ours = TypedText(translator.Translate(code, state, std::nullopt, true), state);
           // A dead key composes with the next (Xlib's lookup gives its
           // accent alone).
           if (symbol >= XK_dead_grave && symbol <= XK_dead_greek)
@@ -652,6 +781,46 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
             mismatch(batch[std::size_t(group)] + " key " + std::to_string(code) + " state " + std::to_string(modifiers) +
                      ": \"" + ours + "\", Xlib \"" + xlib + "\" (" +
                      (symbol ? XKeysymToString(symbol) ? XKeysymToString(symbol) : "?" : "none") + ")");
+        }
+    }
+    // With Control: what a key types in a text field is Xlib's lookup (a
+    // letter of any script types nothing), or nothing where Xlib's lookup
+    // types a character that the window system's translation of the key's
+    // virtual key does not make (Ctrl+1); outside a text field nothing beyond
+    // ASCII. So whether the key's text comes from Xlib's own conversion or
+    // from its input method, which gives the letter with Control as without
+    // (the text of the key without Control).
+    for (unsigned int code = 8; code < 256; ++code) {
+      const int groups = XkbKeyNumGroups(xkb, code);
+      for (int group = 0; group < int(batch.size()) && group < groups; ++group)
+        for (const unsigned int modifiers : controlStates) {
+          const unsigned int state = modifiers | (unsigned(group) << 13);
+          KeySym symbol = NoSymbol, plainSymbol = NoSymbol;
+          const std::string xlib = XlibText(display, xkb, code, state, symbol);
+          const std::string plain = XlibText(display, xkb, code, state & ~ControlMask, plainSymbol);
+          if (symbol >= XK_dead_grave && symbol <= XK_dead_greek)
+            continue;
+          const bool beyondAscii =
+              std::any_of(plain.begin(), plain.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+          const std::string inputMethod = beyondAscii ? plain : xlib;
+          for (const bool textField : {true, false})
+            for (const std::optional<std::string>& typed : {std::optional<std::string>(), std::optional(inputMethod)}) {
+              const std::string ours = TypedText(translator.Translate(code, state, typed, textField), state);
+              const bool printable = !ours.empty() && !(ours.size() == 1 && (static_cast<unsigned char>(ours[0]) < 0x20 || ours[0] == 0x7F));
+              if (!printable)
+                continue;
+              ++controlTyping;
+              // Outside a text field a letter of another script is its key's
+              // Latin symbol, which may type (a knob's "+"): nothing beyond
+              // ASCII.
+              const bool beyond =
+                  std::any_of(ours.begin(), ours.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+              if (textField ? ours != xlib : beyond)
+                mismatch(batch[std::size_t(group)] + " key " + std::to_string(code) + " state " + std::to_string(modifiers) +
+                         (textField ? " in a field" : "") + (typed ? " through the input method" : "") + ": \"" + ours +
+                         "\", Xlib \"" + xlib + "\" (" + (symbol ? XKeysymToString(symbol) ? XKeysymToString(symbol) : "?" : "none") + ")");
+            }
+          ++controlStatesCompared;
         }
     }
     // The shortcuts and the knob's keys, each layout alone, after US and
@@ -712,15 +881,72 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
         }
       }
     }
+    // Each Latin layout's own keys, and the letter Xlib's lookup gives each
+    // key in its group without modifiers, for the pairs below.
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      SLatinLayout layout{batch[i], GroupsOf(keymap, {{&keymap, int(i)}}), {}};
+      int letters = 0;
+      bool otherScript = false;
+      for (unsigned int code = 8; code < 256; ++code) {
+        if (XkbKeyNumGroups(xkb, code) <= int(i))
+          continue;
+        unsigned int consumed = 0;
+        KeySym symbol = NoSymbol;
+        XkbTranslateKeyCode(xkb, KeyCode(code), unsigned(i) << 13, &consumed, &symbol);
+        layout.symbols[code] = symbol;
+        letters += symbol >= XK_a && symbol <= XK_z;
+        otherScript = otherScript || Detail::IsLetterOfAnotherScript(symbol);
+      }
+      if (letters >= 20 && !otherScript) {
+        if (!latinLayouts.empty() && layout.keymap.types.size() != latinLayouts.front().keymap.types.size())
+          ADD_FAILURE() << layout.name << " has key types of its own";
+        latinLayouts.push_back(std::move(layout));
+      }
+    }
     XkbFreeKeyboard(xkb, 0, True);
   }
   XCloseDisplay(display);
+  // Every pair of Latin layouts, each group active: Ctrl+ a key (a
+  // shortcut), and the key alone outside a text field (a knob's key), are the
+  // active group's letter on that key as Xlib's lookup gives it; a key with
+  // no letter in the active group takes none of the other group's, and a key
+  // the active layout does not have is the first group's.
+  std::size_t pairKeys = 0;
+  for (const SLatinLayout& first : latinLayouts)
+    for (const SLatinLayout& second : latinLayouts) {
+      if (&first == &second)
+        continue;
+      translator.SetKeymap(GroupsOf(first.keymap, {{&first.keymap, 0}, {&second.keymap, 0}}));
+      for (unsigned int group = 0; group < 2; ++group) {
+        const SLatinLayout& active = group == 0 ? first : second;
+        for (unsigned int code = 8; code < 256; ++code) {
+          const unsigned long symbol = active.symbols[code] != NoSymbol ? active.symbols[code] : first.symbols[code];
+          if (symbol == NoSymbol)
+            continue;
+          const bool letter = symbol >= XK_a && symbol <= XK_z;
+          for (const unsigned int modifiers : {0u, unsigned(ControlMask)}) {
+            const int key = translator.Translate(code, modifiers | (group << 13), std::nullopt, false).virtualKey;
+            const bool keyIsLetter = key >= 'A' && key <= 'Z';
+            if (letter ? key != int('A' + (symbol - XK_a)) : keyIsLetter)
+              mismatch(first.name + "," + second.name + " group " + std::to_string(group + 1) + " key " +
+                       std::to_string(code) + " state " + std::to_string(modifiers) + ": virtual key " +
+                       std::to_string(key) + ", the group's " + XKeysymToString(symbol));
+            pairKeys += letter;
+          }
+        }
+      }
+    }
+  EXPECT_GT(latinLayouts.size(), 40u) << "Latin layouts";
   std::string all;
   for (const std::string& line : mismatches)
     all += line + "\n";
   EXPECT_TRUE(mismatches.empty()) << all;
   // Keys that type something in each layout's group, with each of the states.
   EXPECT_GT(keysCompared, layouts.size() * 200) << "keys compared";
+  EXPECT_GT(controlStatesCompared, layouts.size() * 200) << "keys compared with Control";
+  std::cout << keysCompared << " keys and levels that type compared, " << controlStatesCompared
+            << " key states with Control, of which " << controlTyping << " type text; " << latinLayouts.size()
+            << " Latin layouts, " << pairKeys << " letter keys and states of their pairs\n";
 }
 
 } // namespace
