@@ -1,5 +1,7 @@
 #include "platform/graphics/detail/FontFallback.h"
 
+#include <algorithm>
+
 namespace Orrin::Platform::Detail {
 
 bool ReadMatchedFace(FcPattern* match, int weight, bool italic, SMatchedFace& face) {
@@ -53,8 +55,8 @@ CFallbackFonts::~CFallbackFonts() {
     FcConfigDestroy(m_config);
 }
 
-int CFallbackFonts::Find(char32_t character) const {
-  for (std::size_t i = 0; i < m_charsets.size(); ++i)
+int CFallbackFonts::Find(char32_t character, int from) const {
+  for (std::size_t i = std::size_t(std::max(from, 0)); i < m_charsets.size(); ++i)
     if (m_charsets[i] && FcCharSetHasChar(m_charsets[i], FcChar32(character)))
       return int(i);
   return -1;

@@ -36,9 +36,9 @@ public:
   CFallbackFonts(const CFallbackFonts&) = delete;
   CFallbackFonts& operator=(const CFallbackFonts&) = delete;
 
-  // The place in the list of the first font that has the character; -1 when
-  // none has it.
-  int Find(char32_t character) const;
+  // The place in the list of the first font from a place on that has the
+  // character; -1 when none has it.
+  int Find(char32_t character, int from = 0) const;
   // The face of the font at a place of the list.
   bool GetFace(int place, SMatchedFace& face) const;
   int GetCount() const { return int(m_charsets.size()); }

@@ -62,6 +62,26 @@ bool TakesNoWidth(hb_unicode_funcs_t* unicode, char32_t c) {
          category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
+// HarfBuzz is given runs of at most this many characters. Its buffer then
+// holds at most 16,384 glyphs however a font multiplies them (the least it
+// lets any buffer hold): within the 16-bit distances it keeps from a mark to
+// the glyph it is attached to, and with a bound on how far each mark looks
+// back for its base (100,000 marks on one letter would look back 5e9 times).
+constexpr std::size_t kMaxShapedRun = 256;
+
+// Where a run that goes on past end is cut, after begin and at end at the
+// latest: after its last blank (nothing is shaped across one), else before
+// its last character that is not drawn on the one before it, else at end.
+std::size_t CutRun(std::u32string_view text, hb_unicode_funcs_t* unicode, std::size_t begin, std::size_t end) {
+  for (std::size_t cut = end; cut > begin + 1; --cut)
+    if (hb_unicode_general_category(unicode, text[cut - 1]) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR)
+      return cut;
+  for (std::size_t cut = end; cut > begin; --cut)
+    if (!FollowsItsBase(unicode, text[cut]))
+      return cut;
+  return end;
+}
+
 bool IsResolvedScript(hb_script_t script) {
   return script != HB_SCRIPT_COMMON && script != HB_SCRIPT_INHERITED && script != HB_SCRIPT_UNKNOWN &&
          script != HB_SCRIPT_INVALID;
@@ -73,25 +93,27 @@ bool IsSimpleScript(hb_script_t script) {
          script == HB_SCRIPT_CYRILLIC || script == HB_SCRIPT_ARMENIAN;
 }
 
-// A run of characters of one level, font and script, and its glyphs in
-// visual order with their whole-pixel advances and offsets.
+// A run of characters of one level, font and script.
 struct SRun {
   std::size_t begin;
   std::size_t end;
   std::uint8_t level;
   ILayoutFont* font;
   hb_script_t script;
-  struct SGlyph {
-    unsigned index;
-    std::size_t cluster;
-    std::int64_t advance;
-    std::int64_t offsetX;
-    std::int64_t offsetY;
-  };
-  std::vector<SGlyph> glyphs;
 };
 
-void Shape(std::u32string_view text, SRun& run, hb_buffer_t* buffer) {
+// A glyph of a run shaped, in visual order, with its whole-pixel advance and
+// offsets.
+struct SShapedGlyph {
+  unsigned index;
+  std::size_t cluster;
+  std::int64_t advance;
+  std::int64_t offsetX;
+  std::int64_t offsetY;
+};
+
+void Shape(std::u32string_view text, const SRun& run, hb_buffer_t* buffer, std::vector<SShapedGlyph>& glyphs) {
+  glyphs.clear();
   CShapingFont* shaping = run.font->GetShapingFont();
   if (!shaping)
     return;
@@ -120,9 +142,9 @@ void Shape(std::u32string_view text, SRun& run, hb_buffer_t* buffer) {
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
-  run.glyphs.reserve(count);
+  glyphs.reserve(count);
   for (unsigned i = 0; i < count; ++i)
-    run.glyphs.push_back({infos[i].codepoint, std::clamp<std::size_t>(infos[i].cluster, run.begin, run.end - 1),
+    glyphs.push_back({infos[i].codepoint, std::clamp<std::size_t>(infos[i].cluster, run.begin, run.end - 1),
                           ToPixels(positions[i].x_advance), ToPixels(positions[i].x_offset),
                           -ToPixels(positions[i].y_offset)});
 }
@@ -252,15 +274,26 @@ bool NeedsLayout(std::u32string_view text, ILayoutFont& font) {
 }
 
 ETextDirection GetParagraphDirection(std::u32string_view text) {
+  // Characters between an isolate's start and its end do not count.
+  std::size_t isolated = 0;
   for (const char32_t c : text) {
+    if (c >= 0x2066 && c <= 0x2068) {
+      ++isolated;
+      continue;
+    }
+    if (c == 0x2069) {
+      isolated -= isolated > 0 ? 1 : 0;
+      continue;
+    }
     const FriBidiCharType type = fribidi_get_bidi_type(FriBidiChar(c));
-    if (FRIBIDI_IS_LETTER(type))
+    if (isolated == 0 && FRIBIDI_IS_LETTER(type))
       return FRIBIDI_IS_RTL(type) ? ETextDirection::kRightToLeft : ETextDirection::kLeftToRight;
   }
   return ETextDirection::kAuto;
 }
 
-void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout) {
+void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
+                const SLayoutParts& parts) {
   layout.glyphs.clear();
   layout.characters.clear();
   layout.width = 0;
@@ -313,37 +346,44 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   const auto first = std::find_if(scripts.begin(), scripts.end(), [](hb_script_t s) { return s != HB_SCRIPT_INVALID; });
   std::fill(scripts.begin(), first, first == scripts.end() ? HB_SCRIPT_COMMON : *first);
 
-  // Runs of one level, font and script, shaped.
+  // Runs of one level, font and script, shaped; a long one in pieces.
   std::vector<SRun> runs;
   for (std::size_t begin = 0; begin < length;) {
     std::size_t end = begin + 1;
-    while (end < length && levels[end] == levels[begin] && fonts[end] == fonts[begin] && scripts[end] == scripts[begin])
+    while (end < length && end - begin < kMaxShapedRun && levels[end] == levels[begin] &&
+           fonts[end] == fonts[begin] && scripts[end] == scripts[begin])
       ++end;
-    runs.push_back({begin, end, std::uint8_t(levels[begin]), fonts[begin], scripts[begin], {}});
+    if (end - begin == kMaxShapedRun && end < length)
+      end = CutRun(shaped, unicode, begin, end);
+    runs.push_back({begin, end, std::uint8_t(levels[begin]), fonts[begin], scripts[begin]});
     begin = end;
   }
+  // Shaped in visual order, left to right: the glyphs asked for kept, the
+  // characters' places from their clusters.
+  if (parts.characters)
+    layout.characters.assign(length, SLaidCharacter{});
   hb_buffer_t* buffer = hb_buffer_create();
-  for (SRun& run : runs)
-    Shape(shaped, run, buffer);
-  hb_buffer_destroy(buffer);
-
-  // Glyphs left to right; the characters' places from their clusters.
-  layout.characters.assign(length, SLaidCharacter{});
+  std::vector<SShapedGlyph> glyphs;
   std::int64_t pen = 0;
   std::vector<std::int64_t> lefts, rights;
   for (const std::size_t index : VisualOrder(runs)) {
     const SRun& run = runs[index];
+    Shape(shaped, run, buffer, glyphs);
     const std::size_t size = run.end - run.begin;
     lefts.assign(size, std::numeric_limits<std::int64_t>::max());
     rights.assign(size, std::numeric_limits<std::int64_t>::min());
     const std::int64_t runLeft = pen;
-    for (const SRun::SGlyph& glyph : run.glyphs) {
-      layout.glyphs.push_back({run.font, glyph.index, pen + glyph.offsetX, glyph.offsetY, glyph.cluster});
+    for (const SShapedGlyph& glyph : glyphs) {
+      const SLaidGlyph laid{run.font, glyph.index, pen + glyph.offsetX, glyph.offsetY, glyph.advance, glyph.cluster};
+      if (parts.glyphs && (!parts.keep || parts.keep(laid)))
+        layout.glyphs.push_back(laid);
       const std::size_t at = glyph.cluster - run.begin;
       lefts[at] = std::min(lefts[at], pen);
       rights[at] = std::max(rights[at], pen + glyph.advance);
       pen += glyph.advance;
     }
+    if (!parts.characters)
+      continue;
     const bool rightToLeft = (run.level & 1) != 0;
     // A character that starts no cluster belongs to the one before it; one
     // without glyphs at all (shaped as nothing) shows at the run's start.
@@ -361,6 +401,7 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
     for (std::size_t i = run.begin; i < run.end; ++i)
       layout.characters[i].level = run.level;
   }
+  hb_buffer_destroy(buffer);
   layout.width = pen;
 }
 

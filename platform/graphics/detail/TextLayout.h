@@ -15,6 +15,7 @@
 #include <hb.h>
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -65,14 +66,16 @@ protected:
 
 enum class ETextDirection { kAuto, kLeftToRight, kRightToLeft };
 
-// A glyph of a line: its font and glyph index, its pen position from the
-// line's left end along the base line and its offset below the base line, in
-// whole pixels; the first character of its cluster.
+// A glyph of a line: its font and glyph index, where it is drawn (its pen
+// position with its offset) from the line's left end along the base line and
+// below the base line, and its advance, in whole pixels; the first character
+// of its cluster.
 struct SLaidGlyph {
   ILayoutFont* font = nullptr;
   unsigned index = 0;
   std::int64_t x = 0;
   std::int64_t y = 0;
+  std::int64_t advance = 0;
   std::size_t character = 0;
 };
 
@@ -107,13 +110,30 @@ bool IsSimpleCharacter(char32_t character);
 // (no glyph, no width) need none.
 bool NeedsLayout(std::u32string_view text, ILayoutFont& font);
 
-// The direction of a paragraph: that of its first strong character; kAuto
-// when it has none.
+// The direction of a paragraph: that of its first strong character not
+// within an isolate (as FriBidi finds it); kAuto when it has none.
 ETextDirection GetParagraphDirection(std::u32string_view text);
+
+// What of a layout is asked for (its width always is): its glyphs, all or
+// those a filter keeps (a line far longer than its label shows only some),
+// and the places of its characters.
+struct SLayoutParts {
+  bool glyphs = true;
+  std::function<bool(const SLaidGlyph&)> keep;
+  bool characters = true;
+};
 
 // Lays out a line in the direction given (kAuto: the paragraph's, left to
 // right without a strong character). Control characters have no glyph and
-// no width; a tab is as wide as a space.
-void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout);
+// no width; a tab is as wide as a space. HarfBuzz shapes it a run at a time
+// in pieces of a bounded length, so its cost and memory grow as the line,
+// and a long run is cut where a cut shows least (see CutRun).
+void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
+                const SLayoutParts& parts = {});
+
+// Lays out every line the text calls draw and measure, also those that the
+// per-character path draws (for tests that compare the two; the layer's lock
+// must be held, or no text drawn meanwhile).
+void SetLayOutEveryLine(bool every);
 
 } // namespace Orrin::Platform::Detail

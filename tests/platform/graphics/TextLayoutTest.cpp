@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "GdiTestSupport.h"
+#include "platform/TextCase.h"
 #include "platform/graphics/detail/FontFallback.h"
 #include "platform/graphics/detail/TextLayout.h"
 
@@ -253,11 +256,60 @@ TEST_F(TextLayout, MarksTabsAndControlsTakeTheirPlaces) {
   EXPECT_FALSE(empty.rightToLeft);
 }
 
+// HarfBuzz shapes a long run in pieces (its buffer's distances from a mark to
+// its base are 16-bit, and each mark looks back for its base): cut after a
+// blank, words keep their joined forms; 100,000 marks on one letter are laid
+// out, each on the letter's place.
+TEST_F(TextLayout, ALongRunIsShapedInPiecesCutBetweenWords) {
+  const std::u32string word = U"سلام";
+  std::u32string line;
+  for (int i = 0; i < 120; ++i)
+    line += word + U' ';
+  const SLineLayout alone = LayOut(word);
+  // Lam and alef are one glyph, at the lam.
+  std::vector<unsigned> glyphOf(word.size(), 0);
+  for (const SLaidGlyph& glyph : alone.glyphs)
+    glyphOf[glyph.character] = glyph.index;
+  const SLineLayout long_ = LayOut(line);
+  ASSERT_EQ(long_.glyphs.size(), 120 * (alone.glyphs.size() + 1));
+  for (const SLaidGlyph& glyph : long_.glyphs) {
+    const std::size_t at = glyph.character % (word.size() + 1);
+    EXPECT_EQ(glyph.index, at < word.size() ? glyphOf[at] : dejaVu->Glyph(U' ')) << "character " << glyph.character;
+  }
+  EXPECT_EQ(long_.width, 120 * (alone.width + dejaVu->Advance(U' ')));
+
+  std::u32string marks = U"ب";
+  marks.append(100000, U'\u064E');
+  const SLineLayout marked = LayOut(marks);
+  EXPECT_EQ(marked.glyphs.size(), marks.size());
+  EXPECT_EQ(marked.width, LayOut(U"ب").width);
+  for (std::size_t i = 1; i < marks.size(); ++i)
+    ASSERT_EQ(marked.characters[i].left, marked.characters[i].right) << i;
+}
+
+// The first strong character outside isolates, as FriBidi takes it when it
+// finds the direction itself (a line laid out without one).
 TEST_F(TextLayout, TheParagraphDirectionIsThatOfItsFirstStrongCharacter) {
-  EXPECT_EQ(GetParagraphDirection(U"12 abc שלום"), ETextDirection::kLeftToRight);
-  EXPECT_EQ(GetParagraphDirection(U"12 שלום abc"), ETextDirection::kRightToLeft);
-  EXPECT_EQ(GetParagraphDirection(U"(سلام)"), ETextDirection::kRightToLeft);
-  EXPECT_EQ(GetParagraphDirection(U"12 - 3 !"), ETextDirection::kAuto);
+  const struct {
+    std::u32string text;
+    ETextDirection direction;
+  } cases[] = {
+      {U"12 abc שלום", ETextDirection::kLeftToRight},
+      {U"12 שלום abc", ETextDirection::kRightToLeft},
+      {U"(سلام)", ETextDirection::kRightToLeft},
+      {U"12 - 3 !", ETextDirection::kAuto},
+      {U"\u2067שלום\u2069 abc", ETextDirection::kLeftToRight},
+      {U"\u2066abc\u2069 שלום", ETextDirection::kRightToLeft},
+      {U"\u2068\u2066abc\u2069 x\u2069 שלום", ETextDirection::kRightToLeft},
+      {U"\u2069abc שלום", ETextDirection::kLeftToRight},
+      {U"\u2067שלום", ETextDirection::kAuto},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetParagraphDirection(c.text), c.direction) << int(c.text[0]);
+    SLineLayout layout;
+    LayOutLine(c.text, *dejaVu, ETextDirection::kAuto, layout);
+    EXPECT_EQ(layout.rightToLeft, c.direction == ETextDirection::kRightToLeft) << int(c.text[0]);
+  }
 }
 
 } // namespace
@@ -297,6 +349,116 @@ TEST(FontFallback, ACharacterComesFromTheFirstFontOfTheListThatHasIt) {
   }
   FcPatternDestroy(pattern);
   FcConfigDestroy(config);
+}
+
+} // namespace
+
+namespace {
+
+using namespace Orrin::Platform;
+
+std::string ToUtf8(const std::u32string& text) {
+  std::string out;
+  for (const char32_t c : text)
+    AppendUtf8(out, c);
+  return out;
+}
+
+// Random lines of Latin, Greek and Cyrillic in the installed fonts, at random
+// sizes, weights, slants and angles, anti-aliased or not: laid out (shaped)
+// they draw and measure exactly as drawn a character at a time, so a Latin
+// word shows the same pixels in a line of another script as alone. (Not
+// combining marks: laid out, they sit where the font's anchors put them and
+// take no advance of their own.)
+TEST(TextLayoutDrawing, LatinGreekAndCyrillicDrawTheSamePixelsLaidOutOrByCharacters) {
+  const char* faces[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Nimbus Sans", "C059", "URW Gothic"};
+  const std::u32string alphabet = U"AVAWTo.,;:fiffl LTa yY -12345 67890 ()[] ÅÉñçüßøœ αβγδεζηθλμπσωΑΒΓΔΩάέ "
+                                  U"абвгдежзийклмнопрстуфхцчшщъыьэюяЖЯЁё";
+  std::mt19937 random(107);
+  const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+  for (int round = 0; round < 160; ++round) {
+    SLogFont description;
+    std::snprintf(description.faceName, kLfFaceSize, "%s", faces[pick(6)]);
+    description.height = pick(2) ? -(7 + pick(34)) : 8 + pick(40);
+    description.weight = pick(3) == 0 ? kFwBold : kFwNormal;
+    description.italic = pick(4) == 0;
+    description.quality = pick(3) == 0 ? kNonAntialiasedQuality : kAntialiasedQuality;
+    description.escapement = pick(4) == 0 ? pick(3600) : 0;
+    std::u32string text;
+    for (int i = 1 + pick(24); i > 0; --i)
+      text += alphabet[std::size_t(pick(int(alphabet.size())))];
+    const std::string utf8 = ToUtf8(text);
+    const HFONT font = CreateFontIndirect(&description);
+    const int mode = pick(2) ? kOpaque : kTransparent;
+    OrrinTest::SPicture pictures[2];
+    SSize extents[2];
+    for (int laidOut = 0; laidOut < 2; ++laidOut) {
+      Detail::SetLayOutEveryLine(laidOut == 1);
+      OrrinTest::CSectionDC section(32, 260, 140);
+      section.Fill32(0xFFFFFFFF);
+      const HGDIOBJ previous = SelectObject(section.DC(), font);
+      SetBkMode(section.DC(), mode);
+      SetBkColor(section.DC(), RGB(200, 220, 240));
+      TextOut(section.DC(), 4, 70, utf8.c_str(), int(utf8.size()));
+      SRect box{4, 4, 120, 60};
+      DrawText(section.DC(), utf8.c_str(), int(utf8.size()), &box, kDtWordBreak | kDtCenter);
+      GetTextExtentPoint32(section.DC(), utf8.c_str(), int(utf8.size()), &extents[laidOut]);
+      pictures[laidOut] = section.Capture();
+      SelectObject(section.DC(), previous);
+    }
+    Detail::SetLayOutEveryLine(false);
+    DeleteObject(font);
+    EXPECT_EQ(extents[0].cx, extents[1].cx) << "round " << round;
+    EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels) << "round " << round << ": " << utf8 << " in "
+                                                          << description.faceName << " " << description.height;
+  }
+}
+
+
+// A laid-out line drawn within a clip shows there what it shows drawn whole,
+// upright and turned: the glyphs left out of its layout for lying beyond the
+// clip (a label shows a few of a long line's) are none that reach into it.
+TEST(TextLayoutDrawing, ALaidOutLineCutByItsClipShowsWhatItShowsWhole) {
+  std::string text;
+  for (int i = 0; i < 40; ++i)
+    text += "\u05D2\u05E8\u05E1\u05D4 2.5 Beta \u0633\u0644\u0627\u0645 \u0639\u064E\u0644\u064A\u0652\u0643\u064F\u0645 "
+            "\u30AB\u30CA e\u0301\u0301 ";
+  std::mt19937 random(1070);
+  const auto pick = [&](int count) { return int(random() % unsigned(count)); };
+  for (const int escapement : {0, 300, 900, 1800}) {
+    SLogFont description;
+    std::snprintf(description.faceName, kLfFaceSize, "%s", "DejaVu Sans");
+    description.height = -18;
+    description.escapement = escapement;
+    const HFONT font = CreateFontIndirect(&description);
+    const auto draw = [&](const SRect* clip) {
+      OrrinTest::CSectionDC section(32, 300, 200);
+      section.Fill32(0xFFFFFFFF);
+      const HGDIOBJ previous = SelectObject(section.DC(), font);
+      SetBkMode(section.DC(), kTransparent);
+      if (clip)
+        IntersectClipRect(section.DC(), clip->left, clip->top, clip->right, clip->bottom);
+      TextOut(section.DC(), escapement == 1800 ? 280 : escapement == 900 ? 100 : -900, 150, text.c_str(),
+              int(text.size()));
+      SelectObject(section.DC(), previous);
+      return section.Capture();
+    };
+    const OrrinTest::SPicture whole = draw(nullptr);
+    for (int round = 0; round < 6; ++round) {
+      const int left = pick(280), top = pick(180);
+      const SRect clip{left, top, left + 1 + pick(60), top + 1 + pick(60)};
+      const OrrinTest::SPicture cut = draw(&clip);
+      int differing = 0;
+      for (int y = 0; y < whole.height; ++y)
+        for (int x = 0; x < whole.width; ++x) {
+          const bool inside = x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+          const std::size_t at = std::size_t(y) * std::size_t(whole.width) + std::size_t(x);
+          differing += cut.pixels[at] != (inside ? whole.pixels[at] : 0xFFFFFFFFu) ? 1 : 0;
+        }
+      EXPECT_EQ(differing, 0) << "escapement " << escapement << ", clip " << clip.left << "," << clip.top;
+    }
+    DeleteObject(font);
+  }
 }
 
 } // namespace
