@@ -23,7 +23,8 @@ int GetCaretX(const STextPlacement& line, std::size_t position);
 std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, std::size_t from, std::size_t to);
 
 // The position, of those of the characters and the text's end (size), whose
-// caret is nearest to x; of equally near ones the first.
+// caret is nearest to x; of equally near ones the last whose caret is at or
+// before x, else the first.
 std::size_t GetPositionAt(const STextPlacement& line, std::size_t size, int x);
 
 } // namespace Orrin::Platform::Detail
