@@ -133,14 +133,15 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     std::ifstream file(argv[i], std::ios::binary);
     if (!file) {
-      std::fprintf(stderr, "orrin-fuzz: cannot read %s\n", argv[i]);
+      std::fprintf(stderr, "orrin-fuzz: cannot read %s\n", Orrin::Core::EscapeControlBytes(argv[i]).c_str());
       return 2;
     }
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     const auto start = std::chrono::steady_clock::now();
     const EOutcome outcome = Runner().Run(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    std::printf("%s: %s (%lld ms)\n", argv[i], outcome == EOutcome::kAccepted ? "accepted" : "refused",
+    std::printf("%s: %s (%lld ms)\n", Orrin::Core::EscapeControlBytes(argv[i]).c_str(),
+                outcome == EOutcome::kAccepted ? "accepted" : "refused",
                 static_cast<long long>(took.count()));
     std::fflush(stdout);
   }

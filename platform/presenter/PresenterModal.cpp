@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/TextEncoding.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/DesktopChooser.h"
@@ -567,7 +568,8 @@ bool CPresenterModalProvider::ShowFileDialog(const SFileDialogRequest& request, 
       const std::optional<bool> chosen = RunChooser(chooser, request, answer, failure);
       if (chosen)
         return *chosen;
-      std::fprintf(stderr, "file dialog: %s; showing the built-in dialog\n", failure.c_str());
+      std::fprintf(stderr, "file dialog: %s; showing the built-in dialog\n",
+                   Core::EscapeControlBytes(failure).c_str());
     }
   }
   return RunFileBrowser(request, answer);
