@@ -763,7 +763,8 @@ TEST_F(SpectrelTools, EveryOptionNamingAFileRefusesAnEmptyName) {
 // any script stay as they are.
 TEST_F(SpectrelTools, EveryToolWritesTheControlBytesOfANameItRepeatsAsEscapes) {
   const std::string part = "x\x1b]0;t\a\r\x7f\xC2\x9B\xFF \xC3\xA9 \xE3\x82\xAB\xE3\x83\x8A.wav";
-  const std::string shownPart = "x\\x1b]0;t\\x07\\x0d\\x7f\\xc2\\x9b\\xff \xC3\xA9 \xE3\x82\xAB\xE3\x83\x8A.wav";
+  const std::string shownPart =
+      "x\\x1b]0;t\\x07\\x0d\\x7f\\xc2\\x9b\\xff \xC3\xA9 \xE3\x82\xAB\xE3\x83\x8A.wav";
   const std::string name = File(part);
   const std::string shown = File(shownPart);
   const struct {
@@ -772,10 +773,15 @@ TEST_F(SpectrelTools, EveryToolWritesTheControlBytesOfANameItRepeatsAsEscapes) {
     int status;
     std::string line; // the last line of what it wrote
   } cases[] = {
-      {ORRIN_SPECTREL_HOST, {"--input", name, "--seconds", "0.05"}, 2,
+      {ORRIN_SPECTREL_HOST,
+       {"--input", name, "--seconds", "0.05"},
+       2,
        "spectrel-host: cannot read " + shown + ": it does not exist"},
       {ORRIN_SPECTREL_HOST, {name}, 2, "spectrel-host: unknown option or missing value: " + shown},
-      {ORRIN_SPECTREL_ANALYSE, {"--input", name}, 2, "spectrel-analyse: cannot read " + shown + ": it does not exist"},
+      {ORRIN_SPECTREL_ANALYSE,
+       {"--input", name},
+       2,
+       "spectrel-analyse: cannot read " + shown + ": it does not exist"},
       {ORRIN_SKIN_TOOL, {"check", name}, 1, "parse failed: " + shown + " (2 errors, 0 warnings, 1 infos)"},
       {ORRIN_SKIN_TOOL, {part}, 2, "orrin-skin: unknown command '" + shownPart + "'"},
       {ORRIN_FUZZ_PROGRAM, {"chunk", name}, 2, "orrin-fuzz: cannot read " + shown},

@@ -382,7 +382,8 @@ SAttachment Attachment(GLenum attachment) {
   GLint name = 0;
   GLint type = 0;
   glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                        &type);
   SAttachment got;
   if (type == GL_TEXTURE) {
     glGetTextureLevelParameteriv(GLuint(name), 0, GL_TEXTURE_WIDTH, &got.width);
