@@ -1,5 +1,7 @@
 #include "SkinEngine/ParseReport.h"
 
+#include "core/TextEncoding.h"
+
 namespace Orrin::SkinEngine {
 
 namespace {
@@ -37,10 +39,7 @@ void CStreamParseReportSink::ShowReport(const CParseReport& report) {
   if (!m_stream)
     return;
   for (const Core::CCharString* part : {&report.caption, &report.text}) {
-    for (const char* c = part->GetString(); *c; ++c) {
-      const unsigned char byte = static_cast<unsigned char>(*c);
-      std::fputc(byte == '\n' || byte == '\t' || (byte >= 0x20 && byte != 0x7F) ? byte : '?', m_stream);
-    }
+    std::fputs(Core::EscapeControlBytes(part->GetString(), true).c_str(), m_stream);
     std::fputc('\n', m_stream);
   }
   std::fflush(m_stream);

@@ -29,8 +29,9 @@ public:
 };
 
 // Writes reports to a stdio stream: the caption on a line, then the text.
-// Control characters of the text (but line feeds and tabs) are written as
-// '?', so that text from skin files cannot drive a terminal.
+// Control bytes of the text (but line feeds and tabs) and invalid bytes are
+// written as \xHH (Core::EscapeControlBytes), so that text from skin files
+// cannot drive a terminal.
 class CStreamParseReportSink : public IParseReportSink {
 public:
   explicit CStreamParseReportSink(std::FILE* stream = stderr) : m_stream(stream) {}

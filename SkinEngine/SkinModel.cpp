@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "SkinEngine/ConnectCommands.h"
+#include "core/TextEncoding.h"
 #include "core/XmlDataObject.h"
 #include "datamodel/CallbackHelper.h"
 
@@ -126,7 +127,7 @@ void WarnOfLeftOut(Core::IMessageLog* log, const std::string& left) {
   if (log)
     log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
   else
-    std::fputs(("skin model: " + message + "\n").c_str(), stderr);
+    std::fputs(("skin model: " + Core::EscapeControlBytes(message) + "\n").c_str(), stderr);
 }
 
 // The objects that a restore wrote, which the links that feed their own

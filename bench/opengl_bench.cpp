@@ -243,6 +243,9 @@ void BM_ViewsShown(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewsShown)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(8);
+// As many small views as a window may hold: what each view's context costs
+// until its first picture, its making, set-up, first picture and resolve.
+BENCHMARK(BM_ViewsShown)->Arg(P::kMaxGLContextsPerWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // As many views as a window may hold, of 1024 x 1024 each, four by six in a
 // window of 4096 x 6144, made and shown once. Counters: the bytes their

@@ -73,6 +73,19 @@ std::uint32_t CodePointOf(const unsigned char* c, int length) {
   return point;
 }
 
+// Calls visit(bytes, length) for each well-formed sequence of the text in
+// turn, and visit(byte, 0) for each byte that starts none.
+template <class Visit>
+void ForEachSequence(std::string_view text, Visit visit) {
+  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = c + text.size();
+  while (c < end) {
+    const int length = SequenceLength(c, end);
+    visit(c, length);
+    c += length ? length : 1;
+  }
+}
+
 } // namespace
 
 bool IsValidUtf8(std::string_view text) {
@@ -90,32 +103,22 @@ bool IsValidUtf8(std::string_view text) {
 std::string ReplaceInvalidUtf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = c + text.size();
-  while (c < end) {
-    const int length = SequenceLength(c, end);
-    if (length == 0) {
+  ForEachSequence(text, [&](const unsigned char* c, int length) {
+    if (length == 0)
       out += "\xEF\xBF\xBD";
-      ++c;
-    } else {
+    else
       out.append(reinterpret_cast<const char*>(c), std::size_t(length));
-      c += length;
-    }
-  }
+  });
   return out;
 }
 
 std::string Utf8ToLatin1(std::string_view text, char missing) {
   std::string out;
   out.reserve(text.size());
-  const auto* c = reinterpret_cast<const unsigned char*>(text.data());
-  const auto* end = c + text.size();
-  while (c < end) {
-    const int length = SequenceLength(c, end);
+  ForEachSequence(text, [&](const unsigned char* c, int length) {
     const std::uint32_t point = length ? CodePointOf(c, length) : 0x100;
     out.push_back(point < 0x100 ? static_cast<char>(point) : missing);
-    c += length ? length : 1;
-  }
+  });
   return out;
 }
 
@@ -135,6 +138,27 @@ std::string ToValidUtf8(std::string_view text) {
     return std::string(text);
   std::string out;
   AppendAsUtf8(text, ESingleByteEncoding::kWindows1252, out);
+  return out;
+}
+
+std::string EscapeControlBytes(std::string_view text, bool keepLineFeeds) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  ForEachSequence(text, [&](const unsigned char* c, int length) {
+    const bool c0 = length == 1 && (*c < 0x20 || *c == 0x7F) && *c != '\t' && !(keepLineFeeds && *c == '\n');
+    const bool c1 = length == 2 && c[0] == 0xC2 && c[1] < 0xA0;
+    const int bytes = length == 0 ? 1 : length;
+    if (length == 0 || c0 || c1) {
+      for (int i = 0; i < bytes; ++i) {
+        out += "\\x";
+        out += kHex[c[i] >> 4];
+        out += kHex[c[i] & 0xF];
+      }
+    } else {
+      out.append(reinterpret_cast<const char*>(c), std::size_t(bytes));
+    }
+  });
   return out;
 }
 

@@ -35,4 +35,15 @@ void AppendAsUtf8(std::string_view text, ESingleByteEncoding encoding, std::stri
 // Windows-1252: what the framework makes of text of unknown origin.
 std::string ToValidUtf8(std::string_view text);
 
+// Text from outside (a file name, an argument, text read from a file or
+// another program) as a message may show it on a terminal: every byte that
+// could drive the terminal or is no character is written as \xHH (two
+// lower-case hex digits): the C0 controls but tab (and line feed with
+// keepLineFeeds, for text of several lines), DEL, both bytes of each C1
+// control (U+0080 to U+009F, "\xc2\x9b") and each byte that starts no
+// well-formed UTF-8 sequence. Every other character, of any script, stays as
+// it is. Every program and message of the framework that repeats such text
+// writes it so.
+std::string EscapeControlBytes(std::string_view text, bool keepLineFeeds = false);
+
 } // namespace Orrin::Core

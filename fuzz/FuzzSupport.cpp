@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include "core/TextEncoding.h"
 #include <sstream>
 
 #include "core/XmlDataObject.h"
@@ -73,7 +75,7 @@ void RemoveFoldersOfEndedProcesses(const std::string& base) {
 }
 
 [[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "orrin-fuzz: %s\n", what.c_str());
+  std::fprintf(stderr, "orrin-fuzz: %s\n", Orrin::Core::EscapeControlBytes(what).c_str());
   std::fflush(stderr);
   std::abort();
 }

@@ -3,7 +3,11 @@
 // lines. An empty name is a bad argument: an unset shell variable
 // ("--save-chunk "$out"") would otherwise skip a save or a read without a
 // word. Ctrl+C while a tool waits for the writer of a named pipe, or reads
-// what a file or pipe holds, ends the tool with a line that says so.
+// what a file or pipe holds, ends the tool with a line that says so. Every
+// message that repeats a name or text from outside (an argument, a file's
+// name or content, another program's words) writes its control bytes and
+// invalid bytes as \xHH (Orrin::Core::EscapeControlBytes), so that no
+// name can drive the terminal.
 
 #include <algorithm>
 #include <csignal>
@@ -13,6 +17,8 @@
 #include <string_view>
 
 #include <unistd.h>
+
+#include "core/TextEncoding.h"
 
 namespace OrrinTools {
 
@@ -48,7 +54,8 @@ extern "C" inline void OnInterruptedRead(int signal) {
 class CInterruptedRead {
 public:
   CInterruptedRead(std::string_view program, std::string_view path) {
-    const std::string line = std::string(program) + ": interrupted while reading " + std::string(path) + "\n";
+    const std::string line =
+        std::string(program) + ": interrupted while reading " + Orrin::Core::EscapeControlBytes(path) + "\n";
     Detail::g_interruptLength = std::min(line.size(), sizeof Detail::g_interruptLine);
     std::memcpy(Detail::g_interruptLine, line.data(), Detail::g_interruptLength);
     // A tool started with SIGINT ignored (in the background of a script)

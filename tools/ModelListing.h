@@ -12,6 +12,7 @@
 #include "SkinEngine/SkinModel.h"
 #include "core/DynamicObject.h"
 #include "core/NumberText.h"
+#include "core/TextEncoding.h"
 #include "core/ThreadInvoker.h"
 #include "datamodel/Action.h"
 #include "datamodel/CaptureObjectKinds.h"
@@ -19,12 +20,11 @@
 
 namespace OrrinTools {
 
-// A text with its control characters (but tabs) shown as '?'.
-inline void WriteText(std::FILE* stream, const char* text) {
-  for (const char* c = text; *c; ++c) {
-    const unsigned char byte = static_cast<unsigned char>(*c);
-    std::fputc(byte == '\t' || (byte >= 0x20 && byte != 0x7F) ? byte : '?', stream);
-  }
+// Text from outside (names, file text) with its control bytes and invalid
+// bytes written as \xHH (Orrin::Core::EscapeControlBytes); with
+// keepLineFeeds its lines stay lines.
+inline void WriteText(std::FILE* stream, const char* text, bool keepLineFeeds = false) {
+  std::fputs(Orrin::Core::EscapeControlBytes(text, keepLineFeeds).c_str(), stream);
 }
 
 // One object of a model: its kind and its value as text.

@@ -106,7 +106,6 @@ const char kUsage[] = "usage: orrin-skin check|expand|model [--define NAME=VALUE
 // The largest picture render draws, each way.
 constexpr int kMaxRenderSize = 8192;
 
-// Writes text from a skin: control characters (but tabs) become '?'.
 // Prints every message at once with the file and line that the parser is
 // reading, and counts them by type.
 class CLocatedLog : public IMessageLog {
@@ -449,7 +448,7 @@ public:
   void ShowReport(const Orrin::SkinEngine::CParseReport& report) override {
     WriteText(stdout, report.caption.GetString());
     std::fputs(":\n", stdout);
-    WriteText(stdout, report.text.GetString());
+    WriteText(stdout, report.text.GetString(), true);
     std::fputc('\n', stdout);
   }
 };

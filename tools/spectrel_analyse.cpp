@@ -315,10 +315,10 @@ int main(int argc, char** argv) {
     if (!OrrinTools::WriteOutput(options.csv, csv, why, OrrinTools::EDash::kStandardOutput))
       throw CFailure{"cannot write " + options.csv + ": " + why};
   } catch (const CFailure& failure) {
-    std::fprintf(stderr, "spectrel-analyse: %s\n", failure.message.c_str());
+    std::fprintf(stderr, "spectrel-analyse: %s\n", Orrin::Core::EscapeControlBytes(failure.message).c_str());
     return failure.status;
   } catch (const std::exception& exception) {
-    std::fprintf(stderr, "spectrel-analyse: %s\n", exception.what());
+    std::fprintf(stderr, "spectrel-analyse: %s\n", Orrin::Core::EscapeControlBytes(exception.what()).c_str());
     return kUnexpectedError;
   } catch (...) {
     std::fprintf(stderr, "spectrel-analyse: unexpected failure\n");

@@ -994,7 +994,8 @@ long RunLiveEditor(CHostedInstance& instance, P::CX11Presenter& presenter, ISour
     }
   }
   if (!ending.empty())
-    std::fprintf(stderr, "spectrel-host: %s: the run ends\n", ending.c_str());
+    std::fprintf(stderr, "spectrel-host: %s: the run ends\n",
+                 Orrin::Core::EscapeControlBytes(ending).c_str());
   instance.DetachView();
   if (window && P::IsWindow(window))
     P::DestroyWindow(window);
@@ -1075,7 +1076,8 @@ int Run(const COptions& options) {
   // With the CSV on standard output the summary goes to standard error.
   std::FILE* report = options.csv == "-" ? stderr : stdout;
   std::fprintf(report, "%s (%s) at %d Hz: %ld samples of %s in blocks of %d\n", names.c_str(),
-               options.mono ? "mono" : "stereo", rate, samples, input.c_str(), options.block);
+               options.mono ? "mono" : "stereo", rate, samples,
+               Orrin::Core::EscapeControlBytes(input).c_str(), options.block);
   std::string controls;
   for (std::int32_t c = 1; c <= instance->GetProcess().GetControlCount(); ++c)
     controls += (c > 1 ? ", " : "") + instance->GetControlName(c) + " " + instance->GetControlText(c);
@@ -1111,10 +1113,10 @@ int main(int argc, char** argv) {
   try {
     return Run(ParseOptions(argc, argv));
   } catch (const CFailure& failure) {
-    std::fprintf(stderr, "spectrel-host: %s\n", failure.message.c_str());
+    std::fprintf(stderr, "spectrel-host: %s\n", Orrin::Core::EscapeControlBytes(failure.message).c_str());
     return failure.status;
   } catch (const std::exception& exception) {
-    std::fprintf(stderr, "spectrel-host: %s\n", exception.what());
+    std::fprintf(stderr, "spectrel-host: %s\n", Orrin::Core::EscapeControlBytes(exception.what()).c_str());
     return kExitPluginFailed;
   } catch (...) {
     std::fprintf(stderr, "spectrel-host: unexpected failure\n");

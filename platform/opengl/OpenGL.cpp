@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -38,25 +39,29 @@ std::atomic<int> g_contexts{0};
 
 std::size_t PixelCount(int width, int height) { return std::size_t(width) * std::size_t(height); }
 
-// The framebuffer of one context: colour and depth renderbuffers of the
-// frame's size (multisampled for formats with samples) and, for those, a
-// single-sample framebuffer the picture is resolved into.
+// The framebuffer of one context: colour and depth buffers of the frame's
+// size (multisampled for formats with samples) and, for those, a
+// single-sample framebuffer the picture is resolved into. Resolved by the
+// layer's own pass (sampledResolve), the multisampled colour is a texture
+// the pass reads and the picture a texture it writes; else both are
+// renderbuffers, resolved by the renderer's blit.
 struct SFramebuffer {
   GLuint frame = 0;
-  GLuint color = 0;
+  GLuint color = 0; // a renderbuffer, or with sampledResolve a multisample texture
   GLuint depth = 0;
   GLuint resolveFrame = 0;
-  GLuint resolveColor = 0;
+  GLuint resolveColor = 0; // a renderbuffer, or with sampledResolve a texture
   int width = 0;
   int height = 0;
   int samples = 0;
+  bool sampledResolve = false;
   std::size_t bytes = 0;
 
   void Release() {
     if (resolveFrame != 0) glDeleteFramebuffers(1, &resolveFrame);
-    if (resolveColor != 0) glDeleteRenderbuffers(1, &resolveColor);
+    if (resolveColor != 0) DeleteColor(resolveColor);
     if (frame != 0) glDeleteFramebuffers(1, &frame);
-    if (color != 0) glDeleteRenderbuffers(1, &color);
+    if (color != 0) DeleteColor(color);
     if (depth != 0) glDeleteRenderbuffers(1, &depth);
     Forget();
   }
@@ -67,35 +72,56 @@ struct SFramebuffer {
   }
 
   // With the context current. False (and nothing kept) when the renderer
-  // refuses the buffers.
-  bool Create(const SFormat& format, int w, int h) {
+  // refuses the buffers. With sampledResolve (for formats with samples), the
+  // colour buffers are textures, made without touching the context's
+  // bindings.
+  bool Create(const SFormat& format, int w, int h, bool resolveBySampling) {
     while (glGetError() != GL_NO_ERROR) {
     }
     width = w;
     height = h;
     samples = format.samples;
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, format.samples, ColorFormat(format.alphaBits), w, h);
+    sampledResolve = resolveBySampling && format.samples > 0;
+    if (sampledResolve) {
+      glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &color);
+      glTextureStorage2DMultisample(color, format.samples, ColorFormat(format.alphaBits), w, h, GL_TRUE);
+    } else {
+      glGenRenderbuffers(1, &color);
+      glBindRenderbuffer(GL_RENDERBUFFER, color);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, format.samples, ColorFormat(format.alphaBits), w, h);
+    }
     glGenRenderbuffers(1, &depth);
     glBindRenderbuffer(GL_RENDERBUFFER, depth);
     glRenderbufferStorageMultisample(GL_RENDERBUFFER, format.samples, DepthFormat(format.depthBits), w, h);
     glGenFramebuffers(1, &frame);
     glBindFramebuffer(GL_FRAMEBUFFER, frame);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    if (sampledResolve)
+      glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, color, 0);
+    else
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete && format.samples > 0) {
       GLint samples = 0;
-      glBindRenderbuffer(GL_RENDERBUFFER, color);
-      glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+      if (sampledResolve) {
+        glGetTextureLevelParameteriv(color, 0, GL_TEXTURE_SAMPLES, &samples);
+        // The pass writes the picture as an RGBA image.
+        glCreateTextures(GL_TEXTURE_2D, 1, &resolveColor);
+        glTextureStorage2D(resolveColor, 1, GL_RGBA8, w, h);
+      } else {
+        glBindRenderbuffer(GL_RENDERBUFFER, color);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+        glGenRenderbuffers(1, &resolveColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, ColorFormat(format.alphaBits), w, h);
+      }
       complete = samples == format.samples;
-      glGenRenderbuffers(1, &resolveColor);
-      glBindRenderbuffer(GL_RENDERBUFFER, resolveColor);
-      glRenderbufferStorage(GL_RENDERBUFFER, ColorFormat(format.alphaBits), w, h);
       glGenFramebuffers(1, &resolveFrame);
       glBindFramebuffer(GL_FRAMEBUFFER, resolveFrame);
-      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
+      if (sampledResolve)
+        glFramebufferTexture(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, resolveColor, 0);
+      else
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, resolveColor);
       complete = complete && glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
       glBindFramebuffer(GL_FRAMEBUFFER, frame);
     }
@@ -109,6 +135,160 @@ struct SFramebuffer {
     bytes = PixelCount(w, h) * (sampleBytes * std::size_t(std::max(samples, 1)) + (samples > 0 ? 4 : 0));
     g_frameBytes += bytes;
     return true;
+  }
+
+private:
+  void DeleteColor(GLuint& name) {
+    if (sampledResolve)
+      glDeleteTextures(1, &name);
+    else
+      glDeleteRenderbuffers(1, &name);
+  }
+};
+
+// The layer's own resolve of a frame's samples: a compute pass that sums each
+// pixel's samples in their order and scales the sum by one over their count,
+// as the renderer's blit resolves them, giving the same picture. The
+// renderer compiles its blit's code for every context and keeps none of it
+// (some 40 ms a context on Mesa's software renderer); the pass's code it
+// finds in its shader cache after the first context (some 6 ms). The pass
+// leaves the context as it found it: it uses no rasterizer or fragment state,
+// and puts back the program, texture unit 0's multisample texture, the
+// active unit and image unit 0 it uses. One per context of a format with
+// samples, made the first time the context is made current (Prepare).
+struct SResolvePass {
+  GLuint program = 0;
+  int programSamples = 0; // the samples its code averages
+  bool failed = false;
+  // The textures it read and wrote last are not its idle pair's: the
+  // renderer holds on to them until it next runs a pass (see LetGo).
+  bool holdsFrame = false;
+  // A pixel of each kind of its own (see Prepare and LetGo).
+  GLuint idleSamples = 0;
+  GLuint idlePicture = 0;
+  int idleSampleCount = 0;
+
+  // With the context current, before its first frame: makes the pass and
+  // runs it once over its own pixels, so that the renderer compiles (or
+  // finds) its code now. What that keeps then lies in memory below the
+  // frames the context makes later, not among them (made between a frame's
+  // buffers, it kept a window of views drawn in bands from reusing the
+  // memory of the frames before). Once.
+  void Prepare(int samples) {
+    if (program != 0 || failed || !Make(samples))
+      return;
+    idleSampleCount = samples;
+    glCreateTextures(GL_TEXTURE_2D_MULTISAMPLE, 1, &idleSamples);
+    glTextureStorage2DMultisample(idleSamples, idleSampleCount, GL_RGBA8, 1, 1, GL_TRUE);
+    glCreateTextures(GL_TEXTURE_2D, 1, &idlePicture);
+    glTextureStorage2D(idlePicture, 1, GL_RGBA8, 1, 1);
+    Run(idleSamples, idlePicture, 1, 1, idleSampleCount);
+  }
+
+  // With the context current: averages the samples of the multisample
+  // texture's lowest `rows` rows into the picture texture (of its size).
+  // False when the pass cannot run (it could not be made, or transform
+  // feedback is active: no program may be taken then).
+  bool Run(GLuint samplesTexture, GLuint picture, int width, int rows, int samples) {
+    GLboolean feedback = GL_FALSE, paused = GL_FALSE;
+    glGetBooleanv(GL_TRANSFORM_FEEDBACK_ACTIVE, &feedback);
+    glGetBooleanv(GL_TRANSFORM_FEEDBACK_PAUSED, &paused);
+    if ((feedback && !paused) || !Make(samples) || samples != programSamples)
+      return false;
+    GLint previousProgram = 0, previousUnit = 0, previousTexture = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &previousProgram);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &previousUnit);
+    GLint image[6] = {};
+    const GLenum imageState[6] = {GL_IMAGE_BINDING_NAME,  GL_IMAGE_BINDING_LEVEL,  GL_IMAGE_BINDING_LAYERED,
+                                  GL_IMAGE_BINDING_LAYER, GL_IMAGE_BINDING_ACCESS, GL_IMAGE_BINDING_FORMAT};
+    for (int i = 0; i < 6; ++i)
+      glGetIntegeri_v(imageState[i], 0, &image[i]);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &previousTexture);
+
+    glUseProgram(program);
+    glUniform1i(1, rows);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, samplesTexture);
+    glBindImageTexture(0, picture, 0, GL_FALSE, 0, GL_WRITE_ONLY, GL_RGBA8);
+    glDispatchCompute(GLuint(width + kRunPixels - 1) / kRunPixels, GLuint(rows + kRunRows - 1) / kRunRows, 1);
+    // The picture is read through a framebuffer next.
+    glMemoryBarrier(GL_FRAMEBUFFER_BARRIER_BIT | GL_TEXTURE_UPDATE_BARRIER_BIT | GL_PIXEL_BUFFER_BARRIER_BIT);
+    holdsFrame = samplesTexture != idleSamples;
+
+    glBindImageTexture(0, GLuint(image[0]), image[1], GLboolean(image[2]), image[3], GLenum(image[4]),
+                       GLenum(image[5]));
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, GLuint(previousTexture));
+    glActiveTexture(GLenum(previousUnit));
+    glUseProgram(GLuint(previousProgram));
+    return true;
+  }
+
+  // With the context current, when the frame it resolved last goes: the pass
+  // runs once over its own pixels, so that the renderer lets go of the
+  // frame's textures at once (it holds what a pass read and wrote last until
+  // the next pass).
+  void LetGo() {
+    if (holdsFrame)
+      Run(idleSamples, idlePicture, 1, 1, idleSampleCount);
+  }
+
+private:
+  // Each call of the pass's code resolves a column of kRunRows pixels, the
+  // calls of a group a run of kRunPixels columns. The renderer's code
+  // allocates as each run of its lanes starts: with fewer rows a call, a
+  // large frame's resolve took more time and memory than the blit's.
+  static constexpr int kRunPixels = 64;
+  static constexpr int kRunRows = 32;
+
+  // Makes the pass for frames of the samples (once; false when it cannot
+  // be made). The samples are a constant of its code, which unrolls their
+  // loop.
+  bool Make(int samples) {
+    if (program != 0 || failed)
+      return program != 0;
+    const std::string constants = "const int samples = " + std::to_string(samples) +
+                                  ";\nconst int runRows = " + std::to_string(kRunRows) +
+                                  ";\nlayout(local_size_x = " + std::to_string(kRunPixels) + ") in;\n";
+    static const char* const kSource = R"(
+layout(binding = 0) uniform sampler2DMS frame;
+layout(binding = 0, rgba8) uniform writeonly image2D picture;
+layout(location = 1) uniform int rows;
+void main() {
+  const int x = int(gl_GlobalInvocationID.x);
+  const int top = int(gl_GlobalInvocationID.y) * runRows;
+  if (x >= imageSize(picture).x)
+    return;
+  for (int y = top; y < min(top + runRows, rows); ++y) {
+    const ivec2 at = ivec2(x, y);
+    precise vec4 sum = texelFetch(frame, at, 0);
+    for (int i = 1; i < samples; ++i)
+      sum += texelFetch(frame, at, i);
+    imageStore(picture, at, sum * (1.0 / float(samples)));
+  }
+}
+)";
+    const GLuint shader = glCreateShader(GL_COMPUTE_SHADER);
+    const char* const parts[] = {"#version 430\n", constants.c_str(), kSource};
+    glShaderSource(shader, 3, parts, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    GLint linked = GL_FALSE;
+    if (compiled) {
+      program = glCreateProgram();
+      glAttachShader(program, shader);
+      glLinkProgram(program);
+      glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    }
+    glDeleteShader(shader);
+    if (!linked) {
+      if (program != 0)
+        glDeleteProgram(program);
+      program = 0;
+      failed = true;
+    }
+    programSamples = samples;
+    return program != 0;
   }
 };
 
@@ -218,6 +398,7 @@ struct SContext {
   SFrameGeometry geometry;
   SReadback readback;
   SIdleFrame idle;
+  SResolvePass resolve;
 };
 
 // The calling thread's current context; the thread's end releases it.
@@ -239,6 +420,10 @@ public:
   }
 
   bool IsAvailable() const { return m_display != EGL_NO_DISPLAY; }
+  // Whether the frames of formats with samples are resolved by the layer's
+  // own pass (the renderer's contexts offer OpenGL 4.5), unless the test
+  // settings ask for the renderer's blit. Under the mutex.
+  bool ResolvesBySampling() const { return m_sampledResolve && !m_settings.resolveByBlit; }
   EGLDisplay GetDisplay() const { return m_display; }
   EGLConfig GetConfig() const { return m_config; }
 
@@ -307,6 +492,10 @@ private:
     }
     EGLContext previous = eglGetCurrentContext();
     if (eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) == EGL_TRUE) {
+      GLint major = 0, minor = 0;
+      glGetIntegerv(GL_MAJOR_VERSION, &major);
+      glGetIntegerv(GL_MINOR_VERSION, &minor);
+      m_sampledResolve = major > 4 || (major == 4 && minor >= 5);
       GLint maxSamples = 0;
       glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
       for (int samples : {0, 2, 4, 8}) {
@@ -315,7 +504,7 @@ private:
           for (int depth : {16, 24, 32}) {
             SFormat format{alpha, depth, samples};
             SFramebuffer probe;
-            if (probe.Create(format, 4, 4)) {
+            if (probe.Create(format, 4, 4, m_sampledResolve)) {
               probe.Release();
               m_formats.push_back(format);
             }
@@ -331,6 +520,7 @@ private:
   EGLConfig m_config = nullptr;
   std::mutex m_mutex;
   std::vector<SFormat> m_formats;
+  bool m_sampledResolve = false;
   SGLTestSettings m_settings;
   std::map<HWND, int> m_windowFormats;
   std::map<std::uintptr_t, std::shared_ptr<SContext>> m_contexts;
@@ -353,6 +543,7 @@ void ReleaseCurrent() {
         context.readback.Release();
         context.geometry = SFrameGeometry();
         context.idle.Clear();
+        context.resolve.LetGo();
       }
       glBindFramebuffer(GL_FRAMEBUFFER, 0);
       eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
@@ -460,6 +651,7 @@ struct SFrameBounds {
   int framePixels = kMaxFramePixels;
   int unkeptPixels = kMaxUnkeptFramePixels;
   std::size_t keptPixels = kMaxKeptFramePixels;
+  bool sampledResolve = false;
 };
 
 // The calling thread's context draws into a framebuffer that covers the
@@ -480,6 +672,7 @@ void FitFramebuffer(SContext& context, const SFormat& format, HWND window, const
   const int height = geometry.visible.bottom - geometry.visible.top;
   const std::size_t pixels = PixelCount(width, height);
   const int maxFramePixels = std::max(bounds.framePixels, 1);
+  const bool sampledResolve = bounds.sampledResolve && format.samples > 0;
   bool kept = pixels > 0 && pixels <= std::size_t(maxFramePixels);
   {
     CDisplay& display = CDisplay::Instance();
@@ -495,10 +688,10 @@ void FitFramebuffer(SContext& context, const SFormat& format, HWND window, const
   geometry.kept = kept;
   SFramebuffer& framebuffer = context.framebuffer;
   if (framebuffer.frame == 0 || framebuffer.width != width || framebuffer.height != geometry.rows ||
-      framebuffer.samples != format.samples) {
+      framebuffer.samples != format.samples || framebuffer.sampledResolve != sampledResolve) {
     framebuffer.Release();
     if (makeBuffers && width > 0 && height > 0)
-      framebuffer.Create(format, width, geometry.rows);
+      framebuffer.Create(format, width, geometry.rows, sampledResolve);
   }
   {
     CDisplay& display = CDisplay::Instance();
@@ -769,6 +962,7 @@ bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
     bounds.framePixels = display.Settings().maxFramePixels;
     bounds.unkeptPixels = display.Settings().maxUnkeptFramePixels;
     bounds.keptPixels = std::size_t(std::max(display.Settings().maxKeptFramePixels, 0));
+    bounds.sampledResolve = display.ResolvesBySampling();
   }
   if (t_current.context != context) {
     if (t_current.context)
@@ -785,6 +979,8 @@ bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
   t_current.context = context;
   t_current.dc = dc;
   t_current.window = window;
+  if (bounds.sampledResolve && format.samples > 0)
+    context->resolve.Prepare(format.samples);
   FitFramebuffer(*context, format, window, bounds, makeBuffers);
   return true;
 }
@@ -829,9 +1025,12 @@ bool SwapBuffers(HDC dc) {
   if (!context.readback.Fit(w, framebuffer.height)) return false;
   GLuint source = framebuffer.frame;
   if (framebuffer.resolveFrame != 0) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer.frame);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.resolveFrame);
-    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    if (!framebuffer.sampledResolve ||
+        !context.resolve.Run(framebuffer.color, framebuffer.resolveColor, w, h, framebuffer.samples)) {
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer.frame);
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer.resolveFrame);
+      glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     source = framebuffer.resolveFrame;
   }
   glBindFramebuffer(GL_READ_FRAMEBUFFER, source);

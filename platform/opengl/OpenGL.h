@@ -40,10 +40,15 @@
 // objects (textures and their bindings, display lists, lights, materials,
 // matrices, switches) are its own and go with it, as a desktop context's
 // are; nothing is shared between contexts. Mesa's software renderer spends
-// about 20 ms of processor time making a context, 40 ms on its first picture
-// and 55 ms on its first resolve of samples (compiling the code of each for
-// the context), and holds some 6 MB for it, whether contexts share objects
-// or not. So that a window's views stay within what a window may cost, the
+// about 20 ms of processor time making a context and 40 ms on its first
+// picture (compiling its code for the context), and holds some 6 MB for it,
+// whether contexts share objects or not. Its blit, which resolved the samples
+// of a frame, it compiled for every context too (55 ms at the first
+// resolve); the layer resolves them by a compute pass of its own, which gives
+// the blit's picture and whose code the renderer compiles once and finds in
+// its shader cache for the contexts after (some 6 ms each; contexts of
+// renderers below OpenGL 4.5 use the blit). So that a window's views stay
+// within what a window may cost, the
 // windows of one top-level window (the window and its descendants) hold at
 // most kMaxGLContextsPerWindow contexts at once: wglCreateContext refuses
 // more for them (IsWindowGLContextBoundReached tells that this was why)
@@ -229,7 +234,9 @@ bool wglGetPixelFormatAttribivARB(HDC dc, int format, int layer, unsigned count,
 
 // Presents the picture drawn into the window of the device context: the
 // calling thread's current context must draw into that window. Resolves the
-// samples and copies the picture of the frame (the current band) into the
+// samples (by the layer's own pass: the context's program, active texture
+// unit, unit 0's multisample texture and image unit 0 are as they were
+// afterwards) and copies the picture of the frame (the current band) into the
 // window's pixels through the device context (clipped as any drawing into
 // it). An empty client area copies nothing.
 bool SwapBuffers(HDC dc);
@@ -272,6 +279,9 @@ struct SGLTestSettings {
   // The most contexts the windows of one top-level window hold
   // (kMaxGLContextsPerWindow).
   int maxContextsPerWindow = kMaxGLContextsPerWindow;
+  // The samples of frames are resolved by the renderer's blit instead of the
+  // layer's own pass (which gives the same picture).
+  bool resolveByBlit = false;
 };
 void SetGLTestSettings(const SGLTestSettings& settings);
 SGLTestSettings GetGLTestSettings();

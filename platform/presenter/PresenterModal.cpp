@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/TextEncoding.h"
 #include "platform/TextCase.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/Controls.h"
@@ -567,7 +568,8 @@ bool CPresenterModalProvider::ShowFileDialog(const SFileDialogRequest& request, 
       const std::optional<bool> chosen = RunChooser(chooser, request, answer, failure);
       if (chosen)
         return *chosen;
-      std::fprintf(stderr, "file dialog: %s; showing the built-in dialog\n", failure.c_str());
+      std::fprintf(stderr, "file dialog: %s; showing the built-in dialog\n",
+                   Core::EscapeControlBytes(failure).c_str());
     }
   }
   return RunFileBrowser(request, answer);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/TextEncoding.h"
 #include "core/XmlDataObject.h"
 #include "dsp/AudioStreamUtilities.h"
 #include "math/formula/ParamValueCurve.h"
@@ -267,7 +268,8 @@ SDK::TErr CRTASEffectProcess::SetChunk(SDK::TFourCC id, const SDK::CConstChunkRe
     if (!document.ReadFromBuffer(chunk.GetData(), size - SDK::kChunkHeaderSize)) {
       // The host only learns that the chunk was refused: say why where a
       // host keeps its plug-ins' diagnostics.
-      std::fprintf(stderr, "plug-in state chunk refused: %s\n", document.GetLoadError().c_str());
+      std::fprintf(stderr, "plug-in state chunk refused: %s\n",
+                   Orrin::Core::EscapeControlBytes(document.GetLoadError()).c_str());
       return SDK::kErrBadChunk;
     }
     m_internals.DeSerialize(document);

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,4 +201,50 @@ TEST(FuzzWorkFolder, AFolderLeftByAKilledRunIsRemovedByTheNextRun) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   // The killed run's folder is gone, the next run removed its own at its end.
   EXPECT_EQ(std::set<std::string>{running}, WorkFolders(base.Path()));
+}
+
+namespace {
+
+// How many lines of what a run printed begin with "PATH: " (a run of the file).
+int RunsOf(const std::string& printed, const std::string& path) {
+  int runs = 0;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);)
+    runs += line.rfind(path + ": ", 0) == 0;
+  return runs;
+}
+
+} // namespace
+
+// Before a fuzzing run every input runs once, timed: one slower than the
+// threshold (here a model of 3,000 meters, some 50 to 80 ms in a release
+// build, against a few for a small one) goes aside, out of the folder
+// libFuzzer mutates, after its one run; at the next pass it runs once again
+// from where it was set aside, and with a threshold above its time it goes
+// back.
+TEST(FuzzSetAside, ASlowInputRunsOnceAndIsLeftOutOfTheCorpus) {
+  const OrrinTest::CTempDir dir;
+  const std::string corpus = dir.File("corpus"), slow = dir.File("slow");
+  std::filesystem::create_directory(corpus);
+  const std::string fast = "accepted-links-params.model", heavy = "refused-3000-meters-over-3000-ids.model";
+  for (const std::string& name : {fast, heavy})
+    std::filesystem::copy_file(CasesFolder() + "/model/" + name, corpus + "/" + name);
+  const std::string threshold = std::to_string(int(20 * OrrinTest::kSlowdown));
+
+  std::string failure;
+  std::string printed = RunProgram({"--set-aside", "model", threshold, slow, corpus}, failure);
+  ASSERT_FALSE(printed.empty()) << failure;
+  EXPECT_EQ(1, RunsOf(printed, corpus + "/" + fast)) << printed;
+  EXPECT_EQ(1, RunsOf(printed, corpus + "/" + heavy)) << printed;
+  EXPECT_TRUE(std::filesystem::exists(corpus + "/" + fast));
+  EXPECT_FALSE(std::filesystem::exists(corpus + "/" + heavy));
+  EXPECT_TRUE(std::filesystem::exists(slow + "/" + heavy));
+
+  printed = RunProgram({"--set-aside", "model", "60000", slow, corpus}, failure);
+  ASSERT_FALSE(printed.empty()) << failure;
+  EXPECT_EQ(1, RunsOf(printed, corpus + "/" + fast)) << printed;
+  EXPECT_EQ(1, RunsOf(printed, slow + "/" + heavy)) << printed;
+  EXPECT_EQ(0, RunsOf(printed, corpus + "/" + heavy)) << printed;
+  EXPECT_TRUE(std::filesystem::exists(corpus + "/" + heavy));
+  EXPECT_FALSE(std::filesystem::exists(slow + "/" + heavy));
 }

@@ -103,5 +103,5 @@ TEST(ParseReport, TheStreamSinkShowsNoControlCharacters) {
   char buffer[64] = {};
   const size_t read = std::fread(buffer, 1, sizeof buffer - 1, stream);
   std::fclose(stream);
-  EXPECT_EQ("Caption\na?[31mb\n\tc??\n", std::string(buffer, read));
+  EXPECT_EQ("Caption\na\\x1b[31mb\n\tc\\x7f\\x01\n", std::string(buffer, read));
 }

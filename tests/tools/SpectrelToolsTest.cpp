@@ -756,6 +756,48 @@ TEST_F(SpectrelTools, EveryOptionNamingAFileRefusesAnEmptyName) {
   EXPECT_TRUE(std::filesystem::is_regular_file(File("c")));
 }
 
+// A name from outside that holds control bytes (a terminal's title sequence,
+// ESC ... BEL; a carriage return; DEL; the C1 control CSI as UTF-8) and a
+// byte that is no UTF-8 is repeated in every tool's messages with those bytes
+// written as \xHH, so that it cannot drive the terminal; the characters of
+// any script stay as they are.
+TEST_F(SpectrelTools, EveryToolWritesTheControlBytesOfANameItRepeatsAsEscapes) {
+  const std::string part = "x\x1b]0;t\a\r\x7f\xC2\x9B\xFF \xC3\xA9 \xE3\x82\xAB\xE3\x83\x8A.wav";
+  const std::string shownPart =
+      "x\\x1b]0;t\\x07\\x0d\\x7f\\xc2\\x9b\\xff \xC3\xA9 \xE3\x82\xAB\xE3\x83\x8A.wav";
+  const std::string name = File(part);
+  const std::string shown = File(shownPart);
+  const struct {
+    const char* program;
+    std::vector<std::string> arguments;
+    int status;
+    std::string line; // the last line of what it wrote
+  } cases[] = {
+      {ORRIN_SPECTREL_HOST,
+       {"--input", name, "--seconds", "0.05"},
+       2,
+       "spectrel-host: cannot read " + shown + ": it does not exist"},
+      {ORRIN_SPECTREL_HOST, {name}, 2, "spectrel-host: unknown option or missing value: " + shown},
+      {ORRIN_SPECTREL_ANALYSE,
+       {"--input", name},
+       2,
+       "spectrel-analyse: cannot read " + shown + ": it does not exist"},
+      {ORRIN_SKIN_TOOL, {"check", name}, 1, "parse failed: " + shown + " (2 errors, 0 warnings, 1 infos)"},
+      {ORRIN_SKIN_TOOL, {part}, 2, "orrin-skin: unknown command '" + shownPart + "'"},
+      {ORRIN_FUZZ_PROGRAM, {"chunk", name}, 2, "orrin-fuzz: cannot read " + shown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const CRun run = Wait(Start(c.program, c.arguments), 60);
+    EXPECT_EQ(run.status, c.status);
+    const std::string all = run.out + run.err;
+    EXPECT_NE(all.find(c.line + "\n"), std::string::npos) << all;
+    // Nothing else that could drive a terminal, and nothing that is no UTF-8.
+    EXPECT_TRUE(Orrin::Core::IsValidUtf8(all)) << all;
+    EXPECT_EQ(Orrin::Core::EscapeControlBytes(all, true), all);
+  }
+}
+
 // A named pipe is waited on until its writer comes, as cat waits (a producer
 // started after the tool, 200 ms later here), and read whole: the audio of
 // --input in both tools, the chunks of --load-chunk and --compare-chunk give

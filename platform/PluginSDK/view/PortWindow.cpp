@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "core/TextEncoding.h"
 #include "platform/gui/ModalServices.h"
 #include "platform/gui/WindowCapture.h"
 #include "platform/gui/WindowSystem.h"
@@ -89,7 +90,7 @@ HWND CPortWindow::Open(std::uint64_t hostWindow) {
   if (m_window && hostWindow != kOffscreenViewWindow) {
     m_embedded = EmbedInto(hostWindow);
     if (!m_embedded)
-      std::fprintf(stderr, "plug-in editor: not shown: %s\n", m_embedError.c_str());
+      std::fprintf(stderr, "plug-in editor: not shown: %s\n", Core::EscapeControlBytes(m_embedError).c_str());
   }
   return m_window;
 }

@@ -373,15 +373,24 @@ TEST_F(OpenGLContextTest, TheFrameCoversOnlyWhatShowsOfTheWindow) {
   EXPECT_EQ(frame.bottom - frame.top, 40);
 }
 
-// The size and samples of the renderbuffer at an attachment of the bound
+// The size and samples of the renderbuffer or texture at an attachment of the bound
 // framebuffer.
 struct SAttachment {
   GLint width = 0, height = 0, samples = -1;
 };
 SAttachment Attachment(GLenum attachment) {
   GLint name = 0;
+  GLint type = 0;
   glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                        &type);
   SAttachment got;
+  if (type == GL_TEXTURE) {
+    glGetTextureLevelParameteriv(GLuint(name), 0, GL_TEXTURE_WIDTH, &got.width);
+    glGetTextureLevelParameteriv(GLuint(name), 0, GL_TEXTURE_HEIGHT, &got.height);
+    glGetTextureLevelParameteriv(GLuint(name), 0, GL_TEXTURE_SAMPLES, &got.samples);
+    return got;
+  }
   glBindRenderbuffer(GL_RENDERBUFFER, GLuint(name));
   glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &got.width);
   glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &got.height);
@@ -697,6 +706,115 @@ TEST_F(OpenGLContextTest, MultisamplingSmoothsEdges) {
   EXPECT_GT(intermediatePixels(multisample), 20);
 }
 
+// The layer resolves the samples of a frame by a pass of its own, which the
+// renderer compiles once for all contexts, not by the renderer's blit, which
+// it compiles for every context: the pass gives the blit's picture exactly,
+// on a scene of smoothed, blended and overlapping edges, in one piece and in
+// bands, and leaves the context's program, active texture unit, unit 0's
+// multisample texture and image unit 0 as it found them.
+TEST_F(OpenGLContextTest, TheLayersResolveGivesTheBlitsPictureAndLeavesTheContextAsItWas) {
+  const int multisample = FourSampleFormat();
+  if (multisample == 0) GTEST_SKIP() << "no 4-sample format";
+  HDC dc = nullptr;
+  HGLRC context = nullptr;
+  const HWND window = ReadyWindow(64, 48, dc, context, multisample);
+  // Two hundred triangles of random corners and colours, half transparent.
+  const auto drawScene = [] {
+    glClearColor(0.1f, 0.2f, 0.3f, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    std::uint32_t state = 12345;
+    const auto next = [&state] {
+      state = state * 1664525u + 1013904223u;
+      return float(state >> 8) / float(1 << 24);
+    };
+    glBegin(GL_TRIANGLES);
+    for (int i = 0; i < 600; ++i) {
+      glColor4f(next(), next(), next(), 0.3f + 0.7f * next());
+      glVertex3f(2.4f * next() - 1.2f, 2.4f * next() - 1.2f, 2 * next() - 1);
+    }
+    glEnd();
+  };
+  const auto picture = [&](bool blit, int framePixels) {
+    SGLTestSettings settings;
+    settings.resolveByBlit = blit;
+    settings.maxFramePixels = framePixels;
+    SetGLTestSettings(settings);
+    EXPECT_TRUE(wglMakeCurrent(dc, context));
+    const int bands = GetCurrentFrameBandCount();
+    for (int band = 0; band < bands; ++band) {
+      EXPECT_TRUE(SetCurrentFrameBand(band));
+      SRect frame;
+      EXPECT_TRUE(GetCurrentFrameRect(&frame));
+      glViewport(-frame.left, frame.bottom - 48, 64, 48);
+      drawScene();
+      EXPECT_TRUE(SwapBuffers(dc));
+    }
+    EXPECT_TRUE(wglMakeCurrent(nullptr, nullptr));
+    SWindowImage image;
+    EXPECT_TRUE(CaptureWindow(window, image));
+    return image.pixels;
+  };
+  for (int framePixels : {kMaxFramePixels, 64 * 10}) {
+    SCOPED_TRACE(framePixels);
+    const std::vector<std::uint32_t> blitted = picture(true, framePixels);
+    const std::vector<std::uint32_t> sampled = picture(false, framePixels);
+    // Edges smoothed by the samples: many colours.
+    std::vector<std::uint32_t> colours = sampled;
+    std::sort(colours.begin(), colours.end());
+    EXPECT_GT(std::unique(colours.begin(), colours.end()) - colours.begin(), 1000);
+    EXPECT_EQ(sampled, blitted);
+  }
+
+  // The context's bindings, as its view left them, are there after a resolve.
+  ASSERT_TRUE(wglMakeCurrent(dc, context));
+  const char* const source = "#version 130\nvoid main() { gl_FragColor = vec4(1.0); }\n";
+  const GLuint shader = glCreateShader(GL_FRAGMENT_SHADER);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, shader);
+  glLinkProgram(program);
+  GLuint textures[2] = {};
+  glGenTextures(2, textures);
+  glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, textures[0]);
+  glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, 4, GL_RGBA8, 4, 4, GL_TRUE);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, textures[1]);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, 4, 4, 0, GL_RED, GL_FLOAT, nullptr);
+  glBindImageTexture(0, textures[1], 0, GL_FALSE, 0, GL_READ_ONLY, GL_R32F);
+  glUseProgram(program);
+  drawScene();
+  EXPECT_TRUE(SwapBuffers(dc));
+  GLint value = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+  EXPECT_EQ(GLuint(value), program);
+  glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
+  EXPECT_EQ(value, GL_TEXTURE3);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+  EXPECT_EQ(GLuint(value), textures[1]);
+  glActiveTexture(GL_TEXTURE0);
+  glGetIntegerv(GL_TEXTURE_BINDING_2D_MULTISAMPLE, &value);
+  EXPECT_EQ(GLuint(value), textures[0]);
+  glGetIntegeri_v(GL_IMAGE_BINDING_NAME, 0, &value);
+  EXPECT_EQ(GLuint(value), textures[1]);
+  glGetIntegeri_v(GL_IMAGE_BINDING_ACCESS, 0, &value);
+  EXPECT_EQ(value, GL_READ_ONLY);
+  glGetIntegeri_v(GL_IMAGE_BINDING_FORMAT, 0, &value);
+  EXPECT_EQ(value, GL_R32F);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  glUseProgram(0);
+  glDeleteProgram(program);
+  glDeleteShader(shader);
+  glDeleteTextures(2, textures);
+}
+
 TEST_F(OpenGLContextTest, AContextIsCurrentOnOneThreadAtATime) {
   HDC dc = nullptr;
   HGLRC context = nullptr;
@@ -747,12 +865,20 @@ TEST_F(OpenGLContextTest, EachContextHasItsOwnObjectsAndBindings) {
     dcs.push_back(dc);
   }
   EXPECT_EQ(GetGLContextCount() - before, kContexts);
-  // Each makes a texture of its own and binds it; none finds another's.
+  // Each makes a texture of its own and binds it; none finds another's (the
+  // 2D texture 1 the first made; a frame with samples holds a multisample
+  // texture of the layer's own).
   std::vector<GLuint> textures(kContexts, 0);
+  const auto textureTarget = [](GLuint name) {
+    GLint target = 0;
+    if (glIsTexture(name))
+      glGetTextureParameteriv(name, GL_TEXTURE_TARGET, &target);
+    return target;
+  };
   std::thread([&] {
     for (int i = 0; i < kContexts; ++i) {
       ASSERT_TRUE(wglMakeCurrent(dcs[std::size_t(i)], contexts[std::size_t(i)]));
-      EXPECT_EQ(glIsTexture(1), GL_FALSE) << i;
+      EXPECT_NE(textureTarget(1), GL_TEXTURE_2D) << i;
       glGenTextures(1, &textures[std::size_t(i)]);
       glBindTexture(GL_TEXTURE_2D, textures[std::size_t(i)]);
       const std::uint32_t texel = 0xFF000000u | std::uint32_t(i + 1);
