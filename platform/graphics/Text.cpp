@@ -18,7 +18,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/TextCase.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/detail/DeviceContext.h"
 #include "platform/graphics/detail/FontEngine.h"
@@ -41,29 +40,68 @@ namespace {
 constexpr std::uint8_t kTextAlpha = 0;
 
 // Whether a line is laid out (ordered, shaped, with fallback fonts) rather
-// than drawn a character at a time.
+// than drawn a character at a time. ASCII in a font that has all of it needs
+// nothing: found at the cost of a comparison a character.
 bool NeedsLayout(std::u32string_view text, Detail::CRealizedFont& font) {
-  return Detail::g_layOutEveryLine || Detail::NeedsLayout(text, font);
+  if (Detail::g_layOutEveryLine)
+    return true;
+  if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; }) && font.HasPrintableAscii())
+    return false;
+  return Detail::NeedsLayout(text, font);
 }
 
 // ---- UTF-8 ----
 
-// Invalid sequences become U+FFFD, one for each byte that starts none. Where
-// each character starts (bytes) is added to starts when given.
+// Invalid sequences become U+FFFD, one for each byte that starts none.
+// Where each character starts (bytes) is added to starts when they are asked
+// for.
+template <bool kStarts = false>
 bool Decode(const char* text, int length, std::u32string& out, std::vector<int>* starts = nullptr) {
   out.clear();
-  if (starts)
+  if constexpr (kStarts)
     starts->clear();
   if (!text)
     return false;
-  const std::string_view bytes(text, length < 0 ? std::strlen(text) : std::size_t(length));
-  out.reserve(bytes.size());
-  for (std::size_t i = 0, size = 0; i < bytes.size(); i += size) {
-    const char32_t c = Utf8CharacterAt(bytes, i, size);
-    // A byte that starts no character stands for U+DC00 and the byte.
-    out.push_back(c >= 0xDC00 && c <= 0xDCFF ? char32_t(0xFFFD) : c);
-    if (starts)
+  const std::size_t size = length < 0 ? std::strlen(text) : std::size_t(length);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  out.reserve(size);
+  for (std::size_t i = 0; i < size;) {
+    if constexpr (kStarts)
       starts->push_back(int(i));
+    const unsigned char lead = bytes[i];
+    int extra = 0;
+    char32_t value = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      value = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      value = lead & 0x07;
+    } else if (lead >= 0x80) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    bool valid = i + std::size_t(extra) < size;
+    for (int k = 1; valid && k <= extra; ++k) {
+      const unsigned char next = bytes[i + std::size_t(k)];
+      valid = (next & 0xC0) == 0x80;
+      value = value << 6 | (next & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are refused.
+    if (valid && ((extra == 2 && (value < 0x800 || (value >= 0xD800 && value <= 0xDFFF))) ||
+                  (extra == 3 && (value < 0x10000 || value > 0x10FFFF))))
+      valid = false;
+    if (!valid) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(value);
+    i += std::size_t(extra) + 1;
   }
   return true;
 }
@@ -531,8 +569,13 @@ bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
                           unsigned format) {
   std::vector<std::int64_t> sums(text.size() + 1, 0);
-  for (std::size_t i = 0; i < text.size(); ++i)
+  char32_t highest = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
     sums[i + 1] = sums[i] + font.GetAdvance(text[i]);
+    highest = std::max(highest, text[i]);
+  }
+  // ASCII in a font that has it all lays out no paragraph.
+  const bool byCharacters = highest < 0x80 && !Detail::g_layOutEveryLine && font.HasPrintableAscii();
   const std::u32string_view all(text);
   auto direction = Detail::ETextDirection::kAuto;
   // The paragraph's own sums when it is laid out, from its start.
@@ -565,7 +608,7 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
     }
     const std::u32string_view paragraph = all.substr(start, end - start);
     direction = Detail::ETextDirection::kAuto;
-    if (NeedsLayout(paragraph, font)) {
+    if (!byCharacters && NeedsLayout(paragraph, font)) {
       direction = Detail::GetParagraphDirection(paragraph);
       if (direction == Detail::ETextDirection::kAuto)
         direction = Detail::ETextDirection::kLeftToRight;
@@ -672,7 +715,7 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   const CTextCall call(dc);
   std::u32string decoded;
   std::vector<int> starts;
-  if (!placement || !call || !Decode(text, length, decoded, &starts))
+  if (!placement || !call || !Decode<true>(text, length, decoded, &starts))
     return false;
   const auto toInt = [](std::int64_t value) { return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); };
   placement->characters.assign(decoded.size(), SCharacterPlace{});

@@ -480,7 +480,8 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   m_strikeOutPosition =
       hasOS2 && os2->yStrikeoutPosition > 0 ? Round(os2->yStrikeoutPosition * yScale) : Round(ascent / 3.0);
   std::fill(std::begin(m_asciiAdvances), std::end(m_asciiAdvances), -1);
-  std::fill(std::begin(m_asciiPresent), std::end(m_asciiPresent), 2);
+  std::fill(std::begin(m_firstPresent), std::end(m_firstPresent), 2);
+  m_printableAscii = 2;
   return true;
 }
 
@@ -992,20 +993,30 @@ const SGlyph* CRealizedFont::GetTurnedGlyph(char32_t character, double fractionX
 }
 
 bool CRealizedFont::HasCharacter(char32_t character) {
-  if (character < 128 && m_asciiPresent[character] != 2)
-    return m_asciiPresent[character] != 0;
-  if (character >= 128)
+  const bool first = character < std::size(m_firstPresent);
+  if (first && m_firstPresent[character] != 2)
+    return m_firstPresent[character] != 0;
+  if (!first)
     if (const auto known = m_present.find(character); known != m_present.end())
       return known->second;
   const bool present = FT_Get_Char_Index(m_face->face, character) != 0;
-  if (character < 128) {
-    m_asciiPresent[character] = present ? 1 : 0;
+  if (first) {
+    m_firstPresent[character] = present ? 1 : 0;
   } else {
     if (m_present.size() >= kMaxKeptAdvances)
       m_present.clear();
     m_present[character] = present;
   }
   return present;
+}
+
+bool CRealizedFont::HasPrintableAscii() {
+  if (m_printableAscii == 2) {
+    m_printableAscii = 1;
+    for (char32_t c = 0x20; c < 0x7F && m_printableAscii; ++c)
+      m_printableAscii = HasCharacter(c) ? 1 : 0;
+  }
+  return m_printableAscii != 0;
 }
 
 ILayoutFont* CRealizedFont::GetFallback(char32_t character) {

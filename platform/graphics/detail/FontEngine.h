@@ -105,6 +105,8 @@ public:
   // one, at this font's sizes (made once and kept with this font); the font
   // as HarfBuzz shapes with it.
   bool HasCharacter(char32_t character) override;
+  // Whether the face has every printable ASCII character (asked once).
+  bool HasPrintableAscii();
   ILayoutFont* GetFallback(char32_t character) override;
   CShapingFont* GetShapingFont() override;
   // The character's (or the glyph index's, with kGlyphIndexFlag) glyph
@@ -162,7 +164,10 @@ private:
   SLogFont m_description;
   int m_xppem = 0;
   int m_ppem = 0;
-  std::uint8_t m_asciiPresent[128];
+  // Whether the face has each of the characters the per-character path draws
+  // most (up to U+058F: Latin, Greek, Cyrillic, Armenian): 2 until asked.
+  std::uint8_t m_firstPresent[0x590];
+  std::uint8_t m_printableAscii = 2;
   std::unordered_map<char32_t, bool> m_present;
   std::unique_ptr<CShapingFont> m_shaping;
   // The family matched for the description (empty for a fallback font,

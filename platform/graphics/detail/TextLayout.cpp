@@ -262,7 +262,12 @@ bool IsSimpleCharacter(char32_t c) {
 }
 
 bool NeedsLayout(std::u32string_view text, ILayoutFont& font) {
+  char32_t last = 0;
   for (const char32_t c : text) {
+    // One like the character before it needs nothing that one did not.
+    if (c == last)
+      continue;
+    last = c;
     if (c < 0x80 && !IsControl(c)) {
       if (!font.HasCharacter(c) && font.GetFallback(c))
         return true;
