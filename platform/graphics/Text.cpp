@@ -568,25 +568,19 @@ bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 // out alone in that direction.
 std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
                           unsigned format) {
-  std::vector<std::int64_t> sums(text.size() + 1, 0);
-  char32_t highest = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    sums[i + 1] = sums[i] + font.GetAdvance(text[i]);
-    highest = std::max(highest, text[i]);
-  }
+  const char32_t highest = text.empty() ? 0 : *std::max_element(text.begin(), text.end());
   // ASCII in a font that has it all lays out no paragraph.
   const bool byCharacters = highest < 0x80 && !Detail::g_layOutEveryLine && font.HasPrintableAscii();
   const std::u32string_view all(text);
   auto direction = Detail::ETextDirection::kAuto;
-  // The paragraph's own sums when it is laid out, from its start.
-  std::vector<std::int64_t> laidSums;
-  std::size_t laidStart = 0;
-  const auto width = [&](std::size_t a, std::size_t b) {
-    return direction == Detail::ETextDirection::kAuto ? sums[b] - sums[a]
-                                                        : laidSums[b - laidStart] - laidSums[a - laidStart];
-  };
+  // The sums of the widths of the paragraph's characters from its start, as
+  // drawn a character at a time or as they show in it laid out (made only
+  // where they are needed: a paragraph laid out is broken by them alone).
+  std::vector<std::int64_t> sums;
+  std::size_t sumsStart = 0;
+  const auto width = [&](std::size_t a, std::size_t b) { return sums[b - sumsStart] - sums[a - sumsStart]; };
   const auto lineWidth = [&](std::size_t a, std::size_t b) {
-    return direction == Detail::ETextDirection::kAuto ? sums[b] - sums[a]
+    return direction == Detail::ETextDirection::kAuto ? width(a, b)
                                                         : LineWidth(all.substr(a, b - a), font, direction);
   };
 
@@ -613,17 +607,20 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
       if (direction == Detail::ETextDirection::kAuto)
         direction = Detail::ETextDirection::kLeftToRight;
     }
+    sumsStart = start;
+    if (direction == Detail::ETextDirection::kAuto) {
+      sums.assign(paragraph.size() + 1, 0);
+      for (std::size_t i = 0; i < paragraph.size(); ++i)
+        sums[i + 1] = sums[i] + font.GetAdvance(paragraph[i]);
+    } else if (wordBreak) {
+      Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true});
+      sums.assign(paragraph.size() + 1, 0);
+      for (std::size_t i = 0; i < paragraph.size(); ++i)
+        sums[i + 1] = sums[i] + paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
+    }
     if (!wordBreak) {
       lines.push_back({start, end, lineWidth(start, end), direction});
     } else {
-      if (direction != Detail::ETextDirection::kAuto) {
-        Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true});
-        laidStart = start;
-        laidSums.assign(paragraph.size() + 1, 0);
-        for (std::size_t i = 0; i < paragraph.size(); ++i)
-          laidSums[i + 1] =
-              laidSums[i] + paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
-      }
       std::size_t lineStart = start, lineEnd = start, position = start;
       while (position < end) {
         std::size_t wordStart = position;

@@ -13,9 +13,6 @@ namespace Orrin::Platform::Detail {
 
 namespace {
 
-// Advances kept per font before they are measured anew.
-constexpr std::size_t kMaxKeptShapingAdvances = 4096;
-
 hb_position_t GetHorizontalAdvance(hb_font_t*, void* font, hb_codepoint_t glyph, void*) {
   return hb_position_t(static_cast<CShapingFont*>(font)->GetAdvance(glyph)) * 64;
 }
@@ -230,8 +227,15 @@ CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool 
 CShapingFont::~CShapingFont() { hb_font_destroy(m_font); }
 
 int CShapingFont::GetAdvance(unsigned glyph) {
-  if (const auto known = m_advances.find(glyph); known != m_advances.end())
-    return known->second;
+  // Kept for every glyph of the face, as many as it has (a text of many
+  // different characters measured again costs no glyph loaded again).
+  if (glyph >= unsigned(std::max<FT_Long>(m_face->num_glyphs, 0)))
+    return 0;
+  if (m_advances.empty())
+    m_advances.assign(std::size_t(m_face->num_glyphs), -1);
+  int& known = m_advances[glyph];
+  if (known >= 0)
+    return known;
   int advance = 0;
   FT_Set_Transform(m_face, nullptr, nullptr);
   if (FT_Activate_Size(m_size) == 0 && FT_Load_Glyph(m_face, glyph, m_loadFlags) == 0) {
@@ -239,9 +243,7 @@ int CShapingFont::GetAdvance(unsigned glyph) {
       FT_GlyphSlot_Embolden(m_face->glyph);
     advance = std::max(0, int((m_face->glyph->advance.x + 32) >> 6));
   }
-  if (m_advances.size() >= kMaxKeptShapingAdvances)
-    m_advances.clear();
-  m_advances[glyph] = advance;
+  known = advance;
   return advance;
 }
 

@@ -17,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace Orrin::Platform::Detail {
@@ -46,7 +45,8 @@ private:
   FT_Int32 m_loadFlags;
   bool m_embolden;
   hb_font_t* m_font = nullptr;
-  std::unordered_map<unsigned, int> m_advances;
+  // By glyph index; -1 until measured.
+  std::vector<int> m_advances;
 };
 
 // A font as the layout uses it.
