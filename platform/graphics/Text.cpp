@@ -39,13 +39,22 @@ namespace {
 
 constexpr std::uint8_t kTextAlpha = 0;
 
+// Whether text is all ASCII: its characters' bits or-ed together (a pass
+// the compiler makes a few instructions a character).
+bool IsAscii(std::u32string_view text) {
+  char32_t bits = 0;
+  for (const char32_t c : text)
+    bits |= c;
+  return bits < 0x80;
+}
+
 // Whether a line is laid out (ordered, shaped, with fallback fonts) rather
 // than drawn a character at a time. ASCII in a font that has all of it needs
-// nothing: found at the cost of a comparison a character.
+// nothing.
 bool NeedsLayout(std::u32string_view text, Detail::CRealizedFont& font) {
   if (Detail::g_layOutEveryLine)
     return true;
-  if (std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x80; }) && font.HasPrintableAscii())
+  if (IsAscii(text) && font.HasPrintableAscii())
     return false;
   return Detail::NeedsLayout(text, font);
 }
@@ -568,9 +577,8 @@ bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 // out alone in that direction.
 std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
                           unsigned format) {
-  const char32_t highest = text.empty() ? 0 : *std::max_element(text.begin(), text.end());
   // ASCII in a font that has it all lays out no paragraph.
-  const bool byCharacters = highest < 0x80 && !Detail::g_layOutEveryLine && font.HasPrintableAscii();
+  const bool byCharacters = !Detail::g_layOutEveryLine && IsAscii(text) && font.HasPrintableAscii();
   const std::u32string_view all(text);
   auto direction = Detail::ETextDirection::kAuto;
   // The sums of the widths of the paragraph's characters from its start, as
