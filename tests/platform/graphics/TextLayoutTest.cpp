@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -414,6 +415,67 @@ TEST(TextLayoutDrawing, LatinGreekAndCyrillicDrawTheSamePixelsLaidOutOrByCharact
   }
 }
 
+
+// Paragraphs of right-to-left words broken by DrawText: their lines follow
+// the text's order from the top, each drawn as it is alone in the
+// paragraph's direction (a right-to-left mark before it: "2.5 Beta" on a line
+// of its own stays right to left), aligned as asked.
+TEST(TextLayoutDrawing, AWrappedParagraphBreaksInTheTextsOrderEachLineDrawnAsAlone) {
+  const char* paragraphs[] = {
+      "\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD \u05D2\u05E8\u05E1\u05D4 2.5 Beta \u05E9\u05DC\u05D5\u05DD",
+      "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645 \u0645\u0631\u062D\u0628\u0627 \u0628\u0643\u0645 "
+      "\u0633\u0644\u0627\u0645",
+  };
+  SLogFont description;
+  std::snprintf(description.faceName, kLfFaceSize, "%s", "DejaVu Sans");
+  description.height = -14;
+  const HFONT font = CreateFontIndirect(&description);
+  for (const char* paragraph : paragraphs) {
+    for (const unsigned align : {kDtLeft, kDtRight, kDtCenter}) {
+      for (const int width : {60, 90, 140}) {
+        OrrinTest::CSectionDC wrapped(32, 160, 120), alone(32, 160, 120);
+        std::vector<std::string> words;
+        for (const char* at = paragraph; *at;) {
+          const char* end = std::strchr(at, ' ');
+          words.emplace_back(at, end ? end : at + std::strlen(at));
+          at = end ? end + 1 : at + std::strlen(at);
+        }
+        int lines = 0;
+        for (OrrinTest::CSectionDC* section : {&wrapped, &alone}) {
+          section->Fill32(0xFFFFFFFF);
+          SelectObject(section->DC(), font);
+          SetBkMode(section->DC(), kTransparent);
+        }
+        SRect box{4, 4, 4 + width, 116};
+        const int height = DrawText(wrapped.DC(), paragraph, -1, &box, kDtWordBreak | align);
+        STextMetric metrics;
+        GetTextMetrics(alone.DC(), &metrics);
+        // The lines: words in order, as many as fit (at least one).
+        for (std::size_t first = 0; first < words.size(); ++lines) {
+          std::string line = words[first];
+          std::size_t next = first + 1;
+          for (; next < words.size(); ++next) {
+            SSize size;
+            const std::string longer = line + " " + words[next];
+            GetTextExtentPoint32(alone.DC(), longer.c_str(), int(longer.size()), &size);
+            if (size.cx > width)
+              break;
+            line = longer;
+          }
+          SRect row{4, 4 + lines * metrics.height, 4 + width, 4 + (lines + 1) * metrics.height};
+          line = "\u200F" + line;
+          DrawText(alone.DC(), line.c_str(), int(line.size()), &row, kDtSingleLine | kDtNoClip | align);
+          first = next;
+        }
+        EXPECT_EQ(height, lines * metrics.height) << width;
+        EXPECT_TRUE(wrapped.Capture().pixels == alone.Capture().pixels) << "width " << width << ", align " << align;
+        SelectObject(wrapped.DC(), GetStockObject(kDefaultGuiFont));
+        SelectObject(alone.DC(), GetStockObject(kDefaultGuiFont));
+      }
+    }
+  }
+  DeleteObject(font);
+}
 
 // A laid-out line drawn within a clip shows there what it shows drawn whole,
 // upright and turned: the glyphs left out of its layout for lying beyond the
