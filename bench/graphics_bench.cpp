@@ -193,6 +193,51 @@ static void BM_TextOutLargestSizeInASmallLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_TextOutLargestSizeInASmallLabel);
 
+// Text that is laid out (ordered and shaped): a Hebrew label, and hostile
+// text as a skin may hold it: 100,000 Arabic marks on one letter, and a
+// line of 1 MB of Arabic or Hebrew words in a label of 300 pixels.
+static void BM_TextOutHebrew(benchmark::State& state) {
+  TimeTextOut(state, 12, 256, 32, 2, 2, "\xD7\x92\xD7\xA8\xD7\xA1\xD7\x94 2.5 Beta");
+}
+BENCHMARK(BM_TextOutHebrew);
+
+static void BM_TextOutArabicMarks(benchmark::State& state) {
+  std::string text = "\xD8\xA8";
+  for (int i = 0; i < 100000; ++i)
+    text += "\xD9\x8E";
+  TimeTextOut(state, 40, 300, 100, 20, 20, text);
+}
+BENCHMARK(BM_TextOutArabicMarks)->Unit(benchmark::kMillisecond);
+
+static void TimeLongLine(benchmark::State& state, const std::string& word) {
+  std::string text;
+  while (text.size() < (1u << 20))
+    text += word;
+  CSection target(32, 320, 40);
+  const HFONT font = MakeFont(-12);
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  SetBkMode(target.DC(), kTransparent);
+  const unsigned format = unsigned(state.range(0));
+  for (auto _ : state) {
+    SRect rect{10, 10, 310, 30};
+    DrawText(target.DC(), text.c_str(), int(text.size()), &rect, format);
+  }
+  SelectObject(target.DC(), previous);
+  DeleteObject(font);
+}
+static void BM_DrawTextLongArabicLine(benchmark::State& state) {
+  TimeLongLine(state, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ");
+}
+BENCHMARK(BM_DrawTextLongArabicLine)
+    ->Arg(kDtSingleLine)
+    ->Arg(kDtSingleLine | kDtCenter)
+    ->Arg(kDtWordBreak)
+    ->Unit(benchmark::kMillisecond);
+static void BM_DrawTextLongHebrewLine(benchmark::State& state) {
+  TimeLongLine(state, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ");
+}
+BENCHMARK(BM_DrawTextLongHebrewLine)->Arg(kDtSingleLine)->Arg(kDtWordBreak)->Unit(benchmark::kMillisecond);
+
 static void BM_MeasureWrappedText(benchmark::State& state) {
   CSection target(32, 2, 2);
   const HFONT font = MakeFont(-12);

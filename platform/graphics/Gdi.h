@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/graphics/GdiTypes.h"
 
@@ -245,6 +246,31 @@ int GetTextFace(HDC dc, int count, char* name);
 // turned about that point by the font's escapement; in kOpaque mode its cell
 // is first filled with the background colour.
 bool TextOut(HDC dc, int x, int y, const char* text, int length);
+// Where a character of a line shows: where it starts in the text (bytes),
+// its pixels from left to right from the line's left end (none for a mark
+// drawn on the character before it), and its direction.
+struct SCharacterPlace {
+  int byte = 0;
+  int left = 0;
+  int right = 0;
+  bool rightToLeft = false;
+};
+struct STextPlacement {
+  // The line's width: its extent's.
+  int width = 0;
+  // The paragraph's direction: that of its first strong character.
+  bool rightToLeft = false;
+  // Whether the line is drawn a character at a time, each glyph at the left
+  // of its character (so any part of it drawn alone there shows the same
+  // pixels): text that needs neither another order nor shaping nor other
+  // fonts. Otherwise the line is drawn whole.
+  bool byCharacters = true;
+  // In the text's order.
+  std::vector<SCharacterPlace> characters;
+};
+// Where each character of a line of UTF-8 text shows as TextOut draws it
+// (unrotated): for carets and selections.
+bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* placement);
 // Draws text formatted in the rectangle (kDt flags): lines broken at line
 // feeds (and with kDtWordBreak between words that would pass the right edge;
 // a word wider than the rectangle keeps its line), aligned left, centred or

@@ -7,36 +7,76 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/detail/DeviceContext.h"
 #include "platform/graphics/detail/FontEngine.h"
+#include "platform/graphics/detail/TextLayout.h"
 
 namespace Orrin::Platform {
+
+namespace Detail {
+
+namespace {
+bool g_layOutEveryLine = false;
+} // namespace
+
+void SetLayOutEveryLine(bool every) { g_layOutEveryLine = every; }
+
+} // namespace Detail
 
 namespace {
 
 constexpr std::uint8_t kTextAlpha = 0;
 
+// Whether text is all ASCII: its characters' bits or-ed together (a pass
+// the compiler makes a few instructions a character).
+bool IsAscii(std::u32string_view text) {
+  char32_t bits = 0;
+  for (const char32_t c : text)
+    bits |= c;
+  return bits < 0x80;
+}
+
+// Whether a line is laid out (ordered, shaped, with fallback fonts) rather
+// than drawn a character at a time. ASCII in a font that has all of it needs
+// nothing.
+bool NeedsLayout(std::u32string_view text, Detail::CRealizedFont& font) {
+  if (Detail::g_layOutEveryLine)
+    return true;
+  if (IsAscii(text) && font.HasPrintableAscii())
+    return false;
+  return Detail::NeedsLayout(text, font);
+}
+
 // ---- UTF-8 ----
 
 // Invalid sequences become U+FFFD, one for each byte that starts none.
-bool Decode(const char* text, int length, std::u32string& out) {
+// Where each character starts (bytes) is added to starts when they are asked
+// for.
+template <bool kStarts = false>
+bool Decode(const char* text, int length, std::u32string& out, std::vector<int>* starts = nullptr) {
   out.clear();
+  if constexpr (kStarts)
+    starts->clear();
   if (!text)
     return false;
   const std::size_t size = length < 0 ? std::strlen(text) : std::size_t(length);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   out.reserve(size);
   for (std::size_t i = 0; i < size;) {
+    if constexpr (kStarts)
+      starts->push_back(int(i));
     const unsigned char lead = bytes[i];
     int extra = 0;
     char32_t value = lead;
@@ -118,37 +158,40 @@ void RasterizeQuad(const double (&px)[4], const double (&py)[4], const SRect& wi
 // - At most 64 glyphs that do not advance are drawn at one place: text
 //   stacks up to 30 combining marks on a base (the most a stream-safe text
 //   has in a row), and only absurd text stacks more.
-// The pen never goes back, so only its present place is minded.
+// A place is where a glyph is drawn: the pen position of a character, or a
+// shaped glyph's with its offset. Only the present place is minded (a line
+// laid out in both directions goes back to earlier places, and is drawn as
+// it would be were they remembered, only at more cost).
 class CGlyphPlace {
 public:
   explicit CGlyphPlace(Detail::EPixelFormat format)
       : m_lasting(format == Detail::EPixelFormat::Argb32 || format == Detail::EPixelFormat::Xrgb32 ||
                   format == Detail::EPixelFormat::Rgb24) {}
 
-  // True when a character is not to be drawn at the pen position (in whole
-  // pixels upright, or the exact position of a turned glyph), advancing the
-  // pen or not.
-  bool Skips(char32_t character, bool advances, std::uint64_t x, std::uint64_t y) {
+  // True when a glyph (a key of its font and character or glyph index) is
+  // not to be drawn at a place (in whole pixels upright, or the exact
+  // position of a turned glyph), advancing the pen or not.
+  bool Skips(std::uint64_t glyph, bool advances, std::uint64_t x, std::uint64_t y) {
     if (x != m_x || y != m_y) {
       m_x = x;
       m_y = y;
       m_stacked = 0;
       Forget();
     }
-    return (!advances && m_stacked >= kMaxStacked) || (m_unchanged > 0 && m_first == character) ||
-           (m_unchanged > 1 && m_others.count(character) != 0);
+    return (!advances && m_stacked >= kMaxStacked) || (m_unchanged > 0 && m_first == glyph) ||
+           (m_unchanged > 1 && m_others.count(glyph) != 0);
   }
-  // A character drawn at the pen position of the last Skips, advancing the
-  // pen or not, and whether it changed a pixel.
-  void Drawn(char32_t character, bool advances, bool changed) {
+  // A glyph drawn at the place of the last Skips, advancing the pen or not,
+  // and whether it changed a pixel.
+  void Drawn(std::uint64_t glyph, bool advances, bool changed) {
     m_stacked += advances ? 0 : 1;
     if (changed) {
       if (!m_lasting)
         Forget();
     } else if (m_unchanged++ == 0) {
-      m_first = character;
+      m_first = glyph;
     } else {
-      m_others.insert(character);
+      m_others.insert(glyph);
     }
   }
 
@@ -165,11 +208,62 @@ private:
   std::uint64_t m_x = 0, m_y = 0;
   // The glyphs drawn there that do not advance.
   int m_stacked = 0;
-  // The characters that changed nothing at the pen position: the first, then
-  // the others.
+  // The glyphs that changed nothing at the place: the first, then the others.
   std::size_t m_unchanged = 0;
-  char32_t m_first = 0;
-  std::unordered_set<char32_t> m_others;
+  std::uint64_t m_first = 0;
+  std::unordered_set<std::uint64_t> m_others;
+};
+
+// A glyph to draw: its font, its character (or glyph index, with the flag),
+// where it is drawn along the base line from the line's start and below the
+// base line, and its advance.
+struct SGlyphAt {
+  Detail::CRealizedFont* font;
+  char32_t key;
+  std::int64_t x;
+  std::int64_t y;
+  int advance;
+};
+
+// The glyphs of a line drawn a character at a time in its font: each at the
+// sum of the advances before it.
+class CCharacterGlyphs {
+public:
+  CCharacterGlyphs(std::u32string_view text, Detail::CRealizedFont& font) : m_text(text), m_font(font) {}
+  bool Next(SGlyphAt& glyph) {
+    if (m_index >= m_text.size())
+      return false;
+    const char32_t c = m_text[m_index++];
+    glyph = {&m_font, c, m_pen, 0, m_font.GetAdvance(c)};
+    m_pen += glyph.advance;
+    return true;
+  }
+
+private:
+  std::u32string_view m_text;
+  Detail::CRealizedFont& m_font;
+  std::size_t m_index = 0;
+  std::int64_t m_pen = 0;
+};
+
+// The glyphs of a laid-out line, left to right.
+class CLaidGlyphs {
+public:
+  explicit CLaidGlyphs(const std::vector<Detail::SLaidGlyph>& glyphs) : m_glyphs(glyphs) {}
+  bool Next(SGlyphAt& glyph) {
+    if (m_index >= m_glyphs.size())
+      return false;
+    glyph = At(m_glyphs[m_index++]);
+    return true;
+  }
+  static SGlyphAt At(const Detail::SLaidGlyph& laid) {
+    return {static_cast<Detail::CRealizedFont*>(laid.font), Detail::kGlyphIndexFlag | char32_t(laid.index), laid.x,
+            laid.y, int(std::clamp<std::int64_t>(laid.advance, INT_MIN, INT_MAX))};
+  }
+
+private:
+  const std::vector<Detail::SLaidGlyph>& m_glyphs;
+  std::size_t m_index = 0;
 };
 
 class CTextPainter {
@@ -177,19 +271,36 @@ public:
   CTextPainter(const Detail::SPixelView& view, const Detail::CRegion& clip, const Detail::SDCState& state,
                Detail::CRealizedFont& font)
       : m_view(view), m_clip(clip), m_box(clip.GetBox()), m_textColor(state.textColor),
-        m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font) {}
+        m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font) {
+    const double angle = m_font.GetEscapement() * 3.14159265358979323846 / 1800.0;
+    // Along the base line and towards the bottom of the text, on the screen.
+    m_dirX = std::cos(angle);
+    m_dirY = -std::sin(angle);
+    m_downX = std::sin(angle);
+    m_downY = std::cos(angle);
+  }
 
-  // One line of text whose unrotated cell has its top-left corner at (x, y).
-  void DrawLine(std::u32string_view text, std::int64_t x, std::int64_t y) {
+  // One line of text whose unrotated cell has its top-left corner at (x, y);
+  // a line that needs the layout is laid out in the direction given (kAuto:
+  // its own).
+  void DrawLine(std::u32string_view text, std::int64_t x, std::int64_t y,
+                Detail::ETextDirection direction = Detail::ETextDirection::kAuto) {
     if (m_clip.IsEmpty())
       return;
+    if (direction == Detail::ETextDirection::kRightToLeft || NeedsLayout(text, m_font)) {
+      // Only the glyphs that may show are kept (of a line of a megabyte, a
+      // label shows a few).
+      Detail::SLayoutParts parts;
+      parts.characters = false;
+      parts.keep = [&](const Detail::SLaidGlyph& laid) { return MayShow(CLaidGlyphs::At(laid), x, y); };
+      Detail::LayOutLine(text, m_font, direction, m_layout, parts);
+      DrawGlyphs(CLaidGlyphs{m_layout.glyphs}, x, y, m_layout.width);
+      return;
+    }
     std::int64_t width = 0;
     for (char32_t c : text)
       width += m_font.GetAdvance(c);
-    if (m_font.GetEscapement() == 0)
-      DrawUpright(text, x, y, width);
-    else
-      DrawTurned(text, double(x), double(y), double(width));
+    DrawGlyphs(CCharacterGlyphs{text, m_font}, x, y, width);
   }
 
 private:
@@ -245,19 +356,24 @@ private:
     }
   }
 
-  // Draws a glyph that the next character may be drawn over at the same
-  // place (one that does not advance), minding which changed nothing.
-  void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y, char32_t character, int advance,
+  // Draws a glyph that the next one may be drawn over at the same place (one
+  // that does not advance), minding which changed nothing.
+  void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y, std::uint64_t key, int advance,
                  CGlyphPlace& place) {
     if (advance != 0) {
       BlitGlyph(glyph, x, y);
-      // As if it changed a pixel: the next character is drawn elsewhere.
-      place.Drawn(character, true, true);
+      // As if it changed a pixel: the next glyph is drawn elsewhere.
+      place.Drawn(key, true, true);
       return;
     }
     bool changed = false;
     BlitGlyph(glyph, x, y, &changed);
-    place.Drawn(character, false, changed);
+    place.Drawn(key, false, changed);
+  }
+
+  // The key a glyph is minded by at its place: its font's and its own.
+  static std::uint64_t KeyOf(const SGlyphAt& glyph) {
+    return std::uint64_t(glyph.font->GetId()) << 32 | glyph.key;
   }
 
   // The pixels the text may change, from a pixel (a glyph's pen position):
@@ -271,21 +387,66 @@ private:
     return {from(m_box.left, x), from(m_box.top, y), from(m_box.right, x), from(m_box.bottom, y)};
   }
 
-  void DrawUpright(std::u32string_view text, std::int64_t x, std::int64_t y, std::int64_t width) {
+  // Whether a laid-out glyph of a line whose cell has its top-left corner at
+  // (x, y) may show: it is within the reach of its font (or of the line's,
+  // turned) from the clip's box. Laid-out glyphs may be offset, be of other
+  // fonts, and are not in the order of their places.
+  bool MayShow(const SGlyphAt& at, std::int64_t x, std::int64_t y) const {
+    const STextMetric& metrics = m_font.GetMetrics();
+    const STextMetric& own = at.font->GetMetrics();
+    if (m_font.GetEscapement() == 0) {
+      const std::int64_t reach = std::int64_t(own.maxCharWidth) + own.height;
+      const std::int64_t pen = x + at.x, line = y + metrics.ascent + at.y;
+      return pen <= m_box.right + reach && pen + std::max(at.advance, 0) + reach >= m_box.left &&
+             line <= m_box.bottom + reach && line + reach >= m_box.top;
+    }
+    const double reach = 2.0 * std::max(metrics.height + metrics.maxCharWidth, own.height + own.maxCharWidth);
+    double gx, gy;
+    TurnedPlace(at, double(x), double(y), gx, gy);
+    return gx >= m_box.left - reach && gx <= m_box.right + reach && gy >= m_box.top - reach &&
+           gy <= m_box.bottom + reach;
+  }
+
+  // Where a glyph of a turned line whose cell has its top-left corner at
+  // (x, y) is drawn.
+  void TurnedPlace(const SGlyphAt& at, double x, double y, double& gx, double& gy) const {
+    const double along = double(at.x), across = double(m_font.GetMetrics().ascent + at.y);
+    gx = x + m_dirX * along + m_downX * across;
+    gy = y + m_dirY * along + m_downY * across;
+  }
+
+  template <class TGlyphs>
+  void DrawGlyphs(TGlyphs glyphs, std::int64_t x, std::int64_t y, std::int64_t width) {
+    if (m_font.GetEscapement() == 0)
+      DrawUpright(glyphs, x, y, width);
+    else
+      DrawTurned(glyphs, double(x), double(y), double(width));
+  }
+
+  template <class TGlyphs>
+  void DrawUpright(TGlyphs& glyphs, std::int64_t x, std::int64_t y, std::int64_t width) {
     const STextMetric& metrics = m_font.GetMetrics();
     if (m_opaque)
       FillRect(x, y, x + width, y + metrics.height, m_background);
     const std::int64_t baseline = y + metrics.ascent;
-    std::int64_t pen = x;
     CGlyphPlace place(m_view.format);
-    for (char32_t c : text) {
-      if (pen > m_box.right + metrics.maxCharWidth)
-        break;
-      const int advance = m_font.GetAdvance(c);
-      if (pen + advance + metrics.maxCharWidth >= m_box.left && !place.Skips(c, advance != 0, std::uint64_t(pen), 0))
-        if (const Detail::SGlyph* glyph = m_font.GetGlyph(c, SeenFrom(pen, baseline)))
-          BlitGlyph(*glyph, pen + glyph->left, baseline + glyph->top, c, advance, place);
-      pen += advance;
+    SGlyphAt at;
+    while (glyphs.Next(at)) {
+      const std::int64_t pen = x + at.x, line = baseline + at.y;
+      if constexpr (std::is_same_v<TGlyphs, CCharacterGlyphs>) {
+        // In the order of their pen positions, on the base line.
+        if (pen > m_box.right + metrics.maxCharWidth)
+          break;
+        if (pen + at.advance + metrics.maxCharWidth < m_box.left)
+          continue;
+      } else if (!MayShow(at, x, y)) {
+        continue;
+      }
+      const std::uint64_t key = KeyOf(at);
+      if (place.Skips(key, at.advance != 0, std::uint64_t(pen), std::uint64_t(line)))
+        continue;
+      if (const Detail::SGlyph* glyph = at.font->GetGlyph(at.key, SeenFrom(pen, line)))
+        BlitGlyph(*glyph, pen + glyph->left, line + glyph->top, key, at.advance, place);
     }
     if (m_font.IsUnderlined()) {
       const std::int64_t top = baseline + m_font.GetUnderlinePosition();
@@ -309,32 +470,30 @@ private:
     Fill(boxes, color);
   }
 
-  void DrawTurned(std::u32string_view text, double x, double y, double width) {
-    const double angle = m_font.GetEscapement() * 3.14159265358979323846 / 1800.0;
-    // Along the base line and towards the bottom of the text, on the screen.
-    m_dirX = std::cos(angle);
-    m_dirY = -std::sin(angle);
-    m_downX = std::sin(angle);
-    m_downY = std::cos(angle);
+  template <class TGlyphs>
+  void DrawTurned(TGlyphs& glyphs, double x, double y, double width) {
     const STextMetric& metrics = m_font.GetMetrics();
     if (m_opaque)
       FillBand(x, y, 0, width, 0, metrics.height, m_background);
     const double reach = 2.0 * (metrics.height + metrics.maxCharWidth);
-    double pen = 0;
     CGlyphPlace place(m_view.format);
-    for (char32_t c : text) {
-      const double gx = x + m_dirX * pen + m_downX * metrics.ascent;
-      const double gy = y + m_dirY * pen + m_downY * metrics.ascent;
-      const int advance = m_font.GetAdvance(c);
-      pen += advance;
-      if (gx < m_box.left - reach || gx > m_box.right + reach || gy < m_box.top - reach || gy > m_box.bottom + reach)
+    SGlyphAt at;
+    while (glyphs.Next(at)) {
+      double gx, gy;
+      TurnedPlace(at, x, y, gx, gy);
+      if constexpr (std::is_same_v<TGlyphs, CCharacterGlyphs>) {
+        if (gx < m_box.left - reach || gx > m_box.right + reach || gy < m_box.top - reach || gy > m_box.bottom + reach)
+          continue;
+      } else if (!MayShow(at, std::int64_t(x), std::int64_t(y))) {
         continue;
-      if (place.Skips(c, advance != 0, std::bit_cast<std::uint64_t>(gx), std::bit_cast<std::uint64_t>(gy)))
+      }
+      const std::uint64_t key = KeyOf(at);
+      if (place.Skips(key, at.advance != 0, std::bit_cast<std::uint64_t>(gx), std::bit_cast<std::uint64_t>(gy)))
         continue;
       const double ix = std::floor(gx), iy = std::floor(gy);
       if (const Detail::SGlyph* glyph =
-              m_font.GetTurnedGlyph(c, gx - ix, gy - iy, SeenFrom(std::int64_t(ix), std::int64_t(iy))))
-        BlitGlyph(*glyph, std::int64_t(ix) + glyph->left, std::int64_t(iy) + glyph->top, c, advance, place);
+              at.font->GetTurnedGlyph(at.key, gx - ix, gy - iy, SeenFrom(std::int64_t(ix), std::int64_t(iy))))
+        BlitGlyph(*glyph, std::int64_t(ix) + glyph->left, std::int64_t(iy) + glyph->top, key, at.advance, place);
     }
     if (m_font.IsUnderlined()) {
       const double top = metrics.ascent + m_font.GetUnderlinePosition();
@@ -353,32 +512,90 @@ private:
   COLORREF m_background;
   bool m_opaque;
   Detail::CRealizedFont& m_font;
-  double m_dirX = 1, m_dirY = 0, m_downX = 0, m_downY = 1;
+  // Along the base line and towards the bottom of the text, on the screen.
+  double m_dirX, m_dirY, m_downX, m_downY;
+  Detail::SLineLayout m_layout;
 };
 
 // ---- Layout ----
+
+// The last long line laid out to be measured, and its width: the graphics
+// classes and the skins measure a label's text again and again (to size the
+// label, to place it, before each of the bitmaps it is drawn into), and a
+// long line of shaped text is worth keeping (one of a megabyte is laid out in
+// a few hundred milliseconds).
+struct SMeasuredLine {
+  std::string font;
+  Detail::ETextDirection direction = Detail::ETextDirection::kAuto;
+  std::u32string text;
+  std::int64_t width = 0;
+};
+SMeasuredLine g_measured;
+// Lines shorter than this are laid out again: that costs less than keeping them.
+constexpr std::size_t kMinKeptMeasure = 1024;
+
+// The width of a line as it is drawn in a direction (kAuto: its own).
+std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, Detail::ETextDirection direction) {
+  if (direction != Detail::ETextDirection::kRightToLeft && !NeedsLayout(text, font)) {
+    std::int64_t width = 0;
+    for (char32_t c : text)
+      width += font.GetAdvance(c);
+    return width;
+  }
+  // Measured in the paragraph's direction (as FriBidi finds it): one width
+  // kept for both ways of asking.
+  if (direction == Detail::ETextDirection::kAuto)
+    direction = Detail::GetParagraphDirection(text);
+  if (direction == Detail::ETextDirection::kAuto)
+    direction = Detail::ETextDirection::kLeftToRight;
+  const bool keep = text.size() >= kMinKeptMeasure;
+  if (keep && g_measured.font == font.GetKey() && g_measured.direction == direction && g_measured.text == text)
+    return g_measured.width;
+  Detail::SLineLayout layout;
+  Detail::LayOutLine(text, font, direction, layout, {false, nullptr, false});
+  if (keep)
+    g_measured = {font.GetKey(), direction, std::u32string(text), layout.width};
+  return layout.width;
+}
 
 struct SLine {
   std::size_t begin;
   std::size_t end;
   std::int64_t width;
+  // The direction of its paragraph; kAuto for one drawn a character at a
+  // time.
+  Detail::ETextDirection direction;
 };
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
 // Breaks text into lines: at line feeds (a carriage return before one, or
 // alone, counts as one) unless single line, and between words where a line
-// would pass maxWidth when breaking words.
+// would pass maxWidth when breaking words. A paragraph that needs the layout
+// is laid out whole in its direction to be broken (its characters as wide as
+// they show in it), and each of its lines is measured as it is drawn: laid
+// out alone in that direction.
 std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
                           unsigned format) {
-  std::vector<std::int64_t> sums(text.size() + 1, 0);
-  for (std::size_t i = 0; i < text.size(); ++i)
-    sums[i + 1] = sums[i] + font.GetAdvance(text[i]);
-  const auto width = [&](std::size_t a, std::size_t b) { return sums[b] - sums[a]; };
+  // ASCII in a font that has it all lays out no paragraph.
+  const bool byCharacters = !Detail::g_layOutEveryLine && IsAscii(text) && font.HasPrintableAscii();
+  const std::u32string_view all(text);
+  auto direction = Detail::ETextDirection::kAuto;
+  // The sums of the widths of the paragraph's characters from its start, as
+  // drawn a character at a time or as they show in it laid out (made only
+  // where they are needed: a paragraph laid out is broken by them alone).
+  std::vector<std::int64_t> sums;
+  std::size_t sumsStart = 0;
+  const auto width = [&](std::size_t a, std::size_t b) { return sums[b - sumsStart] - sums[a - sumsStart]; };
+  const auto lineWidth = [&](std::size_t a, std::size_t b) {
+    return direction == Detail::ETextDirection::kAuto ? width(a, b)
+                                                        : LineWidth(all.substr(a, b - a), font, direction);
+  };
 
   std::vector<SLine> lines;
   const bool singleLine = (format & kDtSingleLine) != 0;
   const bool wordBreak = !singleLine && (format & kDtWordBreak) != 0;
+  Detail::SLineLayout paragraphLayout;
   std::size_t start = 0;
   while (true) {
     std::size_t end = start;
@@ -391,8 +608,26 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
       if (end < text.size())
         next = end + (text[end] == U'\r' && end + 1 < text.size() && text[end + 1] == U'\n' ? 2 : 1);
     }
+    const std::u32string_view paragraph = all.substr(start, end - start);
+    direction = Detail::ETextDirection::kAuto;
+    if (!byCharacters && NeedsLayout(paragraph, font)) {
+      direction = Detail::GetParagraphDirection(paragraph);
+      if (direction == Detail::ETextDirection::kAuto)
+        direction = Detail::ETextDirection::kLeftToRight;
+    }
+    sumsStart = start;
+    if (direction == Detail::ETextDirection::kAuto) {
+      sums.assign(paragraph.size() + 1, 0);
+      for (std::size_t i = 0; i < paragraph.size(); ++i)
+        sums[i + 1] = sums[i] + font.GetAdvance(paragraph[i]);
+    } else if (wordBreak) {
+      Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true});
+      sums.assign(paragraph.size() + 1, 0);
+      for (std::size_t i = 0; i < paragraph.size(); ++i)
+        sums[i + 1] = sums[i] + paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
+    }
     if (!wordBreak) {
-      lines.push_back({start, end, width(start, end)});
+      lines.push_back({start, end, lineWidth(start, end), direction});
     } else {
       std::size_t lineStart = start, lineEnd = start, position = start;
       while (position < end) {
@@ -405,13 +640,13 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
         if (wordStart == wordEnd)
           break; // only blanks are left
         if (lineEnd > lineStart && width(lineStart, wordEnd) > maxWidth) {
-          lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd)});
+          lines.push_back({lineStart, lineEnd, lineWidth(lineStart, lineEnd), direction});
           lineStart = wordStart;
         }
         lineEnd = wordEnd;
         position = wordEnd;
       }
-      lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd)});
+      lines.push_back({lineStart, lineEnd, lineWidth(lineStart, lineEnd), direction});
     }
     if (next >= text.size() && (singleLine || end >= text.size()))
       break;
@@ -475,11 +710,41 @@ bool GetTextExtentPoint32(HDC dc, const char* text, int length, SSize* size) {
   std::u32string decoded;
   if (!size || !call || !Decode(text, length, decoded))
     return false;
-  std::int64_t width = 0;
-  for (char32_t c : decoded)
-    width += call.Font().GetAdvance(c);
+  const std::int64_t width = LineWidth(decoded, call.Font(), Detail::ETextDirection::kAuto);
   size->cx = int(std::min<std::int64_t>(width, 0x7FFFFFFF));
   size->cy = call.Font().GetMetrics().height;
+  return true;
+}
+
+bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* placement) {
+  const CTextCall call(dc);
+  std::u32string decoded;
+  std::vector<int> starts;
+  if (!placement || !call || !Decode<true>(text, length, decoded, &starts))
+    return false;
+  const auto toInt = [](std::int64_t value) { return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); };
+  placement->characters.assign(decoded.size(), SCharacterPlace{});
+  if (!NeedsLayout(decoded, call.Font())) {
+    placement->byCharacters = true;
+    placement->rightToLeft = false;
+    std::int64_t pen = 0;
+    for (std::size_t i = 0; i < decoded.size(); ++i) {
+      const std::int64_t left = pen;
+      pen += call.Font().GetAdvance(decoded[i]);
+      placement->characters[i] = {starts[i], toInt(left), toInt(pen), false};
+    }
+    placement->width = toInt(pen);
+    return true;
+  }
+  Detail::SLineLayout layout;
+  Detail::LayOutLine(decoded, call.Font(), Detail::ETextDirection::kAuto, layout, {false, nullptr, true});
+  placement->byCharacters = false;
+  placement->rightToLeft = layout.rightToLeft;
+  for (std::size_t i = 0; i < decoded.size(); ++i) {
+    const Detail::SLaidCharacter& laid = layout.characters[i];
+    placement->characters[i] = {starts[i], toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0};
+  }
+  placement->width = toInt(layout.width);
   return true;
 }
 
@@ -568,7 +833,7 @@ int DrawText(HDC dc, const char* text, int length, SRect* rect, unsigned format)
         x = left + rectWidth - line.width;
       else if (format & kDtCenter)
         x = left + (rectWidth - line.width) / 2;
-      painter.DrawLine(std::u32string_view(decoded).substr(line.begin, line.end - line.begin), x, y);
+      painter.DrawLine(std::u32string_view(decoded).substr(line.begin, line.end - line.begin), x, y, line.direction);
     }
     y += lineHeight;
   }

@@ -9,6 +9,7 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
+#include "platform/gui/detail/EditCaret.h"
 
 namespace Orrin::Platform::Detail {
 
@@ -105,8 +106,7 @@ public:
     case EM_POSFROMCHAR: {
       if (wParam >= m_text.size())
         return -1;
-      Layout();
-      return MAKELPARAM(TextOrigin() + m_xs[IndexOf(std::size_t(wParam))] - m_scroll, LineTop());
+      return MAKELPARAM(TextOrigin() + CharacterLeft(std::size_t(wParam)) - m_scroll, LineTop());
     }
     case EM_GETMODIFY: return m_modified ? 1 : 0;
     case EM_SETMODIFY: m_modified = wParam != 0; return 0;
@@ -152,25 +152,42 @@ protected:
     IntersectClipRect(dc, area.left, client.top, area.right + 1, client.bottom);
     const int origin = TextOrigin();
     const int top = LineTop();
-    // Only the characters that can show are drawn.
-    const std::size_t first = BoundaryAt(m_scroll - (origin - area.left) - 1);
-    const std::size_t last = std::min(BoundaryAt(m_scroll + (area.right - origin) + 1) + 1, m_bounds.size() - 1);
     SetBkMode(dc, kOpaque);
     SetTextColor(dc, textColor);
     SetBkColor(dc, backColor);
-    DrawRun(dc, first, last, origin, top);
     const bool showSelection = (HasFocus() || (Style() & ES_NOHIDESEL)) && m_anchor != m_caret;
-    if (showSelection) {
-      const std::size_t selFirst = std::max(first, IndexOf(std::min(m_anchor, m_caret)));
-      const std::size_t selLast = std::min(last, IndexOf(std::max(m_anchor, m_caret)));
-      if (selLast > selFirst) {
+    if (m_line.byCharacters) {
+      // Only the characters that can show are drawn.
+      const std::size_t first = BoundaryAt(m_scroll - (origin - area.left) - 1);
+      const std::size_t last = std::min(BoundaryAt(m_scroll + (area.right - origin) + 1) + 1, m_bounds.size() - 1);
+      DrawRun(dc, first, last, origin, top);
+      if (showSelection) {
+        const std::size_t selFirst = std::max(first, IndexOf(std::min(m_anchor, m_caret)));
+        const std::size_t selLast = std::min(last, IndexOf(std::max(m_anchor, m_caret)));
+        if (selLast > selFirst) {
+          SetTextColor(dc, GetSysColor(kColorHighlightText));
+          SetBkColor(dc, GetSysColor(kColorHighlight));
+          DrawRun(dc, selFirst, selLast, origin, top);
+        }
+      }
+    } else {
+      // A line in another order or shaped is drawn whole; the selection is
+      // the line drawn again in its colours within the selection's pieces.
+      const int x = origin - m_scroll;
+      TextOut(dc, x, top, m_shown.data(), int(m_shown.size()));
+      if (showSelection) {
         SetTextColor(dc, GetSysColor(kColorHighlightText));
         SetBkColor(dc, GetSysColor(kColorHighlight));
-        DrawRun(dc, selFirst, selLast, origin, top);
+        for (const auto& [left, right] : GetSelectionPieces(m_line, m_anchor, m_caret)) {
+          const int inner = SaveDC(dc);
+          IntersectClipRect(dc, x + left, client.top, x + right, client.bottom);
+          TextOut(dc, x, top, m_shown.data(), int(m_shown.size()));
+          RestoreDC(dc, inner);
+        }
       }
     }
     if (HasFocus() && enabled) {
-      const int x = origin + m_xs[IndexOf(m_caret)] - m_scroll;
+      const int x = origin + GetCaretX(m_line, m_caret) - m_scroll;
       FillColor(dc, RECT{x, top, x + 1, top + m_lineHeight}, textColor);
     }
     RestoreDC(dc, saved);
@@ -188,30 +205,45 @@ private:
     CFontDC measure(Font());
     STextMetric metrics;
     m_lineHeight = measure.Get() && GetTextMetrics(measure.Get(), &metrics) ? metrics.height : 13;
-    SSize passwordSize{0, 0};
-    if (m_passwordChar)
-      GetTextExtentPoint32(measure.Get(), &m_passwordChar, 1, &passwordSize);
-    int x = 0;
-    std::size_t index = 0;
-    m_bounds.push_back(0);
-    m_xs.push_back(0);
-    while (index < m_text.size()) {
-      const std::size_t next = NextCharacter(m_text, index);
-      SSize size{0, 0};
-      if (m_passwordChar)
-        size = passwordSize;
-      else
-        GetTextExtentPoint32(measure.Get(), m_text.data() + index, int(next - index), &size);
-      x += size.cx;
-      m_bounds.push_back(next);
-      m_xs.push_back(x);
-      index = next;
+    for (std::size_t index = 0; index < m_text.size(); index = NextCharacter(m_text, index))
+      m_bounds.push_back(index);
+    m_bounds.push_back(m_text.size());
+    m_line = STextPlacement{};
+    // A password box shows its character for each character of the text.
+    m_shown = m_passwordChar ? std::string(m_bounds.size() - 1, m_passwordChar) : m_text;
+    GetTextPlacement(measure.Get(), m_shown.c_str(), int(m_shown.size()), &m_line);
+    if (m_passwordChar) {
+      for (SCharacterPlace& place : m_line.characters)
+        place.byte = int(m_bounds[std::min(std::size_t(place.byte), m_bounds.size() - 1)]);
     }
+    // One place for each character the box steps over (a byte that starts
+    // none shows as a character of its own): the places of the characters
+    // after its first one are added to it.
+    std::vector<SCharacterPlace> places;
+    for (const SCharacterPlace& place : m_line.characters) {
+      if (places.empty() || std::binary_search(m_bounds.begin(), m_bounds.end(), std::size_t(place.byte))) {
+        places.push_back(place);
+      } else {
+        places.back().left = std::min(places.back().left, place.left);
+        places.back().right = std::max(places.back().right, place.right);
+      }
+    }
+    if (places.size() != m_bounds.size() - 1) {
+      // Nothing measured (no font): every character without width.
+      m_line = STextPlacement{};
+      places.clear();
+      for (std::size_t i = 0; i + 1 < m_bounds.size(); ++i)
+        places.push_back({int(m_bounds[i]), 0, 0, false});
+    }
+    m_line.characters = std::move(places);
+    for (const SCharacterPlace& place : m_line.characters)
+      m_xs.push_back(place.left);
+    m_xs.push_back(m_line.width);
   }
 
   int TextWidth() {
     Layout();
-    return m_xs.back();
+    return m_line.width;
   }
   RECT TextArea() const {
     const RECT client = Client();
@@ -222,7 +254,9 @@ private:
     const RECT client = Client();
     return client.top + std::max(0, ((client.bottom - client.top) - m_lineHeight) / 2);
   }
-  // Where the text's first character starts, before scrolling.
+  // Where the line's left end is, before scrolling. A text that fits is
+  // aligned from the side its paragraph starts on (ES_LEFT puts a
+  // right-to-left paragraph on the right).
   int TextOrigin() {
     const RECT area = TextArea();
     const int width = area.right - area.left;
@@ -230,9 +264,15 @@ private:
     const std::uint32_t align = Style() & (ES_CENTER | ES_RIGHT);
     if (text < width && align == ES_CENTER)
       return area.left + (width - text) / 2;
-    if (text < width && align == ES_RIGHT)
+    if (text < width && (align == ES_RIGHT) != m_line.rightToLeft)
       return area.right - text;
     return area.left;
+  }
+  // Where a character's pixels start in the line (its left end).
+  int CharacterLeft(std::size_t byteIndex) {
+    Layout();
+    const std::size_t index = IndexOf(byteIndex);
+    return index < m_line.characters.size() ? m_line.characters[index].left : m_line.width;
   }
   // The boundary index of a byte index.
   std::size_t IndexOf(std::size_t byteIndex) {
@@ -245,16 +285,11 @@ private:
     const auto found = std::upper_bound(m_xs.begin(), m_xs.end(), x);
     return found == m_xs.begin() ? 0 : std::size_t(found - m_xs.begin()) - 1;
   }
-  // The byte index of the boundary nearest to a client x position.
+  // The byte index of the position whose caret is nearest to a client x
+  // position.
   std::size_t HitIndex(int clientX) {
     Layout();
-    const int x = clientX - TextOrigin() + m_scroll;
-    std::size_t best = 0;
-    const std::size_t below = BoundaryAt(x);
-    best = below;
-    if (below + 1 < m_xs.size() && (m_xs[below + 1] - x) < (x - m_xs[below]))
-      best = below + 1;
-    return m_bounds[best];
+    return GetPositionAt(m_line, m_text.size(), clientX - TextOrigin() + m_scroll);
   }
 
   void DrawRun(HDC dc, std::size_t first, std::size_t last, int origin, int top) {
@@ -274,7 +309,7 @@ private:
     Layout();
     const RECT area = TextArea();
     const int width = std::max(1, int(area.right - area.left));
-    const int caret = m_xs[IndexOf(m_caret)];
+    const int caret = GetCaretX(m_line, m_caret);
     if (TextWidth() < width || !(Style() & ES_AUTOHSCROLL)) {
       m_scroll = 0;
       return;
@@ -434,17 +469,19 @@ private:
     const bool words = control && !m_passwordChar;
     switch (key) {
     case VK_LEFT:
+    case VK_RIGHT: {
+      // The arrows step through the text's order: right goes forwards in a
+      // left-to-right paragraph, backwards in a right-to-left one.
+      Layout();
+      const bool forwards = (key == VK_RIGHT) != m_line.rightToLeft;
       if (!shift && m_anchor != m_caret)
-        MoveCaret(std::min(m_anchor, m_caret), false);
+        MoveCaret(forwards ? std::max(m_anchor, m_caret) : std::min(m_anchor, m_caret), false);
+      else if (forwards)
+        MoveCaret(words ? WordEnd(m_caret) : NextCharacter(m_text, m_caret), shift);
       else
         MoveCaret(words ? WordStart(m_caret) : PreviousCharacter(m_text, m_caret), shift);
       return 0;
-    case VK_RIGHT:
-      if (!shift && m_anchor != m_caret)
-        MoveCaret(std::max(m_anchor, m_caret), false);
-      else
-        MoveCaret(words ? WordEnd(m_caret) : NextCharacter(m_text, m_caret), shift);
-      return 0;
+    }
     case VK_HOME: MoveCaret(0, shift); return 0;
     case VK_END: MoveCaret(m_text.size(), shift); return 0;
     case VK_DELETE:
@@ -544,7 +581,9 @@ private:
   bool m_layoutValid = false;
   int m_lineHeight = 13;
   std::vector<std::size_t> m_bounds; // byte index of every character boundary
-  std::vector<int> m_xs;             // and its x position in the text
+  std::vector<int> m_xs;             // and its x position in a line drawn by characters
+  std::string m_shown;               // the text shown (a password box's characters)
+  STextPlacement m_line;             // where each character shows
 };
 
 } // namespace

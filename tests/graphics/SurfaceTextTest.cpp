@@ -350,4 +350,30 @@ TEST(TextPictures, FlatTurnedAndTransparent) {
   EXPECT_EQ("", CompareWithPngGolden("graphics/text", picture, 24, 40));
 }
 
+// Labels in the scripts users name presets in, on a 32-bit bitmap (text
+// keeping alpha): Hebrew and mixed Hebrew, digits and Latin right to left,
+// Arabic joined (upright and turned), kana from the fallback font.
+TEST(TextPictures, LabelsInEveryScript) {
+  CSurfaceBitmap bitmap(32, 150, 96);
+  bitmap.Fill32(0xFF182030);
+  IDrawSurface& surface = bitmap.Surface();
+  surface.SetTransparentBackground(true);
+  const CFont flat = Font(-12);
+  const CFont up = Font(-12, 90);
+  surface.SetFont(flat);
+  surface.SetColor({240, 240, 220});
+  const CTextFormat right(CTextFormat::kSingleLine, CTextFormat::kVCenter, CTextFormat::kRight);
+  surface.DrawText("\u05E9\u05DC\u05D5\u05DD", C2DRectangle(20, 0, 128, 18), right);
+  surface.DrawText("\u05D2\u05E8\u05E1\u05D4 2.5 Beta", C2DRectangle(20, 18, 128, 18), right);
+  surface.SetColor({250, 190, 80});
+  surface.DrawText("\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645", C2DRectangle(20, 38, 128, 18), right);
+  surface.SetColor({120, 220, 140});
+  surface.DrawText("\u30AB\u30CA \u30C6\u30B9\u30C8", C2DRectangle(20, 58, 128, 18), right);
+  surface.SetFont(up);
+  surface.DrawText("\u0633\u0644\u0627\u0645", C2DRectangle(2, 2, 16, 90), CTextFormat());
+  const SPicture picture = bitmap.Picture32();
+  SaveToLook("graphics_text_scripts", picture);
+  EXPECT_EQ("", CompareWithPngGolden("graphics/text_scripts", picture, 24, 40));
+}
+
 } // namespace

@@ -18,7 +18,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include <hb-ft.h>
+
 #include "platform/graphics/FileIdentity.h"
+#include "platform/graphics/detail/FontFallback.h"
 #include "platform/graphics/detail/Objects.h"
 #include "platform/graphics/detail/SystemTables.h"
 
@@ -47,9 +50,20 @@ struct SFaceFile {
   SFaceFile(const SFaceFile&) = delete;
   SFaceFile& operator=(const SFaceFile&) = delete;
   ~SFaceFile() {
+    if (shaping)
+      hb_face_destroy(shaping);
     if (face)
       FT_Done_Face(face);
   }
+  // The face as HarfBuzz reads its tables, made when first shaped with.
+  hb_face_t* GetShapingFace() {
+    if (!shaping)
+      shaping = hb_ft_face_create_referenced(face);
+    return shaping;
+  }
+
+private:
+  hb_face_t* shaping = nullptr;
 };
 
 // Lets go of the parts of glyphs kept for a font.
@@ -82,8 +96,10 @@ public:
 
   // The best font file for a description: path, face index, family, and
   // whether bold and italic must be made up.
-  bool Match(const SLogFont& font, const char* family, std::string& file, int& index, std::string& name,
-             bool& embolden, bool& oblique);
+  bool Match(const SLogFont& font, const char* family, SMatchedFace& face);
+  // The fonts a description falls back to, best first; shared by the fonts
+  // of a family, weight and slant while any lives.
+  std::shared_ptr<CFallbackFonts> GetFallbackFonts(const SLogFont& font, const char* family);
 
   int AddFile(const char* path);
   bool RemoveFile(const char* path);
@@ -128,6 +144,7 @@ private:
   }
   ~CFontEngine() {
     m_realized.clear();
+    m_fallbackFonts.clear();
     for (auto& [identity, file] : m_files)
       FcFontSetDestroy(file.fonts);
     if (m_private)
@@ -139,6 +156,11 @@ private:
   }
   void AddToPrivateSet(const FcFontSet& fonts);
   void RebuildPrivateSet();
+  // A pattern of a description (substituted), null without fontconfig.
+  FcPattern* MakePattern(const SLogFont& font, const char* family);
+  // The font sets to match in, private first; returns how many.
+  int GetSets(FcFontSet* (&sets)[2]);
+  static int WeightOf(const SLogFont& font) { return font.weight <= 0 ? kFwNormal : std::min(font.weight, 1000); }
 
   // A font file, by its identity: installed once, however often and under
   // whichever spellings of its path it is added.
@@ -168,56 +190,67 @@ private:
   std::map<std::string, std::weak_ptr<CRealizedFont>> m_realized;
   std::size_t m_realizedSwept = 16;
   std::map<std::string, std::weak_ptr<SFaceFile>> m_faces;
+  std::map<std::string, std::weak_ptr<CFallbackFonts>> m_fallbackFonts;
 };
 
-bool CFontEngine::Match(const SLogFont& font, const char* family, std::string& file, int& index,
-                        std::string& name, bool& embolden, bool& oblique) {
-  if (!m_config)
-    return false;
-  FcPattern* pattern = FcPatternCreate();
+FcPattern* CFontEngine::MakePattern(const SLogFont& font, const char* family) {
+  FcPattern* pattern = m_config ? FcPatternCreate() : nullptr;
   if (!pattern)
-    return false;
-  const int weight = font.weight <= 0 ? kFwNormal : std::min(font.weight, 1000);
+    return nullptr;
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(WeightOf(font)));
   FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
   FcConfigSubstitute(m_config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
   if (m_privateStale)
     RebuildPrivateSet();
+  return pattern;
+}
+
+int CFontEngine::GetSets(FcFontSet* (&sets)[2]) {
   // Private fonts come first: on an equal match they win.
-  FcFontSet* sets[2];
   int count = 0;
   if (m_private && m_private->nfont > 0)
     sets[count++] = m_private;
   if (FcFontSet* system = FcConfigGetFonts(m_config, FcSetSystem))
     sets[count++] = system;
+  return count;
+}
+
+bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& face) {
+  FcPattern* pattern = MakePattern(font, family);
+  if (!pattern)
+    return false;
+  FcFontSet* sets[2];
+  const int count = GetSets(sets);
   FcResult result = FcResultNoMatch;
   FcPattern* match = count > 0 ? FcFontSetMatch(m_config, sets, count, pattern, &result) : nullptr;
   FcPatternDestroy(pattern);
   if (!match)
     return false;
-  FcChar8* path = nullptr;
-  FcChar8* matchedFamily = nullptr;
-  int matchedIndex = 0, matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
-  FcBool bolden = FcFalse;
-  const bool found = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
-  if (found) {
-    file = reinterpret_cast<const char*>(path);
-    FcPatternGetInteger(match, FC_INDEX, 0, &matchedIndex);
-    FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
-    FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
-    FcPatternGetBool(match, FC_EMBOLDEN, 0, &bolden);
-    name = FcPatternGetString(match, FC_FAMILY, 0, &matchedFamily) == FcResultMatch && matchedFamily
-               ? reinterpret_cast<const char*>(matchedFamily)
-               : family;
-    index = matchedIndex;
-    embolden = bolden == FcTrue || (weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD);
-    oblique = font.italic && matchedSlant == FC_SLANT_ROMAN;
-  }
+  const bool found = ReadMatchedFace(match, WeightOf(font), font.italic != 0, face);
+  if (found && face.family.empty())
+    face.family = family;
   FcPatternDestroy(match);
   return found;
+}
+
+std::shared_ptr<CFallbackFonts> CFontEngine::GetFallbackFonts(const SLogFont& font, const char* family) {
+  const std::string key = std::to_string(m_generation) + ',' + std::to_string(WeightOf(font)) + ',' +
+                          std::to_string(font.italic != 0) + ',' + family;
+  if (auto known = m_fallbackFonts[key].lock())
+    return known;
+  std::erase_if(m_fallbackFonts, [&](const auto& entry) { return entry.second.expired() && entry.first != key; });
+  FcPattern* pattern = MakePattern(font, family);
+  if (!pattern)
+    return nullptr;
+  FcFontSet* sets[2];
+  const int count = GetSets(sets);
+  auto fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
+  FcPatternDestroy(pattern);
+  m_fallbackFonts[key] = fonts;
+  return fonts;
 }
 
 int CFontEngine::AddFile(const char* path) {
@@ -333,12 +366,12 @@ std::shared_ptr<CRealizedFont> CRealizedFont::Create(const SLogFont& description
   // The named family, else the default one.
   for (const char* name : {static_cast<const char*>(family), kDefaultFontFamily}) {
     std::shared_ptr<CRealizedFont> font(new CRealizedFont);
-    std::string file, matched;
-    int index = 0;
-    bool embolden = false, oblique = false;
-    if (engine->Match(description, name, file, index, matched, embolden, oblique) &&
-        font->Open(description, file, index, embolden, oblique)) {
-      font->m_family = matched;
+    SMatchedFace face;
+    if (engine->Match(description, name, face) &&
+        font->Open(description, face.file, face.index, face.embolden, face.oblique)) {
+      font->m_family = face.family;
+      font->m_matchedName = name;
+      font->m_key = key;
       engine->KeepRealized(key, font);
       return font;
     }
@@ -352,6 +385,7 @@ CRealizedFont::~CRealizedFont() {
     g_keptBytes -= kept->bytes;
     g_kept.erase(kept);
   }
+  m_shaping.reset();
   if (m_face) {
     if (m_face->size)
       FT_Done_Size(m_face->size);
@@ -359,7 +393,10 @@ CRealizedFont::~CRealizedFont() {
   }
 }
 
-bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int index, bool embolden, bool oblique) {
+bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int index, bool embolden, bool oblique,
+                         int forcedXppem, int forcedPpem) {
+  static std::uint32_t lastId = 0;
+  m_id = ++lastId == 0 ? ++lastId : lastId;
   m_face = new SFace;
   m_face->file = CFontEngine::Get()->OpenFace(file, index);
   if (!m_face->file)
@@ -387,7 +424,11 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   const int height = std::clamp(font.height == 0 ? -kDefaultCharacterHeight : font.height, -kMaxFontPixels,
                                 kMaxFontPixels);
   int ppem, ascent, descent;
-  if (height < 0) {
+  if (forcedPpem > 0) {
+    ppem = forcedPpem;
+    ascent = Round(cellAscent * ppem / unitsPerEm);
+    descent = Round(cellDescent * ppem / unitsPerEm);
+  } else if (height < 0) {
     ppem = -height;
     ascent = Round(cellAscent * ppem / unitsPerEm);
     descent = Round(cellDescent * ppem / unitsPerEm);
@@ -400,11 +441,16 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   }
   const double averageUnits = hasOS2 && os2->xAvgCharWidth > 0 ? os2->xAvgCharWidth : unitsPerEm / 2;
   const int width = std::min(std::abs(font.width), kMaxFontPixels);
-  const int xppem = width == 0 ? ppem : std::clamp(Round(width * unitsPerEm / averageUnits), 1, kMaxFontPixels);
+  const int xppem = forcedXppem > 0 ? forcedXppem
+                    : width == 0   ? ppem
+                                   : std::clamp(Round(width * unitsPerEm / averageUnits), 1, kMaxFontPixels);
   if (FT_Set_Pixel_Sizes(face, FT_UInt(xppem), FT_UInt(ppem)) != 0)
     return false;
 
   m_file = file;
+  m_description = font;
+  m_xppem = xppem;
+  m_ppem = ppem;
   m_mono = font.quality == kNonAntialiasedQuality;
   m_face->loadFlags = m_mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
   m_face->renderMode = m_mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
@@ -434,6 +480,8 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   m_strikeOutPosition =
       hasOS2 && os2->yStrikeoutPosition > 0 ? Round(os2->yStrikeoutPosition * yScale) : Round(ascent / 3.0);
   std::fill(std::begin(m_asciiAdvances), std::end(m_asciiAdvances), -1);
+  std::fill(std::begin(m_firstPresent), std::end(m_firstPresent), 2);
+  m_printableAscii = 2;
   return true;
 }
 
@@ -441,7 +489,8 @@ bool CRealizedFont::Load(char32_t character, bool turned) {
   FT_Face face = m_face->face;
   if (FT_Activate_Size(m_face->size) != 0)
     return false;
-  const FT_UInt glyph = FT_Get_Char_Index(face, character);
+  const FT_UInt glyph =
+      (character & kGlyphIndexFlag) ? FT_UInt(character & ~kGlyphIndexFlag) : FT_Get_Char_Index(face, character);
   FT_Int32 flags = m_face->loadFlags;
   if (turned)
     flags |= FT_LOAD_NO_HINTING;
@@ -909,6 +958,8 @@ const SKeptGlyph& CRealizedFont::Keep(char32_t character, bool drawn, SGlyph&& g
 const SGlyph* CRealizedFont::GetGlyph(char32_t character, const SRect& seen) {
   if (character < 0x20 || character == 0x7F || character == U' ')
     return nullptr;
+  if ((character & kGlyphIndexFlag) && (character & ~kGlyphIndexFlag) >= FT_UInt(m_face->face->num_glyphs))
+    return nullptr;
   if (const auto known = m_glyphs.find(character); known != m_glyphs.end()) {
     g_kept.splice(g_kept.begin(), g_kept, known->second);
     return known->second->drawn ? &known->second->glyph : nullptr;
@@ -939,6 +990,78 @@ const SGlyph* CRealizedFont::GetTurnedGlyph(char32_t character, double fractionX
   const SGlyph* glyph = Load(character, true) ? Draw(character, true, delta, seen, whole) : nullptr;
   FT_Set_Transform(m_face->face, nullptr, nullptr);
   return glyph;
+}
+
+bool CRealizedFont::HasCharacter(char32_t character) {
+  const bool first = character < std::size(m_firstPresent);
+  if (first && m_firstPresent[character] != 2)
+    return m_firstPresent[character] != 0;
+  if (!first)
+    if (const auto known = m_present.find(character); known != m_present.end())
+      return known->second;
+  const bool present = FT_Get_Char_Index(m_face->face, character) != 0;
+  if (first) {
+    m_firstPresent[character] = present ? 1 : 0;
+  } else {
+    if (m_present.size() >= kMaxKeptAdvances)
+      m_present.clear();
+    m_present[character] = present;
+  }
+  return present;
+}
+
+bool CRealizedFont::HasPrintableAscii() {
+  if (m_printableAscii == 2) {
+    m_printableAscii = 1;
+    for (char32_t c = 0x20; c < 0x7F && m_printableAscii; ++c)
+      m_printableAscii = HasCharacter(c) ? 1 : 0;
+  }
+  return m_printableAscii != 0;
+}
+
+ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
+  // The list is sorted when a character is first missing (for most fonts
+  // never).
+  if (!m_fallbackFontsMade && !m_matchedName.empty()) {
+    m_fallbackFontsMade = true;
+    if (CFontEngine* engine = CFontEngine::Get())
+      m_fallbackFonts = engine->GetFallbackFonts(m_description, m_matchedName.c_str());
+  }
+  if (!m_fallbackFonts)
+    return nullptr;
+  if (const auto known = m_fallbackOf.find(character); known != m_fallbackOf.end())
+    return known->second;
+  ILayoutFont* found = nullptr;
+  // The first font of the list whose face has the character (fontconfig's
+  // list and a face's own table can disagree).
+  for (int place = m_fallbackFonts->Find(character); place >= 0 && !found;
+       place = m_fallbackFonts->Find(character, place + 1)) {
+    if (m_fallbacks.size() <= std::size_t(place))
+      m_fallbacks.resize(std::size_t(place) + 1);
+    std::shared_ptr<CRealizedFont>& font = m_fallbacks[std::size_t(place)];
+    if (!font) {
+      SMatchedFace face;
+      auto made = std::shared_ptr<CRealizedFont>(new CRealizedFont);
+      if (m_fallbackFonts->GetFace(place, face) && face.file != m_file &&
+          made->Open(m_description, face.file, face.index, face.embolden, face.oblique, m_xppem, m_ppem)) {
+        made->m_family = face.family;
+        font = std::move(made);
+      }
+    }
+    if (font && font->HasCharacter(character))
+      found = font.get();
+  }
+  if (m_fallbackOf.size() >= kMaxKeptAdvances)
+    m_fallbackOf.clear();
+  m_fallbackOf[character] = found;
+  return found;
+}
+
+CShapingFont* CRealizedFont::GetShapingFont() {
+  if (!m_shaping)
+    m_shaping = std::make_unique<CShapingFont>(m_face->face, m_face->size, m_face->loadFlags, m_embolden,
+                                               m_face->file->GetShapingFace());
+  return m_shaping.get();
 }
 
 std::size_t GetKeptGlyphBytes() { return g_keptBytes; }

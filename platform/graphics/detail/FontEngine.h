@@ -15,6 +15,7 @@
 
 #include "platform/graphics/GdiTypes.h"
 #include "platform/graphics/detail/PixelView.h"
+#include "platform/graphics/detail/TextLayout.h"
 
 struct FT_Vector_;
 
@@ -49,9 +50,14 @@ struct SGlyph {
 
 class CRealizedFont;
 
+// Glyphs are asked of a font by character, or by glyph index (the shaped
+// path): an index is this flag with the index.
+inline constexpr char32_t kGlyphIndexFlag = 0x80000000u;
+
 // A glyph kept for a font.
 struct SKeptGlyph {
   CRealizedFont* font = nullptr;
+  // The character, or the glyph index with kGlyphIndexFlag.
   char32_t character = 0;
   // False for a character that has no glyph to draw.
   bool drawn = false;
@@ -60,7 +66,10 @@ struct SKeptGlyph {
 };
 using CKeptGlyphs = std::list<SKeptGlyph>;
 
-class CRealizedFont {
+class CFallbackFonts;
+struct SMatchedFace;
+
+class CRealizedFont final : public ILayoutFont {
 public:
   // Null when no font can be opened for the description, not even the default.
   static std::shared_ptr<CRealizedFont> Create(const SLogFont& font);
@@ -68,6 +77,11 @@ public:
   CRealizedFont(const CRealizedFont&) = delete;
   CRealizedFont& operator=(const CRealizedFont&) = delete;
 
+  // Tells the fonts made in the process apart (never 0).
+  std::uint32_t GetId() const { return m_id; }
+  // The same for fonts made of one description while the private font files
+  // stay the same (and so drawing alike).
+  const std::string& GetKey() const { return m_key; }
   const STextMetric& GetMetrics() const { return m_metrics; }
   const std::string& GetFamily() const { return m_family; }
   const std::string& GetFile() const { return m_file; }
@@ -85,7 +99,18 @@ public:
   // The advance of a character in whole pixels: 0 for control characters,
   // that of a space for a tab.
   int GetAdvance(char32_t character);
-  // The character's glyph upright, or null when it has none to draw. Only its
+
+  // The layout's questions: whether the font's face has a glyph of the
+  // character; the first font of the description's fallback list that has
+  // one, at this font's sizes (made once and kept with this font); the font
+  // as HarfBuzz shapes with it.
+  bool HasCharacter(char32_t character) override;
+  // Whether the face has every printable ASCII character (asked once).
+  bool HasPrintableAscii();
+  ILayoutFont* GetFallback(char32_t character) override;
+  CShapingFont* GetShapingFont() override;
+  // The character's (or the glyph index's, with kGlyphIndexFlag) glyph
+  // upright, or null when it has none to draw. Only its
   // pixels within seen (a box of pixels from the pen position on the base
   // line, y downwards: those the text may show) are rendered: a glyph that
   // lies within them whole is rendered whole and kept by its character; of
@@ -94,16 +119,21 @@ public:
   // those of the glyph rendered whole. A glyph returned lasts until the next
   // one is asked of any font.
   const SGlyph* GetGlyph(char32_t character, const SRect& seen);
-  // The character's glyph turned by the escapement, for a pen position whose
-  // fractions (0 <= f < 1, y downwards) are given, its part within seen (from
-  // the whole pixel of the pen position) alone, kept among the parts rendered
-  // lately; null when there is none. It lasts as GetGlyph's.
+  // The character's (or glyph index's) glyph turned by the escapement, for a
+  // pen position whose fractions (0 <= f < 1, y downwards) are given, its
+  // part within seen (from the whole pixel of the pen position) alone, kept
+  // among the parts rendered lately; null when there is none. It lasts as
+  // GetGlyph's.
   const SGlyph* GetTurnedGlyph(char32_t character, double fractionX, double fractionY, const SRect& seen);
 
 private:
   struct SFace;
   CRealizedFont() = default;
-  bool Open(const SLogFont& font, const std::string& file, int index, bool embolden, bool oblique);
+  // Opens a face for a description; sizes given (not 0) are taken instead of
+  // the description's (a fallback font takes its font's).
+  bool Open(const SLogFont& font, const std::string& file, int index, bool embolden, bool oblique, int xppem = 0,
+            int ppem = 0);
+  // Loads a character's glyph, or a glyph index's (with kGlyphIndexFlag).
   bool Load(char32_t character, bool turned);
   // The loaded glyph's pixels within seen, rendered or found among the parts
   // kept (see GetGlyph); whole when it lies within them.
@@ -113,6 +143,8 @@ private:
   const SKeptGlyph& Keep(char32_t character, bool drawn, SGlyph&& glyph);
 
   SFace* m_face = nullptr;
+  std::uint32_t m_id = 0;
+  std::string m_key;
   std::string m_family;
   std::string m_file;
   STextMetric m_metrics;
@@ -128,6 +160,23 @@ private:
   int m_strikeOutThickness = 1;
   int m_asciiAdvances[128];
   std::unordered_map<char32_t, int> m_advances;
+  // The description, its sizes, and the layout's fonts and answers.
+  SLogFont m_description;
+  int m_xppem = 0;
+  int m_ppem = 0;
+  // Whether the face has each of the characters the per-character path draws
+  // most (up to U+058F: Latin, Greek, Cyrillic, Armenian): 2 until asked.
+  std::uint8_t m_firstPresent[0x590];
+  std::uint8_t m_printableAscii = 2;
+  std::unordered_map<char32_t, bool> m_present;
+  std::unique_ptr<CShapingFont> m_shaping;
+  // The family matched for the description (empty for a fallback font,
+  // which has none of its own), and the fonts it falls back to.
+  std::string m_matchedName;
+  std::shared_ptr<CFallbackFonts> m_fallbackFonts;
+  bool m_fallbackFontsMade = false;
+  std::vector<std::shared_ptr<CRealizedFont>> m_fallbacks;
+  std::unordered_map<char32_t, ILayoutFont*> m_fallbackOf;
   // The glyphs kept for this font, in the list of all fonts' glyphs.
   std::unordered_map<char32_t, CKeptGlyphs::iterator> m_glyphs;
 };

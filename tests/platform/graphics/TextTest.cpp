@@ -1336,8 +1336,10 @@ TEST_F(Text, ThePartsKeptAreBoundedForAllFontsTogether) {
 // every one of them as it was, pixel for pixel (the goldens were drawn before
 // the bound was there), upright and turned, aliased, bold and slanted (by
 // their own faces, and made up for DejaVu Math TeX Gyre, which has neither),
-// narrowed and widened. U+23B7 is DejaVu Math TeX Gyre's alone: the others
-// draw their box for a missing glyph.
+// narrowed and widened. Those a face lacks (U+23B7 is DejaVu Math TeX Gyre's
+// alone) come from the first font of its fallback list that has them, at its
+// size, their lines laid out (where the box of a missing glyph was drawn
+// before fonts fell back, and the glyphs after it were placed after the box).
 TEST_F(Text, DejaVuGlyphsDrawAsTheyDidBeforeTheirReachWasBounded) {
   const std::string latin =
       "!\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~";

@@ -106,6 +106,40 @@ TEST_F(ControlPicturesTest, EditBoxesStaticTextAndDropDownLists) {
   Check("controls_edit_selection", Picture(path));
 }
 
+// Text in the scripts users type: Hebrew and Arabic right to left (Arabic
+// joined), Hebrew with digits and Latin in the bidirectional order, kana from
+// the fallback font; in labels, edit boxes (one with a selection across both
+// directions), a list and a drop-down list.
+TEST_F(ControlPicturesTest, TextInEveryScript) {
+  const char* texts[] = {"\u05E9\u05DC\u05D5\u05DD", "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645",
+                         "\u05D2\u05E8\u05E1\u05D4 2.5 Beta", "\u30AB\u30CA \u30C6\u30B9\u30C8"};
+  int top = 8;
+  int id = 1;
+  std::vector<HWND> edits;
+  for (const char* text : texts) {
+    CreateControl(WC_STATIC, text, SS_LEFT, RECT{10, top, 130, top + 18}, id++);
+    edits.push_back(CreateControl(WC_EDIT, text, ES_AUTOHSCROLL, RECT{140, top - 2, 300, top + 20}, id++,
+                                  WS_EX_CLIENTEDGE));
+    top += 28;
+  }
+  const HWND list = CreateControl(WC_LISTBOX, "", WS_VSCROLL, RECT{10, top, 130, top + 70}, id++, WS_EX_CLIENTEDGE);
+  const HWND combo = CreateControl(WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL, RECT{140, top, 300, top + 22},
+                                   id++, WS_EX_CLIENTEDGE);
+  for (const char* text : texts) {
+    SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+    SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  }
+  SendMessage(combo, CB_SETCURSEL, 2, 0);
+  Check("controls_scripts", Picture(m_parent));
+  // The mixed box (a right-to-left paragraph: "Beta 2.5" on the left of the
+  // Hebrew) with all but its first letter selected up to "Be" of "Beta": two
+  // pieces, "Be" and the rest, on either side of "ta".
+  const HWND mixed = edits[2];
+  SetFocus(mixed);
+  SendMessage(mixed, EM_SETSEL, 2, 15);
+  Check("controls_scripts_selection", Picture(mixed));
+}
+
 TEST_F(ControlPicturesTest, AnOpenDropDownList) {
   const HWND combo = CreateControl(WC_COMBOBOX, "", CBS_DROPDOWNLIST | WS_VSCROLL, RECT{20, 20, 120, 42}, 1,
                                    WS_EX_CLIENTEDGE);

@@ -110,6 +110,109 @@ TEST_F(EditTest, KeysMoveTheCaretAndExtendTheSelection) {
   EXPECT_EQ(Selection(edit), TSelection(0, 0));
 }
 
+// Keys in text of both directions: the caret moves, selects and deletes by
+// the text's order (in a right-to-left paragraph Left goes forwards) and
+// shows where that order puts it: after the character before it when that
+// one runs in the paragraph's direction, else before the one after it.
+TEST_F(EditTest, KeysFollowTheTextsOrderAndTheCaretShowsWhereItsVisualOrderPutsIt) {
+  enum EKey { kLeft, kRight, kHome, kEnd, kShiftLeft, kShiftRight, kBack, kDelete };
+  enum EEdge { kLeftEdge, kRightEdge };
+  // A right-to-left paragraph shown as "Beta 2.5 [hebrew]" (bytes: gimel 0,
+  // resh 2, samekh 4, he 6, space 8, "2.5" 9-11, space 12, "Beta" 13-16) and
+  // a left-to-right one shown as "Hi 42 [hebrew]!" (space 2, shin 3, lamed
+  // 5, vav 7, final mem 9, space 11, "42" 12-13, "!" 14).
+  const std::string rtl = "\u05D2\u05E8\u05E1\u05D4 2.5 Beta";
+  const std::string ltr = "Hi \u05E9\u05DC\u05D5\u05DD 42!";
+  const struct {
+    const std::string& text;
+    std::vector<EKey> keys;
+    std::string after; // the text after the keys; empty: unchanged
+    TSelection selection;
+    // The caret is at this edge of the character starting at this byte.
+    std::size_t byte;
+    EEdge edge;
+  } cases[] = {
+      {rtl, {}, "", {0, 0}, 0, kRightEdge},
+      {rtl, {kLeft}, "", {2, 2}, 0, kLeftEdge},
+      {rtl, {kEnd}, "", {17, 17}, 13, kLeftEdge},
+      {rtl, {kLeft, kLeft, kLeft, kLeft, kLeft}, "", {9, 9}, 8, kLeftEdge},
+      {rtl, {kLeft, kLeft, kLeft, kLeft, kLeft, kLeft}, "", {10, 10}, 10, kLeftEdge},
+      {rtl, {kEnd, kRight, kRight, kRight, kRight, kRight}, "", {12, 12}, 9, kLeftEdge},
+      {rtl, {kEnd, kRight, kRight, kRight, kRight}, "", {13, 13}, 12, kLeftEdge},
+      {rtl, {kEnd, kRight}, "", {16, 16}, 16, kLeftEdge},
+      {rtl, {kEnd, kHome}, "", {0, 0}, 0, kRightEdge},
+      {rtl, {kShiftLeft, kShiftLeft, kShiftLeft}, "", {0, 6}, 4, kLeftEdge},
+      {rtl, {kEnd, kShiftRight, kShiftRight, kShiftRight, kShiftRight}, "", {13, 17}, 12, kLeftEdge},
+      // A selection ends at its end when stepping forwards (Left), at its
+      // start when stepping backwards (Right).
+      {rtl, {kShiftLeft, kShiftLeft, kShiftLeft, kLeft}, "", {6, 6}, 4, kLeftEdge},
+      {rtl, {kShiftLeft, kShiftLeft, kShiftLeft, kRight}, "", {0, 0}, 0, kRightEdge},
+      {rtl, {kEnd, kBack}, "\u05D2\u05E8\u05E1\u05D4 2.5 Bet", {16, 16}, 13, kLeftEdge},
+      {rtl, {kLeft, kLeft, kDelete}, "\u05D2\u05E8\u05D4 2.5 Beta", {4, 4}, 2, kLeftEdge},
+      {ltr, {kEnd}, "", {15, 15}, 14, kRightEdge},
+      {ltr, {kRight, kRight, kRight}, "", {3, 3}, 12, kLeftEdge},
+      {ltr, {kRight, kRight, kRight, kRight}, "", {5, 5}, 3, kLeftEdge},
+      {ltr, {kEnd, kLeft, kLeft, kLeft, kLeft}, "", {11, 11}, 9, kLeftEdge},
+      {ltr, {kEnd, kLeft, kLeft, kLeft}, "", {12, 12}, 12, kLeftEdge},
+      {ltr, {kEnd, kLeft}, "", {14, 14}, 11, kLeftEdge},
+      {ltr, {kEnd, kShiftLeft, kShiftLeft}, "", {13, 15}, 13, kLeftEdge},
+  };
+  // The font's cell height: the caret is a column that tall.
+  const HDC measure = CreateCompatibleDC(nullptr);
+  SelectObject(measure, GetStockObject(kDefaultGuiFont));
+  STextMetric metrics;
+  ASSERT_TRUE(GetTextMetrics(measure, &metrics));
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(number++));
+    const HWND edit = CreateEdit(ES_AUTOHSCROLL, c.text.c_str(), RECT{10, 10, 210, 33});
+    SetFocus(edit);
+    for (const EKey key : c.keys) {
+      const bool shift = key == kShiftLeft || key == kShiftRight;
+      if (shift)
+        m_input.KeyDown(VK_SHIFT);
+      m_input.Key(key == kLeft || key == kShiftLeft     ? VK_LEFT
+                  : key == kRight || key == kShiftRight ? VK_RIGHT
+                  : key == kHome                        ? VK_HOME
+                  : key == kEnd                         ? VK_END
+                  : key == kBack                        ? VK_BACK
+                                                        : VK_DELETE);
+      if (shift)
+        m_input.KeyUp(VK_SHIFT);
+    }
+    const std::string text = Text(edit);
+    EXPECT_EQ(text, c.after.empty() ? c.text : c.after);
+    EXPECT_EQ(Selection(edit), c.selection);
+    // Where the caret should be, in the client area.
+    const int left = GET_X_LPARAM(SendMessage(edit, EM_POSFROMCHAR, WPARAM(c.byte), 0));
+    SSize size{0, 0};
+    std::size_t next = c.byte + 1;
+    while (next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80)
+      ++next;
+    GetTextExtentPoint32(measure, text.data() + c.byte, int(next - c.byte), &size);
+    const int expected = c.edge == kLeftEdge ? left : left + size.cx;
+    // Where it is: the one column in the text colour the whole cell high.
+    const OrrinTest::SPicture picture = Picture(edit);
+    POINT client{0, 0};
+    ClientToScreen(edit, &client);
+    RECT frame;
+    GetWindowRect(edit, &frame);
+    std::vector<int> carets;
+    for (int x = 0; x < picture.width; ++x) {
+      int run = 0, longest = 0;
+      for (int y = 0; y < picture.height; ++y) {
+        run = Pixel(picture, x, y) == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      if (longest >= metrics.height)
+        carets.push_back(x - (client.x - frame.left));
+    }
+    EXPECT_EQ(carets, std::vector<int>{expected});
+    DestroyWindow(edit);
+  }
+  DeleteDC(measure);
+}
+
 TEST_F(EditTest, ReturnTabAndEscapeInsertNothingInASingleLineBox) {
   const HWND edit = CreateEdit(ES_AUTOHSCROLL, "x");
   SetFocus(edit);

@@ -1,0 +1,75 @@
+#include "platform/graphics/detail/FontFallback.h"
+
+#include <algorithm>
+
+namespace Orrin::Platform::Detail {
+
+bool ReadMatchedFace(FcPattern* match, int weight, bool italic, SMatchedFace& face) {
+  FcChar8* path = nullptr;
+  if (!match || FcPatternGetString(match, FC_FILE, 0, &path) != FcResultMatch || !path)
+    return false;
+  FcChar8* family = nullptr;
+  int index = 0, matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
+  FcBool bolden = FcFalse;
+  FcPatternGetInteger(match, FC_INDEX, 0, &index);
+  FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
+  FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
+  FcPatternGetBool(match, FC_EMBOLDEN, 0, &bolden);
+  face.file = reinterpret_cast<const char*>(path);
+  face.index = index;
+  face.family = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family
+                    ? reinterpret_cast<const char*>(family)
+                    : std::string();
+  face.embolden = bolden == FcTrue || (weight >= 600 && matchedWeight < FC_WEIGHT_DEMIBOLD);
+  face.oblique = italic && matchedSlant == FC_SLANT_ROMAN;
+  return true;
+}
+
+CFallbackFonts::CFallbackFonts(FcConfig* config, FcFontSet** sets, int count, FcPattern* pattern, int weight,
+                               bool italic)
+    : m_weight(weight), m_italic(italic) {
+  if (!config || !pattern || count <= 0)
+    return;
+  FcResult result = FcResultNoMatch;
+  m_sorted = FcFontSetSort(config, sets, count, pattern, FcTrue, nullptr, &result);
+  if (!m_sorted)
+    return;
+  m_config = FcConfigReference(config);
+  FcPatternReference(pattern);
+  m_pattern = pattern;
+  m_charsets.reserve(std::size_t(m_sorted->nfont));
+  for (int i = 0; i < m_sorted->nfont; ++i) {
+    FcCharSet* charset = nullptr;
+    if (FcPatternGetCharSet(m_sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
+      charset = nullptr;
+    m_charsets.push_back(charset);
+  }
+}
+
+CFallbackFonts::~CFallbackFonts() {
+  if (m_sorted)
+    FcFontSetDestroy(m_sorted);
+  if (m_pattern)
+    FcPatternDestroy(m_pattern);
+  if (m_config)
+    FcConfigDestroy(m_config);
+}
+
+int CFallbackFonts::Find(char32_t character, int from) const {
+  for (std::size_t i = std::size_t(std::max(from, 0)); i < m_charsets.size(); ++i)
+    if (m_charsets[i] && FcCharSetHasChar(m_charsets[i], FcChar32(character)))
+      return int(i);
+  return -1;
+}
+
+bool CFallbackFonts::GetFace(int place, SMatchedFace& face) const {
+  if (place < 0 || place >= GetCount())
+    return false;
+  FcPattern* prepared = FcFontRenderPrepare(m_config, m_pattern, m_sorted->fonts[place]);
+  const bool read = ReadMatchedFace(prepared ? prepared : m_sorted->fonts[place], m_weight, m_italic, face);
+  if (prepared)
+    FcPatternDestroy(prepared);
+  return read;
+}
+
+} // namespace Orrin::Platform::Detail

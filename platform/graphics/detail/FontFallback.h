@@ -1,0 +1,56 @@
+#pragma once
+// The fonts a font falls back to for the characters it lacks: fontconfig's
+// list of the fonts that match its description, best first (as desktop
+// toolkits take it), each with the characters it has. A character is drawn
+// in the first font of the list that has it.
+// Used under the layer's lock only.
+
+#include <fontconfig/fontconfig.h>
+
+#include <string>
+#include <vector>
+
+namespace Orrin::Platform::Detail {
+
+// A face fontconfig chose for a description: its file, face index and
+// family, and whether the description's bold and italic must be made up.
+struct SMatchedFace {
+  std::string file;
+  int index = 0;
+  std::string family;
+  bool embolden = false;
+  bool oblique = false;
+};
+
+// Reads a face fontconfig matched (or sorted and prepared) for a description
+// of the weight (1 to 1000) and italic; false when it names no file.
+bool ReadMatchedFace(FcPattern* match, int weight, bool italic, SMatchedFace& face);
+
+class CFallbackFonts {
+public:
+  // The fonts of the sets (the earlier sets win equal matches) sorted by how
+  // well they match the pattern (substituted already), without those that
+  // add no character to the ones before them.
+  CFallbackFonts(FcConfig* config, FcFontSet** sets, int count, FcPattern* pattern, int weight, bool italic);
+  ~CFallbackFonts();
+  CFallbackFonts(const CFallbackFonts&) = delete;
+  CFallbackFonts& operator=(const CFallbackFonts&) = delete;
+
+  // The place in the list of the first font from a place on that has the
+  // character; -1 when none has it.
+  int Find(char32_t character, int from = 0) const;
+  // The face of the font at a place of the list.
+  bool GetFace(int place, SMatchedFace& face) const;
+  int GetCount() const { return int(m_charsets.size()); }
+
+private:
+  FcConfig* m_config = nullptr;
+  FcPattern* m_pattern = nullptr;
+  FcFontSet* m_sorted = nullptr;
+  // The characters of each font of the list (owned by its pattern).
+  std::vector<FcCharSet*> m_charsets;
+  int m_weight;
+  bool m_italic;
+};
+
+} // namespace Orrin::Platform::Detail

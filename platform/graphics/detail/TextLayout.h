@@ -1,0 +1,139 @@
+#pragma once
+// Lines of text in every script: a font for each character (the font's own
+// glyph, else the first font of its fallback list that has one), the levels
+// and the visual order of the Unicode bidirectional algorithm (FriBidi), and
+// shaping: joining, ligatures and marks (HarfBuzz over the FreeType faces).
+//
+// Text that needs none of it (see NeedsLayout) is drawn character by
+// character in its font, with the whole-pixel advances FreeType gives; the
+// layout keeps those advances for every glyph, so a glyph takes the same
+// width whichever way its line is drawn.
+// Used under the layer's lock only.
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace Orrin::Platform::Detail {
+
+// A FreeType face at one size as HarfBuzz shapes with it: the glyphs'
+// advances are the whole pixels FreeType gives with the font's load flags
+// (made-up bold included), the rest (substitutions, positions of marks,
+// kerning) comes from the face's tables at the size's scale.
+class CShapingFont {
+public:
+  // The face must outlive the font; size is a size of the face (made current
+  // for every glyph measured); shapingFace the face's HarfBuzz face, shared by
+  // the sizes of one face (null: a face of its own).
+  CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace = nullptr);
+  ~CShapingFont();
+  CShapingFont(const CShapingFont&) = delete;
+  CShapingFont& operator=(const CShapingFont&) = delete;
+
+  hb_font_t* Get() const { return m_font; }
+  // The advance of a glyph (by index) in whole pixels.
+  int GetAdvance(unsigned glyph);
+
+private:
+  FT_Face m_face;
+  FT_Size m_size;
+  FT_Int32 m_loadFlags;
+  bool m_embolden;
+  hb_font_t* m_font = nullptr;
+  // By glyph index; -1 until measured.
+  std::vector<int> m_advances;
+};
+
+// A font as the layout uses it.
+class ILayoutFont {
+public:
+  // Whether the font has a glyph of its own for the character.
+  virtual bool HasCharacter(char32_t character) = 0;
+  // The first font of this font's fallback list that has the character, at
+  // this font's size; null when no font has it.
+  virtual ILayoutFont* GetFallback(char32_t character) = 0;
+  // The font as HarfBuzz shapes with it; null when it cannot.
+  virtual CShapingFont* GetShapingFont() = 0;
+
+protected:
+  ~ILayoutFont() = default;
+};
+
+enum class ETextDirection { kAuto, kLeftToRight, kRightToLeft };
+
+// A glyph of a line: its font and glyph index, where it is drawn (its pen
+// position with its offset) from the line's left end along the base line and
+// below the base line, and its advance, in whole pixels; the first character
+// of its cluster.
+struct SLaidGlyph {
+  ILayoutFont* font = nullptr;
+  unsigned index = 0;
+  std::int64_t x = 0;
+  std::int64_t y = 0;
+  std::int64_t advance = 0;
+  std::size_t character = 0;
+};
+
+// Where a character of a line shows: from left to right (in pixels from the
+// line's left end; empty for a mark on its base), and its level (odd: right
+// to left). The characters of a cluster (a ligature) share its width.
+struct SLaidCharacter {
+  std::int64_t left = 0;
+  std::int64_t right = 0;
+  std::uint8_t level = 0;
+};
+
+struct SLineLayout {
+  // The paragraph's direction.
+  bool rightToLeft = false;
+  // The sum of the advances.
+  std::int64_t width = 0;
+  // From left to right.
+  std::vector<SLaidGlyph> glyphs;
+  // In the text's (logical) order.
+  std::vector<SLaidCharacter> characters;
+};
+
+// Whether the per-character path draws the character as the layout would:
+// scripts that need neither shaping nor reordering (Latin, Greek, Cyrillic,
+// Armenian, with their combining marks), digits, spaces, punctuation and
+// symbols; not the controls of the bidirectional algorithm and of joining.
+bool IsSimpleCharacter(char32_t character);
+
+// Whether a line needs the layout: a character that is not simple, or one
+// the font lacks that a font of its fallback list has. Control characters
+// (no glyph, no width) need none.
+bool NeedsLayout(std::u32string_view text, ILayoutFont& font);
+
+// The direction of a paragraph: that of its first strong character not
+// within an isolate (as FriBidi finds it); kAuto when it has none.
+ETextDirection GetParagraphDirection(std::u32string_view text);
+
+// What of a layout is asked for (its width always is): its glyphs, all or
+// those a filter keeps (a line far longer than its label shows only some),
+// and the places of its characters.
+struct SLayoutParts {
+  bool glyphs = true;
+  std::function<bool(const SLaidGlyph&)> keep;
+  bool characters = true;
+};
+
+// Lays out a line in the direction given (kAuto: the paragraph's, left to
+// right without a strong character). Control characters have no glyph and
+// no width; a tab is as wide as a space. HarfBuzz shapes it a run at a time
+// in pieces of a bounded length, so its cost and memory grow as the line,
+// and a long run is cut where a cut shows least (see CutRun).
+void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
+                const SLayoutParts& parts = {});
+
+// Lays out every line the text calls draw and measure, also those that the
+// per-character path draws (for tests that compare the two; the layer's lock
+// must be held, or no text drawn meanwhile).
+void SetLayOutEveryLine(bool every);
+
+} // namespace Orrin::Platform::Detail

@@ -1,0 +1,78 @@
+#include "platform/gui/detail/EditCaret.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace Orrin::Platform::Detail {
+
+namespace {
+
+// The character starting at a position or the first after it.
+std::size_t CharacterAt(const STextPlacement& line, std::size_t position) {
+  return std::size_t(std::lower_bound(line.characters.begin(), line.characters.end(), position,
+                                      [](const SCharacterPlace& place, std::size_t at) {
+                                        return std::size_t(place.byte) < at;
+                                      }) -
+                     line.characters.begin());
+}
+
+} // namespace
+
+int GetCaretX(const STextPlacement& line, std::size_t position) {
+  const std::size_t at = CharacterAt(line, position);
+  const bool base = line.rightToLeft;
+  // The trailing edge of the character before and its direction.
+  const bool beforeRightToLeft = at == 0 ? base : line.characters[at - 1].rightToLeft;
+  if (beforeRightToLeft == base) {
+    if (at == 0)
+      return base ? line.width : 0;
+    const SCharacterPlace& before = line.characters[at - 1];
+    return before.rightToLeft ? before.left : before.right;
+  }
+  // The leading edge of the character after.
+  if (at == line.characters.size())
+    return base ? 0 : line.width;
+  const SCharacterPlace& after = line.characters[at];
+  return after.rightToLeft ? after.right : after.left;
+}
+
+std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, std::size_t from, std::size_t to) {
+  if (from > to)
+    std::swap(from, to);
+  std::vector<std::pair<int, int>> pieces;
+  for (std::size_t i = CharacterAt(line, from); i < line.characters.size() && std::size_t(line.characters[i].byte) < to;
+       ++i)
+    if (line.characters[i].right > line.characters[i].left)
+      pieces.emplace_back(line.characters[i].left, line.characters[i].right);
+  std::sort(pieces.begin(), pieces.end());
+  std::vector<std::pair<int, int>> joined;
+  for (const auto& piece : pieces) {
+    if (!joined.empty() && piece.first <= joined.back().second)
+      joined.back().second = std::max(joined.back().second, piece.second);
+    else
+      joined.push_back(piece);
+  }
+  return joined;
+}
+
+std::size_t GetPositionAt(const STextPlacement& line, std::size_t size, int x) {
+  std::size_t best = 0;
+  long long bestDistance = -1;
+  const auto consider = [&](std::size_t position) {
+    const int caret = GetCaretX(line, position);
+    const long long distance = std::llabs(static_cast<long long>(caret) - x);
+    // Of equally near positions the last whose caret is at or before x, else
+    // the first.
+    const bool atOrBefore = caret <= x;
+    if (bestDistance < 0 || distance < bestDistance || (distance == bestDistance && atOrBefore)) {
+      best = position;
+      bestDistance = distance;
+    }
+  };
+  for (const SCharacterPlace& place : line.characters)
+    consider(std::size_t(place.byte));
+  consider(size);
+  return best;
+}
+
+} // namespace Orrin::Platform::Detail
