@@ -31,6 +31,30 @@ std::vector<CCharString> IdsOf(const char* list) {
   return ids;
 }
 
+// What a multi-link's list holds of empty ids ("a;;b", "a;", ";a"), for its
+// error: "an empty id in from="a;;b" (id 2 of 3)"; empty when none. A list
+// longer than kQuoted bytes is quoted up to there.
+CCharString DescribeEmptyIds(const char* attribute, const char* list) {
+  constexpr int kQuoted = 100;
+  int ids = 0, empty = 0, first = 0;
+  ModelFactoryDetail::ForEachToken(list, [&](const char* id) {
+    ++ids;
+    if (*id == '\0' && empty++ == 0)
+      first = ids;
+  });
+  CCharString text;
+  if (empty == 0)
+    return text;
+  const int length = static_cast<int>(std::strlen(list));
+  if (empty == 1)
+    text.Format("an empty id in %s=\"%.*s%s\" (id %d of %d)", attribute, kQuoted, list, length > kQuoted ? "..." : "",
+                first, ids);
+  else
+    text.Format("%d empty ids in %s=\"%.*s%s\" (the first is id %d of %d)", empty, attribute, kQuoted, list,
+                length > kQuoted ? "..." : "", first, ids);
+  return text;
+}
+
 // The source and target kinds of a link class.
 template <class S, class T>
 struct TLinkEnds {
@@ -192,19 +216,31 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
     return false;
   if (!SpendConnections(from.GetString(), to.GetString()))
     return false;
+  // An empty id names no object: the error names the element, its line and
+  // where the id lies, and the link is connected to the others.
+  bool idsNamed = true;
+  for (const auto& [name, list] : {std::pair{"from", &from}, std::pair{"to", &to}}) {
+    const CCharString empty = DescribeEmptyIds(name, list->GetString());
+    if (empty.GetLength() > 0) {
+      Logf(IMessageLog::kError, "%s: invalid link, %s.", ElementOrigin().GetString(), empty.GetString());
+      idsNamed = false;
+    }
+  }
   auto connections = std::make_unique<TMultiLinkConnections<Base>>(link);
   ModelFactoryDetail::ForEachToken(from.GetString(), [&](const char* id) {
-    Queue<TConnectCommand, typename Ends::Source>(connections->GetCommands(), &link, &Base::AddSource, id, &link);
+    if (*id)
+      Queue<TConnectCommand, typename Ends::Source>(connections->GetCommands(), &link, &Base::AddSource, id, &link);
   });
   ModelFactoryDetail::ForEachToken(to.GetString(), [&](const char* id) {
-    Queue<TConnectCommand, typename Ends::Target>(connections->GetCommands(), &link, &Base::AddTarget, id, &link);
+    if (*id)
+      Queue<TConnectCommand, typename Ends::Target>(connections->GetCommands(), &link, &Base::AddTarget, id, &link);
   });
   m_linkCommands.push_back(connections.release());
   RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
                                                                           : SLinkEnds::EKind::kLink,
                  &link, attributes.GetValue("id"), IdsOf(from.GetString()), IdsOf(to.GetString()),
                  &link.GetLimits(), [&link] { return link.FollowsSourcesAlone(); });
-  return ReadEnabledState(link, attributes, "");
+  return ReadEnabledState(link, attributes, "") && idsNamed;
 }
 
 bool CSkinModelFactory::OnParamMultiLink(const IConstNamedAttributes& attributes) {
