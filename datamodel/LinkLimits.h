@@ -157,8 +157,11 @@ public:
   // The connections of multi-links to their objects (one for each id of
   // their lists) that a pass may make, besides the writes: each adds the
   // link's listeners to the object's three events. The factory skin makes a
-  // few hundred; this many take about a fifth of a second as well.
-  static constexpr long long kDefaultConnections = 500000;
+  // few hundred, a skin of a few multi-links over hundreds of ids a few
+  // thousand; a file of this many (60 meters over 4,999 parameters) loads
+  // and goes in about a second and 130 MB, the reading of its ids included
+  // (MultiLinkAllocationTest counts what a connection allocates).
+  static constexpr long long kDefaultConnections = 300000;
 
   explicit CLinkWorkBudget(long long units = kDefaultUnits, long long connections = kDefaultConnections);
   // Forgets the links still waiting: they write nothing more for this pass.

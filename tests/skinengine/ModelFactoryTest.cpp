@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "SkinEngine/ConnectCommands.h"
 #include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/ModelFactory.h"
+#include "SkinEngine/ModelFactoryInternals.h"
 #include "SkinEngine/SkinModel.h"
 #include "core/MessageLog.h"
 #include "datamodel/Recorders.h"
@@ -262,6 +264,25 @@ TEST_F(ModelFactory, AnEmptyIdOfAMultiLinkIsReportedWithItsElementAndLine) {
   }
   // The link follows the ids it names.
   EXPECT_FLOAT_EQ(0.5f, Value("c"));
+}
+
+// The ids of a ';' list are read as the tokenizer splits the list, empty
+// ones included: random lists of a, bb and ';'.
+TEST(ModelFactoryLists, TheIdsOfAListAreTheTokenizersTokens) {
+  std::mt19937 random(7);
+  static const char* const kParts[] = {"a", "bb", ";"};
+  for (int n = 0; n < 500; ++n) {
+    std::string list;
+    for (int k = static_cast<int>(random() % 12); k > 0; --k)
+      list += kParts[random() % 3];
+    std::vector<std::string> read, tokens;
+    ModelFactoryDetail::ForEachToken(list.c_str(), [&](const char* id) { read.emplace_back(id); });
+    const Core::CCharString source(list.c_str());
+    Core::CCharStringTokenizer tokenizer(&source, ';');
+    for (tokenizer.First(); !tokenizer.IsEnd(); tokenizer.Next())
+      tokens.emplace_back(tokenizer.GetString());
+    ASSERT_EQ(tokens, read) << '"' << list << '"';
+  }
 }
 
 // A formula longer than the formula language takes is not read: one error
