@@ -10,6 +10,7 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
 
@@ -81,9 +82,10 @@ struct SCall {
   void (*function)(void*);
   void* argument;
   std::exception_ptr exception;
-  // The caller's stack, for the address sanitizer.
+  // The caller's stack and fake stack, for the address sanitizer.
   const void* callerBottom = nullptr;
   std::size_t callerSize = 0;
+  void* fakeStack = nullptr;
 };
 
 // The call that the function starting on a fresh stack runs: set just before
@@ -124,20 +126,34 @@ bool CallOnFreshStack(void (*function)(void*), void* argument) {
   fresh.uc_stack.ss_size = kFreshStackSize;
   fresh.uc_link = &caller;
   makecontext(&fresh, &StartCall, 0);
-  t_starting = &call;
 #if defined(__SANITIZE_ADDRESS__)
-  void* fakeStack = nullptr;
-  __sanitizer_start_switch_fiber(&fakeStack, stack.Base(), kFreshStackSize);
+  // What an earlier call left there is no frame any more.
+  __asan_unpoison_memory_region(stack.Base(), kFreshStackSize);
 #endif
-  const int switched = swapcontext(&caller, &fresh);
+  // The caller's context, to which the call's end returns (getcontext then
+  // returns a second time); switched with setcontext, which the address
+  // sanitizer leaves to the annotations (it warns of swapcontext).
+  volatile bool switched = false;
+  const bool saved = getcontext(&caller) == 0;
+  if (saved && !switched) {
+    switched = true;
+    t_starting = &call;
 #if defined(__SANITIZE_ADDRESS__)
-  __sanitizer_finish_switch_fiber(fakeStack, nullptr, nullptr);
+    __sanitizer_start_switch_fiber(&call.fakeStack, stack.Base(), kFreshStackSize);
+#endif
+    setcontext(&fresh);
+    // Only when the switch failed.
+    t_starting = nullptr;
+    switched = false;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // Back from the call, or from a switch that failed.
+  if (saved)
+    __sanitizer_finish_switch_fiber(call.fakeStack, nullptr, nullptr);
 #endif
   t_kept.Give(stack);
-  if (switched != 0) {
-    t_starting = nullptr;
+  if (!switched)
     return false;
-  }
   if (call.exception)
     std::rethrow_exception(call.exception);
   return true;
