@@ -64,7 +64,7 @@ TEST(FreshStack, ARecursionTakesNoMoreOfItsThreadsStackThanOnePart) {
         recursion.Enter(0, kDepth);
       },
       kStack);
-  EXPECT_LT(used, kStack);
+  EXPECT_LT(used, OrrinTest::PaintedStackSize(kStack));
   EXPECT_TRUE(recursion.allRun);
   EXPECT_TRUE(recursion.sameThread);
   std::vector<int> expected;

@@ -584,6 +584,9 @@ TEST(LinkLimits, LinksGoneDisconnectedOrPastTheWorkWriteNothingWhenThePassSettle
 // past it the link that met it says so once and makes its write once the
 // nesting has unwound, so the chain still ends at its start's value.
 TEST(LinkLimits, WritesNestedPastTheBoundAreMadeOnceTheNestingUnwinds) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer keeps the calls of a thread at most 65,535 deep";
+#endif
   constexpr int kLinks = CLinkLimits::kMaxWriteDepth / 2 + 100;
   constexpr std::size_t kStack = OrrinTest::kStackScale * 256 * 1024;
   CMemMessageLog log;
@@ -598,7 +601,7 @@ TEST(LinkLimits, WritesNestedPastTheBoundAreMadeOnceTheNestingUnwinds) {
     links.back()->SetEnabled(true);
   }
   const std::size_t used = OrrinTest::RunOnPaintedStack([&] { chain.front()->SetValue(10.0f); }, kStack);
-  EXPECT_LT(used, kStack);
+  EXPECT_LT(used, OrrinTest::PaintedStackSize(kStack));
   EXPECT_FLOAT_EQ(10.0f, chain.back()->GetValue());
   ASSERT_EQ(1, Warnings(log));
   EXPECT_NE(std::string::npos, std::string(log.GetMessage(0).text.GetString())

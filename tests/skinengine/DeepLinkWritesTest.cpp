@@ -140,7 +140,7 @@ TEST(DeepLinkWrites, AMoveEndsAsTheListenersRunInTheirOrderHoweverDeepItNests) {
         const SRun run = RunModel(path, {"t"}, moves, false);
         ASSERT_TRUE(run.loaded) << testing::PrintToString(run.messages);
         EXPECT_EQ("t=" + std::to_string(kind.t), run.values.back().front());
-        EXPECT_LT(run.stackUsed, kSmallHostStack);
+        EXPECT_LT(run.stackUsed, OrrinTest::PaintedStackSize(kSmallHostStack));
       }
     }
   }
@@ -256,7 +256,7 @@ TEST(DeepLinkWrites, RandomDeepChainsEndAsOnAStackThatNeverRunsShort) {
     ASSERT_EQ(reference.values, host.values);
     ASSERT_EQ(reference.messages, host.messages);
     EXPECT_FALSE(reference.freshStacks);
-    EXPECT_LT(host.stackUsed, kSmallHostStack);
+    EXPECT_LT(host.stackUsed, OrrinTest::PaintedStackSize(kSmallHostStack));
     deep += host.freshStacks;
   }
   // Nesting past one stack is no rarity among them.
@@ -283,11 +283,12 @@ TEST(DeepLinkWrites, TheLongestChainAFileMakesRunsOnAHostsSmallStack) {
   const auto start = std::chrono::steady_clock::now();
   const SRun host = RunModel(path, ids, moves, false);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("  stack used: %zu KiB of %zu; %.3f s\n", host.stackUsed / 1024, kSmallHostStack / 1024, seconds);
+  std::printf("  stack used: %zu KiB of %zu; %.3f s\n", host.stackUsed / 1024,
+              OrrinTest::PaintedStackSize(kSmallHostStack) / 1024, seconds);
   ASSERT_TRUE(host.loaded) << testing::PrintToString(host.messages);
   EXPECT_TRUE(host.messages.size() < 20) << testing::PrintToString(host.messages);
   EXPECT_TRUE(host.freshStacks);
-  EXPECT_LT(host.stackUsed, kSmallHostStack);
+  EXPECT_LT(host.stackUsed, OrrinTest::PaintedStackSize(kSmallHostStack));
   const std::vector<std::vector<std::string>> values = {{"c0=0.000000", "c1000=0.000000", last + "=0.000000"},
                                                         {"c0=7.000000", "c1000=7.000000", last + "=7.000000"},
                                                         {"c0=9000.000000", "c1000=9000.000000", last + "=9000.000000"}};

@@ -31,7 +31,17 @@ void RunThread(pthread_attr_t& attributes, const std::function<void()>& work) {
 
 } // namespace
 
-std::size_t RunOnPaintedStack(const std::function<void()>& work, std::size_t stackSize) {
+std::size_t PaintedStackSize(std::size_t stackSize) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer refuses a thread a stack of less than about 900 KiB.
+  return std::max<std::size_t>(stackSize, 1024 * 1024);
+#else
+  return stackSize;
+#endif
+}
+
+std::size_t RunOnPaintedStack(const std::function<void()>& work, std::size_t requested) {
+  const std::size_t stackSize = PaintedStackSize(requested);
   const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   void* memory = mmap(nullptr, stackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   EXPECT_NE(MAP_FAILED, memory);
