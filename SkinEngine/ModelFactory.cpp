@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 #include "SkinEngine/AttributeReaders.h"
 #include "SkinEngine/ModelFactoryInternals.h"
@@ -16,10 +17,18 @@ namespace Orrin::SkinEngine {
 namespace ModelFactoryDetail {
 
 void ForEachToken(const char* list, const std::function<void(const char*)>& use) {
-  const CCharString source(list ? list : "");
-  Core::CCharStringTokenizer tokens(&source, ';');
-  for (tokens.First(); !tokens.IsEnd(); tokens.Next())
-    use(tokens.GetString());
+  // As Core::CCharStringTokenizer splits it, without a copy of the list.
+  if (!list || !*list)
+    return;
+  std::string token;
+  for (const char* start = list;; ++start) {
+    const char* end = std::strchr(start, ';');
+    token.assign(start, end ? static_cast<std::size_t>(end - start) : std::strlen(start));
+    use(token.c_str());
+    if (!end)
+      return;
+    start = end;
+  }
 }
 
 bool IsQuotedLiteral(const char* value) {
@@ -354,6 +363,11 @@ bool CSkinModelFactory::OnModel(const IConstNamedAttributes& attributes) {
                              7, kOwnedByModel);
   }
   return true;
+}
+
+void CSkinModelFactory::Follow(const char* id, Core::IDisconnect* follower) {
+  if (m_context && m_dictionary)
+    m_context->OnConnected(m_dictionary->Get(id), follower, m_item);
 }
 
 bool CSkinModelFactory::RunCommands(CConnectCommandList& list, const DataModel::CLinkWorkBudget* work) {

@@ -334,6 +334,9 @@ private:
   template <template <class, class> class Command, class Capture, class Target, class Member>
   void Queue(CConnectCommandList& list, Target* target, Member member, const char* id,
              Core::IDisconnect* follower);
+  // The object that id names is now followed by follower: the collection
+  // items' context is told (CCollectionItemsContext::OnConnected).
+  void Follow(const char* id, Core::IDisconnect* follower);
   // Runs and deletes the commands in order; stops (deleting the rest) once
   // the work budget, when given, is spent.
   bool RunCommands(CConnectCommandList& list, const DataModel::CLinkWorkBudget* work = nullptr);

@@ -21,9 +21,8 @@ public:
 
   bool Execute() override {
     const bool found = m_command->Execute();
-    if (found && m_factory.m_context && m_factory.m_dictionary)
-      m_factory.m_context->OnConnected(m_factory.m_dictionary->Get(m_id.GetString()), m_follower,
-                                       m_factory.m_item);
+    if (found)
+      m_factory.Follow(m_id.GetString(), m_follower);
     return found;
   }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <unordered_map>
@@ -31,6 +32,30 @@ std::vector<CCharString> IdsOf(const char* list) {
   return ids;
 }
 
+// What a multi-link's list holds of empty ids ("a;;b", "a;", ";a"), for its
+// error: "an empty id in from="a;;b" (id 2 of 3)"; empty when none. A list
+// longer than kQuoted bytes is quoted up to there.
+CCharString DescribeEmptyIds(const char* attribute, const char* list) {
+  constexpr int kQuoted = 100;
+  int ids = 0, empty = 0, first = 0;
+  ModelFactoryDetail::ForEachToken(list, [&](const char* id) {
+    ++ids;
+    if (*id == '\0' && empty++ == 0)
+      first = ids;
+  });
+  CCharString text;
+  if (empty == 0)
+    return text;
+  const int length = static_cast<int>(std::strlen(list));
+  if (empty == 1)
+    text.Format("an empty id in %s=\"%.*s%s\" (id %d of %d)", attribute, kQuoted, list, length > kQuoted ? "..." : "",
+                first, ids);
+  else
+    text.Format("%d empty ids in %s=\"%.*s%s\" (the first is id %d of %d)", empty, attribute, kQuoted, list,
+                length > kQuoted ? "..." : "", first, ids);
+  return text;
+}
+
 // The source and target kinds of a link class.
 template <class S, class T>
 struct TLinkEnds {
@@ -46,33 +71,66 @@ using TEndsOf = decltype(SingleEndsOf(static_cast<Link*>(nullptr)));
 template <class Link>
 using TMultiEndsOf = decltype(MultiEndsOf(static_cast<Link*>(nullptr)));
 
-// The connections of one multi-link, made together: the link writes its
-// targets once, when every id is connected, instead of once for each. Their
-// work is counted first: when the linking budget has not enough left, none
-// is made.
-template <class Link>
+// Calls use with every id of a ';' list that is not empty, in order, as the
+// connections read them.
+template <class Use>
+void ForEachNamedId(const CCharString& list, Use&& use) {
+  ModelFactoryDetail::ForEachToken(list.GetString(), [&use](const char* id) {
+    if (*id)
+      use(id);
+  });
+}
+
+// The connections of one multi-link to the ids of its lists, made together:
+// the link writes its targets once, when every id is connected, instead of
+// once for each. Each id is looked up and connected as a connect command
+// does it (with its error for an id that names no object of the kind), and
+// followed as the factory follows what it connects (`follow`, after the
+// connection). Their number is counted first: when the linking budget has
+// not enough left, none is made.
+template <class Base>
 class TMultiLinkConnections : public Core::TIReturnCommand<bool> {
 public:
-  explicit TMultiLinkConnections(Link& link) : m_link(link) {}
+  using Source = typename TMultiEndsOf<Base>::Source;
+  using Target = typename TMultiEndsOf<Base>::Target;
+
+  TMultiLinkConnections(Base& link, ISkinDynamicObjectsDictionary* dictionary, const CCharString& sources,
+                        const CCharString& targets, std::function<void(const char*)> follow)
+      : m_link(link), m_dictionary(dictionary), m_sources(sources), m_targets(targets), m_follow(std::move(follow)) {
+    ForEachNamedId(m_sources, [this](const char*) { ++m_count; });
+    ForEachNamedId(m_targets, [this](const char*) { ++m_count; });
+  }
   TMultiLinkConnections(const TMultiLinkConnections&) = delete;
   TMultiLinkConnections& operator=(const TMultiLinkConnections&) = delete;
-  ~TMultiLinkConnections() override { ClearCommandList(m_commands); }
 
-  CConnectCommandList& GetCommands() { return m_commands; }
   bool Execute() override {
-    if (!m_link.GetLimits().SpendConnections(static_cast<long long>(m_commands.size())))
+    if (!m_link.GetLimits().SpendConnections(m_count))
       return false;
     m_link.DeferConnectionWrites(true);
     bool result = true;
-    for (Core::TIReturnCommand<bool>* command : m_commands)
-      result = command->Execute() && result;
+    ForEachNamedId(m_sources, [&](const char* id) { result = Connect<Source>(id, &Base::AddSource) && result; });
+    ForEachNamedId(m_targets, [&](const char* id) { result = Connect<Target>(id, &Base::AddTarget) && result; });
     m_link.DeferConnectionWrites(false);
     return result;
   }
 
 private:
-  Link& m_link;
-  CConnectCommandList m_commands;
+  template <class Capture>
+  bool Connect(const char* id, void (Base::*add)(Capture*)) {
+    Capture* found = m_dictionary ? FindDynamicObject<Capture>(id, *m_dictionary) : nullptr;
+    if (!found)
+      return false;
+    (m_link.*add)(found);
+    m_follow(id);
+    return true;
+  }
+
+  Base& m_link;
+  ISkinDynamicObjectsDictionary* m_dictionary;
+  const CCharString m_sources;
+  const CCharString m_targets;
+  const std::function<void(const char*)> m_follow;
+  long long m_count = 0;
 };
 
 } // namespace
@@ -192,19 +250,23 @@ bool CSkinModelFactory::BuildMultiLinks(const IConstNamedAttributes& attributes,
     return false;
   if (!SpendConnections(from.GetString(), to.GetString()))
     return false;
-  auto connections = std::make_unique<TMultiLinkConnections<Base>>(link);
-  ModelFactoryDetail::ForEachToken(from.GetString(), [&](const char* id) {
-    Queue<TConnectCommand, typename Ends::Source>(connections->GetCommands(), &link, &Base::AddSource, id, &link);
-  });
-  ModelFactoryDetail::ForEachToken(to.GetString(), [&](const char* id) {
-    Queue<TConnectCommand, typename Ends::Target>(connections->GetCommands(), &link, &Base::AddTarget, id, &link);
-  });
-  m_linkCommands.push_back(connections.release());
+  // An empty id names no object: the error names the element, its line and
+  // where the id lies, and the link is connected to the others.
+  bool idsNamed = true;
+  for (const auto& [name, list] : {std::pair{"from", &from}, std::pair{"to", &to}}) {
+    const CCharString empty = DescribeEmptyIds(name, list->GetString());
+    if (empty.GetLength() > 0) {
+      Logf(IMessageLog::kError, "%s: invalid link, %s.", ElementOrigin().GetString(), empty.GetString());
+      idsNamed = false;
+    }
+  }
+  m_linkCommands.push_back(new TMultiLinkConnections<Base>(
+      link, m_dictionary, from, to, [this, &link](const char* id) { Follow(id, &link); }));
   RecordLinkEnds(std::is_same_v<Link, Objects::CMultipleCaptureParamLink> ? SLinkEnds::EKind::kParamGroup
                                                                           : SLinkEnds::EKind::kLink,
                  &link, attributes.GetValue("id"), IdsOf(from.GetString()), IdsOf(to.GetString()),
                  &link.GetLimits(), [&link] { return link.FollowsSourcesAlone(); });
-  return ReadEnabledState(link, attributes, "");
+  return ReadEnabledState(link, attributes, "") && idsNamed;
 }
 
 bool CSkinModelFactory::OnParamMultiLink(const IConstNamedAttributes& attributes) {
@@ -382,7 +444,7 @@ SFeedGraph MakeFeedGraph(const std::vector<const Ends*>& entries, ISkinDynamicOb
     const Runtime::IDynamicObject* object = dictionary.Get(id.GetString());
     if (!object)
       return -1;
-    const auto [found, added] = graph.objects.emplace(object, static_cast<int>(graph.next.size()));
+    const auto [found, added] = graph.objects.try_emplace(object, static_cast<int>(graph.next.size()));
     if (added)
       graph.next.emplace_back();
     return found->second;

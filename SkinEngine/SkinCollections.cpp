@@ -56,8 +56,8 @@ bool CCollectionItemsContext::AdmitItem(const char* collectionId, int index, lon
 }
 
 void CCollectionItemsContext::PrepareItemParser(CSkinParser& parser, long long itemCost) const {
-  parser.SetElementBudget(m_stepsLeft - itemCost);
-  parser.SetObjectBudget(m_objectsLeft);
+  parser.SetElementBudget(m_stepsLeft - itemCost, m_stepBudget);
+  parser.SetObjectBudget(m_objectsLeft, kObjectBudget);
 }
 
 CCollectionItemsContext::CItemCost CCollectionItemsContext::ChargeItem(const CSkinParser& parser, long long itemCost) {

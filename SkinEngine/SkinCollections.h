@@ -99,7 +99,7 @@ public:
   void SetDataFolder(const char* folder) { m_dataFolder = folder; }
 
   // A budget other than kStepBudget (tests, small hosts).
-  void SetStepsLeft(long long steps) { m_stepsLeft = steps; }
+  void SetStepsLeft(long long steps) { m_stepBudget = m_stepsLeft = steps; }
   // Gives the parser that replays an item's body what is left: the steps less
   // the item's own cost, and the objects.
   void PrepareItemParser(CSkinParser& parser, long long itemCost) const;
@@ -144,6 +144,7 @@ private:
 
   Core::IMessageLog* m_log = nullptr;
   Core::CCharString m_dataFolder;
+  long long m_stepBudget = kStepBudget;
   long long m_stepsLeft = kStepBudget;
   long long m_objectsLeft = kObjectBudget;
   int m_buildDepth = 0;

@@ -6,10 +6,13 @@ namespace Orrin::SkinEngine {
 
 void CSkinModelExposure::AddExposedName(const char* name) {
   const char* text = name ? name : "";
-  if (HasWildcard(text))
-    m_patterns.emplace(text);
-  else
+  // Looked up first: a name used again (an id of many links) makes no copy.
+  if (HasWildcard(text)) {
+    if (m_patterns.find(text) == m_patterns.end())
+      m_patterns.emplace(text);
+  } else if (m_names.find(text) == m_names.end()) {
     m_names.emplace(text);
+  }
 }
 
 bool CSkinModelExposure::IsExposed(const char* name) const {

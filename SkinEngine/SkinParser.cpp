@@ -488,7 +488,7 @@ bool CSkinParser::Spend(long long count) {
   Logf(IMessageLog::kError,
        "%s: reading the skin takes more than %lld steps (elements made by templates, REPEATs and includes, and "
        "formulas); reading stopped.",
-       m_currentFile.GetString(), m_elementBudget);
+       m_currentFile.GetString(), m_elementBudgetNamed);
   Abort();
   return false;
 }
@@ -501,7 +501,7 @@ bool CSkinParser::SpendObjects(long long count, const char* element) {
     return true;
   Logf(IMessageLog::kError,
        "%s: line %d: %s: the skin makes more than %lld objects (model objects and widgets); reading stopped.",
-       m_currentFile.GetString(), GetLineNumber(), element ? element : "", m_objectBudget);
+       m_currentFile.GetString(), GetLineNumber(), element ? element : "", m_objectBudgetNamed);
   Abort();
   return false;
 }

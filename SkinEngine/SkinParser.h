@@ -176,10 +176,20 @@ public:
   void SetVariable(const char* name, const char* value) { m_variables.SetValue(name, value); }
   void SetScriptEngine(IScriptEngine* engine) { m_scriptEngine = engine; }
   // The element budget of the next parses (kElementBudget unless set): tests
-  // that reach it under a sanitizer's slower code use a smaller one.
-  void SetElementBudget(long long budget) { m_elementBudget = budget; }
-  // The object budget of the next parses (kObjectBudget unless set).
-  void SetObjectBudget(long long budget) { m_objectBudget = budget; }
+  // that reach it under a sanitizer's slower code use a smaller one. A parse
+  // given part of a budget that it shares (a collection item's, with the
+  // other items of its model) names the whole budget when it spends its
+  // part.
+  void SetElementBudget(long long budget, long long shared = -1) {
+    m_elementBudget = budget;
+    m_elementBudgetNamed = shared >= 0 ? shared : budget;
+  }
+  // The object budget of the next parses (kObjectBudget unless set), the
+  // same.
+  void SetObjectBudget(long long budget, long long shared = -1) {
+    m_objectBudget = budget;
+    m_objectBudgetNamed = shared >= 0 ? shared : budget;
+  }
   // The bytes that the files of each next parse may deliver (kMaxReadBytes
   // unless set).
   void SetReadBudget(long long bytes) { m_readBytes = bytes; }
@@ -447,9 +457,11 @@ private:
   int m_replaying = 0;
   int m_fileReads = 0;
   long long m_elementBudget = kElementBudget;
+  long long m_elementBudgetNamed = kElementBudget;
   long long m_elementsLeft = kElementBudget;
   long long m_stepsSpent = 0;
   long long m_objectBudget = kObjectBudget;
+  long long m_objectBudgetNamed = kObjectBudget;
   long long m_objectsLeft = kObjectBudget;
   long long m_objectsSpent = 0;
   CExpansionBudget m_expansion;

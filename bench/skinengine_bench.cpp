@@ -1,8 +1,10 @@
-// Loading model files: a plain model of parameters and links, and a model
-// whose collection builds many items, each replayed from its recorded body.
+// Loading model files: a plain model of parameters and links, meters over
+// many parameters, and a model whose collection builds many items, each
+// replayed from its recorded body.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <malloc.h>
 #include <filesystem>
@@ -68,6 +70,38 @@ void BM_LoadModelOfBareParams(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LoadModelOfBareParams)->Arg(9000)->Unit(benchmark::kMillisecond);
+
+// Meters over the same parameters, each a multi-link of an id for every
+// parameter and one target: the time and the heap of each connection while
+// the model holds it; 60 meters over 4,999 parameters make the 300,000
+// connections of the linking budget.
+void BM_LoadModelOfMultiLinkConnections(benchmark::State& state) {
+  const int meters = static_cast<int>(state.range(0));
+  const int params = static_cast<int>(state.range(1));
+  std::string body, ids;
+  for (int i = 0; i < params; ++i) {
+    body += "<PARAM id=\"p" + std::to_string(i) + "\" max=\"10\"/>";
+    ids += i ? ";p" : "p";
+    ids += std::to_string(i);
+  }
+  for (int k = 0; k < meters; ++k)
+    body += "<PARAM id=\"m" + std::to_string(k) + "\" max=\"10\"/><PARAM_MULTI_LINK from=\"" + ids + "\" to=\"m" +
+            std::to_string(k) + "\"/>";
+  const std::string path = WriteModel("orrin-bench-meters-" + std::to_string(meters) + ".xml", body);
+  const double connections = static_cast<double>(meters) * (params + 1);
+  double bytes = 0.0;
+  for (auto _ : state) {
+    CoreUtilities::CMemMessageLog log;
+    SkinEngine::CSkinModel model(nullptr, nullptr, &log);
+    const std::size_t before = mallinfo2().uordblks;
+    if (!SkinEngine::LoadModelFile(model, path.c_str(), &log))
+      state.SkipWithError("the model was not loaded");
+    bytes = static_cast<double>(mallinfo2().uordblks - before);
+  }
+  state.counters["bytes_per_connection"] = bytes / connections;
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(connections));
+}
+BENCHMARK(BM_LoadModelOfMultiLinkConnections)->Args({60, 4999})->Unit(benchmark::kMillisecond);
 
 void BM_LoadModelWithCollectionItems(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));

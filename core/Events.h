@@ -2,9 +2,10 @@
 // Events and listeners: every reaction to an event is a command (ICommand),
 // every observable object owns an event provider.
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "core/Lock.h"
@@ -85,6 +86,100 @@ public:
 
 namespace Detail {
 
+// The entries of a long listener list by listener: an open-addressed table
+// (linear probing, no allocation per entry) of each listener's latest entry,
+// its other entries chained behind it. E is the list's entry, with
+// `listener` and `nextSame`.
+template <class L, class E>
+class TListenerIndex {
+public:
+  explicit TListenerIndex(std::size_t count) { Rehash(count); }
+
+  // Adds the entry of its listener.
+  void Insert(E* e) {
+    if ((m_used + 1) * 3 > m_slots.size() * 2)
+      Rehash(m_used + 1);
+    E*& slot = m_slots[Find(e->listener)];
+    if (slot) {
+      e->nextSame = slot;
+    } else {
+      e->nextSame = nullptr;
+      ++m_used;
+    }
+    slot = e;
+  }
+  // Takes the entries of the listener out of the index and answers the first
+  // of them (chained through nextSame); null for none.
+  E* TakeAll(const L* listener) {
+    const std::size_t at = Find(listener);
+    E* first = m_slots[at];
+    if (first)
+      Erase(at);
+    return first;
+  }
+  // Takes one entry out of the index (none when it is not there).
+  void TakeOne(E* e) {
+    const std::size_t at = Find(e->listener);
+    E** link = &m_slots[at];
+    while (*link && *link != e)
+      link = &(*link)->nextSame;
+    if (!*link)
+      return;
+    *link = e->nextSame;
+    if (!m_slots[at])
+      Erase(at);
+  }
+
+private:
+  std::size_t Home(const L* listener) const {
+    return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(listener) >> 3) * 0x9E3779B97F4A7C15ull) &
+           (m_slots.size() - 1);
+  }
+  // The slot of the listener, or the empty one where it would go.
+  std::size_t Find(const L* listener) const {
+    std::size_t at = Home(listener);
+    while (m_slots[at] && m_slots[at]->listener != listener)
+      at = (at + 1) & (m_slots.size() - 1);
+    return at;
+  }
+  // Empties the slot, moving back the slots after it that it kept from their
+  // home.
+  void Erase(std::size_t at) {
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t next = (at + 1) & mask;
+    while (m_slots[next]) {
+      const std::size_t home = Home(m_slots[next]->listener);
+      // Moved back unless its home lies after the hole, up to itself.
+      if (((next - home) & mask) >= ((next - at) & mask)) {
+        m_slots[at] = m_slots[next];
+        at = next;
+      }
+      next = (next + 1) & mask;
+    }
+    m_slots[at] = nullptr;
+    --m_used;
+  }
+  // Room for count listeners at two thirds full at most.
+  void Rehash(std::size_t count) {
+    std::size_t size = 64;
+    while (size * 2 < count * 3)
+      size *= 2;
+    std::vector<E*> old(size, nullptr);
+    old.swap(m_slots);
+    m_used = 0;
+    for (E* first : old) {
+      if (!first)
+        continue;
+      m_slots[Find(first->listener)] = first;
+      ++m_used;
+    }
+  }
+
+  // The latest entry of each listener (null: an empty slot).
+  std::vector<E*> m_slots;
+  std::size_t m_used = 0;
+};
+
 // The listener list of a provider: a doubly linked list of entries in insertion
 // order; a listener added twice has two entries. Notification runs every entry
 // that is not already running further up the stack and reads the link to the
@@ -92,10 +187,12 @@ namespace Detail {
 // listeners removed during a pass do not. An entry removed while its own
 // listener runs is unlinked once that call returns: a listener may remove, and
 // delete, itself. A null listener is not entered: there would be nothing to run.
-// A list of more than kIndexedFrom entries also keeps them by listener, so that
-// removing a listener costs its own entries rather than a walk over all of
-// them (an object watched by tens of thousands of link items lets them go in
-// linear time).
+// A list of more than kIndexedFrom entries also keeps them by listener from
+// the first removal on, so that removing a listener costs its own entries
+// rather than a walk over all of them (an object watched by tens of thousands
+// of link items lets them go in linear time); adding costs no more than in a
+// short list until then. A long list's entries come from blocks of its own,
+// which it keeps, entries freed and all, until it goes.
 template <class L>
 class TListenerList {
 public:
@@ -106,7 +203,8 @@ public:
     Entry* e = m_first;
     while (e) {
       Entry* next = e->next;
-      delete e;
+      if (!e->pooled)
+        delete e;
       e = next;
     }
   }
@@ -114,30 +212,32 @@ public:
   void Add(L* listener) {
     if (!listener)
       return;
-    Entry* e = new Entry{listener, false, false, m_last, nullptr};
+    Entry* e = NewEntry();
+    *e = Entry{listener, false, false, e->pooled, m_last, nullptr, nullptr};
     if (m_last)
       m_last->next = e;
     else
       m_first = e;
     m_last = e;
     ++m_count;
-    if (m_index)
-      m_index->emplace(listener, e);
-    else if (m_count > kIndexedFrom)
-      BuildIndex();
+    if (m_long && m_long->index)
+      m_long->index->Insert(e);
   }
 
   void Remove(L* listener) {
-    if (m_index) {
-      const auto [first, last] = m_index->equal_range(listener);
-      if (first == last)
-        return;
-      std::vector<Entry*> entries;
-      for (auto it = first; it != last; ++it)
-        entries.push_back(it->second);
-      m_index->erase(first, last);
-      for (Entry* e : entries)
-        RemoveEntry(e);
+    if (m_count > kIndexedFrom && !(m_long && m_long->index))
+      BuildIndex();
+    if (m_long && m_long->index) {
+      // Out of the index already: unlinked from the list alone.
+      Entry* e = m_long->index->TakeAll(listener);
+      while (e) {
+        Entry* same = e->nextSame;
+        if (e->busy)
+          e->removed = true;
+        else
+          Unlink(e, false);
+        e = same;
+      }
       return;
     }
     Entry* e = m_first;
@@ -172,11 +272,54 @@ private:
     L* listener;
     bool busy;
     bool removed; // removed while busy: unlinked when its call returns
+    // In one of the list's blocks (else on its own).
+    bool pooled;
     Entry* previous;
     Entry* next;
+    // The next entry of the same listener in the index; in a block's free
+    // entries, the next free one.
+    Entry* nextSame;
+  };
+  // What only a long list has: its entries from blocks of its own (the
+  // free ones chained), and, from its first removal on, its index.
+  struct SLong {
+    std::vector<std::unique_ptr<Entry[]>> blocks;
+    Entry* free = nullptr;
+    std::unique_ptr<TListenerIndex<L, Entry>> index;
   };
 
   static constexpr std::size_t kIndexedFrom = 32;
+
+  // An entry on its own while the list is short, else from the blocks (each
+  // a quarter of the list's entries, from 16 up to 4096: no more than a
+  // quarter of them stay unused).
+  Entry* NewEntry() {
+    if (m_count < kIndexedFrom)
+      return new Entry{nullptr, false, false, false, nullptr, nullptr, nullptr};
+    if (!m_long)
+      m_long = std::make_unique<SLong>();
+    if (!m_long->free) {
+      const std::size_t size = std::clamp<std::size_t>(m_count / 4, 16, 4096);
+      m_long->blocks.push_back(std::make_unique<Entry[]>(size));
+      Entry* block = m_long->blocks.back().get();
+      for (std::size_t i = size; i-- > 0;) {
+        block[i].pooled = true;
+        block[i].nextSame = m_long->free;
+        m_long->free = &block[i];
+      }
+    }
+    Entry* e = m_long->free;
+    m_long->free = e->nextSame;
+    return e;
+  }
+  void DeleteEntry(Entry* e) {
+    if (!e->pooled) {
+      delete e;
+      return;
+    }
+    e->nextSame = m_long->free;
+    m_long->free = e;
+  }
 
   // Unlinks the entry now, or once its call returns; the index no longer
   // holds it either way.
@@ -190,22 +333,19 @@ private:
   }
 
   void BuildIndex() {
-    m_index = std::make_unique<std::unordered_multimap<L*, Entry*>>();
-    m_index->reserve(m_count * 2);
+    if (!m_long)
+      m_long = std::make_unique<SLong>();
+    m_long->index = std::make_unique<TListenerIndex<L, Entry>>(m_count);
     for (Entry* e = m_first; e; e = e->next)
       if (!e->removed)
-        m_index->emplace(e->listener, e);
+        m_long->index->Insert(e);
   }
 
-  void Unlink(Entry* e) {
-    if (m_index && !e->removed) {
-      auto [first, last] = m_index->equal_range(e->listener);
-      for (; first != last; ++first)
-        if (first->second == e) {
-          m_index->erase(first);
-          break;
-        }
-    }
+  // Unlinks the entry and deletes it; takes it out of the index too unless
+  // it is out already (marked removed, or taken by the caller).
+  void Unlink(Entry* e, bool indexed = true) {
+    if (indexed && m_long && m_long->index && !e->removed)
+      m_long->index->TakeOne(e);
     --m_count;
     if (e->previous)
       e->previous->next = e->next;
@@ -215,14 +355,13 @@ private:
       e->next->previous = e->previous;
     else
       m_last = e->previous;
-    delete e;
+    DeleteEntry(e);
   }
 
   Entry* m_first = nullptr;
   Entry* m_last = nullptr;
   std::size_t m_count = 0;
-  // Every entry not marked removed, by listener; only for long lists.
-  std::unique_ptr<std::unordered_multimap<L*, Entry*>> m_index;
+  std::unique_ptr<SLong> m_long;
 };
 
 // Removal with the destroy option, shared by the providers.

@@ -15,7 +15,7 @@
 //
 // What one change may make a link write is bounded (LinkLimits.h).
 
-#include <list>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -252,10 +252,7 @@ public:
   // sender.
   class CItem {
   public:
-    CItem(TMultipleCaptureObjectLink* link, TSource* source)
-        : m_source(source), m_captureListener(link, &TMultipleCaptureObjectLink::CaptureTargets, source),
-          m_releaseListener(link, &TMultipleCaptureObjectLink::ReleaseTargets, source),
-          m_updateListener(link, &TMultipleCaptureObjectLink::OnSourceValueChanged, source) {
+    CItem(TMultipleCaptureObjectLink* link, TSource* source) : m_link(link), m_source(source) {
       m_source->GetCaptureEventProvider().AddListener(&m_captureListener);
       m_source->GetReleaseEventProvider().AddListener(&m_releaseListener);
       m_source->GetValueChangedEventProvider().AddListener(&m_updateListener);
@@ -271,14 +268,34 @@ public:
     TSource* GetSource() const { return m_source; }
 
   private:
-    using CListener = Core::TArgCommandWrapper<Core::TArgCommand<TMultipleCaptureObjectLink, TSource*>>;
+    enum EReaction { kCapture, kRelease, kUpdate };
+    // The item's reaction to one event of its source.
+    template <EReaction kReaction>
+    class CListener : public Core::ICommand {
+    public:
+      explicit CListener(const CItem& item) : m_item(item) {}
+      void Execute() override {
+        if constexpr (kReaction == kCapture)
+          m_item.m_link->CaptureTargets(m_item.m_source);
+        else if constexpr (kReaction == kRelease)
+          m_item.m_link->ReleaseTargets(m_item.m_source);
+        else
+          m_item.m_link->OnSourceValueChanged(m_item.m_source);
+      }
 
+    private:
+      const CItem& m_item;
+    };
+
+    TMultipleCaptureObjectLink* m_link;
     TSource* m_source;
-    CListener m_captureListener;
-    CListener m_releaseListener;
-    CListener m_updateListener;
+    CListener<kCapture> m_captureListener{*this};
+    CListener<kRelease> m_releaseListener{*this};
+    CListener<kUpdate> m_updateListener{*this};
   };
-  using CItems = std::list<CItem>;
+  // The items stay where they are made (their listeners are known by
+  // address) and lie in blocks rather than one allocation each.
+  using CItems = std::deque<CItem>;
 
   // Disabled, without sources or targets.
   TMultipleCaptureObjectLink() {

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
+#include <utility>
+
+#include "core/FreshStack.h"
 
 namespace Orrin::DataModel {
 
@@ -12,9 +15,13 @@ namespace {
 // later never takes a change there for one it counted here.
 std::atomic<unsigned long long> g_changes{0};
 
-// The change under way on this thread and how deeply its writes nest.
+// The change under way on this thread, how deeply its writes nest, the
+// depth at which the stack they run on began, and whether they nest on one
+// stack (COnOneStack).
 thread_local unsigned long long t_change = 0;
 thread_local int t_depth = 0;
+thread_local int t_stackBase = 0;
+thread_local bool t_oneStack = false;
 
 // How deeply the value parameters' reads nest on this thread, and how many
 // the outermost one has made.
@@ -126,7 +133,23 @@ CChangeScope::~CChangeScope() {
 
 unsigned long long CChangeScope::Current() { return t_change; }
 
-bool CChangeScope::IsTooDeep() { return t_depth > CLinkLimits::kMaxWriteDepth; }
+bool CChangeScope::IsDeepOnStack() { return !t_oneStack && t_depth - t_stackBase > CLinkLimits::kScopesPerStack; }
+
+bool CChangeScope::IsTooDeep() { return !t_oneStack && t_depth > CLinkLimits::kMaxWriteDepth; }
+
+bool CChangeScope::RunOnFreshStack(void (*run)(void*), void* argument) {
+  // The scopes opened on the fresh stack count from here, also when run
+  // throws.
+  struct SBase {
+    int was = std::exchange(t_stackBase, t_depth);
+    ~SBase() { t_stackBase = was; }
+  } base;
+  return Core::CallOnFreshStack(run, argument);
+}
+
+CChangeScope::COnOneStack::COnOneStack() : m_was(std::exchange(t_oneStack, true)) {}
+
+CChangeScope::COnOneStack::~COnOneStack() { t_oneStack = m_was; }
 
 CLinkLimits::~CLinkLimits() { CancelDue(); }
 
@@ -150,6 +173,11 @@ void CLinkLimits::MarkDue(int sources) {
 }
 
 void CLinkLimits::MarkDeep(int sources, long long work) {
+  if (CChangeScope::IsTooDeep())
+    Report(kDepth,
+           "the writes of one change nested more than %d deep (links that follow one another in a chain or a "
+           "cycle that long); the deeper ones are made once the nesting has unwound.",
+           kMaxWriteDepth);
   // A link already due makes its final write anyway.
   if (m_dueList || !m_finalWrite)
     return;

@@ -19,11 +19,16 @@
 //   that follow each other without end in a cycle stop after
 //   kMaxFinalPasses passes, and each says so.
 // - The writes of one change nest (a link's write sets off the writes of the
-//   links that follow its target) at most kMaxWriteDepth scopes deep on the
-//   thread: a write deeper than that is made once the nesting has unwound,
+//   links that follow its target) at most kScopesPerStack scopes deep on one
+//   stack: a write nested deeper goes on on a fresh stack of the thread's
+//   own (Core::CallOnFreshStack), as a call would, so that a chain of links,
+//   however long, takes no more of the thread's stack than that depth, and
+//   every write is made when and as it would be on a stack without end. Past
+//   kMaxWriteDepth scopes in all (deeper than the objects a file makes pass
+//   a change on), a write is made once the nesting has unwound,
 //   within the same change, when the outermost scope closes (from what the
-//   link's sources hold then, as a due link's final write), so that a chain
-//   of links, however long, takes no more stack than that depth.
+//   link's sources hold then, as a due link's final write), and the link
+//   says so.
 // - A string link writes no text longer than kMaxTextLength bytes: a longer
 //   one is cut there (at a character's start).
 // - A curve link does not combine curves into a function of more than
@@ -91,8 +96,32 @@ public:
   // every thread has a number of its own.
   static unsigned long long Current();
   // Whether the scopes open on this thread nest deeper than
-  // CLinkLimits::kMaxWriteDepth.
+  // CLinkLimits::kScopesPerStack on the stack they run on.
+  static bool IsDeepOnStack();
+  // Whether they nest deeper than CLinkLimits::kMaxWriteDepth in all.
   static bool IsTooDeep();
+  // Runs run on a fresh stack of this thread, where the scopes nest anew
+  // from the ones open now; false (it did not run) when no stack could be
+  // had.
+  template <class Run>
+  static bool RunOnFreshStack(Run& run) {
+    return RunOnFreshStack([](void* callable) { (*static_cast<Run*>(callable))(); }, &run);
+  }
+  static bool RunOnFreshStack(void (*run)(void*), void* argument);
+
+  // For tests: while one lives, the writes on its thread nest on the stack
+  // they began on however deep, with no bound: on a thread whose stack never
+  // runs short, the reference that the fresh stacks must agree with.
+  class COnOneStack {
+  public:
+    COnOneStack();
+    ~COnOneStack();
+    COnOneStack(const COnOneStack&) = delete;
+    COnOneStack& operator=(const COnOneStack&) = delete;
+
+  private:
+    bool m_was;
+  };
 };
 
 // One read of a value parameter, with the reads of the value parameters it
@@ -128,8 +157,11 @@ public:
   // The connections of multi-links to their objects (one for each id of
   // their lists) that a pass may make, besides the writes: each adds the
   // link's listeners to the object's three events. The factory skin makes a
-  // few hundred; this many take about a fifth of a second as well.
-  static constexpr long long kDefaultConnections = 500000;
+  // few hundred, a skin of a few multi-links over hundreds of ids a few
+  // thousand; a file of this many (60 meters over 4,999 parameters) loads
+  // and goes in about a second and 130 MB, the reading of its ids included
+  // (MultiLinkAllocationTest counts what a connection allocates).
+  static constexpr long long kDefaultConnections = 300000;
 
   explicit CLinkWorkBudget(long long units = kDefaultUnits, long long connections = kDefaultConnections);
   // Forgets the links still waiting: they write nothing more for this pass.
@@ -228,11 +260,17 @@ public:
   static constexpr int kMaxTextLength = 65536;
   static constexpr long long kMaxFunctionNodes = 1000;
   static constexpr int kMaxFinalPasses = 64;
-  // Scopes (CChangeScope) that the writes of one change nest on a thread; a
+  // Scopes (CChangeScope) that the writes of one change nest on one stack; a
   // link's write and its target's value event take one each. A chain of
-  // links loaded and moved on a thread takes some 20 KB of stack in all in a
-  // release build (ParseStackDepthTest).
-  static constexpr int kMaxWriteDepth = 128;
+  // links loaded and moved on a thread takes some 30 KB of the thread's
+  // stack in a release build, however long (DeepLinkWritesTest); each
+  // further kScopesPerStack scopes take a fresh stack.
+  static constexpr int kScopesPerStack = 128;
+  // Scopes that the writes of one change nest in all. An object's listener
+  // does not run again while it runs, so a change nests about twice as deep
+  // as the objects that pass it on: a file makes at most 10,000 objects, and
+  // its collection items as many. 512 fresh stacks.
+  static constexpr int kMaxWriteDepth = 512 * kScopesPerStack;
 
   CLinkLimits() = default;
   CLinkLimits(const CLinkLimits&) = delete;
@@ -266,23 +304,20 @@ public:
   // run when the work budget open on this thread has not the write's work
   // left (the objects it reads and writes: `sources` unless given, at least
   // one). True when write ran.
-  // A write nested deeper than kMaxWriteDepth is not made now either: the
-  // link makes it as its final write once the nesting has unwound.
+  // A write nested deeper than kScopesPerStack on its stack goes on on a
+  // fresh one; one nested deeper than kMaxWriteDepth in all is not made now:
+  // the link makes it as its final write once the nesting has unwound.
   template <class Write>
   bool WriteWithin(int sources, Write&& write, long long work = 0) {
     const CChangeScope scope;
-    if (CChangeScope::IsTooDeep()) {
-      MarkDeep(sources, work);
-      return false;
-    }
-    if (!CountWrite(sources)) {
-      MarkDue(sources);
-      return false;
-    }
-    if (!SpendWork(std::max({work, static_cast<long long>(sources), 1LL})))
-      return false;
-    write();
-    return true;
+    if (!CChangeScope::IsDeepOnStack())
+      return WriteNow(sources, write, work);
+    bool written = false;
+    auto rest = [&] { written = WriteNow(sources, write, work); };
+    if (!CChangeScope::IsTooDeep() && CChangeScope::RunOnFreshStack(rest))
+      return written;
+    MarkDeep(sources, work);
+    return false;
   }
 
   // The length of the longest start of text that fits in room bytes, cut
@@ -305,8 +340,20 @@ public:
 private:
   friend class CDueLinks;
   friend class CLinkWorkBudget;
-  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16, kWork = 32 };
+  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16, kWork = 32, kDepth = 64 };
 
+  // WriteWithin's write within the change's bound and the work budget.
+  template <class Write>
+  bool WriteNow(int sources, Write& write, long long work) {
+    if (!CountWrite(sources)) {
+      MarkDue(sources);
+      return false;
+    }
+    if (!SpendWork(std::max({work, static_cast<long long>(sources), 1LL})))
+      return false;
+    write();
+    return true;
+  }
   bool CountWrite(int sources);
   bool SpendWork(long long units);
   void MarkDue(int sources);

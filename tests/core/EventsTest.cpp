@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -277,6 +279,84 @@ TEST_P(EventProviderList, ANestedPassMayRemoveAnEntryThatIsBusyFurtherUp) {
   trace.clear();
   provider.Notify();
   EXPECT_EQ("rc", trace);
+}
+
+namespace {
+
+// A random run of additions, removals and notifications of eight listeners
+// that, while they run, add and remove one another (themselves included) and
+// notify again, behind `silent` other listeners (distinct ones and one added
+// several times): the trace of what ran.
+std::string RandomListenerRun(unsigned seed, int silent) {
+  CEventProvider provider;
+  CAction quiet([] {});
+  std::vector<std::unique_ptr<CAction>> others;
+  for (int i = 0; i < silent; ++i) {
+    if (i % 4 == 0) {
+      provider.AddListener(quiet);
+    } else {
+      others.push_back(std::make_unique<CAction>([] {}));
+      provider.AddListener(*others.back());
+    }
+  }
+  std::string trace;
+  int depth = 0;
+  std::vector<std::unique_ptr<CAction>> actors;
+  std::vector<std::mt19937> choices;
+  for (int k = 0; k < 8; ++k) {
+    choices.emplace_back(seed * 16 + static_cast<unsigned>(k));
+    actors.push_back(std::make_unique<CAction>([&, k] {
+      trace += static_cast<char>('a' + k);
+      std::mt19937& random = choices[static_cast<std::size_t>(k)];
+      const unsigned choice = random() % 10;
+      CAction& other = *actors[random() % actors.size()];
+      if (choice < 2) {
+        provider.AddListener(other);
+      } else if (choice < 4) {
+        provider.RemoveListener(&other);
+      } else if (choice == 4 && depth < 2) {
+        ++depth;
+        trace += '(';
+        provider.Notify();
+        trace += ')';
+        --depth;
+      }
+    }));
+  }
+  std::mt19937 random(seed);
+  for (int step = 0; step < 40; ++step) {
+    CAction& actor = *actors[random() % actors.size()];
+    switch (random() % 4) {
+    case 0:
+    case 1:
+      provider.AddListener(actor);
+      break;
+    case 2:
+      provider.RemoveListener(&actor);
+      break;
+    default:
+      trace += '|';
+      provider.Notify();
+    }
+  }
+  return trace;
+}
+
+} // namespace
+
+// A long list (past the length from which it keeps its entries by listener)
+// runs its listeners as a short one does, on random changes made also while
+// it notifies.
+TEST(EventProvider, ALongListRunsItsListenersAsAShortOneOnRandomChanges) {
+  int notified = 0;
+  for (unsigned seed = 1; seed <= 400; ++seed) {
+    const std::string plain = RandomListenerRun(seed, 0);
+    ASSERT_EQ(plain, RandomListenerRun(seed, 40)) << "seed " << seed;
+    ASSERT_EQ(plain, RandomListenerRun(seed, 1000)) << "seed " << seed;
+    notified += plain.find('(') != std::string::npos;
+  }
+  // Notifications inside notifications are no rarity among them.
+  EXPECT_GT(notified, 100);
 }
 
 namespace {

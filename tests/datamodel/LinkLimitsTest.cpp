@@ -21,6 +21,7 @@
 #include "math/Constants.h"
 #include "math/LibraryFunctions.h"
 #include "support/EventCounter.h"
+#include "support/ThreadStacks.h"
 
 using Orrin::Core::IMessageLog;
 using Orrin::CoreUtilities::CMemMessageLog;
@@ -575,4 +576,35 @@ TEST(LinkLimits, LinksGoneDisconnectedOrPastTheWorkWriteNothingWhenThePassSettle
   EXPECT_EQ(1, log.GetMessagesCount(IMessageLog::kError));
   EXPECT_FLOAT_EQ(0.0f, spent.Mean().GetValue());
   EXPECT_EQ(0, pass.GetWaitingCount());
+}
+
+// A chain of links longer than any file makes (kMaxWriteDepth scopes, half
+// as many links, and 100 more), built in code and moved at its start on a
+// host's stack of 256 KiB: the writes nest on fresh stacks up to the bound;
+// past it the link that met it says so once and makes its write once the
+// nesting has unwound, so the chain still ends at its start's value.
+TEST(LinkLimits, WritesNestedPastTheBoundAreMadeOnceTheNestingUnwinds) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer keeps the calls of a thread at most 65,535 deep";
+#endif
+  constexpr int kLinks = CLinkLimits::kMaxWriteDepth / 2 + 100;
+  constexpr std::size_t kStack = OrrinTest::kStackScale * 256 * 1024;
+  CMemMessageLog log;
+  std::vector<std::unique_ptr<CCaptureParam>> chain;
+  std::vector<std::unique_ptr<CCaptureParamLink>> links;
+  chain.push_back(OrrinTest::MakeParam(0.0f, 100.0f, 0.0f));
+  for (int i = 0; i < kLinks; ++i) {
+    chain.push_back(OrrinTest::MakeParam(0.0f, 100.0f, 0.0f));
+    links.push_back(std::make_unique<CCaptureParamLink>(chain[chain.size() - 2].get()));
+    links.back()->GetLimits().SetLog(LogTo(log));
+    links.back()->SetTarget(chain.back().get());
+    links.back()->SetEnabled(true);
+  }
+  const std::size_t used = OrrinTest::RunOnPaintedStack([&] { chain.front()->SetValue(10.0f); }, kStack);
+  EXPECT_LT(used, OrrinTest::PaintedStackSize(kStack));
+  EXPECT_FLOAT_EQ(10.0f, chain.back()->GetValue());
+  ASSERT_EQ(1, Warnings(log));
+  EXPECT_NE(std::string::npos, std::string(log.GetMessage(0).text.GetString())
+                                   .find("the writes of one change nested more than " +
+                                         std::to_string(CLinkLimits::kMaxWriteDepth) + " deep"));
 }

@@ -123,3 +123,26 @@ TEST_P(HostileModelFile, LoadsWithinBoundsAndNamesTheLinksThatReachedALimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, HostileModelFile, testing::ValuesIn(kCases), CaseName);
+
+// The file that reaches the linking budget's connections exactly (60 meters
+// over 4,999 parameters: 300,000, written when it runs) is accepted by
+// orrin-skin and by the model target within the bounds of a hostile-file run
+// (1 GB of address space); one connection more is refused while the file is
+// read (refused-multi-link-connections-one-past-the-budget.model).
+TEST(HostileModelFiles, MultiLinksAtTheConnectionBudgetLoadWithinBounds) {
+  std::string ids;
+  for (int i = 0; i < 4999; ++i)
+    ids += (i ? ";p" : "p") + std::to_string(i);
+  OrrinTest::CTempDir folder;
+  const std::string file = folder.File("meters-at-the-budget.model");
+  OrrinTest::WriteFile(file, "<MODEL>\n<REPEAT count=\"4999\" index_name=\"i\"><PARAM id=\"p$i$\" max=\"10\"/></REPEAT>\n"
+                             "<DEFINE><METER base_type=\"PARAM_MULTI_LINK\" from=\"" + ids + "\"/></DEFINE>\n"
+                             "<REPEAT count=\"60\" index_name=\"k\"><PARAM id=\"m$k$\" max=\"10\"/><METER to=\"m$k$\"/>"
+                             "</REPEAT>\n</MODEL>\n");
+  const CRun check = RunLimited({ORRIN_SKIN_TOOL, "check", file});
+  ASSERT_EQ("", check.failure) << check.output.substr(0, 2000);
+  EXPECT_EQ(0, check.exitCode) << check.output.substr(0, 2000);
+  const CRun fuzz = RunLimited({ORRIN_FUZZ_PROGRAM, "model", file});
+  ASSERT_EQ("", fuzz.failure) << fuzz.output.substr(0, 2000);
+  EXPECT_NE(std::string::npos, fuzz.output.find(file + ": accepted")) << fuzz.output;
+}

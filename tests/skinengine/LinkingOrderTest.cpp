@@ -19,6 +19,7 @@
 #include "core/MessageLog.h"
 #include "datamodel/LinkLimits.h"
 #include "support/SkinParsing.h"
+#include "support/RandomModels.h"
 #include "support/TempDir.h"
 #include "tools/ModelListing.h"
 
@@ -44,9 +45,9 @@ struct SRandomModel {
 };
 
 SRandomModel MakeRandomModel(unsigned seed) {
-  std::mt19937 random(seed);
-  const auto pick = [&](int count) { return static_cast<int>(random() % static_cast<unsigned>(count)); };
-  const auto chance = [&](int percent) { return pick(100) < percent; };
+  OrrinTest::CRandomPicks random(seed);
+  const auto pick = [&](int count) { return random.Pick(count); };
+  const auto chance = [&](int percent) { return random.Chance(percent); };
   SRandomModel model;
   std::vector<std::string> elements;
   const int paramCount = 6 + pick(8);
@@ -202,11 +203,7 @@ SRandomModel MakeRandomModel(unsigned seed) {
       elements.push_back("<PARAM_MULTI_LINK from=\"" + from + "\" to=\"" + link.id + "." + kSettings[pick(4)] +
                          "\" mux_function=\"max\"" + option + "/>");
   }
-  std::shuffle(elements.begin(), elements.end(), random);
-  model.text = "<MODEL>\n";
-  for (const std::string& element : elements)
-    model.text += element + "\n";
-  model.text += "</MODEL>\n";
+  model.text = random.Model(std::move(elements));
   return model;
 }
 

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "SkinEngine/ConnectCommands.h"
 #include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/ModelFactory.h"
+#include "SkinEngine/ModelFactoryInternals.h"
 #include "SkinEngine/SkinModel.h"
 #include "core/MessageLog.h"
 #include "datamodel/Recorders.h"
@@ -213,7 +215,7 @@ TEST_F(ModelFactory, ElementErrors) {
       {R"(<CURVE_LINK to="c"/>)", "CURVE_LINK: invalid link, missing from attribute.", 2},
       {R"(<PARAM_CONNECTION id1="a"/>)", "PARAM_CONNECTION: invalid connection, missing id2 attribute.", 2},
       {R"(<PARAM_MULTI_LINK from="a;;b" to="c"/><PARAM id="a"/><PARAM id="b"/><PARAM id="c"/>)",
-       ": Unknown identifier (object does not exist)."},
+       ": line 1: PARAM_MULTI_LINK: invalid link, an empty id in from=\"a;;b\" (id 2 of 3)."},
       {R"(<PARAM_LINK from="a" to="b" formula="x+"/><PARAM id="a"/><PARAM id="b"/>)",
        "Cannot create curve for link, invalid formula."},
       {R"(<PARAM_LINK from="nowhere" to="b"/><PARAM id="b"/>)", "nowhere: Unknown identifier (object does not exist)."},
@@ -224,6 +226,62 @@ TEST_F(ModelFactory, ElementErrors) {
     model.Clear();
     EXPECT_FALSE(Load(ModelText(c.element)));
     EXPECT_EQ(c.count, CountMessages(log, Core::IMessageLog::kError, c.message));
+  }
+}
+
+// An empty id in a multi-link's list names no object: one error names the
+// element, its line, the list and where the empty id lies in it (a long
+// list quoted in part), and the link connects the others; no error without
+// a name follows.
+TEST_F(ModelFactory, AnEmptyIdOfAMultiLinkIsReportedWithItsElementAndLine) {
+  std::string longList;
+  for (int i = 0; i < 200; ++i)
+    longList += (i ? ";" : "") + (i == 149 ? std::string() : "a");
+  const struct {
+    std::string element;
+    std::string message;
+  } cases[] = {
+      {R"(<PARAM_MULTI_LINK from="a;;a" to="c"/>)", R"(PARAM_MULTI_LINK: invalid link, an empty id in from="a;;a" (id 2 of 3).)"},
+      {R"(<PARAM_MULTI_LINK from=";a" to="c"/>)", R"(PARAM_MULTI_LINK: invalid link, an empty id in from=";a" (id 1 of 2).)"},
+      {R"(<PARAM_MULTI_LINK from="a" to="c;"/>)", R"(PARAM_MULTI_LINK: invalid link, an empty id in to="c;" (id 2 of 2).)"},
+      {R"(<PARAM_MULTI_LINK from="a;;a;;" to="c"/>)",
+       R"(PARAM_MULTI_LINK: invalid link, 3 empty ids in from="a;;a;;" (the first is id 2 of 5).)"},
+      {R"(<STRING_MULTI_LINK from="s;;s" to="u"/>)", R"(STRING_MULTI_LINK: invalid link, an empty id in from="s;;s" (id 2 of 3).)"},
+      {R"(<CURVE_MULTI_LINK from="k" to=";k"/>)", R"(CURVE_MULTI_LINK: invalid link, an empty id in to=";k" (id 1 of 2).)"},
+      {"<PARAM_MULTI_LINK from=\"" + longList + "\" to=\"c\"/>",
+       "PARAM_MULTI_LINK: invalid link, an empty id in from=\"" + longList.substr(0, 100) + "...\" (id 150 of 200)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.element);
+    log.Clear();
+    model.Clear();
+    EXPECT_FALSE(Load("<MODEL>\n<PARAM id=\"a\" max=\"1\" default=\"0.5\"/><PARAM id=\"c\" max=\"1\"/><STRING id=\"s\" default=\"x\"/>"
+                      "<STRING id=\"u\"/><CURVE id=\"k\"/>\n" +
+                      c.element + "\n</MODEL>"));
+    EXPECT_EQ(1, CountMessages(log, Core::IMessageLog::kError, folder.File("model.xml") + ": line 3: " + c.message))
+        << testing::PrintToString(OrrinTest::Messages(log));
+    EXPECT_EQ(0, CountMessages(log, Core::IMessageLog::kError, "Unknown identifier"));
+  }
+  // The link follows the ids it names.
+  EXPECT_FLOAT_EQ(0.5f, Value("c"));
+}
+
+// The ids of a ';' list are read as the tokenizer splits the list, empty
+// ones included: random lists of a, bb and ';'.
+TEST(ModelFactoryLists, TheIdsOfAListAreTheTokenizersTokens) {
+  std::mt19937 random(7);
+  static const char* const kParts[] = {"a", "bb", ";"};
+  for (int n = 0; n < 500; ++n) {
+    std::string list;
+    for (int k = static_cast<int>(random() % 12); k > 0; --k)
+      list += kParts[random() % 3];
+    std::vector<std::string> read, tokens;
+    ModelFactoryDetail::ForEachToken(list.c_str(), [&](const char* id) { read.emplace_back(id); });
+    const Core::CCharString source(list.c_str());
+    Core::CCharStringTokenizer tokenizer(&source, ';');
+    for (tokenizer.First(); !tokenizer.IsEnd(); tokenizer.Next())
+      tokens.emplace_back(tokenizer.GetString());
+    ASSERT_EQ(tokens, read) << '"' << list << '"';
   }
 }
 

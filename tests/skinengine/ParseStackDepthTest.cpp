@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <pthread.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -22,6 +18,7 @@
 #include "core/MessageLog.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "support/ThreadStacks.h"
 
 using Orrin::Core::IMessageLog;
 using Orrin::CoreUtilities::CMemMessageLog;
@@ -31,46 +28,12 @@ using OrrinTest::WriteFile;
 
 namespace {
 
-// Sanitizers make every frame several times larger (ASan about 2.5 times):
-// their builds check the same parses for memory errors on a scaled stack.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kStackSize = 3 * 512 * 1024;
-#else
-constexpr size_t kStackSize = 512 * 1024;
-#endif
-constexpr unsigned char kPaint = 0xA5;
+// Sanitizers make every frame several times larger: their builds check the
+// same parses for memory errors on a scaled stack.
+constexpr size_t kStackSize = OrrinTest::kStackScale * 512 * 1024;
 
-// Runs the work on a thread with a painted stack of stackSize bytes and answers the number of bytes of it that were used.
 size_t RunOnSmallStack(const std::function<void()>& work, size_t stackSize = kStackSize) {
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  void* memory = mmap(nullptr, stackSize + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  EXPECT_NE(MAP_FAILED, memory);
-  if (memory == MAP_FAILED)
-    return 0;
-  auto* guard = static_cast<unsigned char*>(memory);
-  mprotect(guard, page, PROT_NONE);
-  unsigned char* stack = guard + page;
-  std::fill(stack, stack + stackSize, kPaint);
-
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstack(&attributes, stack, stackSize);
-  pthread_t thread;
-  auto run = [](void* argument) -> void* {
-    (*static_cast<const std::function<void()>*>(argument))();
-    return nullptr;
-  };
-  const int created = pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&work));
-  EXPECT_EQ(0, created);
-  if (created == 0)
-    pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-
-  size_t untouched = 0;
-  while (untouched < stackSize && stack[untouched] == kPaint)
-    ++untouched;
-  munmap(memory, stackSize + page);
-  return stackSize - untouched;
+  return OrrinTest::RunOnPaintedStack(work, stackSize);
 }
 
 // A formula as deeply bracketed as the formula language takes.
@@ -201,8 +164,8 @@ std::string ChainEndingInACycle(int n) {
 
 // A change passes along a chain of links without taking stack for each
 // link: 2,000 links load and pass a move of their start on to their end on a
-// stack of 256 KiB (the writes nest at most CLinkLimits::kMaxWriteDepth
-// deep; those deeper are made as the nesting unwinds).
+// stack of 256 KiB (the writes nest at most CLinkLimits::kScopesPerStack
+// deep on it; those deeper go on on fresh stacks).
 TEST(LinkStackDepth, AChainOfLinksTakesNoStackForEachLink) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   // The sanitizers' scaled stack (ThreadSanitizer refuses a thread a stack of

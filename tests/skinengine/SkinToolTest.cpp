@@ -166,6 +166,20 @@ TEST(SkinTool, ModelPrintsTheObjectsOfAModelFile) {
   EXPECT_NE(std::string::npos, check.out.find("missing: Unknown identifier")) << check.out;
 }
 
+// model prints what a change ends at however deep its writes nest: a chain
+// of 65 links into t, then a link that writes t directly (60, after the
+// chain's 61) or switches the chain's last link off (the 60 it wrote while
+// enabled stays), m moved to 60 while the file is linked; as a host with a
+// stack of 1 MB runs it.
+TEST(SkinTool, ModelPrintsWhereAChangeThroughALongChainEnds) {
+  for (const char* file : {"chain-into-t-then-m-into-t.model", "chain-into-t-switched-off.model"}) {
+    SCOPED_TRACE(file);
+    const CRun run = RunTool({"model", file}, kData, 60.0, OrrinTest::kBoundsApply);
+    EXPECT_EQ(0, run.exitCode) << run.err;
+    EXPECT_NE(std::string::npos, run.out.find("\nt\tparam\t60\t-\t-\n")) << run.out;
+  }
+}
+
 // check warns of each link that feeds its own source, directly or through
 // other links, naming the element, its line and that source; a group of
 // parameters that follow one another and a connection, made to feed each

@@ -217,6 +217,38 @@ TEST_F(CUICollections, AnItemsErrorsReachTheSkinsLog) {
   EXPECT_GE(OrrinTest::CountMessages(log, 0, "none: Unknown identifier (object does not exist)."), 1);
 }
 
+// An item whose build runs past what the items under the model left of their
+// budgets says so naming the budget that the items share, not what was left
+// of it when the item began: the objects its elements make (10,000) and the
+// steps of its elements (1,000,000).
+TEST_F(CUICollections, AnItemPastTheItemsBudgetsNamesTheWholeBudget) {
+  const struct {
+    const char* name;
+    const char* body;
+    std::string message;
+  } cases[] = {
+      {"objects", R"(<COLLECTION id="c" count="4096"><REPEAT count="7"><PARAM id="$item_id$.$index$"/></REPEAT>
+                     </COLLECTION>)",
+       ": PARAM: the skin makes more than " + std::to_string(CCollectionItemsContext::kObjectBudget) +
+           " objects (model objects and widgets); reading stopped."},
+      {"steps", R"(<COLLECTION id="c" count="4096"><REPEAT count="10000"></REPEAT></COLLECTION>)",
+       ": reading the skin takes more than " + std::to_string(CCollectionItemsContext::kStepBudget) + " steps"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.GetSkinData().Unload();
+    factory.ResetState();
+    log.Clear();
+    Load(("<SKIN><ROW>" + std::string(c.body) + "</ROW></SKIN>").c_str());
+    EXPECT_EQ(1, OrrinTest::CountMessages(log, Core::IMessageLog::kError, c.message))
+        << testing::PrintToString(OrrinTest::Messages(log));
+    // Nothing names another number of objects or steps.
+    const std::string named = c.message.substr(0, c.message.find(" than ") + 6);
+    EXPECT_EQ(1, OrrinTest::CountMessages(log, Core::IMessageLog::kError, named))
+        << testing::PrintToString(OrrinTest::Messages(log));
+  }
+}
+
 // Native widgets queue their opening until the widgets are built: an item
 // that a link in the MODEL section destroys before then takes its openings
 // along, and an item that it adds queues its own; the openings run once, in

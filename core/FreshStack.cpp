@@ -1,0 +1,164 @@
+#include "core/FreshStack.h"
+
+#include <sys/mman.h>
+#include <ucontext.h>
+#include <unistd.h>
+
+#include <exception>
+#include <new>
+#include <utility>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
+#endif
+
+namespace Orrin::Core {
+
+namespace {
+
+std::size_t PageSize() {
+  static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return size;
+}
+
+// One mapping: a guard page, then the stack.
+struct SFreshStack {
+  void* mapping = nullptr;
+  void* Base() const { return static_cast<char*>(mapping) + PageSize(); }
+};
+
+// The stacks of a thread: those in use and those it keeps for its next
+// calls (all it mapped, as the pages of its own stack stay mapped once
+// reached), given back at its end.
+class CKeptStacks {
+public:
+  CKeptStacks() = default;
+  CKeptStacks(const CKeptStacks&) = delete;
+  CKeptStacks& operator=(const CKeptStacks&) = delete;
+  ~CKeptStacks() {
+    for (const SFreshStack& stack : m_kept)
+      munmap(stack.mapping, kFreshStackSize + PageSize());
+  }
+
+  bool Take(SFreshStack& stack) {
+    if (!m_kept.empty()) {
+      stack = m_kept.back();
+      m_kept.pop_back();
+      return true;
+    }
+    void* mapping = mmap(nullptr, kFreshStackSize + PageSize(), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    if (mapping == MAP_FAILED)
+      return false;
+    if (mprotect(mapping, PageSize(), PROT_NONE) != 0) {
+      munmap(mapping, kFreshStackSize + PageSize());
+      return false;
+    }
+    // Room to keep it, so that giving it back cannot fail.
+    try {
+      m_kept.reserve(static_cast<std::size_t>(m_mapped) + 1);
+    } catch (const std::bad_alloc&) {
+      munmap(mapping, kFreshStackSize + PageSize());
+      return false;
+    }
+    stack.mapping = mapping;
+    ++m_mapped;
+    return true;
+  }
+  void Give(const SFreshStack& stack) { m_kept.push_back(stack); }
+  int GetMapped() const { return m_mapped; }
+
+private:
+  std::vector<SFreshStack> m_kept;
+  int m_mapped = 0;
+};
+
+thread_local CKeptStacks t_kept;
+
+// One call, from the caller's stack to the fresh one and back.
+struct SCall {
+  void (*function)(void*);
+  void* argument;
+  std::exception_ptr exception;
+  // The caller's stack and fake stack, for the address sanitizer.
+  const void* callerBottom = nullptr;
+  std::size_t callerSize = 0;
+  void* fakeStack = nullptr;
+};
+
+// The call that the function starting on a fresh stack runs: set just before
+// the switch, read first thing after it (a call nested in it sets its own
+// later).
+thread_local SCall* t_starting = nullptr;
+
+void StartCall() {
+  SCall& call = *std::exchange(t_starting, nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_finish_switch_fiber(nullptr, &call.callerBottom, &call.callerSize);
+#endif
+  try {
+    call.function(call.argument);
+  } catch (...) {
+    call.exception = std::current_exception();
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // This stack is left for good: no fake stack to keep.
+  __sanitizer_start_switch_fiber(nullptr, call.callerBottom, call.callerSize);
+#endif
+  // Returning resumes the caller's context (uc_link).
+}
+
+} // namespace
+
+bool CallOnFreshStack(void (*function)(void*), void* argument) {
+  SFreshStack stack;
+  if (!t_kept.Take(stack))
+    return false;
+  SCall call{function, argument, nullptr};
+  ucontext_t caller, fresh;
+  if (getcontext(&fresh) != 0) {
+    t_kept.Give(stack);
+    return false;
+  }
+  fresh.uc_stack.ss_sp = stack.Base();
+  fresh.uc_stack.ss_size = kFreshStackSize;
+  fresh.uc_link = &caller;
+  makecontext(&fresh, &StartCall, 0);
+#if defined(__SANITIZE_ADDRESS__)
+  // What an earlier call left there is no frame any more.
+  __asan_unpoison_memory_region(stack.Base(), kFreshStackSize);
+#endif
+  // The caller's context, to which the call's end returns (getcontext then
+  // returns a second time); switched with setcontext, which the address
+  // sanitizer leaves to the annotations (it warns of swapcontext).
+  volatile bool switched = false;
+  const bool saved = getcontext(&caller) == 0;
+  if (saved && !switched) {
+    switched = true;
+    t_starting = &call;
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_start_switch_fiber(&call.fakeStack, stack.Base(), kFreshStackSize);
+#endif
+    setcontext(&fresh);
+    // Only when the switch failed.
+    t_starting = nullptr;
+    switched = false;
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // Back from the call, or from a switch that failed.
+  if (saved)
+    __sanitizer_finish_switch_fiber(call.fakeStack, nullptr, nullptr);
+#endif
+  t_kept.Give(stack);
+  if (!switched)
+    return false;
+  if (call.exception)
+    std::rethrow_exception(call.exception);
+  return true;
+}
+
+int GetFreshStacksMapped() { return t_kept.GetMapped(); }
+
+} // namespace Orrin::Core
