@@ -3,8 +3,14 @@
 
 #include <sys/resource.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "TinyFont.h"
 
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/PixelMemory.h"
@@ -192,6 +198,50 @@ static void BM_TextOutLargestSizeInASmallLabel(benchmark::State& state) {
   TimeTextOut(state, 2048, 512, 512, -300, -500, "@W");
 }
 BENCHMARK(BM_TextOutLargestSizeInASmallLabel);
+
+// Glyphs of a font made so, at the largest size (2,048 pixels to the em)
+// in a label of 2,000 x 2,000, upright and turned 30 degrees: one glyph of
+// 250 stripes 7.8 ems tall ("H", FreeType walks every row of every stripe for
+// each band of rows it renders: the stripes that keep clear of the label are
+// left out), and 2,000 squares of 15.8 ems that advance a pixel each ("Q",
+// what one call blends is bounded by what it can show).
+static void TimeMadeUpFont(benchmark::State& state, const std::string& text) {
+  OrrinTest::STinyGlyph stripes{U'H', {}, 0};
+  for (int x = -8000; x < 8000; x += 64)
+    stripes.contours.push_back({{x, -8000}, {x, 8000}, {x + 20, 8000}, {x + 20, -8000}});
+  const OrrinTest::STinyGlyph squares{U'Q', {{{-8090, -8090}, {-8090, 8090}, {8090, 8090}, {8090, -8090}}}, 1};
+  const std::vector<std::uint8_t> bytes = OrrinTest::MakeTinyFont("Orrin Bench Crawl", {stripes, squares});
+  char path[] = "/tmp/orrin-bench-crawl-XXXXXX";
+  const int file = mkstemp(path);
+  if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+    state.SkipWithError("cannot write the font");
+    return;
+  }
+  close(file);
+  AddFontResourceEx(path, kFrPrivate, nullptr);
+  SLogFont description;
+  description.height = -4096;
+  description.escapement = int(state.range(0));
+  std::strcpy(description.faceName, "Orrin Bench Crawl");
+  const HFONT font = CreateFontIndirect(&description);
+  CSection target(32, 2000, 2000);
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  SetBkMode(target.DC(), kTransparent);
+  // A pen a pixel further each time: no part of a glyph is kept for the next.
+  int shift = 0;
+  for (auto _ : state)
+    TextOut(target.DC(), 1000 + shift++ % 128, -3000, text.c_str(), int(text.size()));
+  SelectObject(target.DC(), previous);
+  DeleteObject(font);
+  RemoveFontResourceEx(path, kFrPrivate, nullptr);
+  std::remove(path);
+}
+static void BM_TextOutGlyphOfManyStripes(benchmark::State& state) { TimeMadeUpFont(state, "H"); }
+BENCHMARK(BM_TextOutGlyphOfManyStripes)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
+static void BM_TextOutGlyphsFarLargerThanTheirAdvances(benchmark::State& state) {
+  TimeMadeUpFont(state, std::string(2000, 'Q'));
+}
+BENCHMARK(BM_TextOutGlyphsFarLargerThanTheirAdvances)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
 
 // Text that is laid out (ordered and shaped): a Hebrew label, and hostile
 // text as a skin may hold it: 100,000 Arabic marks on one letter, and a

@@ -271,7 +271,9 @@ public:
   CTextPainter(const Detail::SPixelView& view, const Detail::CRegion& clip, const Detail::SDCState& state,
                Detail::CRealizedFont& font)
       : m_view(view), m_clip(clip), m_box(clip.GetBox()), m_textColor(state.textColor),
-        m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font) {
+        m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font),
+        m_pixelsLeft(kTimesShown * (std::int64_t(m_box.right) - m_box.left) * (std::int64_t(m_box.bottom) - m_box.top) +
+                     kPixelsAlways) {
     const double angle = m_font.GetEscapement() * 3.14159265358979323846 / 1800.0;
     // Along the base line and towards the bottom of the text, on the screen.
     m_dirX = std::cos(angle);
@@ -360,6 +362,7 @@ private:
   // that does not advance), minding which changed nothing.
   void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y, std::uint64_t key, int advance,
                  CGlyphPlace& place) {
+    m_pixelsLeft -= std::int64_t(glyph.width) * glyph.height;
     if (advance != 0) {
       BlitGlyph(glyph, x, y);
       // As if it changed a pixel: the next glyph is drawn elsewhere.
@@ -442,6 +445,8 @@ private:
       } else if (!MayShow(at, x, y)) {
         continue;
       }
+      if (m_pixelsLeft <= 0)
+        break;
       const std::uint64_t key = KeyOf(at);
       if (place.Skips(key, at.advance != 0, std::uint64_t(pen), std::uint64_t(line)))
         continue;
@@ -487,6 +492,8 @@ private:
       } else if (!MayShow(at, std::int64_t(x), std::int64_t(y))) {
         continue;
       }
+      if (m_pixelsLeft <= 0)
+        break;
       const std::uint64_t key = KeyOf(at);
       if (place.Skips(key, at.advance != 0, std::bit_cast<std::uint64_t>(gx), std::bit_cast<std::uint64_t>(gy)))
         continue;
@@ -515,6 +522,15 @@ private:
   // Along the base line and towards the bottom of the text, on the screen.
   double m_dirX, m_dirY, m_downX, m_downY;
   Detail::SLineLayout m_layout;
+  // What one call draws is bounded by what it can show: the pixels of the
+  // glyphs it blends (each rendered no larger than the part of it within the
+  // clip's box) add up to at most 64 times that box and a megapixel, and the
+  // glyphs after them are not drawn. Text overlaps itself a few times (lines
+  // set close, marks stacked on their bases, at most 64 at a place): only
+  // glyphs far larger than their advances, in a font made so, go past it.
+  static constexpr std::int64_t kTimesShown = 64;
+  static constexpr std::int64_t kPixelsAlways = std::int64_t(1) << 20;
+  std::int64_t m_pixelsLeft;
 };
 
 // ---- Layout ----

@@ -217,8 +217,8 @@ int RunsOf(const std::string& printed, const std::string& path) {
 } // namespace
 
 // Before a fuzzing run every input runs once, timed: one slower than the
-// threshold (here a model of 3,000 meters, some 50 to 80 ms in a release
-// build, against a few for a small one) goes aside, out of the folder
+// threshold (here multi-links in a cycle, some 180 ms in a release build,
+// against a few for a small one, up to 20 as the first input) goes aside, out of the folder
 // libFuzzer mutates, after its one run; at the next pass it runs once again
 // from where it was set aside, and with a threshold above its time it goes
 // back.
@@ -226,10 +226,10 @@ TEST(FuzzSetAside, ASlowInputRunsOnceAndIsLeftOutOfTheCorpus) {
   const OrrinTest::CTempDir dir;
   const std::string corpus = dir.File("corpus"), slow = dir.File("slow");
   std::filesystem::create_directory(corpus);
-  const std::string fast = "accepted-links-params.model", heavy = "refused-3000-meters-over-3000-ids.model";
+  const std::string fast = "accepted-links-params.model", heavy = "refused-multi-links-in-a-cycle.model";
   for (const std::string& name : {fast, heavy})
     std::filesystem::copy_file(CasesFolder() + "/model/" + name, corpus + "/" + name);
-  const std::string threshold = std::to_string(int(20 * OrrinTest::kSlowdown));
+  const std::string threshold = std::to_string(int(60 * OrrinTest::kSlowdown));
 
   std::string failure;
   std::string printed = RunProgram({"--set-aside", "model", threshold, slow, corpus}, failure);

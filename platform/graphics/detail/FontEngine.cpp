@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -683,6 +684,95 @@ void GatherSpans(int y, int count, const FT_Span* spans, void* user) {
 // pixel added up.
 constexpr int kOverlapScale = 4;
 
+// The contours of an outline that come near a box of pixels. Each row of
+// pixels a closed contour crosses it enters and leaves, so one wholly above,
+// below or beside the box adds nothing to the coverage of the box's pixels;
+// FreeType walks every row each contour spans for every band of rows it
+// renders, so a part of a large glyph of many contours is rendered without
+// the contours that keep clear of it (the same pixels, exactly: the coverage
+// FreeType adds up along a row loses only sums that are zero).
+class CContoursNear {
+public:
+  // False when every contour comes near the box (render the outline itself).
+  bool Take(const FT_Outline& outline, const FT_BBox& box) {
+    m_points.clear();
+    m_tags.clear();
+    m_ends.clear();
+    const auto beyond = [&](int first, int last) {
+      FT_BBox reach{outline.points[first].x, outline.points[first].y, outline.points[first].x,
+                    outline.points[first].y};
+      for (int i = first + 1; i <= last; ++i) {
+        reach.xMin = std::min(reach.xMin, outline.points[i].x);
+        reach.yMin = std::min(reach.yMin, outline.points[i].y);
+        reach.xMax = std::max(reach.xMax, outline.points[i].x);
+        reach.yMax = std::max(reach.yMax, outline.points[i].y);
+      }
+      if (reach.xMax < box.xMin || reach.xMin > box.xMax || reach.yMax < box.yMin || reach.yMin > box.yMax)
+        return true;
+      // A turned contour of a few points (a stroke of a turned glyph) may
+      // keep clear of the box along a line through one of its edges.
+      if (last - first >= kMaxEdgesTried)
+        return false;
+      const FT_Vector corners[4] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMin, box.yMax}, {box.xMax, box.yMax}};
+      for (int i = first; i <= last; ++i) {
+        const FT_Vector& from = outline.points[i];
+        const FT_Vector& to = outline.points[i == last ? first : i + 1];
+        const std::int64_t nx = from.y - to.y, ny = to.x - from.x;
+        if (nx == 0 && ny == 0)
+          continue;
+        const auto along = [&](const FT_Vector& point) { return nx * point.x + ny * point.y; };
+        const std::int64_t line = along(from);
+        std::int64_t low = line, high = line;
+        for (int k = first; k <= last; ++k) {
+          low = std::min(low, along(outline.points[k]));
+          high = std::max(high, along(outline.points[k]));
+        }
+        std::int64_t boxLow = along(corners[0]), boxHigh = boxLow;
+        for (const FT_Vector& corner : corners) {
+          boxLow = std::min(boxLow, along(corner));
+          boxHigh = std::max(boxHigh, along(corner));
+        }
+        if ((high == line && boxLow > line) || (low == line && boxHigh < line))
+          return true;
+      }
+      return false;
+    };
+    bool dropped = false;
+    for (int contour = 0, first = 0; contour < outline.n_contours; ++contour) {
+      const int last = outline.contours[contour];
+      if (last < first || last >= outline.n_points)
+        return false;
+      if (beyond(first, last)) {
+        dropped = true;
+      } else {
+        m_points.insert(m_points.end(), outline.points + first, outline.points + last + 1);
+        m_tags.insert(m_tags.end(), outline.tags + first, outline.tags + last + 1);
+        m_ends.push_back(Index(m_points.size() - 1));
+      }
+      first = last + 1;
+    }
+    if (!dropped)
+      return false;
+    m_outline = outline;
+    m_outline.n_points = Count(m_points.size());
+    m_outline.n_contours = Count(m_ends.size());
+    m_outline.points = m_points.data();
+    m_outline.tags = m_tags.data();
+    m_outline.contours = m_ends.data();
+    return true;
+  }
+  FT_Outline& Outline() { return m_outline; }
+
+private:
+  static constexpr int kMaxEdgesTried = 16;
+  using Count = decltype(FT_Outline::n_points);
+  using Index = std::remove_pointer_t<decltype(FT_Outline::contours)>;
+  std::vector<FT_Vector> m_points;
+  std::vector<char> m_tags;
+  std::vector<Index> m_ends;
+  FT_Outline m_outline{};
+};
+
 // Renders the part of a glyph's outline within its box of pixels in grey
 // levels as FreeType renders the whole glyph, pixel for pixel: the outline
 // is placed on the whole glyph's bitmap as FreeType places it, and only the
@@ -712,7 +802,13 @@ bool RenderGrey(FT_Outline& outline, const SPixelBox& pixels, const SPixelBox& p
       outline.points[i].x *= kOverlapScale;
       outline.points[i].y *= kOverlapScale;
     }
-  const FT_Error error = FT_Outline_Render(CFontEngine::Get()->GetLibrary(), &outline, &params);
+  // A pixel about the box to spare.
+  const FT_BBox near{(params.clip_box.xMin - 1) * 64, (params.clip_box.yMin - 1) * 64,
+                     (params.clip_box.xMax + 1) * 64, (params.clip_box.yMax + 1) * 64};
+  CContoursNear contours;
+  const bool fewer = contours.Take(outline, near);
+  const FT_Error error =
+      FT_Outline_Render(CFontEngine::Get()->GetLibrary(), fewer ? &contours.Outline() : &outline, &params);
   if (overlap)
     for (int i = 0; i < outline.n_points; ++i) {
       outline.points[i].x /= kOverlapScale;

@@ -1016,6 +1016,37 @@ TEST_F(Text, ALabelCutByItsPictureShowsWhatItShowsDrawnWhole) {
   constexpr std::size_t kFixed = 3;
   std::vector<SCutLabel> random = RandomCutLabels(20261216, 160);
   labels.insert(labels.end(), random.begin(), random.end());
+  // Large glyphs of many contours, upright and turned, most of which keep
+  // clear of a window (the rasterizer is spared those): stripes, slanted
+  // stripes, thin wedges and a grid of rings, whose holes wind the other
+  // way.
+  STinyGlyph upright{U'H', {}, 1000}, slanted{U'D', {}, 1000}, wedges{U'W', {}, 1000}, rings{U'O', {}, 1000};
+  for (int x = 0; x < 960; x += 40) {
+    upright.contours.push_back({{x, -200}, {x, 900}, {x + 12, 900}, {x + 12, -200}});
+    slanted.contours.push_back({{x - 300, -200}, {x + 300, 900}, {x + 317, 900}, {x - 283, -200}});
+    wedges.contours.push_back({{480, 300}, {x, 900}, {x + 7, 900}});
+  }
+  for (int x = 0; x < 960; x += 120)
+    for (int y = -200; y < 880; y += 120) {
+      rings.contours.push_back({{x, y}, {x, y + 100}, {x + 100, y + 100}, {x + 100, y}});
+      rings.contours.push_back({{x + 30, y + 30}, {x + 70, y + 30}, {x + 70, y + 70}, {x + 30, y + 70}});
+    }
+  CTempDir temp;
+  const std::string stripes = WriteFont(temp, "stripes.ttf", "Orrin Stripes", {upright, slanted, wedges, rings});
+  ASSERT_EQ(AddFontResourceEx(stripes.c_str(), kFrPrivate, nullptr), 1);
+  std::mt19937 striped(11);
+  const auto pickStriped = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(striped); };
+  for (int i = 0; i < 48; ++i) {
+    const bool turned = i % 2 == 1;
+    const int size = pickStriped(60, turned ? 260 : 600);
+    SCutLabel label{"Orrin Stripes",
+                    {"", -size, 0, turned ? pickStriped(1, 3599) : 0, kFwNormal, 0, kAntialiasedQuality},
+                    std::string(1, "HDWO"[pickStriped(0, 3)]) + (pickStriped(0, 1) ? "O" : ""),
+                    {},
+                    pickStriped(0, 3) == 0,
+                    {}};
+    labels.push_back(label);
+  }
   std::mt19937 windows(7);
   const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(windows); };
   int failures = 0;
@@ -1069,6 +1100,7 @@ TEST_F(Text, ALabelCutByItsPictureShowsWhatItShowsDrawnWhole) {
                     << label.window.right << ", " << label.window.bottom << ")";
   }
   EXPECT_EQ(failures, 0);
+  EXPECT_TRUE(RemoveFontResourceEx(stripes.c_str(), kFrPrivate, nullptr));
 }
 
 // ---- Characters that do not advance ----
@@ -1187,6 +1219,31 @@ TEST_F(Text, AtMostSixtyFourGlyphsThatDoNotAdvanceAreDrawnAtOnePlace) {
     EXPECT_EQ(draw(65), draw(64));
     DeleteObject(font);
   }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
+}
+
+// Glyphs far larger than their advances: a square of about a thousand
+// pixels that advances one, 2,000 times across a label of 2,000 x 50. A call
+// blends at most 64 times the pixels of its box and a megapixel (each glyph
+// rendered no larger than its part in the box), so the ink ends where the
+// glyphs drawn by then end, well before the label's end; drawn whole it
+// cost the glyphs times the box (a label of 2,000 such glyphs at 2,000
+// pixels to the em took 14 s). Fewer glyphs, within the bound, all show.
+TEST_F(Text, WhatACallBlendsIsBoundedByThePixelsItCanShow) {
+  CTempDir temp;
+  const std::string path =
+      WriteFont(temp, "crawl.ttf", "Orrin Crawl", {{U'Q', {{{0, -1000}, {0, 3000}, {1000, 3000}, {1000, -1000}}}, 1}});
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  const HFONT font = MakeFont(-1024, "Orrin Crawl", 0);
+  const auto inkEnd = [&](int glyphs) {
+    return InkBox(DrawLabel(font, 2000, 50, 0, 0, std::string(std::size_t(glyphs), 'Q')), 0xFFFFFFFF).right;
+  };
+  EXPECT_EQ(inkEnd(1), 1000);
+  EXPECT_EQ(inkEnd(100), 1099);
+  const int bounded = inkEnd(2000);
+  EXPECT_GT(bounded, 1064);
+  EXPECT_LT(bounded, 1500);
+  DeleteObject(font);
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
 
