@@ -524,11 +524,11 @@ private:
   Detail::SLineLayout m_layout;
   // What one call draws is bounded by what it can show: the pixels of the
   // glyphs it blends (each rendered no larger than the part of it within the
-  // clip's box) add up to at most 64 times that box and a megapixel, and the
+  // clip's box) add up to at most 16 times that box and a megapixel, and the
   // glyphs after them are not drawn. Text overlaps itself a few times (lines
   // set close, marks stacked on their bases, at most 64 at a place): only
   // glyphs far larger than their advances, in a font made so, go past it.
-  static constexpr std::int64_t kTimesShown = 64;
+  static constexpr std::int64_t kTimesShown = 16;
   static constexpr std::int64_t kPixelsAlways = std::int64_t(1) << 20;
   std::int64_t m_pixelsLeft;
 };

@@ -1224,7 +1224,7 @@ TEST_F(Text, AtMostSixtyFourGlyphsThatDoNotAdvanceAreDrawnAtOnePlace) {
 
 // Glyphs far larger than their advances: a square of about a thousand
 // pixels that advances one, 2,000 times across a label of 2,000 x 50. A call
-// blends at most 64 times the pixels of its box and a megapixel (each glyph
+// blends at most 16 times the pixels of its box and a megapixel (each glyph
 // rendered no larger than its part in the box), so the ink ends where the
 // glyphs drawn by then end, well before the label's end; drawn whole it
 // cost the glyphs times the box (a label of 2,000 such glyphs at 2,000
@@ -1239,9 +1239,9 @@ TEST_F(Text, WhatACallBlendsIsBoundedByThePixelsItCanShow) {
     return InkBox(DrawLabel(font, 2000, 50, 0, 0, std::string(std::size_t(glyphs), 'Q')), 0xFFFFFFFF).right;
   };
   EXPECT_EQ(inkEnd(1), 1000);
-  EXPECT_EQ(inkEnd(100), 1099);
+  EXPECT_EQ(inkEnd(40), 1039);
   const int bounded = inkEnd(2000);
-  EXPECT_GT(bounded, 1064);
+  EXPECT_GT(bounded, 1016);
   EXPECT_LT(bounded, 1500);
   DeleteObject(font);
   EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
