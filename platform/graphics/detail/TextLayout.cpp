@@ -76,9 +76,12 @@ constexpr std::size_t kMaxShapedRun = 256;
 // glyphs on either side are those of the whole run (see CLineShaper). The
 // glyphs near a piece's end that is not its run's were shaped without the
 // text beyond it (lookups that look ahead past it did not match), so a cut
-// keeps this many characters from that end; and a piece is cut no shorter
-// (what follows the cut is shaped again: each character at most four times).
-constexpr std::size_t kCutMargin = 64;
+// keeps this many characters from that end (real fonts look 18 glyphs ahead
+// at the most: Noto Nastaliq Urdu; Amiri 12).
+constexpr std::size_t kCutMargin = 32;
+// And a piece is cut no shorter than this: what follows the cut is shaped
+// again, so each character at most four times.
+constexpr std::size_t kMinPiece = 64;
 
 // A font with more lookups than this in its GSUB or GPOS table is not shaped
 // with: its text is drawn a glyph for each character. Each lookup passes
@@ -367,7 +370,8 @@ private:
   // before it, and is shown from its end) at begin at the earliest and
   // before end. Of the places of the best kind the one that keeps the most
   // of the piece is taken; the kinds, best first:
-  // - safe to break, as far as kCutMargin within the piece or farther;
+  // - safe to break, kCutMargin or more from the piece's unseen end and
+  //   kMinPiece from the other;
   // - after a blank (nothing is shaped across one);
   // - the start of a cluster as far within (the glyphs before the cut were
   //   shaped seeing the text after it);
@@ -396,9 +400,12 @@ private:
       }
       return kNone;
     };
-    for (const std::size_t at : {find(begin + kCutMargin, end - kCutMargin, safe),
+    // Far enough from the unseen end, and no piece too short.
+    const std::size_t from = forward ? begin + kMinPiece : begin + kCutMargin;
+    const std::size_t to = forward ? end - kCutMargin : end - kMinPiece;
+    for (const std::size_t at : {find(from, to, safe),
                                  forward ? find(begin + 1, end, afterBlank) : find(begin, end - 1, afterBlank),
-                                 find(begin + kCutMargin, end - kCutMargin, starts), find(begin + 1, end - 1, starts)})
+                                 find(from, to, starts), find(begin + 1, end - 1, starts)})
       if (at != kNone)
         return at;
     return forward ? end : begin;
