@@ -201,6 +201,26 @@ static void BM_TextOutLargestSizeInASmallLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_TextOutLargestSizeInASmallLabel);
 
+// A font file made in memory, installed privately for a benchmark: its
+// path ("" when it cannot be written, the benchmark skipped), to remove
+// with RemoveMadeUpFont.
+static std::string InstallMadeUpFont(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  char path[] = "/tmp/orrin-bench-font-XXXXXX";
+  const int file = mkstemp(path);
+  if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+    state.SkipWithError("cannot write the font");
+    return "";
+  }
+  close(file);
+  AddFontResourceEx(path, kFrPrivate, nullptr);
+  return path;
+}
+
+static void RemoveMadeUpFont(const std::string& path) {
+  RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr);
+  std::remove(path.c_str());
+}
+
 // Glyphs of a font made so, at the largest size (2,048 pixels to the em)
 // in a label of 2,000 x 2,000, upright and turned 30 degrees: one glyph of
 // 250 stripes 7.8 ems tall ("H", FreeType walks every row of every stripe for
@@ -212,15 +232,9 @@ static void TimeMadeUpFont(benchmark::State& state, const std::string& text) {
   for (int x = -8000; x < 8000; x += 64)
     stripes.contours.push_back({{x, -8000}, {x, 8000}, {x + 20, 8000}, {x + 20, -8000}});
   const OrrinTest::STinyGlyph squares{U'Q', {{{-8090, -8090}, {-8090, 8090}, {8090, 8090}, {8090, -8090}}}, 1};
-  const std::vector<std::uint8_t> bytes = OrrinTest::MakeTinyFont("Orrin Bench Crawl", {stripes, squares});
-  char path[] = "/tmp/orrin-bench-crawl-XXXXXX";
-  const int file = mkstemp(path);
-  if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-    state.SkipWithError("cannot write the font");
+  const std::string path = InstallMadeUpFont(state, OrrinTest::MakeTinyFont("Orrin Bench Crawl", {stripes, squares}));
+  if (path.empty())
     return;
-  }
-  close(file);
-  AddFontResourceEx(path, kFrPrivate, nullptr);
   SLogFont description;
   description.height = -4096;
   description.escapement = int(state.range(0));
@@ -235,8 +249,7 @@ static void TimeMadeUpFont(benchmark::State& state, const std::string& text) {
     TextOut(target.DC(), 1000 + shift++ % 128, -3000, text.c_str(), int(text.size()));
   SelectObject(target.DC(), previous);
   DeleteObject(font);
-  RemoveFontResourceEx(path, kFrPrivate, nullptr);
-  std::remove(path);
+  RemoveMadeUpFont(path);
 }
 static void BM_TextOutGlyphOfManyStripes(benchmark::State& state) { TimeMadeUpFont(state, "H"); }
 BENCHMARK(BM_TextOutGlyphOfManyStripes)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
@@ -309,15 +322,9 @@ BENCHMARK(BM_TextOutDecomposedLatin);
 // character, none advancing).
 static void BM_TextOutFontThatMultipliesGlyphs(benchmark::State& state) {
   const std::string family = "Orrin Bench Doubling " + std::to_string(state.range(0));
-  const std::vector<std::uint8_t> bytes = OrrinTest::MakeDoublingFont(family, int(state.range(0)));
-  char path[] = "/tmp/orrin-bench-doubling-XXXXXX";
-  const int file = mkstemp(path);
-  if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-    state.SkipWithError("cannot write the font");
+  const std::string path = InstallMadeUpFont(state, OrrinTest::MakeDoublingFont(family, int(state.range(0))));
+  if (path.empty())
     return;
-  }
-  close(file);
-  AddFontResourceEx(path, kFrPrivate, nullptr);
   SLogFont description;
   description.height = -20;
   std::strcpy(description.faceName, family.c_str());
@@ -332,8 +339,7 @@ static void BM_TextOutFontThatMultipliesGlyphs(benchmark::State& state) {
     TextOut(target.DC(), 200, 5, text.c_str(), int(text.size()));
   SelectObject(target.DC(), previous);
   DeleteObject(font);
-  RemoveFontResourceEx(path, kFrPrivate, nullptr);
-  std::remove(path);
+  RemoveMadeUpFont(path);
 }
 BENCHMARK(BM_TextOutFontThatMultipliesGlyphs)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
