@@ -554,13 +554,16 @@ bool IsSimpleCharacter(char32_t c) {
     return true;
   // Combining marks are placed by shaping (the font's anchors, or the
   // composed letter the font has): drawn at the pen, an accent overlaps a
-  // capital.
+  // capital. In ascending order.
   static constexpr std::pair<char32_t, char32_t> kMarks[] = {
       {0x0300, 0x036F}, {0x0483, 0x0489}, {0x1DC0, 0x1DFF}, {0x20D0, 0x20F0}, {0x2CEF, 0x2CF1},
       {0x2DE0, 0x2DFF}, {0xA66F, 0xA672}, {0xA674, 0xA67D}, {0xA69E, 0xA69F}, {0xFE20, 0xFE2F}};
-  for (const auto& [first, last] : kMarks)
-    if (c >= first && c <= last)
+  for (const auto& [first, last] : kMarks) {
+    if (c < first)
+      break;
+    if (c <= last)
       return false;
+  }
   if (c < 0x0590)
     return true;
   // Latin, Greek and Cyrillic beyond their first blocks, spaces, punctuation
