@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ShapingFonts.h"
 #include "TinyFont.h"
 
 #include "platform/graphics/Gdi.h"
@@ -182,8 +183,9 @@ static void TimeTextOut(benchmark::State& state, int size, int width, int height
 static void BM_TextOut(benchmark::State& state) { TimeTextOut(state, 12, 256, 32, 2, 2, "Frequency 1000 Hz, -12 dB"); }
 BENCHMARK(BM_TextOut);
 
-// A combining acute 1,000 times on one base at 200 pixels: each place draws a
-// glyph until it changes nothing there (and at most 64).
+// A combining acute 1,000 times on one base at 200 pixels: shaped, each acute
+// sits on the one before it (DejaVu's marks on marks), and those beyond the
+// reach of the label are not drawn.
 static void BM_TextOutStackedMarks(benchmark::State& state) {
   std::string text = "e";
   for (int i = 0; i < 1000; ++i)
@@ -199,6 +201,26 @@ static void BM_TextOutLargestSizeInASmallLabel(benchmark::State& state) {
 }
 BENCHMARK(BM_TextOutLargestSizeInASmallLabel);
 
+// A font file made in memory, installed privately for a benchmark: its
+// path ("" when it cannot be written, the benchmark skipped), to remove
+// with RemoveMadeUpFont.
+static std::string InstallMadeUpFont(benchmark::State& state, const std::vector<std::uint8_t>& bytes) {
+  char path[] = "/tmp/orrin-bench-font-XXXXXX";
+  const int file = mkstemp(path);
+  if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
+    state.SkipWithError("cannot write the font");
+    return "";
+  }
+  close(file);
+  AddFontResourceEx(path, kFrPrivate, nullptr);
+  return path;
+}
+
+static void RemoveMadeUpFont(const std::string& path) {
+  RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr);
+  std::remove(path.c_str());
+}
+
 // Glyphs of a font made so, at the largest size (2,048 pixels to the em)
 // in a label of 2,000 x 2,000, upright and turned 30 degrees: one glyph of
 // 250 stripes 7.8 ems tall ("H", FreeType walks every row of every stripe for
@@ -210,15 +232,9 @@ static void TimeMadeUpFont(benchmark::State& state, const std::string& text) {
   for (int x = -8000; x < 8000; x += 64)
     stripes.contours.push_back({{x, -8000}, {x, 8000}, {x + 20, 8000}, {x + 20, -8000}});
   const OrrinTest::STinyGlyph squares{U'Q', {{{-8090, -8090}, {-8090, 8090}, {8090, 8090}, {8090, -8090}}}, 1};
-  const std::vector<std::uint8_t> bytes = OrrinTest::MakeTinyFont("Orrin Bench Crawl", {stripes, squares});
-  char path[] = "/tmp/orrin-bench-crawl-XXXXXX";
-  const int file = mkstemp(path);
-  if (file < 0 || write(file, bytes.data(), bytes.size()) != ssize_t(bytes.size())) {
-    state.SkipWithError("cannot write the font");
+  const std::string path = InstallMadeUpFont(state, OrrinTest::MakeTinyFont("Orrin Bench Crawl", {stripes, squares}));
+  if (path.empty())
     return;
-  }
-  close(file);
-  AddFontResourceEx(path, kFrPrivate, nullptr);
   SLogFont description;
   description.height = -4096;
   description.escapement = int(state.range(0));
@@ -233,8 +249,7 @@ static void TimeMadeUpFont(benchmark::State& state, const std::string& text) {
     TextOut(target.DC(), 1000 + shift++ % 128, -3000, text.c_str(), int(text.size()));
   SelectObject(target.DC(), previous);
   DeleteObject(font);
-  RemoveFontResourceEx(path, kFrPrivate, nullptr);
-  std::remove(path);
+  RemoveMadeUpFont(path);
 }
 static void BM_TextOutGlyphOfManyStripes(benchmark::State& state) { TimeMadeUpFont(state, "H"); }
 BENCHMARK(BM_TextOutGlyphOfManyStripes)->Arg(0)->Arg(300)->Unit(benchmark::kMillisecond);
@@ -287,6 +302,46 @@ static void BM_DrawTextLongHebrewLine(benchmark::State& state) {
   TimeLongLine(state, "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D ");
 }
 BENCHMARK(BM_DrawTextLongHebrewLine)->Arg(kDtSingleLine)->Arg(kDtWordBreak)->Unit(benchmark::kMillisecond);
+
+// A megabyte of Arabic without a blank on one line: one run, shaped in pieces
+// cut where HarfBuzz says a break is safe.
+static void BM_DrawTextLongArabicRun(benchmark::State& state) {
+  TimeLongLine(state, "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85\xD8\xA8\xD9\x8A\xD8\xAA\xD9\x84\xD8\xA7\xD9\x83");
+}
+BENCHMARK(BM_DrawTextLongArabicRun)->Arg(kDtSingleLine)->Unit(benchmark::kMillisecond);
+
+// Latin with combining marks (decomposed, as some file names are): shaped, the
+// marks placed on their letters.
+static void BM_TextOutDecomposedLatin(benchmark::State& state) {
+  TimeTextOut(state, 12, 256, 32, 2, 2, "Cafe\xCC\x81 A\xCC\x88rger U\xCC\x88" "ber N\xCC\x83o\xCC\x83o.txt");
+}
+BENCHMARK(BM_TextOutDecomposedLatin);
+
+// A font made to cost shaping, installed privately: a label of 100,000 ALEFs
+// in a font whose 'ccmp' doubles the glyph 3 or 6 times (8 or 64 glyphs a
+// character, none advancing).
+static void BM_TextOutFontThatMultipliesGlyphs(benchmark::State& state) {
+  const std::string family = "Orrin Bench Doubling " + std::to_string(state.range(0));
+  const std::string path = InstallMadeUpFont(state, OrrinTest::MakeDoublingFont(family, int(state.range(0))));
+  if (path.empty())
+    return;
+  SLogFont description;
+  description.height = -20;
+  std::strcpy(description.faceName, family.c_str());
+  const HFONT font = CreateFontIndirect(&description);
+  CSection target(32, 400, 40);
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  SetBkMode(target.DC(), kTransparent);
+  std::string text;
+  for (int i = 0; i < 100000; ++i)
+    text += "\xD7\x90";
+  for (auto _ : state)
+    TextOut(target.DC(), 200, 5, text.c_str(), int(text.size()));
+  SelectObject(target.DC(), previous);
+  DeleteObject(font);
+  RemoveMadeUpFont(path);
+}
+BENCHMARK(BM_TextOutFontThatMultipliesGlyphs)->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond);
 
 static void BM_MeasureWrappedText(benchmark::State& state) {
   CSection target(32, 2, 2);

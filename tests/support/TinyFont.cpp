@@ -112,10 +112,221 @@ void NameRecord(CBytes& records, CBytes& strings, unsigned id, const std::string
     strings.U16(std::uint8_t(c));
 }
 
+// ---- Layout tables ----
+
+using CGlyphIds = std::map<char32_t, unsigned>;
+
+unsigned GlyphOf(const CGlyphIds& ids, char32_t character) {
+  const auto found = ids.find(character);
+  return found == ids.end() ? 0 : found->second;
+}
+
+// A coverage table of format 1: the glyphs, in ascending order.
+std::vector<std::uint8_t> Coverage(const std::vector<unsigned>& glyphs) {
+  CBytes coverage;
+  coverage.U16(1);
+  coverage.U16(unsigned(glyphs.size()));
+  for (const unsigned glyph : glyphs)
+    coverage.U16(glyph);
+  return coverage.Get();
+}
+
+// The substitutions of a lookup by the glyph they start from, in ascending
+// order of it.
+std::map<unsigned, std::vector<const STinySubstitution*>> ByFirstGlyph(const STinyLookup& lookup,
+                                                                      const CGlyphIds& ids) {
+  std::map<unsigned, std::vector<const STinySubstitution*>> groups;
+  for (const STinySubstitution& substitution : lookup.substitutions)
+    groups[GlyphOf(ids, substitution.from.at(0))].push_back(&substitution);
+  return groups;
+}
+
+std::vector<unsigned> KeysOf(const std::map<unsigned, std::vector<const STinySubstitution*>>& groups) {
+  std::vector<unsigned> keys;
+  for (const auto& group : groups)
+    keys.push_back(group.first);
+  return keys;
+}
+
+// A lookup table of one subtable.
+std::vector<std::uint8_t> Lookup(unsigned type, const std::vector<std::uint8_t>& subtable) {
+  CBytes lookup;
+  lookup.U16(type);
+  lookup.U16(0);
+  lookup.U16(1);
+  lookup.U16(8);
+  lookup.Append(subtable);
+  return lookup.Get();
+}
+
+// A GSUB lookup: of ligatures (type 4) when its first substitution is from
+// several glyphs, else of multiple substitutions (type 2); format 1.
+std::vector<std::uint8_t> SubstitutionLookup(const STinyLookup& lookup, const CGlyphIds& ids) {
+  const auto groups = ByFirstGlyph(lookup, ids);
+  const bool ligatures = !lookup.substitutions.empty() && lookup.substitutions[0].from.size() > 1;
+  // The sets (ligature sets or sequences), each with its offsets from its start.
+  std::vector<std::vector<std::uint8_t>> sets;
+  for (const auto& [first, group] : groups) {
+    CBytes set;
+    if (ligatures) {
+      set.U16(unsigned(group.size()));
+      std::size_t offset = 2 + 2 * group.size();
+      for (const STinySubstitution* substitution : group) {
+        set.U16(unsigned(offset));
+        offset += 4 + 2 * (substitution->from.size() - 1);
+      }
+      for (const STinySubstitution* substitution : group) {
+        set.U16(GlyphOf(ids, substitution->to.at(0)));
+        set.U16(unsigned(substitution->from.size()));
+        for (std::size_t i = 1; i < substitution->from.size(); ++i)
+          set.U16(GlyphOf(ids, substitution->from[i]));
+      }
+    } else {
+      set.U16(unsigned(group[0]->to.size()));
+      for (const char32_t character : group[0]->to)
+        set.U16(GlyphOf(ids, character));
+    }
+    sets.push_back(set.Get());
+  }
+  CBytes subtable;
+  subtable.U16(1);
+  std::size_t offset = 6 + 2 * sets.size();
+  std::size_t coverage = offset;
+  for (const auto& set : sets)
+    coverage += set.size();
+  subtable.U16(unsigned(coverage));
+  subtable.U16(unsigned(sets.size()));
+  for (const auto& set : sets) {
+    subtable.U16(unsigned(offset));
+    offset += set.size();
+  }
+  for (const auto& set : sets)
+    subtable.Append(set);
+  subtable.Append(Coverage(KeysOf(groups)));
+  return Lookup(ligatures ? 4 : 2, subtable.Get());
+}
+
+// Anchors of format 1 after their records: the records' offsets count from
+// the array's start.
+std::vector<std::uint8_t> AnchorArray(const std::vector<const STinyAnchor*>& anchors, bool marks) {
+  CBytes array;
+  array.U16(unsigned(anchors.size()));
+  std::size_t offset = 2 + anchors.size() * (marks ? 4 : 2);
+  for (std::size_t i = 0; i < anchors.size(); ++i, offset += 6) {
+    if (marks)
+      array.U16(0); // the one class
+    array.U16(unsigned(offset));
+  }
+  for (const STinyAnchor* anchor : anchors) {
+    array.U16(1);
+    array.I16(anchor->x);
+    array.I16(anchor->y);
+  }
+  return array.Get();
+}
+
+// A GPOS lookup of marks on bases (type 4, format 1), one class of marks.
+std::vector<std::uint8_t> MarkToBaseLookup(const STinyLayout& layout, const CGlyphIds& ids) {
+  const auto sorted = [&](const std::vector<STinyAnchor>& anchors, std::vector<unsigned>& glyphs) {
+    std::map<unsigned, const STinyAnchor*> byGlyph;
+    for (const STinyAnchor& anchor : anchors)
+      byGlyph[GlyphOf(ids, anchor.character)] = &anchor;
+    std::vector<const STinyAnchor*> ordered;
+    for (const auto& [glyph, anchor] : byGlyph) {
+      glyphs.push_back(glyph);
+      ordered.push_back(anchor);
+    }
+    return ordered;
+  };
+  std::vector<unsigned> markGlyphs, baseGlyphs;
+  const std::vector<std::uint8_t> markArray = AnchorArray(sorted(layout.marks, markGlyphs), true);
+  const std::vector<std::uint8_t> baseArray = AnchorArray(sorted(layout.bases, baseGlyphs), false);
+  const std::vector<std::uint8_t> markCoverage = Coverage(markGlyphs), baseCoverage = Coverage(baseGlyphs);
+  CBytes subtable;
+  subtable.U16(1);
+  std::size_t offset = 12;
+  subtable.U16(unsigned(offset));
+  offset += markCoverage.size();
+  subtable.U16(unsigned(offset));
+  offset += baseCoverage.size();
+  subtable.U16(1);
+  subtable.U16(unsigned(offset));
+  offset += markArray.size();
+  subtable.U16(unsigned(offset));
+  subtable.Append(markCoverage);
+  subtable.Append(baseCoverage);
+  subtable.Append(markArray);
+  subtable.Append(baseArray);
+  return Lookup(4, subtable.Get());
+}
+
+// A GSUB or GPOS table: every script given lists one feature, of every
+// lookup; lookups written alike are written once.
+std::vector<std::uint8_t> LayoutTable(const std::vector<std::string>& scripts, const std::string& feature,
+                                      const std::vector<std::vector<std::uint8_t>>& lookups) {
+  CBytes scriptList;
+  scriptList.U16(unsigned(scripts.size()));
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    scriptList.Tag(scripts[i].c_str());
+    scriptList.U16(unsigned(2 + 6 * scripts.size() + 12 * i));
+  }
+  for (std::size_t i = 0; i < scripts.size(); ++i) {
+    scriptList.U16(4); // the default language system, right after
+    scriptList.U16(0);
+    scriptList.U16(0);
+    scriptList.U16(0xFFFF);
+    scriptList.U16(1);
+    scriptList.U16(0);
+  }
+  CBytes featureList;
+  featureList.U16(1);
+  featureList.Tag(feature.c_str());
+  featureList.U16(8);
+  featureList.U16(0);
+  featureList.U16(unsigned(lookups.size()));
+  for (std::size_t i = 0; i < lookups.size(); ++i)
+    featureList.U16(unsigned(i));
+  CBytes lookupList;
+  lookupList.U16(unsigned(lookups.size()));
+  std::map<std::string, std::size_t> written;
+  CBytes bodies;
+  for (const auto& lookup : lookups) {
+    auto [at, fresh] = written.emplace(std::string(lookup.begin(), lookup.end()), 2 + 2 * lookups.size() + bodies.Size());
+    if (fresh)
+      bodies.Append(lookup);
+    lookupList.U16(unsigned(at->second));
+  }
+  lookupList.Append(bodies.Get());
+  CBytes table;
+  table.U32(0x00010000);
+  table.U16(10);
+  table.U16(unsigned(10 + scriptList.Size()));
+  table.U16(unsigned(10 + scriptList.Size() + featureList.Size()));
+  table.Append(scriptList.Get());
+  table.Append(featureList.Get());
+  table.Append(lookupList.Get());
+  return table.Get();
+}
+
+void AddLayoutTables(const STinyLayout& layout, const std::vector<STinyGlyph>& glyphs,
+                     std::map<std::string, std::vector<std::uint8_t>>& tables) {
+  CGlyphIds ids;
+  for (std::size_t i = 0; i < glyphs.size(); ++i)
+    ids.emplace(glyphs[i].character, unsigned(i) + 1);
+  if (!layout.lookups.empty()) {
+    std::vector<std::vector<std::uint8_t>> lookups;
+    for (const STinyLookup& lookup : layout.lookups)
+      lookups.push_back(SubstitutionLookup(lookup, ids));
+    tables["GSUB"] = LayoutTable(layout.scripts, layout.feature, lookups);
+  }
+  if (!layout.marks.empty())
+    tables["GPOS"] = LayoutTable(layout.scripts, "mark", {MarkToBaseLookup(layout, ids)});
+}
+
 } // namespace
 
 std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs,
-                                       int unitsPerEm, STinyCell cell) {
+                                       int unitsPerEm, STinyCell cell, const STinyLayout* layout) {
   const auto scaled = [&](int units) { return units * unitsPerEm / 1024; };
   const int ascender = cell.ascent >= 0 ? cell.ascent : scaled(kAscender);
   const int descender = cell.descent >= 0 ? -cell.descent : scaled(kDescender);
@@ -269,6 +480,9 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   for (int i = 0; i < 7; ++i)
     post.U32(0);
   tables["post"] = post.Get();
+
+  if (layout)
+    AddLayoutTables(*layout, glyphs, tables);
 
   // The table directory, tags in ascending order (the map's order).
   CBytes file;

@@ -31,8 +31,45 @@ struct STinyCell {
   int descent = -1;
 };
 
-// The font file's bytes.
+// A substitution of a GSUB lookup, by characters (each that of a glyph of
+// the font): several glyphs in a row (from) become one (to, a ligature), or
+// one (from) becomes several (to).
+struct STinySubstitution {
+  std::vector<char32_t> from;
+  std::vector<char32_t> to;
+};
+
+// A lookup of ligatures (every substitution from two or more glyphs to one)
+// or of multiple substitutions (from one glyph each).
+struct STinyLookup {
+  std::vector<STinySubstitution> substitutions;
+};
+
+// Where a mark is attached (the mark's anchor), or where a base takes its
+// marks, in font units.
+struct STinyAnchor {
+  char32_t character = 0;
+  int x = 0;
+  int y = 0;
+};
+
+// OpenType layout tables: GSUB lookups, all of one feature, and marks
+// positioned on bases (GPOS mark-to-base, one class of marks, the feature
+// 'mark'), listed under the scripts given (their OpenType tags: "DFLT",
+// "dev2", "thai" ...). A lookup written equal to an earlier one is that one
+// again (the table names it twice): a font of thousands of lookups stays
+// small.
+struct STinyLayout {
+  std::vector<std::string> scripts = {"DFLT"};
+  std::string feature = "ccmp";
+  std::vector<STinyLookup> lookups;
+  std::vector<STinyAnchor> bases;
+  std::vector<STinyAnchor> marks;
+};
+
+// The font file's bytes; with layout tables when given.
 std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs,
-                                       int unitsPerEm = 1024, STinyCell cell = {});
+                                       int unitsPerEm = 1024, STinyCell cell = {},
+                                       const STinyLayout* layout = nullptr);
 
 } // namespace OrrinTest

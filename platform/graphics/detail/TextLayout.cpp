@@ -2,12 +2,15 @@
 
 #include <fribidi.h>
 #include <hb-ft.h>
+#include <hb-ot.h>
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 namespace Orrin::Platform::Detail {
 
@@ -34,49 +37,70 @@ std::int64_t ToPixels(hb_position_t position) { return (std::int64_t(position) +
 
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
 
+bool IsMark(hb_unicode_funcs_t* unicode, char32_t c) {
+  const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
+  return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
+         category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
+         category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+}
+
 // Characters that take the font of the character before them when it has
 // them: marks, and the joiners and selectors that change how it is drawn.
 bool FollowsItsBase(hb_unicode_funcs_t* unicode, char32_t c) {
   if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF))
     return true;
-  const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
-  return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
-         category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
-         category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+  return IsMark(unicode, c);
 }
 
-// Characters that take no width of their cluster: marks, the characters
-// that are never drawn (controls, joiners, bidirectional controls, the
-// invisible operators, the soft hyphen) and the variation selectors.
-bool TakesNoWidth(hb_unicode_funcs_t* unicode, char32_t c) {
-  if (IsControl(c) || c == 0xAD || c == 0x34F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
-      (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) ||
-      (c >= 0xE0000 && c <= 0xE0FFF))
-    return true;
-  const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
-  return category == HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK ||
-         category == HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK ||
-         category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
+// The characters that are never drawn: controls, joiners, bidirectional
+// controls, the invisible operators, the soft hyphen, the variation
+// selectors and the tags.
+bool IsInvisible(char32_t c) {
+  return IsControl(c) || c == 0xAD || c == 0x34F || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) ||
+         (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-// HarfBuzz is given runs of at most this many characters. Its buffer then
+// Characters that take no width of their cluster: marks and the characters
+// that are never drawn.
+bool TakesNoWidth(hb_unicode_funcs_t* unicode, char32_t c) { return IsInvisible(c) || IsMark(unicode, c); }
+
+// HarfBuzz is given pieces of at most this many characters. Its buffer then
 // holds at most 16,384 glyphs however a font multiplies them (the least it
 // lets any buffer hold): within the 16-bit distances it keeps from a mark to
 // the glyph it is attached to, and with a bound on how far each mark looks
 // back for its base (100,000 marks on one letter would look back 5e9 times).
 constexpr std::size_t kMaxShapedRun = 256;
 
-// Where a run that goes on past end is cut, after begin and at end at the
-// latest: after its last blank (nothing is shaped across one), else before
-// its last character that is not drawn on the one before it, else at end.
-std::size_t CutRun(std::u32string_view text, hb_unicode_funcs_t* unicode, std::size_t begin, std::size_t end) {
-  for (std::size_t cut = end; cut > begin + 1; --cut)
-    if (hb_unicode_general_category(unicode, text[cut - 1]) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR)
-      return cut;
-  for (std::size_t cut = end; cut > begin; --cut)
-    if (!FollowsItsBase(unicode, text[cut]))
-      return cut;
-  return end;
+// A run longer than a piece is cut where HarfBuzz says a break is safe: the
+// glyphs on either side are those of the whole run (see CLineShaper). The
+// glyphs near a piece's end that is not its run's were shaped without the
+// text beyond it (lookups that look ahead past it did not match), so a cut
+// keeps this many characters from that end (real fonts look 18 glyphs ahead
+// at the most: Noto Nastaliq Urdu; Amiri 12).
+constexpr std::size_t kCutMargin = 32;
+// And a piece is cut no shorter than this: what follows the cut is shaped
+// again, so each character at most four times.
+constexpr std::size_t kMinPiece = 64;
+
+// A font with more lookups than this in its GSUB or GPOS table is not shaped
+// with: its text is drawn a glyph for each character. Each lookup passes
+// over every glyph of a piece, and HarfBuzz bounds no work of a lookup that
+// does not nest (3,000 ligature lookups of 64 glyphs that never match cost a
+// quarter of a second for 256 characters); real fonts have far fewer (Amiri
+// 297 in both, Noto Naskh Arabic 28, Lohit Devanagari 40, the most of all
+// Noto fonts 1,164, in Noto Serif Tibetan).
+constexpr unsigned kMaxLookups = 2048;
+
+// HarfBuzz makes a text at most this many glyphs a character (and a piece's
+// worth, however short the text); what is left of it then is drawn a glyph
+// for each character. Real fonts make about one (a decomposed character
+// four at most, a font's own splits two or three); a font that doubles a
+// glyph over and over makes 64, each of which costs HarfBuzz its passes.
+constexpr std::size_t kGlyphsPerCharacter = 8;
+
+bool IsBlank(hb_unicode_funcs_t* unicode, char32_t c) {
+  return hb_unicode_general_category(unicode, c) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR;
 }
 
 bool IsResolvedScript(hb_script_t script) {
@@ -99,33 +123,34 @@ struct SRun {
   hb_script_t script;
 };
 
-// A glyph of a run shaped, in visual order, with its whole-pixel advance and
-// offsets.
+// A glyph of a piece of a run, in visual order, with its whole-pixel advance
+// and offsets, and whether HarfBuzz says a break before its cluster changes
+// the glyphs on either side.
 struct SShapedGlyph {
   unsigned index;
   std::size_t cluster;
   std::int64_t advance;
   std::int64_t offsetX;
   std::int64_t offsetY;
+  bool unsafeToBreak;
 };
 
-void Shape(std::u32string_view text, const SRun& run, hb_buffer_t* buffer, std::vector<SShapedGlyph>& glyphs) {
-  glyphs.clear();
-  CShapingFont* shaping = run.font->GetShapingFont();
-  if (!shaping)
-    return;
+// Shapes the characters [begin, end) of a run with HarfBuzz, the whole text
+// around them as their context.
+void Shape(std::u32string_view text, const SRun& run, std::size_t begin, std::size_t end, hb_font_t* font,
+           hb_buffer_t* buffer, std::vector<SShapedGlyph>& glyphs) {
   hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), int(text.size()),
-                      unsigned(run.begin), int(run.end - run.begin));
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), int(text.size()), unsigned(begin),
+                      int(end - begin));
   hb_buffer_set_direction(buffer, (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer, run.script);
   // No language: the same glyphs whatever the process's locale.
   hb_buffer_set_language(buffer, HB_LANGUAGE_INVALID);
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   unsigned flags = HB_BUFFER_FLAG_DEFAULT;
-  if (run.begin == 0)
+  if (begin == 0)
     flags |= HB_BUFFER_FLAG_BOT;
-  if (run.end == text.size())
+  if (end == text.size())
     flags |= HB_BUFFER_FLAG_EOT;
   hb_buffer_set_flags(buffer, hb_buffer_flags_t(flags));
   // Latin, Greek and Cyrillic are drawn as the per-character path draws
@@ -135,15 +160,37 @@ void Shape(std::u32string_view text, const SRun& run, hb_buffer_t* buffer, std::
       {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
       {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
   const bool simple = IsSimpleScript(run.script);
-  hb_shape(shaping->Get(), buffer, simple ? kAsCharacters : nullptr, simple ? 3 : 0);
+  hb_shape(font, buffer, simple ? kAsCharacters : nullptr, simple ? 3 : 0);
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
   glyphs.reserve(count);
   for (unsigned i = 0; i < count; ++i)
-    glyphs.push_back({infos[i].codepoint, std::clamp<std::size_t>(infos[i].cluster, run.begin, run.end - 1),
-                          ToPixels(positions[i].x_advance), ToPixels(positions[i].x_offset),
-                          -ToPixels(positions[i].y_offset)});
+    glyphs.push_back({infos[i].codepoint, std::clamp<std::size_t>(infos[i].cluster, begin, end - 1),
+                      ToPixels(positions[i].x_advance), ToPixels(positions[i].x_offset),
+                      -ToPixels(positions[i].y_offset),
+                      (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0});
+}
+
+// The characters [begin, end) of a run unshaped: the glyph the font's
+// character map gives each (none for those never drawn) at its advance, the
+// brackets of right-to-left text mirrored.
+void ShapeByCharacters(std::u32string_view text, const SRun& run, std::size_t begin, std::size_t end,
+                       hb_font_t* font, hb_unicode_funcs_t* unicode, std::vector<SShapedGlyph>& glyphs) {
+  const bool rightToLeft = (run.level & 1) != 0;
+  for (std::size_t i = begin; i < end; ++i) {
+    const char32_t c = text[i];
+    if (IsInvisible(c))
+      continue;
+    const hb_codepoint_t mirrored = rightToLeft ? hb_unicode_mirroring(unicode, c) : c;
+    hb_codepoint_t glyph = 0;
+    if ((mirrored == c || !hb_font_get_nominal_glyph(font, mirrored, &glyph)) &&
+        !hb_font_get_nominal_glyph(font, c, &glyph))
+      glyph = 0;
+    glyphs.push_back({glyph, i, ToPixels(hb_font_get_glyph_h_advance(font, glyph)), 0, 0, false});
+  }
+  if (rightToLeft)
+    std::reverse(glyphs.begin(), glyphs.end());
 }
 
 // The runs in visual order, left to right (rule L2: from the highest level
@@ -206,6 +253,261 @@ void PlaceCluster(std::u32string_view text, hb_unicode_funcs_t* unicode, std::si
   }
 }
 
+// Tells once for each font (of the first few) why text in it is drawn a
+// glyph for each character. Under the layer's lock.
+void TellUnshaped(hb_font_t* font, const std::string& why) {
+  static std::vector<std::string> told;
+  char name[96] = {};
+  unsigned size = sizeof name;
+  hb_ot_name_get_utf8(hb_font_get_face(font), HB_OT_NAME_ID_FONT_FAMILY, HB_LANGUAGE_INVALID, &size, name);
+  std::string family(name);
+  // A family name is the font file's text: its control bytes are not written.
+  for (char& c : family)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+      c = '?';
+  constexpr std::size_t kMaxTold = 16;
+  if (told.size() >= kMaxTold || std::find(told.begin(), told.end(), family) != told.end())
+    return;
+  told.push_back(family);
+  std::fprintf(stderr, "graphics: the font '%s' %s\n", family.c_str(), why.c_str());
+}
+
+// Whether a font has more lookups than shaping allows (see kMaxLookups).
+bool HasTooManyLookups(hb_font_t* font) {
+  hb_face_t* face = hb_font_get_face(font);
+  const unsigned substitutions = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB);
+  const unsigned positions = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GPOS);
+  if (substitutions <= kMaxLookups && positions <= kMaxLookups)
+    return false;
+  TellUnshaped(font, "has " + std::to_string(std::max(substitutions, positions)) + " lookups in its " +
+                         (substitutions > kMaxLookups ? "GSUB" : "GPOS") + " table, more than the " +
+                         std::to_string(kMaxLookups) + " a font is shaped with: its text is drawn unshaped");
+  return true;
+}
+
+// Shapes the runs of a line and places their glyphs and characters, from its
+// left end on. A run longer than a piece (kMaxShapedRun) is shaped a piece at
+// a time in its visual order (from its end when it is right to left), each
+// piece cut where HarfBuzz says the glyphs before and after the cut are
+// those of the whole run (see Cut); what follows the cut is shaped again, as
+// the next piece.
+class CLineShaper {
+public:
+  CLineShaper(std::u32string_view text, std::u32string_view shaped, SLineLayout& layout, const SLayoutParts& parts)
+      : m_text(text), m_shaped(shaped), m_unicode(hb_unicode_funcs_get_default()), m_layout(layout), m_parts(parts),
+        m_buffer(hb_buffer_create()),
+        m_glyphsLeft(std::int64_t(kGlyphsPerCharacter * text.size() + kMaxShapedRun * 64)) {}
+  ~CLineShaper() { hb_buffer_destroy(m_buffer); }
+  CLineShaper(const CLineShaper&) = delete;
+  CLineShaper& operator=(const CLineShaper&) = delete;
+
+  void Lay(const SRun& run) {
+    if (!(run.level & 1)) {
+      for (std::size_t begin = run.begin; begin < run.end;) {
+        const std::size_t end = std::min(run.end, begin + kMaxShapedRun);
+        const bool shaped = ShapePiece(run, begin, end);
+        const std::size_t cut = shaped && end < run.end ? Cut(begin, end, true) : end;
+        std::size_t count = 0;
+        while (count < m_glyphs.size() && m_glyphs[count].cluster < cut)
+          ++count;
+        m_glyphsLeft -= shaped ? std::int64_t(count) : 0;
+        Place(run, begin, cut, count);
+        begin = cut;
+      }
+      return;
+    }
+    // Right to left: the run's end shows first.
+    for (std::size_t end = run.end; end > run.begin;) {
+      const std::size_t begin = end - std::min(end - run.begin, kMaxShapedRun);
+      const bool shaped = ShapePiece(run, begin, end);
+      const std::size_t cut = shaped && begin > run.begin ? Cut(begin, end, false) : begin;
+      std::size_t count = 0;
+      while (count < m_glyphs.size() && m_glyphs[count].cluster >= cut)
+        ++count;
+      m_glyphsLeft -= shaped ? std::int64_t(count) : 0;
+      Place(run, cut, end, count);
+      end = cut;
+    }
+  }
+
+  std::int64_t GetWidth() const { return m_pen; }
+
+private:
+  // The glyphs of [begin, end) of a run in m_glyphs, in visual order; false
+  // when HarfBuzz did not shape them.
+  bool ShapePiece(const SRun& run, std::size_t begin, std::size_t end) {
+    m_glyphs.clear();
+    CShapingFont* shaping = run.font->GetShapingFont();
+    if (!shaping)
+      return false;
+    hb_font_t* font = shaping->Get();
+    if (m_glyphsLeft <= 0) {
+      TellUnshaped(font, "made more than " + std::to_string(kGlyphsPerCharacter) + " glyphs a character of a text of " +
+                             std::to_string(m_text.size()) + " characters: the rest of it is drawn unshaped");
+    }
+    if (m_glyphsLeft <= 0 || HasTooManyLookups(font)) {
+      ShapeByCharacters(m_shaped, run, begin, end, font, m_unicode, m_glyphs);
+      return false;
+    }
+    Shape(m_shaped, run, begin, end, font, m_buffer, m_glyphs);
+    return true;
+  }
+
+  // Where each cluster of the piece [begin, end) starts, and those that a
+  // glyph is unsafe to break before.
+  void FindClusters(std::size_t begin, std::size_t end) {
+    m_starts.assign(end - begin, false);
+    m_unsafe.assign(end - begin, false);
+    for (const SShapedGlyph& glyph : m_glyphs) {
+      m_starts[glyph.cluster - begin] = true;
+      if (glyph.unsafeToBreak)
+        m_unsafe[glyph.cluster - begin] = true;
+    }
+  }
+
+  // Where the piece [begin, end) of a run is cut: forward (the run goes on
+  // after it) after begin and at end at the latest, else (the run goes on
+  // before it, and is shown from its end) at begin at the earliest and
+  // before end. Of the places of the best kind the one that keeps the most
+  // of the piece is taken; the kinds, best first:
+  // - safe to break, kCutMargin or more from the piece's unseen end and
+  //   kMinPiece from the other;
+  // - after a blank (nothing is shaped across one);
+  // - the start of a cluster as far within (the glyphs before the cut were
+  //   shaped seeing the text after it);
+  // - the start of a cluster;
+  // - the piece's end (forward) or start.
+  // None is before a character that is drawn on the one before it (a mark,
+  // a joiner), nor inside a cluster.
+  std::size_t Cut(std::size_t begin, std::size_t end, bool forward) {
+    FindClusters(begin, end);
+    const auto starts = [&](std::size_t at) {
+      return at > begin && at < end && m_starts[at - begin] && !FollowsItsBase(m_unicode, m_shaped[at]);
+    };
+    const auto safe = [&](std::size_t at) { return starts(at) && !m_unsafe[at - begin]; };
+    const auto afterBlank = [&](std::size_t at) {
+      return IsBlank(m_unicode, m_shaped[at - 1]) &&
+             ((at == (forward ? end : begin) && !FollowsItsBase(m_unicode, m_shaped[at])) || starts(at));
+    };
+    // The place in [from, to] that a kind accepts, the last forward, else the
+    // first.
+    constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+    const auto find = [&](std::size_t from, std::size_t to, const auto& accepts) {
+      for (std::size_t i = 0; i + from <= to; ++i) {
+        const std::size_t at = forward ? to - i : from + i;
+        if (accepts(at))
+          return at;
+      }
+      return kNone;
+    };
+    // Far enough from the unseen end, and no piece too short.
+    const std::size_t from = forward ? begin + kMinPiece : begin + kCutMargin;
+    const std::size_t to = forward ? end - kCutMargin : end - kMinPiece;
+    for (const std::size_t at : {find(from, to, safe),
+                                 forward ? find(begin + 1, end, afterBlank) : find(begin, end - 1, afterBlank),
+                                 find(from, to, starts), find(begin + 1, end - 1, starts)})
+      if (at != kNone)
+        return at;
+    return forward ? end : begin;
+  }
+
+  // Places the first count glyphs shaped, those of the characters [begin,
+  // end) of a run, from the pen on: the glyphs asked for kept, the
+  // characters' places from their clusters.
+  void Place(const SRun& run, std::size_t begin, std::size_t end, std::size_t count) {
+    const std::size_t size = end - begin;
+    m_lefts.assign(size, std::numeric_limits<std::int64_t>::max());
+    m_rights.assign(size, std::numeric_limits<std::int64_t>::min());
+    const std::int64_t runLeft = m_pen;
+    for (std::size_t i = 0; i < count; ++i) {
+      const SShapedGlyph& glyph = m_glyphs[i];
+      const SLaidGlyph laid{run.font, glyph.index, m_pen + glyph.offsetX, glyph.offsetY, glyph.advance, glyph.cluster};
+      if (m_parts.glyphs && Keeps(laid))
+        m_layout.glyphs.push_back(laid);
+      const std::size_t at = glyph.cluster - begin;
+      m_lefts[at] = std::min(m_lefts[at], m_pen);
+      m_rights[at] = std::max(m_rights[at], m_pen + glyph.advance);
+      m_pen += glyph.advance;
+    }
+    if (!m_parts.characters)
+      return;
+    const bool rightToLeft = (run.level & 1) != 0;
+    // A character that starts no cluster belongs to the one before it; one
+    // without glyphs at all (shaped as nothing) shows at the piece's start.
+    for (std::size_t first = 0; first < size;) {
+      std::size_t last = first + 1;
+      while (last < size && m_lefts[last] == std::numeric_limits<std::int64_t>::max())
+        ++last;
+      std::int64_t left = m_lefts[first], right = m_rights[first];
+      if (left > right)
+        left = right = rightToLeft ? m_pen : runLeft;
+      PlaceCluster(m_text, m_unicode, begin + first, begin + last, left, right, rightToLeft, m_layout.characters);
+      first = last;
+    }
+    for (std::size_t i = begin; i < end; ++i)
+      m_layout.characters[i].level = run.level;
+  }
+
+  // Whether a glyph is kept: all are, or those the filter keeps; and of those
+  // that do not advance, no more at one place than the painter draws there.
+  // It draws at most 64 at a place, not drawing one again that changed no
+  // pixel there: so of one glyph the 65th at a place, and after 64 others
+  // any, is never drawn (on 8-bit channels, where a glyph that changed
+  // nothing at a place changes nothing there again). A place is a glyph's
+  // pen position with its offset, and the present place is all minded.
+  bool Keeps(const SLaidGlyph& glyph) {
+    if (!m_parts.keep)
+      return true;
+    if (!m_parts.keep(glyph))
+      return false;
+    if (glyph.x != m_placeX || glyph.y != m_placeY) {
+      m_placeX = glyph.x;
+      m_placeY = glyph.y;
+      m_stacked.clear();
+    }
+    if (glyph.advance != 0)
+      return true;
+    constexpr int kMaxStacked = 64;
+    const auto same = [&](const SStacked& stacked) { return stacked.font == glyph.font && stacked.index == glyph.index; };
+    const auto found = std::find_if(m_stacked.begin(), m_stacked.end(), same);
+    if (found == m_stacked.end()) {
+      if (m_stacked.size() >= std::size_t(kMaxStacked))
+        return false;
+      m_stacked.push_back({glyph.font, glyph.index, 1});
+      return true;
+    }
+    if (found->count >= kMaxStacked)
+      return false;
+    ++found->count;
+    return true;
+  }
+
+  std::u32string_view m_text;
+  // The text HarfBuzz is given (control characters as nothing).
+  std::u32string_view m_shaped;
+  hb_unicode_funcs_t* m_unicode;
+  SLineLayout& m_layout;
+  const SLayoutParts& m_parts;
+  hb_buffer_t* m_buffer;
+  // The glyphs HarfBuzz may still make of the text, counted as they are
+  // placed (see kGlyphsPerCharacter).
+  std::int64_t m_glyphsLeft;
+  std::int64_t m_pen = 0;
+  std::vector<SShapedGlyph> m_glyphs;
+  std::vector<bool> m_starts, m_unsafe;
+  std::vector<std::int64_t> m_lefts, m_rights;
+  // The glyphs kept at the present place that do not advance, each with how
+  // often.
+  struct SStacked {
+    ILayoutFont* font;
+    unsigned index;
+    int count;
+  };
+  std::int64_t m_placeX = std::numeric_limits<std::int64_t>::min();
+  std::int64_t m_placeY = std::numeric_limits<std::int64_t>::min();
+  std::vector<SStacked> m_stacked;
+};
+
 } // namespace
 
 CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace)
@@ -248,6 +550,20 @@ int CShapingFont::GetAdvance(unsigned glyph) {
 }
 
 bool IsSimpleCharacter(char32_t c) {
+  if (c < 0x0300)
+    return true;
+  // Combining marks are placed by shaping (the font's anchors, or the
+  // composed letter the font has): drawn at the pen, an accent overlaps a
+  // capital. In ascending order.
+  static constexpr std::pair<char32_t, char32_t> kMarks[] = {
+      {0x0300, 0x036F}, {0x0483, 0x0489}, {0x1DC0, 0x1DFF}, {0x20D0, 0x20F0}, {0x2CEF, 0x2CF1},
+      {0x2DE0, 0x2DFF}, {0xA66F, 0xA672}, {0xA674, 0xA67D}, {0xA69E, 0xA69F}, {0xFE20, 0xFE2F}};
+  for (const auto& [first, last] : kMarks) {
+    if (c < first)
+      break;
+    if (c <= last)
+      return false;
+  }
   if (c < 0x0590)
     return true;
   // Latin, Greek and Cyrillic beyond their first blocks, spaces, punctuation
@@ -256,7 +572,7 @@ bool IsSimpleCharacter(char32_t c) {
   static constexpr std::pair<char32_t, char32_t> kRanges[] = {
       {0x1D00, 0x1FFF}, {0x2000, 0x200A}, {0x2010, 0x2027}, {0x202F, 0x205F}, {0x2070, 0x2CFF},
       {0x2DE0, 0x2E7F}, {0xA640, 0xA69F}, {0xA700, 0xA7FF}, {0xAB30, 0xAB6F}, {0xFB00, 0xFB06},
-      {0xFE20, 0xFE2F}, {0xFFFC, 0xFFFD}};
+      {0xFFFC, 0xFFFD}};
   for (const auto& [first, last] : kRanges)
     if (c >= first && c <= last)
       return true;
@@ -353,63 +669,21 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   const auto first = std::find_if(scripts.begin(), scripts.end(), [](hb_script_t s) { return s != HB_SCRIPT_INVALID; });
   std::fill(scripts.begin(), first, first == scripts.end() ? HB_SCRIPT_COMMON : *first);
 
-  // Runs of one level, font and script, shaped; a long one in pieces.
+  // Runs of one level, font and script, in visual order, left to right.
   std::vector<SRun> runs;
   for (std::size_t begin = 0; begin < length;) {
     std::size_t end = begin + 1;
-    while (end < length && end - begin < kMaxShapedRun && levels[end] == levels[begin] &&
-           fonts[end] == fonts[begin] && scripts[end] == scripts[begin])
+    while (end < length && levels[end] == levels[begin] && fonts[end] == fonts[begin] && scripts[end] == scripts[begin])
       ++end;
-    if (end - begin == kMaxShapedRun && end < length)
-      end = CutRun(shaped, unicode, begin, end);
     runs.push_back({begin, end, std::uint8_t(levels[begin]), fonts[begin], scripts[begin]});
     begin = end;
   }
-  // Shaped in visual order, left to right: the glyphs asked for kept, the
-  // characters' places from their clusters.
   if (parts.characters)
     layout.characters.assign(length, SLaidCharacter{});
-  hb_buffer_t* buffer = hb_buffer_create();
-  std::vector<SShapedGlyph> glyphs;
-  std::int64_t pen = 0;
-  std::vector<std::int64_t> lefts, rights;
-  for (const std::size_t index : VisualOrder(runs)) {
-    const SRun& run = runs[index];
-    Shape(shaped, run, buffer, glyphs);
-    const std::size_t size = run.end - run.begin;
-    lefts.assign(size, std::numeric_limits<std::int64_t>::max());
-    rights.assign(size, std::numeric_limits<std::int64_t>::min());
-    const std::int64_t runLeft = pen;
-    for (const SShapedGlyph& glyph : glyphs) {
-      const SLaidGlyph laid{run.font, glyph.index, pen + glyph.offsetX, glyph.offsetY, glyph.advance, glyph.cluster};
-      if (parts.glyphs && (!parts.keep || parts.keep(laid)))
-        layout.glyphs.push_back(laid);
-      const std::size_t at = glyph.cluster - run.begin;
-      lefts[at] = std::min(lefts[at], pen);
-      rights[at] = std::max(rights[at], pen + glyph.advance);
-      pen += glyph.advance;
-    }
-    if (!parts.characters)
-      continue;
-    const bool rightToLeft = (run.level & 1) != 0;
-    // A character that starts no cluster belongs to the one before it; one
-    // without glyphs at all (shaped as nothing) shows at the run's start.
-    std::size_t begin = 0;
-    while (begin < size) {
-      std::size_t end = begin + 1;
-      while (end < size && lefts[end] == std::numeric_limits<std::int64_t>::max())
-        ++end;
-      std::int64_t left = lefts[begin], right = rights[begin];
-      if (left > right)
-        left = right = rightToLeft ? pen : runLeft;
-      PlaceCluster(text, unicode, run.begin + begin, run.begin + end, left, right, rightToLeft, layout.characters);
-      begin = end;
-    }
-    for (std::size_t i = run.begin; i < run.end; ++i)
-      layout.characters[i].level = run.level;
-  }
-  hb_buffer_destroy(buffer);
-  layout.width = pen;
+  CLineShaper shaper(text, shaped, layout, parts);
+  for (const std::size_t index : VisualOrder(runs))
+    shaper.Lay(runs[index]);
+  layout.width = shaper.GetWidth();
 }
 
 } // namespace Orrin::Platform::Detail

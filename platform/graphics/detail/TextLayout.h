@@ -101,8 +101,9 @@ struct SLineLayout {
 
 // Whether the per-character path draws the character as the layout would:
 // scripts that need neither shaping nor reordering (Latin, Greek, Cyrillic,
-// Armenian, with their combining marks), digits, spaces, punctuation and
-// symbols; not the controls of the bidirectional algorithm and of joining.
+// Armenian), digits, spaces, punctuation and symbols; not their combining
+// marks (shaping places them on their letters), nor the controls of the
+// bidirectional algorithm and of joining.
 bool IsSimpleCharacter(char32_t character);
 
 // Whether a line needs the layout: a character that is not simple, or one
@@ -115,8 +116,10 @@ bool NeedsLayout(std::u32string_view text, ILayoutFont& font);
 ETextDirection GetParagraphDirection(std::u32string_view text);
 
 // What of a layout is asked for (its width always is): its glyphs, all or
-// those a filter keeps (a line far longer than its label shows only some),
-// and the places of its characters.
+// those a filter keeps (a line far longer than its label shows only some;
+// of those kept, the glyphs that do not advance only as many at one place as
+// the painter draws there: of one glyph 64, of all 64 different ones), and
+// the places of its characters.
 struct SLayoutParts {
   bool glyphs = true;
   std::function<bool(const SLaidGlyph&)> keep;
@@ -126,8 +129,12 @@ struct SLayoutParts {
 // Lays out a line in the direction given (kAuto: the paragraph's, left to
 // right without a strong character). Control characters have no glyph and
 // no width; a tab is as wide as a space. HarfBuzz shapes it a run at a time
-// in pieces of a bounded length, so its cost and memory grow as the line,
-// and a long run is cut where a cut shows least (see CutRun).
+// in pieces of a bounded length, so its cost and memory grow as the line; a
+// long run is cut where HarfBuzz says a break is safe, so that it shows as
+// the whole run shaped at once (see CLineShaper). A font with more lookups
+// than any real font has, and what is left of a text once HarfBuzz made it
+// eight glyphs a character, are drawn a glyph for each character, with a
+// message on the standard error once for each font.
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
                 const SLayoutParts& parts = {});
 

@@ -217,9 +217,10 @@ TEST_F(TextLayout, WhichLinesNeedTheLayout) {
       {U"", false},
       {U"Hello, world! 123", false},
       {U"Ελληνικά Русский Հայերեն", false},
-      // Marks the per-character path draws, controls, tabs and the
-      // replacement character.
-      {U"cafe\u0301 \t\x01 \uFFFD", false},
+      // Controls, tabs and the replacement character; combining marks are
+      // shaped (placed on their letters).
+      {U"cafe \t\x01 \uFFFD", false},
+      {U"cafe\u0301", true},
       {U"a \u2013 b \u20AC \u2192", false},
       {U"שלום", true},
       {U"سلام", true},

@@ -1139,18 +1139,34 @@ std::string Utf8Of(char32_t c) {
   return text;
 }
 
-// A combining mark repeated on one base draws what blending it as often in
-// calls of their own draws (a repeat that changes no pixel is passed over,
-// and changes nothing): grey and aliased, on 32-, 24-, 16- and 8-bit
-// bitmaps; and marks mixed, as text stacks them (Vietnamese: two on a base).
+// A font of a base ("N") and three marks that do not advance (U+E000 to
+// U+E002), each a triangle of its own over the base (slanted edges: grey
+// pixels); a line of them is laid out, and the marks stay at the base's end,
+// where the font puts them (it has no positioning of marks).
+std::vector<STinyGlyph> RepeatedMarkGlyphs() {
+  return {{U'N', {Square()}},
+          {U'\uE000', {{{-500, 450}, {-300, 750}, {-100, 460}}}, 0},
+          {U'\uE001', {{{-480, 560}, {-250, 790}, {-130, 540}}}, 0},
+          {U'\uE002', {{{-420, -180}, {-330, -40}, {-150, -170}}}, 0}};
+}
+
+// A mark repeated on one base draws what blending it as often in calls of
+// their own draws (a repeat that changes no pixel is passed over, and
+// changes nothing): grey and aliased, on 32-, 24-, 16- and 8-bit bitmaps;
+// and marks mixed, as text stacks them (Vietnamese: two on a base). (Shaped,
+// the combining marks of real fonts climb on each other; these stay where
+// they are.)
 TEST_F(Text, AMarkRepeatedOnOneBaseDrawsWhatItsRepeatsDrawOneByOne) {
-  const std::string e = "e", acute = "\xCC\x81", grave = "\xCC\x80", dotBelow = "\xCC\xA3", hat = "\xCC\x82";
+  CTempDir temp;
+  const std::string path = WriteFont(temp, "repeated.ttf", "Orrin Repeated", RepeatedMarkGlyphs());
+  ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+  const std::string e = "N", acute = Utf8Of(0xE000), grave = Utf8Of(0xE001), dotBelow = Utf8Of(0xE002);
   struct SCase {
     const char* name;
     std::vector<std::string> marks;
   };
   const SCase kCases[] = {{"an acute 60 times", std::vector<std::string>(60, acute)},
-                          {"Vietnamese", {hat, grave, dotBelow}},
+                          {"Vietnamese", {acute, grave, dotBelow}},
                           {"an acute and a grave 30 times", [&] {
                              std::vector<std::string> marks;
                              for (int i = 0; i < 30; ++i) {
@@ -1164,7 +1180,7 @@ TEST_F(Text, AMarkRepeatedOnOneBaseDrawsWhatItsRepeatsDrawOneByOne) {
       for (const SCase& test : kCases) {
         SCOPED_TRACE(std::string(test.name) + (quality == kNonAntialiasedQuality ? " aliased on " : " on ") +
                      std::to_string(bits) + " bits");
-        const HFONT font = MakeFont(-60, "DejaVu Sans", 0, quality);
+        const HFONT font = MakeFont(-60, "Orrin Repeated", 0, quality);
         SSize base;
         const HGDIOBJ previous = SelectObject(dc, font);
         GetTextExtentPoint32(dc, e.c_str(), 1, &base);
@@ -1178,6 +1194,7 @@ TEST_F(Text, AMarkRepeatedOnOneBaseDrawsWhatItsRepeatsDrawOneByOne) {
         EXPECT_TRUE(DrawStacked(font, bits, {{{20, 10}, stacked}}) == DrawStacked(font, bits, oneByOne));
         DeleteObject(font);
       }
+  EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
 
 // A font of a base ("N") and 70 marks that do not advance (U+E000 on), each

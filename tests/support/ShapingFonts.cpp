@@ -1,0 +1,38 @@
+#include "ShapingFonts.h"
+
+#include "TinyFont.h"
+
+namespace OrrinTest {
+
+namespace {
+
+std::vector<std::pair<int, int>> Block(int left, int bottom, int right, int top) {
+  return {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
+}
+
+} // namespace
+
+std::vector<std::uint8_t> MakeDoublingFont(const std::string& family, int doublings) {
+  STinyLayout layout;
+  for (int i = 0; i < doublings; ++i)
+    layout.lookups.push_back({{{{U'\u05D0'}, {U'\u05D0', U'\u05D0'}}}});
+  return MakeTinyFont(family, {{U'\u05D0', {Block(100, 0, 500, 600)}, 0}, {U'\u05D1', {Block(100, 0, 500, 400)}}},
+                      1024, {}, &layout);
+}
+
+std::vector<std::uint8_t> MakeLookupsFont(const std::string& family, int lookups) {
+  STinyLayout layout;
+  layout.lookups.push_back({{{{U'\u05D0', U'\u05D1'}, {U'\uE000'}}}});
+  std::vector<char32_t> never(63, U'\u05D0');
+  never.push_back(U'\u05D2');
+  for (int i = 1; i < lookups; ++i)
+    layout.lookups.push_back({{{never, {U'\uE000'}}}});
+  return MakeTinyFont(family,
+                      {{U'\u05D0', {Block(100, 0, 500, 600)}},
+                       {U'\u05D1', {Block(100, 0, 500, 400)}},
+                       {U'\u05D2', {Block(100, 0, 300, 400)}},
+                       {U'\uE000', {Block(100, 0, 900, 600)}, 1000}},
+                      1024, {}, &layout);
+}
+
+} // namespace OrrinTest
