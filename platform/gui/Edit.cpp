@@ -544,8 +544,8 @@ private:
     case '\b':
       // Backspace takes the last character before the caret (a mark alone,
       // so that a wrong accent is typed again), as Windows' and Qt's boxes do.
-      if (m_anchor == m_caret)
-        m_anchor = PreviousCharacter(m_text, m_caret);
+      if (m_anchor == m_caret && m_caret > 0)
+        m_anchor = CharacterStartOf(m_text, m_caret - 1);
       Replace(std::string(), false);
       return 0;
     default:

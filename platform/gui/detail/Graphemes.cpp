@@ -27,13 +27,24 @@ constexpr SBreakRange kBreakRanges[] = {
 
 bool IsContinuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
-// Where the character holding a byte index starts (a character has at most
-// three continuation bytes, as the controls count them).
-std::size_t CharacterStartIn(std::string_view text, std::size_t index) {
-  for (int i = 0; i < 3 && index > 0 && index < text.size() && IsContinuation(text[index]); ++i)
-    --index;
-  return index;
+} // namespace
+
+std::size_t CharacterStartOf(std::string_view text, std::size_t index) {
+  if (index >= text.size() || !IsContinuation(text[index]))
+    return std::min(index, text.size());
+  // Read forwards, a character takes at most three continuation bytes after
+  // its first byte, and a continuation byte past them starts one of its own:
+  // in a run of them the characters start every four bytes from the byte
+  // before the run.
+  std::size_t first = index;
+  while (first > 0 && IsContinuation(text[first]))
+    --first;
+  return first + (index - first) / 4 * 4;
 }
+
+namespace {
+
+std::size_t CharacterStartIn(std::string_view text, std::size_t index) { return CharacterStartOf(text, index); }
 
 std::size_t PreviousCharacterIn(std::string_view text, std::size_t index) {
   return index == 0 ? 0 : CharacterStartIn(text, index - 1);

@@ -38,6 +38,10 @@ enum class EGraphemeBreak : std::uint8_t {
 
 EGraphemeBreak GetGraphemeBreak(char32_t character);
 
+// Where the character holding a byte index starts, as the characters are
+// read from the text's start.
+std::size_t CharacterStartOf(std::string_view text, std::size_t index);
+
 // The character starting at a byte index (one that starts a character) and
 // where the next one starts.
 char32_t DecodeCharacter(std::string_view text, std::size_t index, std::size_t* next = nullptr);

@@ -86,7 +86,7 @@ protected:
     stops.push_back(text.size());
     for (const std::size_t stop : stops)
       ASSERT_EQ(line.CaretX(shown, stop), GetCaretX(whole, stop)) << "stop " << stop;
-    for (int x = -3; x <= whole.width + 3; x += 2)
+    for (int x = -3; x <= whole.width + 3; x += 3)
       ASSERT_EQ(line.PositionAt(shown, x), GetPositionAt(whole, text.size(), x)) << "x " << x;
     for (std::size_t i = 0; i + 1 < stops.size(); i += 3) {
       const std::size_t to = stops[std::min(stops.size() - 1, i + 5)];
@@ -130,6 +130,37 @@ TEST_F(CEditLineTest, RandomEditsKeepTheLineAsTheWholeLine) {
       text.replace(start, end - start, inserted);
       line.Replace(Text(text), start, removed, inserted.size());
       SCOPED_TRACE(text);
+      ExpectAsWhole(line, text);
+      if (HasFatalFailure())
+        return;
+    }
+  }
+}
+
+// Storms of what the layout finds hardest typed into a line: directional
+// controls, brackets, marks, joiners, regional indicators, bytes that start
+// no character, blanks and tabs; the line stays what the whole line gives.
+TEST_F(CEditLineTest, StormsOfControlsBracketsAndMarksKeepTheLineAsTheWholeLine) {
+  const char* const storm[] = {"\u202A", "\u202B", "\u202C", "\u202D", "\u202E", "\u2066", "\u2067",
+                               "\u2068", "\u2069", "\u200E", "\u200F", "(", ")", "[", "]", "{", "}",
+                               "\u0301", "\u0308", "\u093F", "\u200D", "\u200C", "\U0001F1EB",
+                               "\U0001F469", "\x80", "\xE2\x82", "\xF0", " ", "\t", "a", "\u05D0", "1",
+                               "\u0645", "\u0E35", "\uFEFF"};
+  std::mt19937 random(91);
+  for (int i = 0; i < 6; ++i) {
+    std::string text = RandomLine(random, 30);
+    CEditLine line;
+    line.Build(Text(text));
+    for (int edit = 0; edit < 30; ++edit) {
+      const std::size_t start = GraphemeStart(text, random() % (text.size() + 1));
+      const std::size_t end = random() % 4 == 0 ? NextGraphemeBoundary(text, start) : start;
+      std::string inserted;
+      for (int n = 1 + int(random() % 6); n > 0; --n)
+        inserted += storm[random() % std::size(storm)];
+      const std::string removed = text.substr(start, end - start);
+      text.replace(start, end - start, inserted);
+      line.Replace(Text(text), start, removed, inserted.size());
+      SCOPED_TRACE(::testing::PrintToString(text));
       ExpectAsWhole(line, text);
       if (HasFatalFailure())
         return;

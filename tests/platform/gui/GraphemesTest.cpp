@@ -111,6 +111,8 @@ TEST(Graphemes, ALetterWithItsMarksIsOneCluster) {
       // controls step over them: "a" and 0x80 are one); a lead byte without
       // its continuation bytes is a character of its own.
       {"stray bytes", "a\x80\xE2\x82 \xCC\x81", {0, 2, 4, 7}},
+      // Past three continuation bytes one starts a character of its own.
+      {"a run of continuation bytes", "a\x80\x80\x80\x80\x80b\x80", {0, 4, 6, 8}},
       {"empty", "", {0}},
   };
   for (const auto& c : cases)
