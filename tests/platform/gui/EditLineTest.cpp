@@ -95,6 +95,18 @@ protected:
     }
   }
 
+  // Replaces the bytes from start to end with inserted in the text and the
+  // line, and compares the line with the whole; false after a fatal failure.
+  bool EditAndCompare(CEditLine& line, std::string& text, std::size_t start, std::size_t end,
+                      const std::string& inserted) {
+    const std::string removed = text.substr(start, end - start);
+    text.replace(start, end - start, inserted);
+    line.Replace(Text(text), start, removed, inserted.size());
+    SCOPED_TRACE(::testing::PrintToString(text));
+    ExpectAsWhole(line, text);
+    return !HasFatalFailure();
+  }
+
   HDC m_dc = nullptr;
 };
 
@@ -126,12 +138,7 @@ TEST_F(CEditLineTest, RandomEditsKeepTheLineAsTheWholeLine) {
         end = NextGraphemeBoundary(text, end);
       const std::string inserted = random() % 3 == 0 ? std::string() : kWords[random() % std::size(kWords)] +
                                                                          std::string(random() % 2 ? " " : "");
-      const std::string removed = text.substr(start, end - start);
-      text.replace(start, end - start, inserted);
-      line.Replace(Text(text), start, removed, inserted.size());
-      SCOPED_TRACE(text);
-      ExpectAsWhole(line, text);
-      if (HasFatalFailure())
+      if (!EditAndCompare(line, text, start, end, inserted))
         return;
     }
   }
@@ -157,12 +164,7 @@ TEST_F(CEditLineTest, StormsOfControlsBracketsAndMarksKeepTheLineAsTheWholeLine)
       std::string inserted;
       for (int n = 1 + int(random() % 6); n > 0; --n)
         inserted += storm[random() % std::size(storm)];
-      const std::string removed = text.substr(start, end - start);
-      text.replace(start, end - start, inserted);
-      line.Replace(Text(text), start, removed, inserted.size());
-      SCOPED_TRACE(::testing::PrintToString(text));
-      ExpectAsWhole(line, text);
-      if (HasFatalFailure())
+      if (!EditAndCompare(line, text, start, end, inserted))
         return;
     }
   }

@@ -112,7 +112,7 @@ TEST(Graphemes, ALetterWithItsMarksIsOneCluster) {
       // its continuation bytes is a character of its own.
       {"stray bytes", "a\x80\xE2\x82 \xCC\x81", {0, 2, 4, 7}},
       // Past three continuation bytes one starts a character of its own.
-      {"a run of continuation bytes", "a\x80\x80\x80\x80\x80b\x80", {0, 4, 6, 8}},
+      {"a run of continuation bytes", "a\x80\x80\x80\x80\x80" "b\x80", {0, 4, 6, 8}},
       {"empty", "", {0}},
   };
   for (const auto& c : cases)
