@@ -126,6 +126,13 @@ std::int64_t CEditLine::Left(std::size_t segment) const {
 
 int CEditLine::Width() const { return ToInt(m_width); }
 
+std::vector<std::pair<std::size_t, int>> CEditLine::PieceStarts() const {
+  std::vector<std::pair<std::size_t, int>> starts;
+  for (std::size_t i = 0; i < m_segments.size(); ++i)
+    starts.emplace_back(m_segments[i].begin, ToInt(Left(i)));
+  return starts;
+}
+
 // The pieces of the shown text from a cut up to the next kept piece (the
 // first of the line's pieces from kept on, whose beginnings are shifted by
 // shift; kept moves past those that can no longer start a piece) or the

@@ -67,8 +67,10 @@ public:
   // it drawn alone at its place shows as in the whole).
   bool ByCharacters() const { return m_laidOut == 0; }
   int LineHeight() const { return m_lineHeight; }
-  // How many pieces the line is in (for tests).
+  // How many pieces the line is in, and where each starts (its first byte
+  // and its left end), for tests.
   std::size_t Pieces() const { return m_segments.size(); }
+  std::vector<std::pair<std::size_t, int>> PieceStarts() const;
 
   // Where the caret of a stop shows (see GetCaretX).
   int CaretX(const SEditText& text, std::size_t position);

@@ -144,6 +144,65 @@ TEST_F(CEditLineTest, RandomEditsKeepTheLineAsTheWholeLine) {
   }
 }
 
+// The pixels of a line drawn whole, or of its pieces each drawn alone at its
+// place (transparently, black on white).
+std::vector<std::uint32_t> DrawLine(HFONT font, const std::string& text,
+                                    const std::vector<std::pair<std::size_t, int>>& pieces, int width, int height) {
+  SBitmapInfo info;
+  info.header.width = width;
+  info.header.height = height;
+  info.header.bitCount = 32;
+  void* bits = nullptr;
+  const HBITMAP bitmap = CreateDIBSection(nullptr, &info, kDibRgbColors, &bits, nullptr, 0);
+  if (!bitmap || !bits)
+    return {};
+  const HDC dc = CreateCompatibleDC(nullptr);
+  const HGDIOBJ previous = SelectObject(dc, bitmap);
+  SelectObject(dc, font);
+  const RECT all{0, 0, width, height};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(kWhiteBrush)));
+  SetBkMode(dc, kTransparent);
+  SetTextColor(dc, RGB(0, 0, 0));
+  if (pieces.empty())
+    TextOut(dc, 0, 0, text.data(), int(text.size()));
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    const std::size_t end = i + 1 < pieces.size() ? pieces[i + 1].first : text.size();
+    TextOut(dc, pieces[i].second, 0, text.data() + pieces[i].first, int(end - pieces[i].first));
+  }
+  std::vector<std::uint32_t> pixels(static_cast<const std::uint32_t*>(bits),
+                                    static_cast<const std::uint32_t*>(bits) + std::size_t(width) * height);
+  SelectObject(dc, previous);
+  DeleteDC(dc);
+  DeleteObject(bitmap);
+  return pixels;
+}
+
+// Each piece drawn alone at its place shows the pixels of the whole line
+// drawn at once.
+TEST_F(CEditLineTest, PiecesDrawnAloneShowAsTheWholeLine) {
+  std::mt19937 random(1014);
+  const HFONT font = static_cast<HFONT>(GetStockObject(kDefaultGuiFont));
+  std::size_t cuts = 0;
+  for (int i = 0; i < 40; ++i) {
+    const std::string text = RandomLine(random, 20 + int(random() % 60));
+    SCOPED_TRACE(text);
+    CEditLine line;
+    line.Build(Text(text));
+    const int width = line.Width() + 40, height = line.LineHeight();
+    const std::vector<std::pair<std::size_t, int>> pieces = line.PieceStarts();
+    cuts += pieces.size() - 1;
+    // Drawn from 20 pixels in, so that glyphs reaching out of the line show.
+    std::vector<std::pair<std::size_t, int>> shifted;
+    for (const auto& [begin, left] : pieces)
+      shifted.emplace_back(begin, left + 20);
+    std::vector<std::pair<std::size_t, int>> whole{{0, 20}};
+    const std::vector<std::uint32_t> drawn = DrawLine(font, text, shifted, width, height);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_TRUE(drawn == DrawLine(font, text, whole, width, height));
+  }
+  EXPECT_GT(cuts, 40u);
+}
+
 // Storms of what the layout finds hardest typed into a line: directional
 // controls, brackets, marks, joiners, regional indicators, bytes that start
 // no character, blanks and tabs; the line stays what the whole line gives.
