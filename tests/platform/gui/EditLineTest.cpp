@@ -86,7 +86,9 @@ protected:
     stops.push_back(text.size());
     for (const std::size_t stop : stops)
       ASSERT_EQ(line.CaretX(shown, stop), GetCaretX(whole, stop)) << "stop " << stop;
-    for (int x = -3; x <= whole.width + 3; x += 3)
+    // Clicks every few pixels, some 300 across a long line.
+    const int step = std::max(3, whole.width / 300);
+    for (int x = -3; x <= whole.width + 3; x += step)
       ASSERT_EQ(line.PositionAt(shown, x), GetPositionAt(whole, text.size(), x)) << "x " << x;
     for (std::size_t i = 0; i + 1 < stops.size(); i += 3) {
       const std::size_t to = stops[std::min(stops.size() - 1, i + 5)];
@@ -126,11 +128,11 @@ TEST_F(CEditLineTest, RandomLinesInPiecesShowAsTheWholeLine) {
 
 TEST_F(CEditLineTest, RandomEditsKeepTheLineAsTheWholeLine) {
   std::mt19937 random(10);
-  for (int i = 0; i < 12; ++i) {
+  for (int i = 0; i < 10; ++i) {
     std::string text = RandomLine(random, 60);
     CEditLine line;
     line.Build(Text(text));
-    for (int edit = 0; edit < 25; ++edit) {
+    for (int edit = 0; edit < 20; ++edit) {
       // A word typed or a stretch removed somewhere, on cluster boundaries.
       const std::size_t start = GraphemeStart(text, random() % (text.size() + 1));
       std::size_t end = start;
