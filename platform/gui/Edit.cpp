@@ -106,10 +106,12 @@ public:
     }
     case EM_SETPASSWORDCHAR: {
       m_passwordChar = char(wParam & 0x7F);
-      const std::uint32_t style = Style();
-      SetWindowLong(Window(), GWL_STYLE, LONG_PTR(m_passwordChar ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD)));
+      // The characters shown before the style's change (WM_STYLECHANGED)
+      // measures them.
       Shown();
       m_line.Invalidate();
+      const std::uint32_t style = Style();
+      SetWindowLong(Window(), GWL_STYLE, LONG_PTR(m_passwordChar ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD)));
       Redraw();
       return 0;
     }

@@ -213,6 +213,27 @@ TEST_F(EditScriptsTest, ArrowsClicksSelectionAndDeleteStepOverWholeClusters) {
   }
 }
 
+// A password character set after the text: one shown for each character of
+// the text (a letter and its mark are two), the caret stepping over clusters.
+TEST_F(EditScriptsTest, APasswordCharacterSetLaterShowsOneForEachCharacterAndTheCaretStepsOverClusters) {
+  const HWND edit = CreateEdit("xe\u0301y");
+  SendMessage(edit, EM_SETPASSWORDCHAR, '#', 0);
+  EXPECT_EQ(SendMessage(edit, EM_GETPASSWORDCHAR, 0, 0), '#');
+  SetFocus(edit);
+  m_input.Key(VK_END);
+  EXPECT_EQ(Selection(edit), TSelection(5, 5));
+  m_input.Key(VK_LEFT);
+  EXPECT_EQ(Selection(edit), TSelection(4, 4));
+  m_input.Key(VK_LEFT);
+  EXPECT_EQ(Selection(edit), TSelection(1, 1));
+  EXPECT_EQ(Left(edit, 4) - Left(edit, 1), 2 * Width("#"));
+  const std::vector<int> carets = Carets(edit);
+  ASSERT_EQ(carets.size(), 1u);
+  EXPECT_EQ(carets[0], Left(edit, 1));
+  SendMessage(edit, EM_SETPASSWORDCHAR, 0, 0);
+  EXPECT_EQ(Left(edit, 4) - Left(edit, 1), Width("e\u0301"));
+}
+
 // Random boxes of mixed text: stepping with the arrows stops at every
 // cluster's start and nowhere else, and at each stop a letter typed in the
 // paragraph's direction shows where the caret was drawn (wherever it moves
