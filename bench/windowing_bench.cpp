@@ -4,9 +4,11 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/gui/Controls.h"
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/WindowSystem.h"
 
@@ -143,5 +145,57 @@ void BM_MouseMove(benchmark::State& state) {
   DestroyWindow(top);
 }
 BENCHMARK(BM_MouseMove);
+
+// A key typed in an edit box at the end of a line of n characters of a
+// script, and the line shown: a character typed, then Backspace (the time is
+// that of the two keys). A key in a long line costs about what it costs in a
+// short one: the box keeps its line's layout between keys.
+const char* const kEditScripts[] = {"Latin", "Arabic", "Hebrew", "mixed", "kana"};
+std::string EditLine(int script, int characters) {
+  // Words of five characters and a blank (the mixed line: Latin, Hebrew,
+  // digits and Arabic in turn).
+  static const char* const kWords[][4] = {
+      {"lorem", "ipsum", "dolor", "amets"},
+      {"\u0645\u0631\u062D\u0628\u0627", "\u0643\u062A\u0627\u0628\u064A", "\u0633\u0644\u0627\u0645\u0627",
+       "\u0639\u0631\u0628\u064A\u0629"},
+      {"\u05E9\u05DC\u05D5\u05DD\u05D9", "\u05E2\u05D5\u05DC\u05DD\u05D4", "\u05E1\u05E4\u05E8\u05D9\u05DD",
+       "\u05DE\u05D9\u05DC\u05D4\u05D4"},
+      {"lorem", "\u05E9\u05DC\u05D5\u05DD\u05D9", "12345", "\u0645\u0631\u062D\u0628\u0627"},
+      {"\u3072\u3089\u304C\u306A", "\u30AB\u30BF\u30AB\u30CA", "\u3053\u3093\u306B\u3061", "\u30C6\u30B9\u30C8\u3067"}};
+  std::string line;
+  for (int i = 0, count = 0; count < characters; ++i) {
+    const std::string word = kWords[script][i % 4];
+    line += word;
+    line += ' ';
+    // Five characters and a blank, four and a blank in kana.
+    count += script == 4 ? 5 : 6;
+  }
+  return line;
+}
+void BM_EditKey(benchmark::State& state) {
+  InitCommonControls();
+  const int script = int(state.range(0));
+  HWND top = MakeTop(400, 60);
+  HWND edit = CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 300,
+                             24, top, nullptr, nullptr, nullptr);
+  SendMessage(edit, WM_SETFONT, WPARAM(GetStockObject(kDefaultGuiFont)), 0);
+  SendMessage(edit, EM_LIMITTEXT, 0, 0);
+  const std::string line = EditLine(script, int(state.range(1)));
+  SetWindowText(edit, line.c_str());
+  SetFocus(edit);
+  SendMessage(edit, WM_KEYDOWN, VK_END, 0);
+  PumpUntilIdle();
+  // A letter of the script's own.
+  const std::string typed = script == 0 ? "x" : script == 1 ? "\u0628" : script == 2 ? "\u05D1" : script == 3 ? "7" : "\u306E";
+  for (auto _ : state) {
+    for (const char byte : typed)
+      SendMessage(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(byte)), 0);
+    SendMessage(edit, WM_CHAR, '\b', 0);
+    benchmark::DoNotOptimize(PumpUntilIdle());
+  }
+  state.SetLabel(kEditScripts[script]);
+  DestroyWindow(top);
+}
+BENCHMARK(BM_EditKey)->ArgsProduct({{0, 1, 2, 3, 4}, {60, 1000, 10000}})->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -248,12 +248,16 @@ int GetTextFace(HDC dc, int count, char* name);
 bool TextOut(HDC dc, int x, int y, const char* text, int length);
 // Where a character of a line shows: where it starts in the text (bytes),
 // its pixels from left to right from the line's left end (none for a mark
-// drawn on the character before it), and its direction.
+// drawn on the character before it), its direction and its embedding level
+// (that of the bidirectional algorithm: the paragraph's, or higher for
+// text set inside it, such as digits after right-to-left letters in a
+// left-to-right line, at 2).
 struct SCharacterPlace {
   int byte = 0;
   int left = 0;
   int right = 0;
   bool rightToLeft = false;
+  std::uint8_t level = 0;
 };
 struct STextPlacement {
   // The line's width: its extent's.

@@ -758,7 +758,7 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   placement->rightToLeft = layout.rightToLeft;
   for (std::size_t i = 0; i < decoded.size(); ++i) {
     const Detail::SLaidCharacter& laid = layout.characters[i];
-    placement->characters[i] = {starts[i], toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0};
+    placement->characters[i] = {starts[i], toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0, laid.level};
   }
   placement->width = toInt(layout.width);
   return true;

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
-#include "platform/gui/detail/EditCaret.h"
+#include "platform/gui/detail/EditLine.h"
+#include "platform/gui/detail/Graphemes.h"
 
 namespace Orrin::Platform::Detail {
 
@@ -26,6 +28,7 @@ public:
       m_text = create.lpszName;
     if (create.style & ES_PASSWORD)
       m_passwordChar = '*';
+    Shown();
   }
 
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -33,12 +36,19 @@ public:
     case WM_SETTEXT: return SetText(reinterpret_cast<const char*>(lParam));
     case WM_GETTEXT: return CopyTextTo(m_text, reinterpret_cast<char*>(lParam), static_cast<long long>(wParam));
     case WM_GETTEXTLENGTH: return LRESULT(m_text.size());
-    case WM_SETFONT:
-      m_layoutValid = false;
-      return CControl::Handle(message, wParam, lParam);
-    case WM_SIZE:
+    case WM_SETFONT: {
+      m_line.Invalidate();
+      const LRESULT result = CControl::Handle(message, wParam, lParam);
+      // The view shows the caret as it would have: where it is in the line
+      // laid out in the new font.
+      if (!IsDestroyed())
+        ScrollToCaret();
+      return result;
+    }
     case WM_STYLECHANGED:
-      m_layoutValid = false;
+      m_line.Invalidate();
+      [[fallthrough]];
+    case WM_SIZE:
       ScrollToCaret();
       Redraw();
       return Default(message, wParam, lParam);
@@ -96,9 +106,12 @@ public:
     }
     case EM_SETPASSWORDCHAR: {
       m_passwordChar = char(wParam & 0x7F);
+      // The characters shown before the style's change (WM_STYLECHANGED)
+      // measures them.
+      Shown();
+      m_line.Invalidate();
       const std::uint32_t style = Style();
       SetWindowLong(Window(), GWL_STYLE, LONG_PTR(m_passwordChar ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD)));
-      m_layoutValid = false;
       Redraw();
       return 0;
     }
@@ -106,7 +119,9 @@ public:
     case EM_POSFROMCHAR: {
       if (wParam >= m_text.size())
         return -1;
-      return MAKELPARAM(TextOrigin() + CharacterLeft(std::size_t(wParam)) - m_scroll, LineTop());
+      const SMeasure measure(*this);
+      return MAKELPARAM(TextOrigin(measure) + m_line.StopLeft(measure, ToShown(std::size_t(wParam))) - m_scroll,
+                        LineTop());
     }
     case EM_GETMODIFY: return m_modified ? 1 : 0;
     case EM_SETMODIFY: m_modified = wParam != 0; return 0;
@@ -125,7 +140,8 @@ protected:
   LRESULT DialogCode(const MSG*) override { return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS; }
 
   void Paint(HDC dc) override {
-    Layout();
+    const SMeasure measure(*this);
+    m_line.Build(measure);
     const RECT client = Client();
     const bool readOnly = (Style() & ES_READONLY) != 0;
     const bool enabled = IsEnabled();
@@ -150,101 +166,96 @@ protected:
     const RECT area = TextArea();
     const int saved = SaveDC(dc);
     IntersectClipRect(dc, area.left, client.top, area.right + 1, client.bottom);
-    const int origin = TextOrigin();
+    const int origin = TextOrigin(measure);
     const int top = LineTop();
     SetBkMode(dc, kOpaque);
     SetTextColor(dc, textColor);
     SetBkColor(dc, backColor);
     const bool showSelection = (HasFocus() || (Style() & ES_NOHIDESEL)) && m_anchor != m_caret;
-    if (m_line.byCharacters) {
+    // The line's x at the text area's edges.
+    const int shownLeft = m_scroll - (origin - area.left), shownRight = m_scroll + (area.right - origin);
+    const std::string_view shown = measure.shown;
+    if (m_line.ByCharacters()) {
       // Only the characters that can show are drawn.
-      const std::size_t first = BoundaryAt(m_scroll - (origin - area.left) - 1);
-      const std::size_t last = std::min(BoundaryAt(m_scroll + (area.right - origin) + 1) + 1, m_bounds.size() - 1);
-      DrawRun(dc, first, last, origin, top);
+      const std::size_t first = m_line.StopAtX(measure, shownLeft - 1);
+      const std::size_t last = m_line.NextStop(measure, m_line.StopAtX(measure, shownRight + 1));
+      DrawRun(dc, measure, first, last, origin, top);
       if (showSelection) {
-        const std::size_t selFirst = std::max(first, IndexOf(std::min(m_anchor, m_caret)));
-        const std::size_t selLast = std::min(last, IndexOf(std::max(m_anchor, m_caret)));
+        const std::size_t selFirst = std::max(first, ToShown(std::min(m_anchor, m_caret)));
+        const std::size_t selLast = std::min(last, ToShown(std::max(m_anchor, m_caret)));
         if (selLast > selFirst) {
           SetTextColor(dc, GetSysColor(kColorHighlightText));
           SetBkColor(dc, GetSysColor(kColorHighlight));
-          DrawRun(dc, selFirst, selLast, origin, top);
+          DrawRun(dc, measure, selFirst, selLast, origin, top);
         }
       }
     } else {
-      // A line in another order or shaped is drawn whole; the selection is
-      // the line drawn again in its colours within the selection's pieces.
-      const int x = origin - m_scroll;
-      TextOut(dc, x, top, m_shown.data(), int(m_shown.size()));
+      // A line in another order or shaped is drawn whole, as far as it can
+      // show (whole pieces of it, which show as in the whole line); the
+      // selection is that drawn again in its colours within the selection's
+      // pieces.
+      std::size_t begin = 0, end = 0;
+      int left = 0;
+      m_line.Stretch(shownLeft, shownRight, begin, end, left);
+      end = std::min(end, shown.size());
+      const int x = origin - m_scroll + left;
+      const int length = int(std::min<std::size_t>(end - begin, INT_MAX));
+      TextOut(dc, x, top, shown.data() + begin, length);
       if (showSelection) {
         SetTextColor(dc, GetSysColor(kColorHighlightText));
         SetBkColor(dc, GetSysColor(kColorHighlight));
-        for (const auto& [left, right] : GetSelectionPieces(m_line, m_anchor, m_caret)) {
+        for (const auto& [from, to] : m_line.SelectionPieces(measure, ToShown(m_anchor), ToShown(m_caret), shownLeft,
+                                                              shownRight)) {
           const int inner = SaveDC(dc);
-          IntersectClipRect(dc, x + left, client.top, x + right, client.bottom);
-          TextOut(dc, x, top, m_shown.data(), int(m_shown.size()));
+          IntersectClipRect(dc, origin - m_scroll + from, client.top, origin - m_scroll + to, client.bottom);
+          TextOut(dc, x, top, shown.data() + begin, length);
           RestoreDC(dc, inner);
         }
       }
     }
     if (HasFocus() && enabled) {
-      const int x = origin + GetCaretX(m_line, m_caret) - m_scroll;
-      FillColor(dc, RECT{x, top, x + 1, top + m_lineHeight}, textColor);
+      const int x = origin + m_line.CaretX(measure, ToShown(m_caret)) - m_scroll;
+      FillColor(dc, RECT{x, top, x + 1, top + m_line.LineHeight()}, textColor);
     }
     RestoreDC(dc, saved);
   }
 
 private:
-  // --- Layout: the x position of every character boundary -------------------
+  // --- Layout: the line kept between keys (see EditLine.h) -------------------
 
-  void Layout() {
-    if (m_layoutValid)
+  // The line shown, measured in the box's font (for the calls that lay it
+  // out).
+  struct SMeasure : SEditText {
+    explicit SMeasure(CEdit& edit) : dc(edit.Font()) {
+      measure = dc.Get();
+      shown = edit.m_passwordChar ? std::string_view(edit.m_shown) : std::string_view(edit.m_text);
+      text = edit.m_text;
+      starts = edit.m_passwordChar ? &edit.m_starts : nullptr;
+    }
+    CFontDC dc;
+  };
+
+  // A password box shows its character for each character of the text.
+  void Shown() {
+    m_shown.clear();
+    m_starts.clear();
+    if (!m_passwordChar)
       return;
-    m_layoutValid = true;
-    m_bounds.clear();
-    m_xs.clear();
-    CFontDC measure(Font());
-    STextMetric metrics;
-    m_lineHeight = measure.Get() && GetTextMetrics(measure.Get(), &metrics) ? metrics.height : 13;
     for (std::size_t index = 0; index < m_text.size(); index = NextCharacter(m_text, index))
-      m_bounds.push_back(index);
-    m_bounds.push_back(m_text.size());
-    m_line = STextPlacement{};
-    // A password box shows its character for each character of the text.
-    m_shown = m_passwordChar ? std::string(m_bounds.size() - 1, m_passwordChar) : m_text;
-    GetTextPlacement(measure.Get(), m_shown.c_str(), int(m_shown.size()), &m_line);
-    if (m_passwordChar) {
-      for (SCharacterPlace& place : m_line.characters)
-        place.byte = int(m_bounds[std::min(std::size_t(place.byte), m_bounds.size() - 1)]);
-    }
-    // One place for each character the box steps over (a byte that starts
-    // none shows as a character of its own): the places of the characters
-    // after its first one are added to it.
-    std::vector<SCharacterPlace> places;
-    for (const SCharacterPlace& place : m_line.characters) {
-      if (places.empty() || std::binary_search(m_bounds.begin(), m_bounds.end(), std::size_t(place.byte))) {
-        places.push_back(place);
-      } else {
-        places.back().left = std::min(places.back().left, place.left);
-        places.back().right = std::max(places.back().right, place.right);
-      }
-    }
-    if (places.size() != m_bounds.size() - 1) {
-      // Nothing measured (no font): every character without width.
-      m_line = STextPlacement{};
-      places.clear();
-      for (std::size_t i = 0; i + 1 < m_bounds.size(); ++i)
-        places.push_back({int(m_bounds[i]), 0, 0, false});
-    }
-    m_line.characters = std::move(places);
-    for (const SCharacterPlace& place : m_line.characters)
-      m_xs.push_back(place.left);
-    m_xs.push_back(m_line.width);
+      m_starts.push_back(index);
+    m_shown.assign(m_starts.size(), m_passwordChar);
+    m_starts.push_back(m_text.size());
+  }
+  // A position of the text in the shown text, and back.
+  std::size_t ToShown(std::size_t position) const {
+    if (!m_passwordChar)
+      return position;
+    return std::size_t(std::lower_bound(m_starts.begin(), m_starts.end(), position) - m_starts.begin());
+  }
+  std::size_t ToText(std::size_t shown) const {
+    return m_passwordChar ? m_starts[std::min(shown, m_starts.size() - 1)] : shown;
   }
 
-  int TextWidth() {
-    Layout();
-    return m_line.width;
-  }
   RECT TextArea() const {
     const RECT client = Client();
     return RECT{client.left + kEditMargin, client.top,
@@ -252,65 +263,47 @@ private:
   }
   int LineTop() const {
     const RECT client = Client();
-    return client.top + std::max(0, ((client.bottom - client.top) - m_lineHeight) / 2);
+    return client.top + std::max(0, ((client.bottom - client.top) - m_line.LineHeight()) / 2);
   }
   // Where the line's left end is, before scrolling. A text that fits is
   // aligned from the side its paragraph starts on (ES_LEFT puts a
   // right-to-left paragraph on the right).
-  int TextOrigin() {
+  int TextOrigin(const SEditText& measure) {
+    m_line.Build(measure);
     const RECT area = TextArea();
     const int width = area.right - area.left;
-    const int text = TextWidth();
+    const int text = m_line.Width();
     const std::uint32_t align = Style() & (ES_CENTER | ES_RIGHT);
     if (text < width && align == ES_CENTER)
       return area.left + (width - text) / 2;
-    if (text < width && (align == ES_RIGHT) != m_line.rightToLeft)
+    if (text < width && (align == ES_RIGHT) != m_line.RightToLeft())
       return area.right - text;
     return area.left;
   }
-  // Where a character's pixels start in the line (its left end).
-  int CharacterLeft(std::size_t byteIndex) {
-    Layout();
-    const std::size_t index = IndexOf(byteIndex);
-    return index < m_line.characters.size() ? m_line.characters[index].left : m_line.width;
-  }
-  // The boundary index of a byte index.
-  std::size_t IndexOf(std::size_t byteIndex) {
-    Layout();
-    return std::size_t(std::lower_bound(m_bounds.begin(), m_bounds.end(), byteIndex) - m_bounds.begin());
-  }
-  // The boundary at or before a text x position.
-  std::size_t BoundaryAt(int x) {
-    Layout();
-    const auto found = std::upper_bound(m_xs.begin(), m_xs.end(), x);
-    return found == m_xs.begin() ? 0 : std::size_t(found - m_xs.begin()) - 1;
-  }
-  // The byte index of the position whose caret is nearest to a client x
+  // The position (a cluster's start) whose caret is nearest to a client x
   // position.
   std::size_t HitIndex(int clientX) {
-    Layout();
-    return GetPositionAt(m_line, m_text.size(), clientX - TextOrigin() + m_scroll);
+    const SMeasure measure(*this);
+    return ToText(m_line.PositionAt(measure, clientX - TextOrigin(measure) + m_scroll));
   }
 
-  void DrawRun(HDC dc, std::size_t first, std::size_t last, int origin, int top) {
+  // Draws the shown bytes from one stop to another where they show.
+  void DrawRun(HDC dc, const SMeasure& measure, std::size_t first, std::size_t last, int origin, int top) {
     if (last <= first)
       return;
-    const int x = origin + m_xs[first] - m_scroll;
-    if (m_passwordChar) {
-      const std::string stars(last - first, m_passwordChar);
-      TextOut(dc, x, top, stars.c_str(), int(stars.size()));
-    } else {
-      TextOut(dc, x, top, m_text.data() + m_bounds[first], int(m_bounds[last] - m_bounds[first]));
-    }
+    const int x = origin + m_line.StopLeft(measure, first) - m_scroll;
+    TextOut(dc, x, top, measure.shown.data() + first, int(std::min<std::size_t>(last - first, INT_MAX)));
   }
 
   // Keeps the caret inside the text area.
   void ScrollToCaret() {
-    Layout();
+    const SMeasure measure(*this);
+    m_line.Build(measure);
     const RECT area = TextArea();
     const int width = std::max(1, int(area.right - area.left));
-    const int caret = GetCaretX(m_line, m_caret);
-    if (TextWidth() < width || !(Style() & ES_AUTOHSCROLL)) {
+    const int caret = m_line.CaretX(measure, ToShown(m_caret));
+    const int text = m_line.Width();
+    if (text < width || !(Style() & ES_AUTOHSCROLL)) {
       m_scroll = 0;
       return;
     }
@@ -318,13 +311,15 @@ private:
       m_scroll = caret;
     else if (caret - m_scroll > width - 1)
       m_scroll = caret - width + 1;
-    m_scroll = std::clamp(m_scroll, 0, std::max(0, TextWidth() - width + 1));
+    m_scroll = std::clamp(m_scroll, 0, std::max(0, text - width + 1));
   }
 
   // --- Changes --------------------------------------------------------------
 
   LRESULT SetText(const char* text) {
     m_text = text && reinterpret_cast<std::uintptr_t>(text) >= 0x10000 ? text : "";
+    Shown();
+    m_line.Invalidate();
     m_anchor = m_caret = 0;
     m_scroll = 0;
     m_modified = false;
@@ -336,7 +331,6 @@ private:
   // The edit box tells its parent of every change: EN_UPDATE before the new
   // text shows, EN_CHANGE after it showed.
   void Changed() {
-    m_layoutValid = false;
     Default(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(m_text.c_str()));
     ScrollToCaret();
     if (!SendCommand(EN_UPDATE))
@@ -374,8 +368,19 @@ private:
         SendCommand(EN_MAXTEXT);
       return;
     }
+    const std::string removed = m_text.substr(start, end - start);
     m_text.replace(start, end - start, insertion);
-    m_anchor = m_caret = start + insertion.size();
+    if (m_passwordChar) {
+      Shown();
+      m_line.Invalidate();
+    } else {
+      // The line is laid out again only about the change.
+      m_line.Replace(SMeasure(*this), start, removed, insertion.size());
+    }
+    // The caret after what was inserted, at the end of a cluster that it
+    // joined (a joiner typed between two emoji joins them, a regional
+    // indicator pairs with the one after it).
+    m_anchor = m_caret = ClusterEnd(start + insertion.size());
     m_modified = true;
     if (cut && !SendCommand(EN_MAXTEXT))
       return;
@@ -416,8 +421,8 @@ private:
     } else {
       start = std::clamp<std::int64_t>(start, 0, size);
       end = (end < 0 || end > size) ? size : end;
-      m_anchor = CharacterStart(m_text, std::size_t(start));
-      m_caret = CharacterStart(m_text, std::size_t(end));
+      m_anchor = GraphemeStart(m_text, std::size_t(start));
+      m_caret = GraphemeStart(m_text, std::size_t(end));
     }
     ScrollToCaret();
     Redraw();
@@ -446,19 +451,25 @@ private:
     Replace(Detail::ClipboardText(), false);
   }
 
+  // Words end at blanks and control bytes; a word's ends are taken to the
+  // clusters' (a mark after a blank belongs to the blank's cluster).
   std::size_t WordStart(std::size_t index) const {
     while (index > 0 && !IsWordByte(m_text[index - 1]))
       --index;
     while (index > 0 && IsWordByte(m_text[index - 1]))
       --index;
-    return index;
+    return GraphemeStart(m_text, index);
   }
   std::size_t WordEnd(std::size_t index) const {
     while (index < m_text.size() && IsWordByte(m_text[index]))
       ++index;
     while (index < m_text.size() && !IsWordByte(m_text[index]))
       ++index;
-    return index;
+    return ClusterEnd(index);
+  }
+  // The cluster boundary at or after a byte index.
+  std::size_t ClusterEnd(std::size_t index) const {
+    return IsGraphemeBoundary(m_text, index) ? std::min(index, m_text.size()) : NextGraphemeBoundary(m_text, index);
   }
 
   // --- Input ----------------------------------------------------------------
@@ -470,16 +481,17 @@ private:
     switch (key) {
     case VK_LEFT:
     case VK_RIGHT: {
-      // The arrows step through the text's order: right goes forwards in a
-      // left-to-right paragraph, backwards in a right-to-left one.
-      Layout();
-      const bool forwards = (key == VK_RIGHT) != m_line.rightToLeft;
+      // The arrows step through the text's order, a cluster (a letter with
+      // its marks) at a time: right goes forwards in a left-to-right
+      // paragraph, backwards in a right-to-left one.
+      m_line.Build(SMeasure(*this));
+      const bool forwards = (key == VK_RIGHT) != m_line.RightToLeft();
       if (!shift && m_anchor != m_caret)
         MoveCaret(forwards ? std::max(m_anchor, m_caret) : std::min(m_anchor, m_caret), false);
       else if (forwards)
-        MoveCaret(words ? WordEnd(m_caret) : NextCharacter(m_text, m_caret), shift);
+        MoveCaret(words ? WordEnd(m_caret) : NextGraphemeBoundary(m_text, m_caret), shift);
       else
-        MoveCaret(words ? WordStart(m_caret) : PreviousCharacter(m_text, m_caret), shift);
+        MoveCaret(words ? WordStart(m_caret) : PreviousGraphemeBoundary(m_text, m_caret), shift);
       return 0;
     }
     case VK_HOME: MoveCaret(0, shift); return 0;
@@ -489,8 +501,9 @@ private:
         if (Copy())
           Replace(std::string(), false);
       } else {
+        // Delete takes the cluster after the caret whole.
         if (m_anchor == m_caret)
-          m_anchor = NextCharacter(m_text, m_caret);
+          m_anchor = NextGraphemeBoundary(m_text, m_caret);
         Replace(std::string(), false);
       }
       return 0;
@@ -531,8 +544,10 @@ private:
         Replace(std::string(), false);
       return 0;
     case '\b':
-      if (m_anchor == m_caret)
-        m_anchor = PreviousCharacter(m_text, m_caret);
+      // Backspace takes the last character before the caret (a mark alone,
+      // so that a wrong accent is typed again), as Windows' and Qt's boxes do.
+      if (m_anchor == m_caret && m_caret > 0)
+        m_anchor = CharacterStartOf(m_text, m_caret - 1);
       Replace(std::string(), false);
       return 0;
     default:
@@ -562,8 +577,8 @@ private:
     std::size_t end = hit;
     while (end < m_text.size() && IsWordByte(m_text[end]))
       ++end;
-    m_anchor = start;
-    MoveCaret(end, true);
+    m_anchor = GraphemeStart(m_text, start);
+    MoveCaret(ClusterEnd(end), true);
     return 0;
   }
 
@@ -578,12 +593,9 @@ private:
   std::string m_pending; // the first bytes of a character being typed
   std::size_t m_pendingLength = 0;
 
-  bool m_layoutValid = false;
-  int m_lineHeight = 13;
-  std::vector<std::size_t> m_bounds; // byte index of every character boundary
-  std::vector<int> m_xs;             // and its x position in a line drawn by characters
-  std::string m_shown;               // the text shown (a password box's characters)
-  STextPlacement m_line;             // where each character shows
+  std::string m_shown;                // a password box's characters
+  std::vector<std::size_t> m_starts; // where each of them starts in the text
+  CEditLine m_line;                  // where each cluster shows
 };
 
 } // namespace

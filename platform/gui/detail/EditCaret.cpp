@@ -18,22 +18,25 @@ std::size_t CharacterAt(const STextPlacement& line, std::size_t position) {
 
 } // namespace
 
+int GetCaretX(const SCharacterPlace* before, const SCharacterPlace* after, bool rightToLeft, int width) {
+  const int base = rightToLeft ? 1 : 0;
+  const auto trailing = [](const SCharacterPlace& place) { return place.rightToLeft ? place.left : place.right; };
+  const auto leading = [](const SCharacterPlace& place) { return place.rightToLeft ? place.right : place.left; };
+  if (!before)
+    return rightToLeft ? width : 0;
+  if (before->level <= base)
+    return trailing(*before);
+  if (!after)
+    return rightToLeft ? 0 : width;
+  if (after->level <= base)
+    return leading(*after);
+  return before->rightToLeft == rightToLeft ? trailing(*before) : leading(*after);
+}
+
 int GetCaretX(const STextPlacement& line, std::size_t position) {
   const std::size_t at = CharacterAt(line, position);
-  const bool base = line.rightToLeft;
-  // The trailing edge of the character before and its direction.
-  const bool beforeRightToLeft = at == 0 ? base : line.characters[at - 1].rightToLeft;
-  if (beforeRightToLeft == base) {
-    if (at == 0)
-      return base ? line.width : 0;
-    const SCharacterPlace& before = line.characters[at - 1];
-    return before.rightToLeft ? before.left : before.right;
-  }
-  // The leading edge of the character after.
-  if (at == line.characters.size())
-    return base ? 0 : line.width;
-  const SCharacterPlace& after = line.characters[at];
-  return after.rightToLeft ? after.right : after.left;
+  return GetCaretX(at == 0 ? nullptr : &line.characters[at - 1],
+                   at == line.characters.size() ? nullptr : &line.characters[at], line.rightToLeft, line.width);
 }
 
 std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, std::size_t from, std::size_t to) {
@@ -56,6 +59,8 @@ std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, 
 }
 
 std::size_t GetPositionAt(const STextPlacement& line, std::size_t size, int x) {
+  if (x >= line.width || x < 0)
+    return (x < 0) == line.rightToLeft ? size : 0;
   std::size_t best = 0;
   long long bestDistance = -1;
   const auto consider = [&](std::size_t position) {

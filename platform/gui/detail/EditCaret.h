@@ -13,10 +13,18 @@
 namespace Orrin::Platform::Detail {
 
 // The caret's x at a position of a line: where a character typed there in
-// the paragraph's direction shows. After the character before it when that
-// one runs in the paragraph's direction (at the paragraph's start: its start
-// edge), else before the character after it (at its end: its end edge).
+// the paragraph's direction shows (the strong caret). After the character
+// before it when that one is at the paragraph's level (at the paragraph's
+// start: its start edge); else before the character after it when that one
+// is (at the paragraph's end: its end edge), so that after digits that
+// follow right-to-left letters in a left-to-right line the caret is where a
+// letter typed there goes, past them all; between two characters set at a
+// higher level, after the one before when it runs in the paragraph's
+// direction, else before the one after.
 int GetCaretX(const STextPlacement& line, std::size_t position);
+// The same between two characters of a line (null at its start or end), for
+// a line of that direction and width.
+int GetCaretX(const SCharacterPlace* before, const SCharacterPlace* after, bool rightToLeft, int width);
 
 // The pieces of the line (left, right) a selection of the characters from
 // one position to another shows as, left to right, those that touch joined.
@@ -24,7 +32,9 @@ std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, 
 
 // The position, of those of the characters and the text's end (size), whose
 // caret is nearest to x; of equally near ones the last whose caret is at or
-// before x, else the first.
+// before x, else the first. A point past the line's end (right of a
+// left-to-right line, left of a right-to-left one) gives the end, one before
+// its start the start.
 std::size_t GetPositionAt(const STextPlacement& line, std::size_t size, int x);
 
 } // namespace Orrin::Platform::Detail

@@ -21,18 +21,20 @@ STextPlacement MixedLeftToRight() {
   line.width = 50;
   line.rightToLeft = false;
   line.byCharacters = false;
-  line.characters = {{0, 0, 10, false}, {1, 10, 20, false}, {2, 30, 40, true}, {4, 20, 30, true}, {6, 40, 50, false}};
+  line.characters = {
+      {0, 0, 10, false, 0}, {1, 10, 20, false, 0}, {2, 30, 40, true, 1}, {4, 20, 30, true, 1}, {6, 40, 50, false, 0}};
   return line;
 }
 
 // Hebrew alef, bet, a space, then "12" in a right-to-left paragraph:
-// [1 2] space bet alef.
+// [1 2] space bet alef (the digits at level 2).
 STextPlacement MixedRightToLeft() {
   STextPlacement line;
   line.width = 45;
   line.rightToLeft = true;
   line.byCharacters = false;
-  line.characters = {{0, 35, 45, true}, {2, 25, 35, true}, {4, 20, 25, true}, {5, 0, 10, false}, {6, 10, 20, false}};
+  line.characters = {
+      {0, 35, 45, true, 1}, {2, 25, 35, true, 1}, {4, 20, 25, true, 1}, {5, 0, 10, false, 2}, {6, 10, 20, false, 2}};
   return line;
 }
 

@@ -113,7 +113,8 @@ TEST_F(EditTest, KeysMoveTheCaretAndExtendTheSelection) {
 // Keys in text of both directions: the caret moves, selects and deletes by
 // the text's order (in a right-to-left paragraph Left goes forwards) and
 // shows where that order puts it: after the character before it when that
-// one runs in the paragraph's direction, else before the one after it.
+// one is at the paragraph's level, else before the one after it when that
+// one is (see GetCaretX).
 TEST_F(EditTest, KeysFollowTheTextsOrderAndTheCaretShowsWhereItsVisualOrderPutsIt) {
   enum EKey { kLeft, kRight, kHome, kEnd, kShiftLeft, kShiftRight, kBack, kDelete };
   enum EEdge { kLeftEdge, kRightEdge };
@@ -154,7 +155,9 @@ TEST_F(EditTest, KeysFollowTheTextsOrderAndTheCaretShowsWhereItsVisualOrderPutsI
       {ltr, {kRight, kRight, kRight, kRight}, "", {5, 5}, 3, kLeftEdge},
       {ltr, {kEnd, kLeft, kLeft, kLeft, kLeft}, "", {11, 11}, 9, kLeftEdge},
       {ltr, {kEnd, kLeft, kLeft, kLeft}, "", {12, 12}, 12, kLeftEdge},
-      {ltr, {kEnd, kLeft}, "", {14, 14}, 11, kLeftEdge},
+      // After the digits that follow the Hebrew: where a letter typed there
+      // goes, past the Hebrew (before "!"), not after the "2".
+      {ltr, {kEnd, kLeft}, "", {14, 14}, 14, kLeftEdge},
       {ltr, {kEnd, kShiftLeft, kShiftLeft}, "", {13, 15}, 13, kLeftEdge},
   };
   // The font's cell height: the caret is a column that tall.
