@@ -381,3 +381,17 @@ static void BM_LargePixelBlockFirstTouch(benchmark::State& state) {
 }
 BENCHMARK(BM_LargePixelBlockFirstTouch)->Unit(benchmark::kMillisecond);
 
+// A label of 60 characters of Hebrew, Arabic, Latin and digits, as a
+// settings page or a preset list shows a name (laid out at every paint), and
+// one of 60 Latin characters (drawn a character at a time) beside it.
+static void BM_TextOutMixedLabel(benchmark::State& state) {
+  TimeTextOut(state, 12, 512, 32, 2, 2,
+              "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D Preset 12 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "
+              "(Mid/Side) \xD7\xA2\xD7\x95\xD7\x9C\xD7\x9D 3.5 dB \xD8\xB3\xD8\xB9\xD8\xB1 10% end");
+}
+BENCHMARK(BM_TextOutMixedLabel);
+
+static void BM_TextOutLatinLabel60(benchmark::State& state) {
+  TimeTextOut(state, 12, 512, 32, 2, 2, "Preset 12 of the bank (Mid/Side) at 3.5 dB and 10% of range x");
+}
+BENCHMARK(BM_TextOutLatinLabel60);
