@@ -320,7 +320,8 @@ private:
     std::vector<SEntry> files;
     bool tooMany = false;
     std::error_code error;
-    std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error);
+    // A folder that may not be read is said (skipping it would show it empty).
+    std::filesystem::directory_iterator it(folder, error);
     if (error) {
       Say("Cannot read the folder " + Shown(folder) + ": " + error.message() + ".");
       return false;
