@@ -387,11 +387,12 @@ private:
   }
 
   // A path as a message shows it: as wide as the message line at most, its
-  // leading folders giving way to "..." (the field keeps what was typed).
+  // leading folders giving way to "..." (the field keeps what was typed);
+  // isolated, so that the message reads in its own direction.
   std::string Shown(const std::string& path) const {
     RECT line{};
     GetClientRect(m_message, &line);
-    return ShortenedPath(path, line.right - line.left);
+    return IsolatedName(ShortenedPath(path, line.right - line.left));
   }
 
   void Finish(bool chosen) {

@@ -337,9 +337,10 @@ std::string CompleteFileDialogAnswer(const SFileDialogRequest& request, std::str
 }
 
 bool ConfirmFileReplace(HWND owner, const std::string& path) {
-  const std::string text = path.substr(FileNameStart(path)) + " already exists in " +
-                           (FileNameStart(path) > 1 ? path.substr(0, FileNameStart(path) - 1) : std::string("/")) +
-                           ".\nDo you want to replace it?";
+  // The sentence reads in its own direction whatever the names' are.
+  const std::string folder = FileNameStart(path) > 1 ? path.substr(0, FileNameStart(path) - 1) : std::string("/");
+  const std::string text = IsolatedName(path.substr(FileNameStart(path))) + " already exists in " +
+                           IsolatedName(folder) + ".\nDo you want to replace it?";
   return MessageBox(owner, text.c_str(), "Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/ChildProcess.h"
+#include "platform/TextCase.h"
 #include "platform/gui/WindowSystem.h"
 
 #include "core/ModuleFolders.h"
@@ -54,12 +55,13 @@ void SetTrue(Core::TIValue<bool>* value) {
 
 const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 
-// Appends the prefix and the text when the text is not empty.
+// Appends the prefix and the text (isolated: the skin's, in its own
+// direction) when the text is not empty.
 void AppendLine(Core::CCharString& body, const char* prefix, const char* text) {
   if (!text || !*text)
     return;
   body.Append(prefix);
-  body.Append(text);
+  body.Append(Platform::IsolatedName(text).c_str());
 }
 
 std::unique_ptr<CHistoryAction> CreateHistoryAction(System::IThreadInvoker& invoker,
@@ -102,7 +104,7 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
     // A file the user may not write is named: the others are a failing disk.
     std::string text = kSavePresetErrorText;
     if (errno == EROFS)
-      text = text + " " + path.GetString() + " is read-only.";
+      text = text + " " + Platform::IsolatedName(path.GetString()) + " is read-only.";
     GUI::ShowErrorMessageBox(owner, text.c_str(), kSavePresetErrorCaption);
   }
 }
@@ -227,6 +229,7 @@ std::string OpenerFailure(int status, int signal) {
   }
 }
 
+// The target on a line of its own: a paragraph in its own direction.
 std::string FailureText(const std::string& what, const char* target, const std::string& why) {
   std::string text = "Could not open " + what;
   if (target && *target)
