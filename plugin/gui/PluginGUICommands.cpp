@@ -1,5 +1,7 @@
 #include "plugin/gui/PluginGUICommands.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <string>
@@ -41,6 +43,13 @@ bool ChoosePresetFile(GUI::Dialogs::CFileDialog& dialog, const char* title, GUI:
     return false;
   path.Attach(chosen);
   return true;
+}
+
+// The longest file name, in bytes, that the folder takes (as its file system
+// says; 255, the usual, when it cannot be asked).
+long LongestFileName(const std::string& folder) {
+  const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? longest : 255;
 }
 
 void TakeHistoryPoint(const IPluginGUIConnections& connections) {
@@ -101,10 +110,20 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
   if (!ChoosePresetFile(dialog, kSavePresetTitle, owner, path))
     return;
   if (!WritePresetFile(*state, path.GetString())) {
-    // A file the user may not write is named: the others are a failing disk.
+    // A file the user may not write, and a name longer than the folder
+    // takes, are named: the others are a failing disk.
+    const int error = errno;
+    const std::string chosen = path.GetString();
+    const std::size_t name = chosen.rfind('/') + 1; // 0 without a folder
     std::string text = kSavePresetErrorText;
-    if (errno == EROFS)
-      text = text + " " + Platform::IsolatedName(path.GetString()) + " is read-only.";
+    if (error == EROFS) {
+      text += " " + Platform::IsolatedName(chosen) + " is read-only.";
+    } else if (error == ENAMETOOLONG) {
+      const long longest = LongestFileName(chosen.substr(0, name));
+      if (chosen.size() - name > std::size_t(longest))
+        text += " " + Platform::IsolatedName(chosen.substr(name)) + " is longer than a file name may be (" +
+                std::to_string(longest) + " bytes at most).";
+    }
     GUI::ShowErrorMessageBox(owner, text.c_str(), kSavePresetErrorCaption);
   }
 }
