@@ -111,15 +111,22 @@ protected:
     EXPECT_LE(m.line.bottom, m.client.bottom);
     EXPECT_LE(m.line.right, m.buttons.left);
   }
-  // Whether a message says the path between the texts, isolated (in its own
-  // direction), whole or with its leading folders given way to "..." where
-  // the message line is too narrow for it (a long TMPDIR).
-  static bool SaysPath(const std::string& said, const std::string& before, const std::string& path,
-                       const std::string& after) {
+  // Whether a label shows the path, whole or with its leading folders given
+  // way to "..." where the label is too narrow for it (a long TMPDIR).
+  static bool ShowsPath(const std::string& shown, const std::string& path) {
     for (std::size_t slash = 0; slash != std::string::npos; slash = path.find('/', slash + 1))
-      if (said == before + "\u2068" + (slash == 0 ? path : "..." + path.substr(slash)) + "\u2069" + after)
+      if (shown == (slash == 0 ? path : "..." + path.substr(slash)))
         return true;
     return false;
+  }
+  // Whether a message says the path so between the texts, isolated (in its
+  // own direction).
+  static bool SaysPath(const std::string& said, const std::string& before, const std::string& path,
+                       const std::string& after) {
+    const std::string start = before + "\u2068", end = "\u2069" + after;
+    return said.size() >= start.size() + end.size() && said.rfind(start, 0) == 0 &&
+           said.compare(said.size() - end.size(), end.size(), end) == 0 &&
+           ShowsPath(said.substr(start.size(), said.size() - start.size() - end.size()), path);
   }
   static std::vector<std::string> Entries(HWND dialog) {
     const HWND list = Child(dialog, kFileBrowserListId);
@@ -181,7 +188,7 @@ TEST_F(FileBrowserTest, TheListHoldsTheParentTheFoldersAndTheFilesOfTheFilter) {
   EXPECT_FALSE(GetOpenFileName(&dialog->record));
   EXPECT_EQ(first, (std::vector<std::string>{"../", "alpha/", "Beta/", "A.preset", "b.preset"}));
   EXPECT_EQ(second, (std::vector<std::string>{"../", "alpha/", "Beta/", "c.xml"}));
-  EXPECT_EQ(folder, m_files.Path());
+  EXPECT_TRUE(ShowsPath(folder, m_files.Path())) << folder;
   EXPECT_EQ(name, "b.preset");
   EXPECT_EQ(title, "Load Preset");
   EXPECT_FALSE(ownerEnabled);
@@ -413,7 +420,7 @@ TEST_F(FileBrowserTest, AFolderThatCannotBeReadIsSaidAndTheDialogStaysWhereItWas
   const std::size_t why = message.find(": ");
   ASSERT_NE(why, std::string::npos) << message;
   EXPECT_TRUE(SaysPath(message.substr(0, why), "Cannot read the folder ", m_files.File("closed"), "")) << message;
-  EXPECT_EQ(folder, m_files.Path());
+  EXPECT_TRUE(ShowsPath(folder, m_files.Path())) << folder;
 }
 
 TEST_F(FileBrowserTest, NobodyToAnswerClosesTheDialog) {
