@@ -19,7 +19,7 @@ using namespace Orrin::Audio::Plugin;
 
 namespace {
 
-const std::string kHebrew = "\u05E9\u05DC\u05D5\u05DD";                          // shalom
+const std::string kHebrew = "\u05E9\u05DC\u05D5\u05DD";                                // shalom
 const std::string kArabic = "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645"; // salam alaykum
 
 class NamesInMessages : public OrrinTest::CPluginGUITest {};
@@ -27,7 +27,8 @@ class NamesInMessages : public OrrinTest::CPluginGUITest {};
 // "Could not save preset file. PATH is read-only." with the path of a file
 // in a Hebrew or Arabic folder, or one whose name begins with a number.
 TEST_F(NamesInMessages, AReadOnlyPresetIsNamedInTheSentence) {
-  for (const std::string& name : {kHebrew + "/" + kHebrew + ".preset", kArabic + "/12 " + kArabic + ".preset"}) {
+  for (const std::string& name :
+       {kHebrew + "/" + kHebrew + ".preset", kArabic + "/12 " + kArabic + ".preset"}) {
     SCOPED_TRACE(name);
     const std::string path = folders.temp.File(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -50,8 +51,8 @@ TEST_F(NamesInMessages, TheAboutBoxIsolatesTheSkinsTexts) {
   const std::string name = "2 " + kHebrew, author = kArabic, comment = kHebrew + " (" + kArabic + ")";
   ComposeAbout(nullptr, SSkinAbout{name.c_str(), author.c_str(), comment.c_str(), "1.8"}, title, body);
   const std::string text = body.GetString();
-  EXPECT_NE(text.find("\nSkin: \u2068" + name + "\u2069\nSkin design: \u2068" + author + "\u2069\nSkin comment: \u2068" +
-                      comment + "\u2069\n"),
+  EXPECT_NE(text.find("\nSkin: \u2068" + name + "\u2069\nSkin design: \u2068" + author +
+                      "\u2069\nSkin comment: \u2068" + comment + "\u2069\n"),
             std::string::npos)
       << text;
   for (const std::string& direction : OrrinTest::LineDirections(text))

@@ -26,7 +26,9 @@ std::vector<std::string> NeededLibraries(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   std::vector<std::string> needed;
-  const auto at = [&](std::size_t offset, std::size_t size) { return offset <= bytes.size() && size <= bytes.size() - offset; };
+  const auto at = [&](std::size_t offset, std::size_t size) {
+    return offset <= bytes.size() && size <= bytes.size() - offset;
+  };
   Elf64_Ehdr header;
   if (!at(0, sizeof header))
     return needed;
@@ -52,7 +54,8 @@ std::vector<std::string> NeededLibraries(const std::string& path) {
       std::memcpy(&dyn, bytes.data() + dynamic.sh_offset + entry * sizeof dyn, sizeof dyn);
       if (dyn.d_tag == DT_NULL)
         break;
-      if (dyn.d_tag == DT_NEEDED && dyn.d_un.d_val < strings.sh_size && at(strings.sh_offset + dyn.d_un.d_val, 1))
+      if (dyn.d_tag == DT_NEEDED && dyn.d_un.d_val < strings.sh_size &&
+          at(strings.sh_offset + dyn.d_un.d_val, 1))
         needed.emplace_back(bytes.c_str() + strings.sh_offset + dyn.d_un.d_val);
     }
   }
@@ -77,14 +80,22 @@ std::set<std::string> IndexedFiles(const std::string& legal) {
 // added (the copyright file of its Debian package, as the others were made).
 TEST(LegalTexts, EveryLibraryThePluginLinksHasItsText) {
   const std::map<std::string, std::string> texts{
-      {"libEGL.so.1", "libglvnd.txt"},          {"libOpenGL.so.0", "libglvnd.txt"},
-      {"libGLU.so.1", "GLU.txt"},               {"libpng16.so.16", "libpng.txt"},
-      {"libxerces-c-3.2.so", "Xerces-C.txt"},   {"libantlr3c-3.4.so.0", "ANTLR3-C-runtime.txt"},
-      {"libtinyxml.so.2.6.2", "TinyXML.txt"},   {"libharfbuzz.so.0", "HarfBuzz.txt"},
-      {"libfribidi.so.0", "FriBidi.txt"},       {"libfreetype.so.6", "FreeType.txt"},
-      {"libfontconfig.so.1", "Fontconfig.txt"}, {"libpixman-1.so.0", "pixman.txt"},
-      {"libX11.so.6", "libX11.txt"},            {"libXext.so.6", "libXext.txt"},
-      {"libXcursor.so.1", "libXcursor.txt"},    {"libXrandr.so.2", "libXrandr.txt"},
+      {"libEGL.so.1", "libglvnd.txt"},
+      {"libOpenGL.so.0", "libglvnd.txt"},
+      {"libGLU.so.1", "GLU.txt"},
+      {"libpng16.so.16", "libpng.txt"},
+      {"libxerces-c-3.2.so", "Xerces-C.txt"},
+      {"libantlr3c-3.4.so.0", "ANTLR3-C-runtime.txt"},
+      {"libtinyxml.so.2.6.2", "TinyXML.txt"},
+      {"libharfbuzz.so.0", "HarfBuzz.txt"},
+      {"libfribidi.so.0", "FriBidi.txt"},
+      {"libfreetype.so.6", "FreeType.txt"},
+      {"libfontconfig.so.1", "Fontconfig.txt"},
+      {"libpixman-1.so.0", "pixman.txt"},
+      {"libX11.so.6", "libX11.txt"},
+      {"libXext.so.6", "libXext.txt"},
+      {"libXcursor.so.1", "libXcursor.txt"},
+      {"libXrandr.so.2", "libXrandr.txt"},
       {"libz.so.1", "zlib.txt"},
   };
   // The system's C and C++ runtime, which comes with every program.

@@ -21,7 +21,7 @@ inline std::vector<std::string> LineDirections(const std::string& text) {
     const auto direction = Orrin::Platform::Detail::GetParagraphDirection(line);
     directions.push_back(direction == Orrin::Platform::Detail::ETextDirection::kLeftToRight   ? "ltr"
                          : direction == Orrin::Platform::Detail::ETextDirection::kRightToLeft ? "rtl"
-                                                                                               : "none");
+                                                                                              : "none");
     line.clear();
   };
   for (std::size_t i = 0, length = 1; i < text.size(); i += length) {

@@ -48,7 +48,7 @@ TEST(FilterNamedClasses, FiltersOfNamedClassesMatchWhatTheyName) {
       {"a.1.preset", "a[[:graph:]]1.*", true},
       {"a 1.preset", "a[[:graph:]]1.*", false},
       {"a 1.preset", "a[[:print:]]1.*", true},
-      {"a\x01" "1.preset", "a[[:cntrl:]]1.*", true},
+      {"a\0011.preset", "a[[:cntrl:]]1.*", true},
       {"A.preset", "[[:upper:]].preset", true},
       {"a.preset", "[[:upper:]].preset", false},
       {"A.preset", "[[:lower:]].preset", false},
@@ -72,7 +72,8 @@ TEST(FilterNamedClasses, FiltersOfNamedClassesMatchWhatTheyName) {
   for (const std::string& locale : locales) {
     const OrrinTest::CThreadCharacterLocale scope(locale);
     for (const auto& c : cases)
-      EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.matches) << c.name << " " << c.patterns << " under " << locale;
+      EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.matches)
+          << c.name << " " << c.patterns << " under " << locale;
   }
 }
 
@@ -116,7 +117,8 @@ TEST(FilterNamedClasses, FiltersOfNamedClassesMatchAsTheShellDoes) {
         break;
       default:
         // The name's character itself (a special one escaped).
-        pattern += std::string("*?[\\").find(c) != std::string::npos ? std::string("\\") + c : std::string(1, c);
+        pattern +=
+            std::string("*?[\\").find(c) != std::string::npos ? std::string("\\") + c : std::string(1, c);
         break;
       }
     }

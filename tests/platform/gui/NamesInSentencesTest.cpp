@@ -77,7 +77,7 @@ protected:
   CModalProviderScope m_scope{m_provider};
 };
 
-const char kHebrewName[] = "\u05E9\u05DC\u05D5\u05DD";                   // shalom
+const char kHebrewName[] = "\u05E9\u05DC\u05D5\u05DD";                                // shalom
 const char kArabicName[] = "\u0633\u0644\u0627\u0645 \u0639\u0644\u064A\u0643\u0645"; // salam alaykum
 
 // The question before a file is replaced, whatever the names: the name and
@@ -150,7 +150,8 @@ TEST_F(NamesInSentencesTest, TheFileDialogsMessagesReadInTheirOwnDirection) {
 TEST_F(NamesInSentencesTest, TheSentencesLookAsTheyRead) {
   const std::string hebrew = kHebrewName, arabic = kArabicName;
   std::vector<std::string> texts;
-  for (const std::string& path : {"/home/" + arabic + "/" + hebrew + ".preset", "/tmp/12 " + hebrew + ".preset"}) {
+  for (const std::string& path :
+       {"/home/" + arabic + "/" + hebrew + ".preset", "/tmp/12 " + hebrew + ".preset"}) {
     m_provider.Clear();
     m_provider.AnswerMessageBox(IDNO);
     ConfirmFileReplace(m_parent, path);

@@ -86,7 +86,8 @@ protected:
     if (std::system("command -v setxkbmap >/dev/null 2>&1") != 0)
       GTEST_SKIP() << "setxkbmap is not installed (scripts/install-deps installs x11-xkb-utils)";
     ShowParent();
-    ASSERT_EQ(std::system(("setxkbmap -display " + m_server->Display() + " " + GetParam().layout).c_str()), 0);
+    ASSERT_EQ(std::system(("setxkbmap -display " + m_server->Display() + " " + GetParam().layout).c_str()),
+              0);
     XkbLockGroup(m_display, XkbUseCoreKbd, GetParam().group);
     XSync(m_display, False);
     m_provider = std::make_unique<CSteppingProvider>(m_presenter.ModalProvider());
@@ -131,7 +132,8 @@ protected:
     ASSERT_TRUE(PumpUntil([&] { return IsShown(dialog); }));
     XSetInputFocus(m_display, XOf(dialog), RevertToParent, CurrentTime);
     XSync(m_display, False);
-    ASSERT_TRUE(PumpUntil([&] { return GetActiveWindow() == dialog && GetFocus() && IsChild(dialog, GetFocus()); }));
+    ASSERT_TRUE(
+        PumpUntil([&] { return GetActiveWindow() == dialog && GetFocus() && IsChild(dialog, GetFocus()); }));
   }
 
   // Tab (Shift+Tab when asked) by its key code, as the user types it; where
@@ -230,8 +232,8 @@ TEST_P(CPresenterShiftTabTest, TheFileDialogGoesBackWithShiftTab) {
 // (a path and "Browse...", a check box, a drop-down list, a number, "Ok" and
 // "Cancel"): Shift+Tab goes back through them from any of them.
 TEST_P(CPresenterShiftTabTest, ADialogInAModalLoopGoesBackWithShiftTab) {
-  const HWND dialog = Create(m_parentClass.Name(), WS_POPUP | WS_CAPTION | WS_SYSMENU, RECT{150, 150, 550, 400},
-                             m_editor, 0, "Global Settings");
+  const HWND dialog = Create(m_parentClass.Name(), WS_POPUP | WS_CAPTION | WS_SYSMENU,
+                             RECT{150, 150, 550, 400}, m_editor, 0, "Global Settings");
   const auto add = [&](const char* className, RECT rect, std::uint32_t style, const char* text) {
     const HWND control = CreateControl(className, text, style | WS_TABSTOP, rect, 0, 0, dialog);
     RouteDialogKeys(control);
@@ -306,7 +308,9 @@ TEST_P(CPresenterShiftTabTest, AMessageBoxsButtonsGoBackWithShiftTab) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CPresenterShiftTabTest, testing::ValuesIn(kLayoutCases),
-                         [](const testing::TestParamInfo<SLayoutCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SLayoutCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace Orrin::Platform::Testing

@@ -155,7 +155,8 @@ TEST_P(CShiftTabKeysTest, ShiftTabIsTheTabKeyWithShift) {
     SCOPED_TRACE(textField ? "in a text field" : "outside a text field");
     const XKeyEvent shift = m_keyboard->Press(Code(XK_Shift_L));
     const XKeyEvent tab = m_keyboard->Press(Code(XK_Tab));
-    ASSERT_EQ(Detail::KeySymOf(m_keymap, tab.keycode, tab.state), static_cast<unsigned long>(XK_ISO_Left_Tab));
+    ASSERT_EQ(Detail::KeySymOf(m_keymap, tab.keycode, tab.state),
+              static_cast<unsigned long>(XK_ISO_Left_Tab));
     const auto typed = GetParam().inputMethod ? std::optional<std::string>("") : std::nullopt;
     const auto shifted = m_keys.Translate(tab.keycode, tab.state, typed, textField);
     EXPECT_EQ(shifted.virtualKey, VK_TAB);
@@ -163,8 +164,9 @@ TEST_P(CShiftTabKeysTest, ShiftTabIsTheTabKeyWithShift) {
     m_keyboard->Release(tab.keycode);
     m_keyboard->Release(shift.keycode);
     const XKeyEvent alone = m_keyboard->Press(Code(XK_Tab));
-    const auto plain = m_keys.Translate(
-        alone.keycode, alone.state, GetParam().inputMethod ? std::optional<std::string>("\t") : std::nullopt, textField);
+    const auto plain =
+        m_keys.Translate(alone.keycode, alone.state,
+                         GetParam().inputMethod ? std::optional<std::string>("\t") : std::nullopt, textField);
     EXPECT_EQ(plain.virtualKey, VK_TAB);
     EXPECT_TRUE(plain.typesCharacter);
     m_keyboard->Release(alone.keycode);
@@ -172,7 +174,9 @@ TEST_P(CShiftTabKeysTest, ShiftTabIsTheTabKeyWithShift) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CShiftTabKeysTest, testing::ValuesIn(kShiftTabCases),
-                         [](const testing::TestParamInfo<SShiftTabCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<SShiftTabCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 } // namespace
 } // namespace Orrin::Platform::Testing
