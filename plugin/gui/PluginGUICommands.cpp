@@ -110,8 +110,8 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
   if (!ChoosePresetFile(dialog, kSavePresetTitle, owner, path))
     return;
   if (!WritePresetFile(*state, path.GetString())) {
-    // A file the user may not write, and a name longer than the folder
-    // takes, are named: the others are a failing disk.
+    // A file the user may not write is named, a name longer than the folder
+    // takes is said: the others are a failing disk.
     const int error = errno;
     const std::string chosen = path.GetString();
     const std::size_t name = chosen.rfind('/') + 1; // 0 without a folder
@@ -119,10 +119,11 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
     if (error == EROFS) {
       text += " " + Platform::IsolatedName(chosen) + " is read-only.";
     } else if (error == ENAMETOOLONG) {
+      // Not repeated: a name that long would make the box wider than a screen.
       const long longest = LongestFileName(chosen.substr(0, name));
       if (chosen.size() - name > std::size_t(longest))
-        text += " " + Platform::IsolatedName(chosen.substr(name)) + " is longer than a file name may be (" +
-                std::to_string(longest) + " bytes at most).";
+        text += " Its name is longer than a file name may be (" + std::to_string(chosen.size() - name) +
+                " bytes, at most " + std::to_string(longest) + ").";
     }
     GUI::ShowErrorMessageBox(owner, text.c_str(), kSavePresetErrorCaption);
   }

@@ -1,6 +1,7 @@
 // A preset saved under a name longer than the folder's file system takes: the
-// message says why (the name, longer than a file name may be, and how long
-// one may be); a name that is as long as one may be is saved.
+// message says why (its name is longer than a file name may be: how long it
+// is, and how long one may be); a name that is as long as one may be is
+// saved.
 
 #include <gtest/gtest.h>
 
@@ -69,9 +70,9 @@ TEST_F(PresetNameLength, ANameLongerThanAFileNameMayBeIsSaidSo) {
       continue;
     }
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, "Could not save preset file. \u2068" + c.name +
-                                 "\u2069 is longer than a file name may be (" + std::to_string(longest) +
-                                 " bytes at most).");
+    EXPECT_EQ(boxes[0].text, "Could not save preset file. Its name is longer than a file name may be (" +
+                                 std::to_string(c.name.size()) + " bytes, at most " + std::to_string(longest) +
+                                 ").");
     EXPECT_EQ(boxes[0].caption, "Save Preset Error");
     EXPECT_EQ(boxes[0].type & P::MB_ICONMASK, P::MB_ICONHAND);
     EXPECT_EQ(FilesIn(folder), before);
