@@ -7,6 +7,7 @@
 
 #include <elf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -23,8 +24,10 @@ namespace {
 // The libraries an ELF shared object needs (its DT_NEEDED entries), as the
 // dynamic loader reads them; empty when the file is no 64-bit ELF object.
 std::vector<std::string> NeededLibraries(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::ifstream file(path, std::ios::binary | std::ios::ate);
+  std::string bytes(std::size_t(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+  file.seekg(0);
+  file.read(bytes.data(), std::streamsize(bytes.size()));
   std::vector<std::string> needed;
   const auto at = [&](std::size_t offset, std::size_t size) {
     return offset <= bytes.size() && size <= bytes.size() - offset;
@@ -103,6 +106,11 @@ TEST(LegalTexts, EveryLibraryThePluginLinksHasItsText) {
                                       "ld-linux-x86-64.so.2"};
   const std::vector<std::string> needed = NeededLibraries(ORRIN_SPECTREL_PLUGIN);
   ASSERT_GT(needed.size(), 5u) << ORRIN_SPECTREL_PLUGIN;
+  // A sanitizer build links every library its link names, used or not (the
+  // sanitizers' runtime first): the release build's list is the one shipped.
+  for (const std::string& library : needed)
+    if (library.rfind("libasan.", 0) == 0 || library.rfind("libtsan.", 0) == 0)
+      GTEST_SKIP() << "a sanitizer build (" << library << ") needs more libraries than the plug-in uses";
   const std::string legal = OrrinTest::GetTestDataFolder() + "/../../data/Legal";
   const std::set<std::string> indexed = IndexedFiles(legal);
   for (const std::string& library : needed) {
