@@ -104,6 +104,28 @@ std::string SimpleCaseFolded(std::string_view text) {
   return folded;
 }
 
+std::string IsolatedName(std::string_view name) {
+  constexpr char kFirstStrongIsolate[] = "\u2068", kPopIsolate[] = "\u2069";
+  std::string isolated = kFirstStrongIsolate;
+  isolated.reserve(name.size() + 6);
+  std::size_t open = 0;
+  for (std::size_t i = 0, length = 1; i < name.size(); i += length) {
+    const char32_t character = Utf8CharacterAt(name, i, length);
+    if (character >= 0x2066 && character <= 0x2068) {
+      ++open;
+    } else if (character == 0x2069) {
+      // One that would end the name's isolate early.
+      if (open == 0)
+        continue;
+      --open;
+    }
+    isolated.append(name.substr(i, length));
+  }
+  for (; open > 0; --open)
+    isolated += kPopIsolate;
+  return isolated + kPopIsolate;
+}
+
 char32_t CUtf8Characters::Add(unsigned char byte) {
   if (byte < 0x80) {
     m_pending.clear();

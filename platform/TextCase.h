@@ -46,6 +46,17 @@ char32_t SimpleCaseFold(char32_t character);
 // sequence are kept as they are.
 std::string SimpleCaseFolded(std::string_view text);
 
+// A name (a file's, a path, a skin's or the user's text) as a sentence the
+// program composes around it shows it: between FIRST STRONG ISOLATE (U+2068)
+// and POP DIRECTIONAL ISOLATE (U+2069), so that the sentence keeps its own
+// direction (an English one reads left to right with a Hebrew or Arabic name
+// in it, also one that starts with the name) and the name inside reads as it
+// reads alone. The name's own isolates stay inside it: those it leaves open
+// are closed before its end, and an end of an isolate it never opened is
+// left out. Only for text that the project draws itself: never in a file
+// name, a log or an X window's title.
+std::string IsolatedName(std::string_view name);
+
 // Puts together the characters of UTF-8 text that comes a byte at a time
 // (character messages): Add gives the character a byte completes, 0 while
 // one is unfinished or for a byte that belongs to none.

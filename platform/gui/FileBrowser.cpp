@@ -320,7 +320,8 @@ private:
     std::vector<SEntry> files;
     bool tooMany = false;
     std::error_code error;
-    std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error);
+    // A folder that may not be read is said (skipping it would show it empty).
+    std::filesystem::directory_iterator it(folder, error);
     if (error) {
       Say("Cannot read the folder " + Shown(folder) + ": " + error.message() + ".");
       return false;
@@ -386,11 +387,12 @@ private:
   }
 
   // A path as a message shows it: as wide as the message line at most, its
-  // leading folders giving way to "..." (the field keeps what was typed).
+  // leading folders giving way to "..." (the field keeps what was typed);
+  // isolated, so that the message reads in its own direction.
   std::string Shown(const std::string& path) const {
     RECT line{};
     GetClientRect(m_message, &line);
-    return ShortenedPath(path, line.right - line.left);
+    return IsolatedName(ShortenedPath(path, line.right - line.left));
   }
 
   void Finish(bool chosen) {

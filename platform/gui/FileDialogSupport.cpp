@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -151,39 +154,104 @@ std::vector<std::string> SplitFilterPatterns(const std::string& patterns) {
 
 namespace {
 
-// A text's characters in either case (folded), a byte that starts no
-// well-formed UTF-8 sequence as a character of its own.
-std::u32string FoldedCharacters(std::string_view text) {
+// A text's characters, each folded to its one case or as it is; a byte that
+// starts no well-formed UTF-8 sequence is a character of its own.
+std::u32string Characters(std::string_view text, bool folded) {
   std::u32string characters;
-  for (std::size_t i = 0, length = 1; i < text.size(); i += length)
-    characters += SimpleCaseFold(Utf8CharacterAt(text, i, length));
+  for (std::size_t i = 0, length = 1; i < text.size(); i += length) {
+    const char32_t character = Utf8CharacterAt(text, i, length);
+    characters += folded ? SimpleCaseFold(character) : character;
+  }
   return characters;
 }
 
+// A text both ways: folded, for comparing characters in either case, and as
+// it is (one character for one), for the named classes.
+struct SCharacters {
+  explicit SCharacters(std::string_view text) : folded(Characters(text, true)), raw(Characters(text, false)) {}
+  std::u32string folded;
+  std::u32string raw;
+};
+
+// Whether the character is in POSIX's class of that name, by ASCII (a
+// character beyond it is in none); false for a name that is no class.
+bool InNamedClass(std::u32string_view name, char32_t character, bool& known) {
+  static constexpr const char* kNames[] = {"alnum", "alpha", "blank", "cntrl", "digit", "graph",
+                                           "lower", "print", "punct", "space", "upper", "xdigit"};
+  int which = -1;
+  for (int i = 0; i < int(std::size(kNames)); ++i)
+    if (std::equal(name.begin(), name.end(), kNames[i], kNames[i] + std::char_traits<char>::length(kNames[i])))
+      which = i;
+  known = which >= 0;
+  if (!known || character >= 0x80)
+    return false;
+  const char c = char(character);
+  const bool graph = c > ' ' && c < 0x7F;
+  switch (which) {
+  case 0: return IsAsciiAlpha(c) || IsAsciiDigit(c);
+  case 1: return IsAsciiAlpha(c);
+  case 2: return c == ' ' || c == '\t';
+  case 3: return c < ' ' || c == 0x7F;
+  case 4: return IsAsciiDigit(c);
+  case 5: return graph;
+  case 6: return IsAsciiLower(c);
+  case 7: return graph || c == ' ';
+  case 8: return graph && !IsAsciiAlpha(c) && !IsAsciiDigit(c);
+  case 9: return IsAsciiSpace(c);
+  case 10: return IsAsciiUpper(c);
+  default: return IsAsciiHexDigit(c);
+  }
+}
+
+// The length of the named class "[:name:]" at pattern[at] (its name of
+// lower-case ASCII letters), 0 when there is none.
+std::size_t NamedClassLength(const std::u32string& pattern, std::size_t at) {
+  if (at + 1 >= pattern.size() || pattern[at] != '[' || pattern[at + 1] != ':')
+    return 0;
+  std::size_t end = at + 2;
+  while (end < pattern.size() && pattern[end] >= 'a' && pattern[end] <= 'z')
+    ++end;
+  return end + 1 < pattern.size() && pattern[end] == ':' && pattern[end + 1] == ']' ? end + 2 - at : 0;
+}
+
 // Whether the character is one of the bracket expression's that starts at
-// pattern[from] ("[": characters and ranges, "!" or "^" first for the
-// characters it has not, "]" first for itself, "\" before a character for
-// that character); end: where the pattern goes on after it. Without its
-// closing "]" the "[" is no bracket but a character of its own (false).
-bool InBracket(const std::u32string& pattern, std::size_t from, char32_t character, bool& matched, std::size_t& end) {
+// pattern[from] ("[": characters, ranges and named classes "[:alpha:]", "!"
+// or "^" first for the characters it has not, "]" first for itself, "\"
+// before a character for that character); end: where the pattern goes on
+// after it. Characters and ranges compare folded characters; a class takes
+// the name's character as it is (as the C library's matching does: "A" is
+// not in "[[:lower:]]"), and a name that is no class leaves the bracket
+// matching nothing. Without its closing "]" the "[" is no bracket but a
+// character of its own (false).
+bool InBracket(const SCharacters& pattern, std::size_t from, const SCharacters& name, std::size_t at,
+               bool& matched, std::size_t& end) {
+  const std::u32string& folded = pattern.folded;
+  const char32_t character = name.folded[at];
   std::size_t p = from + 1;
-  const bool negated = p < pattern.size() && (pattern[p] == '!' || pattern[p] == '^');
+  const bool negated = p < folded.size() && (folded[p] == '!' || folded[p] == '^');
   if (negated)
     ++p;
-  bool found = false;
-  for (bool first = true; p < pattern.size(); first = false) {
-    if (pattern[p] == ']' && !first) {
-      matched = found != negated;
+  bool found = false, unknownClass = false;
+  for (bool first = true; p < folded.size(); first = false) {
+    if (folded[p] == ']' && !first) {
+      matched = !unknownClass && found != negated;
       end = p + 1;
       return true;
     }
-    if (pattern[p] == '\\' && p + 1 < pattern.size())
+    if (const std::size_t length = NamedClassLength(pattern.raw, p)) {
+      bool known = false;
+      found = InNamedClass(std::u32string_view(pattern.raw).substr(p + 2, length - 4), name.raw[at], known) || found;
+      unknownClass = unknownClass || !known;
+      p += length;
+      continue;
+    }
+    if (folded[p] == '\\' && p + 1 < folded.size())
       ++p;
-    const char32_t low = pattern[p++];
+    const char32_t low = folded[p++];
     char32_t high = low;
-    if (p + 1 < pattern.size() && pattern[p] == '-' && pattern[p + 1] != ']') {
-      p += pattern[p + 1] == '\\' && p + 2 < pattern.size() ? 2 : 1;
-      high = pattern[p++];
+    if (p + 1 < folded.size() && folded[p] == '-' && folded[p + 1] != ']') {
+      p += folded[p + 1] == '\\' && p + 2 < folded.size() ? 2 : 1;
+      high = folded[p++];
     }
     found = found || (character >= low && character <= high);
   }
@@ -193,10 +261,12 @@ bool InBracket(const std::u32string& pattern, std::size_t from, char32_t charact
 // Whether the name matches the pattern: "*" any characters, "?" one, a
 // bracket expression one of its own, "\\" the character after it, any other
 // the character itself; by characters (UTF-8), in either case. As the C
-// library's shell matching does with case folding (fnmatch), whatever the
-// locale: no named classes in brackets, ranges by character values.
+// library's shell matching does with case folding (fnmatch) under the C
+// locale, whatever the locale: ranges by character values, the named classes
+// by ASCII.
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-  const std::u32string n = FoldedCharacters(name), p = FoldedCharacters(pattern);
+  const SCharacters names(name), patterns(pattern);
+  const std::u32string &n = names.folded, &p = patterns.folded;
   // After a "*" a mismatch takes the name up one character further on; the
   // last "*" is the only one that needs to (at most the name's length times
   // the pattern's steps).
@@ -215,7 +285,7 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
       // A "\\" that ends the pattern matches nothing.
       matched = j + 1 < p.size() && p[j + 1] == n[i];
       next = j + 2;
-    } else if (j < p.size() && !(p[j] == '[' && InBracket(p, j, n[i], matched, next))) {
+    } else if (j < p.size() && !(p[j] == '[' && InBracket(patterns, j, names, i, matched, next))) {
       matched = p[j] == n[i];
     }
     if (matched) {
@@ -267,9 +337,10 @@ std::string CompleteFileDialogAnswer(const SFileDialogRequest& request, std::str
 }
 
 bool ConfirmFileReplace(HWND owner, const std::string& path) {
-  const std::string text = path.substr(FileNameStart(path)) + " already exists in " +
-                           (FileNameStart(path) > 1 ? path.substr(0, FileNameStart(path) - 1) : std::string("/")) +
-                           ".\nDo you want to replace it?";
+  // The sentence reads in its own direction whatever the names' are.
+  const std::string folder = FileNameStart(path) > 1 ? path.substr(0, FileNameStart(path) - 1) : std::string("/");
+  const std::string text = IsolatedName(path.substr(FileNameStart(path))) + " already exists in " +
+                           IsolatedName(folder) + ".\nDo you want to replace it?";
   return MessageBox(owner, text.c_str(), "Confirm Save As", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES;
 }
 

@@ -595,7 +595,7 @@ std::optional<bool> CPresenterModalProvider::RunChooser(EDesktopChooser chooser,
   const HWND owner = IsWindow(request.owner) ? GetAncestor(request.owner, GA_ROOT) : nullptr;
   if (request.attempt > 1 && !request.refusal.empty()) {
     // The chooser cannot say what was wrong with the last answer: a box does.
-    const std::string text = WithAsciiCapital(request.refusal + ": " + request.refusedPath);
+    const std::string text = WithAsciiCapital(request.refusal) + ": " + IsolatedName(request.refusedPath);
     MessageBox(owner, text.c_str(), request.title.empty() ? nullptr : request.title.c_str(), MB_OK | MB_ICONWARNING);
   }
   SDesktopChooserRun run;

@@ -13,6 +13,7 @@
 #include "gui/Window.h"
 #include "gui/WidgetAdapter.h"
 #include "platform/Shell.h"
+#include "platform/TextCase.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/WindowSystem.h"
 #include "plugin/AudioPluginModel.h"
@@ -370,7 +371,7 @@ void CAudioPluginSkinGUI::ShowGlobalSettingsNotSaved(int error) {
   std::string text = SkinGUITexts::kCouldNotSaveGlobalSettings;
   const IAudioPluginDataPath* paths = m_connections.GetDataPaths();
   if (error == EROFS && paths && *paths->GetGlobalSettingsFile())
-    text = text + " " + paths->GetGlobalSettingsFile() + " is read-only.";
+    text = text + " " + Platform::IsolatedName(paths->GetGlobalSettingsFile()) + " is read-only.";
   ShowMessage(text.c_str(), SkinGUITexts::kErrorCaption, true);
 }
 

@@ -1,11 +1,14 @@
 #include "plugin/gui/PluginGUICommands.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <string>
 #include <utility>
 
 #include "platform/ChildProcess.h"
+#include "platform/TextCase.h"
 #include "platform/gui/WindowSystem.h"
 
 #include "core/ModuleFolders.h"
@@ -42,6 +45,13 @@ bool ChoosePresetFile(GUI::Dialogs::CFileDialog& dialog, const char* title, GUI:
   return true;
 }
 
+// The longest file name, in bytes, that the folder takes (as its file system
+// says; 255, the usual, when it cannot be asked).
+long LongestFileName(const std::string& folder) {
+  const long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  return longest > 0 ? longest : 255;
+}
+
 void TakeHistoryPoint(const IPluginGUIConnections& connections) {
   if (Core::IHistoryManager* history = connections.GetHistoryManager())
     history->TakeSnapshot();
@@ -54,12 +64,13 @@ void SetTrue(Core::TIValue<bool>* value) {
 
 const char* TextOrEmpty(const char* text) { return text ? text : ""; }
 
-// Appends the prefix and the text when the text is not empty.
+// Appends the prefix and the text (isolated: the skin's, in its own
+// direction) when the text is not empty.
 void AppendLine(Core::CCharString& body, const char* prefix, const char* text) {
   if (!text || !*text)
     return;
   body.Append(prefix);
-  body.Append(text);
+  body.Append(Platform::IsolatedName(text).c_str());
 }
 
 std::unique_ptr<CHistoryAction> CreateHistoryAction(System::IThreadInvoker& invoker,
@@ -99,10 +110,21 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
   if (!ChoosePresetFile(dialog, kSavePresetTitle, owner, path))
     return;
   if (!WritePresetFile(*state, path.GetString())) {
-    // A file the user may not write is named: the others are a failing disk.
+    // A file the user may not write is named, a name longer than the folder
+    // takes is said: the others are a failing disk.
+    const int error = errno;
+    const std::string chosen = path.GetString();
+    const std::size_t name = chosen.rfind('/') + 1; // 0 without a folder
     std::string text = kSavePresetErrorText;
-    if (errno == EROFS)
-      text = text + " " + path.GetString() + " is read-only.";
+    if (error == EROFS) {
+      text += " " + Platform::IsolatedName(chosen) + " is read-only.";
+    } else if (error == ENAMETOOLONG) {
+      // Not repeated: a name that long would make the box wider than a screen.
+      const long longest = LongestFileName(chosen.substr(0, name));
+      if (chosen.size() - name > std::size_t(longest))
+        text += " Its name is longer than a file name may be (" + std::to_string(chosen.size() - name) +
+                " bytes, at most " + std::to_string(longest) + ").";
+    }
     GUI::ShowErrorMessageBox(owner, text.c_str(), kSavePresetErrorCaption);
   }
 }
@@ -227,6 +249,7 @@ std::string OpenerFailure(int status, int signal) {
   }
 }
 
+// The target on a line of its own: a paragraph in its own direction.
 std::string FailureText(const std::string& what, const char* target, const std::string& why) {
   std::string text = "Could not open " + what;
   if (target && *target)

@@ -16,6 +16,7 @@
 #include "gui/WindowHelpers.h"
 #include "math/Constants.h"
 #include "platform/Shell.h"
+#include "platform/TextCase.h"
 #include "platform/gui/Controls.h"
 #include "wrappers/MIDIWrappers.h"
 #include "wrappers/ValueWrappers.h"
@@ -299,7 +300,7 @@ void CSettingsPane::RefuseUntaken(CGUISysParamTextEditBox* box, std::string what
       return std::string();
     const std::string values =
         DataModel::Objects::DescribeParamValues(box->GetTextControl().GetParam().GetInfo());
-    return what + " takes " + values + ", not \"" + box->GetText() + "\".";
+    return what + " takes " + values + ", not \"" + Platform::IsolatedName(box->GetText()) + "\".";
   });
 }
 
@@ -396,7 +397,7 @@ std::string CGeneralSettingsPane::GetSkinPathRefusal() {
   int error = 0;
   if (CanReadSkinFrom(path.c_str(), error))
     return std::string();
-  return "The skin file path takes a file that can be read, not \"" + path +
+  return "The skin file path takes a file that can be read, not \"" + Platform::IsolatedName(path) +
          "\": " + Platform::DescribeFileError(error) + ".";
 }
 
@@ -643,7 +644,7 @@ void CMIDICCSettingsPane::AddRow(Layout::CTableLayoutCell& table, int index) {
   table.AddRow();
   table.AddChild(AddLabel(param->GetName() ? param->GetName() : "", RegularFont()), left, true);
   table.AddChild(EmptyCell(), centre, true);
-  const std::string name = std::string("\"") + (param->GetName() ? param->GetName() : "") + "\"";
+  const std::string name = "\"" + Platform::IsolatedName(param->GetName() ? param->GetName() : "") + "\"";
   row.channelBox = NewNumberBox(*row.channel);
   RefuseUntaken(row.channelBox, "The MIDI channel of " + name);
   table.AddChild(AddNative(row.channelBox, 30, 20), centre, true);

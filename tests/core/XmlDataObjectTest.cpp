@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -843,16 +844,22 @@ TEST_F(XmlDataObjectTest, ARefusedLoadSaysWhy) {
 }
 
 namespace {
-// Leaves a Unix socket at path, as a program that listened there leaves it.
-void MakeSocket(const std::string& path) {
+// Leaves a Unix socket named name in the folder, as a program that listened
+// there leaves it. A socket's address holds at most 107 bytes, which a folder
+// under a long TMPDIR passes: the folder is named through a descriptor of it.
+void MakeSocket(const std::string& folder, const std::string& name) {
+  const int directory = open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0) << folder;
+  const std::string path = "/proc/self/fd/" + std::to_string(directory) + "/" + name;
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   ASSERT_LT(path.size(), sizeof address.sun_path) << path;
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
   ASSERT_GE(listener, 0);
-  EXPECT_EQ(0, bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address)) << path;
+  EXPECT_EQ(0, bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address)) << folder << "/" << name;
   close(listener);
+  close(directory);
 }
 } // namespace
 
@@ -861,7 +868,7 @@ void MakeSocket(const std::string& path) {
 TEST_F(XmlDataObjectTest, AFileThatIsNotRegularIsRefusedWithoutWaiting) {
   const OrrinTest::CUnwrittenFifo fifo(m_dir.File("settings.pref"));
   std::filesystem::create_directory(m_dir.File("folder.pref"));
-  MakeSocket(m_dir.File("socket.pref"));
+  MakeSocket(m_dir.Path(), "socket.pref");
   const struct {
     std::string path;
     const char* why;

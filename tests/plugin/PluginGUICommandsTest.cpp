@@ -169,21 +169,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         AboutCase{"Everything", true, SSkinAbout{"Dark", "Ann", "Wide spectra", "1.8"}, "About Spectrel",
                   "Spectrel (v1.91)\nby Halvard Audio (https://www.halvard-audio.example/)\n"
-                  "\nSkin: Dark\nSkin design: Ann\nSkin comment: Wide spectra\nSkinning engine version: 1.8"
+                  "\nSkin: \u2068Dark\u2069\nSkin design: \u2068Ann\u2069\nSkin comment: \u2068Wide spectra\u2069"
+                  "\nSkinning engine version: 1.8"
                   "\n\nLegal notice: Copyright (c) Halvard Audio."},
         AboutCase{"PlainSkin", true, SSkinAbout{"", nullptr, "", "1.8"}, "About Spectrel",
                   "Spectrel (v1.91)\nby Halvard Audio (https://www.halvard-audio.example/)\n"
                   "\nSkinning engine version: 1.8\n\nLegal notice: Copyright (c) Halvard Audio."},
         AboutCase{"NoEngineVersion", true, SSkinAbout{"Dark", nullptr, nullptr, ""}, "About Spectrel",
                   "Spectrel (v1.91)\nby Halvard Audio (https://www.halvard-audio.example/)\n"
-                  "\nSkin: Dark\nSkinning engine version: \n\nLegal notice: Copyright (c) Halvard Audio."},
+                  "\nSkin: \u2068Dark\u2069\nSkinning engine version: \n\nLegal notice: Copyright (c) Halvard Audio."},
         AboutCase{"NoProduct", false, SSkinAbout{"Dark", nullptr, nullptr, "1.8"}, "About This Plug-in",
                   "This Plug-in\nby Halvard Audio (https://www.halvard-audio.example/)\n"
-                  "\nSkin: Dark\nSkinning engine version: 1.8"},
+                  "\nSkin: \u2068Dark\u2069\nSkinning engine version: 1.8"},
         // Texts from skin files are shown as they are, never used as formats.
         AboutCase{"FormatsInSkinTexts", false, SSkinAbout{"%s%n%x", "%%d", "%1$s %p", "%n"}, "About This Plug-in",
                   "This Plug-in\nby Halvard Audio (https://www.halvard-audio.example/)\n"
-                  "\nSkin: %s%n%x\nSkin design: %%d\nSkin comment: %1$s %p\nSkinning engine version: %n"}),
+                  "\nSkin: \u2068%s%n%x\u2069\nSkin design: \u2068%%d\u2069\nSkin comment: \u2068%1$s %p\u2069"
+                  "\nSkinning engine version: %n"}),
     [](const testing::TestParamInfo<AboutCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PluginGUICommands, TheAboutBoxIsAnInformationBoxOfTheWindow) {
@@ -195,7 +197,7 @@ TEST_F(PluginGUICommands, TheAboutBoxIsAnInformationBoxOfTheWindow) {
   EXPECT_EQ(boxes[0].caption, "About Spectrel %n");
   EXPECT_EQ(boxes[0].type & P::MB_ICONMASK, P::MB_ICONASTERISK);
   EXPECT_EQ(boxes[0].text, "Spectrel %n (v1.91)\nby Halvard Audio (https://www.halvard-audio.example/)\n"
-                           "\nSkin: Dark %s\nSkinning engine version: 1.8\n\nLegal notice: %s");
+                           "\nSkin: \u2068Dark %s\u2069\nSkinning engine version: 1.8\n\nLegal notice: %s");
 }
 
 // --- Documents and web pages ----------------------------------------------------
@@ -301,7 +303,7 @@ TEST(LegalInformation, TheIndexNamesALicenceFileForEveryLibrary) {
         EXPECT_NE(text.find("opyright"), std::string::npos);
       }
   }
-  EXPECT_EQ(files, 15);
+  EXPECT_EQ(files, 18);
 }
 
 } // namespace

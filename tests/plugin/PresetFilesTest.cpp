@@ -227,7 +227,7 @@ TEST_F(PresetFiles, AReadOnlyPresetIsKeptAndTheMessageNamesIt) {
   ChangeState();
   provider.ChooseFile(path);
   SavePresetFile(connections, owner);
-  ExpectMessage(("Could not save preset file. " + path + " is read-only.").c_str(), "Save Preset Error");
+  ExpectMessage(("Could not save preset file. \u2068" + path + "\u2069 is read-only.").c_str(), "Save Preset Error");
   EXPECT_EQ(ReadText(path), before);
   struct stat status;
   ASSERT_EQ(0, stat(path.c_str(), &status));

@@ -345,7 +345,7 @@ TEST_F(SkinGUICommands, TheAboutBoxNamesTheShownSkin) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "About Test filter");
   EXPECT_EQ(boxes[0].owner, gui->GetIsolationWidget().GetHandle()) << "the window around the skin, which outlives it";
-  EXPECT_NE(boxes[0].text.find("\nSkin: Global\nSkin design: Ann %s\nSkinning engine version: "),
+  EXPECT_NE(boxes[0].text.find("\nSkin: \u2068Global\u2069\nSkin design: \u2068Ann %s\u2069\nSkinning engine version: "),
             std::string::npos);
 }
 
@@ -432,7 +432,7 @@ TEST_F(SkinGUICommands, AReadOnlyGlobalSettingsFileIsKeptAndTheMessagesNameIt) {
   std::vector<std::string> texts;
   for (const auto& box : m_provider.MessageBoxes())
     texts.push_back(box.text);
-  const std::string text = "Could not save the global settings. " + path + " is read-only.";
+  const std::string text = "Could not save the global settings. \u2068" + path + "\u2069 is read-only.";
   EXPECT_EQ(texts, (std::vector<std::string>{text, text}));
   EXPECT_EQ(saved, ReadAll(path));
   struct stat status;
@@ -490,8 +490,8 @@ TEST_F(SkinGUICommands, AGlobalSkinPathThatLeadsToNoFileIsRefusedAndTheSkinKept)
     EXPECT_TRUE(typed.fieldFocused);
     EXPECT_EQ(typed.selected, c.path);
     const std::string refusal = std::string(CPluginSettingsDialog::kRefusalCaption) +
-                                ": The skin file path takes a file that can be read, not \"" + c.path +
-                                "\": " + c.why + ".";
+                                ": The skin file path takes a file that can be read, not \"\u2068" + c.path +
+                                "\u2069\": " + c.why + ".";
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{refusal});
     EXPECT_TRUE(FileDialogTitles().empty());
     EXPECT_TRUE(reports.captions.empty());

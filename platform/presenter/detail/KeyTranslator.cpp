@@ -37,6 +37,10 @@ CKeyTranslator::STranslation CKeyTranslator::Translate(unsigned int keyCode, uns
   const bool typedBeyondAscii =
       typed && std::any_of(typed->begin(), typed->end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   std::string text = typed && !(control && typedBeyondAscii) ? *typed : TextOfKeySym(symbol, control);
+  // Nor does the input method type anything of Shift+Tab (ISO_Left_Tab): it
+  // is the Tab key, which moves the focus back.
+  if (text.empty() && symbol == XK_ISO_Left_Tab)
+    text = TextOfKeySym(symbol, control);
   // Outside a text field a letter of another script is its key's Latin
   // symbol, as shortcuts are (the knobs' keys in a Russian or Greek group).
   if (!textField && IsLetterOfAnotherScript(symbol)) {

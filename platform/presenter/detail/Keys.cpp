@@ -72,11 +72,13 @@ std::uint32_t CharacterOfKeySym(unsigned long keySym) {
     std::uint32_t character;
   };
   static constexpr SPair table[] = {
-      // The control keys and the keypad.
+      // The control keys and the keypad; Shift+Tab's symbol (ISO_Left_Tab) is
+      // the Tab key's, which Xlib's lookup types nothing of: the window
+      // system's Shift+Tab is Tab with Shift held.
       {XK_BackSpace, 0x08}, {XK_Tab, 0x09}, {XK_Linefeed, 0x0A}, {XK_Clear, 0x0B}, {XK_Return, 0x0D},
       {XK_Escape, 0x1B}, {XK_Delete, 0x7F}, {XK_KP_Space, ' '}, {XK_KP_Tab, 0x09}, {XK_KP_Enter, 0x0D},
       {XK_KP_Equal, '='}, {XK_KP_Multiply, '*'}, {XK_KP_Add, '+'}, {XK_KP_Separator, ','},
-      {XK_KP_Subtract, '-'}, {XK_KP_Decimal, '.'}, {XK_KP_Divide, '/'},
+      {XK_KP_Subtract, '-'}, {XK_KP_Decimal, '.'}, {XK_KP_Divide, '/'}, {XK_ISO_Left_Tab, 0x09},
   };
   for (const SPair& pair : table)
     if (pair.keySym == keySym)

@@ -16,7 +16,8 @@ int VirtualKeyOfKeySym(unsigned long keySym);
 // held, the control character of a character from "@" to "~" (Ctrl+A 1) and
 // of a few digits, and nothing for a character beyond ASCII (Ctrl+ü, Ctrl+ф,
 // as Xlib's lookup has it under UTF-8). Empty for symbols that type nothing
-// (modifiers, function and dead keys).
+// (modifiers, function and dead keys). Unlike Xlib's lookup, Shift+Tab's
+// symbol (ISO_Left_Tab) types a Tab, as the window system's Shift+Tab does.
 std::string TextOfKeySym(unsigned long keySym, bool control);
 
 // The character a key symbol stands for (Latin-1, Unicode symbols, the legacy

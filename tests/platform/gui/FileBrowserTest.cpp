@@ -111,6 +111,23 @@ protected:
     EXPECT_LE(m.line.bottom, m.client.bottom);
     EXPECT_LE(m.line.right, m.buttons.left);
   }
+  // Whether a label shows the path, whole or with its leading folders given
+  // way to "..." where the label is too narrow for it (a long TMPDIR).
+  static bool ShowsPath(const std::string& shown, const std::string& path) {
+    for (std::size_t slash = 0; slash != std::string::npos; slash = path.find('/', slash + 1))
+      if (shown == (slash == 0 ? path : "..." + path.substr(slash)))
+        return true;
+    return false;
+  }
+  // Whether a message says the path so between the texts, isolated (in its
+  // own direction).
+  static bool SaysPath(const std::string& said, const std::string& before, const std::string& path,
+                       const std::string& after) {
+    const std::string start = before + "\u2068", end = "\u2069" + after;
+    return said.size() >= start.size() + end.size() && said.rfind(start, 0) == 0 &&
+           said.compare(said.size() - end.size(), end.size(), end) == 0 &&
+           ShowsPath(said.substr(start.size(), said.size() - start.size() - end.size()), path);
+  }
   static std::vector<std::string> Entries(HWND dialog) {
     const HWND list = Child(dialog, kFileBrowserListId);
     std::vector<std::string> entries;
@@ -171,7 +188,7 @@ TEST_F(FileBrowserTest, TheListHoldsTheParentTheFoldersAndTheFilesOfTheFilter) {
   EXPECT_FALSE(GetOpenFileName(&dialog->record));
   EXPECT_EQ(first, (std::vector<std::string>{"../", "alpha/", "Beta/", "A.preset", "b.preset"}));
   EXPECT_EQ(second, (std::vector<std::string>{"../", "alpha/", "Beta/", "c.xml"}));
-  EXPECT_EQ(folder, m_files.Path());
+  EXPECT_TRUE(ShowsPath(folder, m_files.Path())) << folder;
   EXPECT_EQ(name, "b.preset");
   EXPECT_EQ(title, "Load Preset");
   EXPECT_FALSE(ownerEnabled);
@@ -267,9 +284,10 @@ TEST_F(FileBrowserTest, AMistypedNameIsSaidAndKeptForMending) {
   });
   ASSERT_TRUE(GetOpenFileName(&dialog->record));
   ASSERT_EQ(seen.size(), 3u);
-  EXPECT_EQ(seen[0], std::make_pair("The file does not exist: " + m_files.File("nosuch.preset"), std::string("nosuch")));
-  EXPECT_EQ(seen[1],
-            std::make_pair("The folder " + m_files.File("gone") + " does not exist.", std::string("gone/b.preset")));
+  EXPECT_TRUE(SaysPath(seen[0].first, "The file does not exist: ", m_files.File("nosuch.preset"), "")) << seen[0].first;
+  EXPECT_EQ(seen[0].second, "nosuch");
+  EXPECT_TRUE(SaysPath(seen[1].first, "The folder ", m_files.File("gone"), " does not exist.")) << seen[1].first;
+  EXPECT_EQ(seen[1].second, "gone/b.preset");
   EXPECT_EQ(seen[2].first, "Type a file name, or choose a file.");
   EXPECT_EQ(std::string(dialog->file.data()), m_files.File("b.preset"));
   EXPECT_EQ(m_provider.requests.size(), 1u); // all in one showing
@@ -313,8 +331,8 @@ TEST_F(FileBrowserTest, TheMessageLineHasRoomForItsMessage) {
     m_input.Key(VK_ESCAPE);
   });
   EXPECT_FALSE(GetOpenFileName(&dialog->record));
-  EXPECT_EQ(missing.said.rfind("The folder ...", 0), 0u) << missing.said;
-  const std::string end = "/and-a-subfolder-with-another-long-name/the-end does not exist.";
+  EXPECT_EQ(missing.said.rfind("The folder \u2068...", 0), 0u) << missing.said;
+  const std::string end = "/and-a-subfolder-with-another-long-name/the-end\u2069 does not exist.";
   EXPECT_EQ(missing.said.substr(missing.said.size() - std::min(missing.said.size(), end.size())), end);
   ExpectRoomFor(missing);
   EXPECT_EQ(missing.client.bottom, first.client.bottom);
@@ -362,7 +380,8 @@ TEST_F(FileBrowserTest, ASaveAsksBeforeItReplacesAFile) {
   EXPECT_EQ(boxesAfterNo, 1);
   const auto boxes = m_provider.MessageBoxes();
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0].text, "b.preset already exists in " + m_files.Path() + ".\nDo you want to replace it?");
+  EXPECT_EQ(boxes[0].text,
+            "\u2068b.preset\u2069 already exists in \u2068" + m_files.Path() + "\u2069.\nDo you want to replace it?");
   EXPECT_EQ(boxes[0].defaultButton, IDNO);
   EXPECT_EQ(std::string(dialog->file.data()), m_files.File("b.preset"));
 
@@ -398,8 +417,10 @@ TEST_F(FileBrowserTest, AFolderThatCannotBeReadIsSaidAndTheDialogStaysWhereItWas
   });
   EXPECT_FALSE(GetOpenFileName(&dialog->record));
   std::filesystem::permissions(m_files.File("closed"), std::filesystem::perms::owner_all);
-  EXPECT_EQ(message.rfind("Cannot read the folder " + m_files.File("closed"), 0), 0u) << message;
-  EXPECT_EQ(folder, m_files.Path());
+  const std::size_t why = message.find(": ");
+  ASSERT_NE(why, std::string::npos) << message;
+  EXPECT_TRUE(SaysPath(message.substr(0, why), "Cannot read the folder ", m_files.File("closed"), "")) << message;
+  EXPECT_TRUE(ShowsPath(folder, m_files.Path())) << folder;
 }
 
 TEST_F(FileBrowserTest, NobodyToAnswerClosesTheDialog) {

@@ -772,8 +772,10 @@ TEST_F(CPresenterKeyboardTest, EveryShippedLayoutTypesWhatXlibLooksUpAndKeepsIts
           if (symbol >= XK_dead_grave && symbol <= XK_dead_greek)
             continue;
           // A control key types what the window system's translation makes
-          // of its virtual key (Delete nothing).
-          if (xlib.size() == 1 && (static_cast<unsigned char>(xlib[0]) < 0x20 || xlib[0] == 0x7F))
+          // of its virtual key (Delete nothing, Shift+Tab a Tab, which Xlib's
+          // lookup leaves out).
+          if ((xlib.size() == 1 && (static_cast<unsigned char>(xlib[0]) < 0x20 || xlib[0] == 0x7F)) ||
+              symbol == XK_ISO_Left_Tab)
             continue;
           if (!xlib.empty())
             ++keysCompared;

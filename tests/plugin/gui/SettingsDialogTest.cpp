@@ -549,7 +549,8 @@ TEST_F(CSettingsDialogTest, ARefreshRateOutsideItsRangeIsRefusedWithAWord) {
     EXPECT_EQ(after.selected, c.typed);
     ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
     const P::SMessageBoxRequest box = m_provider.MessageBoxes()[0];
-    EXPECT_EQ(box.text, std::string("The output data refresh rate takes 1 to 500 Hz, not \"") + c.typed + "\".");
+    EXPECT_EQ(box.text, std::string("The output data refresh rate takes 1 to 500 Hz, not \"\u2068") + c.typed +
+                            "\u2069\".");
     EXPECT_EQ(box.caption, CPluginSettingsDialog::kRefusalCaption);
     EXPECT_NE(box.owner, nullptr);
     EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 60.0);
@@ -984,19 +985,19 @@ TEST_F(CMIDIPaneTest, ChannelsAndNumbersOutsideTheirRangeAreRefusedWithAWord) {
   const auto inputNumber = [this] { return m_inputCC.GetAt(1)->GetNumber(); };
   const auto outputChannel = [this] { return m_outputCC.GetAt(1)->GetChannel(); };
   const std::vector<SCase> cases{
-      {false, channel, "17", "The MIDI channel of \"Mode\" takes whole numbers from 0 to 16, not \"17\".", "16",
+      {false, channel, "17", "The MIDI channel of \"\u2068Mode\u2069\" takes whole numbers from 0 to 16, not \"\u206817\u2069\".", "16",
        inputChannel, 2, 16},
-      {false, channel, "abc", "The MIDI channel of \"Mode\" takes whole numbers from 0 to 16, not \"abc\".", "0",
+      {false, channel, "abc", "The MIDI channel of \"\u2068Mode\u2069\" takes whole numbers from 0 to 16, not \"\u2068abc\u2069\".", "0",
        inputChannel, 2, 0},
-      {false, number, "200", "The controller number of \"Mode\" takes whole numbers from 0 to 127, not \"200\".",
+      {false, number, "200", "The controller number of \"\u2068Mode\u2069\" takes whole numbers from 0 to 127, not \"\u2068200\u2069\".",
        "127", inputNumber, 11, 127},
-      {false, number, "-1", "The controller number of \"Mode\" takes whole numbers from 0 to 127, not \"-1\".", "0",
+      {false, number, "-1", "The controller number of \"\u2068Mode\u2069\" takes whole numbers from 0 to 127, not \"\u2068-1\u2069\".", "0",
        inputNumber, 11, 0},
-      {false, number, "2.5", "The controller number of \"Mode\" takes whole numbers from 0 to 127, not \"2.5\".",
+      {false, number, "2.5", "The controller number of \"\u2068Mode\u2069\" takes whole numbers from 0 to 127, not \"\u20682.5\u2069\".",
        "3", inputNumber, 11, 3},
-      {true, channel, "0", "The MIDI channel of \"Peak\" takes whole numbers from 1 to 16, not \"0\".", "1",
+      {true, channel, "0", "The MIDI channel of \"\u2068Peak\u2069\" takes whole numbers from 1 to 16, not \"\u20680\u2069\".", "1",
        outputChannel, 2, 1},
-      {true, master, "99", "The MIDI channel of all parameters takes whole numbers from 1 to 16, not \"99\".", "5",
+      {true, master, "99", "The MIDI channel of all parameters takes whole numbers from 1 to 16, not \"\u206899\u2069\".", "5",
        outputChannel, 2, 5},
   };
   for (const SCase& c : cases) {
@@ -1248,7 +1249,7 @@ TEST_F(CMIDIPaneTest, UseGlobalDisablesTheWholeTableAndKeepsTheRecords) {
   TypeInto(*output.channelBox, *output.numberBox, "0");
   EXPECT_EQ(m_outputCC.GetAt(0)->GetChannel(), 2); // no "any channel" for sending: refused
   EXPECT_EQ(dialog->GetMIDIOutputPane().GetRefusal(),
-            "The MIDI channel of \"Level\" takes whole numbers from 1 to 16, not \"0\".");
+            "The MIDI channel of \"\u2068Level\u2069\" takes whole numbers from 1 to 16, not \"\u20680\u2069\".");
   dialog->OnCancel();
 }
 
@@ -1315,7 +1316,7 @@ TEST_F(CSettingsDialogTest, GeneralPageOfTheGlobalSettings) {
   TypeInto(*pane.GetRefreshRateEditBox(), *pane.GetSkinPathEditBox(), "9000");
   EXPECT_DOUBLE_EQ(m_refreshRate.GetValue(), 120.4f);
   EXPECT_STREQ(pane.GetRefreshRateEditBox()->GetText(), "9000");
-  EXPECT_EQ(pane.GetRefusal(), "The output data refresh rate takes 1 to 500 Hz, not \"9000\".");
+  EXPECT_EQ(pane.GetRefusal(), "The output data refresh rate takes 1 to 500 Hz, not \"\u20689000\u2069\".");
 
   // Browse: a missing file gives no initial file; a cancelled dialog keeps
   // the path, a chosen file replaces it.
@@ -1392,7 +1393,7 @@ TEST_F(CSettingsDialogTest, AGlobalSkinPathThatLeadsToNoFileIsRefusedWithAWord) 
     ASSERT_EQ(m_provider.MessageBoxes().size(), 1u);
     const P::SMessageBoxRequest box = m_provider.MessageBoxes()[0];
     EXPECT_EQ(box.text,
-              "The skin file path takes a file that can be read, not \"" + c.path + "\": " + c.why + ".");
+              "The skin file path takes a file that can be read, not \"\u2068" + c.path + "\u2069\": " + c.why + ".");
     EXPECT_EQ(box.caption, CPluginSettingsDialog::kRefusalCaption);
     EXPECT_NE(box.owner, nullptr);
     EXPECT_EQ(m_skin.GetValue(), skin);
