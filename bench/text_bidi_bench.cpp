@@ -61,14 +61,18 @@ std::string Repeat(const std::string& words, std::size_t bytes) {
 }
 
 // Measures (kDtCalcRect at the label's width) and draws a text in a label of
-// 2,000 x 400, as a skin's label does.
+// 2,000 x 400, as a skin's label does; each time a text other than the last
+// one (its last character another), as a label shown first.
 void MeasureAndDraw(benchmark::State& state, const std::string& text, unsigned format) {
   CSection target(2000, 400);
+  const std::string texts[] = {text + "x", text + "y"};
+  std::size_t next = 0;
   for (auto _ : state) {
+    const std::string& shown = texts[next++ % 2];
     SRect measured{0, 0, 2000, 0};
-    DrawText(target.DC(), text.c_str(), int(text.size()), &measured, format | kDtCalcRect);
+    DrawText(target.DC(), shown.c_str(), int(shown.size()), &measured, format | kDtCalcRect);
     SRect rect{0, 0, 2000, 400};
-    benchmark::DoNotOptimize(DrawText(target.DC(), text.c_str(), int(text.size()), &rect, format));
+    benchmark::DoNotOptimize(DrawText(target.DC(), shown.c_str(), int(shown.size()), &rect, format));
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(text.size()));
 }

@@ -590,17 +590,28 @@ struct SLine {
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
+// The characters of a text's paragraphs broken at words as they show in
+// their paragraphs laid out: widths and levels at the characters' places
+// (none for paragraphs drawn a character at a time), and what they were
+// laid out for.
+struct SLaidOutParagraphs {
+  std::string font;
+  bool everyLine = false;
+  std::u32string text;
+  std::vector<std::int64_t> widths;
+  std::vector<std::uint8_t> levels;
+};
+
 // Breaks text into lines: at line feeds (a carriage return before one, or
 // alone, counts as one) unless single line, and between words where a line
 // would pass maxWidth when breaking words. A paragraph that needs the layout
-// and is broken into lines has its levels resolved once (kept in levels, at
-// its characters' places) and is laid out whole with them; its characters
-// are as wide as they show in it, and a line is as wide as its characters
-// (the line is drawn ordered by the paragraph's levels). One that keeps a
-// line of its own is measured as it is drawn: laid out alone in its
-// direction.
-std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
-                          unsigned format, std::vector<std::uint8_t>& levels) {
+// and is broken at words has its levels resolved once and is laid out whole
+// with them (into laidOut, unless it holds them already); its characters are
+// as wide as they show in it, and a line is as wide as its characters (the
+// line is drawn ordered by the paragraph's levels). One that keeps a line of
+// its own is measured as it is drawn: laid out alone in its direction.
+std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
+                                  unsigned format, SLaidOutParagraphs& laidOut, bool known) {
   // ASCII in a font that has it all lays out no paragraph.
   const bool byCharacters = !Detail::g_layOutEveryLine && IsAscii(text) && font.HasPrintableAscii();
   const std::u32string_view all(text);
@@ -641,22 +652,33 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
         direction = Detail::ETextDirection::kLeftToRight;
     }
     sumsStart = start;
-    if (direction == Detail::ETextDirection::kAuto) {
+    if (!wordBreak) {
+      std::int64_t paragraphWidth = 0;
+      if (direction == Detail::ETextDirection::kAuto)
+        for (const char32_t c : paragraph)
+          paragraphWidth += font.GetAdvance(c);
+      else
+        paragraphWidth = LineWidth(paragraph, font, direction);
+      lines.push_back({start, end, paragraphWidth, direction});
+    } else if (direction == Detail::ETextDirection::kAuto) {
       sums.assign(paragraph.size() + 1, 0);
       for (std::size_t i = 0; i < paragraph.size(); ++i)
         sums[i + 1] = sums[i] + font.GetAdvance(paragraph[i]);
-    } else if (wordBreak) {
-      levels.resize(text.size());
-      Detail::ResolveLevels(paragraph, direction, paragraphLevels);
-      std::copy(paragraphLevels.begin(), paragraphLevels.end(), levels.begin() + std::ptrdiff_t(start));
-      Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels);
+    } else {
+      if (!known) {
+        laidOut.levels.resize(text.size());
+        laidOut.widths.resize(text.size());
+        Detail::ResolveLevels(paragraph, direction, paragraphLevels);
+        std::copy(paragraphLevels.begin(), paragraphLevels.end(), laidOut.levels.begin() + std::ptrdiff_t(start));
+        Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels);
+        for (std::size_t i = 0; i < paragraph.size(); ++i)
+          laidOut.widths[start + i] = paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
+      }
       sums.assign(paragraph.size() + 1, 0);
       for (std::size_t i = 0; i < paragraph.size(); ++i)
-        sums[i + 1] = sums[i] + paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
+        sums[i + 1] = sums[i] + laidOut.widths[start + i];
     }
-    if (!wordBreak) {
-      lines.push_back({start, end, lineWidth(start, end), direction});
-    } else {
+    if (wordBreak) {
       const std::size_t firstLine = lines.size();
       const bool laidOut = direction != Detail::ETextDirection::kAuto;
       std::size_t lineStart = start, lineEnd = start, position = start;
@@ -685,6 +707,31 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
       break;
     start = next;
   }
+  return lines;
+}
+
+// The last long text broken at words, laid out: the graphics classes and
+// the skins measure a label's text (to size it, at its width or none, to
+// place it) and draw it, breaking it into lines each time, and a long
+// paragraph is laid out in a few hundred milliseconds a megabyte.
+SLaidOutParagraphs g_laidOut;
+
+// BreakIntoLines; levels: those of the lines' paragraphs (for the lines of
+// paragraphs broken at words, at the characters' places).
+std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
+                          unsigned format, std::vector<std::uint8_t>& levels) {
+  if ((format & kDtSingleLine) != 0 || (format & kDtWordBreak) == 0 || text.size() < kMinKeptMeasure) {
+    SLaidOutParagraphs laidOut;
+    std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, laidOut, false);
+    levels = std::move(laidOut.levels);
+    return lines;
+  }
+  const bool known = g_laidOut.font == font.GetKey() && g_laidOut.everyLine == Detail::g_layOutEveryLine &&
+                     g_laidOut.text == text;
+  if (!known)
+    g_laidOut = {font.GetKey(), Detail::g_layOutEveryLine, text, {}, {}};
+  std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, g_laidOut, known);
+  levels = g_laidOut.levels;
   return lines;
 }
 
