@@ -284,18 +284,20 @@ public:
 
   // One line of text whose unrotated cell has its top-left corner at (x, y);
   // a line that needs the layout is laid out in the direction given (kAuto:
-  // its own).
+  // its own), ordered by its paragraph's levels when they are given.
   void DrawLine(std::u32string_view text, std::int64_t x, std::int64_t y,
-                Detail::ETextDirection direction = Detail::ETextDirection::kAuto) {
+                Detail::ETextDirection direction = Detail::ETextDirection::kAuto,
+                std::span<const std::uint8_t> paragraphLevels = {}) {
     if (m_clip.IsEmpty())
       return;
-    if (direction == Detail::ETextDirection::kRightToLeft || NeedsLayout(text, m_font)) {
+    if (direction == Detail::ETextDirection::kRightToLeft || NeedsLayout(text, m_font) ||
+        std::any_of(paragraphLevels.begin(), paragraphLevels.end(), [](std::uint8_t level) { return level != 0; })) {
       // Only the glyphs that may show are kept (of a line of a megabyte, a
       // label shows a few).
       Detail::SLayoutParts parts;
       parts.characters = false;
       parts.keep = [&](const Detail::SLaidGlyph& laid) { return MayShow(CLaidGlyphs::At(laid), x, y); };
-      Detail::LayOutLine(text, m_font, direction, m_layout, parts);
+      Detail::LayOutLine(text, m_font, direction, m_layout, parts, paragraphLevels);
       DrawGlyphs(CLaidGlyphs{m_layout.glyphs}, x, y, m_layout.width);
       return;
     }
@@ -581,18 +583,35 @@ struct SLine {
   // The direction of its paragraph; kAuto for one drawn a character at a
   // time.
   Detail::ETextDirection direction;
+  // Whether it is one of the lines its paragraph was broken into, ordered by
+  // the paragraph's levels (kept with the text's); else it is its paragraph.
+  bool ofBrokenParagraph = false;
 };
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
+// The characters of a text's paragraphs broken at words as they show in
+// their paragraphs laid out: widths and levels at the characters' places
+// (none for paragraphs drawn a character at a time), and what they were
+// laid out for.
+struct SLaidOutParagraphs {
+  std::string font;
+  bool everyLine = false;
+  std::u32string text;
+  std::vector<std::int64_t> widths;
+  std::vector<std::uint8_t> levels;
+};
+
 // Breaks text into lines: at line feeds (a carriage return before one, or
 // alone, counts as one) unless single line, and between words where a line
 // would pass maxWidth when breaking words. A paragraph that needs the layout
-// is laid out whole in its direction to be broken (its characters as wide as
-// they show in it), and each of its lines is measured as it is drawn: laid
-// out alone in that direction.
-std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
-                          unsigned format) {
+// and is broken at words has its levels resolved once and is laid out whole
+// with them (into laidOut, unless it holds them already); its characters are
+// as wide as they show in it, and a line is as wide as its characters (the
+// line is drawn ordered by the paragraph's levels). One that keeps a line of
+// its own is measured as it is drawn: laid out alone in its direction.
+std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
+                                  unsigned format, SLaidOutParagraphs& laidOut, bool known) {
   // ASCII in a font that has it all lays out no paragraph.
   const bool byCharacters = !Detail::g_layOutEveryLine && IsAscii(text) && font.HasPrintableAscii();
   const std::u32string_view all(text);
@@ -612,6 +631,7 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
   const bool singleLine = (format & kDtSingleLine) != 0;
   const bool wordBreak = !singleLine && (format & kDtWordBreak) != 0;
   Detail::SLineLayout paragraphLayout;
+  std::vector<std::uint8_t> paragraphLevels;
   std::size_t start = 0;
   while (true) {
     std::size_t end = start;
@@ -632,19 +652,35 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
         direction = Detail::ETextDirection::kLeftToRight;
     }
     sumsStart = start;
-    if (direction == Detail::ETextDirection::kAuto) {
+    if (!wordBreak) {
+      std::int64_t paragraphWidth = 0;
+      if (direction == Detail::ETextDirection::kAuto)
+        for (const char32_t c : paragraph)
+          paragraphWidth += font.GetAdvance(c);
+      else
+        paragraphWidth = LineWidth(paragraph, font, direction);
+      lines.push_back({start, end, paragraphWidth, direction});
+    } else if (direction == Detail::ETextDirection::kAuto) {
       sums.assign(paragraph.size() + 1, 0);
       for (std::size_t i = 0; i < paragraph.size(); ++i)
         sums[i + 1] = sums[i] + font.GetAdvance(paragraph[i]);
-    } else if (wordBreak) {
-      Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true});
+    } else {
+      if (!known) {
+        laidOut.levels.resize(text.size());
+        laidOut.widths.resize(text.size());
+        Detail::ResolveLevels(paragraph, direction, paragraphLevels);
+        std::copy(paragraphLevels.begin(), paragraphLevels.end(), laidOut.levels.begin() + std::ptrdiff_t(start));
+        Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels);
+        for (std::size_t i = 0; i < paragraph.size(); ++i)
+          laidOut.widths[start + i] = paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
+      }
       sums.assign(paragraph.size() + 1, 0);
       for (std::size_t i = 0; i < paragraph.size(); ++i)
-        sums[i + 1] = sums[i] + paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
+        sums[i + 1] = sums[i] + laidOut.widths[start + i];
     }
-    if (!wordBreak) {
-      lines.push_back({start, end, lineWidth(start, end), direction});
-    } else {
+    if (wordBreak) {
+      const std::size_t firstLine = lines.size();
+      const bool laidOut = direction != Detail::ETextDirection::kAuto;
       std::size_t lineStart = start, lineEnd = start, position = start;
       while (position < end) {
         std::size_t wordStart = position;
@@ -656,18 +692,46 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
         if (wordStart == wordEnd)
           break; // only blanks are left
         if (lineEnd > lineStart && width(lineStart, wordEnd) > maxWidth) {
-          lines.push_back({lineStart, lineEnd, lineWidth(lineStart, lineEnd), direction});
+          lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd), direction, laidOut});
           lineStart = wordStart;
         }
         lineEnd = wordEnd;
         position = wordEnd;
       }
-      lines.push_back({lineStart, lineEnd, lineWidth(lineStart, lineEnd), direction});
+      if (lines.size() == firstLine)
+        lines.push_back({lineStart, lineEnd, lineWidth(lineStart, lineEnd), direction});
+      else
+        lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd), direction, laidOut});
     }
     if (next >= text.size() && (singleLine || end >= text.size()))
       break;
     start = next;
   }
+  return lines;
+}
+
+// The last long text broken at words, laid out: the graphics classes and
+// the skins measure a label's text (to size it, at its width or none, to
+// place it) and draw it, breaking it into lines each time, and a long
+// paragraph is laid out in a few hundred milliseconds a megabyte.
+SLaidOutParagraphs g_laidOut;
+
+// BreakIntoLines; levels: those of the lines' paragraphs (for the lines of
+// paragraphs broken at words, at the characters' places).
+std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
+                          unsigned format, std::vector<std::uint8_t>& levels) {
+  if ((format & kDtSingleLine) != 0 || (format & kDtWordBreak) == 0 || text.size() < kMinKeptMeasure) {
+    SLaidOutParagraphs laidOut;
+    std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, laidOut, false);
+    levels = std::move(laidOut.levels);
+    return lines;
+  }
+  const bool known = g_laidOut.font == font.GetKey() && g_laidOut.everyLine == Detail::g_layOutEveryLine &&
+                     g_laidOut.text == text;
+  if (!known)
+    g_laidOut = {font.GetKey(), Detail::g_layOutEveryLine, text, {}, {}};
+  std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, g_laidOut, known);
+  levels = g_laidOut.levels;
   return lines;
 }
 
@@ -808,7 +872,8 @@ int DrawText(HDC dc, const char* text, int length, SRect* rect, unsigned format)
     return 0;
   const std::int64_t rectWidth = std::int64_t(rect->right) - rect->left;
   const std::int64_t rectHeight = std::int64_t(rect->bottom) - rect->top;
-  const std::vector<SLine> lines = Layout(decoded, call.Font(), rectWidth, format);
+  std::vector<std::uint8_t> levels;
+  const std::vector<SLine> lines = Layout(decoded, call.Font(), rectWidth, format, levels);
   const int lineHeight = call.Font().GetMetrics().height;
   const std::int64_t textHeight = std::int64_t(lines.size()) * lineHeight;
   const int result = int(std::min<std::int64_t>(textHeight, 0x7FFFFFFF));
@@ -849,7 +914,10 @@ int DrawText(HDC dc, const char* text, int length, SRect* rect, unsigned format)
         x = left + rectWidth - line.width;
       else if (format & kDtCenter)
         x = left + (rectWidth - line.width) / 2;
-      painter.DrawLine(std::u32string_view(decoded).substr(line.begin, line.end - line.begin), x, y, line.direction);
+      const std::size_t length = line.end - line.begin;
+      painter.DrawLine(std::u32string_view(decoded).substr(line.begin, length), x, y, line.direction,
+                       line.ofBrokenParagraph ? std::span<const std::uint8_t>(levels).subspan(line.begin, length)
+                                              : std::span<const std::uint8_t>());
     }
     y += lineHeight;
   }

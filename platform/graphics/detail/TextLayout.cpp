@@ -616,7 +616,7 @@ ETextDirection GetParagraphDirection(std::u32string_view text) {
 }
 
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
-                const SLayoutParts& parts) {
+                const SLayoutParts& parts, std::span<const std::uint8_t> paragraphLevels) {
   layout.glyphs.clear();
   layout.characters.clear();
   layout.width = 0;
@@ -626,21 +626,14 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   if (length == 0)
     return;
 
-  // Levels.
-  const auto* characters = reinterpret_cast<const FriBidiChar*>(text.data());
-  std::vector<FriBidiCharType> types(length);
-  std::vector<FriBidiBracketType> brackets(length);
-  std::vector<FriBidiLevel> levels(length, 0);
-  fribidi_get_bidi_types(characters, FriBidiStrIndex(length), types.data());
-  fribidi_get_bracket_types(characters, FriBidiStrIndex(length), types.data(), brackets.data());
-  FriBidiParType base = direction == ETextDirection::kRightToLeft  ? FRIBIDI_PAR_RTL
-                        : direction == ETextDirection::kLeftToRight ? FRIBIDI_PAR_LTR
-                                                                     : FRIBIDI_PAR_ON;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), FriBidiStrIndex(length), &base,
-                                          levels.data()) == 0)
-    std::fill(levels.begin(), levels.end(), layout.rightToLeft ? 1 : 0);
+  // Levels: the paragraph's (the line's own when it is one), those at the
+  // line's end reset to the paragraph's level.
+  std::vector<std::uint8_t> levels;
+  if (paragraphLevels.size() >= length && direction != ETextDirection::kAuto)
+    levels.assign(paragraphLevels.begin(), paragraphLevels.begin() + std::ptrdiff_t(length));
   else
-    layout.rightToLeft = FRIBIDI_IS_RTL(base);
+    layout.rightToLeft = ResolveLevels(text, direction, levels) == ETextDirection::kRightToLeft;
+  ResetLineEndLevels(text, layout.rightToLeft ? 1 : 0, levels);
 
   // Fonts and scripts; control characters are shaped as nothing, a tab as a
   // space.

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -115,6 +116,40 @@ bool NeedsLayout(std::u32string_view text, ILayoutFont& font);
 // within an isolate (as FriBidi finds it); kAuto when it has none.
 ETextDirection GetParagraphDirection(std::u32string_view text);
 
+// Resolves the levels of the Unicode bidirectional algorithm for a paragraph
+// in the direction given (kAuto: its own, left to right without a strong
+// character), one for each character: rules P2 to I2, and L1 for its
+// segment and paragraph separators and for the whitespace at its end.
+// Returns its direction (kLeftToRight or kRightToLeft).
+//
+// FriBidi does the work, handed only what the FriBidi of Debian 12 (1.0.8)
+// handles safely and in time that grows as the text (BidiLevels.cpp says
+// how it fails):
+// - The explicit controls the algorithm ignores (embeddings and isolates
+//   past the deepest level, 125, and those begun while one overflows; the
+//   closing controls that match them) are handed as what the algorithm makes
+//   of them: an embedding or its closing control as a boundary neutral, an
+//   isolate's start and end as neutrals. The isolates open at a paragraph
+//   separator end there. Each first-strong isolate is handed as the
+//   left-to-right or right-to-left isolate it resolves to.
+// - Bracket pairs (rule N0) are taken in the text's order while the work
+//   they cost FriBidi stays within four steps a character and a million
+//   more, and 8,192 pairs; the brackets after the first pair past that are
+//   handed as other neutral punctuation (rules N1 and N2 give them their
+//   levels). Isolates side by side (only neutrals between them) are taken
+//   within a budget of work of the same size; past it an isolate is ignored
+//   as one past the deepest level is (its content not isolated).
+// - Runs of letters of one direction and the spaces and punctuation between
+//   them (which take their direction) are handed as one letter.
+// Every other text gets the levels FriBidi gives it alone.
+ETextDirection ResolveLevels(std::u32string_view paragraph, ETextDirection direction,
+                             std::vector<std::uint8_t>& levels);
+
+// Gives the whitespace and isolate controls at the end of a line of a
+// paragraph (and the characters rule X9 removes among them) the paragraph's
+// level (rule L1 at the line's end).
+void ResetLineEndLevels(std::u32string_view line, std::uint8_t paragraphLevel, std::span<std::uint8_t> levels);
+
 // What of a layout is asked for (its width always is): its glyphs, all or
 // those a filter keeps (a line far longer than its label shows only some;
 // of those kept, the glyphs that do not advance only as many at one place as
@@ -135,8 +170,14 @@ struct SLayoutParts {
 // than any real font has, and what is left of a text once HarfBuzz made it
 // eight glyphs a character, are drawn a glyph for each character, with a
 // message on the standard error once for each font.
+//
+// A line is a paragraph of its own, unless the levels its paragraph resolved
+// for its characters are given (ResolveLevels; the direction then the
+// paragraph's): it is ordered by them, the whitespace and isolate controls
+// at its end taking the paragraph's level (rules L1 and L2 for a line of a
+// paragraph broken into lines).
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
-                const SLayoutParts& parts = {});
+                const SLayoutParts& parts = {}, std::span<const std::uint8_t> paragraphLevels = {});
 
 // Lays out every line the text calls draw and measure, also those that the
 // per-character path draws (for tests that compare the two; the layer's lock

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "GdiTestSupport.h"
+#include "LayoutTestFont.h"
 #include "platform/TextCase.h"
 #include "platform/graphics/detail/FontFallback.h"
 #include "platform/graphics/detail/TextLayout.h"
@@ -24,54 +25,14 @@ namespace {
 
 using namespace Orrin::Platform::Detail;
 
-constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kDroid = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
-
-// A font file at a pixel size, falling back to another one.
-class CTestFont final : public ILayoutFont {
-public:
-  CTestFont(FT_Library library, const char* path, int pixels, CTestFont* fallback = nullptr) : m_fallback(fallback) {
-    if (FT_New_Face(library, path, 0, &m_face) != 0) {
-      m_face = nullptr;
-      return;
-    }
-    FT_New_Size(m_face, &m_size);
-    FT_Activate_Size(m_size);
-    FT_Set_Pixel_Sizes(m_face, 0, FT_UInt(pixels));
-    m_shaping = std::make_unique<CShapingFont>(m_face, m_size, FT_LOAD_TARGET_LIGHT, false);
-  }
-  ~CTestFont() {
-    m_shaping.reset();
-    if (m_face)
-      FT_Done_Face(m_face);
-  }
-  bool IsOpen() const { return m_face != nullptr; }
-  bool HasCharacter(char32_t c) override { return FT_Get_Char_Index(m_face, c) != 0; }
-  ILayoutFont* GetFallback(char32_t c) override {
-    return m_fallback && m_fallback->HasCharacter(c) ? m_fallback : nullptr;
-  }
-  CShapingFont* GetShapingFont() override { return m_shaping.get(); }
-  unsigned Glyph(char32_t c) const { return FT_Get_Char_Index(m_face, c); }
-  // The whole-pixel advance of a character, as the per-character path takes it.
-  int Advance(char32_t c) {
-    FT_Activate_Size(m_size);
-    FT_Load_Char(m_face, c, FT_LOAD_TARGET_LIGHT);
-    return int((m_face->glyph->advance.x + 32) >> 6);
-  }
-
-private:
-  CTestFont* m_fallback;
-  FT_Face m_face = nullptr;
-  FT_Size m_size = nullptr;
-  std::unique_ptr<CShapingFont> m_shaping;
-};
+using CTestFont = OrrinTest::CLayoutTestFont;
 
 class TextLayout : public ::testing::Test {
 protected:
   TextLayout() {
     FT_Init_FreeType(&library);
-    droid = std::make_unique<CTestFont>(library, kDroid, 16);
-    dejaVu = std::make_unique<CTestFont>(library, kDejaVu, 16, droid.get());
+    droid = std::make_unique<CTestFont>(library, OrrinTest::kDroidFallbackFile, 16);
+    dejaVu = std::make_unique<CTestFont>(library, OrrinTest::kDejaVuSansFile, 16, droid.get());
   }
   ~TextLayout() override {
     dejaVu.reset();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GdiTestSupport.h"
+#include "LayoutTestFont.h"
 #include "ShapingFonts.h"
 #include "TinyFont.h"
 #include "platform/TextCase.h"
@@ -28,47 +29,7 @@ using OrrinTest::STinyGlyph;
 using OrrinTest::STinyLayout;
 using OrrinTest::STinyLookup;
 
-constexpr const char* kDejaVuSans = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// A font file (or a font made in memory) at a pixel size, without fallback.
-class CShapingTestFont final : public ILayoutFont {
-public:
-  CShapingTestFont(FT_Library library, const char* path, int pixels) {
-    if (FT_New_Face(library, path, 0, &m_face) == 0)
-      Open(pixels);
-    else
-      m_face = nullptr;
-  }
-  CShapingTestFont(FT_Library library, std::vector<std::uint8_t> bytes, int pixels) : m_bytes(std::move(bytes)) {
-    if (FT_New_Memory_Face(library, m_bytes.data(), FT_Long(m_bytes.size()), 0, &m_face) == 0)
-      Open(pixels);
-    else
-      m_face = nullptr;
-  }
-  ~CShapingTestFont() {
-    m_shaping.reset();
-    if (m_face)
-      FT_Done_Face(m_face);
-  }
-  bool IsOpen() const { return m_face != nullptr; }
-  bool HasCharacter(char32_t c) override { return FT_Get_Char_Index(m_face, c) != 0; }
-  ILayoutFont* GetFallback(char32_t) override { return nullptr; }
-  CShapingFont* GetShapingFont() override { return m_shaping.get(); }
-  unsigned Glyph(char32_t c) const { return FT_Get_Char_Index(m_face, c); }
-
-private:
-  void Open(int pixels) {
-    FT_New_Size(m_face, &m_size);
-    FT_Activate_Size(m_size);
-    FT_Set_Pixel_Sizes(m_face, 0, FT_UInt(pixels));
-    m_shaping = std::make_unique<CShapingFont>(m_face, m_size, FT_LOAD_TARGET_LIGHT, false);
-  }
-
-  std::vector<std::uint8_t> m_bytes;
-  FT_Face m_face = nullptr;
-  FT_Size m_size = nullptr;
-  std::unique_ptr<CShapingFont> m_shaping;
-};
+using CShapingTestFont = OrrinTest::CLayoutTestFont;
 
 // A glyph where it shows: from the line's left end and below the base line,
 // in whole pixels.
@@ -294,7 +255,7 @@ protected:
 // 512 of a run without a blank): shaped whole, they show as the whole run
 // shaped at once.
 TEST_F(LongRunShaping, AClusterAcrossAPiecesEndIsShapedWhole) {
-  CShapingTestFont& dejaVu = Font(kDejaVuSans);
+  CShapingTestFont& dejaVu = Font(OrrinTest::kDejaVuSansFile);
   CShapingTestFont& devanagari = Font(DevanagariFont());
   CShapingTestFont& thai = Font(ThaiFont());
   ASSERT_TRUE(dejaVu.IsOpen() && devanagari.IsOpen() && thai.IsOpen());
@@ -335,7 +296,7 @@ TEST_F(LongRunShaping, AClusterAcrossAPiecesEndIsShapedWhole) {
 // marks placed on the consonants): the same glyphs at the same places as the
 // whole run shaped at once.
 TEST_F(LongRunShaping, RandomLongRunsShowAsShapedWhole) {
-  CShapingTestFont& dejaVu = Font(kDejaVuSans);
+  CShapingTestFont& dejaVu = Font(OrrinTest::kDejaVuSansFile);
   CShapingTestFont& devanagari = Font(DevanagariFont());
   CShapingTestFont& thai = Font(ThaiFont());
   ASSERT_TRUE(dejaVu.IsOpen() && devanagari.IsOpen() && thai.IsOpen());
@@ -353,7 +314,7 @@ TEST_F(LongRunShaping, RandomLongRunsShowAsShapedWhole) {
 // shaping allows has its own place, in the order of the text (left to right,
 // or right to left), and the places of all tile the line.
 TEST_F(LongRunShaping, TheCharactersOfALongRunTileItsLine) {
-  CShapingTestFont& dejaVu = Font(kDejaVuSans);
+  CShapingTestFont& dejaVu = Font(OrrinTest::kDejaVuSansFile);
   CShapingTestFont& devanagari = Font(DevanagariFont());
   std::mt19937 random(1120);
   for (const bool arabic : {true, false}) {
