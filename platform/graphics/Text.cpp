@@ -11,10 +11,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <list>
 #include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -74,7 +76,27 @@ bool Decode(const char* text, int length, std::u32string& out, std::vector<int>*
   const std::size_t size = length < 0 ? std::strlen(text) : std::size_t(length);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   out.reserve(size);
+  if constexpr (kStarts)
+    starts->reserve(size);
   for (std::size_t i = 0; i < size;) {
+    // A run of ASCII, found eight bytes at a time, is copied as it is.
+    if (bytes[i] < 0x80) {
+      std::size_t end = i + 1;
+      std::uint64_t eight = 0;
+      while (end + 8 <= size && (std::memcpy(&eight, bytes + end, 8), (eight & 0x8080808080808080u) == 0))
+        end += 8;
+      while (end < size && bytes[end] < 0x80)
+        ++end;
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      for (std::size_t k = i; k < end; ++k)
+        out[at + (k - i)] = bytes[k];
+      if constexpr (kStarts)
+        for (std::size_t k = i; k < end; ++k)
+          starts->push_back(int(k));
+      i = end;
+      continue;
+    }
     if constexpr (kStarts)
       starts->push_back(int(i));
     const unsigned char lead = bytes[i];
@@ -116,6 +138,10 @@ bool Decode(const char* text, int length, std::u32string& out, std::vector<int>*
 }
 
 // ---- Painting ----
+
+void LayOutToDraw(std::u32string_view text, Detail::CRealizedFont& font, Detail::ETextDirection direction,
+                  const Detail::SLayoutParts& parts, std::span<const std::uint8_t> paragraphLevels,
+                  Detail::SLineLayout& layout);
 
 // Boxes covering the pixels whose centres lie inside a convex quadrilateral,
 // within a bounding box.
@@ -297,7 +323,7 @@ public:
       Detail::SLayoutParts parts;
       parts.characters = false;
       parts.keep = [&](const Detail::SLaidGlyph& laid) { return MayShow(CLaidGlyphs::At(laid), x, y); };
-      Detail::LayOutLine(text, m_font, direction, m_layout, parts, paragraphLevels);
+      LayOutToDraw(text, m_font, direction, parts, paragraphLevels, m_layout);
       DrawGlyphs(CLaidGlyphs{m_layout.glyphs}, x, y, m_layout.width);
       return;
     }
@@ -537,20 +563,155 @@ private:
 
 // ---- Layout ----
 
-// The last long line laid out to be measured, and its width: the graphics
-// classes and the skins measure a label's text again and again (to size the
-// label, to place it, before each of the bitmaps it is drawn into), and a
-// long line of shaped text is worth keeping (one of a megabyte is laid out in
-// a few hundred milliseconds).
-struct SMeasuredLine {
-  std::string font;
+// Lines laid out are kept between the calls that ask for them again: the
+// graphics classes and the skins measure a label's text (to size the label,
+// to place it, at its width and at none) and draw it, each call laying the
+// same line out again.
+//
+// A short line (fewer than kLongLine characters) is kept whole, its glyphs
+// and its characters' places, by its font (the font object itself: the
+// glyphs name its fallback fonts), direction, text and the levels of its
+// paragraph when they are given; the layouts used longest ago are let go
+// first, within kMaxKeptLines lines and kMaxKeptBytes bytes. A long line
+// keeps the levels of its paragraph (for its direction and text: the
+// levels do not depend on the font) and its width in the font it was last
+// measured in; its glyphs are laid out again for each drawing, only those
+// that may show kept.
+constexpr std::size_t kLongLine = 1024;
+constexpr std::size_t kMaxKeptLines = 512;
+constexpr std::size_t kMaxKeptBytes = std::size_t(4) << 20;
+
+// The direction a line is laid out in: that asked for, else its paragraph's
+// (as FriBidi finds it; left to right without a strong character), so that
+// one layout serves both ways of asking.
+Detail::ETextDirection LayoutDirection(std::u32string_view text, Detail::ETextDirection direction) {
+  if (direction == Detail::ETextDirection::kAuto)
+    direction = Detail::GetParagraphDirection(text);
+  return direction == Detail::ETextDirection::kAuto ? Detail::ETextDirection::kLeftToRight : direction;
+}
+
+class CKeptLayouts {
+public:
+  // The whole layout of a short line in a direction (not kAuto), ordered by
+  // the levels of its paragraph when they are given; laid out when it is not
+  // kept. It lasts until the next line is laid out.
+  const Detail::SLineLayout& Get(std::u32string_view text, Detail::CRealizedFont& font,
+                                 Detail::ETextDirection direction, std::span<const std::uint8_t> levels) {
+    const std::string_view levelBytes(reinterpret_cast<const char*>(levels.data()), levels.size());
+    const std::size_t hash = std::hash<std::u32string_view>()(text) ^
+                             (std::hash<std::string_view>()(levelBytes) * 31 + font.GetId() * 7 + std::size_t(direction));
+    const auto [first, last] = m_index.equal_range(hash);
+    for (auto found = first; found != last; ++found) {
+      SKept& kept = *found->second;
+      if (kept.font == &font && kept.fontId == font.GetId() && kept.direction == direction && kept.text == text &&
+          kept.levels == levelBytes) {
+        m_lines.splice(m_lines.begin(), m_lines, found->second);
+        return kept.layout;
+      }
+    }
+    SKept& kept = m_lines.emplace_front();
+    kept.hash = hash;
+    kept.font = &font;
+    kept.fontId = font.GetId();
+    kept.direction = direction;
+    kept.text = text;
+    kept.levels = levelBytes;
+    Detail::LayOutLine(text, font, direction, kept.layout, {}, levels);
+    kept.bytes = sizeof(SKept) + kept.text.size() * sizeof(char32_t) + kept.levels.size() +
+                 kept.layout.glyphs.capacity() * sizeof(Detail::SLaidGlyph) +
+                 kept.layout.characters.capacity() * sizeof(Detail::SLaidCharacter);
+    m_bytes += kept.bytes;
+    m_index.emplace(hash, m_lines.begin());
+    // The newest is always kept.
+    while (m_lines.size() > 1 && (m_lines.size() > kMaxKeptLines || m_bytes > kMaxKeptBytes)) {
+      const auto oldest = std::prev(m_lines.end());
+      const auto [from, to] = m_index.equal_range(oldest->hash);
+      for (auto entry = from; entry != to; ++entry)
+        if (entry->second == oldest) {
+          m_index.erase(entry);
+          break;
+        }
+      m_bytes -= oldest->bytes;
+      m_lines.erase(oldest);
+    }
+    return m_lines.front().layout;
+  }
+
+private:
+  struct SKept {
+    std::size_t hash = 0;
+    const Detail::CRealizedFont* font = nullptr;
+    std::uint32_t fontId = 0;
+    Detail::ETextDirection direction = Detail::ETextDirection::kAuto;
+    std::u32string text;
+    std::string levels;
+    Detail::SLineLayout layout;
+    std::size_t bytes = 0;
+  };
+  std::list<SKept> m_lines;
+  std::unordered_multimap<std::size_t, std::list<SKept>::iterator> m_index;
+  std::size_t m_bytes = 0;
+};
+CKeptLayouts g_keptLayouts;
+
+// The last long line laid out: its direction, text and levels, and its width
+// in a font.
+struct SLongLine {
   Detail::ETextDirection direction = Detail::ETextDirection::kAuto;
   std::u32string text;
+  std::vector<std::uint8_t> levels;
+  std::string font;
   std::int64_t width = 0;
 };
-SMeasuredLine g_measured;
-// Lines shorter than this are laid out again: that costs less than keeping them.
-constexpr std::size_t kMinKeptMeasure = 1024;
+SLongLine g_longLine;
+
+// The bytes of the last long text measured by GetTextExtentPoint32, and its
+// width in a font.
+struct SMeasuredText {
+  bool everyLine = false;
+  std::string font;
+  std::string bytes;
+  std::int64_t width = 0;
+};
+SMeasuredText g_measured;
+
+// The long line's levels in a direction (not kAuto), resolved when it is not
+// the one kept.
+const std::vector<std::uint8_t>& LongLineLevels(std::u32string_view text, Detail::ETextDirection direction) {
+  if (g_longLine.direction != direction || g_longLine.text != text) {
+    g_longLine = {};
+    Detail::ResolveLevels(text, direction, g_longLine.levels);
+    g_longLine.direction = direction;
+    g_longLine.text = text;
+  }
+  return g_longLine.levels;
+}
+
+// Lays out a line that needs the layout for drawing: the glyphs the parts'
+// filter keeps (see Detail::SLayoutParts), ordered by the levels of its
+// paragraph when they are given.
+void LayOutToDraw(std::u32string_view text, Detail::CRealizedFont& font, Detail::ETextDirection direction,
+                  const Detail::SLayoutParts& parts, std::span<const std::uint8_t> paragraphLevels,
+                  Detail::SLineLayout& layout) {
+  if (!paragraphLevels.empty() && text.size() >= kLongLine) {
+    Detail::LayOutLine(text, font, direction, layout, parts, paragraphLevels);
+    return;
+  }
+  direction = LayoutDirection(text, direction);
+  if (text.size() >= kLongLine) {
+    Detail::LayOutLine(text, font, direction, layout, parts, LongLineLevels(text, direction));
+    return;
+  }
+  const Detail::SLineLayout& kept = g_keptLayouts.Get(text, font, direction, paragraphLevels);
+  layout.rightToLeft = kept.rightToLeft;
+  layout.width = kept.width;
+  layout.characters.clear();
+  layout.glyphs.clear();
+  Detail::CGlyphFilter filter(parts.keep);
+  for (const Detail::SLaidGlyph& glyph : kept.glyphs)
+    if (!parts.keep || filter.Keeps(glyph))
+      layout.glyphs.push_back(glyph);
+}
 
 // The width of a line as it is drawn in a direction (kAuto: its own).
 std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, Detail::ETextDirection direction) {
@@ -560,20 +721,17 @@ std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, De
       width += font.GetAdvance(c);
     return width;
   }
-  // Measured in the paragraph's direction (as FriBidi finds it): one width
-  // kept for both ways of asking.
-  if (direction == Detail::ETextDirection::kAuto)
-    direction = Detail::GetParagraphDirection(text);
-  if (direction == Detail::ETextDirection::kAuto)
-    direction = Detail::ETextDirection::kLeftToRight;
-  const bool keep = text.size() >= kMinKeptMeasure;
-  if (keep && g_measured.font == font.GetKey() && g_measured.direction == direction && g_measured.text == text)
-    return g_measured.width;
-  Detail::SLineLayout layout;
-  Detail::LayOutLine(text, font, direction, layout, {false, nullptr, false});
-  if (keep)
-    g_measured = {font.GetKey(), direction, std::u32string(text), layout.width};
-  return layout.width;
+  direction = LayoutDirection(text, direction);
+  if (text.size() < kLongLine)
+    return g_keptLayouts.Get(text, font, direction, {}).width;
+  const std::vector<std::uint8_t>& levels = LongLineLevels(text, direction);
+  if (g_longLine.font != font.GetKey()) {
+    Detail::SLineLayout layout;
+    Detail::LayOutLine(text, font, direction, layout, {false, nullptr, false}, levels);
+    g_longLine.font = font.GetKey();
+    g_longLine.width = layout.width;
+  }
+  return g_longLine.width;
 }
 
 struct SLine {
@@ -670,9 +828,13 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
         laidOut.widths.resize(text.size());
         Detail::ResolveLevels(paragraph, direction, paragraphLevels);
         std::copy(paragraphLevels.begin(), paragraphLevels.end(), laidOut.levels.begin() + std::ptrdiff_t(start));
-        Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels);
+        const Detail::SLineLayout* layout = &paragraphLayout;
+        if (paragraph.size() < kLongLine)
+          layout = &g_keptLayouts.Get(paragraph, font, direction, paragraphLevels);
+        else
+          Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels);
         for (std::size_t i = 0; i < paragraph.size(); ++i)
-          laidOut.widths[start + i] = paragraphLayout.characters[i].right - paragraphLayout.characters[i].left;
+          laidOut.widths[start + i] = layout->characters[i].right - layout->characters[i].left;
       }
       sums.assign(paragraph.size() + 1, 0);
       for (std::size_t i = 0; i < paragraph.size(); ++i)
@@ -720,7 +882,7 @@ SLaidOutParagraphs g_laidOut;
 // paragraphs broken at words, at the characters' places).
 std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
                           unsigned format, std::vector<std::uint8_t>& levels) {
-  if ((format & kDtSingleLine) != 0 || (format & kDtWordBreak) == 0 || text.size() < kMinKeptMeasure) {
+  if ((format & kDtSingleLine) != 0 || (format & kDtWordBreak) == 0 || text.size() < kLongLine) {
     SLaidOutParagraphs laidOut;
     std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, laidOut, false);
     levels = std::move(laidOut.levels);
@@ -787,10 +949,20 @@ int GetFontResourceFamily(const char* path, char* family, int size) {
 
 bool GetTextExtentPoint32(HDC dc, const char* text, int length, SSize* size) {
   const CTextCall call(dc);
-  std::u32string decoded;
-  if (!size || !call || !Decode(text, length, decoded))
+  if (!size || !call || !text)
     return false;
-  const std::int64_t width = LineWidth(decoded, call.Font(), Detail::ETextDirection::kAuto);
+  // The last long text measured is known by its bytes, not decoded again.
+  const std::string_view bytes(text, length < 0 ? std::strlen(text) : std::size_t(length));
+  const bool known = bytes.size() >= kLongLine && g_measured.everyLine == Detail::g_layOutEveryLine &&
+                     g_measured.font == call.Font().GetKey() && g_measured.bytes == bytes;
+  std::int64_t width = g_measured.width;
+  if (!known) {
+    std::u32string decoded;
+    Decode(text, length, decoded);
+    width = LineWidth(decoded, call.Font(), Detail::ETextDirection::kAuto);
+    if (bytes.size() >= kLongLine)
+      g_measured = {Detail::g_layOutEveryLine, call.Font().GetKey(), std::string(bytes), width};
+  }
   size->cx = int(std::min<std::int64_t>(width, 0x7FFFFFFF));
   size->cy = call.Font().GetMetrics().height;
   return true;
@@ -816,14 +988,36 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
     placement->width = toInt(pen);
     return true;
   }
-  Detail::SLineLayout layout;
-  Detail::LayOutLine(decoded, call.Font(), Detail::ETextDirection::kAuto, layout, {false, nullptr, true});
   placement->byCharacters = false;
-  placement->rightToLeft = layout.rightToLeft;
-  for (std::size_t i = 0; i < decoded.size(); ++i) {
-    const Detail::SLaidCharacter& laid = layout.characters[i];
-    placement->characters[i] = {starts[i], toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0, laid.level};
+  const auto toPlace = [&](std::size_t i, const Detail::SLaidCharacter& laid) {
+    return SCharacterPlace{starts[i], toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0, laid.level};
+  };
+  const Detail::ETextDirection direction = LayoutDirection(decoded, Detail::ETextDirection::kAuto);
+  if (decoded.size() < kLongLine) {
+    const Detail::SLineLayout& layout = g_keptLayouts.Get(decoded, call.Font(), direction, {});
+    placement->rightToLeft = layout.rightToLeft;
+    for (std::size_t i = 0; i < decoded.size(); ++i)
+      placement->characters[i] = toPlace(i, layout.characters[i]);
+    placement->width = toInt(layout.width);
+    return true;
   }
+  // The places of a long line go straight into the placement.
+  class CPlaces final : public Detail::ICharacterPlaces {
+  public:
+    CPlaces(std::vector<SCharacterPlace>& places, const decltype(toPlace)& convert)
+        : m_places(places), m_convert(convert) {}
+    void Place(std::size_t character, const Detail::SLaidCharacter& place) override {
+      m_places[character] = m_convert(character, place);
+    }
+
+  private:
+    std::vector<SCharacterPlace>& m_places;
+    const decltype(toPlace)& m_convert;
+  } places(placement->characters, toPlace);
+  Detail::SLineLayout layout;
+  Detail::LayOutLine(decoded, call.Font(), direction, layout, {false, nullptr, true, &places},
+                     LongLineLevels(decoded, direction));
+  placement->rightToLeft = layout.rightToLeft;
   placement->width = toInt(layout.width);
   return true;
 }

@@ -7,10 +7,14 @@
 #include FT_SYNTHESIS_H
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <string>
+
+#include "platform/graphics/detail/PlainGlyphs.h"
 
 namespace Orrin::Platform::Detail {
 
@@ -36,6 +40,21 @@ hb_font_funcs_t* GetFontFunctions() {
 std::int64_t ToPixels(hb_position_t position) { return (std::int64_t(position) + 32) >> 6; }
 
 bool IsControl(char32_t c) { return c < 0x20 || c == 0x7F; }
+
+// The text HarfBuzz is given: control characters as nothing (a zero-width
+// space), a tab as a space.
+class CShapedText {
+public:
+  explicit CShapedText(std::u32string_view text) : m_text(text) {}
+  char32_t operator[](std::size_t i) const {
+    const char32_t c = m_text[i];
+    return IsControl(c) ? (c == U'\t' ? U' ' : U'\u200B') : c;
+  }
+  std::size_t size() const { return m_text.size(); }
+
+private:
+  std::u32string_view m_text;
+};
 
 bool IsMark(hb_unicode_funcs_t* unicode, char32_t c) {
   const hb_unicode_general_category_t category = hb_unicode_general_category(unicode, c);
@@ -114,6 +133,13 @@ bool IsSimpleScript(hb_script_t script) {
          script == HB_SCRIPT_CYRILLIC || script == HB_SCRIPT_ARMENIAN;
 }
 
+// Scripts whose runs of simple characters may be laid out plain: those of
+// the simple characters, and Hebrew (digits and punctuation after Hebrew
+// letters), whose shaping does nothing to a character but through the
+// font's lookups. (Arabic's, in a font without Arabic lookups of its own,
+// makes up lookups of its presentation forms.)
+bool IsPlainScript(hb_script_t script) { return IsSimpleScript(script) || script == HB_SCRIPT_HEBREW; }
+
 // A run of characters of one level, font and script.
 struct SRun {
   std::size_t begin;
@@ -137,11 +163,18 @@ struct SShapedGlyph {
 
 // Shapes the characters [begin, end) of a run with HarfBuzz, the whole text
 // around them as their context.
-void Shape(std::u32string_view text, const SRun& run, std::size_t begin, std::size_t end, hb_font_t* font,
-           hb_buffer_t* buffer, std::vector<SShapedGlyph>& glyphs) {
+void Shape(const CShapedText& text, const SRun& run, std::size_t begin, std::size_t end, hb_font_t* font,
+           hb_buffer_t* buffer, std::vector<SShapedGlyph>& glyphs, std::u32string& window) {
+  // The characters with the context HarfBuzz reads about them (five on
+  // either side).
+  constexpr std::size_t kContext = 8;
+  const std::size_t from = begin - std::min(begin, kContext), to = std::min(text.size(), end + kContext);
+  window.resize(to - from);
+  for (std::size_t i = from; i < to; ++i)
+    window[i - from] = text[i];
   hb_buffer_clear_contents(buffer);
-  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), int(text.size()), unsigned(begin),
-                      int(end - begin));
+  hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(window.data()), int(window.size()),
+                      unsigned(begin - from), int(end - begin));
   hb_buffer_set_direction(buffer, (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
   hb_buffer_set_script(buffer, run.script);
   // No language: the same glyphs whatever the process's locale.
@@ -155,18 +188,14 @@ void Shape(std::u32string_view text, const SRun& run, std::size_t begin, std::si
   hb_buffer_set_flags(buffer, hb_buffer_flags_t(flags));
   // Latin, Greek and Cyrillic are drawn as the per-character path draws
   // them, wherever they are: a glyph for each character, no kerning.
-  static const hb_feature_t kAsCharacters[] = {
-      {HB_TAG('k', 'e', 'r', 'n'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-      {HB_TAG('l', 'i', 'g', 'a'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END},
-      {HB_TAG('c', 'l', 'i', 'g'), 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END}};
   const bool simple = IsSimpleScript(run.script);
-  hb_shape(font, buffer, simple ? kAsCharacters : nullptr, simple ? 3 : 0);
+  hb_shape(font, buffer, simple ? kShapedAsCharacters : nullptr, simple ? 3 : 0);
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
   glyphs.reserve(count);
   for (unsigned i = 0; i < count; ++i)
-    glyphs.push_back({infos[i].codepoint, std::clamp<std::size_t>(infos[i].cluster, begin, end - 1),
+    glyphs.push_back({infos[i].codepoint, std::clamp<std::size_t>(infos[i].cluster + from, begin, end - 1),
                       ToPixels(positions[i].x_advance), ToPixels(positions[i].x_offset),
                       -ToPixels(positions[i].y_offset),
                       (hb_glyph_info_get_glyph_flags(&infos[i]) & HB_GLYPH_FLAG_UNSAFE_TO_BREAK) != 0});
@@ -175,7 +204,7 @@ void Shape(std::u32string_view text, const SRun& run, std::size_t begin, std::si
 // The characters [begin, end) of a run unshaped: the glyph the font's
 // character map gives each (none for those never drawn) at its advance, the
 // brackets of right-to-left text mirrored.
-void ShapeByCharacters(std::u32string_view text, const SRun& run, std::size_t begin, std::size_t end,
+void ShapeByCharacters(const CShapedText& text, const SRun& run, std::size_t begin, std::size_t end,
                        hb_font_t* font, hb_unicode_funcs_t* unicode, std::vector<SShapedGlyph>& glyphs) {
   const bool rightToLeft = (run.level & 1) != 0;
   for (std::size_t i = begin; i < end; ++i) {
@@ -225,7 +254,8 @@ std::vector<std::size_t> VisualOrder(const std::vector<SRun>& runs) {
 // Spreads a cluster's width over its characters in its direction (those
 // that take none sit at the end of the character before them).
 void PlaceCluster(std::u32string_view text, hb_unicode_funcs_t* unicode, std::size_t begin, std::size_t end,
-                  std::int64_t left, std::int64_t right, bool rightToLeft, std::vector<SLaidCharacter>& characters) {
+                  std::int64_t left, std::int64_t right, bool rightToLeft, std::span<SLaidCharacter> characters,
+                  std::size_t base) {
   std::int64_t parts = 0;
   for (std::size_t i = begin; i < end; ++i)
     if (i == begin || !TakesNoWidth(unicode, text[i]))
@@ -234,7 +264,7 @@ void PlaceCluster(std::u32string_view text, hb_unicode_funcs_t* unicode, std::si
   std::int64_t part = 0;
   std::int64_t edge = rightToLeft ? right : left;
   for (std::size_t i = begin; i < end; ++i) {
-    SLaidCharacter& character = characters[i];
+    SLaidCharacter& character = characters[i - base];
     if (i > begin && TakesNoWidth(unicode, text[i])) {
       character.left = character.right = edge;
       continue;
@@ -293,15 +323,17 @@ bool HasTooManyLookups(hb_font_t* font) {
 // the next piece.
 class CLineShaper {
 public:
-  CLineShaper(std::u32string_view text, std::u32string_view shaped, SLineLayout& layout, const SLayoutParts& parts)
-      : m_text(text), m_shaped(shaped), m_unicode(hb_unicode_funcs_get_default()), m_layout(layout), m_parts(parts),
+  CLineShaper(std::u32string_view text, SLineLayout& layout, const SLayoutParts& parts)
+      : m_text(text), m_shaped(text), m_unicode(hb_unicode_funcs_get_default()), m_layout(layout), m_parts(parts),
         m_buffer(hb_buffer_create()),
-        m_glyphsLeft(std::int64_t(kGlyphsPerCharacter * text.size() + kMaxShapedRun * 64)) {}
+        m_glyphsLeft(std::int64_t(kGlyphsPerCharacter * text.size() + kMaxShapedRun * 64)), m_filter(parts.keep) {}
   ~CLineShaper() { hb_buffer_destroy(m_buffer); }
   CLineShaper(const CLineShaper&) = delete;
   CLineShaper& operator=(const CLineShaper&) = delete;
 
   void Lay(const SRun& run) {
+    if (LayPlain(run))
+      return;
     if (!(run.level & 1)) {
       for (std::size_t begin = run.begin; begin < run.end;) {
         const std::size_t end = std::min(run.end, begin + kMaxShapedRun);
@@ -342,15 +374,106 @@ private:
       return false;
     hb_font_t* font = shaping->Get();
     if (m_glyphsLeft <= 0) {
-      TellUnshaped(font, "made more than " + std::to_string(kGlyphsPerCharacter) + " glyphs a character of a text of " +
-                             std::to_string(m_text.size()) + " characters: the rest of it is drawn unshaped");
+      std::string why("made more than ");
+      why.append(std::to_string(kGlyphsPerCharacter)).append(" glyphs a character of a text of ");
+      why.append(std::to_string(m_text.size())).append(" characters: the rest of it is drawn unshaped");
+      TellUnshaped(font, why);
     }
     if (m_glyphsLeft <= 0 || HasTooManyLookups(font)) {
       ShapeByCharacters(m_shaped, run, begin, end, font, m_unicode, m_glyphs);
       return false;
     }
-    Shape(m_shaped, run, begin, end, font, m_buffer, m_glyphs);
+    Shape(m_shaped, run, begin, end, font, m_buffer, m_glyphs, m_window);
     return true;
+  }
+
+  // Lays out a run whose characters are all plain in its font (see
+  // PlainGlyphs.h) without HarfBuzz: a glyph for each character at its
+  // advance, as HarfBuzz would shape it; false when one is not (nothing is
+  // laid then).
+  bool LayPlain(const SRun& run) {
+    if (m_glyphsLeft <= 0 || !IsPlainScript(run.script))
+      return false;
+    CShapingFont* shaping = run.font->GetShapingFont();
+    if (!shaping || HasTooManyLookups(shaping->Get()))
+      return false;
+    const bool rightToLeft = (run.level & 1) != 0;
+    CPlainCharacters& plain = PlainCharacters(run, *shaping);
+    unsigned glyph = 0;
+    int advance = 0;
+    for (std::size_t i = run.begin; i < run.end; ++i)
+      if (!plain.Get(m_shaped[i], glyph, advance))
+        return false;
+    m_glyphsLeft -= std::int64_t(run.end - run.begin);
+    for (std::size_t k = run.begin; k < run.end; ++k) {
+      const std::size_t i = rightToLeft ? run.end - 1 - (k - run.begin) : k;
+      plain.Get(m_shaped[i], glyph, advance);
+      if (m_parts.glyphs) {
+        const SLaidGlyph laid{run.font, glyph, m_pen, 0, advance, i};
+        if (Keeps(laid))
+          m_layout.glyphs.push_back(laid);
+      }
+      if (m_parts.places)
+        m_parts.places->Place(i, {m_pen, m_pen + advance, run.level});
+      else if (m_parts.characters)
+        m_layout.characters[i] = {m_pen, m_pen + advance, run.level};
+      m_pen += advance;
+    }
+    return true;
+  }
+
+  // The glyphs and advances of the plain characters of a font for runs of
+  // a script in a direction, as they are asked for (a line asks few).
+  class CPlainCharacters {
+  public:
+    CPlainCharacters(CShapingFont& shaping, const CPlainGlyphs& glyphs, bool rightToLeft)
+        : m_shaping(shaping), m_glyphs(glyphs), m_rightToLeft(rightToLeft) {}
+    bool Get(char32_t c, unsigned& glyph, int& advance) {
+      SEntry& entry = m_entries[c & (m_entries.size() - 1)];
+      if (entry.character != c) {
+        entry.character = c;
+        entry.plain = false;
+        if (IsPlainCharacter(c)) {
+          // As HarfBuzz mirrors a character right to left: when the font has
+          // its mirror.
+          hb_font_t* font = m_shaping.Get();
+          const hb_codepoint_t mirrored = m_rightToLeft ? hb_unicode_mirroring(hb_unicode_funcs_get_default(), c) : c;
+          hb_codepoint_t found = 0;
+          if ((mirrored != c && hb_font_get_nominal_glyph(font, mirrored, &found)) ||
+              hb_font_get_nominal_glyph(font, c, &found)) {
+            entry.plain = found != 0 && m_glyphs.Has(found);
+            entry.glyph = found;
+            entry.advance = entry.plain ? m_shaping.GetAdvance(found) : 0;
+          }
+        }
+      }
+      glyph = entry.glyph;
+      advance = entry.advance;
+      return entry.plain;
+    }
+
+  private:
+    struct SEntry {
+      char32_t character = 0xFFFFFFFF;
+      unsigned glyph = 0;
+      int advance = 0;
+      bool plain = false;
+    };
+    CShapingFont& m_shaping;
+    const CPlainGlyphs& m_glyphs;
+    bool m_rightToLeft;
+    std::array<SEntry, 256> m_entries;
+  };
+
+  CPlainCharacters& PlainCharacters(const SRun& run, CShapingFont& shaping) {
+    const bool rightToLeft = (run.level & 1) != 0;
+    for (SPlainOf& known : m_plain)
+      if (known.font == &shaping && known.script == run.script && known.rightToLeft == rightToLeft)
+        return *known.characters;
+    const CPlainGlyphs& glyphs = CPlainGlyphs::Of(hb_font_get_face(shaping.Get()), run.script, rightToLeft,
+                                                  IsSimpleScript(run.script));
+    m_plain.push_back({&shaping, run.script, rightToLeft, std::make_unique<CPlainCharacters>(shaping, glyphs, rightToLeft)});
+    return *m_plain.back().characters;
   }
 
   // Where each cluster of the piece [begin, end) starts, and those that a
@@ -432,6 +555,14 @@ private:
     if (!m_parts.characters)
       return;
     const bool rightToLeft = (run.level & 1) != 0;
+    // Into the layout, or the piece's own places for the caller.
+    std::span<SLaidCharacter> characters(m_layout.characters);
+    std::size_t base = 0;
+    if (m_parts.places) {
+      m_pieceCharacters.resize(size);
+      characters = m_pieceCharacters;
+      base = begin;
+    }
     // A character that starts no cluster belongs to the one before it; one
     // without glyphs at all (shaped as nothing) shows at the piece's start.
     for (std::size_t first = 0; first < size;) {
@@ -441,50 +572,31 @@ private:
       std::int64_t left = m_lefts[first], right = m_rights[first];
       if (left > right)
         left = right = rightToLeft ? m_pen : runLeft;
-      PlaceCluster(m_text, m_unicode, begin + first, begin + last, left, right, rightToLeft, m_layout.characters);
+      PlaceCluster(m_text, m_unicode, begin + first, begin + last, left, right, rightToLeft, characters, base);
       first = last;
     }
-    for (std::size_t i = begin; i < end; ++i)
-      m_layout.characters[i].level = run.level;
+    for (std::size_t i = begin; i < end; ++i) {
+      characters[i - base].level = run.level;
+      if (m_parts.places)
+        m_parts.places->Place(i, characters[i - base]);
+    }
   }
 
-  // Whether a glyph is kept: all are, or those the filter keeps; and of those
-  // that do not advance, no more at one place than the painter draws there.
-  // It draws at most 64 at a place, not drawing one again that changed no
-  // pixel there: so of one glyph the 65th at a place, and after 64 others
-  // any, is never drawn (on 8-bit channels, where a glyph that changed
-  // nothing at a place changes nothing there again). A place is a glyph's
-  // pen position with its offset, and the present place is all minded.
-  bool Keeps(const SLaidGlyph& glyph) {
-    if (!m_parts.keep)
-      return true;
-    if (!m_parts.keep(glyph))
-      return false;
-    if (glyph.x != m_placeX || glyph.y != m_placeY) {
-      m_placeX = glyph.x;
-      m_placeY = glyph.y;
-      m_stacked.clear();
-    }
-    if (glyph.advance != 0)
-      return true;
-    constexpr int kMaxStacked = 64;
-    const auto same = [&](const SStacked& stacked) { return stacked.font == glyph.font && stacked.index == glyph.index; };
-    const auto found = std::find_if(m_stacked.begin(), m_stacked.end(), same);
-    if (found == m_stacked.end()) {
-      if (m_stacked.size() >= std::size_t(kMaxStacked))
-        return false;
-      m_stacked.push_back({glyph.font, glyph.index, 1});
-      return true;
-    }
-    if (found->count >= kMaxStacked)
-      return false;
-    ++found->count;
-    return true;
-  }
+  bool Keeps(const SLaidGlyph& glyph) { return !m_parts.keep || m_filter.Keeps(glyph); }
 
   std::u32string_view m_text;
-  // The text HarfBuzz is given (control characters as nothing).
-  std::u32string_view m_shaped;
+  CShapedText m_shaped;
+  // The characters of a piece handed to HarfBuzz, with their context.
+  std::u32string m_window;
+  // The plain characters of the fonts, scripts and directions of the line's
+  // runs laid out so far.
+  struct SPlainOf {
+    CShapingFont* font;
+    hb_script_t script;
+    bool rightToLeft;
+    std::unique_ptr<CPlainCharacters> characters;
+  };
+  std::vector<SPlainOf> m_plain;
   hb_unicode_funcs_t* m_unicode;
   SLineLayout& m_layout;
   const SLayoutParts& m_parts;
@@ -496,19 +608,37 @@ private:
   std::vector<SShapedGlyph> m_glyphs;
   std::vector<bool> m_starts, m_unsafe;
   std::vector<std::int64_t> m_lefts, m_rights;
-  // The glyphs kept at the present place that do not advance, each with how
-  // often.
-  struct SStacked {
-    ILayoutFont* font;
-    unsigned index;
-    int count;
-  };
-  std::int64_t m_placeX = std::numeric_limits<std::int64_t>::min();
-  std::int64_t m_placeY = std::numeric_limits<std::int64_t>::min();
-  std::vector<SStacked> m_stacked;
+  CGlyphFilter m_filter;
+  // The places of the characters of a piece, when they go to the caller.
+  std::vector<SLaidCharacter> m_pieceCharacters;
 };
 
 } // namespace
+
+bool CGlyphFilter::Keeps(const SLaidGlyph& glyph) {
+  if (!m_keep(glyph))
+    return false;
+  if (glyph.x != m_placeX || glyph.y != m_placeY) {
+    m_placeX = glyph.x;
+    m_placeY = glyph.y;
+    m_stacked.clear();
+  }
+  if (glyph.advance != 0)
+    return true;
+  constexpr int kMaxStacked = 64;
+  const auto same = [&](const SStacked& stacked) { return stacked.font == glyph.font && stacked.index == glyph.index; };
+  const auto found = std::find_if(m_stacked.begin(), m_stacked.end(), same);
+  if (found == m_stacked.end()) {
+    if (m_stacked.size() >= std::size_t(kMaxStacked))
+      return false;
+    m_stacked.push_back({glyph.font, glyph.index, 1});
+    return true;
+  }
+  if (found->count >= kMaxStacked)
+    return false;
+  ++found->count;
+  return true;
+}
 
 CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace)
     : m_face(face), m_size(size), m_loadFlags(loadFlags), m_embolden(embolden) {
@@ -635,45 +765,58 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
     layout.rightToLeft = ResolveLevels(text, direction, levels) == ETextDirection::kRightToLeft;
   ResetLineEndLevels(text, layout.rightToLeft ? 1 : 0, levels);
 
-  // Fonts and scripts; control characters are shaped as nothing, a tab as a
-  // space.
+  // Runs of one level, font and script, in the text's order: a character
+  // takes the font it is drawn in (a control character, or a mark that the
+  // font of the character before it has, that font), and the script of the
+  // last character of a script up to it (those before the first, the first
+  // one's).
   hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-  std::u32string shaped(text);
-  std::vector<ILayoutFont*> fonts(length, &font);
-  std::vector<hb_script_t> scripts(length, HB_SCRIPT_COMMON);
-  hb_script_t current = HB_SCRIPT_INVALID;
+  const auto scriptOf = [&](char32_t c) {
+    if (c < 0x80)
+      return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON;
+    return hb_unicode_script(unicode, c);
+  };
+  hb_script_t current = HB_SCRIPT_COMMON;
+  for (const char32_t c : text) {
+    const hb_script_t script = scriptOf(c);
+    if (IsResolvedScript(script)) {
+      current = script;
+      break;
+    }
+  }
+  std::vector<SRun> runs;
+  ILayoutFont* previous = &font;
+  // The fonts of the ASCII characters, as they are asked for.
+  std::array<ILayoutFont*, 0x80> asciiFonts{};
+  const auto fontOf = [&](char32_t c) {
+    ILayoutFont* found = font.HasCharacter(c) ? nullptr : font.GetFallback(c);
+    return found ? found : &font;
+  };
   for (std::size_t i = 0; i < length; ++i) {
     const char32_t c = text[i];
+    ILayoutFont* drawn = &font;
     if (IsControl(c)) {
-      shaped[i] = c == U'\t' ? U' ' : U'\u200B';
-      fonts[i] = i > 0 ? fonts[i - 1] : &font;
-    } else if (i > 0 && FollowsItsBase(unicode, c) && (c == 0x200C || c == 0x200D || fonts[i - 1]->HasCharacter(c))) {
-      fonts[i] = fonts[i - 1];
-    } else if (!font.HasCharacter(c)) {
-      if (ILayoutFont* fallback = font.GetFallback(c))
-        fonts[i] = fallback;
+      drawn = previous;
+    } else if (c < 0x80) {
+      ILayoutFont*& known = asciiFonts[c];
+      drawn = known ? known : (known = fontOf(c));
+    } else if (i > 0 && FollowsItsBase(unicode, c) && (c == 0x200C || c == 0x200D || previous->HasCharacter(c))) {
+      drawn = previous;
+    } else {
+      drawn = fontOf(c);
     }
-    const hb_script_t script = hb_unicode_script(unicode, c);
+    previous = drawn;
+    const hb_script_t script = scriptOf(c);
     if (IsResolvedScript(script))
       current = script;
-    scripts[i] = current;
+    if (runs.empty() || runs.back().level != levels[i] || runs.back().font != drawn || runs.back().script != current)
+      runs.push_back({i, i + 1, levels[i], drawn, current});
+    else
+      runs.back().end = i + 1;
   }
-  // Characters before the first of a script take its script.
-  const auto first = std::find_if(scripts.begin(), scripts.end(), [](hb_script_t s) { return s != HB_SCRIPT_INVALID; });
-  std::fill(scripts.begin(), first, first == scripts.end() ? HB_SCRIPT_COMMON : *first);
-
-  // Runs of one level, font and script, in visual order, left to right.
-  std::vector<SRun> runs;
-  for (std::size_t begin = 0; begin < length;) {
-    std::size_t end = begin + 1;
-    while (end < length && levels[end] == levels[begin] && fonts[end] == fonts[begin] && scripts[end] == scripts[begin])
-      ++end;
-    runs.push_back({begin, end, std::uint8_t(levels[begin]), fonts[begin], scripts[begin]});
-    begin = end;
-  }
-  if (parts.characters)
+  if (parts.characters && !parts.places)
     layout.characters.assign(length, SLaidCharacter{});
-  CLineShaper shaper(text, shaped, layout, parts);
+  CLineShaper shaper(text, layout, parts);
   for (const std::size_t index : VisualOrder(runs))
     shaper.Lay(runs[index]);
   layout.width = shaper.GetWidth();

@@ -15,6 +15,7 @@
 #include <hb.h>
 
 #include <cstdint>
+#include <climits>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -150,15 +151,55 @@ ETextDirection ResolveLevels(std::u32string_view paragraph, ETextDirection direc
 // level (rule L1 at the line's end).
 void ResetLineEndLevels(std::u32string_view line, std::uint8_t paragraphLevel, std::span<std::uint8_t> levels);
 
+// Where a layout puts the places of its line's characters for a caller
+// that keeps them in a form of its own (see SLayoutParts): each character
+// once, in no particular order.
+class ICharacterPlaces {
+public:
+  virtual void Place(std::size_t character, const SLaidCharacter& place) = 0;
+
+protected:
+  ~ICharacterPlaces() = default;
+};
+
 // What of a layout is asked for (its width always is): its glyphs, all or
 // those a filter keeps (a line far longer than its label shows only some;
 // of those kept, the glyphs that do not advance only as many at one place as
-// the painter draws there: of one glyph 64, of all 64 different ones), and
-// the places of its characters.
+// the painter draws there: of one glyph 64, of all 64 different ones: see
+// CGlyphFilter), and the places of its characters (in the layout, or given
+// to places when it is set).
 struct SLayoutParts {
   bool glyphs = true;
   std::function<bool(const SLaidGlyph&)> keep;
   bool characters = true;
+  ICharacterPlaces* places = nullptr;
+};
+
+// The glyphs of a line that a layout keeps for a filter, from left to right
+// (see SLayoutParts): those the filter keeps, and of those that do not
+// advance no more at one place than the painter draws there. It draws at
+// most 64 at a place, not drawing one again that changed no pixel there: so
+// of one glyph the 65th at a place, and after 64 others any, is never drawn
+// (on 8-bit channels, where a glyph that changed nothing at a place changes
+// nothing there again). A place is a glyph's pen position with its offset,
+// and the present place is all minded.
+class CGlyphFilter {
+public:
+  explicit CGlyphFilter(const std::function<bool(const SLaidGlyph&)>& keep) : m_keep(keep) {}
+  bool Keeps(const SLaidGlyph& glyph);
+
+private:
+  const std::function<bool(const SLaidGlyph&)>& m_keep;
+  struct SStacked {
+    ILayoutFont* font;
+    unsigned index;
+    int count;
+  };
+  std::int64_t m_placeX = INT64_MIN;
+  std::int64_t m_placeY = INT64_MIN;
+  // The glyphs kept at the present place that do not advance, each with how
+  // often.
+  std::vector<SStacked> m_stacked;
 };
 
 // Lays out a line in the direction given (kAuto: the paragraph's, left to
