@@ -64,20 +64,19 @@ bool NeedsLayout(std::u32string_view text, Detail::CRealizedFont& font) {
 // ---- UTF-8 ----
 
 // Invalid sequences become U+FFFD, one for each byte that starts none.
-// Where each character starts (bytes) is added to starts when they are asked
-// for.
-template <bool kStarts = false>
-bool Decode(const char* text, int length, std::u32string& out, std::vector<int>* starts = nullptr) {
+// start(byte) is called with where each character starts, in order.
+struct SNoStarts {
+  void operator()(std::size_t) const {}
+};
+template <class TStarts = SNoStarts>
+bool Decode(const char* text, int length, std::u32string& out, TStarts&& start = {}) {
+  constexpr bool kStarts = !std::is_same_v<std::decay_t<TStarts>, SNoStarts>;
   out.clear();
-  if constexpr (kStarts)
-    starts->clear();
   if (!text)
     return false;
   const std::size_t size = length < 0 ? std::strlen(text) : std::size_t(length);
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
   out.reserve(size);
-  if constexpr (kStarts)
-    starts->reserve(size);
   for (std::size_t i = 0; i < size;) {
     // A run of ASCII, found eight bytes at a time, is copied as it is.
     if (bytes[i] < 0x80) {
@@ -93,12 +92,11 @@ bool Decode(const char* text, int length, std::u32string& out, std::vector<int>*
         out[at + (k - i)] = bytes[k];
       if constexpr (kStarts)
         for (std::size_t k = i; k < end; ++k)
-          starts->push_back(int(k));
+          start(k);
       i = end;
       continue;
     }
-    if constexpr (kStarts)
-      starts->push_back(int(i));
+    start(i);
     const unsigned char lead = bytes[i];
     int extra = 0;
     char32_t value = lead;
@@ -970,12 +968,16 @@ bool GetTextExtentPoint32(HDC dc, const char* text, int length, SSize* size) {
 
 bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* placement) {
   const CTextCall call(dc);
-  std::u32string decoded;
-  std::vector<int> starts;
-  if (!placement || !call || !Decode<true>(text, length, decoded, &starts))
+  if (!placement || !call || !text)
     return false;
+  // Each character's place starts with its first byte.
+  std::vector<SCharacterPlace>& places = placement->characters;
+  places.clear();
+  const std::size_t size = length < 0 ? std::strlen(text) : std::size_t(length);
+  places.reserve(size - std::size_t(std::count_if(text, text + size, [](char c) { return (c & 0xC0) == 0x80; })));
+  std::u32string decoded;
+  Decode(text, length, decoded, [&](std::size_t byte) { places.push_back({int(byte), 0, 0, false, 0}); });
   const auto toInt = [](std::int64_t value) { return int(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); };
-  placement->characters.assign(decoded.size(), SCharacterPlace{});
   if (!NeedsLayout(decoded, call.Font())) {
     placement->byCharacters = true;
     placement->rightToLeft = false;
@@ -983,14 +985,14 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
     for (std::size_t i = 0; i < decoded.size(); ++i) {
       const std::int64_t left = pen;
       pen += call.Font().GetAdvance(decoded[i]);
-      placement->characters[i] = {starts[i], toInt(left), toInt(pen), false};
+      places[i] = {places[i].byte, toInt(left), toInt(pen), false};
     }
     placement->width = toInt(pen);
     return true;
   }
   placement->byCharacters = false;
   const auto toPlace = [&](std::size_t i, const Detail::SLaidCharacter& laid) {
-    return SCharacterPlace{starts[i], toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0, laid.level};
+    return SCharacterPlace{places[i].byte, toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0, laid.level};
   };
   const Detail::ETextDirection direction = LayoutDirection(decoded, Detail::ETextDirection::kAuto);
   if (decoded.size() < kLongLine) {
@@ -1013,9 +1015,9 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   private:
     std::vector<SCharacterPlace>& m_places;
     const decltype(toPlace)& m_convert;
-  } places(placement->characters, toPlace);
+  } sink(places, toPlace);
   Detail::SLineLayout layout;
-  Detail::LayOutLine(decoded, call.Font(), direction, layout, {false, nullptr, true, &places},
+  Detail::LayOutLine(decoded, call.Font(), direction, layout, {false, nullptr, true, &sink},
                      LongLineLevels(decoded, direction));
   placement->rightToLeft = layout.rightToLeft;
   placement->width = toInt(layout.width);

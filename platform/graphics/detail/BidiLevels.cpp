@@ -404,8 +404,10 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
 
 // The characters of a paragraph as they are handed, in order: a run of
 // letters of one direction and the neutrals between them as one letter (of
-// the class of its last letter, which the rules after it look back to), any
-// other character alone, and every character alone after the first
+// the class of its last letter, which the rules after it look back to), a
+// run of European or of Arabic digits as one digit (FriBidi joins a run of
+// one class into one run itself), any other character alone, and every
+// character alone after the first
 // paragraph separator (where FriBidi keeps what rule X9 removes); before
 // that separator the ends of the isolates open there, without a character.
 // Calls handed(begin, end, class).
@@ -427,6 +429,15 @@ void ForEachHanded(const std::vector<std::uint8_t>& classes, const SReading& rea
       for (int k = 0; k < reading.isolatesAtSeparator; ++k)
         handed(i, i, kPDI);
     const EClass type = classAt(i);
+    if ((type == kEN || type == kAN) && i < reading.separator) {
+      std::size_t end = i + 1;
+      while (end < reading.separator && classAt(end) == type)
+        ++end;
+      handed(i, end, type);
+      afterMark = false;
+      i = end;
+      continue;
+    }
     if (!IsLetter(type) || i >= reading.separator) {
       handed(i, i + 1, type);
       if (type != kBN && !(type >= kLRE && type <= kPDF))

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/graphics/detail/PlainGlyphs.h"
+#include "platform/graphics/detail/ShapingPlan.h"
 
 namespace Orrin::Platform::Detail {
 
@@ -315,6 +315,32 @@ bool HasTooManyLookups(hb_font_t* font) {
   return true;
 }
 
+// A font whose lookups may do more work at one glyph than this, for a run's
+// script and direction (see ShapingPlan.h), is not shaped with for it: its
+// text is drawn a glyph for each character. HarfBuzz bounds no work inside
+// a lookup, and a text costs it about that work at each glyph: real fonts'
+// lookups do at most 22,411 steps (Noto Sans Grantha, of every face of
+// Debian's Noto, Amiri, Lohit, Thai, FreeFont, URW and DejaVu fonts: about
+// 30 microseconds a character), 2,000 ligature lookups of 64 glyphs that
+// never match 131,938 (317 microseconds a character: 256 characters took
+// 1.2 s, 25,600 59 s).
+constexpr std::uint64_t kMaxLookupWork = 65536;
+
+// Whether a font's lookups may do more work at a glyph of a run than shaping
+// allows (see kMaxLookupWork).
+bool HasCostlyLookups(hb_font_t* font, const SRun& run) {
+  const std::uint64_t work = CShapingPlan::Of(hb_font_get_face(font), run.script, (run.level & 1) != 0,
+                                              IsSimpleScript(run.script))
+                                 .GetWorkAtAGlyph();
+  if (work <= kMaxLookupWork)
+    return false;
+  std::string why("may do ");
+  why.append(std::to_string(work)).append(" steps of work at one glyph in its lookups, more than the ");
+  why.append(std::to_string(kMaxLookupWork)).append(" a font is shaped with: its text is drawn unshaped");
+  TellUnshaped(font, why);
+  return true;
+}
+
 // Shapes the runs of a line and places their glyphs and characters, from its
 // left end on. A run longer than a piece (kMaxShapedRun) is shaped a piece at
 // a time in its visual order (from its end when it is right to left), each
@@ -379,7 +405,7 @@ private:
       why.append(std::to_string(m_text.size())).append(" characters: the rest of it is drawn unshaped");
       TellUnshaped(font, why);
     }
-    if (m_glyphsLeft <= 0 || HasTooManyLookups(font)) {
+    if (m_glyphsLeft <= 0 || HasTooManyLookups(font) || HasCostlyLookups(font, run)) {
       ShapeByCharacters(m_shaped, run, begin, end, font, m_unicode, m_glyphs);
       return false;
     }
@@ -388,14 +414,15 @@ private:
   }
 
   // Lays out a run whose characters are all plain in its font (see
-  // PlainGlyphs.h) without HarfBuzz: a glyph for each character at its
+  // ShapingPlan.h) without HarfBuzz: a glyph for each character at its
   // advance, as HarfBuzz would shape it; false when one is not (nothing is
   // laid then).
   bool LayPlain(const SRun& run) {
     if (m_glyphsLeft <= 0 || !IsPlainScript(run.script))
       return false;
+    // (A font not shaped with draws such a run alike, and says why.)
     CShapingFont* shaping = run.font->GetShapingFont();
-    if (!shaping || HasTooManyLookups(shaping->Get()))
+    if (!shaping || HasTooManyLookups(shaping->Get()) || HasCostlyLookups(shaping->Get(), run))
       return false;
     const bool rightToLeft = (run.level & 1) != 0;
     CPlainCharacters& plain = PlainCharacters(run, *shaping);
@@ -426,8 +453,8 @@ private:
   // a script in a direction, as they are asked for (a line asks few).
   class CPlainCharacters {
   public:
-    CPlainCharacters(CShapingFont& shaping, const CPlainGlyphs& glyphs, bool rightToLeft)
-        : m_shaping(shaping), m_glyphs(glyphs), m_rightToLeft(rightToLeft) {}
+    CPlainCharacters(CShapingFont& shaping, const CShapingPlan& plan, bool rightToLeft)
+        : m_shaping(shaping), m_plan(plan), m_rightToLeft(rightToLeft) {}
     bool Get(char32_t c, unsigned& glyph, int& advance) {
       SEntry& entry = m_entries[c & (m_entries.size() - 1)];
       if (entry.character != c) {
@@ -441,7 +468,7 @@ private:
           hb_codepoint_t found = 0;
           if ((mirrored != c && hb_font_get_nominal_glyph(font, mirrored, &found)) ||
               hb_font_get_nominal_glyph(font, c, &found)) {
-            entry.plain = found != 0 && m_glyphs.Has(found);
+            entry.plain = found != 0 && m_plan.IsPlain(found);
             entry.glyph = found;
             entry.advance = entry.plain ? m_shaping.GetAdvance(found) : 0;
           }
@@ -460,7 +487,7 @@ private:
       bool plain = false;
     };
     CShapingFont& m_shaping;
-    const CPlainGlyphs& m_glyphs;
+    const CShapingPlan& m_plan;
     bool m_rightToLeft;
     std::array<SEntry, 256> m_entries;
   };
@@ -470,9 +497,9 @@ private:
     for (SPlainOf& known : m_plain)
       if (known.font == &shaping && known.script == run.script && known.rightToLeft == rightToLeft)
         return *known.characters;
-    const CPlainGlyphs& glyphs = CPlainGlyphs::Of(hb_font_get_face(shaping.Get()), run.script, rightToLeft,
-                                                  IsSimpleScript(run.script));
-    m_plain.push_back({&shaping, run.script, rightToLeft, std::make_unique<CPlainCharacters>(shaping, glyphs, rightToLeft)});
+    const CShapingPlan& plan = CShapingPlan::Of(hb_font_get_face(shaping.Get()), run.script, rightToLeft,
+                                                IsSimpleScript(run.script));
+    m_plain.push_back({&shaping, run.script, rightToLeft, std::make_unique<CPlainCharacters>(shaping, plan, rightToLeft)});
     return *m_plain.back().characters;
   }
 
@@ -794,6 +821,25 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   };
   for (std::size_t i = 0; i < length; ++i) {
     const char32_t c = text[i];
+    // Printable ASCII in the font, level and script of the run before it
+    // goes on with it (its letters are Latin, the rest of no script).
+    if (!runs.empty() && c >= 0x20 && c < 0x7F) {
+      SRun& run = runs.back();
+      std::size_t end = i;
+      for (char32_t next = c; next >= 0x20 && next < 0x7F && asciiFonts[next] == run.font &&
+                              levels[end] == run.level &&
+                              (run.script == HB_SCRIPT_LATIN || scriptOf(next) == HB_SCRIPT_COMMON);) {
+        if (++end == length)
+          break;
+        next = text[end];
+      }
+      if (end > i) {
+        run.end = end;
+        previous = run.font;
+        i = end - 1;
+        continue;
+      }
+    }
     ILayoutFont* drawn = &font;
     if (IsControl(c)) {
       drawn = previous;

@@ -225,7 +225,10 @@ void CEditLine::Measure(const SEditText& text, std::size_t segment, bool keep) {
   // One place for each stop: the places of the characters of a cluster
   // after its first are added to it (so are those of the bytes that the
   // layout reads as characters of their own inside one the box steps over).
-  auto places = std::make_shared<std::vector<SCharacterPlace>>();
+  // They are gathered within the placement's own places (a line of
+  // megabytes has as many stops as characters).
+  std::vector<SCharacterPlace>& gathered = placement.characters;
+  std::size_t stops = 0;
   const auto textAt = [&](std::size_t shown) { return text.starts ? (*text.starts)[shown] : shown; };
   CGraphemeScanner scanner(text.text, textAt(begin));
   // Where the character of the box (a character of its text) read last
@@ -239,28 +242,31 @@ void CEditLine::Measure(const SEditText& text, std::size_t segment, bool keep) {
     characterEnd = text.starts ? at + 1 : std::max(scanner.NextPosition(), at + 1);
   };
   if (measured) {
-    for (SCharacterPlace place : placement.characters) {
+    for (std::size_t i = 0; i < gathered.size(); ++i) {
+      SCharacterPlace place = gathered[i];
       const std::size_t at = begin + std::size_t(place.byte);
       boundary = false;
       while (at >= characterEnd)
         step();
-      if (places->empty() || boundary) {
+      if (stops == 0 || boundary) {
         place.byte = int(at - begin);
-        places->push_back(place);
+        gathered[stops++] = place;
       } else {
-        places->back().left = std::min(places->back().left, place.left);
-        places->back().right = std::max(places->back().right, place.right);
+        gathered[stops - 1].left = std::min(gathered[stops - 1].left, place.left);
+        gathered[stops - 1].right = std::max(gathered[stops - 1].right, place.right);
       }
     }
+    gathered.resize(stops);
   } else {
     // Nothing measured (no font): every stop without width.
+    gathered.clear();
     for (std::size_t at = begin; at < end; at = characterEnd) {
       step();
-      if (places->empty() || boundary)
-        places->push_back({int(at - begin), 0, 0, m_rightToLeft, std::uint8_t(m_rightToLeft ? 1 : 0)});
+      if (gathered.empty() || boundary)
+        gathered.push_back({int(at - begin), 0, 0, m_rightToLeft, std::uint8_t(m_rightToLeft ? 1 : 0)});
     }
   }
-  piece.places = std::move(places);
+  piece.places = std::make_shared<std::vector<SCharacterPlace>>(std::move(gathered));
   ++m_kept;
 }
 

@@ -502,14 +502,25 @@ TEST_F(ShapingBounds, AFontThatMultipliesGlyphsIsShapedAsFarAsEightGlyphsACharac
 // Noto Serif Tibetan, the most of all Noto fonts) is not shaped with: its
 // text is a glyph for each character, told once (each lookup passes over
 // every glyph, and one that never matches costs as much as one that does).
-// One of 2,048 lookups, as one of 30, is shaped: ALEF and BET joined.
+// So is one whose lookups may do more work at a glyph than any real font's
+// (2,048 ligatures of 64 glyphs: 135,106 steps, against 22,411 in Noto Sans
+// Grantha). One of 900 such lookups (59,338 steps), as one of 30, is shaped: ALEF and BET
+// joined.
 TEST_F(ShapingBounds, AFontOfMoreLookupsThanAnyRealFontIsDrawnUnshaped) {
   std::u32string text = U"\u05D0\u05D1";
   text.append(254, U'\u05D0');
   const struct {
     int lookups;
     bool shaped;
-  } cases[] = {{30, true}, {2048, true}, {2049, false}};
+    const char* told;
+  } cases[] = {{30, true, ""},
+               {900, true, ""},
+               {2048, false,
+                "' may do 135106 steps of work at one glyph in its lookups, more than the 65536 a font is shaped "
+                "with: its text is drawn unshaped\n"},
+               {2049, false,
+                "' has 2049 lookups in its GSUB table, more than the 2048 a font is shaped with: its text is drawn "
+                "unshaped\n"}};
   for (const auto& c : cases) {
     const std::string family = "Orrin Lookups " + std::to_string(c.lookups);
     CShapingTestFont& font = Font(OrrinTest::MakeLookupsFont(family, c.lookups));
@@ -525,9 +536,7 @@ TEST_F(ShapingBounds, AFontOfMoreLookupsThanAnyRealFontIsDrawnUnshaped) {
       EXPECT_EQ(layout.glyphs.size(), text.size() - 1) << c.lookups;
       continue;
     }
-    EXPECT_EQ(told, "graphics: the font '" + family +
-                        "' has 2049 lookups in its GSUB table, more than the 2048 a font is shaped with: its text is "
-                        "drawn unshaped\n");
+    EXPECT_EQ(told, "graphics: the font '" + family + c.told);
     // Right to left: the text's end on the left, each character's glyph at
     // its advance.
     ASSERT_EQ(layout.glyphs.size(), text.size());

@@ -1,4 +1,4 @@
-#include "platform/graphics/detail/PlainGlyphs.h"
+#include "platform/graphics/detail/ShapingPlan.h"
 
 #include <hb-aat.h>
 #include <hb-ot.h>
@@ -27,13 +27,14 @@ bool IsPlainCharacter(char32_t c) {
   return c >= 0x20 && c != 0x7F && c != 0xAD && c != 0x2044 && IsSimpleCharacter(c);
 }
 
-// Reads a face's GSUB and GPOS tables for the lookups a plan applies, and
-// finds the glyphs of simple characters none of them can match at.
-class CPlainGlyphsFinder {
+// Reads a face's GSUB and GPOS tables for the lookups a plan applies: finds
+// the glyphs of simple characters none of them can match at, and the most
+// work they may do at one glyph.
+class CShapingPlanReader {
 public:
-  CPlainGlyphsFinder(hb_face_t* face, CPlainGlyphs& found) : m_face(face), m_found(found) {}
+  CShapingPlanReader(hb_face_t* face, CShapingPlan& found) : m_face(face), m_found(found) {}
 
-  void Find(hb_script_t script, bool rightToLeft, bool asCharacters) {
+  void Read(hb_script_t script, bool rightToLeft, bool asCharacters) {
     const unsigned glyphs = hb_face_get_glyph_count(m_face);
     m_found.m_plain.assign(glyphs, false);
     // Shaped by tables this does not read.
@@ -46,8 +47,9 @@ public:
     // kerning for the script).
     bool sound = asCharacters || ReadKerning();
 
-    // The lookups of the plan the run is shaped with, but for those of the
-    // fractions' features, which apply about a fraction slash alone.
+    // The lookups of the plan the run is shaped with (for the work), and of
+    // that plan but for the fractions' features, which apply about a
+    // fraction slash alone (for the plain glyphs).
     hb_segment_properties_t properties = HB_SEGMENT_PROPERTIES_DEFAULT;
     properties.direction = rightToLeft ? HB_DIRECTION_RTL : HB_DIRECTION_LTR;
     properties.script = script;
@@ -55,17 +57,28 @@ public:
     std::vector<hb_feature_t> features;
     if (asCharacters)
       features.assign(std::begin(kShapedAsCharacters), std::end(kShapedAsCharacters));
+    hb_shape_plan_t* shaped =
+        hb_shape_plan_create_cached(m_face, &properties, features.data(), unsigned(features.size()), nullptr);
     for (const hb_tag_t fraction : {HB_TAG('f', 'r', 'a', 'c'), HB_TAG('n', 'u', 'm', 'r'), HB_TAG('d', 'n', 'o', 'm')})
       features.push_back({fraction, 0, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END});
-    hb_shape_plan_t* plan =
+    hb_shape_plan_t* plain =
         hb_shape_plan_create_cached(m_face, &properties, features.data(), unsigned(features.size()), nullptr);
+    std::uint64_t work = 0;
+    bool read = true;
     for (const hb_tag_t tag : {HB_OT_TAG_GSUB, HB_OT_TAG_GPOS}) {
-      hb_set_t* lookups = hb_set_create();
-      hb_ot_shape_plan_collect_lookups(plan, tag, lookups);
-      sound = sound && ReadLookups(tag, lookups);
-      hb_set_destroy(lookups);
+      hb_set_t* all = hb_set_create();
+      hb_set_t* some = hb_set_create();
+      hb_ot_shape_plan_collect_lookups(shaped, tag, all);
+      hb_ot_shape_plan_collect_lookups(plain, tag, some);
+      read = read && ReadLookups(tag, some, all, work);
+      hb_set_destroy(some);
+      hb_set_destroy(all);
     }
-    hb_shape_plan_destroy(plan);
+    hb_shape_plan_destroy(plain);
+    hb_shape_plan_destroy(shaped);
+    sound = sound && read;
+    if (read)
+      m_found.m_work = work;
     if (!sound)
       return;
     for (const hb_codepoint_t glyph : m_simple)
@@ -167,31 +180,119 @@ private:
     return !table.Bad() && m_work >= 0;
   }
 
-  bool ReadLookups(hb_tag_t tag, hb_set_t* lookups) {
-    if (hb_set_is_empty(lookups))
+  // Reads the lookups of a table: for the plain glyphs those of one set, for
+  // the work (added to work) those of another; false when the plain glyphs
+  // cannot be known.
+  bool ReadLookups(hb_tag_t tag, hb_set_t* plain, hb_set_t* all, std::uint64_t& work) {
+    if (hb_set_is_empty(plain) && hb_set_is_empty(all))
       return true;
     CTable table(m_face, tag);
     m_work = 1000000 + 16 * std::int64_t(table.Size());
-    m_seenLookups.clear();
     m_seenSubtables.clear();
     m_classes.clear();
+    m_lookupWork.clear();
+    m_subtableWork.clear();
+    m_setWork.clear();
     const bool positions = tag == HB_OT_TAG_GPOS;
     const std::size_t list = table.U16(8);
     const unsigned count = table.U16(list);
-    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(lookups, &index);) {
-      if (index >= count)
-        continue;
-      const std::size_t lookup = list + table.U16(list + 2 + 2 * std::size_t(index));
-      if (!m_seenLookups.insert(lookup).second)
-        continue;
+    const auto lookupAt = [&](hb_codepoint_t index) { return list + table.U16(list + 2 + 2 * std::size_t(index)); };
+    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(plain, &index) && index < count && !m_failed;) {
+      const std::size_t lookup = lookupAt(index);
       const unsigned type = table.U16(lookup);
       const unsigned subtables = table.U16(lookup + 4);
-      for (unsigned i = 0; i < subtables && !m_failed; ++i)
+      for (unsigned i = 0; i < subtables && !m_failed && Spend(1); ++i)
         Subtable(table, positions, type, lookup + table.U16(lookup + 6 + 2 * std::size_t(i)), false);
-      if (m_failed || table.Bad() || !Spend(1))
-        return false;
     }
+    // Each lookup of the plan is applied, however many name the same one.
+    for (hb_codepoint_t index = HB_SET_VALUE_INVALID; hb_set_next(all, &index) && index < count && !m_failed;)
+      work += LookupWork(table, positions, lookupAt(index));
     return !m_failed && !table.Bad() && m_work >= 0;
+  }
+
+  // The most steps a lookup takes at one glyph: one, and those of each of
+  // its subtables.
+  std::uint64_t LookupWork(CTable& table, bool positions, std::size_t lookup) {
+    const auto [entry, made] = m_lookupWork.try_emplace(lookup, 1);
+    if (made) {
+      const unsigned type = table.U16(lookup);
+      const unsigned subtables = table.U16(lookup + 4);
+      for (unsigned i = 0; i < subtables && !m_failed && Spend(1); ++i)
+        entry->second += SubtableWork(table, positions, type, lookup + table.U16(lookup + 6 + 2 * std::size_t(i)), false);
+    }
+    return entry->second;
+  }
+
+  // The most steps a subtable takes at one glyph it covers: one for a
+  // substitution or position of its own, and for a ligature or a context
+  // the glyphs of the rules it tries there (all of those of a set of rules
+  // for the glyph).
+  std::uint64_t SubtableWork(CTable& table, bool positions, unsigned type, std::size_t at, bool extended) {
+    const auto [entry, made] = m_subtableWork.try_emplace({type, at}, 1);
+    if (!made || !Spend(1))
+      return entry->second;
+    const unsigned format = table.U16(at);
+    const auto glyphs = [&](std::size_t rule) { return std::uint64_t(table.U16(rule)); };
+    const auto components = [&](std::size_t ligature) { return std::uint64_t(table.U16(ligature + 2)); };
+    // The glyphs of the three sequences of a chaining rule (backtrack, input
+    // and look-ahead; the input of glyphs or classes leaves its first out)
+    // or of coverages.
+    const auto sequences = [&](std::size_t rule, bool firstLeftOut) {
+      std::uint64_t steps = 0;
+      for (int i = 0; i < 3; ++i) {
+        const unsigned count = table.U16(rule);
+        steps += count;
+        rule += 2 + 2 * std::size_t(firstLeftOut && i == 1 ? std::max(count, 1u) - 1 : count);
+      }
+      return steps;
+    };
+    const auto chain = [&](std::size_t rule) { return sequences(rule, true); };
+    std::uint64_t work = 1;
+    if ((!positions && type == 7) || (positions && type == 9)) {
+      const unsigned inner = table.U16(at + 2);
+      if (format != 1 || extended || inner == type)
+        m_failed = true;
+      else
+        work = SubtableWork(table, positions, inner, at + table.U32(at + 4), true);
+    } else if (!positions && type == 4 && format == 1) {
+      work = MostOfSets(table, at, at + 6, components);
+    } else if ((!positions && type == 5) || (positions && type == 7)) {
+      work = format == 1 ? MostOfSets(table, at, at + 6, glyphs)
+             : format == 2 ? MostOfSets(table, at, at + 8, glyphs)
+                           : std::uint64_t(table.U16(at + 2));
+    } else if ((!positions && type == 6) || (positions && type == 8)) {
+      work = format == 1 ? MostOfSets(table, at, at + 6, chain)
+             : format == 2 ? MostOfSets(table, at, at + 12, chain)
+                           : sequences(at + 2, false);
+    } else if (!positions && type == 8) {
+      // Its backtrack and look-ahead coverages (and its substitutes).
+      work = 1 + sequences(at + 4, false);
+    }
+    entry->second = std::max<std::uint64_t>(work, 1);
+    return entry->second;
+  }
+
+  // The most, over the sets of rules of a subtable (at offsets from it, after
+  // their count), of the steps of the rules of a set (a step for each rule and
+  // those it gives).
+  template <class TSteps>
+  std::uint64_t MostOfSets(CTable& table, std::size_t base, std::size_t offsets, TSteps&& steps) {
+    std::uint64_t most = 0;
+    const unsigned count = table.U16(offsets - 2);
+    for (unsigned k = 0; k < count && Spend(1) && !m_failed; ++k) {
+      const unsigned offset = table.U16(offsets + 2 * std::size_t(k));
+      if (offset == 0)
+        continue;
+      const std::size_t set = base + offset;
+      const auto [entry, made] = m_setWork.try_emplace(set, 0);
+      if (made) {
+        const unsigned rules = table.U16(set);
+        for (unsigned i = 0; i < rules && Spend(1); ++i)
+          entry->second += 1 + steps(set + table.U16(set + 2 + 2 * std::size_t(i)));
+      }
+      most = std::max(most, entry->second);
+    }
+    return most;
   }
 
   // Calls visit(glyph, index) for the glyphs of simple characters that a
@@ -512,47 +613,49 @@ private:
   }
 
   hb_face_t* m_face;
-  CPlainGlyphs& m_found;
+  CShapingPlan& m_found;
   std::vector<bool> m_isSimple;
   std::vector<hb_codepoint_t> m_simple;
   std::vector<bool> m_starts;
   std::int64_t m_work = 0;
   bool m_failed = false;
-  std::set<std::size_t> m_seenLookups;
   std::set<std::pair<unsigned, std::size_t>> m_seenSubtables;
+  std::map<std::size_t, std::uint64_t> m_lookupWork;
+  std::map<std::pair<unsigned, std::size_t>, std::uint64_t> m_subtableWork;
+  std::map<std::size_t, std::uint64_t> m_setWork;
   std::map<std::size_t, SClasses> m_classes;
 };
 
 namespace {
 
-// The plain glyphs worked out for a face, kept with it.
-struct SFacePlainGlyphs {
-  std::map<std::tuple<hb_script_t, bool, bool>, std::unique_ptr<CPlainGlyphs>> found;
+// The plans read for a face, kept with it.
+struct SFacePlans {
+  std::map<std::tuple<hb_script_t, bool, bool>, std::unique_ptr<CShapingPlan>> plans;
 };
 
-hb_user_data_key_t g_plainGlyphsKey;
+hb_user_data_key_t g_plansKey;
 
 } // namespace
 
-const CPlainGlyphs& CPlainGlyphs::Of(hb_face_t* face, hb_script_t script, bool rightToLeft, bool asCharacters) {
-  auto* kept = static_cast<SFacePlainGlyphs*>(hb_face_get_user_data(face, &g_plainGlyphsKey));
+const CShapingPlan& CShapingPlan::Of(hb_face_t* face, hb_script_t script, bool rightToLeft, bool asCharacters) {
+  auto* kept = static_cast<SFacePlans*>(hb_face_get_user_data(face, &g_plansKey));
   if (!kept) {
-    kept = new SFacePlainGlyphs;
-    if (!hb_face_set_user_data(face, &g_plainGlyphsKey, kept,
-                               [](void* data) { delete static_cast<SFacePlainGlyphs*>(data); }, false)) {
+    kept = new SFacePlans;
+    if (!hb_face_set_user_data(face, &g_plansKey, kept, [](void* data) { delete static_cast<SFacePlans*>(data); },
+                               false)) {
       delete kept;
-      static const CPlainGlyphs kNone;
+      static const CShapingPlan kNone;
       return kNone;
     }
   }
-  std::unique_ptr<CPlainGlyphs>& entry = kept->found[{script, rightToLeft, asCharacters}];
-  if (!entry) {
-    entry = std::make_unique<CPlainGlyphs>();
-    CPlainGlyphsFinder(face, *entry).Find(script, rightToLeft, asCharacters);
+  std::unique_ptr<CShapingPlan>& plan = kept->plans[{script, rightToLeft, asCharacters}];
+  if (!plan) {
+    plan = std::make_unique<CShapingPlan>();
+    CShapingPlanReader(face, *plan).Read(script, rightToLeft, asCharacters);
   }
-  return *entry;
+  return *plan;
 }
 
-std::size_t CPlainGlyphs::Count() const { return std::size_t(std::count(m_plain.begin(), m_plain.end(), true)); }
+std::size_t CShapingPlan::CountPlain() const { return std::size_t(std::count(m_plain.begin(), m_plain.end(), true)); }
 
 } // namespace Orrin::Platform::Detail
