@@ -590,6 +590,13 @@ Detail::ETextDirection LayoutDirection(std::u32string_view text, Detail::ETextDi
 
 class CKeptLayouts {
 public:
+  std::size_t GetBytes() const { return m_bytes; }
+  void Forget() {
+    m_lines.clear();
+    m_index.clear();
+    m_bytes = 0;
+  }
+
   // The whole layout of a short line in a direction (not kAuto), ordered by
   // the levels of its paragraph when they are given; laid out when it is not
   // kept. It lasts until the next line is laid out.
@@ -875,6 +882,23 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
 // place it) and draw it, breaking it into lines each time, and a long
 // paragraph is laid out in a few hundred milliseconds a megabyte.
 SLaidOutParagraphs g_laidOut;
+
+} // namespace
+
+std::size_t Detail::GetKeptLineBytes() {
+  return g_keptLayouts.GetBytes() + g_longLine.text.capacity() * sizeof(char32_t) + g_longLine.levels.capacity() +
+         g_measured.bytes.capacity() + g_laidOut.text.capacity() * sizeof(char32_t) +
+         g_laidOut.widths.capacity() * sizeof(std::int64_t) + g_laidOut.levels.capacity();
+}
+
+void Detail::ForgetKeptLines() {
+  g_keptLayouts.Forget();
+  g_longLine = {};
+  g_measured = {};
+  g_laidOut = {};
+}
+
+namespace {
 
 // BreakIntoLines; levels: those of the lines' paragraphs (for the lines of
 // paragraphs broken at words, at the characters' places).

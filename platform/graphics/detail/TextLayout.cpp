@@ -118,6 +118,10 @@ constexpr unsigned kMaxLookups = 2048;
 // glyph over and over makes 64, each of which costs HarfBuzz its passes.
 constexpr std::size_t kGlyphsPerCharacter = 8;
 
+bool g_layOutPlainRuns = true;
+std::size_t g_linesLaidOut = 0;
+std::size_t g_runsLaidOutPlain = 0;
+
 bool IsBlank(hb_unicode_funcs_t* unicode, char32_t c) {
   return hb_unicode_general_category(unicode, c) == HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR;
 }
@@ -418,7 +422,7 @@ private:
   // advance, as HarfBuzz would shape it; false when one is not (nothing is
   // laid then).
   bool LayPlain(const SRun& run) {
-    if (m_glyphsLeft <= 0 || !IsPlainScript(run.script))
+    if (!g_layOutPlainRuns || m_glyphsLeft <= 0 || !IsPlainScript(run.script))
       return false;
     // (A font not shaped with draws such a run alike, and says why.)
     CShapingFont* shaping = run.font->GetShapingFont();
@@ -432,6 +436,7 @@ private:
       if (!plain.Get(m_shaped[i], glyph, advance))
         return false;
     m_glyphsLeft -= std::int64_t(run.end - run.begin);
+    ++g_runsLaidOutPlain;
     for (std::size_t k = run.begin; k < run.end; ++k) {
       const std::size_t i = rightToLeft ? run.end - 1 - (k - run.begin) : k;
       plain.Get(m_shaped[i], glyph, advance);
@@ -772,8 +777,15 @@ ETextDirection GetParagraphDirection(std::u32string_view text) {
   return ETextDirection::kAuto;
 }
 
+void SetLayOutPlainRuns(bool plain) { g_layOutPlainRuns = plain; }
+
+std::size_t CountLinesLaidOut() { return g_linesLaidOut; }
+
+std::size_t CountRunsLaidOutPlain() { return g_runsLaidOutPlain; }
+
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
                 const SLayoutParts& parts, std::span<const std::uint8_t> paragraphLevels) {
+  ++g_linesLaidOut;
   layout.glyphs.clear();
   layout.characters.clear();
   layout.width = 0;

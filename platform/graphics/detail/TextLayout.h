@@ -225,4 +225,20 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
 // must be held, or no text drawn meanwhile).
 void SetLayOutEveryLine(bool every);
 
+// Lays out the runs whose glyphs are plain without HarfBuzz (true, as always;
+// see ShapingPlan.h), or has HarfBuzz shape every run (for tests that compare
+// the two; as SetLayOutEveryLine).
+void SetLayOutPlainRuns(bool plain);
+
+// How many lines LayOutLine has laid out, and how many of their runs it laid
+// out plain, for tests.
+std::size_t CountLinesLaidOut();
+std::size_t CountRunsLaidOutPlain();
+
+// The text calls keep the lines they laid out (platform/graphics/Text.cpp):
+// the bytes they keep, and forgetting them (for tests; as
+// SetLayOutEveryLine).
+std::size_t GetKeptLineBytes();
+void ForgetKeptLines();
+
 } // namespace Orrin::Platform::Detail
