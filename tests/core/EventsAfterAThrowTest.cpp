@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ private:
 };
 
 std::string KindName(const testing::TestParamInfo<SProviderKind>& info) { return info.param.name; }
+
+void PrintTo(const SProviderKind& kind, std::ostream* out) { *out << kind.name; }
 
 } // namespace
 

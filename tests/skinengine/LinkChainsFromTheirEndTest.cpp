@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "SkinEngine/ConnectCommands.h"
@@ -32,6 +33,8 @@ struct SChainCase {
   // The line of the link whose write met the budget; 0: the file loads.
   int refusedAt;
 };
+
+void PrintTo(const SChainCase& c, std::ostream* out) { *out << c.n + 2 << " links"; }
 
 class LinkChainsFromTheirEnd : public testing::TestWithParam<SChainCase> {};
 

@@ -13,12 +13,18 @@ namespace OrrinTest {
 // Without the MODEL element around it.
 inline std::string ChainWrittenFromItsEndIntoACycle(int n) {
   std::string text;
-  for (int i = 0; i <= n + 1; ++i)
-    text += "<PARAM id='c" + std::to_string(i) + "' max='10000' default='" + std::to_string(i) + "'/>\n";
-  text += "<PARAM_LINK from='c" + std::to_string(n) + "' to='c" + std::to_string(n + 1) + "'/>\n";
-  text += "<PARAM_LINK from='c" + std::to_string(n + 1) + "' to='c" + std::to_string(n) + "'/>\n";
+  const auto link = [&text](int from, int to) {
+    text.append("<PARAM_LINK from='c").append(std::to_string(from)).append("' to='c");
+    text.append(std::to_string(to)).append("'/>\n");
+  };
+  for (int i = 0; i <= n + 1; ++i) {
+    const std::string number = std::to_string(i);
+    text.append("<PARAM id='c").append(number).append("' max='10000' default='").append(number).append("'/>\n");
+  }
+  link(n, n + 1);
+  link(n + 1, n);
   for (int i = n - 1; i >= 0; --i)
-    text += "<PARAM_LINK from='c" + std::to_string(i) + "' to='c" + std::to_string(i + 1) + "'/>\n";
+    link(i, i + 1);
   return text;
 }
 
