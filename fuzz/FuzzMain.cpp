@@ -181,10 +181,10 @@ constexpr long long kMaxMilliseconds = 1LL << 40;
 // are at least this share of those the quick inputs reach together: the code
 // of element kinds or of a part of the plug-in (the factory skin alone
 // reaches some 800 of 34,000 edges of skin_render: its knobs, spectra,
-// menus ...), not the few edges of the bound that a hostile seed spends
-// (1 to 300 of them), whose mutations stay as slow and held the model
-// target at 19 inputs a second where it ran 234 without them. An element kind
-// is always worth its input.
+// menus ...), not the few edges of the bound that most hostile seeds spend
+// (1 to 150 of them), whose mutations stay as slow: kept, they held the
+// model target at 19 inputs a second where it ran 234 without them. An
+// element kind is always worth its input.
 constexpr std::size_t kSharePer = 100;
 
 // One input of a set-aside pass.
