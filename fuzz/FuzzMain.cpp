@@ -180,7 +180,8 @@ constexpr long long kMaxMilliseconds = 1LL << 40;
 // And, where what is reached is code edges, while the edges only it reaches
 // are at least this share of those the quick inputs reach together: the code
 // of element kinds or of a part of the plug-in (the factory skin alone
-// reaches some 800 of 34,000 edges of skin_render: its knobs, spectra,
+// reaches some 800 of the 22,000 edges the quick seeds of skin_render
+// reach: its knobs, spectra,
 // menus ...), not the few edges of the bound that most hostile seeds spend
 // (1 to 150 of them), whose mutations stay as slow: kept, they held the
 // model target at 19 inputs a second where it ran 234 without them. An
@@ -202,16 +203,17 @@ struct SInput {
 
 // Runs every file of the folders and of the slow folder once (RunFile),
 // noting what each reaches (CReach), the slow folder's last. A file that took
-// longer than the milliseconds (of processor time) goes aside unless it reaches what no quicker
-// one reaches: the quick ones first, then the slow ones from the quickest on,
-// each staying when it reaches something that neither the quick ones nor the
-// slow ones staying before it reach (so that of two slow inputs reaching the
-// same the quicker stays, and a quick one that reaches it takes a slow one's
-// place), takes no more than kKeptUpTo times the milliseconds and, counting
-// edges, reaches a kSharePer-th of what the quick ones reach. Each slow one
-// that alone reaches something is named, with what it reaches. Those going aside move into the slow folder, the others that lay
-// there into the first folder. A file that cannot be read or moved stays
-// where it is. 0 when every file ran, 2 otherwise.
+// longer than the milliseconds (of processor time) goes aside unless it
+// reaches what no quicker one reaches: the quick ones first, then the slow
+// ones from the quickest on, each staying when it reaches something that
+// neither the quick ones nor the slow ones staying before it reach (so that
+// of two slow inputs reaching the same the quicker stays, and a quick one
+// that reaches it takes a slow one's place), takes no more than kKeptUpTo
+// times the milliseconds and, counting edges, reaches a kSharePer-th of what
+// the quick ones reach. Each slow one that alone reaches something is named,
+// with what it reaches. Those going aside move into the slow folder, the
+// others that lay there into the first folder. A file that cannot be read or
+// moved stays where it is. 0 when every file ran, 2 otherwise.
 int SetAsideSlowInputs(long long milliseconds, const std::string& slowFolder,
                        const std::vector<std::string>& folders) {
   std::error_code error;
