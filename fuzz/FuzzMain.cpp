@@ -180,12 +180,11 @@ constexpr long long kMaxMilliseconds = 1LL << 40;
 // And, where what is reached is code edges, while the edges only it reaches
 // are at least this share of those the quick inputs reach together: the code
 // of element kinds or of a part of the plug-in (the factory skin alone
-// reaches some 800 of the 22,000 edges the quick seeds of skin_render
-// reach: its knobs, spectra,
-// menus ...), not the few edges of the bound that most hostile seeds spend
-// (1 to 150 of them), whose mutations stay as slow: kept, they held the
-// model target at 19 inputs a second where it ran 234 without them. An
-// element kind is always worth its input.
+// reaches some 800 of the 22,000 edges the quick seeds of skin_render reach:
+// its knobs, spectra, menus ...), not the few edges of the bound that most
+// hostile seeds spend (1 to 150 of them), whose mutations stay as slow:
+// kept, they held the model target at 19 inputs a second where it ran 234
+// without them. An element kind is always worth its input.
 constexpr std::size_t kSharePer = 100;
 
 // One input of a set-aside pass.
