@@ -6,7 +6,7 @@
 // ORRIN_FUZZ_SEEDS=FOLDER it writes the target's own seeds there and ends;
 // with ORRIN_FUZZ_SLOW_FOLDER=FOLDER and ORRIN_FUZZ_SLOW_MS=MILLISECONDS it
 // sets the slow inputs of its corpus folders aside, as --set-aside does
-// below, and ends.
+// below (ORRIN_FUZZ_KEEP_MS, when set, in place of the ten times), and ends.
 //
 // Otherwise it runs files through a target, each once, and prints what the
 // target made of each; a fault shows as a signal or a sanitizer's report:
@@ -172,11 +172,15 @@ private:
 };
 
 // A slow input that alone reaches something stays while it takes no more
-// than this many times the threshold: slower ones (the hostile seeds that
-// spend a budget for seconds) would hold the run at a few inputs a second
-// whatever else it mutates.
+// than this many times the threshold (unless told otherwise): slower ones
+// (the hostile seeds that spend a budget for seconds) would hold the run at
+// a few inputs a second whatever else it mutates.
 constexpr long long kKeptUpTo = 10;
 constexpr long long kMaxMilliseconds = 1LL << 40;
+
+long long DefaultCeiling(long long milliseconds) {
+  return milliseconds > kMaxMilliseconds / kKeptUpTo ? kMaxMilliseconds : milliseconds * kKeptUpTo;
+}
 // And, where what is reached is code edges, while the edges only it reaches
 // are at least this share of those the quick inputs reach together: the code
 // of element kinds or of a part of the plug-in (the factory skin alone
@@ -207,13 +211,13 @@ struct SInput {
 // ones from the quickest on, each staying when it reaches something that
 // neither the quick ones nor the slow ones staying before it reach (so that
 // of two slow inputs reaching the same the quicker stays, and a quick one
-// that reaches it takes a slow one's place), takes no more than kKeptUpTo
-// times the milliseconds and, counting edges, reaches a kSharePer-th of what
+// that reaches it takes a slow one's place), takes no more than the ceiling
+// (milliseconds too) and, counting edges, reaches a kSharePer-th of what
 // the quick ones reach. Each slow one that alone reaches something is named,
 // with what it reaches. Those going aside move into the slow folder, the
 // others that lay there into the first folder. A file that cannot be read or
 // moved stays where it is. 0 when every file ran, 2 otherwise.
-int SetAsideSlowInputs(long long milliseconds, const std::string& slowFolder,
+int SetAsideSlowInputs(long long milliseconds, long long ceiling, const std::string& slowFolder,
                        const std::vector<std::string>& folders) {
   std::error_code error;
   std::filesystem::create_directories(slowFolder, error);
@@ -260,7 +264,6 @@ int SetAsideSlowInputs(long long milliseconds, const std::string& slowFolder,
   std::stable_sort(slow.begin(), slow.end(), [](const SInput* a, const SInput* b) { return a->took < b->took; });
   CReached staying = quick;
   int kept = 0;
-  const long long ceiling = milliseconds > kMaxMilliseconds / kKeptUpTo ? kMaxMilliseconds : milliseconds * kKeptUpTo;
   const std::size_t least = CReach::CountsEdges() ? std::max<std::size_t>(1, quick.GetCount() / kSharePer) : 1;
   for (SInput* input : slow) {
     const std::vector<std::uint32_t> own = staying.Beyond(input->reached);
@@ -362,7 +365,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; argc && argv && i < *argc; ++i)
       if ((*argv)[i][0] != '-')
         folders.emplace_back((*argv)[i]);
-    std::exit(SetAsideSlowInputs(milliseconds, slowFolder, folders));
+    // ORRIN_FUZZ_KEEP_MS: the ceiling of what a slow input that alone
+    // reaches enough may take and stay (ten times ORRIN_FUZZ_SLOW_MS unless
+    // given; at most the time one input may take).
+    const char* keep = std::getenv("ORRIN_FUZZ_KEEP_MS");
+    const long long ceiling = keep ? Milliseconds(keep) : DefaultCeiling(milliseconds);
+    if (ceiling < 0) {
+      std::fputs("orrin-fuzz: ORRIN_FUZZ_KEEP_MS needs a whole number of milliseconds\n", stderr);
+      std::exit(2);
+    }
+    std::exit(SetAsideSlowInputs(milliseconds, ceiling, slowFolder, folders));
   }
   return 0;
 }
@@ -399,7 +411,8 @@ int main(int argc, char** argv) {
       }
     Runner().Start(*info);
     const int status =
-        SetAsideSlowInputs(Milliseconds(argv[3]), argv[4], std::vector<std::string>(argv + 5, argv + argc));
+        SetAsideSlowInputs(Milliseconds(argv[3]), DefaultCeiling(Milliseconds(argv[3])), argv[4],
+                           std::vector<std::string>(argv + 5, argv + argc));
     Runner().target.reset();
     return status;
   }
