@@ -1,0 +1,20 @@
+#include "support/fonts/SuiteFonts.h"
+
+#include <cstdlib>
+
+namespace OrrinTest {
+
+namespace {
+
+// Before the program's other static initialisers (a test's globals may make
+// fonts), and whatever the user's environment names: a FONTCONFIG_FILE of the
+// user's own would change what the tests draw as the user's fonts would.
+[[gnu::constructor(101)]] void UseTheSuiteFonts() { setenv("FONTCONFIG_FILE", ORRIN_SUITE_FONTS_CONF, 1); }
+
+} // namespace
+
+std::string GetSuiteFontsConfig() { return ORRIN_SUITE_FONTS_CONF; }
+
+std::string GetSuiteFontsFolder() { return ORRIN_SUITE_FONTS_FOLDER; }
+
+} // namespace OrrinTest
