@@ -480,6 +480,13 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
       hasOS2 && os2->yStrikeoutSize > 0 ? std::max(1, Round(os2->yStrikeoutSize * yScale)) : m_underlineThickness;
   m_strikeOutPosition =
       hasOS2 && os2->yStrikeoutPosition > 0 ? Round(os2->yStrikeoutPosition * yScale) : Round(ascent / 3.0);
+  // The box's farthest side, a quarter more (made-up slant shears by a
+  // fifth, made-up bold widens by a 24th of the em) and a pixel each way for
+  // hinting.
+  const double farthest = std::max({std::abs(double(face->bbox.xMin)), std::abs(double(face->bbox.xMax)),
+                                    std::abs(double(face->bbox.yMin)), std::abs(double(face->bbox.yMax))});
+  const double boxReach = std::ceil(farthest * std::max(xppem, ppem) / unitsPerEm * 1.25) + 2;
+  m_reach = std::max(m_metrics.maxCharWidth + m_metrics.height, int(std::min(boxReach, double(kMaxGlyphReach))));
   std::fill(std::begin(m_asciiAdvances), std::end(m_asciiAdvances), -1);
   std::fill(std::begin(m_firstPresent), std::end(m_firstPresent), 2);
   m_printableAscii = 2;

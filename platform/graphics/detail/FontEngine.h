@@ -95,6 +95,12 @@ public:
   int GetUnderlineThickness() const { return m_underlineThickness; }
   int GetStrikeOutPosition() const { return m_strikeOutPosition; }
   int GetStrikeOutThickness() const { return m_strikeOutThickness; }
+  // How far from its pen position a glyph of the font may have pixels, in
+  // any direction: the face's bounding box at the font's size, with room for
+  // made-up bold and slant and for hinting, and at least the widest advance
+  // and the cell's height together (a font's box may be wrong); no further
+  // than FreeType renders.
+  int GetReach() const { return m_reach; }
 
   // The advance of a character in whole pixels: 0 for control characters,
   // that of a space for a tab.
@@ -158,6 +164,7 @@ private:
   int m_underlineThickness = 1;
   int m_strikeOutPosition = 0;
   int m_strikeOutThickness = 1;
+  int m_reach = 0;
   int m_asciiAdvances[128];
   std::unordered_map<char32_t, int> m_advances;
   // The description, its sizes, and the layout's fonts and answers.
