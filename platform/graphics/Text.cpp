@@ -679,7 +679,8 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
 }
 
 // A text call on a device context: the lock, the device context and its
-// font; false without either.
+// font; false without either. What it may spend loading glyphs is bounded
+// (Detail::CGlyphLoadScope).
 class CTextCall {
 public:
   explicit CTextCall(HDC dc) : m_call(dc), m_font(m_call ? m_call->GetState().font->Realize() : nullptr) {}
@@ -691,6 +692,7 @@ public:
 
 private:
   Detail::CDCCall m_call;
+  Detail::CGlyphLoadScope m_glyphLoads;
   Detail::CRealizedFont* m_font;
 };
 

@@ -108,8 +108,9 @@ public:
 
   // The layout's questions: whether the font's face has a glyph of the
   // character; the first font of the description's fallback list that has
-  // one, at this font's sizes (made once and kept with this font); the font
-  // as HarfBuzz shapes with it.
+  // one, at this font's sizes (made once, kept with this font and shared with
+  // the other fonts that fall back to it at those sizes); the font as
+  // HarfBuzz shapes with it.
   bool HasCharacter(char32_t character) override;
   // Whether the face has every printable ASCII character (asked once).
   bool HasPrintableAscii();
@@ -147,6 +148,9 @@ private:
   // Keeps a glyph of this font, first letting go of those of every font used
   // longest ago until all fit within the bound.
   const SKeptGlyph& Keep(char32_t character, bool drawn, SGlyph&& glyph);
+  // The font of a face of this font's fallback list at this font's sizes,
+  // one for every font that falls back to it; null when it cannot be opened.
+  std::shared_ptr<CRealizedFont> MakeFallback(const SMatchedFace& face) const;
 
   SFace* m_face = nullptr;
   std::uint32_t m_id = 0;
@@ -191,6 +195,32 @@ private:
 // The bytes of the glyphs kept for all fonts, and of the parts.
 std::size_t GetKeptGlyphBytes();
 std::size_t GetKeptPartBytes();
+
+// What loading glyphs may cost a text call (a TextOut, a DrawText, a
+// measurement): the points of the outlines it loads and hints, up to
+// kMaxCallOutlinePoints (a label of text in any script, a megabyte of Han
+// measured whole, loads a few million; 5,000 glyphs of 9,000 points each
+// took 13 s). Past that the call draws no glyph it has not kept, and takes
+// the advances of glyphs it has not measured from the font's metrics,
+// unhinted (FreeType's, to whole pixels); those are kept as measured. Outside
+// a call (a scope of this class), glyphs load without bound.
+inline constexpr long kMaxCallOutlinePoints = 1L << 23;
+class CGlyphLoadScope {
+public:
+  CGlyphLoadScope();
+  ~CGlyphLoadScope();
+  CGlyphLoadScope(const CGlyphLoadScope&) = delete;
+  CGlyphLoadScope& operator=(const CGlyphLoadScope&) = delete;
+};
+// Whether a glyph may be loaded; and the points of one loaded, charged to
+// the call.
+bool MayLoadGlyph();
+void ChargeGlyphLoad(long points);
+// The advance of a glyph, unhinted, in whole pixels, with made-up bold's
+// widening: without loading it (for a call past its bound).
+int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden);
+// The outline points a process has loaded within calls, for the tests.
+long GetCallOutlinePoints();
 
 // Changes whenever the private font files change, so fonts are matched again.
 // Adding a file that is installed already (under any spelling of its path)
