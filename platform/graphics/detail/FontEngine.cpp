@@ -55,12 +55,14 @@ constexpr FT_Long kMaxFacesOfAFile = 1024;
 
 // A font file's bytes, mapped once for every face opened from it (the faces
 // of a collection, each opened by FreeType from its path, mapped the whole
-// file each: 4,000 faces of a file of 1.5 MB took 3.2 GB), or read when it
-// cannot be mapped.
+// file each: 4,000 faces of a file of 1.5 MB took 3.2 GB), or read: a small
+// file (reading costs less than mapping and unmapping it), or one that cannot
+// be mapped.
 class CFontData {
 public:
   // Null when the file cannot be read.
   static std::shared_ptr<CFontData> Read(const std::string& path) {
+    constexpr off_t kMaxReadBytes = 256 << 10;
     const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0)
       return nullptr;
@@ -69,7 +71,8 @@ public:
     if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
       data.reset(new CFontData);
       data->m_size = std::size_t(info.st_size);
-      void* mapped = mmap(nullptr, data->m_size, PROT_READ, MAP_PRIVATE, file, 0);
+      void* mapped = info.st_size > kMaxReadBytes ? mmap(nullptr, data->m_size, PROT_READ, MAP_PRIVATE, file, 0)
+                                                  : MAP_FAILED;
       if (mapped != MAP_FAILED) {
         data->m_mapped = static_cast<const unsigned char*>(mapped);
       } else {

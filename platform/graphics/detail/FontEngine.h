@@ -3,7 +3,9 @@
 // fontconfig (private font files first, then the installed fonts), opened
 // with FreeType at the size the description asks for, with its metrics; one
 // FreeType face per font file and face index, shared by the fonts made from
-// it; rendered glyphs kept for all fonts together, within a bound in bytes.
+// it, over the file's bytes read once for all its faces; rendered glyphs kept
+// for all fonts together, within a bound in bytes; what a text call may spend
+// loading glyphs bounded.
 // Used under the layer's lock only.
 
 #include <cstdint>

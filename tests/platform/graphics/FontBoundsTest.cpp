@@ -14,6 +14,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -105,15 +106,22 @@ std::string Spaced(int first, int count) {
 
 } // namespace
 
-// 64 faces of one collection drawn in one label: the file is mapped once (it
-// was mapped for every face open), and the label is what the same 64 fonts
-// in files of their own draw.
+// 64 faces of one collection of 400 KB drawn in one label: the file is
+// mapped once (it was mapped for every face open), and the label is what the
+// same 64 fonts in files of their own draw. (Files of up to 256 KiB are read.)
 TEST(FontBounds, ACollectionIsMappedOnceAndItsFacesDrawAsFilesOfTheirOwn) {
   const CTempDir temp;
   constexpr int kFaces = 64;
   std::vector<std::vector<std::uint8_t>> fonts;
-  for (int i = 0; i < kFaces; ++i)
-    fonts.push_back(OneCharacterFont(i));
+  for (int i = 0; i < kFaces; ++i) {
+    // A glyph of 1,500 points besides, that the label does not show.
+    STinyGlyph round{char32_t(0xF000 + i), {{}}};
+    for (int k = 0; k < 1500; ++k)
+      round.contours[0].emplace_back(300 + int(200 * std::cos(k * 0.0042)), 300 + int(200 * std::sin(k * 0.0042)));
+    const int top = 100 + i % 600;
+    fonts.push_back(MakeTinyFont("Orrin Face " + std::to_string(i),
+                                 {{char32_t(0xE000 + i), {{{100, 0}, {100, top}, {500, top}, {500, 0}}}}, round}));
+  }
   const std::string text = Spaced(0xE000, kFaces);
   SPicture separate;
   {
