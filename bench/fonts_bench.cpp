@@ -19,6 +19,7 @@
 
 #include "TinyFont.h"
 
+#include "platform/TextCase.h"
 #include "platform/graphics/Gdi.h"
 
 using namespace Orrin::Platform;
@@ -78,21 +79,7 @@ private:
 
 std::string Utf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | (c >> 6 & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | (c >> 12 & 0x3F));
-    out += char(0x80 | (c >> 6 & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  AppendUtf8(out, c);
   return out;
 }
 
@@ -218,12 +205,7 @@ BENCHMARK(BM_AFaceOf65535GlyphsAt4500Sizes)->Unit(benchmark::kMillisecond);
 // triangles each, at 20 pixels.
 static void BM_GlyphsOfManyTriangles(benchmark::State& state) {
   const int triangles = int(state.range(0));
-  OrrinTest::STinyGlyph base{0, {}, 600};
-  for (int k = 0; k < triangles; ++k) {
-    const int x = k * 37 % 500, y = k * 91 % 700;
-    base.contours.push_back({{x, y}, {x + 40, y + 80}, {x + 80, y}});
-  }
-  std::vector<OrrinTest::STinyGlyph> glyphs{base};
+  std::vector<OrrinTest::STinyGlyph> glyphs{OrrinTest::MakeTinyTriangles(triangles)};
   for (int i = 0; i < 5000; ++i) {
     OrrinTest::STinyGlyph copy{char32_t(0xE000 + i), {}, 600};
     copy.copyOf = 0;

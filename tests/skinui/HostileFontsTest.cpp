@@ -190,12 +190,7 @@ TEST(HostileFonts, AFaceOf65535GlyphsAt4500Sizes) {
 // label ends drawn in part (the glyphs within the bound).
 TEST(HostileFonts, FiveThousandGlyphsOf3000TrianglesEach) {
   const OrrinTest::CTempDir folder;
-  OrrinTest::STinyGlyph base{0, {}, 600};
-  for (int k = 0; k < 3000; ++k) {
-    const int x = k * 37 % 500, y = k * 91 % 700;
-    base.contours.push_back({{x, y}, {x + 40, y + 80}, {x + 80, y}});
-  }
-  std::vector<OrrinTest::STinyGlyph> glyphs{base};
+  std::vector<OrrinTest::STinyGlyph> glyphs{OrrinTest::MakeTinyTriangles(3000)};
   for (int i = 0; i < 5000; ++i) {
     OrrinTest::STinyGlyph copy{char32_t(0xE000 + i), {}, 600};
     copy.copyOf = 0;

@@ -335,6 +335,15 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
 
 namespace OrrinTest {
 
+STinyGlyph MakeTinyTriangles(int triangles) {
+  STinyGlyph glyph{0, {}, 600};
+  for (int k = 0; k < triangles; ++k) {
+    const int x = k * 37 % 500, y = k * 91 % 700;
+    glyph.contours.push_back({{x, y}, {x + 40, y + 80}, {x + 80, y}});
+  }
+  return glyph;
+}
+
 std::vector<std::uint8_t> MakeTinyCollection(const std::vector<std::vector<std::uint8_t>>& fonts) {
   const auto read32 = [](const std::vector<std::uint8_t>& bytes, std::size_t at) {
     return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 | std::uint32_t(bytes[at + 2]) << 8 |

@@ -40,6 +40,11 @@ struct STinyCell {
 std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs,
                                        int unitsPerEm = 1024, STinyCell cell = {});
 
+// A glyph of no character of many small triangles strewn over its em (three
+// points each): an outline far more complex than any real font's, for the
+// bounds on what glyphs cost.
+STinyGlyph MakeTinyTriangles(int triangles);
+
 // A font collection (a TrueType collection file) of the fonts given, each a
 // face of it, in their order.
 std::vector<std::uint8_t> MakeTinyCollection(const std::vector<std::vector<std::uint8_t>>& fonts);

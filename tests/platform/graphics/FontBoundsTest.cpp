@@ -26,6 +26,7 @@
 #include "GdiTestSupport.h"
 #include "TempDir.h"
 #include "TinyFont.h"
+#include "platform/TextCase.h"
 #include "platform/graphics/detail/FontEngine.h"
 #include "platform/graphics/detail/FontFallback.h"
 #include "platform/graphics/detail/TextLayout.h"
@@ -43,18 +44,8 @@ std::string WriteFile(const CTempDir& temp, const std::string& name, const std::
 
 std::string Utf8(const std::u32string& text) {
   std::string out;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | (c >> 6));
-      out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xE0 | (c >> 12));
-      out += char(0x80 | (c >> 6 & 0x3F));
-      out += char(0x80 | (c & 0x3F));
-    }
-  }
+  for (const char32_t c : text)
+    AppendUtf8(out, c);
   return out;
 }
 
@@ -313,12 +304,7 @@ namespace {
 // A font of glyphs of 3,000 triangles each (9,000 points), character after
 // character from U+E000: each a glyph of its own drawn as the first.
 std::string WriteTriangles(const CTempDir& temp, int glyphs) {
-  STinyGlyph base{0, {}, 600};
-  for (int k = 0; k < 3000; ++k) {
-    const int x = k * 37 % 500, y = k * 91 % 700;
-    base.contours.push_back({{x, y}, {x + 40, y + 80}, {x + 80, y}});
-  }
-  std::vector<STinyGlyph> all{base};
+  std::vector<STinyGlyph> all{MakeTinyTriangles(3000)};
   for (int i = 0; i < glyphs; ++i) {
     STinyGlyph copy{char32_t(0xE000 + i), {}, 600};
     copy.copyOf = 0;
