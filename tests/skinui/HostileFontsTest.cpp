@@ -6,7 +6,7 @@
 // orrin-skin as the plug-in's editor draws it and ends with its picture,
 // within the bounds of a hostile file: in plain builds in a child limited to
 // 1 GB of address space and a 1 MB stack (their time is measured in
-// bench/fonts_bench.cpp). Beside them their legitimate neighbour: a skin of 300
+// bench/fonts_bench.cpp); smaller in the sanitizers' builds. Beside them their legitimate neighbour: a skin of 300
 // labels in a dozen families, drawn as it was before the bounds.
 
 #include <gtest/gtest.h>
@@ -26,6 +26,10 @@
 namespace {
 
 constexpr std::uint32_t kBackground = 0x203040;
+
+// The sizes of the cases: in the sanitizers' builds, which look for wrong
+// memory use and run ten times slower, smaller ones past the same bounds.
+constexpr int Sized(int plain, int sanitized) { return OrrinTest::kBoundsApply ? plain : sanitized; }
 
 // Runs orrin-skin render in a folder as a host with little to spare would
 // (as HostileResourcesTest does), and loads what it drew.
@@ -124,28 +128,28 @@ void ExpectDrawn(const SRendered& rendered, int pixels) {
 // walked whole for each character).
 TEST(HostileFonts, SixThousandFontsOfOneCharacterInTenLabels) {
   const OrrinTest::CTempDir folder;
-  constexpr int kFonts = 6000;
+  constexpr int kFonts = Sized(6000, 1500);
   std::string elements;
   for (int i = 0; i < kFonts; ++i) {
     const std::string file = "font" + std::to_string(i) + ".ttf";
     WriteBytes(folder.File(file), OneCharacterFont("Orrin One " + std::to_string(i), i));
     elements += "  <LOAD_FONT file=\"" + file + "\"/>\n";
   }
-  for (int label = 0; label < 10; ++label)
+  for (int label = 0; label < Sized(10, 2); ++label)
     elements += "  <TEXT value=\"" + Characters(kFonts) + "\" font_face=\"DejaVu Sans\" font_size=\"20\" "
                 "width=\"2000\" height=\"40\"/>\n";
   WriteSkin(folder.File("skin.xml"), elements);
   const SRendered rendered = Render(folder, "skin.xml");
   OrrinTest::SaveToLook("hostile_fonts_one_character_fonts", rendered.picture);
-  // Ten lines of squares of about 7 x 9 pixels across the window.
-  ExpectDrawn(rendered, 10 * 150 * 50);
+  // Lines of squares of about 7 x 9 pixels across the window.
+  ExpectDrawn(rendered, Sized(10, 2) * 150 * 50);
 }
 
 // A collection of 4,000 faces of a character each: the file is mapped once,
 // its first 1,024 faces installed, and a label of their characters drawn.
 TEST(HostileFonts, ACollectionOf4000FacesOfOneCharacter) {
   const OrrinTest::CTempDir folder;
-  constexpr int kFaces = 4000;
+  constexpr int kFaces = Sized(4000, 1100);
   std::vector<std::vector<std::uint8_t>> fonts;
   for (int i = 0; i < kFaces; ++i)
     fonts.push_back(OneCharacterFont("Orrin Face " + std::to_string(i), i));
@@ -157,13 +161,13 @@ TEST(HostileFonts, ACollectionOf4000FacesOfOneCharacter) {
 // share the font they fall back to, and the advances it keeps.
 TEST(HostileFonts, TwoThousandLabelsEachOfAFamilyOfItsOwnWithHan) {
   const OrrinTest::CTempDir folder;
-  WriteSkin(folder.File("skin.xml"), Rows(20, 100, [](int label) {
+  WriteSkin(folder.File("skin.xml"), Rows(Sized(20, 5), 100, [](int label) {
               return "<TEXT value=\"&#x4E2D;\" font_face=\"Orrin Family " + std::to_string(label) +
                      "\" font_size=\"16\" width=\"20\" height=\"20\"/>";
             }));
   const SRendered rendered = Render(folder, "skin.xml");
   OrrinTest::SaveToLook("hostile_fonts_families", rendered.picture);
-  ExpectDrawn(rendered, 2000 * 20);
+  ExpectDrawn(rendered, Sized(20, 5) * 100 * 20);
 }
 
 // A face of 65,535 glyphs with Hebrew, in 4,500 labels of as many sizes: no
@@ -174,7 +178,7 @@ TEST(HostileFonts, AFaceOf65535GlyphsAt4500Sizes) {
   for (int i = 0; i < 27; ++i)
     glyphs[std::size_t(i) * 2400] = {char32_t(0x5D0 + i), {{{100, 0}, {100, 600}, {500, 600}, {500, 0}}}};
   WriteBytes(folder.File("big.ttf"), OrrinTest::MakeTinyFont("Orrin Big", glyphs));
-  WriteSkin(folder.File("skin.xml"), "  <LOAD_FONT file=\"big.ttf\"/>\n" + Rows(15, 300, [](int label) {
+  WriteSkin(folder.File("skin.xml"), "  <LOAD_FONT file=\"big.ttf\"/>\n" + Rows(Sized(15, 4), 300, [](int label) {
                                         return "<TEXT value=\"&#x5E9;&#x5DC;&#x5D5;&#x5DD;\" font_face=\"Orrin Big\" "
                                                "font_size=\"" +
                                                std::to_string(8 + label % 100) + "\" font_width=\"" +
@@ -182,7 +186,7 @@ TEST(HostileFonts, AFaceOf65535GlyphsAt4500Sizes) {
                                       }));
   const SRendered rendered = Render(folder, "skin.xml");
   OrrinTest::SaveToLook("hostile_fonts_sizes", rendered.picture);
-  ExpectDrawn(rendered, 4500 * 4);
+  ExpectDrawn(rendered, Sized(15, 4) * 300 * 4);
 }
 
 // 5,000 glyphs of 3,000 triangles each (9,000 points) at 20 pixels, in a
@@ -191,7 +195,7 @@ TEST(HostileFonts, AFaceOf65535GlyphsAt4500Sizes) {
 TEST(HostileFonts, FiveThousandGlyphsOf3000TrianglesEach) {
   const OrrinTest::CTempDir folder;
   std::vector<OrrinTest::STinyGlyph> glyphs{OrrinTest::MakeTinyTriangles(3000)};
-  for (int i = 0; i < 5000; ++i) {
+  for (int i = 0; i < Sized(5000, 1200); ++i) {
     OrrinTest::STinyGlyph copy{char32_t(0xE000 + i), {}, 600};
     copy.copyOf = 0;
     glyphs.push_back(copy);
@@ -199,7 +203,7 @@ TEST(HostileFonts, FiveThousandGlyphsOf3000TrianglesEach) {
   WriteBytes(folder.File("triangles.ttf"), OrrinTest::MakeTinyFont("Orrin Triangles", glyphs));
   // At least the glyphs a call loads within its bound (about 930), filled
   // more than half.
-  ExpectDrawn(RenderWrapped(folder, "triangles.ttf", "Orrin Triangles", 5000, "hostile_fonts_triangles"), 900 * 60);
+  ExpectDrawn(RenderWrapped(folder, "triangles.ttf", "Orrin Triangles", Sized(5000, 1200), "hostile_fonts_triangles"), 900 * 60);
 }
 
 // Every code point once in one label: drawn in the fonts that have them
@@ -208,7 +212,7 @@ TEST(HostileFonts, EveryCodePointOnceInOneLabel) {
   const OrrinTest::CTempDir folder;
   std::string value;
   value.reserve(12 << 20);
-  for (char32_t c = 0x20; c < 0x110000; ++c) {
+  for (char32_t c = 0x20; c < char32_t(Sized(0x110000, 0x30000)); ++c) {
     // What an XML document may hold (not surrogates, not U+FFFE and U+FFFF),
     // markup characters as entities.
     if ((c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF)
