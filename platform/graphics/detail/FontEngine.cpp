@@ -222,7 +222,8 @@ public:
   std::string FileFamily(const char* path) const;
 
   // The fonts made of descriptions (by MakeKey), and the fonts fonts fall
-  // back to (by FallbackKey): one of each while any holds it.
+  // back to (by face and sizes, CRealizedFont::MakeFallback): one of each
+  // while any holds it.
   CWeakTable<CRealizedFont>& Realized() { return m_realized; }
   CWeakTable<CRealizedFont>& Fallbacks() { return m_fallbacks; }
 

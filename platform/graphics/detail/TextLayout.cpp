@@ -284,8 +284,9 @@ int CShapingFont::GetAdvance(unsigned glyph) {
   int advance = 0;
   FT_Set_Transform(m_face, nullptr, nullptr);
   if (FT_Activate_Size(m_size) != 0) {
-    advance = 0;
+    // No advance.
   } else if (!MayLoadGlyph()) {
+    // Past the text call's bound (see CGlyphLoadScope).
     advance = GetUnhintedAdvance(m_face, glyph, m_embolden);
   } else {
     const FT_Error error = FT_Load_Glyph(m_face, glyph, m_loadFlags);

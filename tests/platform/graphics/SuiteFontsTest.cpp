@@ -1,8 +1,8 @@
 // The suite's own font configuration (tests/support/fonts): the tests draw
 // with the fonts scripts/install-deps installs, named by path, and nothing
 // else. A font in a user's own font folders (~/.local/share/fonts, ~/.fonts),
-// or a user's fonts.conf, changes no font a test finds and no picture a test
-// draws; the same holds for fonts installed on the system, which the
+// a user's fonts.conf or locale, changes no font a test finds and no picture
+// a test draws; the same holds for fonts installed on the system, which the
 // configuration reads no folder of.
 
 #include <gtest/gtest.h>
@@ -116,12 +116,13 @@ protected:
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
 
-  // The environment of that user (for the scope of the object).
+  // The environment of that user (for the scope of the object), in a locale
+  // whose language fontconfig prefers other fonts for.
   struct SUser {
     explicit SUser(const OrrinTest::CTempDir& home)
         : home("HOME", home.Path()), data("XDG_DATA_HOME", std::nullopt), config("XDG_CONFIG_HOME", std::nullopt),
-          cache("XDG_CACHE_HOME", home.File(".cache")) {}
-    CScopedVariable home, data, config, cache;
+          cache("XDG_CACHE_HOME", home.File(".cache")), lang("LANG", "ja_JP.UTF-8"), all("LC_ALL", "ja_JP.UTF-8") {}
+    CScopedVariable home, data, config, cache, lang, all;
   };
 
   OrrinTest::CTempDir m_home;
@@ -134,6 +135,8 @@ protected:
 TEST_F(SuiteFonts, TheTestsReadTheFontsOfTheSuiteAlone) {
   ASSERT_NE(std::getenv("FONTCONFIG_FILE"), nullptr);
   EXPECT_EQ(std::string(std::getenv("FONTCONFIG_FILE")), OrrinTest::GetSuiteFontsConfig());
+  ASSERT_NE(std::getenv("FC_LANG"), nullptr);
+  EXPECT_EQ(std::string(std::getenv("FC_LANG")), "en");
   const SUser user(m_home);
   FcConfig* config = FcInitLoadConfigAndFonts();
   ASSERT_NE(config, nullptr);
@@ -168,7 +171,8 @@ TEST_F(SuiteFonts, TheTestsReadTheFontsOfTheSuiteAlone) {
 
 // The user's fonts and fonts.conf are seen by the system's configuration
 // (so the scratch home is what a user's is), and change nothing the suite's
-// configuration finds.
+// configuration finds. (fontconfig reads the locale's language once a
+// process: the next test runs a program in the user's locale.)
 TEST_F(SuiteFonts, AUsersOwnFontsChangeNoFontTheTestsFind) {
   std::vector<std::vector<std::string>> before;
   FcConfig* suite = FcInitLoadConfigAndFonts();
@@ -200,7 +204,7 @@ TEST_F(SuiteFonts, AUsersOwnFontsChangeNoFontTheTestsFind) {
 
 // The tests whose pictures and answers depend most on which fonts are there
 // (a golden sheet of the DejaVu fonts with fallbacks, the fallback list's
-// order) pass when the program runs in that user's home.
+// order) pass when the program runs in that user's home and locale.
 TEST_F(SuiteFonts, AUsersOwnFontsChangeNoPictureTheTestsDraw) {
   const SUser user(m_home);
   // The child runs the two tests whole, whatever shard this program is.

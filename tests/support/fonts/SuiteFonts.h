@@ -2,7 +2,8 @@
 // The fonts the tests draw with: the suite's own fontconfig configuration
 // (tests/support/fonts/SuiteFonts.cmake), which every test program reads.
 // Set as FONTCONFIG_FILE when the program starts, before anything can start
-// fontconfig; the programs a test runs inherit it.
+// fontconfig, with the language fonts are preferred for (FC_LANG, English,
+// whatever the locale); the programs a test runs inherit both.
 
 #include <string>
 
