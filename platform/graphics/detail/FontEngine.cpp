@@ -4,11 +4,13 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include FT_MULTIPLE_MASTERS_H
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fcfreetype.h>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -398,22 +400,28 @@ int CFontEngine::AddFile(const char* path) {
     FcFontSet* fonts = FcFontSetCreate();
     if (!fonts)
       return 0;
-    // A collection's first kMaxFacesOfAFile faces (each face opened reads
-    // the offsets of all a collection has: the faces of one of 10,000, all
-    // opened, took 400 MB and 43 s).
-    FT_Face probe = nullptr;
-    FT_Long faces = 1;
-    if (FT_New_Face(m_library, path, -1, &probe) == 0) {
-      faces = probe->num_faces;
-      FT_Done_Face(probe);
-    }
+    // A file of one face (not variable) is described from its bytes as
+    // read here, as fontconfig describes it (it maps the file again); of a
+    // collection, the first kMaxFacesOfAFile faces (each face opened reads the
+    // offsets of all a collection has: the faces of one of 10,000, all opened,
+    // took 400 MB and 43 s).
+    const std::shared_ptr<CFontData> data = CFontData::Read(path);
+    FT_Face first = nullptr;
+    if (!data || FT_New_Memory_Face(m_library, data->Bytes(), FT_Long(data->Size()), 0, &first) != 0)
+      first = nullptr;
     int count = 0;
     const auto* name = reinterpret_cast<const FcChar8*>(path);
-    if (faces <= kMaxFacesOfAFile)
+    if (first && first->num_faces == 1 && !FT_HAS_MULTIPLE_MASTERS(first)) {
+      if (FcPattern* font = FcFreeTypeQueryFace(first, name, 0, nullptr); font && !FcFontSetAdd(fonts, font))
+        FcPatternDestroy(font);
+    } else if (!first || first->num_faces <= kMaxFacesOfAFile) {
       FcFreeTypeQueryAll(name, unsigned(-1), nullptr, &count, fonts);
-    else
+    } else {
       for (unsigned face = 0; face < unsigned(kMaxFacesOfAFile); ++face)
         FcFreeTypeQueryAll(name, face, nullptr, &count, fonts);
+    }
+    if (first)
+      FT_Done_Face(first);
     if (fonts->nfont == 0) {
       FcFontSetDestroy(fonts);
       return 0;
