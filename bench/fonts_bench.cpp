@@ -84,8 +84,9 @@ std::string Utf8(char32_t c) {
 }
 
 std::vector<std::uint8_t> OneCharacterFont(int index) {
-  return OrrinTest::MakeTinyFont("Orrin Bench One " + std::to_string(index),
-                                 {{char32_t(0xE000 + index), {{{100, 0}, {100, 600}, {500, 600}, {500, 0}}}}});
+  return OrrinTest::MakeTinyFont(
+      "Orrin Bench One " + std::to_string(index),
+      {{char32_t(0xE000 + index), {{{100, 0}, {100, 600}, {500, 600}, {500, 0}}}}});
 }
 
 std::string PrivateCharacters(int count, bool spaced) {
@@ -105,7 +106,8 @@ HFONT MakeFont(const char* face, int height, int width = 0) {
 
 // Measures and draws a label in a font (made and deleted each time), as a
 // skin's label is.
-void MeasureAndDraw(const CSection& target, HFONT font, const std::string& text, unsigned format, SRect rect) {
+void MeasureAndDraw(const CSection& target, HFONT font, const std::string& text, unsigned format,
+                    SRect rect) {
   const HGDIOBJ previous = SelectObject(target.DC(), font);
   SSize size;
   GetTextExtentPoint32(target.DC(), text.c_str(), int(text.size()), &size);

@@ -399,8 +399,9 @@ private:
 
   // Whether a laid-out glyph of a line whose cell has its top-left corner at
   // (x, y) may show: it is within the reach of its font (or of the line's,
-  // turned) from the clip's box (see CRealizedFont::GetReach). Laid-out glyphs may be offset, be of other
-  // fonts, and are not in the order of their places.
+  // turned) from the clip's box (see CRealizedFont::GetReach). Laid-out
+  // glyphs may be offset, be of other fonts, and are not in the order of
+  // their places.
   bool MayShow(const SGlyphAt& at, std::int64_t x, std::int64_t y) const {
     const STextMetric& metrics = m_font.GetMetrics();
     if (m_font.GetEscapement() == 0) {
@@ -532,9 +533,10 @@ private:
   // What one call draws is bounded by what it can show: the pixels of the
   // glyphs it blends (each counted by the part of its box within the clip's
   // box, however much of it was rendered) add up to at most 16 times that box
-  // and a megapixel, and the glyphs after them are not drawn. Text overlaps itself a few times (lines
-  // set close, marks stacked on their bases, at most 64 at a place): only
-  // glyphs far larger than their advances, in a font made so, go past it.
+  // and a megapixel, and the glyphs after them are not drawn. Text overlaps
+  // itself a few times (lines set close, marks stacked on their bases, at
+  // most 64 at a place): only glyphs far larger than their advances, in a
+  // font made so, go past it.
   static constexpr std::int64_t kTimesShown = 16;
   static constexpr std::int64_t kPixelsAlways = std::int64_t(1) << 20;
   std::int64_t m_pixelsLeft;

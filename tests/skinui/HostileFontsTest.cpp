@@ -6,8 +6,8 @@
 // orrin-skin as the plug-in's editor draws it and ends with its picture,
 // within the bounds of a hostile file: in plain builds in a child limited to
 // 1 GB of address space and a 1 MB stack (their time is measured in
-// bench/fonts_bench.cpp); smaller in the sanitizers' builds. Beside them their legitimate neighbour: a skin of 300
-// labels in a dozen families, drawn as it was before the bounds.
+// bench/fonts_bench.cpp); smaller in the sanitizers' builds. Beside them their legitimate neighbour: a skin
+// of 300 labels in a dozen families, drawn as it was before the bounds.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ SRendered Render(const OrrinTest::CTempDir& folder, const std::string& skin, con
   bounds.folder = folder.Path();
   SRendered rendered;
   const std::string png = folder.File("out.png");
-  rendered.run = OrrinTest::RunBounded(ORRIN_SKIN_TOOL, {"render", "--plugin", "--size", size, "--out", png, skin}, bounds);
+  rendered.run = OrrinTest::RunBounded(ORRIN_SKIN_TOOL,
+                                       {"render", "--plugin", "--size", size, "--out", png, skin}, bounds);
   rendered.run.out += rendered.run.err;
   OrrinTest::LoadPng(png, rendered.picture);
   return rendered;
@@ -60,7 +61,8 @@ int CountOther(const OrrinTest::SPicture& picture, std::uint32_t rgb) {
 }
 
 void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::string Entity(char32_t c) {
@@ -79,7 +81,8 @@ void WriteSkin(const std::string& path, const std::string& elements, const char*
 
 // A font of one character of the private use area: a square.
 std::vector<std::uint8_t> OneCharacterFont(const std::string& family, int index) {
-  return OrrinTest::MakeTinyFont(family, {{char32_t(0xE000 + index), {{{100, 0}, {100, 600}, {500, 600}, {500, 0}}}}});
+  return OrrinTest::MakeTinyFont(
+      family, {{char32_t(0xE000 + index), {{{100, 0}, {100, 600}, {500, 600}, {500, 0}}}}});
 }
 
 std::string Characters(int count, bool spaced = false) {
@@ -91,12 +94,13 @@ std::string Characters(int count, bool spaced = false) {
 
 // A skin loading a font file, of a label of characters from U+E000 on, each
 // followed by a space, wrapped in the window; drawn and kept to look at.
-SRendered RenderWrapped(const OrrinTest::CTempDir& folder, const std::string& file, const char* face, int count,
-                        const char* look) {
-  WriteSkin(folder.File("skin.xml"), "  <LOAD_FONT file=\"" + file + "\"/>\n  <TEXT value=\"" + Characters(count, true) +
-                                         "\" font_face=\"" + face +
-                                         "\" font_size=\"20\" width=\"2000\" height=\"400\" multiline=\"true\" "
-                                         "word_break=\"true\"/>\n");
+SRendered RenderWrapped(const OrrinTest::CTempDir& folder, const std::string& file, const char* face,
+                        int count, const char* look) {
+  WriteSkin(folder.File("skin.xml"),
+            "  <LOAD_FONT file=\"" + file + "\"/>\n  <TEXT value=\"" + Characters(count, true) +
+                "\" font_face=\"" + face +
+                "\" font_size=\"20\" width=\"2000\" height=\"400\" multiline=\"true\" "
+                "word_break=\"true\"/>\n");
   SRendered rendered = Render(folder, "skin.xml");
   OrrinTest::SaveToLook(look, rendered.picture);
   return rendered;
@@ -136,7 +140,8 @@ TEST(HostileFonts, SixThousandFontsOfOneCharacterInTenLabels) {
     elements += "  <LOAD_FONT file=\"" + file + "\"/>\n";
   }
   for (int label = 0; label < Sized(10, 2); ++label)
-    elements += "  <TEXT value=\"" + Characters(kFonts) + "\" font_face=\"DejaVu Sans\" font_size=\"20\" "
+    elements += "  <TEXT value=\"" + Characters(kFonts) +
+                "\" font_face=\"DejaVu Sans\" font_size=\"20\" "
                 "width=\"2000\" height=\"40\"/>\n";
   WriteSkin(folder.File("skin.xml"), elements);
   const SRendered rendered = Render(folder, "skin.xml");
@@ -154,7 +159,8 @@ TEST(HostileFonts, ACollectionOf4000FacesOfOneCharacter) {
   for (int i = 0; i < kFaces; ++i)
     fonts.push_back(OneCharacterFont("Orrin Face " + std::to_string(i), i));
   WriteBytes(folder.File("faces.ttc"), OrrinTest::MakeTinyCollection(fonts));
-  ExpectDrawn(RenderWrapped(folder, "faces.ttc", "DejaVu Sans", kFaces, "hostile_fonts_collection"), 1024 * 40);
+  ExpectDrawn(RenderWrapped(folder, "faces.ttc", "DejaVu Sans", kFaces, "hostile_fonts_collection"),
+              1024 * 40);
 }
 
 // 2,000 labels each naming a family no font has, with a Han character: they
@@ -178,12 +184,13 @@ TEST(HostileFonts, AFaceOf65535GlyphsAt4500Sizes) {
   for (int i = 0; i < 27; ++i)
     glyphs[std::size_t(i) * 2400] = {char32_t(0x5D0 + i), {{{100, 0}, {100, 600}, {500, 600}, {500, 0}}}};
   WriteBytes(folder.File("big.ttf"), OrrinTest::MakeTinyFont("Orrin Big", glyphs));
-  WriteSkin(folder.File("skin.xml"), "  <LOAD_FONT file=\"big.ttf\"/>\n" + Rows(Sized(15, 4), 300, [](int label) {
-                                        return "<TEXT value=\"&#x5E9;&#x5DC;&#x5D5;&#x5DD;\" font_face=\"Orrin Big\" "
-                                               "font_size=\"" +
-                                               std::to_string(8 + label % 100) + "\" font_width=\"" +
-                                               std::to_string(label / 100) + "\" width=\"6\" height=\"26\"/>";
-                                      }));
+  WriteSkin(folder.File("skin.xml"),
+            "  <LOAD_FONT file=\"big.ttf\"/>\n" + Rows(Sized(15, 4), 300, [](int label) {
+              return "<TEXT value=\"&#x5E9;&#x5DC;&#x5D5;&#x5DD;\" font_face=\"Orrin Big\" "
+                     "font_size=\"" +
+                     std::to_string(8 + label % 100) + "\" font_width=\"" + std::to_string(label / 100) +
+                     "\" width=\"6\" height=\"26\"/>";
+            }));
   const SRendered rendered = Render(folder, "skin.xml");
   OrrinTest::SaveToLook("hostile_fonts_sizes", rendered.picture);
   ExpectDrawn(rendered, Sized(15, 4) * 300 * 4);
@@ -203,7 +210,9 @@ TEST(HostileFonts, FiveThousandGlyphsOf3000TrianglesEach) {
   WriteBytes(folder.File("triangles.ttf"), OrrinTest::MakeTinyFont("Orrin Triangles", glyphs));
   // At least the glyphs a call loads within its bound (about 930), filled
   // more than half.
-  ExpectDrawn(RenderWrapped(folder, "triangles.ttf", "Orrin Triangles", Sized(5000, 1200), "hostile_fonts_triangles"), 900 * 60);
+  ExpectDrawn(
+      RenderWrapped(folder, "triangles.ttf", "Orrin Triangles", Sized(5000, 1200), "hostile_fonts_triangles"),
+      900 * 60);
 }
 
 // Every code point once in one label: drawn in the fonts that have them
@@ -219,8 +228,9 @@ TEST(HostileFonts, EveryCodePointOnceInOneLabel) {
       continue;
     value += Entity(c);
   }
-  WriteSkin(folder.File("skin.xml"), "  <TEXT value=\"" + value +
-                                         "\" font_face=\"DejaVu Sans\" font_size=\"20\" width=\"2000\" height=\"40\"/>\n");
+  WriteSkin(folder.File("skin.xml"),
+            "  <TEXT value=\"" + value +
+                "\" font_face=\"DejaVu Sans\" font_size=\"20\" width=\"2000\" height=\"40\"/>\n");
   const SRendered rendered = Render(folder, "skin.xml");
   OrrinTest::SaveToLook("hostile_fonts_every_code_point", rendered.picture);
   ExpectDrawn(rendered, 2000);
@@ -235,11 +245,11 @@ TEST(HostileFonts, ADozenFamiliesDrawAsBefore) {
   bounds.seconds = 120.0;
   bounds.folder = folder.Path();
   const std::string png = folder.File("out.png");
-  const OrrinTest::SRunResult run = OrrinTest::RunBounded(
-      ORRIN_SKIN_TOOL,
-      {"render", "--plugin", "--size", "1200x800", "--out", png,
-       OrrinTest::GetTestDataFolder() + "/skins/fonts/dozen-families.xml"},
-      bounds);
+  const OrrinTest::SRunResult run =
+      OrrinTest::RunBounded(ORRIN_SKIN_TOOL,
+                            {"render", "--plugin", "--size", "1200x800", "--out", png,
+                             OrrinTest::GetTestDataFolder() + "/skins/fonts/dozen-families.xml"},
+                            bounds);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   OrrinTest::SPicture picture;
   ASSERT_TRUE(OrrinTest::LoadPng(png, picture));

@@ -52,7 +52,7 @@ constexpr std::size_t kMaxKeptAdvances = 4096;
 // position, in pixels, on any side.
 constexpr int kMaxGlyphReach = 0x8000;
 // The faces of a private font file installed: a collection's first ones (the
-// collections fonts come in hold tens at most, Noto CJK's ten).
+// collections fonts come in hold a few dozen faces at most).
 constexpr FT_Long kMaxFacesOfAFile = 1024;
 
 // A font file's bytes, mapped once for every face opened from it (the faces
@@ -73,8 +73,9 @@ public:
     if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
       data.reset(new CFontData);
       data->m_size = std::size_t(info.st_size);
-      void* mapped = info.st_size > kMaxReadBytes ? mmap(nullptr, data->m_size, PROT_READ, MAP_PRIVATE, file, 0)
-                                                  : MAP_FAILED;
+      void* mapped = info.st_size > kMaxReadBytes
+                         ? mmap(nullptr, data->m_size, PROT_READ, MAP_PRIVATE, file, 0)
+                         : MAP_FAILED;
       if (mapped != MAP_FAILED) {
         data->m_mapped = static_cast<const unsigned char*>(mapped);
       } else {
@@ -134,9 +135,10 @@ struct SFaceFile {
   hb_face_t* GetShapingFace() {
     if (!shaping) {
       const unsigned char* bytes = data->Bytes();
-      const std::uint32_t tag = data->Size() >= 4 ? std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
-                                                        std::uint32_t(bytes[2]) << 8 | bytes[3]
-                                                  : 0;
+      const std::uint32_t tag = data->Size() >= 4
+                                    ? std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+                                          std::uint32_t(bytes[2]) << 8 | bytes[3]
+                                    : 0;
       if (tag == 0x00010000 || tag == HB_TAG('O', 'T', 'T', 'O') || tag == HB_TAG('t', 'r', 'u', 'e') ||
           tag == HB_TAG('t', 't', 'c', 'f')) {
         hb_blob_t* blob = hb_blob_create(
@@ -641,7 +643,8 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   const double farthest = std::max({std::abs(double(face->bbox.xMin)), std::abs(double(face->bbox.xMax)),
                                     std::abs(double(face->bbox.yMin)), std::abs(double(face->bbox.yMax))});
   const double boxReach = std::ceil(farthest * std::max(xppem, ppem) / unitsPerEm * 1.25) + 2;
-  m_reach = std::max(m_metrics.maxCharWidth + m_metrics.height, int(std::min(boxReach, double(kMaxGlyphReach))));
+  m_reach =
+      std::max(m_metrics.maxCharWidth + m_metrics.height, int(std::min(boxReach, double(kMaxGlyphReach))));
   std::fill(std::begin(m_asciiAdvances), std::end(m_asciiAdvances), -1);
   std::fill(std::begin(m_firstPresent), std::end(m_firstPresent), 2);
   m_printableAscii = 2;
@@ -658,7 +661,8 @@ bool CRealizedFont::Load(char32_t character, bool turned) {
   if (turned)
     flags |= FT_LOAD_NO_HINTING;
   const FT_Error error = FT_Load_Glyph(face, glyph, flags);
-  ChargeGlyphLoad(error == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? face->glyph->outline.n_points : 0);
+  ChargeGlyphLoad(error == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? face->glyph->outline.n_points
+                                                                               : 0);
   if (error != 0)
     return false;
   if (m_embolden && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
@@ -1326,9 +1330,10 @@ std::shared_ptr<CRealizedFont> CRealizedFont::MakeFallback(const SMatchedFace& f
   // sizes of one label) fall back to one font: all that its face and sizes
   // leave of a description is its angle, weight, slant, lines and quality.
   std::string key = face.file + '\n' + std::to_string(face.index);
-  for (const int value : {int(face.embolden), int(face.oblique), m_xppem, m_ppem, m_description.escapement,
-                          m_description.weight, int(m_description.italic), int(m_description.underline),
-                          int(m_description.strikeOut), int(m_description.quality), int(engine->GetGeneration())}) {
+  for (const int value :
+       {int(face.embolden), int(face.oblique), m_xppem, m_ppem, m_description.escapement,
+        m_description.weight, int(m_description.italic), int(m_description.underline),
+        int(m_description.strikeOut), int(m_description.quality), int(engine->GetGeneration())}) {
     key += ',';
     key += std::to_string(value);
   }

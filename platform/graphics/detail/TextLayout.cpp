@@ -290,8 +290,8 @@ int CShapingFont::GetAdvance(unsigned glyph) {
     advance = GetUnhintedAdvance(m_face, glyph, m_embolden);
   } else {
     const FT_Error error = FT_Load_Glyph(m_face, glyph, m_loadFlags);
-    ChargeGlyphLoad(error == 0 && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? m_face->glyph->outline.n_points
-                                                                                    : 0);
+    ChargeGlyphLoad(
+        error == 0 && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? m_face->glyph->outline.n_points : 0);
     if (error == 0) {
       if (m_embolden && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_GlyphSlot_Embolden(m_face->glyph);

@@ -38,7 +38,8 @@ using namespace OrrinTest;
 
 std::string WriteFile(const CTempDir& temp, const std::string& name, const std::vector<std::uint8_t>& bytes) {
   const std::string path = temp.File(name);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   return path;
 }
 
@@ -108,10 +109,12 @@ TEST(FontBounds, ACollectionIsMappedOnceAndItsFacesDrawAsFilesOfTheirOwn) {
     // A glyph of 1,500 points besides, that the label does not show.
     STinyGlyph round{char32_t(0xF000 + i), {{}}};
     for (int k = 0; k < 1500; ++k)
-      round.contours[0].emplace_back(300 + int(200 * std::cos(k * 0.0042)), 300 + int(200 * std::sin(k * 0.0042)));
+      round.contours[0].emplace_back(300 + int(200 * std::cos(k * 0.0042)),
+                                     300 + int(200 * std::sin(k * 0.0042)));
     const int top = 100 + i % 600;
-    fonts.push_back(MakeTinyFont("Orrin Face " + std::to_string(i),
-                                 {{char32_t(0xE000 + i), {{{100, 0}, {100, top}, {500, top}, {500, 0}}}}, round}));
+    fonts.push_back(
+        MakeTinyFont("Orrin Face " + std::to_string(i),
+                     {{char32_t(0xE000 + i), {{{100, 0}, {100, top}, {500, top}, {500, 0}}}}, round}));
   }
   const std::string text = Spaced(0xE000, kFaces);
   SPicture separate;
@@ -154,7 +157,8 @@ TEST(FontBounds, ACollectionInstallsItsFirst1024Faces) {
     std::vector<std::vector<std::uint8_t>> fonts;
     for (int i = 0; i < faces; ++i)
       fonts.push_back(OneCharacterFont(i));
-    const std::string path = WriteFile(temp, "faces" + std::to_string(faces) + ".ttc", MakeTinyCollection(fonts));
+    const std::string path =
+        WriteFile(temp, "faces" + std::to_string(faces) + ".ttc", MakeTinyCollection(fonts));
     EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), std::min(faces, 1024));
     RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr);
   }

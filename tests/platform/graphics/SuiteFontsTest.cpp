@@ -82,8 +82,9 @@ std::set<std::string> FamiliesOf(FcConfig* config) {
   return families;
 }
 
-constexpr const char* kDescriptions[] = {"DejaVu Sans", "DejaVu Sans:bold", "DejaVu Serif:italic",
-                                         "Orrin User Font", "sans-serif", "monospace", "Helvetica"};
+constexpr const char* kDescriptions[] = {"DejaVu Sans",     "DejaVu Sans:bold", "DejaVu Serif:italic",
+                                         "Orrin User Font", "sans-serif",       "monospace",
+                                         "Helvetica"};
 
 // A scratch home of a user who has a font of their own in both of the user
 // font folders, named as the default test font and as a family of its own,
@@ -120,8 +121,9 @@ protected:
   // whose language fontconfig prefers other fonts for.
   struct SUser {
     explicit SUser(const OrrinTest::CTempDir& home)
-        : home("HOME", home.Path()), data("XDG_DATA_HOME", std::nullopt), config("XDG_CONFIG_HOME", std::nullopt),
-          cache("XDG_CACHE_HOME", home.File(".cache")), lang("LANG", "ja_JP.UTF-8"), all("LC_ALL", "ja_JP.UTF-8") {}
+        : home("HOME", home.Path()), data("XDG_DATA_HOME", std::nullopt),
+          config("XDG_CONFIG_HOME", std::nullopt), cache("XDG_CACHE_HOME", home.File(".cache")),
+          lang("LANG", "ja_JP.UTF-8"), all("LC_ALL", "ja_JP.UTF-8") {}
     CScopedVariable home, data, config, cache, lang, all;
   };
 
@@ -161,7 +163,8 @@ TEST_F(SuiteFonts, TheTestsReadTheFontsOfTheSuiteAlone) {
   FcStrList* files = FcConfigGetConfigFiles(config);
   while (FcChar8* file = FcStrListNext(files)) {
     const std::string path = reinterpret_cast<const char*>(file);
-    EXPECT_TRUE(path == OrrinTest::GetSuiteFontsConfig() || path.rfind("/usr/share/fontconfig/conf.avail/", 0) == 0 ||
+    EXPECT_TRUE(path == OrrinTest::GetSuiteFontsConfig() ||
+                path.rfind("/usr/share/fontconfig/conf.avail/", 0) == 0 ||
                 path.rfind("/etc/fonts/conf.avail/", 0) == 0)
         << path;
   }
@@ -212,11 +215,11 @@ TEST_F(SuiteFonts, AUsersOwnFontsChangeNoPictureTheTestsDraw) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   OrrinTest::SRunBounds bounds;
   bounds.seconds = 120.0;
-  const OrrinTest::SRunResult run = OrrinTest::RunBounded(
-      self.c_str(),
-      {"--gtest_filter=Text.DejaVuGlyphsDrawAsTheyDidBeforeTheirReachWasBounded:"
-       "FontFallback.ACharacterComesFromTheFirstFontOfTheListThatHasIt"},
-      bounds);
+  const OrrinTest::SRunResult run =
+      OrrinTest::RunBounded(self.c_str(),
+                            {"--gtest_filter=Text.DejaVuGlyphsDrawAsTheyDidBeforeTheirReachWasBounded:"
+                             "FontFallback.ACharacterComesFromTheFirstFontOfTheListThatHasIt"},
+                            bounds);
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("[  PASSED  ] 2 tests."), std::string::npos) << run.out;
 }

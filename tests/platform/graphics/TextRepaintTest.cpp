@@ -64,7 +64,8 @@ public:
   std::string Repaint(const SRect& clip) {
     constexpr int kMargin = 8;
     const SRect window{std::max(0, clip.left - kMargin), std::max(0, clip.top - kMargin),
-                       std::min(m_whole.width, clip.right + kMargin), std::min(m_whole.height, clip.bottom + kMargin)};
+                       std::min(m_whole.width, clip.right + kMargin),
+                       std::min(m_whole.height, clip.bottom + kMargin)};
     for (int y = window.top; y < window.bottom; ++y)
       for (int x = window.left; x < window.right; ++x)
         m_target.SetPixel32(x, y, 0xFFFFFFFF);
@@ -144,9 +145,10 @@ TEST(TextRepaint, ABigLabelRepaintedThroughSmallClipsShowsWhatItsWholeDrawingSho
 // grey and aliased, at 700 to 1,300 pixels, repainted through random clips of
 // 1 to 64 pixels.
 TEST(TextRepaint, RandomBigLabelsRepaintedThroughRandomSmallClips) {
-  static const char* const kFaces[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Nimbus Sans", "C059"};
-  static const char* const kTexts[] = {"AWMO", "g@%#", "\xCE\xA9\xCE\xBB\xD0\x96\xD0\xAF", "W\xE2\x88\x91m",
-                                       "HiM!", "&8BW"};
+  static const char* const kFaces[] = {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans Mono", "Nimbus Sans",
+                                       "C059"};
+  static const char* const kTexts[] = {"AWMO",           "g@%#", "\xCE\xA9\xCE\xBB\xD0\x96\xD0\xAF",
+                                       "W\xE2\x88\x91m", "HiM!", "&8BW"};
   std::mt19937 random(2024);
   for (int round = 0; round < 12; ++round) {
     const int size = 700 + int(random() % 601);
@@ -169,12 +171,15 @@ TEST(TextRepaint, RandomBigLabelsRepaintedThroughRandomSmallClips) {
 TEST(TextRepaint, GlyphsReachingFarFromTheirPenShowInRepaintsFarFromIt) {
   const CTempDir temp;
   const std::vector<std::uint8_t> bytes = MakeTinyFont(
-      "Orrin Far Reach",
-      {{U'O', {{{100, 0}, {100, 700}, {500, 700}, {500, 0}}}},
-       {U'Q', {{{-3000, -3000}, {-3000, 3000}, {3000, 3000}, {3000, -3000}}, {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}}}, 60},
-       {U'\u20DD', {{{-3100, -100}, {-3100, 800}, {-100, 800}, {-100, -100}}}, 0}});
+      "Orrin Far Reach", {{U'O', {{{100, 0}, {100, 700}, {500, 700}, {500, 0}}}},
+                          {U'Q',
+                           {{{-3000, -3000}, {-3000, 3000}, {3000, 3000}, {3000, -3000}},
+                            {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}}},
+                           60},
+                          {U'\u20DD', {{{-3100, -100}, {-3100, 800}, {-100, 800}, {-100, -100}}}, 0}});
   const std::string path = temp.File("reach.ttf");
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   ASSERT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
   std::mt19937 random(3017);
   for (const std::uint8_t quality : {kAntialiasedQuality, kNonAntialiasedQuality})
