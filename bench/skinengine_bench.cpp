@@ -14,6 +14,7 @@
 #include "SkinEngine/ModelFactory.h"
 #include "SkinEngine/SkinModel.h"
 #include "core/MessageLog.h"
+#include "tests/support/LinkChainModels.h"
 
 namespace {
 
@@ -45,6 +46,19 @@ void BM_LoadModelOfParametersAndLinks(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_LoadModelOfParametersAndLinks)->Arg(64)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// A chain of links written from its end into a cycle of two, which the
+// linking pass cannot place: each link connected passes its change down the
+// whole chain already connected, nesting on fresh stacks. 3,998 links spend
+// just under the linking budget and load; 4,990 are refused when they spend
+// it (as are 3,999).
+void BM_LoadModelOfAChainWrittenFromItsEnd(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string body = OrrinTest::ChainWrittenFromItsEndIntoACycle(n);
+  LoadModel(state, WriteModel("orrin-bench-chain-from-its-end-" + std::to_string(n) + ".xml", body));
+  state.counters["links"] = n + 2;
+}
+BENCHMARK(BM_LoadModelOfAChainWrittenFromItsEnd)->Arg(3996)->Arg(4988)->Unit(benchmark::kMillisecond);
 
 // Bare parameters (an id and nothing else, every name in use as in a model
 // file, so each has its companions ".info", ".default", ".min" and ".max"):

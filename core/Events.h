@@ -187,6 +187,9 @@ private:
 // listeners removed during a pass do not. An entry removed while its own
 // listener runs is unlinked once that call returns: a listener may remove, and
 // delete, itself. A null listener is not entered: there would be nothing to run.
+// An exception a listener throws ends the pass there and goes on to the
+// caller; the entry is no longer busy (nor the entries of the passes it
+// unwinds through), so the next pass runs every entry again.
 // A list of more than kIndexedFrom entries also keeps them by listener from
 // the first removal on, so that removing a listener costs its own entries
 // rather than a walk over all of them (an object watched by tens of thousands
@@ -258,7 +261,15 @@ public:
         continue;
       }
       e->busy = true;
-      call(*e->listener);
+      {
+        // A listener that throws ends the pass; its entry is free again
+        // (and unlinked when it was removed meanwhile) as the exception
+        // leaves, so that later passes run it. Dismissed on return: the
+        // guard costs the usual path nothing.
+        SBusyGuard guard{this, e};
+        call(*e->listener);
+        guard.entry = nullptr;
+      }
       e->busy = false;
       Entry* next = e->next;
       if (e->removed)
@@ -289,6 +300,20 @@ private:
   };
 
   static constexpr std::size_t kIndexedFrom = 32;
+
+  // Frees the entry whose call an exception leaves (null: the call
+  // returned).
+  struct SBusyGuard {
+    TListenerList* list;
+    Entry* entry;
+    ~SBusyGuard() {
+      if (!entry)
+        return;
+      entry->busy = false;
+      if (entry->removed)
+        list->Unlink(entry);
+    }
+  };
 
   // An entry on its own while the list is short, else from the blocks (each
   // a quarter of the list's entries, from 16 up to 4096: no more than a

@@ -1,7 +1,6 @@
 #include "core/FreshStack.h"
 
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <exception>
@@ -14,9 +13,48 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+#if defined(__x86_64__)
+// Calls function(argument) with the stack pointer at top (16-byte aligned)
+// and returns when it returns, the caller's stack pointer restored: a plain
+// call, made on another stack. Nothing else of the thread changes (its signal
+// mask stays as it is: switching with getcontext and setcontext asked the
+// kernel for it four times a call, most of what a deep chain of links spent
+// on its fresh stacks). The frame pointer links the function's frames to the
+// caller's, for debuggers and unwinders.
+extern "C" void OrrinCallOnStack(void* argument, void (*function)(void*), void* top);
+__asm__(".text\n"
+        ".p2align 4\n"
+        ".globl OrrinCallOnStack\n"
+        ".hidden OrrinCallOnStack\n"
+        ".type OrrinCallOnStack, @function\n"
+        "OrrinCallOnStack:\n"
+        ".cfi_startproc\n"
+#if defined(__CET__)
+        "endbr64\n"
+#endif
+        "pushq %rbp\n"
+        ".cfi_def_cfa_offset 16\n"
+        ".cfi_offset %rbp, -16\n"
+        "movq %rsp, %rbp\n"
+        ".cfi_def_cfa_register %rbp\n"
+        "movq %rdx, %rsp\n"
+        "callq *%rsi\n"
+        "movq %rbp, %rsp\n"
+        "popq %rbp\n"
+        ".cfi_def_cfa %rsp, 8\n"
+        "ret\n"
+        ".cfi_endproc\n"
+        ".size OrrinCallOnStack, .-OrrinCallOnStack\n");
+#else
+#include <ucontext.h>
+#endif
+
 namespace Orrin::Core {
 
 namespace {
+
+// Set while a CNoFreshStackMappings lives on the thread.
+thread_local bool t_mappingRefused = false;
 
 std::size_t PageSize() {
   static const std::size_t size = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -48,8 +86,9 @@ public:
       m_kept.pop_back();
       return true;
     }
-    void* mapping = mmap(nullptr, kFreshStackSize + PageSize(), PROT_READ | PROT_WRITE,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+    void* mapping = t_mappingRefused ? MAP_FAILED
+                                     : mmap(nullptr, kFreshStackSize + PageSize(), PROT_READ | PROT_WRITE,
+                                            MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
     if (mapping == MAP_FAILED)
       return false;
     if (mprotect(mapping, PageSize(), PROT_NONE) != 0) {
@@ -88,13 +127,9 @@ struct SCall {
   void* fakeStack = nullptr;
 };
 
-// The call that the function starting on a fresh stack runs: set just before
-// the switch, read first thing after it (a call nested in it sets its own
-// later).
-thread_local SCall* t_starting = nullptr;
-
-void StartCall() {
-  SCall& call = *std::exchange(t_starting, nullptr);
+// Runs the call on the fresh stack, the first thing there; an exception is
+// kept for the caller.
+void RunCall(SCall& call) {
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_finish_switch_fiber(nullptr, &call.callerBottom, &call.callerSize);
 #endif
@@ -107,29 +142,29 @@ void StartCall() {
   // This stack is left for good: no fake stack to keep.
   __sanitizer_start_switch_fiber(nullptr, call.callerBottom, call.callerSize);
 #endif
+}
+
+#if !defined(__x86_64__)
+// The call that the function starting on a fresh stack runs: set just before
+// the switch, read first thing after it (a call nested in it sets its own
+// later).
+thread_local SCall* t_starting = nullptr;
+
+void StartCall() {
+  RunCall(*std::exchange(t_starting, nullptr));
   // Returning resumes the caller's context (uc_link).
 }
 
-} // namespace
-
-bool CallOnFreshStack(void (*function)(void*), void* argument) {
-  SFreshStack stack;
-  if (!t_kept.Take(stack))
-    return false;
-  SCall call{function, argument, nullptr};
+// Runs the call on the stack with the context functions; false when the
+// switch failed (the call did not run).
+bool SwitchAndRun(SCall& call, const SFreshStack& stack) {
   ucontext_t caller, fresh;
-  if (getcontext(&fresh) != 0) {
-    t_kept.Give(stack);
+  if (getcontext(&fresh) != 0)
     return false;
-  }
   fresh.uc_stack.ss_sp = stack.Base();
   fresh.uc_stack.ss_size = kFreshStackSize;
   fresh.uc_link = &caller;
   makecontext(&fresh, &StartCall, 0);
-#if defined(__SANITIZE_ADDRESS__)
-  // What an earlier call left there is no frame any more.
-  __asan_unpoison_memory_region(stack.Base(), kFreshStackSize);
-#endif
   // The caller's context, to which the call's end returns (getcontext then
   // returns a second time); switched with setcontext, which the address
   // sanitizer leaves to the annotations (it warns of swapcontext).
@@ -151,14 +186,47 @@ bool CallOnFreshStack(void (*function)(void*), void* argument) {
   if (saved)
     __sanitizer_finish_switch_fiber(call.fakeStack, nullptr, nullptr);
 #endif
+  return switched;
+}
+#endif
+
+} // namespace
+
+bool CallOnFreshStack(void (*function)(void*), void* argument) {
+  SFreshStack stack;
+  if (!t_kept.Take(stack))
+    return false;
+  SCall call{function, argument, nullptr};
+#if defined(__SANITIZE_ADDRESS__)
+  // What an earlier call left there is no frame any more.
+  __asan_unpoison_memory_region(stack.Base(), kFreshStackSize);
+#endif
+#if defined(__x86_64__)
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_start_switch_fiber(&call.fakeStack, stack.Base(), kFreshStackSize);
+#endif
+  OrrinCallOnStack(
+      &call, [](void* started) { RunCall(*static_cast<SCall*>(started)); },
+      static_cast<char*>(stack.Base()) + kFreshStackSize);
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_finish_switch_fiber(call.fakeStack, nullptr, nullptr);
+#endif
+  t_kept.Give(stack);
+#else
+  const bool switched = SwitchAndRun(call, stack);
   t_kept.Give(stack);
   if (!switched)
     return false;
+#endif
   if (call.exception)
     std::rethrow_exception(call.exception);
   return true;
 }
 
 int GetFreshStacksMapped() { return t_kept.GetMapped(); }
+
+CNoFreshStackMappings::CNoFreshStackMappings() : m_was(std::exchange(t_mappingRefused, true)) {}
+
+CNoFreshStackMappings::~CNoFreshStackMappings() { t_mappingRefused = m_was; }
 
 } // namespace Orrin::Core

@@ -13,7 +13,9 @@
 // A fresh stack is mapped on first use, with a guard page below it (an
 // overflow faults, as on a thread's stack), and kept for the thread's next
 // calls, as the pages of a thread's own stack stay once reached; the thread's
-// end gives them back.
+// end gives them back. On x86-64 the call is a plain call with the stack
+// pointer moved to the fresh stack (no system call); elsewhere the context
+// functions switch to it.
 
 #include <cstddef>
 
@@ -40,5 +42,20 @@ bool CallOnFreshStack(F& function) {
 
 // The fresh stacks mapped on this thread, in use and kept (for tests).
 int GetFreshStacksMapped();
+
+// For tests: while one lives, its thread maps no new fresh stack, as when the
+// address space or the count of mappings is spent (ulimit -v, or a process
+// near vm.max_map_count); CallOnFreshStack has only the stacks the thread
+// keeps already.
+class CNoFreshStackMappings {
+public:
+  CNoFreshStackMappings();
+  ~CNoFreshStackMappings();
+  CNoFreshStackMappings(const CNoFreshStackMappings&) = delete;
+  CNoFreshStackMappings& operator=(const CNoFreshStackMappings&) = delete;
+
+private:
+  bool m_was;
+};
 
 } // namespace Orrin::Core

@@ -22,6 +22,9 @@ thread_local unsigned long long t_change = 0;
 thread_local int t_depth = 0;
 thread_local int t_stackBase = 0;
 thread_local bool t_oneStack = false;
+// A write of the change under way on this thread was left for the unwound
+// nesting for want of a fresh stack (said once a change).
+thread_local bool t_stacklessSaid = false;
 
 // How deeply the value parameters' reads nest on this thread, and how many
 // the outermost one has made.
@@ -126,8 +129,10 @@ CChangeScope::CChangeScope() {
 }
 
 CChangeScope::~CChangeScope() {
-  if (t_depth == 1)
+  if (t_depth == 1) {
     CDueLinks::Settle();
+    t_stacklessSaid = false;
+  }
   --t_depth;
 }
 
@@ -173,11 +178,22 @@ void CLinkLimits::MarkDue(int sources) {
 }
 
 void CLinkLimits::MarkDeep(int sources, long long work) {
-  if (CChangeScope::IsTooDeep())
+  if (CChangeScope::IsTooDeep()) {
     Report(kDepth,
            "the writes of one change nested more than %d deep (links that follow one another in a chain or a "
            "cycle that long); the deeper ones are made once the nesting has unwound.",
            kMaxWriteDepth);
+  } else if (!t_stacklessSaid) {
+    // The first write of the change left for want of a stack says so; the
+    // ones after it (every kScopesPerStack scopes of the same chain) are the
+    // same story.
+    t_stacklessSaid = true;
+    Report(kStack,
+           "the writes of one change nested more than %d deep on one stack and no fresh stack could be had "
+           "(the address space or the count of mappings is spent); the deeper ones are made once the nesting "
+           "has unwound.",
+           kScopesPerStack);
+  }
   // A link already due makes its final write anyway.
   if (m_dueList || !m_finalWrite)
     return;

@@ -28,7 +28,9 @@
 //   a change on), a write is made once the nesting has unwound,
 //   within the same change, when the outermost scope closes (from what the
 //   link's sources hold then, as a due link's final write), and the link
-//   says so.
+//   says so. So is a write for which no fresh stack can be mapped (the
+//   address space or the count of mappings spent): the first link of the
+//   change whose write waits so says so.
 // - A string link writes no text longer than kMaxTextLength bytes: a longer
 //   one is cut there (at a character's start).
 // - A curve link does not combine curves into a function of more than
@@ -305,8 +307,9 @@ public:
   // left (the objects it reads and writes: `sources` unless given, at least
   // one). True when write ran.
   // A write nested deeper than kScopesPerStack on its stack goes on on a
-  // fresh one; one nested deeper than kMaxWriteDepth in all is not made now:
-  // the link makes it as its final write once the nesting has unwound.
+  // fresh one; one nested deeper than kMaxWriteDepth in all, or for which no
+  // fresh stack can be had, is not made now: the link makes it as its final
+  // write once the nesting has unwound.
   template <class Write>
   bool WriteWithin(int sources, Write&& write, long long work = 0) {
     const CChangeScope scope;
@@ -340,7 +343,16 @@ public:
 private:
   friend class CDueLinks;
   friend class CLinkWorkBudget;
-  enum ELimit : unsigned { kWrites = 1, kText = 2, kFunction = 4, kReads = 8, kPasses = 16, kWork = 32, kDepth = 64 };
+  enum ELimit : unsigned {
+    kWrites = 1,
+    kText = 2,
+    kFunction = 4,
+    kReads = 8,
+    kPasses = 16,
+    kWork = 32,
+    kDepth = 64,
+    kStack = 128
+  };
 
   // WriteWithin's write within the change's bound and the work budget.
   template <class Write>

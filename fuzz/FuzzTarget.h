@@ -36,6 +36,10 @@ struct SFuzzTargetInfo {
   const char* name;
   const char* description;
   std::unique_ptr<IFuzzTarget> (*create)();
+  // The target reads elements (skins, model files): a build without coverage
+  // takes the kinds of element an input's text holds for what the input
+  // reaches (FuzzReach.h).
+  bool readsElements = false;
 };
 
 const std::vector<SFuzzTargetInfo>& GetFuzzTargets();

@@ -7,10 +7,11 @@ namespace OrrinFuzz {
 
 const std::vector<SFuzzTargetInfo>& GetFuzzTargets() {
   static const std::vector<SFuzzTargetInfo> targets = {
-      {"skin_check", "a skin's two passes over the plug-in's objects, without a window", &MakeSkinCheckTarget},
+      {"skin_check", "a skin's two passes over the plug-in's objects, without a window", &MakeSkinCheckTarget, true},
       {"skin_render", "a skin opened in a window over the plug-in's objects, laid out and drawn",
-       &MakeSkinRenderTarget},
-      {"model", "a model file loaded as an instance loads its own, its state saved and restored", &MakeModelTarget},
+       &MakeSkinRenderTarget, true},
+      {"model", "a model file loaded as an instance loads its own, its state saved and restored", &MakeModelTarget,
+       true},
       {"png", "a PNG picture loaded as skin images are, and drawn", &MakePngTarget},
       {"bmp", "a bitmap file loaded as skin images are, and drawn", &MakeBmpTarget},
       {"font", "a private font file installed as skins install theirs, and text drawn with it", &MakeFontTarget},

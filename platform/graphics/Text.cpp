@@ -388,7 +388,14 @@ private:
   // that does not advance), minding which changed nothing.
   void BlitGlyph(const Detail::SGlyph& glyph, std::int64_t x, std::int64_t y, std::uint64_t key, int advance,
                  CGlyphPlace& place) {
-    m_pixelsLeft -= std::int64_t(glyph.width) * glyph.height;
+    // Charged what it blends: its box within the clip's (a glyph kept whole
+    // from an earlier paint may reach far beyond a small clip).
+    const std::int64_t width =
+        std::min<std::int64_t>(x + glyph.width, m_box.right) - std::max<std::int64_t>(x, m_box.left);
+    const std::int64_t height =
+        std::min<std::int64_t>(y + glyph.height, m_box.bottom) - std::max<std::int64_t>(y, m_box.top);
+    if (width > 0 && height > 0)
+      m_pixelsLeft -= width * height;
     if (advance != 0) {
       BlitGlyph(glyph, x, y);
       // As if it changed a pixel: the next glyph is drawn elsewhere.
@@ -418,18 +425,18 @@ private:
 
   // Whether a laid-out glyph of a line whose cell has its top-left corner at
   // (x, y) may show: it is within the reach of its font (or of the line's,
-  // turned) from the clip's box. Laid-out glyphs may be offset, be of other
-  // fonts, and are not in the order of their places.
+  // turned) from the clip's box (see CRealizedFont::GetReach). Laid-out
+  // glyphs may be offset, be of other fonts, and are not in the order of
+  // their places.
   bool MayShow(const SGlyphAt& at, std::int64_t x, std::int64_t y) const {
     const STextMetric& metrics = m_font.GetMetrics();
-    const STextMetric& own = at.font->GetMetrics();
     if (m_font.GetEscapement() == 0) {
-      const std::int64_t reach = std::int64_t(own.maxCharWidth) + own.height;
+      const std::int64_t reach = at.font->GetReach();
       const std::int64_t pen = x + at.x, line = y + metrics.ascent + at.y;
       return pen <= m_box.right + reach && pen + std::max(at.advance, 0) + reach >= m_box.left &&
              line <= m_box.bottom + reach && line + reach >= m_box.top;
     }
-    const double reach = 2.0 * std::max(metrics.height + metrics.maxCharWidth, own.height + own.maxCharWidth);
+    const double reach = 2.0 * std::max(m_font.GetReach(), at.font->GetReach());
     double gx, gy;
     TurnedPlace(at, double(x), double(y), gx, gy);
     return gx >= m_box.left - reach && gx <= m_box.right + reach && gy >= m_box.top - reach &&
@@ -458,15 +465,16 @@ private:
     if (m_opaque)
       FillRect(x, y, x + width, y + metrics.height, m_background);
     const std::int64_t baseline = y + metrics.ascent;
+    const std::int64_t reach = m_font.GetReach();
     CGlyphPlace place(m_view.format);
     SGlyphAt at;
     while (glyphs.Next(at)) {
       const std::int64_t pen = x + at.x, line = baseline + at.y;
       if constexpr (std::is_same_v<TGlyphs, CCharacterGlyphs>) {
         // In the order of their pen positions, on the base line.
-        if (pen > m_box.right + metrics.maxCharWidth)
+        if (pen > m_box.right + reach)
           break;
-        if (pen + at.advance + metrics.maxCharWidth < m_box.left)
+        if (pen + at.advance + reach < m_box.left)
           continue;
       } else if (!MayShow(at, x, y)) {
         continue;
@@ -506,7 +514,7 @@ private:
     const STextMetric& metrics = m_font.GetMetrics();
     if (m_opaque)
       FillBand(x, y, 0, width, 0, metrics.height, m_background);
-    const double reach = 2.0 * (metrics.height + metrics.maxCharWidth);
+    const double reach = 2.0 * m_font.GetReach();
     CGlyphPlace place(m_view.format);
     SGlyphAt at;
     while (glyphs.Next(at)) {
@@ -549,11 +557,12 @@ private:
   double m_dirX, m_dirY, m_downX, m_downY;
   Detail::SLineLayout m_layout;
   // What one call draws is bounded by what it can show: the pixels of the
-  // glyphs it blends (each rendered no larger than the part of it within the
-  // clip's box) add up to at most 16 times that box and a megapixel, and the
-  // glyphs after them are not drawn. Text overlaps itself a few times (lines
-  // set close, marks stacked on their bases, at most 64 at a place): only
-  // glyphs far larger than their advances, in a font made so, go past it.
+  // glyphs it blends (each counted by the part of its box within the clip's
+  // box, however much of it was rendered) add up to at most 16 times that box
+  // and a megapixel, and the glyphs after them are not drawn. Text overlaps
+  // itself a few times (lines set close, marks stacked on their bases, at
+  // most 64 at a place): only glyphs far larger than their advances, in a
+  // font made so, go past it.
   static constexpr std::int64_t kTimesShown = 16;
   static constexpr std::int64_t kPixelsAlways = std::int64_t(1) << 20;
   std::int64_t m_pixelsLeft;
@@ -920,7 +929,8 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
 }
 
 // A text call on a device context: the lock, the device context and its
-// font; false without either.
+// font; false without either. What it may spend loading glyphs is bounded
+// (Detail::CGlyphLoadScope).
 class CTextCall {
 public:
   explicit CTextCall(HDC dc) : m_call(dc), m_font(m_call ? m_call->GetState().font->Realize() : nullptr) {}
@@ -932,6 +942,7 @@ public:
 
 private:
   Detail::CDCCall m_call;
+  Detail::CGlyphLoadScope m_glyphLoads;
   Detail::CRealizedFont* m_font;
 };
 

@@ -19,6 +19,8 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -229,6 +231,12 @@ TEST(FuzzSetAside, ASlowInputRunsOnceAndIsLeftOutOfTheCorpus) {
   const std::string fast = "accepted-links-params.model", heavy = "refused-multi-links-in-a-cycle.model";
   for (const std::string& name : {fast, heavy})
     std::filesystem::copy_file(CasesFolder() + "/model/" + name, corpus + "/" + name);
+  // A quick twin of the heavy one (over 4 parameters) holds the kinds of
+  // element it holds: the heavy one reaches nothing of its own.
+  std::ifstream heavyFile(corpus + "/" + heavy);
+  std::string twin{std::istreambuf_iterator<char>(heavyFile), std::istreambuf_iterator<char>()};
+  twin.replace(twin.find("count=\"3999\""), 12, "count=\"3\"");
+  std::ofstream(corpus + "/quick-twin.model") << twin;
   const std::string threshold = std::to_string(int(60 * OrrinTest::kSlowdown));
 
   std::string failure;

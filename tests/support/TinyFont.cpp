@@ -63,9 +63,23 @@ SBox BoxOf(const STinyGlyph& glyph) {
   return box;
 }
 
-// One simple glyph: every point on the curve, coordinates as 16-bit deltas.
-std::vector<std::uint8_t> GlyphData(const STinyGlyph& glyph) {
+// One simple glyph: every point on the curve, coordinates as 16-bit deltas;
+// or a composite of one other glyph (its index in the file), unmoved.
+std::vector<std::uint8_t> GlyphData(const STinyGlyph& glyph, const std::vector<STinyGlyph>& glyphs) {
   CBytes data;
+  if (glyph.copyOf >= 0) {
+    const SBox box = BoxOf(glyphs[std::size_t(glyph.copyOf)]);
+    data.I16(-1);
+    data.I16(box.xMin);
+    data.I16(box.yMin);
+    data.I16(box.xMax);
+    data.I16(box.yMax);
+    data.U16(0x0003); // arguments are 16-bit offsets
+    data.U16(unsigned(glyph.copyOf + 1));
+    data.I16(0);
+    data.I16(0);
+    return data.Get();
+  }
   if (glyph.contours.empty())
     return {};
   const SBox box = BoxOf(glyph);
@@ -338,15 +352,17 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   const int count = int(glyphs.size()) + 1; // glyph 0 is the empty .notdef
   std::map<std::string, std::vector<std::uint8_t>> tables;
 
-  CBytes glyf, loca;
+  CBytes glyf;
+  std::vector<std::size_t> offsets{0};
   SBox all;
   int maxPoints = 0, maxContours = 0;
-  loca.U16(0);
+  bool composite = false;
   for (const STinyGlyph& glyph : glyphs) {
-    glyf.Append(GlyphData(glyph));
+    glyf.Append(GlyphData(glyph, glyphs));
     glyf.Align4();
-    loca.U16(unsigned(glyf.Size() / 2));
-    const SBox box = BoxOf(glyph);
+    offsets.push_back(glyf.Size());
+    composite = composite || glyph.copyOf >= 0;
+    const SBox box = BoxOf(glyph.copyOf >= 0 ? glyphs[std::size_t(glyph.copyOf)] : glyph);
     all = {std::min(all.xMin, box.xMin), std::min(all.yMin, box.yMin), std::max(all.xMax, box.xMax),
            std::max(all.yMax, box.yMax)};
     int points = 0;
@@ -355,12 +371,23 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
     maxPoints = std::max(maxPoints, points);
     maxContours = std::max(maxContours, int(glyph.contours.size()));
   }
-  // The first glyph's offset again: .notdef has no data.
-  CBytes shortLoca;
-  shortLoca.U16(0);
-  shortLoca.Append(loca.Get());
+  // The first glyph's offset again: .notdef has no data. Offsets are halved
+  // in 16 bits while they fit.
+  const bool longOffsets = glyf.Size() > 0x1FFFE;
+  CBytes loca;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    const std::size_t offset = i == 0 ? 0 : offsets[i - 1];
+    if (longOffsets)
+      loca.U32(std::uint32_t(offset));
+    else
+      loca.U16(unsigned(offset / 2));
+  }
+  if (longOffsets)
+    loca.U32(std::uint32_t(offsets.back()));
+  else
+    loca.U16(unsigned(offsets.back() / 2));
   tables["glyf"] = glyf.Get();
-  tables["loca"] = shortLoca.Get();
+  tables["loca"] = loca.Get();
 
   CBytes head;
   head.U32(0x00010000);
@@ -378,7 +405,7 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   head.U16(0); // style
   head.U16(8); // smallest readable size
   head.I16(2);
-  head.I16(0); // short offsets in loca
+  head.I16(longOffsets ? 1 : 0); // offsets in loca
   head.I16(0);
   tables["head"] = head.Get();
 
@@ -405,7 +432,7 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   hmtx.I16(0);
   for (const STinyGlyph& glyph : glyphs) {
     hmtx.U16(unsigned(advanceOf(glyph)));
-    hmtx.I16(BoxOf(glyph).xMin);
+    hmtx.I16(BoxOf(glyph.copyOf >= 0 ? glyphs[std::size_t(glyph.copyOf)] : glyph).xMin);
   }
   tables["hmtx"] = hmtx.Get();
 
@@ -414,17 +441,20 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   maxp.U16(unsigned(count));
   maxp.U16(unsigned(maxPoints));
   maxp.U16(unsigned(maxContours));
-  maxp.U16(0);
-  maxp.U16(0);
+  maxp.U16(composite ? unsigned(maxPoints) : 0); // composite points and contours
+  maxp.U16(composite ? unsigned(maxContours) : 0);
   maxp.U16(2);
-  for (int i = 0; i < 8; ++i)
+  for (int i = 0; i < 6; ++i)
     maxp.U16(0);
+  maxp.U16(composite ? 1 : 0); // component elements and depth
+  maxp.U16(composite ? 1 : 0);
   tables["maxp"] = maxp.Get();
 
   // Format 4: one segment per character, then the closing one.
   std::vector<std::pair<unsigned, int>> map;
   for (std::size_t i = 0; i < glyphs.size(); ++i)
-    map.emplace_back(unsigned(glyphs[i].character), int(i) + 1);
+    if (glyphs[i].character != 0)
+      map.emplace_back(unsigned(glyphs[i].character), int(i) + 1);
   std::sort(map.begin(), map.end());
   const unsigned segments = unsigned(map.size()) + 1;
   unsigned searchRange = 2, entrySelector = 0;
@@ -510,6 +540,50 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
   }
   for (const auto& [tag, bytes] : tables) {
     file.Append(bytes);
+    file.Align4();
+  }
+  return file.Get();
+}
+
+} // namespace OrrinTest
+
+namespace OrrinTest {
+
+STinyGlyph MakeTinyTriangles(int triangles) {
+  STinyGlyph glyph{0, {}, 600};
+  for (int k = 0; k < triangles; ++k) {
+    const int x = k * 37 % 500, y = k * 91 % 700;
+    glyph.contours.push_back({{x, y}, {x + 40, y + 80}, {x + 80, y}});
+  }
+  return glyph;
+}
+
+std::vector<std::uint8_t> MakeTinyCollection(const std::vector<std::vector<std::uint8_t>>& fonts) {
+  const auto read32 = [](const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return std::uint32_t(bytes[at]) << 24 | std::uint32_t(bytes[at + 1]) << 16 |
+           std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
+  };
+  CBytes file;
+  file.Tag("ttcf");
+  file.U32(0x00010000);
+  file.U32(std::uint32_t(fonts.size()));
+  std::size_t offset = 12 + 4 * fonts.size();
+  for (const std::vector<std::uint8_t>& font : fonts) {
+    file.U32(std::uint32_t(offset));
+    offset += (font.size() + 3) / 4 * 4;
+  }
+  // Each font whole, its tables' offsets made offsets in the collection.
+  for (const std::vector<std::uint8_t>& font : fonts) {
+    const std::size_t base = file.Size();
+    std::vector<std::uint8_t> moved = font;
+    const unsigned tables = unsigned(font[4]) << 8 | font[5];
+    for (unsigned i = 0; i < tables; ++i) {
+      const std::size_t at = 12 + 16 * std::size_t(i) + 8;
+      const std::uint32_t rebased = read32(font, at) + std::uint32_t(base);
+      for (int k = 0; k < 4; ++k)
+        moved[at + std::size_t(k)] = std::uint8_t(rebased >> (24 - 8 * k));
+    }
+    file.Append(moved);
     file.Align4();
   }
   return file.Get();

@@ -1,5 +1,5 @@
 #pragma once
-// A TrueType font file made in memory: a family name and a few glyphs, each a
+// A TrueType font file made in memory: a family name and glyphs, each a
 // list of contours of on-curve points in font units (1024 to the em unless
 // given; 0.78 em above the baseline, 0.2 below unless given), every glyph
 // 0.59 em wide unless given. For tests that need glyphs no installed font
@@ -22,6 +22,10 @@ struct STinyGlyph {
   // Marked as contours that overlap (FreeType renders such glyphs by
   // oversampling them).
   bool overlapping = false;
+  // When not below 0, the glyph is drawn as the glyph of that place in the
+  // list (a composite glyph of it; contours are not read), so that many
+  // glyphs of a large outline take a few bytes each.
+  int copyOf = -1;
 };
 
 // The cell above and below the base line, in font units (the descent
@@ -67,9 +71,20 @@ struct STinyLayout {
   std::vector<STinyAnchor> marks;
 };
 
-// The font file's bytes; with layout tables when given.
+// The font file's bytes; with layout tables when given. Characters are of the
+// Basic Multilingual Plane; a glyph of character 0 has none (it is reached by
+// its index alone).
 std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vector<STinyGlyph>& glyphs,
                                        int unitsPerEm = 1024, STinyCell cell = {},
                                        const STinyLayout* layout = nullptr);
+
+// A glyph of no character of many small triangles strewn over its em (three
+// points each): an outline far more complex than any real font's, for the
+// bounds on what glyphs cost.
+STinyGlyph MakeTinyTriangles(int triangles);
+
+// A font collection (a TrueType collection file) of the fonts given, each a
+// face of it, in their order.
+std::vector<std::uint8_t> MakeTinyCollection(const std::vector<std::vector<std::uint8_t>>& fonts);
 
 } // namespace OrrinTest

@@ -3,13 +3,22 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_MULTIPLE_MASTERS_H
 #include FT_BITMAP_H
 #include FT_OUTLINE_H
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
+#include <fontconfig/fcfreetype.h>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <new>
 #include <cmath>
 #include <cstring>
@@ -42,11 +51,73 @@ constexpr std::size_t kMaxKeptAdvances = 4096;
 // FreeType renders no glyph whose box reaches further than this from its pen
 // position, in pixels, on any side.
 constexpr int kMaxGlyphReach = 0x8000;
+// The faces of a private font file installed: a collection's first ones (the
+// collections fonts come in hold a few dozen faces at most).
+constexpr FT_Long kMaxFacesOfAFile = 1024;
+
+// A font file's bytes, mapped once for every face opened from it (the faces
+// of a collection, each opened by FreeType from its path, mapped the whole
+// file each: 4,000 faces of a file of 1.5 MB took 3.2 GB), or read: a small
+// file (reading costs less than mapping and unmapping it), or one that cannot
+// be mapped.
+class CFontData {
+public:
+  // Null when the file cannot be read.
+  static std::shared_ptr<CFontData> Read(const std::string& path) {
+    constexpr off_t kMaxReadBytes = 256 << 10;
+    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+      return nullptr;
+    struct stat info;
+    std::shared_ptr<CFontData> data;
+    if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      data.reset(new CFontData);
+      data->m_size = std::size_t(info.st_size);
+      void* mapped = info.st_size > kMaxReadBytes
+                         ? mmap(nullptr, data->m_size, PROT_READ, MAP_PRIVATE, file, 0)
+                         : MAP_FAILED;
+      if (mapped != MAP_FAILED) {
+        data->m_mapped = static_cast<const unsigned char*>(mapped);
+      } else {
+        data->m_read.resize(data->m_size);
+        std::size_t done = 0;
+        while (done < data->m_size) {
+          const ssize_t got = read(file, data->m_read.data() + done, data->m_size - done);
+          if (got <= 0)
+            break;
+          done += std::size_t(got);
+        }
+        if (done < data->m_size)
+          data.reset();
+      }
+    }
+    close(file);
+    return data;
+  }
+  ~CFontData() {
+    if (m_mapped)
+      munmap(const_cast<unsigned char*>(m_mapped), m_size);
+  }
+  CFontData(const CFontData&) = delete;
+  CFontData& operator=(const CFontData&) = delete;
+
+  const unsigned char* Bytes() const { return m_mapped ? m_mapped : m_read.data(); }
+  std::size_t Size() const { return m_size; }
+
+private:
+  CFontData() = default;
+  const unsigned char* m_mapped = nullptr;
+  std::vector<unsigned char> m_read;
+  std::size_t m_size = 0;
+};
 
 // A FreeType face of a font file, shared by the fonts made from it (each
-// with a size of its own).
+// with a size of its own), over the file's bytes.
 struct SFaceFile {
+  std::shared_ptr<CFontData> data;
   FT_Face face = nullptr;
+  // The face's index in its file.
+  int index = 0;
   SFaceFile() = default;
   SFaceFile(const SFaceFile&) = delete;
   SFaceFile& operator=(const SFaceFile&) = delete;
@@ -56,15 +127,63 @@ struct SFaceFile {
     if (face)
       FT_Done_Face(face);
   }
-  // The face as HarfBuzz reads its tables, made when first shaped with.
+  // The face as HarfBuzz reads its tables, made when first shaped with: of
+  // an OpenType or TrueType file (or collection), over the file's bytes, so
+  // that the faces of a collection share its tables rather than each holding
+  // a copy of those it shapes with; of another kind (made an OpenType font
+  // by FreeType), through FreeType.
   hb_face_t* GetShapingFace() {
-    if (!shaping)
-      shaping = hb_ft_face_create_referenced(face);
+    if (!shaping) {
+      const unsigned char* bytes = data->Bytes();
+      const std::uint32_t tag = data->Size() >= 4
+                                    ? std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+                                          std::uint32_t(bytes[2]) << 8 | bytes[3]
+                                    : 0;
+      if (tag == 0x00010000 || tag == HB_TAG('O', 'T', 'T', 'O') || tag == HB_TAG('t', 'r', 'u', 'e') ||
+          tag == HB_TAG('t', 't', 'c', 'f')) {
+        hb_blob_t* blob = hb_blob_create(
+            reinterpret_cast<const char*>(bytes), unsigned(std::min<std::size_t>(data->Size(), UINT_MAX)),
+            HB_MEMORY_MODE_READONLY, new std::shared_ptr<CFontData>(data),
+            [](void* held) { delete static_cast<std::shared_ptr<CFontData>*>(held); });
+        // The low 16 bits of an index are the face's; the others a named
+        // instance of a variable face, which FreeType takes.
+        shaping = hb_face_create(blob, unsigned(index) & 0xFFFF);
+        hb_blob_destroy(blob);
+        hb_face_set_upem(shaping, face->units_per_EM);
+      } else {
+        shaping = hb_ft_face_create_referenced(face);
+      }
+    }
     return shaping;
   }
 
 private:
   hb_face_t* shaping = nullptr;
+};
+
+// A table of what is kept while something else holds it: found by a key,
+// the entries of what is gone let go of whenever the table has doubled since
+// (not at each entry made: with thousands alive, that cost a pass over them
+// each).
+template <class T>
+class CWeakTable {
+public:
+  std::shared_ptr<T> Find(const std::string& key) const {
+    const auto found = m_entries.find(key);
+    return found == m_entries.end() ? nullptr : found->second.lock();
+  }
+  void Keep(const std::string& key, const std::shared_ptr<T>& kept) {
+    if (m_entries.size() >= 2 * m_swept) {
+      std::erase_if(m_entries, [](const auto& entry) { return entry.second.expired(); });
+      m_swept = std::max<std::size_t>(m_entries.size(), 16);
+    }
+    m_entries[key] = kept;
+  }
+  void Clear() { m_entries.clear(); }
+
+private:
+  std::unordered_map<std::string, std::weak_ptr<T>> m_entries;
+  std::size_t m_swept = 16;
 };
 
 // Lets go of the parts of glyphs kept for a font.
@@ -106,33 +225,35 @@ public:
   bool RemoveFile(const char* path);
   std::string FileFamily(const char* path) const;
 
-  std::shared_ptr<CRealizedFont> FindRealized(const std::string& key) {
-    auto found = m_realized.find(key);
-    return found == m_realized.end() ? nullptr : found->second.lock();
-  }
-  void KeepRealized(const std::string& key, const std::shared_ptr<CRealizedFont>& font) {
-    // Fonts gone are let go of whenever the table has doubled, not at each
-    // font made (with thousands alive, that cost a pass over them each).
-    if (m_realized.size() >= 2 * m_realizedSwept) {
-      std::erase_if(m_realized, [](const auto& entry) { return entry.second.expired(); });
-      m_realizedSwept = std::max<std::size_t>(m_realized.size(), 16);
-    }
-    m_realized[key] = font;
-  }
+  // The fonts made of descriptions (by MakeKey), and the fonts fonts fall
+  // back to (by face and sizes, CRealizedFont::MakeFallback): one of each
+  // while any holds it.
+  CWeakTable<CRealizedFont>& Realized() { return m_realized; }
+  CWeakTable<CRealizedFont>& Fallbacks() { return m_fallbacks; }
 
   // The face of a file, opened once for all the fonts that use it; null when
-  // it cannot be opened.
+  // it cannot be opened. The faces of one file share its bytes.
   std::shared_ptr<SFaceFile> OpenFace(const std::string& file, int index) {
     const std::string key = std::to_string(index) + ':' + file;
-    if (auto open = m_faces[key].lock())
+    if (auto open = m_faces.Find(key))
       return open;
-    std::erase_if(m_faces, [&](const auto& entry) { return entry.second.expired() && entry.first != key; });
+    const std::string identity = GetFileIdentity(file.c_str());
+    std::shared_ptr<CFontData> data = identity.empty() ? nullptr : m_data.Find(identity);
+    if (!data && !identity.empty()) {
+      data = CFontData::Read(file);
+      if (data)
+        m_data.Keep(identity, data);
+    }
+    if (!data)
+      return nullptr;
     auto face = std::make_shared<SFaceFile>();
-    if (FT_New_Face(m_library, file.c_str(), index, &face->face) != 0) {
+    face->data = data;
+    face->index = index;
+    if (FT_New_Memory_Face(m_library, data->Bytes(), FT_Long(data->Size()), index, &face->face) != 0) {
       face->face = nullptr;
       return nullptr;
     }
-    m_faces[key] = face;
+    m_faces.Keep(key, face);
     return face;
   }
 
@@ -144,8 +265,9 @@ private:
     m_private = FcFontSetCreate();
   }
   ~CFontEngine() {
-    m_realized.clear();
-    m_fallbackFonts.clear();
+    m_realized.Clear();
+    m_fallbacks.Clear();
+    m_fallbackFonts.Clear();
     for (auto& [identity, file] : m_files)
       FcFontSetDestroy(file.fonts);
     if (m_private)
@@ -188,10 +310,14 @@ private:
   // first).
   std::unordered_map<std::string, std::vector<std::string>> m_paths;
   unsigned m_generation = 1;
-  std::map<std::string, std::weak_ptr<CRealizedFont>> m_realized;
-  std::size_t m_realizedSwept = 16;
-  std::map<std::string, std::weak_ptr<SFaceFile>> m_faces;
-  std::map<std::string, std::weak_ptr<CFallbackFonts>> m_fallbackFonts;
+  CWeakTable<CRealizedFont> m_realized;
+  CWeakTable<CRealizedFont> m_fallbacks;
+  CWeakTable<SFaceFile> m_faces;
+  CWeakTable<CFontData> m_data;
+  CWeakTable<CFallbackFonts> m_fallbackFonts;
+  // The faces matched for families, weights and slants.
+  static constexpr std::size_t kMaxKeptMatches = 4096;
+  std::unordered_map<std::string, SMatchedFace> m_matches;
 };
 
 FcPattern* CFontEngine::MakePattern(const SLogFont& font, const char* family) {
@@ -220,6 +346,16 @@ int CFontEngine::GetSets(FcFontSet* (&sets)[2]) {
 }
 
 bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& face) {
+  // What fontconfig matches depends on the family, weight and slant alone
+  // (labels of thousands of sizes matched each anew).
+  const std::string key = std::to_string(m_generation) + ',' + std::to_string(WeightOf(font)) + ',' +
+                          std::to_string(font.italic != 0) + ',' + family;
+  if (const auto known = m_matches.find(key); known != m_matches.end()) {
+    face = known->second;
+    return true;
+  }
+  if (m_matches.size() >= kMaxKeptMatches)
+    m_matches.clear();
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return false;
@@ -234,15 +370,16 @@ bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& 
   if (found && face.family.empty())
     face.family = family;
   FcPatternDestroy(match);
+  if (found)
+    m_matches.emplace(key, face);
   return found;
 }
 
 std::shared_ptr<CFallbackFonts> CFontEngine::GetFallbackFonts(const SLogFont& font, const char* family) {
   const std::string key = std::to_string(m_generation) + ',' + std::to_string(WeightOf(font)) + ',' +
                           std::to_string(font.italic != 0) + ',' + family;
-  if (auto known = m_fallbackFonts[key].lock())
+  if (auto known = m_fallbackFonts.Find(key))
     return known;
-  std::erase_if(m_fallbackFonts, [&](const auto& entry) { return entry.second.expired() && entry.first != key; });
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return nullptr;
@@ -250,7 +387,7 @@ std::shared_ptr<CFallbackFonts> CFontEngine::GetFallbackFonts(const SLogFont& fo
   const int count = GetSets(sets);
   auto fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
   FcPatternDestroy(pattern);
-  m_fallbackFonts[key] = fonts;
+  m_fallbackFonts.Keep(key, fonts);
   return fonts;
 }
 
@@ -265,8 +402,28 @@ int CFontEngine::AddFile(const char* path) {
     FcFontSet* fonts = FcFontSetCreate();
     if (!fonts)
       return 0;
-    int faces = 0;
-    FcFreeTypeQueryAll(reinterpret_cast<const FcChar8*>(path), unsigned(-1), nullptr, &faces, fonts);
+    // A file of one face (not variable) is described from its bytes as
+    // read here, as fontconfig describes it (it maps the file again); of a
+    // collection, the first kMaxFacesOfAFile faces (each face opened reads the
+    // offsets of all a collection has: the faces of one of 10,000, all opened,
+    // took 400 MB and 43 s).
+    const std::shared_ptr<CFontData> data = CFontData::Read(path);
+    FT_Face first = nullptr;
+    if (!data || FT_New_Memory_Face(m_library, data->Bytes(), FT_Long(data->Size()), 0, &first) != 0)
+      first = nullptr;
+    int count = 0;
+    const auto* name = reinterpret_cast<const FcChar8*>(path);
+    if (first && first->num_faces == 1 && !FT_HAS_MULTIPLE_MASTERS(first)) {
+      if (FcPattern* font = FcFreeTypeQueryFace(first, name, 0, nullptr); font && !FcFontSetAdd(fonts, font))
+        FcPatternDestroy(font);
+    } else if (!first || first->num_faces <= kMaxFacesOfAFile) {
+      FcFreeTypeQueryAll(name, unsigned(-1), nullptr, &count, fonts);
+    } else {
+      for (unsigned face = 0; face < unsigned(kMaxFacesOfAFile); ++face)
+        FcFreeTypeQueryAll(name, face, nullptr, &count, fonts);
+    }
+    if (first)
+      FT_Done_Face(first);
     if (fonts->nfont == 0) {
       FcFontSetDestroy(fonts);
       return 0;
@@ -358,7 +515,7 @@ std::shared_ptr<CRealizedFont> CRealizedFont::Create(const SLogFont& description
   if (!engine)
     return nullptr;
   const std::string key = MakeKey(description, engine->GetGeneration());
-  if (auto known = engine->FindRealized(key))
+  if (auto known = engine->Realized().Find(key))
     return known;
   char family[kLfFaceSize + 1] = {};
   std::memcpy(family, description.faceName, kLfFaceSize);
@@ -373,7 +530,7 @@ std::shared_ptr<CRealizedFont> CRealizedFont::Create(const SLogFont& description
       font->m_family = face.family;
       font->m_matchedName = name;
       font->m_key = key;
-      engine->KeepRealized(key, font);
+      engine->Realized().Keep(key, font);
       return font;
     }
   }
@@ -480,6 +637,14 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
       hasOS2 && os2->yStrikeoutSize > 0 ? std::max(1, Round(os2->yStrikeoutSize * yScale)) : m_underlineThickness;
   m_strikeOutPosition =
       hasOS2 && os2->yStrikeoutPosition > 0 ? Round(os2->yStrikeoutPosition * yScale) : Round(ascent / 3.0);
+  // The box's farthest side, a quarter more (made-up slant shears by a
+  // fifth, made-up bold widens by a 24th of the em) and a pixel each way for
+  // hinting.
+  const double farthest = std::max({std::abs(double(face->bbox.xMin)), std::abs(double(face->bbox.xMax)),
+                                    std::abs(double(face->bbox.yMin)), std::abs(double(face->bbox.yMax))});
+  const double boxReach = std::ceil(farthest * std::max(xppem, ppem) / unitsPerEm * 1.25) + 2;
+  m_reach =
+      std::max(m_metrics.maxCharWidth + m_metrics.height, int(std::min(boxReach, double(kMaxGlyphReach))));
   std::fill(std::begin(m_asciiAdvances), std::end(m_asciiAdvances), -1);
   std::fill(std::begin(m_firstPresent), std::end(m_firstPresent), 2);
   m_printableAscii = 2;
@@ -488,14 +653,17 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
 
 bool CRealizedFont::Load(char32_t character, bool turned) {
   FT_Face face = m_face->face;
-  if (FT_Activate_Size(m_face->size) != 0)
+  if (!MayLoadGlyph() || FT_Activate_Size(m_face->size) != 0)
     return false;
   const FT_UInt glyph =
       (character & kGlyphIndexFlag) ? FT_UInt(character & ~kGlyphIndexFlag) : FT_Get_Char_Index(face, character);
   FT_Int32 flags = m_face->loadFlags;
   if (turned)
     flags |= FT_LOAD_NO_HINTING;
-  if (FT_Load_Glyph(face, glyph, flags) != 0)
+  const FT_Error error = FT_Load_Glyph(face, glyph, flags);
+  ChargeGlyphLoad(error == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? face->glyph->outline.n_points
+                                                                               : 0);
+  if (error != 0)
     return false;
   if (m_embolden && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
     FT_GlyphSlot_Embolden(face->glyph);
@@ -518,8 +686,12 @@ int CRealizedFont::GetAdvance(char32_t character) {
   }
   int advance = 0;
   FT_Set_Transform(m_face->face, nullptr, nullptr);
-  if (Load(character, false))
+  if (!MayLoadGlyph()) {
+    if (FT_Activate_Size(m_face->size) == 0)
+      advance = GetUnhintedAdvance(m_face->face, FT_Get_Char_Index(m_face->face, character), m_embolden);
+  } else if (Load(character, false)) {
     advance = std::max(0, int((m_face->face->glyph->advance.x + 32) >> 6));
+  }
   if (character < 128) {
     m_asciiAdvances[character] = advance;
   } else {
@@ -1060,6 +1232,9 @@ const SGlyph* CRealizedFont::GetGlyph(char32_t character, const SRect& seen) {
     g_kept.splice(g_kept.begin(), g_kept, known->second);
     return known->second->drawn ? &known->second->glyph : nullptr;
   }
+  // Past the call's bound it is not drawn (nor kept as one without pixels).
+  if (!MayLoadGlyph())
+    return nullptr;
   FT_Set_Transform(m_face->face, nullptr, nullptr);
   bool whole = true;
   const SGlyph* glyph = Load(character, false) ? Draw(character, false, FT_Vector{0, 0}, seen, whole) : nullptr;
@@ -1135,15 +1310,9 @@ ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
     if (m_fallbacks.size() <= std::size_t(place))
       m_fallbacks.resize(std::size_t(place) + 1);
     std::shared_ptr<CRealizedFont>& font = m_fallbacks[std::size_t(place)];
-    if (!font) {
-      SMatchedFace face;
-      auto made = std::shared_ptr<CRealizedFont>(new CRealizedFont);
-      if (m_fallbackFonts->GetFace(place, face) && face.file != m_file &&
-          made->Open(m_description, face.file, face.index, face.embolden, face.oblique, m_xppem, m_ppem)) {
-        made->m_family = face.family;
-        font = std::move(made);
-      }
-    }
+    SMatchedFace face;
+    if (!font && m_fallbackFonts->GetFace(place, face) && face.file != m_file)
+      font = MakeFallback(face);
     if (font && font->HasCharacter(character))
       found = font.get();
   }
@@ -1151,6 +1320,31 @@ ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
     m_fallbackOf.clear();
   m_fallbackOf[character] = found;
   return found;
+}
+
+std::shared_ptr<CRealizedFont> CRealizedFont::MakeFallback(const SMatchedFace& face) const {
+  CFontEngine* engine = CFontEngine::Get();
+  if (!engine)
+    return nullptr;
+  // Fonts of other descriptions at the same sizes (labels of many families,
+  // sizes of one label) fall back to one font: all that its face and sizes
+  // leave of a description is its angle, weight, slant, lines and quality.
+  std::string key = face.file + '\n' + std::to_string(face.index);
+  for (const int value :
+       {int(face.embolden), int(face.oblique), m_xppem, m_ppem, m_description.escapement,
+        m_description.weight, int(m_description.italic), int(m_description.underline),
+        int(m_description.strikeOut), int(m_description.quality), int(engine->GetGeneration())}) {
+    key += ',';
+    key += std::to_string(value);
+  }
+  if (auto known = engine->Fallbacks().Find(key))
+    return known;
+  std::shared_ptr<CRealizedFont> made(new CRealizedFont);
+  if (!made->Open(m_description, face.file, face.index, face.embolden, face.oblique, m_xppem, m_ppem))
+    return nullptr;
+  made->m_family = face.family;
+  engine->Fallbacks().Keep(key, made);
+  return made;
 }
 
 CShapingFont* CRealizedFont::GetShapingFont() {
@@ -1161,6 +1355,44 @@ CShapingFont* CRealizedFont::GetShapingFont() {
 }
 
 std::size_t GetKeptGlyphBytes() { return g_keptBytes; }
+
+namespace {
+// The scopes of text calls open, the outline points the call may still load,
+// and those loaded within calls.
+int g_callDepth = 0;
+long g_callPointsLeft = 0;
+long g_callPoints = 0;
+} // namespace
+
+CGlyphLoadScope::CGlyphLoadScope() {
+  if (g_callDepth++ == 0)
+    g_callPointsLeft = kMaxCallOutlinePoints;
+}
+
+CGlyphLoadScope::~CGlyphLoadScope() { --g_callDepth; }
+
+bool MayLoadGlyph() { return g_callDepth == 0 || g_callPointsLeft > 0; }
+
+void ChargeGlyphLoad(long points) {
+  if (g_callDepth == 0)
+    return;
+  // A load counts as a point at least (a glyph without an outline).
+  g_callPointsLeft -= points + 1;
+  g_callPoints += points + 1;
+}
+
+long GetCallOutlinePoints() { return g_callPoints; }
+
+int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden) {
+  FT_Fixed advance = 0;
+  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)
+    return 0;
+  // 16.16 pixels to 26.6, widened as FT_GlyphSlot_Embolden widens.
+  FT_Pos scaled = FT_Pos((advance + 512) >> 10);
+  if (embolden && scaled != 0)
+    scaled += FT_MulFix(face->units_per_EM, face->size->metrics.y_scale) / 24;
+  return std::max(0, int((scaled + 32) >> 6));
+}
 
 std::size_t GetKeptPartBytes() { return g_partBytes; }
 

@@ -3,7 +3,9 @@
 // fontconfig (private font files first, then the installed fonts), opened
 // with FreeType at the size the description asks for, with its metrics; one
 // FreeType face per font file and face index, shared by the fonts made from
-// it; rendered glyphs kept for all fonts together, within a bound in bytes.
+// it, over the file's bytes read once for all its faces; rendered glyphs kept
+// for all fonts together, within a bound in bytes; what a text call may spend
+// loading glyphs bounded.
 // Used under the layer's lock only.
 
 #include <cstdint>
@@ -95,6 +97,12 @@ public:
   int GetUnderlineThickness() const { return m_underlineThickness; }
   int GetStrikeOutPosition() const { return m_strikeOutPosition; }
   int GetStrikeOutThickness() const { return m_strikeOutThickness; }
+  // How far from its pen position a glyph of the font may have pixels, in
+  // any direction: the face's bounding box at the font's size, with room for
+  // made-up bold and slant and for hinting, and at least the widest advance
+  // and the cell's height together (a font's box may be wrong); no further
+  // than FreeType renders.
+  int GetReach() const { return m_reach; }
 
   // The advance of a character in whole pixels: 0 for control characters,
   // that of a space for a tab.
@@ -102,8 +110,9 @@ public:
 
   // The layout's questions: whether the font's face has a glyph of the
   // character; the first font of the description's fallback list that has
-  // one, at this font's sizes (made once and kept with this font); the font
-  // as HarfBuzz shapes with it.
+  // one, at this font's sizes (made once, kept with this font and shared with
+  // the other fonts that fall back to it at those sizes); the font as
+  // HarfBuzz shapes with it.
   bool HasCharacter(char32_t character) override;
   // Whether the face has every printable ASCII character (asked once).
   bool HasPrintableAscii();
@@ -141,6 +150,9 @@ private:
   // Keeps a glyph of this font, first letting go of those of every font used
   // longest ago until all fit within the bound.
   const SKeptGlyph& Keep(char32_t character, bool drawn, SGlyph&& glyph);
+  // The font of a face of this font's fallback list at this font's sizes,
+  // one for every font that falls back to it; null when it cannot be opened.
+  std::shared_ptr<CRealizedFont> MakeFallback(const SMatchedFace& face) const;
 
   SFace* m_face = nullptr;
   std::uint32_t m_id = 0;
@@ -158,6 +170,7 @@ private:
   int m_underlineThickness = 1;
   int m_strikeOutPosition = 0;
   int m_strikeOutThickness = 1;
+  int m_reach = 0;
   int m_asciiAdvances[128];
   std::unordered_map<char32_t, int> m_advances;
   // The description, its sizes, and the layout's fonts and answers.
@@ -184,6 +197,32 @@ private:
 // The bytes of the glyphs kept for all fonts, and of the parts.
 std::size_t GetKeptGlyphBytes();
 std::size_t GetKeptPartBytes();
+
+// What loading glyphs may cost a text call (a TextOut, a DrawText, a
+// measurement): the points of the outlines it loads and hints, up to
+// kMaxCallOutlinePoints (a label of text in any script, a megabyte of Han
+// measured whole, loads a few million; 5,000 glyphs of 9,000 points each
+// took 13 s). Past that the call draws no glyph it has not kept, and takes
+// the advances of glyphs it has not measured from the font's metrics,
+// unhinted (FreeType's, to whole pixels); those are kept as measured. Outside
+// a call (a scope of this class), glyphs load without bound.
+inline constexpr long kMaxCallOutlinePoints = 1L << 23;
+class CGlyphLoadScope {
+public:
+  CGlyphLoadScope();
+  ~CGlyphLoadScope();
+  CGlyphLoadScope(const CGlyphLoadScope&) = delete;
+  CGlyphLoadScope& operator=(const CGlyphLoadScope&) = delete;
+};
+// Whether a glyph may be loaded; and the points of one loaded, charged to
+// the call.
+bool MayLoadGlyph();
+void ChargeGlyphLoad(long points);
+// The advance of a glyph, unhinted, in whole pixels, with made-up bold's
+// widening: without loading it (for a call past its bound).
+int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden);
+// The outline points a process has loaded within calls, for the tests.
+long GetCallOutlinePoints();
 
 // Changes whenever the private font files change, so fonts are matched again.
 // Adding a file that is installed already (under any spelling of its path)

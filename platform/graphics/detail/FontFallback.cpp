@@ -56,9 +56,23 @@ CFallbackFonts::~CFallbackFonts() {
 }
 
 int CFallbackFonts::Find(char32_t character, int from) const {
-  for (std::size_t i = std::size_t(std::max(from, 0)); i < m_charsets.size(); ++i)
-    if (m_charsets[i] && FcCharSetHasChar(m_charsets[i], FcChar32(character)))
-      return int(i);
+  if (!m_pagesMade) {
+    m_pagesMade = true;
+    for (std::size_t place = 0; place < m_charsets.size(); ++place) {
+      if (!m_charsets[place])
+        continue;
+      FcChar32 map[FC_CHARSET_MAP_SIZE], next = 0;
+      for (FcChar32 page = FcCharSetFirstPage(m_charsets[place], map, &next); page != FC_CHARSET_DONE;
+           page = FcCharSetNextPage(m_charsets[place], map, &next))
+        m_pages[page >> 8].push_back(int(place));
+    }
+  }
+  const auto page = m_pages.find(FcChar32(character) >> 8);
+  if (page == m_pages.end())
+    return -1;
+  for (const int place : page->second)
+    if (place >= from && FcCharSetHasChar(m_charsets[std::size_t(place)], FcChar32(character)))
+      return place;
   return -1;
 }
 

@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace Orrin::Platform::Detail {
@@ -37,7 +38,9 @@ public:
   CFallbackFonts& operator=(const CFallbackFonts&) = delete;
 
   // The place in the list of the first font from a place on that has the
-  // character; -1 when none has it.
+  // character; -1 when none has it. Only the fonts with characters in the
+  // character's page of 256 are asked (a list of thousands of fonts of a few
+  // characters each was walked whole for each character).
   int Find(char32_t character, int from = 0) const;
   // The face of the font at a place of the list.
   bool GetFace(int place, SMatchedFace& face) const;
@@ -49,6 +52,11 @@ private:
   FcFontSet* m_sorted = nullptr;
   // The characters of each font of the list (owned by its pattern).
   std::vector<FcCharSet*> m_charsets;
+  // The places of the fonts with characters in each page of 256 characters
+  // (by the page's first character / 256), in the list's order; made when
+  // first asked.
+  mutable std::unordered_map<FcChar32, std::vector<int>> m_pages;
+  mutable bool m_pagesMade = false;
   int m_weight;
   bool m_italic;
 };

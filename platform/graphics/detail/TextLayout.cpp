@@ -11,9 +11,12 @@
 #include <climits>
 #include <cstdio>
 #include <limits>
+#include <list>
 #include <memory>
+#include <new>
 #include <string>
 
+#include "platform/graphics/detail/FontEngine.h"
 #include "platform/graphics/detail/ShapingPlan.h"
 
 namespace Orrin::Platform::Detail {
@@ -672,6 +675,26 @@ bool CGlyphFilter::Keeps(const SLaidGlyph& glyph) {
   return true;
 }
 
+// A page of the advances a font measured (see CShapingFont), -1 where not
+// measured, in the list of the pages of all fonts, most recently used first.
+struct SAdvancePage {
+  CShapingFont* font = nullptr;
+  std::size_t index = 0;
+  std::list<SAdvancePage>::iterator kept;
+  std::int32_t advances[CShapingFont::kAdvancePageGlyphs];
+};
+
+namespace {
+
+// Never destroyed: fonts that outlive the statics let go of theirs. Made in
+// storage of the module's own (as the glyphs kept, FontEngine.cpp).
+alignas(std::list<SAdvancePage>) unsigned char g_advancePagesStorage[sizeof(std::list<SAdvancePage>)];
+std::list<SAdvancePage>& g_advancePages = *new (g_advancePagesStorage) std::list<SAdvancePage>;
+
+void ForgetAdvancePage(SAdvancePage& page) { g_advancePages.erase(page.kept); }
+
+} // namespace
+
 CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace)
     : m_face(face), m_size(size), m_loadFlags(loadFlags), m_embolden(embolden) {
   hb_face_t* own = shapingFace ? hb_face_reference(shapingFace) : hb_ft_face_create_referenced(face);
@@ -688,24 +711,55 @@ CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool 
   hb_font_set_funcs(m_font, GetFontFunctions(), this, nullptr);
 }
 
-CShapingFont::~CShapingFont() { hb_font_destroy(m_font); }
+CShapingFont::~CShapingFont() {
+  for (SAdvancePage* page : m_pages)
+    if (page)
+      ForgetAdvancePage(*page);
+  hb_font_destroy(m_font);
+}
+
+std::size_t CShapingFont::GetKeptAdvancePages() { return g_advancePages.size(); }
 
 int CShapingFont::GetAdvance(unsigned glyph) {
-  // Kept for every glyph of the face, as many as it has (a text of many
-  // different characters measured again costs no glyph loaded again).
   if (glyph >= unsigned(std::max<FT_Long>(m_face->num_glyphs, 0)))
     return 0;
-  if (m_advances.empty())
-    m_advances.assign(std::size_t(m_face->num_glyphs), -1);
-  int& known = m_advances[glyph];
+  if (m_pages.empty())
+    m_pages.assign((std::size_t(m_face->num_glyphs) + kAdvancePageGlyphs - 1) / kAdvancePageGlyphs, nullptr);
+  SAdvancePage*& page = m_pages[glyph / kAdvancePageGlyphs];
+  if (page) {
+    g_advancePages.splice(g_advancePages.begin(), g_advancePages, page->kept);
+  } else {
+    while (g_advancePages.size() >= kMaxAdvancePages) {
+      SAdvancePage& last = g_advancePages.back();
+      last.font->m_pages[last.index] = nullptr;
+      g_advancePages.pop_back();
+    }
+    g_advancePages.emplace_front();
+    page = &g_advancePages.front();
+    page->font = this;
+    page->index = glyph / kAdvancePageGlyphs;
+    page->kept = g_advancePages.begin();
+    std::fill(std::begin(page->advances), std::end(page->advances), -1);
+  }
+  std::int32_t& known = page->advances[glyph % kAdvancePageGlyphs];
   if (known >= 0)
     return known;
   int advance = 0;
   FT_Set_Transform(m_face, nullptr, nullptr);
-  if (FT_Activate_Size(m_size) == 0 && FT_Load_Glyph(m_face, glyph, m_loadFlags) == 0) {
-    if (m_embolden && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
-      FT_GlyphSlot_Embolden(m_face->glyph);
-    advance = std::max(0, int((m_face->glyph->advance.x + 32) >> 6));
+  if (FT_Activate_Size(m_size) != 0) {
+    // No advance.
+  } else if (!MayLoadGlyph()) {
+    // Past the text call's bound (see CGlyphLoadScope).
+    advance = GetUnhintedAdvance(m_face, glyph, m_embolden);
+  } else {
+    const FT_Error error = FT_Load_Glyph(m_face, glyph, m_loadFlags);
+    ChargeGlyphLoad(
+        error == 0 && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? m_face->glyph->outline.n_points : 0);
+    if (error == 0) {
+      if (m_embolden && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
+        FT_GlyphSlot_Embolden(m_face->glyph);
+      advance = std::max(0, int((m_face->glyph->advance.x + 32) >> 6));
+    }
   }
   known = advance;
   return advance;

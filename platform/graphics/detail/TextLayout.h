@@ -23,6 +23,8 @@
 
 namespace Orrin::Platform::Detail {
 
+struct SAdvancePage;
+
 // A FreeType face at one size as HarfBuzz shapes with it: the glyphs'
 // advances are the whole pixels FreeType gives with the font's load flags
 // (made-up bold included), the rest (substitutions, positions of marks,
@@ -41,14 +43,25 @@ public:
   // The advance of a glyph (by index) in whole pixels.
   int GetAdvance(unsigned glyph);
 
+  // The advances measured are kept in pages of this many glyphs, for all
+  // fonts together up to kMaxAdvancePages pages (8 MiB: every glyph of 32
+  // faces of 65,536 glyphs), those used longest ago let go first: a text of
+  // many different characters measured again loads no glyph again, and a
+  // font at thousands of sizes keeps no table of all its glyphs for each.
+  static constexpr unsigned kAdvancePageGlyphs = 256;
+  static constexpr std::size_t kMaxAdvancePages = 8192;
+  // The pages kept for all fonts.
+  static std::size_t GetKeptAdvancePages();
+
 private:
   FT_Face m_face;
   FT_Size m_size;
   FT_Int32 m_loadFlags;
   bool m_embolden;
   hb_font_t* m_font = nullptr;
-  // By glyph index; -1 until measured.
-  std::vector<int> m_advances;
+  // The font's pages by glyph index / kAdvancePageGlyphs, null where none is
+  // kept (made when first measured).
+  std::vector<SAdvancePage*> m_pages;
 };
 
 // A font as the layout uses it.

@@ -394,7 +394,7 @@ std::string CompareWithShaped(std::u32string_view text, ILayoutFont& font, EText
   return Difference(plain, shaped);
 }
 
-std::string Utf8(std::u32string_view text) {
+std::string Utf8Line(std::u32string_view text) {
   std::string bytes;
   for (const char32_t c : text) {
     if (c < 0x80) {
@@ -491,9 +491,9 @@ TEST_F(PlainRuns, RandomLinesLayOutAsEveryRunShapedByHarfBuzz) {
       EXPECT_EQ(CompareWithShaped(std::u32string_view(text).substr(begin, end - begin), font, resolved,
                                   std::span<const std::uint8_t>(levels).subspan(begin, end - begin), &plainRuns),
                 "")
-          << round << ": " << Utf8(text);
+          << round << ": " << Utf8Line(text);
     } else {
-      EXPECT_EQ(CompareWithShaped(text, font, direction, {}, &plainRuns), "") << round << ": " << Utf8(text);
+      EXPECT_EQ(CompareWithShaped(text, font, direction, {}, &plainRuns), "") << round << ": " << Utf8Line(text);
     }
   }
   // Most lines have runs of simple characters, laid out plain.
@@ -508,8 +508,8 @@ TEST_F(PlainRuns, LatinAndDigitsAfterAHebrewLetterAreLaidOutPlain) {
   for (const std::u32string& text : {std::u32string(U"\u05D0 abc (def) ghi"), std::u32string(U"\u05D0 1234567890"),
                                      std::u32string(U"\u05D0 (1) [2] {3}"), std::u32string(U"\u202E(abc)\u202C")}) {
     std::size_t plainRuns = 0;
-    EXPECT_EQ(CompareWithShaped(text, font, ETextDirection::kAuto, {}, &plainRuns), "") << Utf8(text);
-    EXPECT_GE(plainRuns, 1u) << Utf8(text);
+    EXPECT_EQ(CompareWithShaped(text, font, ETextDirection::kAuto, {}, &plainRuns), "") << Utf8Line(text);
+    EXPECT_GE(plainRuns, 1u) << Utf8Line(text);
   }
 }
 
@@ -707,7 +707,7 @@ TEST_P(MadeUpPlainRuns, TheGlyphsLookupsMayChangeAreNotPlain) {
       if (character == 0x301 || character == 0x2044 || character == 0x5D0)
         continue;
       const bool expected = notPlain != U"*" && notPlain.find(character) == std::u32string::npos;
-      EXPECT_EQ(plan.IsPlain(font.Glyph(character)), expected) << Utf8(std::u32string(1, character)) << hebrew;
+      EXPECT_EQ(plan.IsPlain(font.Glyph(character)), expected) << Utf8Line(std::u32string(1, character)) << hebrew;
     }
   }
   std::mt19937 random(7);
@@ -715,7 +715,7 @@ TEST_P(MadeUpPlainRuns, TheGlyphsLookupsMayChangeAreNotPlain) {
     std::u32string text = round % 3 == 0 ? U"\u05D0 " : U"";
     for (std::size_t i = 0, length = 1 + random() % 24; i < length; ++i)
       text += random() % 6 == 0 ? U' ' : kMadeUpCharacters[random() % kMadeUpCharacters.size()];
-    EXPECT_EQ(CompareWithShaped(text, font, ETextDirection(random() % 3)), "") << round << ": " << Utf8(text);
+    EXPECT_EQ(CompareWithShaped(text, font, ETextDirection(random() % 3)), "") << round << ": " << Utf8Line(text);
   }
 }
 
@@ -747,7 +747,7 @@ TEST_F(PlainRuns, DamagedTablesNeverMakeAGlyphPlainThatShapingChanges) {
       for (std::size_t i = 0, length = 1 + random() % 16; i < length; ++i)
         text += kMadeUpCharacters[random() % kMadeUpCharacters.size()];
       EXPECT_EQ(CompareWithShaped(text, font, ETextDirection(random() % 3), {}, &plainRuns), "")
-          << round << ": " << Utf8(text);
+          << round << ": " << Utf8Line(text);
     }
     fonts.pop_back();
   }
