@@ -3,7 +3,7 @@
 // took quadratic time over them, and its sort of the pairs overflowed a host
 // thread's stack), the explicit controls that killed the process, one-letter
 // words wrapped by the hundred thousand, megabytes of Latin and Hebrew
-// wrapped, a long line of Latin after one Hebrew letter; and their
+// wrapped, long lines of Latin and of digits after one Hebrew letter; and their
 // legitimate neighbours, a label of a megabyte of Hebrew and a line of
 // 10,000 characters of both directions. Each is checked and drawn by
 // orrin-skin within the bounds of a hostile file (in plain builds, in 1 GB of
@@ -98,6 +98,11 @@ const SCase kCases[] = {
     // 595 MB): a right-to-left paragraph, its Latin shown from its start.
     {"LatinLineAfterAHebrewLetter",
      {[] { return kAlef + Words(kLatin, 15000000 / kScale); }, [] { return kAlef + Words(kLatin, 600); }, false}},
+    // Digits after one Hebrew letter, on one line (15 MB took 7 to 55 s and
+    // 1.3 GB: the digits take level 2, laid out whole): shown from their start.
+    {"DigitsLineAfterAHebrewLetter",
+     {[] { return kAlef + Repeat("0123456789", 1500000 / kScale); }, [] { return kAlef + Repeat("0123456789", 60); },
+      false}},
     // Legitimate: a megabyte of Hebrew on one line (shown from its end), and
     // wrapped; a line of 10,000 characters of both directions (shown from
     // its start: cut after a Latin word, its characters keep their levels).
