@@ -19,6 +19,8 @@
 
 #include "TinyFont.h"
 
+#include "BenchSection.h"
+
 #include "platform/TextCase.h"
 #include "platform/graphics/Gdi.h"
 
@@ -26,29 +28,10 @@ using namespace Orrin::Platform;
 
 namespace {
 
-class CSection {
+// A section to draw into, its text's background transparent.
+class CSection : public OrrinBench::CBenchSection {
 public:
-  CSection(int width, int height) {
-    SBitmapInfo info;
-    info.header.width = width;
-    info.header.height = height;
-    info.header.bitCount = 32;
-    m_bitmap = CreateDIBSection(nullptr, &info, kDibRgbColors, nullptr, nullptr, 0);
-    m_dc = CreateCompatibleDC(nullptr);
-    m_previous = SelectObject(m_dc, m_bitmap);
-    SetBkMode(m_dc, kTransparent);
-  }
-  ~CSection() {
-    SelectObject(m_dc, m_previous);
-    DeleteDC(m_dc);
-    DeleteObject(m_bitmap);
-  }
-  HDC DC() const { return m_dc; }
-
-private:
-  HBITMAP m_bitmap;
-  HDC m_dc;
-  HGDIOBJ m_previous;
+  CSection(int width, int height) : CBenchSection(32, width, height) { SetBkMode(DC(), kTransparent); }
 };
 
 // Font files written for a benchmark and installed, removed at its end.

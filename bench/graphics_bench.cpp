@@ -13,6 +13,8 @@
 #include "ShapingFonts.h"
 #include "TinyFont.h"
 
+#include "BenchSection.h"
+
 #include "platform/graphics/Gdi.h"
 #include "platform/graphics/PixelMemory.h"
 #include "platform/graphics/detail/Blits.h"
@@ -21,30 +23,7 @@ using namespace Orrin::Platform;
 
 namespace {
 
-// A memory device context over a new section.
-class CSection {
-public:
-  CSection(int bits, int width, int height) {
-    SBitmapInfo info;
-    info.header.width = width;
-    info.header.height = height;
-    info.header.bitCount = bits;
-    m_bitmap = CreateDIBSection(nullptr, &info, kDibRgbColors, nullptr, nullptr, 0);
-    m_dc = CreateCompatibleDC(nullptr);
-    m_previous = SelectObject(m_dc, m_bitmap);
-  }
-  ~CSection() {
-    SelectObject(m_dc, m_previous);
-    DeleteDC(m_dc);
-    DeleteObject(m_bitmap);
-  }
-  HDC DC() const { return m_dc; }
-
-private:
-  HBITMAP m_bitmap;
-  HDC m_dc;
-  HGDIOBJ m_previous;
-};
+using CSection = OrrinBench::CBenchSection;
 
 HFONT MakeFont(int height) {
   SLogFont font;

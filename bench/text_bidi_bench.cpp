@@ -8,48 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "BenchSection.h"
+
 #include "platform/graphics/Gdi.h"
 
 using namespace Orrin::Platform;
 
 namespace {
-
-// A memory device context over a new 32-bit section.
-class CSection {
-public:
-  CSection(int width, int height) {
-    SBitmapInfo info;
-    info.header.width = width;
-    info.header.height = height;
-    info.header.bitCount = 32;
-    m_bitmap = CreateDIBSection(nullptr, &info, kDibRgbColors, nullptr, nullptr, 0);
-    m_dc = CreateCompatibleDC(nullptr);
-    m_previous = SelectObject(m_dc, m_bitmap);
-    SLogFont description;
-    description.height = -12;
-    std::strcpy(description.faceName, "DejaVu Sans");
-    m_font = CreateFontIndirect(&description);
-    m_previousFont = SelectObject(m_dc, m_font);
-    SetBkMode(m_dc, kTransparent);
-  }
-  ~CSection() {
-    SelectObject(m_dc, m_previousFont);
-    DeleteObject(m_font);
-    SelectObject(m_dc, m_previous);
-    DeleteDC(m_dc);
-    DeleteObject(m_bitmap);
-  }
-  CSection(const CSection&) = delete;
-  CSection& operator=(const CSection&) = delete;
-  HDC DC() const { return m_dc; }
-
-private:
-  HBITMAP m_bitmap;
-  HDC m_dc;
-  HGDIOBJ m_previous;
-  HFONT m_font;
-  HGDIOBJ m_previousFont;
-};
 
 // Words repeated to at least bytes.
 std::string Repeat(const std::string& words, std::size_t bytes) {
@@ -64,7 +29,7 @@ std::string Repeat(const std::string& words, std::size_t bytes) {
 // 2,000 x 400, as a skin's label does; each time a text other than the last
 // one (its last character another), as a label shown first.
 void MeasureAndDraw(benchmark::State& state, const std::string& text, unsigned format) {
-  CSection target(2000, 400);
+  OrrinBench::CBenchSection target(2000, 400, "DejaVu Sans", 12);
   const std::string texts[] = {text + "x", text + "y"};
   std::size_t next = 0;
   for (auto _ : state) {

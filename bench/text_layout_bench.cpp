@@ -15,59 +15,31 @@
 
 #include "ShapingFonts.h"
 
+#include "BenchSection.h"
+
 #include "platform/graphics/Gdi.h"
 
 using namespace Orrin::Platform;
 
 namespace {
 
-// A memory device context over a new 32-bit section, with DejaVu Sans (or
-// a family given) at 12 pixels selected.
-class CLabel {
+// A label's section, with DejaVu Sans (or a family given) at 12 pixels (or
+// a size given) selected.
+class CLabel : public OrrinBench::CBenchSection {
 public:
-  CLabel(int width, int height, const char* family = "DejaVu Sans", int size = 12) {
-    SBitmapInfo info;
-    info.header.width = width;
-    info.header.height = height;
-    info.header.bitCount = 32;
-    m_bitmap = CreateDIBSection(nullptr, &info, kDibRgbColors, nullptr, nullptr, 0);
-    m_dc = CreateCompatibleDC(nullptr);
-    m_previous = SelectObject(m_dc, m_bitmap);
-    SLogFont description;
-    description.height = -size;
-    std::strncpy(description.faceName, family, sizeof description.faceName - 1);
-    m_font = CreateFontIndirect(&description);
-    m_previousFont = SelectObject(m_dc, m_font);
-    SetBkMode(m_dc, kTransparent);
-  }
-  ~CLabel() {
-    SelectObject(m_dc, m_previousFont);
-    DeleteObject(m_font);
-    SelectObject(m_dc, m_previous);
-    DeleteDC(m_dc);
-    DeleteObject(m_bitmap);
-  }
-  CLabel(const CLabel&) = delete;
-  CLabel& operator=(const CLabel&) = delete;
-  HDC DC() const { return m_dc; }
+  CLabel(int width, int height, const char* family = "DejaVu Sans", int size = 12)
+      : CBenchSection(width, height, family, size) {}
 
   // A label's cycle: measured (its extent, and its rectangle at its
   // width), then drawn in its rectangle.
   void Cycle(const std::string& text) {
     SSize size;
-    GetTextExtentPoint32(m_dc, text.c_str(), int(text.size()), &size);
+    GetTextExtentPoint32(DC(), text.c_str(), int(text.size()), &size);
     SRect measured{0, 0, size.cx, 0};
-    DrawText(m_dc, text.c_str(), int(text.size()), &measured, kDtSingleLine | kDtCalcRect);
+    DrawText(DC(), text.c_str(), int(text.size()), &measured, kDtSingleLine | kDtCalcRect);
     SRect rect{2, 2, 2 + measured.right, 2 + measured.bottom};
-    benchmark::DoNotOptimize(DrawText(m_dc, text.c_str(), int(text.size()), &rect, kDtSingleLine));
+    benchmark::DoNotOptimize(DrawText(DC(), text.c_str(), int(text.size()), &rect, kDtSingleLine));
   }
-
-private:
-  HBITMAP m_bitmap;
-  HDC m_dc;
-  HGDIOBJ m_previous;
-  HFONT m_font;
-  HGDIOBJ m_previousFont;
 };
 
 const char* const kMixedLabel = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D Preset 12 \xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 "

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace Orrin::Platform::Detail {
 
@@ -39,14 +40,7 @@ int GetCaretX(const STextPlacement& line, std::size_t position) {
                    at == line.characters.size() ? nullptr : &line.characters[at], line.rightToLeft, line.width);
 }
 
-std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, std::size_t from, std::size_t to) {
-  if (from > to)
-    std::swap(from, to);
-  std::vector<std::pair<int, int>> pieces;
-  for (std::size_t i = CharacterAt(line, from); i < line.characters.size() && std::size_t(line.characters[i].byte) < to;
-       ++i)
-    if (line.characters[i].right > line.characters[i].left)
-      pieces.emplace_back(line.characters[i].left, line.characters[i].right);
+std::vector<std::pair<int, int>> JoinPieces(std::vector<std::pair<int, int>> pieces) {
   std::sort(pieces.begin(), pieces.end());
   std::vector<std::pair<int, int>> joined;
   for (const auto& piece : pieces) {
@@ -56,6 +50,17 @@ std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, 
       joined.push_back(piece);
   }
   return joined;
+}
+
+std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, std::size_t from, std::size_t to) {
+  if (from > to)
+    std::swap(from, to);
+  std::vector<std::pair<int, int>> pieces;
+  for (std::size_t i = CharacterAt(line, from); i < line.characters.size() && std::size_t(line.characters[i].byte) < to;
+       ++i)
+    if (line.characters[i].right > line.characters[i].left)
+      pieces.emplace_back(line.characters[i].left, line.characters[i].right);
+  return JoinPieces(std::move(pieces));
 }
 
 std::size_t GetPositionAt(const STextPlacement& line, std::size_t size, int x) {

@@ -26,6 +26,10 @@ int GetCaretX(const STextPlacement& line, std::size_t position);
 // a line of that direction and width.
 int GetCaretX(const SCharacterPlace* before, const SCharacterPlace* after, bool rightToLeft, int width);
 
+// Horizontal pieces (left, right) sorted and those that touch or overlap
+// joined into one.
+std::vector<std::pair<int, int>> JoinPieces(std::vector<std::pair<int, int>> pieces);
+
 // The pieces of the line (left, right) a selection of the characters from
 // one position to another shows as, left to right, those that touch joined.
 std::vector<std::pair<int, int>> GetSelectionPieces(const STextPlacement& line, std::size_t from, std::size_t to);

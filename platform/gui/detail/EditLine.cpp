@@ -4,6 +4,7 @@
 #include <hb.h>
 
 #include <algorithm>
+#include <utility>
 #include <climits>
 
 #include "platform/gui/detail/EditCaret.h"
@@ -491,15 +492,7 @@ std::vector<std::pair<int, int>> CEditLine::SelectionPieces(const SEditText& tex
       }
     }
   }
-  std::sort(pieces.begin(), pieces.end());
-  std::vector<std::pair<int, int>> joined;
-  for (const auto& piece : pieces) {
-    if (!joined.empty() && piece.first <= joined.back().second)
-      joined.back().second = std::max(joined.back().second, piece.second);
-    else
-      joined.push_back(piece);
-  }
-  return joined;
+  return JoinPieces(std::move(pieces));
 }
 
 void CEditLine::Stretch(int left, int right, std::size_t& begin, std::size_t& end, int& x) const {

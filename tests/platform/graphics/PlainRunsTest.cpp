@@ -20,6 +20,7 @@
 
 #include "LayoutTestFont.h"
 #include "TinyFont.h"
+#include "platform/TextCase.h"
 #include "platform/graphics/detail/ShapingPlan.h"
 #include "platform/graphics/detail/TextLayout.h"
 
@@ -396,23 +397,8 @@ std::string CompareWithShaped(std::u32string_view text, ILayoutFont& font, EText
 
 std::string Utf8Line(std::u32string_view text) {
   std::string bytes;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      bytes += char(c);
-    } else if (c < 0x800) {
-      bytes += char(0xC0 | (c >> 6));
-      bytes += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      bytes += char(0xE0 | (c >> 12));
-      bytes += char(0x80 | ((c >> 6) & 0x3F));
-      bytes += char(0x80 | (c & 0x3F));
-    } else {
-      bytes += char(0xF0 | (c >> 18));
-      bytes += char(0x80 | ((c >> 12) & 0x3F));
-      bytes += char(0x80 | ((c >> 6) & 0x3F));
-      bytes += char(0x80 | (c & 0x3F));
-    }
-  }
+  for (const char32_t c : text)
+    Orrin::Platform::AppendUtf8(bytes, c);
   return bytes;
 }
 

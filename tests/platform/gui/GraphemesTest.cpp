@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/TextCase.h"
 #include "platform/gui/detail/Graphemes.h"
 #include "tests/support/TestData.h"
 
@@ -19,21 +20,7 @@ using namespace Orrin::Platform::Detail;
 
 std::string Utf8(char32_t c) {
   std::string out;
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
+  Orrin::Platform::AppendUtf8(out, c);
   return out;
 }
 
