@@ -1,6 +1,6 @@
 // Text and images: a label drawn on a 32-bit bitmap through the path that
 // keeps alpha and straight through a device context, text measuring, a shared
-// font's handle, film-strip frames, a stretched background, PNG decoding.
+// font's handle (also one family at thousands of sizes), film-strip frames, a stretched background, PNG decoding.
 #include <benchmark/benchmark.h>
 
 #include <png.h>
@@ -81,6 +81,26 @@ void BM_SharedFontReacquired(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SharedFontReacquired)->Unit(benchmark::kMicrosecond);
+
+// Fonts of one family at Arg(0) sizes acquired from one manager, as a skin of
+// that many labels of their own sizes does, then given back.
+void BM_SharedFontsOfOneFamilyAtManySizes(benchmark::State& state) {
+  const int sizes = int(state.range(0));
+  for (auto _ : state) {
+    CFontManager manager;
+    std::vector<std::unique_ptr<CSharedFont>> fonts;
+    fonts.reserve(std::size_t(sizes));
+    for (int i = 0; i < sizes; ++i) {
+      CFontDescription description;
+      description.SetHeight(-(8 + i % 100));
+      description.SetWidth(i / 100);
+      fonts.push_back(std::make_unique<CSharedFont>(description, manager));
+      benchmark::DoNotOptimize(fonts.back()->GetHandle());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * sizes);
+}
+BENCHMARK(BM_SharedFontsOfOneFamilyAtManySizes)->Arg(100)->Arg(9000)->Unit(benchmark::kMillisecond);
 
 // One frame of a 64 x 6400 knob strip of 100 frames, each frame in turn.
 void BM_FilmStripFrame(benchmark::State& state) {

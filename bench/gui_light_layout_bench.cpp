@@ -1,8 +1,9 @@
 // Light widgets and layouts: laying out a group of 100 children and a table
-// of 10 x 10 after a change of the root's size, the hit search in a tree of
-// 100 widgets, drawing such a tree into a 400 x 300 bitmap directly, through
-// its root's cache and with a translucent root, and one widget's
-// invalidation repainted in its adapter's window.
+// of 10 x 10 after a change of the root's size, thousands of children added
+// to one root, the hit search in a tree of 100 widgets, drawing such a tree
+// into a 400 x 300 bitmap directly, through its root's cache and with a
+// translucent root, and one widget's invalidation repainted in its adapter's
+// window.
 
 #include <benchmark/benchmark.h>
 
@@ -61,6 +62,19 @@ void BM_GroupLayout(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100);
 }
 BENCHMARK(BM_GroupLayout);
+
+// Arg(0) children added to a root one after the other, as a skin's elements
+// are, then the tree deleted.
+void BM_ChildrenAdded(benchmark::State& state) {
+  const int count = int(state.range(0));
+  for (auto _ : state) {
+    auto root = std::make_unique<CGraphicsLightWidget>(new Graphics::CColorDrawer(CRGBColor(90, 90, 90), true));
+    for (int i = 0; i < count; ++i)
+      root->AddChild(*new CGraphicsLightWidget(new Graphics::CColorDrawer(CRGBColor(10, 100, 200), true)), true);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ChildrenAdded)->Arg(100)->Arg(9000)->Unit(benchmark::kMillisecond);
 
 void BM_TableLayout(benchmark::State& state) {
   Layout::CTableLayoutCell table(4, 4, 2, 2);

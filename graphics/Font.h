@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <unordered_map>
 
 #include "core/CharString.h"
@@ -245,8 +246,17 @@ public:
 
 private:
   using CFontHandle = TSharedGdiHandle<Platform::HFONT>;
+  // The face name's hash mixed with the sizes, weight and quality, so that
+  // one family at thousands of sizes (as a skin may name them) spreads over
+  // the map rather than sharing one bucket. (The angle stays out: floats
+  // equal as numbers may differ in their bits.)
   struct CHash {
-    std::size_t operator()(const CFontDescription& d) const { return HashFontDescription(d); }
+    std::size_t operator()(const CFontDescription& d) const {
+      std::size_t h = HashFontDescription(d);
+      for (const int value : {d.GetHeight(), d.GetWidth(), d.GetWeight(), d.GetQuality()})
+        h = h * 1000003u ^ std::size_t(unsigned(value));
+      return h;
+    }
   };
   struct CEqual {
     bool operator()(const CFontDescription& a, const CFontDescription& b) const {

@@ -91,6 +91,11 @@ void CLightWidget::SetHost(IWidget* host, IInputManager* inputManager) {
 }
 
 CLightWidget::TChildren::iterator CLightWidget::Find(const ILightWidget& child) {
+  // A light widget knows its place in the list of the parent that holds it
+  // (kept from AddChild until it is taken out), so that a parent of
+  // thousands of children does not walk them for each one added.
+  if (const auto* light = dynamic_cast<const CLightWidget*>(&child))
+    return light->m_placeOwner == this ? light->m_place : m_children.end();
   return std::find_if(m_children.begin(), m_children.end(),
                       [&child](const THolder* holder) { return holder->GetObject() == &child; });
 }
