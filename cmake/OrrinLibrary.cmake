@@ -136,7 +136,6 @@ function(_orrin_add_test_program name sources shards)
   # GoogleTest, the subsystem's headers): compiled in batches of 32, a
   # program builds in about a third of the time its files take one by one
   # (batches of 8 took a third more again, each instantiating it all anew).
-  # Files with definitions of their own (orrin_test_file) are compiled alone.
   if(ORRIN_UNITY_TESTS)
     orrin_compile_in_batches(${name} 32)
   endif()
@@ -171,10 +170,14 @@ endfunction()
 
 # orrin_test_file(DIR/FILE.cpp [DEFINITIONS NAME=VALUE ...] [DEPENDS TARGET ...])
 # What one test file needs beyond its folder's program: preprocessor
-# definitions for that file alone (generator expressions such as
-# $<TARGET_FILE:tool> are fine), and targets that must be built before its
-# program (a tool or library it runs or loads). Call it after the
-# orrin_add_test_suite of the file's folder.
+# definitions (generator expressions such as $<TARGET_FILE:tool> are fine),
+# and targets that must be built before its program (a tool or library it
+# runs or loads). Call it after the orrin_add_test_suite of the file's folder.
+# The definitions are given to the whole program, so that the file stays in
+# its program's batches (a file with definitions of its own is compiled
+# alone, instantiating anew all that its batch shares: a tenth of a test
+# program's compile time each): a name two files define must have one value
+# in a program.
 function(orrin_test_file file)
   cmake_parse_arguments(ARG "" "" "DEFINITIONS;DEPENDS" ${ARGN})
   set(source ${CMAKE_SOURCE_DIR}/tests/${file})
@@ -182,9 +185,24 @@ function(orrin_test_file file)
   if(NOT EXISTS ${source} OR NOT TARGET ${program})
     message(FATAL_ERROR "orrin_test_file: no test program builds tests/${file}")
   endif()
-  if(ARG_DEFINITIONS)
-    set_property(SOURCE ${source} TARGET_DIRECTORY ${program} APPEND PROPERTY COMPILE_DEFINITIONS ${ARG_DEFINITIONS})
+  get_target_property(defined ${program} ORRIN_TEST_FILE_DEFINITIONS)
+  if(NOT defined)
+    set(defined "")
   endif()
+  foreach(definition ${ARG_DEFINITIONS})
+    string(REGEX REPLACE "=.*" "" name "${definition}")
+    foreach(previous ${defined})
+      string(REGEX REPLACE "=.*" "" previous_name "${previous}")
+      if(previous_name STREQUAL name AND NOT previous STREQUAL definition)
+        message(FATAL_ERROR "orrin_test_file: tests/${file} defines ${name} otherwise than another file of ${program}")
+      endif()
+    endforeach()
+    if(NOT definition IN_LIST defined)
+      list(APPEND defined "${definition}")
+      target_compile_definitions(${program} PRIVATE "${definition}")
+    endif()
+  endforeach()
+  set_target_properties(${program} PROPERTIES ORRIN_TEST_FILE_DEFINITIONS "${defined}")
   if(ARG_DEPENDS)
     add_dependencies(${program} ${ARG_DEPENDS})
   endif()

@@ -21,7 +21,7 @@
 
 namespace {
 
-struct CRun {
+struct CLimitedRun {
   std::string failure; // empty when the program exited by itself
   int exitCode = -1;
   std::string output; // standard output and error
@@ -30,14 +30,14 @@ struct CRun {
 // Runs the program under 1 GB of address space and a 1 MB stack (in plain
 // builds); the time limit only catches a run that does not end: every case
 // takes well under a second.
-CRun RunLimited(const std::vector<std::string>& arguments) {
+CLimitedRun RunLimited(const std::vector<std::string>& arguments) {
   OrrinTest::SRunBounds bounds;
   bounds.addressSpace = rlim_t{1} << 30;
   bounds.stack = rlim_t{1} << 20;
   bounds.seconds = 60.0;
   const OrrinTest::SRunResult result =
       OrrinTest::RunBounded(arguments.front().c_str(), {arguments.begin() + 1, arguments.end()}, bounds);
-  CRun run;
+  CLimitedRun run;
   run.output = result.out + result.err;
   if (result.timedOut)
     run.failure = "stopped at the time limit";
@@ -93,7 +93,9 @@ protected:
   OrrinTest::CTempDir folder;
 };
 
-std::string CaseName(const testing::TestParamInfo<SCase>& info) { return OrrinTest::GetCaseName(info.param.file); }
+std::string ModelFileCaseName(const testing::TestParamInfo<SCase>& info) {
+  return OrrinTest::GetCaseName(info.param.file);
+}
 
 } // namespace
 
@@ -106,7 +108,7 @@ TEST_P(HostileModelFile, LoadsWithinBoundsAndNamesTheLinksThatReachedALimit) {
   }
   for (const char* command : {"model", "check"}) {
     SCOPED_TRACE(command);
-    const CRun run = RunLimited({ORRIN_SKIN_TOOL, command, file});
+    const CLimitedRun run = RunLimited({ORRIN_SKIN_TOOL, command, file});
     ASSERT_EQ("", run.failure) << run.output.substr(0, 2000);
     EXPECT_EQ(0, run.exitCode) << run.output.substr(0, 2000);
     const size_t found = run.output.find(c.warning);
@@ -116,13 +118,13 @@ TEST_P(HostileModelFile, LoadsWithinBoundsAndNamesTheLinksThatReachedALimit) {
     EXPECT_NE(std::string::npos, start);
     EXPECT_EQ(std::string::npos, run.output.find(": error: "));
   }
-  const CRun fuzz = RunLimited({ORRIN_FUZZ_PROGRAM, "model", file});
+  const CLimitedRun fuzz = RunLimited({ORRIN_FUZZ_PROGRAM, "model", file});
   ASSERT_EQ("", fuzz.failure) << fuzz.output.substr(0, 2000);
   EXPECT_EQ(0, fuzz.exitCode);
   EXPECT_NE(std::string::npos, fuzz.output.find(file + ": accepted")) << fuzz.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, HostileModelFile, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Models, HostileModelFile, testing::ValuesIn(kCases), ModelFileCaseName);
 
 // The file that reaches the linking budget's connections exactly (60 meters
 // over 4,999 parameters: 300,000, written when it runs) is accepted by
@@ -139,10 +141,10 @@ TEST(HostileModelFiles, MultiLinksAtTheConnectionBudgetLoadWithinBounds) {
                              "<DEFINE><METER base_type=\"PARAM_MULTI_LINK\" from=\"" + ids + "\"/></DEFINE>\n"
                              "<REPEAT count=\"60\" index_name=\"k\"><PARAM id=\"m$k$\" max=\"10\"/><METER to=\"m$k$\"/>"
                              "</REPEAT>\n</MODEL>\n");
-  const CRun check = RunLimited({ORRIN_SKIN_TOOL, "check", file});
+  const CLimitedRun check = RunLimited({ORRIN_SKIN_TOOL, "check", file});
   ASSERT_EQ("", check.failure) << check.output.substr(0, 2000);
   EXPECT_EQ(0, check.exitCode) << check.output.substr(0, 2000);
-  const CRun fuzz = RunLimited({ORRIN_FUZZ_PROGRAM, "model", file});
+  const CLimitedRun fuzz = RunLimited({ORRIN_FUZZ_PROGRAM, "model", file});
   ASSERT_EQ("", fuzz.failure) << fuzz.output.substr(0, 2000);
   EXPECT_NE(std::string::npos, fuzz.output.find(file + ": accepted")) << fuzz.output;
 }

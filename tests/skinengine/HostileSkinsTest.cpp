@@ -167,7 +167,7 @@ protected:
   OrrinTest::CTempDir folder;
 };
 
-std::string CaseName(const testing::TestParamInfo<const char*>& info) {
+std::string SkinFileCaseName(const testing::TestParamInfo<const char*>& info) {
   std::string name = info.param;
   name = name.substr(0, name.rfind('.'));
   std::replace(name.begin(), name.end(), '-', '_');
@@ -178,7 +178,7 @@ std::string CaseName(const testing::TestParamInfo<const char*>& info) {
 
 TEST_P(HostileSkinFile, EndsWithAReportAndFalse) { ExpectBoundedFailure(kCorpus + "/" + GetParam()); }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, HostileSkinFile, testing::ValuesIn(kFileCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, HostileSkinFile, testing::ValuesIn(kFileCases), SkinFileCaseName);
 
 TEST(HostileSkinCorpus, EveryFileIsACase) {
   std::set<std::string> listed(std::begin(kFileCases), std::end(kFileCases));

@@ -539,9 +539,13 @@ std::vector<std::string> HostileEngineSkins() {
   return files;
 }
 
-class HostileSkin : public testing::TestWithParam<std::string> {};
-
 } // namespace
+
+// A namespace of its own: HostileSkinsTest.cpp has a fixture of this name too,
+// and the two files may be compiled in one batch.
+namespace skin_tool {
+
+class HostileSkin : public testing::TestWithParam<std::string> {};
 
 TEST_P(HostileSkin, EndsWithAReport) { RunHostile(kHostileEngine, GetParam(), true); }
 
@@ -549,6 +553,8 @@ INSTANTIATE_TEST_SUITE_P(SkinTool, HostileSkin, testing::ValuesIn(HostileEngineS
                          [](const testing::TestParamInfo<std::string>& info) {
                            return OrrinTest::GetCaseName(info.param);
                          });
+
+} // namespace skin_tool
 
 TEST(SkinTool, TheHostileSkinsAreThere) { EXPECT_GE(HostileEngineSkins().size(), 10u); }
 

@@ -21,7 +21,7 @@
 
 namespace {
 
-const std::string kCorpus = OrrinTest::GetTestDataFolder() + "/skins/hostile-resources";
+const std::string kResourceCorpus = OrrinTest::GetTestDataFolder() + "/skins/hostile-resources";
 
 // Runs orrin-skin in the corpus folder as a host with little to spare would:
 // in 1 GB of address space, on a stack of 1 MB; its output and errors
@@ -31,7 +31,7 @@ OrrinTest::SRunResult RunTool(const std::vector<std::string>& arguments) {
   bounds.addressSpace = rlim_t{1} << 30;
   bounds.stack = rlim_t{1} << 20;
   bounds.seconds = 120.0;
-  bounds.folder = kCorpus;
+  bounds.folder = kResourceCorpus;
   OrrinTest::SRunResult run = OrrinTest::RunBounded(ORRIN_SKIN_TOOL, arguments, bounds);
   run.out += run.err;
   return run;
@@ -46,9 +46,9 @@ int CountPixels(const OrrinTest::SPicture& picture, std::uint32_t rgb, bool othe
   return count;
 }
 
-constexpr std::uint32_t kBackground = 0x203040;
+constexpr std::uint32_t kResourceBackground = 0x203040;
 
-struct SCase {
+struct SResourceCase {
   const char* file;
   // What render --plugin ends with: 0 drawn, 1 refused.
   int renderExit;
@@ -61,7 +61,7 @@ struct SCase {
   int pixels;
 };
 
-const SCase kCases[] = {
+const SResourceCase kResourceCases[] = {
     // Sixteen spellings of one 8192 x 8192 picture: decoded once, drawn as
     // sixteen 8 x 8 orange squares.
     {"picture-spellings.xml", 0, {}, 0xFF8000, false, 16 * 64},
@@ -79,17 +79,19 @@ const SCase kCases[] = {
     // The font's "O" is a filled square: three of them, white.
     {"font-spellings.xml", 0, {}, 0xFFFFFF, false, 3 * 60},
     // Every text drawn, turned or upright.
-    {"font-angles-huge.xml", 0, {}, kBackground, true, 6 * 40},
+    {"font-angles-huge.xml", 0, {}, kResourceBackground, true, 6 * 40},
 };
 
-class HostileResources : public testing::TestWithParam<SCase> {};
+class HostileResources : public testing::TestWithParam<SResourceCase> {};
 
-std::string CaseName(const testing::TestParamInfo<SCase>& info) { return OrrinTest::GetCaseName(info.param.file); }
+std::string ResourceCaseName(const testing::TestParamInfo<SResourceCase>& info) {
+  return OrrinTest::GetCaseName(info.param.file);
+}
 
 } // namespace
 
 TEST_P(HostileResources, CheckedAndDrawnWithinBoundsEndWithTheirOutcome) {
-  const SCase& c = GetParam();
+  const SResourceCase& c = GetParam();
   const OrrinTest::SRunResult check = RunTool({"check", "--plugin", c.file});
   EXPECT_FALSE(check.timedOut);
   EXPECT_EQ(0, check.exitCode) << check.out;
@@ -108,14 +110,14 @@ TEST_P(HostileResources, CheckedAndDrawnWithinBoundsEndWithTheirOutcome) {
   EXPECT_GE(CountPixels(picture, c.color, c.other), c.pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, HostileResources, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Corpus, HostileResources, testing::ValuesIn(kResourceCases), ResourceCaseName);
 
 TEST(HostileResourcesCorpus, EverySkinIsACase) {
   std::set<std::string> listed;
-  for (const SCase& c : kCases)
+  for (const SResourceCase& c : kResourceCases)
     listed.insert(c.file);
   std::set<std::string> present;
-  for (const auto& entry : std::filesystem::directory_iterator(kCorpus))
+  for (const auto& entry : std::filesystem::directory_iterator(kResourceCorpus))
     if (entry.is_regular_file() && entry.path().extension() == ".xml")
       present.insert(entry.path().filename().string());
   EXPECT_EQ(listed, present);

@@ -22,7 +22,7 @@
 
 namespace {
 
-struct SCase {
+struct SShapingCase {
   const char* name;
   // The font's family and its file's bytes.
   const char* family;
@@ -35,7 +35,7 @@ struct SCase {
   const char* told;
 };
 
-const SCase kCases[] = {
+const SShapingCase kShapingCases[] = {
     {"doubling_six_times", "Orrin Doubling Six", OrrinTest::MakeDoublingFont, 6, "", 500000,
      "graphics: the font 'Orrin Doubling Six' made more than 8 glyphs a character of a text of 500000 characters: "
      "the rest of it is drawn unshaped"},
@@ -46,14 +46,14 @@ const SCase kCases[] = {
     {"lookups_30", "Orrin Lookups Few", OrrinTest::MakeLookupsFont, 30, "\xD7\x90\xD7\x91", 25600, ""},
 };
 
-class HostileShaping : public testing::TestWithParam<SCase> {};
+class HostileShaping : public testing::TestWithParam<SShapingCase> {};
 
-std::string CaseName(const testing::TestParamInfo<SCase>& info) { return info.param.name; }
+std::string ShapingCaseName(const testing::TestParamInfo<SShapingCase>& info) { return info.param.name; }
 
 } // namespace
 
 TEST_P(HostileShaping, ALongLabelInTheFontIsCheckedAndDrawnWithinBounds) {
-  const SCase& c = GetParam();
+  const SShapingCase& c = GetParam();
   const OrrinTest::CTempDir folder;
   {
     const std::vector<std::uint8_t> bytes = c.font(c.family, c.parameter);
@@ -98,4 +98,4 @@ TEST_P(HostileShaping, ALongLabelInTheFontIsCheckedAndDrawnWithinBounds) {
   EXPECT_GT(white, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fonts, HostileShaping, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Fonts, HostileShaping, testing::ValuesIn(kShapingCases), ShapingCaseName);

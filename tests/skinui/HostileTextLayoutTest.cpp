@@ -63,12 +63,12 @@ struct SLabel {
   bool wrapped;
 };
 
-struct SCase {
+struct SLayoutCase {
   const char* name;
   SLabel label;
 };
 
-const SCase kCases[] = {
+const SLayoutCase kLayoutCases[] = {
     // Bracket pairs after a Hebrew letter: each pair looked back to the
     // letter; 600,000 overflowed the stack in FriBidi's sort.
     {"BracketPairsAfterAHebrewLetter",
@@ -159,14 +159,14 @@ OrrinTest::SPicture Draw(const OrrinTest::CTempDir& folder, const std::string& n
   return picture;
 }
 
-class HostileTextLayout : public testing::TestWithParam<SCase> {};
+class HostileTextLayout : public testing::TestWithParam<SLayoutCase> {};
 
-std::string CaseName(const testing::TestParamInfo<SCase>& info) { return info.param.name; }
+std::string LayoutCaseName(const testing::TestParamInfo<SLayoutCase>& info) { return info.param.name; }
 
 } // namespace
 
 TEST_P(HostileTextLayout, DrawsWithinBoundsWhatTheLabelCutToWhatShowsDraws) {
-  const SCase& c = GetParam();
+  const SLayoutCase& c = GetParam();
   const OrrinTest::CTempDir folder;
   const OrrinTest::SPicture drawn = Draw(folder, "label", c.label.text(), c.label.wrapped);
   const OrrinTest::SPicture shown = Draw(folder, "shown", c.label.shown(), c.label.wrapped);
@@ -179,4 +179,4 @@ TEST_P(HostileTextLayout, DrawsWithinBoundsWhatTheLabelCutToWhatShowsDraws) {
   EXPECT_GT(text, 20);
 }
 
-INSTANTIATE_TEST_SUITE_P(Labels, HostileTextLayout, testing::ValuesIn(kCases), CaseName);
+INSTANTIATE_TEST_SUITE_P(Labels, HostileTextLayout, testing::ValuesIn(kLayoutCases), LayoutCaseName);
