@@ -130,8 +130,9 @@ TEST_P(CShiftTabKeysTest, ShiftTabMovesTheFocusBackThroughTheDialogsOrder) {
     SCOPED_TRACE("from control " + std::to_string(from));
     SetFocus(order[from]);
     EXPECT_EQ(Tab(true), order[(from + count - 1) % count]);
-    if (GetFocus() == field)
+    if (GetFocus() == field) {
       EXPECT_EQ(SendMessage(field, EM_GETSEL, 0, 0), MAKELPARAM(0, GetWindowTextLength(field)));
+    }
     EXPECT_EQ(Tab(false), order[from]);
   }
   // All the way round backwards.
