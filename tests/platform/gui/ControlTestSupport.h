@@ -3,6 +3,7 @@
 // notifications its controls send (decoded while they are sent), helpers to
 // create controls and to read what they show.
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,26 @@ protected:
     return picture;
   }
   static std::uint32_t Pixel(const OrrinTest::SPicture& picture, int x, int y) { return picture.At(x, y) & 0xFFFFFF; }
+  // The client x of the columns of a window drawn black at least height
+  // pixels in a row: an edit box's caret, in the default text colour.
+  std::vector<int> CaretColumns(HWND window, int height) {
+    const OrrinTest::SPicture picture = Picture(window);
+    POINT client{0, 0};
+    ClientToScreen(window, &client);
+    RECT frame;
+    GetWindowRect(window, &frame);
+    std::vector<int> carets;
+    for (int x = 0; x < picture.width; ++x) {
+      int run = 0, longest = 0;
+      for (int y = 0; y < picture.height; ++y) {
+        run = Pixel(picture, x, y) == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+      }
+      if (longest >= height)
+        carets.push_back(x - (client.x - frame.left));
+    }
+    return carets;
+  }
   static std::uint32_t SysPixel(int colorIndex) {
     const COLORREF color = GetSysColor(colorIndex);
     return (std::uint32_t(GetRValue(color)) << 16) | (std::uint32_t(GetGValue(color)) << 8) | GetBValue(color);

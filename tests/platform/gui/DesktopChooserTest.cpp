@@ -21,6 +21,7 @@
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/DesktopChooser.h"
 #include "platform/gui/FileDialogSupport.h"
+#include "tests/platform/gui/FilterCases.h"
 #include "support/CharacterLocale.h"
 #include "support/FakeChooser.h"
 #include "support/FakeOpener.h"
@@ -257,15 +258,7 @@ TEST_F(DesktopChooserTest, TheStartFolderComesFromTheProposedPathTheFolderOrTheL
 // matches "SETUP.INI" there too); "?" stands for one character of the UTF-8
 // name, a bracket for one of its characters.
 TEST_F(DesktopChooserTest, FiltersMatchTheirPatternsInEitherCase) {
-  std::string missing;
-  const std::vector<std::string> locales = OrrinTest::CaseLocales(missing);
-  if (!missing.empty())
-    GTEST_SKIP() << "the locales " << missing << " are not installed (scripts/install-deps generates them)";
-  const struct {
-    const char* name;
-    const char* patterns;
-    bool matches;
-  } cases[] = {
+  const Testing::SFilterCase cases[] = {
       {"warm.preset", "*.preset", true},
       {"WARM.PRESET", "*.preset", true},
       {"warm.preset.bak", "*.preset", false},
@@ -285,11 +278,7 @@ TEST_F(DesktopChooserTest, FiltersMatchTheirPatternsInEitherCase) {
       {"TAKE[1].wav", "take\\[1].wav", true},
       {"take[1.wav", "take[1.wav", true}, // a "[" without its "]" is itself
   };
-  for (const std::string& locale : locales) {
-    const OrrinTest::CThreadCharacterLocale scope(locale);
-    for (const auto& c : cases)
-      EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.matches) << c.name << " " << c.patterns << " under " << locale;
-  }
+  Testing::ExpectFilterCasesInEveryLocale(cases);
 }
 
 // Over random ASCII names and patterns made from them (wildcards for some

@@ -47,25 +47,7 @@ protected:
   }
   // The client x of the columns drawn in the text colour a whole line high:
   // the caret.
-  std::vector<int> Carets(HWND edit) {
-    const int height = LineHeight();
-    const OrrinTest::SPicture picture = Picture(edit);
-    POINT client{0, 0};
-    ClientToScreen(edit, &client);
-    RECT frame;
-    GetWindowRect(edit, &frame);
-    std::vector<int> carets;
-    for (int x = 0; x < picture.width; ++x) {
-      int run = 0, longest = 0;
-      for (int y = 0; y < picture.height; ++y) {
-        run = Pixel(picture, x, y) == 0 ? run + 1 : 0;
-        longest = std::max(longest, run);
-      }
-      if (longest >= height)
-        carets.push_back(x - (client.x - frame.left));
-    }
-    return carets;
-  }
+  std::vector<int> Carets(HWND edit) { return CaretColumns(edit, LineHeight()); }
   int Left(HWND edit, std::size_t byte) { return GET_X_LPARAM(SendMessage(edit, EM_POSFROMCHAR, WPARAM(byte), 0)); }
   void Type(const std::string& text) {
     for (const unsigned char byte : text)

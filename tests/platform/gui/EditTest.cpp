@@ -195,22 +195,7 @@ TEST_F(EditTest, KeysFollowTheTextsOrderAndTheCaretShowsWhereItsVisualOrderPutsI
     GetTextExtentPoint32(measure, text.data() + c.byte, int(next - c.byte), &size);
     const int expected = c.edge == kLeftEdge ? left : left + size.cx;
     // Where it is: the one column in the text colour the whole cell high.
-    const OrrinTest::SPicture picture = Picture(edit);
-    POINT client{0, 0};
-    ClientToScreen(edit, &client);
-    RECT frame;
-    GetWindowRect(edit, &frame);
-    std::vector<int> carets;
-    for (int x = 0; x < picture.width; ++x) {
-      int run = 0, longest = 0;
-      for (int y = 0; y < picture.height; ++y) {
-        run = Pixel(picture, x, y) == 0 ? run + 1 : 0;
-        longest = std::max(longest, run);
-      }
-      if (longest >= metrics.height)
-        carets.push_back(x - (client.x - frame.left));
-    }
-    EXPECT_EQ(carets, std::vector<int>{expected});
+    EXPECT_EQ(CaretColumns(edit, metrics.height), std::vector<int>{expected});
     DestroyWindow(edit);
   }
   DeleteDC(measure);

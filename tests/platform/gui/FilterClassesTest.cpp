@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/FileDialogSupport.h"
+#include "tests/platform/gui/FilterCases.h"
 #include "support/CharacterLocale.h"
 
 namespace Orrin::Platform {
@@ -26,15 +27,7 @@ namespace {
 // a bracket that names no class matches nothing, and "[:DIGIT:]" (no class
 // name) is its characters.
 TEST(FilterNamedClasses, FiltersOfNamedClassesMatchWhatTheyName) {
-  std::string missing;
-  const std::vector<std::string> locales = OrrinTest::CaseLocales(missing);
-  if (!missing.empty())
-    GTEST_SKIP() << "the locales " << missing << " are not installed (scripts/install-deps generates them)";
-  const struct {
-    const char* name;
-    const char* patterns;
-    bool matches;
-  } cases[] = {
+  const Testing::SFilterCase cases[] = {
       {"x1.preset", "x[[:digit:]].preset", true},
       {"xy.preset", "x[[:digit:]].preset", false},
       {"take12.xml", "*[[:digit:]].xml", true},
@@ -69,12 +62,7 @@ TEST(FilterNamedClasses, FiltersOfNamedClassesMatchWhatTheyName) {
       {"d].preset", "[\\[:digit:]].preset", true}, // an escaped "[" starts no class
       {"1].preset", "[\\[:digit:]].preset", false},
   };
-  for (const std::string& locale : locales) {
-    const OrrinTest::CThreadCharacterLocale scope(locale);
-    for (const auto& c : cases)
-      EXPECT_EQ(MatchesFilter(c.name, c.patterns), c.matches)
-          << c.name << " " << c.patterns << " under " << locale;
-  }
+  Testing::ExpectFilterCasesInEveryLocale(cases);
 }
 
 // Over random ASCII names (letters, digits, punctuation, blanks, control
