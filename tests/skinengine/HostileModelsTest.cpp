@@ -31,10 +31,7 @@ struct CLimitedRun {
 // builds); the time limit only catches a run that does not end: every case
 // takes well under a second.
 CLimitedRun RunLimited(const std::vector<std::string>& arguments) {
-  OrrinTest::SRunBounds bounds;
-  bounds.addressSpace = rlim_t{1} << 30;
-  bounds.stack = rlim_t{1} << 20;
-  bounds.seconds = 60.0;
+  const OrrinTest::SRunBounds bounds = OrrinTest::HostileFileBounds("", 60.0);
   const OrrinTest::SRunResult result =
       OrrinTest::RunBounded(arguments.front().c_str(), {arguments.begin() + 1, arguments.end()}, bounds);
   CLimitedRun run;

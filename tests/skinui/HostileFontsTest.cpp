@@ -39,11 +39,7 @@ struct SRendered {
 };
 
 SRendered Render(const OrrinTest::CTempDir& folder, const std::string& skin, const char* size = "2000x400") {
-  OrrinTest::SRunBounds bounds;
-  bounds.addressSpace = rlim_t{1} << 30;
-  bounds.stack = rlim_t{1} << 20;
-  bounds.seconds = 120.0;
-  bounds.folder = folder.Path();
+  const OrrinTest::SRunBounds bounds = OrrinTest::HostileFileBounds(folder.Path());
   SRendered rendered;
   const std::string png = folder.File("out.png");
   rendered.run = OrrinTest::RunBounded(ORRIN_SKIN_TOOL,

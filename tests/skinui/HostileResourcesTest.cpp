@@ -27,11 +27,7 @@ const std::string kResourceCorpus = OrrinTest::GetTestDataFolder() + "/skins/hos
 // in 1 GB of address space, on a stack of 1 MB; its output and errors
 // together.
 OrrinTest::SRunResult RunTool(const std::vector<std::string>& arguments) {
-  OrrinTest::SRunBounds bounds;
-  bounds.addressSpace = rlim_t{1} << 30;
-  bounds.stack = rlim_t{1} << 20;
-  bounds.seconds = 120.0;
-  bounds.folder = kResourceCorpus;
+  const OrrinTest::SRunBounds bounds = OrrinTest::HostileFileBounds(kResourceCorpus);
   OrrinTest::SRunResult run = OrrinTest::RunBounded(ORRIN_SKIN_TOOL, arguments, bounds);
   run.out += run.err;
   return run;

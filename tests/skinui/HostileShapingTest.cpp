@@ -67,11 +67,7 @@ TEST_P(HostileShaping, ALongLabelInTheFontIsCheckedAndDrawnWithinBounds) {
         << "<LOAD_FONT file=\"font.ttf\"/><TEXT value=\"" << label << "\" font_face=\"" << c.family
         << "\" font_size=\"20\" width=\"2000\" height=\"40\"/></SKIN>";
   }
-  OrrinTest::SRunBounds bounds;
-  bounds.addressSpace = rlim_t{1} << 30;
-  bounds.stack = rlim_t{1} << 20;
-  bounds.seconds = 20.0;
-  bounds.folder = folder.Path();
+  const OrrinTest::SRunBounds bounds = OrrinTest::HostileFileBounds(folder.Path(), 20.0);
   const auto run = [&](const std::vector<std::string>& arguments) {
     OrrinTest::SRunResult result = OrrinTest::RunBounded(ORRIN_SKIN_TOOL, arguments, bounds);
     result.out += result.err;

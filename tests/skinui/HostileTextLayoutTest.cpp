@@ -141,11 +141,7 @@ OrrinTest::SPicture Draw(const OrrinTest::CTempDir& folder, const std::string& n
                              "<TEXT value=\"" + Escaped(text) + "\" width=\"320\" height=\"120\"" +
                                  (wrapped ? " multiline=\"true\" word_break=\"true\"" : "") +
                                  " text_h_align=\"left\" text_v_align=\"top\"/>\n</SKIN>\n");
-  OrrinTest::SRunBounds bounds;
-  bounds.addressSpace = rlim_t{1} << 30;
-  bounds.stack = rlim_t{1} << 20;
-  bounds.seconds = 120.0;
-  bounds.folder = folder.Path();
+  const OrrinTest::SRunBounds bounds = OrrinTest::HostileFileBounds(folder.Path());
   const OrrinTest::SRunResult check = OrrinTest::RunBounded(ORRIN_SKIN_TOOL, {"check", "--plugin", skin}, bounds);
   EXPECT_FALSE(check.timedOut) << name;
   EXPECT_EQ(0, check.exitCode) << name << ": " << check.out.substr(0, 2000) << check.err.substr(0, 2000);

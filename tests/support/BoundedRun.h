@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace OrrinTest {
@@ -46,6 +47,17 @@ struct SRunBounds {
   // The folder it runs in ("": the test's own).
   std::string folder;
 };
+
+// What a hostile file may take: a gibibyte of address space and the stack of
+// a host's thread (a mebibyte), in the folder given, killed past seconds.
+inline SRunBounds HostileFileBounds(std::string folder = "", double seconds = 120.0) {
+  SRunBounds bounds;
+  bounds.addressSpace = rlim_t{1} << 30;
+  bounds.stack = rlim_t{1} << 20;
+  bounds.seconds = seconds;
+  bounds.folder = std::move(folder);
+  return bounds;
+}
 
 struct SRunResult {
   // -1 when the program did not exit (a signal ended it).
