@@ -111,9 +111,7 @@ void CButtonUserControl::Press(bool down, bool commit) {
 void CButtonUserControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
   m_control.SetFineMode(event.IsModifierPressed(GUI::kModifierShift));
   if (event.IsModifierPressed(GUI::kModifierAlt)) {
-    m_control.Capture();
-    m_control.ResetToDefault();
-    m_control.Release();
+    Controls::ResetToDefaultAsOneEdit({&m_control});
   } else {
     Push();
   }
@@ -158,7 +156,7 @@ void CButtonUserControl::OnMouseEnter(const GUI::IMouseEvent& event) {
 
 void CButtonUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
   if (IsResetCharacter(event))
-    m_control.ResetToDefault();
+    Controls::ResetToDefaultAsOneEdit({&m_control});
   else if (IsPushKey(event))
     Push();
   CKeyboardTarget::OnKeyDown(event);

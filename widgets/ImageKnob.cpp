@@ -19,9 +19,7 @@ float CParamKnobMouseControl::UpdateFineMode(bool shift) {
 void CParamKnobMouseControl::StartPress(const GUI::IMouseEvent& event) {
   UpdateFineMode(event.IsModifierPressed(GUI::kModifierShift));
   if (event.IsModifierPressed(GUI::kModifierAlt)) {
-    m_control.Capture();
-    m_control.ResetToDefault();
-    m_control.Release();
+    Controls::ResetToDefaultAsOneEdit({&m_control});
     return;
   }
   m_dragging = true;
@@ -167,7 +165,7 @@ void CParamKnobKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event) {
     case '+': Step(reversed ? -r : r); break;
     case '-': Step(reversed ? r : -r); break;
     case 'D':
-    case 'd': m_control.ResetToDefault(); break;
+    case 'd': Controls::ResetToDefaultAsOneEdit({&m_control}); break;
     case 'E':
     case 'e': m_dialog.Open(m_control, m_widget, C2DPoint(0, 0)); break;
     default: break;

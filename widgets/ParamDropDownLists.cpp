@@ -53,14 +53,12 @@ CSkinParamDropDownUserControl::CSkinParamDropDownUserControl(IMouseTarget* nextM
 
 void CSkinParamDropDownUserControl::OnRightClick(const GUI::IMouseEvent& event) {
   CMouseTarget::OnRightClick(event);
-  m_control.Capture();
-  m_control.ResetToDefault();
-  m_control.Release();
+  Controls::ResetToDefaultAsOneEdit({&m_control});
 }
 
 void CSkinParamDropDownUserControl::OnKeyDown(const GUI::IKeyEvent& event) {
   if (IsResetKey(event))
-    m_control.ResetToDefault();
+    Controls::ResetToDefaultAsOneEdit({&m_control});
   CKeyboardTarget::OnKeyDown(event);
 }
 

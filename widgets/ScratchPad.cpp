@@ -27,12 +27,7 @@ void CScratchPadMouseControl::UpdateFineMode(const GUI::IMouseEvent& event) {
 
 void CScratchPadMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
   if (event.IsModifierPressed(GUI::kModifierAlt)) {
-    for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
-      control->Capture();
-    for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
-      control->ResetToDefault();
-    for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
-      control->Release();
+    Controls::ResetToDefaultAsOneEdit({&m_x, &m_y, &m_z});
   } else {
     m_dragging = true;
     m_startPositionX = m_x.GetPosition();
@@ -195,10 +190,7 @@ void CScratchPadKeyboardControl::OnKeyDown(const GUI::IKeyEvent& event) {
     case '+': Step(m_z, m_z.IsReverse() ? -r : r, m_stepsPerRangeZ); break;
     case '-': Step(m_z, m_z.IsReverse() ? r : -r, m_stepsPerRangeZ); break;
     case 'D':
-    case 'd':
-      for (Controls::IParamControl* control : {&m_x, &m_y, &m_z})
-        control->ResetToDefault();
-      break;
+    case 'd': Controls::ResetToDefaultAsOneEdit({&m_x, &m_y, &m_z}); break;
     case 'E':
     case 'e':
       if (m_editDialogEnabled) {

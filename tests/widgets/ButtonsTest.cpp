@@ -168,7 +168,7 @@ TEST_F(ParamButton, AltClickRightClickAndDResetWithoutAStep) {
   m_driver->Focus();
   m_driver->Type('d');
   EXPECT_EQ(Value(), 1.0f);
-  EXPECT_EQ(m_captures->Text(), "capture, release, capture, release");
+  EXPECT_EQ(m_captures->Text(), "capture, release, capture, release, capture, release");
   // A double click is no second step.
   m_driver->DoubleClick(2, 2);
   EXPECT_EQ(Value(), 1.0f);

@@ -226,7 +226,9 @@ TEST_F(ImageKnob, EveryKeyGestureIsReleased) {
   EXPECT_EQ(m_captures.Text(), "capture, release");
 }
 
-TEST_F(ImageKnob, DResetsWithoutACapture) {
+// "d" resets as an edit of its own (the host and the undo history see it
+// begin and end); within a drag it is part of the drag, which goes on.
+TEST_F(ImageKnob, DResetsAsAnEditOfItsOwnOrWithinTheDragHoldingTheKnob) {
   m_param->GetInfo().SetDefault(0.7f);
   Make(11);
   m_param->SetValue(0.0f);
@@ -236,7 +238,17 @@ TEST_F(ImageKnob, DResetsWithoutACapture) {
   m_param->SetValue(0.0f);
   m_driver->Type('D', true);
   EXPECT_NEAR(Value(), 0.7f, 1e-6f);
-  EXPECT_EQ(m_captures.Text(), "");
+  EXPECT_EQ(m_captures.Text(), "capture, release, capture, release");
+
+  m_captures.Clear();
+  m_driver->Press(0, 40);
+  m_driver->Type('d');
+  EXPECT_NEAR(Value(), 0.7f, 1e-6f);
+  EXPECT_EQ(m_captures.Text(), "capture");
+  m_driver->Drag(0, 34);
+  EXPECT_GT(Value(), 0.7f);
+  m_driver->Release(0, 34);
+  EXPECT_EQ(m_captures.Text(), "capture, release");
 }
 
 // One position divides by nothing: the movements are off.

@@ -160,11 +160,13 @@ TEST_F(ScratchPad, KeysMoveEachAxisAndEveryKeyGestureIsReleased) {
   m_driver.KeyDown(GUI::kKeyRight);
   m_driver.Unfocus();
   EXPECT_EQ(Captures(), "x: capture, release; y: ; z: ");
-  // "d" resets all three.
+  // "d" resets all three, as one edit.
+  ClearCaptures();
   m_driver.Focus();
   m_driver.Type('d');
   EXPECT_EQ(m_x->GetValue(), 0.0f);
   EXPECT_EQ(m_z->GetValue(), 0.0f);
+  EXPECT_EQ(Captures(), "x: capture, release; y: capture, release; z: capture, release");
   // Shift alone is not the pad's.
   EXPECT_FALSE(m_driver.KeyDown(GUI::kKeyShift));
 }

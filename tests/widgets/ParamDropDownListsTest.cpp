@@ -117,7 +117,7 @@ TEST_F(ParamDropDownLists, TheCheckMarkSitsOnTheNearestPositionAndTextsAreThePar
   EXPECT_EQ(modes.GetValue(), 1.0f);
 }
 
-TEST_F(ParamDropDownLists, ResetsWithARightClickInACaptureAndWithDWithout) {
+TEST_F(ParamDropDownLists, ResetsWithARightClickAndWithDEachInACapture) {
   CCaptureParam& param = Keep(MakeParam(kInteger, 0.0f, 4.0f));
   param.GetInfo().SetDefault(3.0f);
   MakeList(param);
@@ -131,7 +131,7 @@ TEST_F(ParamDropDownLists, ResetsWithARightClickInACaptureAndWithDWithout) {
   CWidgetDriver driver(*m_list);
   EXPECT_TRUE(driver.Char('d'));
   EXPECT_EQ(param.GetValue(), 3.0f);
-  EXPECT_EQ(Log(), "set");
+  EXPECT_EQ(Log(), "capture, set, release");
   EXPECT_FALSE(driver.Char('x'));
 }
 

@@ -140,7 +140,7 @@ TEST_F(GUIParamTextControl, ResetsAndOpensTheFineEditDialogAsAKnobDoes) {
   m_param->SetValue(7.0f);
   m_driver.Type('d');
   EXPECT_EQ(m_param->GetValue(), 2.0f);
-  EXPECT_EQ(m_captures.Text(), "capture, release");
+  EXPECT_EQ(m_captures.Text(), "capture, release, capture, release");
 }
 
 TEST_F(GUIParamTextControl, AGrowingTextGrowsTheWidget) {

@@ -78,10 +78,11 @@ TEST_F(WidgetScriptedInput, WheelKeysAndTypedCharacters) {
   // which carries no character, ends the gesture.
   m_input.Type("+");
   EXPECT_NEAR(Value(), 10.0f / 60.0f, 1e-6f);
+  // "d" resets as an edit of its own.
   m_input.Type("-d");
   EXPECT_NEAR(Value(), 0.0f, 1e-6f);
   EXPECT_EQ(m_captures.Text(), "capture, release, capture, release, capture, release, capture, release, "
-                               "capture, release");
+                               "capture, release, capture, release");
   EXPECT_FALSE(m_param->IsCaptured());
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace Orrin::DataModel::Controls {
 
@@ -70,6 +71,19 @@ void CParamControl::ResetToDefault() {
   if (!IsEnabled())
     return;
   m_editable->SetValue(m_editable->GetInfo().GetDefault());
+}
+
+void ResetToDefaultAsOneEdit(std::initializer_list<IParamControl*> controls) {
+  std::vector<IParamControl*> capturedHere;
+  for (IParamControl* control : controls)
+    if (!control->IsCaptured()) {
+      control->Capture();
+      capturedHere.push_back(control);
+    }
+  for (IParamControl* control : controls)
+    control->ResetToDefault();
+  for (IParamControl* control : capturedHere)
+    control->Release();
 }
 
 void CParamControl::ShowParamCaptured() { GetParamCaptureMirror().Capture(); }

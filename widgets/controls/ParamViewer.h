@@ -12,6 +12,8 @@
 // must outlive the binding, or be replaced through Connect first. GUI thread
 // only; every event is raised synchronously.
 
+#include <initializer_list>
+
 #include "core/Commands.h"
 #include "core/Events.h"
 #include "core/Values.h"
@@ -57,6 +59,12 @@ public:
   // The step of the page keys, in the keyboard's steps: 5.
   virtual float GetPageFactor() const = 0;
 };
+
+// Resets the controls' parameters to their defaults as one edit: each is
+// captured around the reset, so that the host and the undo history see the
+// edit begin and end, unless a gesture of its control holds it already (the
+// reset is then part of that gesture, which goes on).
+void ResetToDefaultAsOneEdit(std::initializer_list<IParamControl*> controls);
 
 // The viewer part of both bindings.
 class CBaseParamViewer : public CParamViewerConfig, public virtual IParamViewer, public virtual Core::IUpdate {

@@ -1,6 +1,6 @@
 // Edits made in the skinned editor of a plug-in instance and its history: a
-// knob drag and a click on a switch of the skin's own model are one history
-// point each; undo and redo step through them and never lose one; the keys
+// knob drag, a reset of the knob and a click on a switch of the skin's own
+// model are one history point each; undo and redo step through them and never lose one; the keys
 // Ctrl+Z, Ctrl+Shift+Z and Ctrl+Y undo and redo while the editor has the
 // focus.
 
@@ -185,6 +185,34 @@ TEST_F(EditorEdits, CtrlZUndoesCtrlShiftZAndCtrlYRedo) {
   EXPECT_EQ(Lamp(), 0.0f);
   // Nothing else of the keys changed the knob.
   EXPECT_FLOAT_EQ(Gain(), dragged);
+}
+
+// A reset to the default is an edit of its own, however it is made: undo
+// brings back the value the arrow key gave before it, redo the default.
+TEST_F(EditorEdits, AResetToTheDefaultIsAHistoryPointOfItsOwn) {
+  const struct {
+    const char* name;
+    void (*reset)(P::CScriptedInput&, P::HWND);
+  } cases[] = {
+      {"the key D", [](P::CScriptedInput& in, P::HWND) { in.Type("d"); }},
+      {"a right click", [](P::CScriptedInput& in, P::HWND skin) { in.Click(skin, kKnob, P::EInputButton::kRight); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The pointer over the knob: the knob has the keys.
+    input.MoveTo(Skin(), kKnob);
+    input.Key(P::VK_UP);
+    const float stepped = Gain();
+    ASSERT_GT(stepped, 1.0f);
+    Advance(1000);
+    c.reset(input, Skin());
+    ASSERT_FLOAT_EQ(Gain(), 1.0f);
+    Run("Undo");
+    EXPECT_FLOAT_EQ(Gain(), stepped);
+    Run("Redo");
+    EXPECT_FLOAT_EQ(Gain(), 1.0f);
+    EXPECT_FALSE(History().CanRedo());
+  }
 }
 
 // Outside the editor the keys are someone else's.
