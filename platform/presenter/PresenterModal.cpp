@@ -22,6 +22,7 @@
 #include "platform/gui/DialogKeys.h"
 #include "platform/gui/FileBrowser.h"
 #include "platform/gui/FileDialogSupport.h"
+#include "platform/gui/InputInjection.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/presenter/X11Presenter.h"
@@ -100,6 +101,18 @@ void RunLoop(CX11Presenter& presenter, HWND window, const bool& done) {
   while (!done && IsWindow(window) && presenter.IsOpen() && !ModalServicesCancelled() &&
          !IsOwnerLost(presenter, window))
     presenter.PumpOnce(kLoopWaitMilliseconds);
+}
+
+// Gives the focus back to the window that had it before a menu or a dialog
+// took it, and tells the window under the pointer where the pointer is, as
+// the window system does when a window over it goes: a widget that takes the
+// keys under the pointer (a knob) takes them back, with no move of the mouse.
+void GiveBackFocus(HWND previousFocus) {
+  if (IsWindow(previousFocus))
+    SetFocus(previousFocus);
+  POINT pointer;
+  if (GetCursorPos(&pointer))
+    InjectMouseMove(pointer);
 }
 
 // --- Dialogs: a message box or a path entry ---------------------------------
@@ -218,8 +231,7 @@ int RunDialog(CX11Presenter& presenter, HWND dialog, CDialogPanel& panel, HWND f
     beforeDestroy();
   if (IsWindow(dialog))
     DestroyWindow(dialog);
-  if (IsWindow(previousFocus))
-    SetFocus(previousFocus);
+  GiveBackFocus(previousFocus);
   return panel.done ? panel.answer : (panel.cancelAnswer ? panel.cancelAnswer : panel.defaultAnswer);
 }
 
@@ -310,8 +322,7 @@ public:
       ReleaseCapture();
     while (!m_levels.empty())
       CloseDeepest();
-    if (IsWindow(previousFocus))
-      SetFocus(previousFocus);
+    GiveBackFocus(previousFocus);
     if (!m_chosen)
       return false;
     chosen = m_path;

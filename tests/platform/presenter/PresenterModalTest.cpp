@@ -12,6 +12,7 @@
 #include "platform/ChildProcess.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/FileDialogSupport.h"
+#include "platform/gui/InputInjection.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "support/CaptionTitle.h"
@@ -352,6 +353,40 @@ TEST_F(CPresenterModalTest, EscapeDismissesAMenu) {
       [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, 120, 140, 0, m_parent, nullptr); });
   EXPECT_EQ(chosen, 0);
   EXPECT_EQ(GetCapture(), nullptr);
+  DestroyMenu(menu);
+}
+
+// A menu opened from the keyboard over a window, closed with Escape: the
+// window has the focus again and hears where the pointer is, as when any
+// window over it goes (a knob under the pointer takes the keys back there).
+TEST_F(CPresenterModalTest, TheWindowUnderThePointerHearsItWhenAMenuCloses) {
+  const HMENU menu = MakeMenu();
+  const POINT pointer{kParentOrigin.x + 20, kParentOrigin.y + 20};
+  XTestFakeMotionEvent(m_display, -1, pointer.x, pointer.y, CurrentTime);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT at;
+    return GetCursorPos(&at) && at.x == pointer.x && at.y == pointer.y;
+  }));
+  SetFocus(m_parent);
+  std::vector<POINT> moves;
+  m_parentHandler = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_MOUSEMOVE)
+      moves.push_back(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return std::nullopt;
+  };
+  int chosen = -1;
+  Act([&](CUser& user) {
+        if (user.WaitForPopup())
+          user.Keys(0, {XK_Escape});
+      },
+      [&] { chosen = TrackPopupMenu(menu, TPM_RETURNCMD, pointer.x + 30, pointer.y + 30, 0, m_parent, nullptr); });
+  EXPECT_EQ(chosen, 0);
+  EXPECT_TRUE(PumpUntil([&] { return !moves.empty(); }));
+  EXPECT_EQ(GetFocus(), m_parent);
+  ASSERT_FALSE(moves.empty());
+  EXPECT_EQ(moves.back().x, 20);
+  EXPECT_EQ(moves.back().y, 20);
   DestroyMenu(menu);
 }
 
