@@ -124,9 +124,8 @@ C2DRectangle CGUIXYZoomSelectorMouseControl::Selection(const C2DPoint& end) cons
 
 void CGUIXYZoomSelectorMouseControl::OnLeftButtonDown(const GUI::IMouseEvent& event) {
   if (event.IsModifierPressed(GUI::kModifierAlt)) {
-    ForZoomControls([](Controls::CParamControl& c) { c.Capture(); });
-    ForZoomControls([](Controls::CParamControl& c) { c.ResetToDefault(); });
-    ForZoomControls([](Controls::CParamControl& c) { c.Release(); });
+    Controls::ResetToDefaultAsOneEdit({&m_selector.GetXZoomControl(), &m_selector.GetYZoomControl(),
+                                       &m_selector.GetXOffsetControl(), &m_selector.GetYOffsetControl()});
   } else {
     const C2DPoint p = event.GetPosition();
     m_dragging = true;
