@@ -8,13 +8,27 @@
 
 #include <xercesc/util/BinInputStream.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PanicHandler.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/TransService.hpp>
 #include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
 
 namespace Orrin::SkinEngine {
 
 namespace {
+
+// What the reader's panic handler throws: the library met a condition it
+// does not recover from by itself (no transcoder, no message set, no memory for
+// either). Its own default handler ends the process.
+struct CXmlLibraryPanic {
+  xercesc::PanicHandler::PanicReasons reason;
+};
+
+class CThrowingPanicHandler : public xercesc::PanicHandler {
+public:
+  void panic(const PanicReasons reason) override { throw CXmlLibraryPanic{reason}; }
+};
 
 // The library's initialisation, held for the life of this library.
 class CXmlLibrary {
@@ -29,12 +43,16 @@ public:
 
   bool Initialize() {
     const std::lock_guard<std::mutex> lock(m_lock);
-    if (!m_initialized) {
+    if (!m_initialized && !m_failed) {
       try {
-        xercesc::XMLPlatformUtils::Initialize();
+        xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, &m_panicHandler);
         m_initialized = true;
-      } catch (const xercesc::XMLException&) {
       } catch (...) {
+        // The library keeps what it made of itself before it failed (its
+        // count of initialisations among it), and can neither finish that
+        // nor take it back (its termination expects a whole one): it is not
+        // tried again in this process, and no skin or model file is read.
+        m_failed = true;
       }
     }
     return m_initialized;
@@ -42,7 +60,9 @@ public:
 
 private:
   std::mutex m_lock;
+  CThrowingPanicHandler m_panicHandler;
   bool m_initialized = false;
+  bool m_failed = false;
 };
 
 // Reads a file descriptor until its end, within the budget when there is one.

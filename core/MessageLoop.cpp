@@ -24,8 +24,10 @@ struct CMessageLoop::STimerEntry {
   ICommand* const command;
   // Held while the command runs.
   CCriticalSection lock;
-  // In the due list. Guarded by the timer lock.
+  // Due to run, and when it fell due among the others (runs go in that
+  // order). Guarded by the timer lock.
   bool due = false;
+  std::uint64_t dueOrder = 0;
   // Set under the timer lock when the entry leaves the timer list; read by the
   // loop under the entry's lock before it runs the command.
   std::atomic<bool> removed{false};
@@ -36,13 +38,13 @@ CMessageLoop::CMessageLoop(const IClock& clock)
 
 CMessageLoop::~CMessageLoop() {
   Stop();
-  std::deque<std::unique_ptr<CQueuedCommand>> queue;
+  CCommandQueue queue;
   {
     CAutoLock lock(m_queueLock);
-    queue.swap(m_queue);
+    m_queue.MoveAllTo(queue);
   }
+  queue.DiscardAll();
   CAutoLock lock(m_timerLock);
-  m_due.clear();
   m_timers.clear();
 }
 
@@ -57,7 +59,10 @@ bool CMessageLoop::Start() {
   m_worker.Wait();
   m_keepRunning = true;
   m_startedEvent.Reset();
-  m_worker.Start();
+  if (!m_worker.Start()) {
+    m_keepRunning = false;
+    return false;
+  }
   m_startedEvent.Wait();
   return true;
 }
@@ -72,29 +77,38 @@ void CMessageLoop::Stop() {
 bool CMessageLoop::Invoke(ICommand* command, bool owned) {
   if (!command)
     return false;
-  if (IsLoopThread()) {
-    CQueuedCommand(command, owned).Run();
-    return true;
-  }
+  if (IsLoopThread())
+    return CQueuedCommand(command, owned).Run();
+  // The item waits in the queue on this stack: a synchronous call takes no
+  // memory, so that it can be made where none is left.
   CInvokeCompletion completion;
-  Queue(std::make_unique<CQueuedCommand>(command, owned, &completion));
+  CQueuedCommand item(command, owned, &completion);
+  if (!Queue(&item))
+    return false;
   return completion.Wait();
 }
 
 bool CMessageLoop::AsyncInvoke(ICommand* command, bool owned) {
   if (!command)
     return false;
-  return Queue(std::make_unique<CQueuedCommand>(command, owned));
+  auto* item = new (std::nothrow) CQueuedCommand(command, owned);
+  if (!item) {
+    if (owned)
+      delete command;
+    return false;
+  }
+  if (!Queue(item))
+    CCommandQueue::DiscardTaken(item);
+  return true;
 }
 
-bool CMessageLoop::Queue(std::unique_ptr<CQueuedCommand> item) {
+bool CMessageLoop::Queue(CQueuedCommand* item) {
   {
     CAutoLock lock(m_queueLock);
-    // A synchronous item refused here is destroyed on return, which releases
-    // its caller with false.
+    // A synchronous item refused here is released by its caller.
     if (item->IsSynchronous() && !m_acceptsInvoke)
       return false;
-    m_queue.push_back(std::move(item));
+    m_queue.PushBack(item);
   }
   m_wake.Set();
   return true;
@@ -157,10 +171,7 @@ std::shared_ptr<CMessageLoop::STimerEntry> CMessageLoop::FindTimer(const IComman
 }
 
 void CMessageLoop::Unschedule(STimerEntry& entry) {
-  if (!entry.due)
-    return;
   entry.due = false;
-  std::erase_if(m_due, [&entry](const auto& due) { return due.get() == &entry; });
 }
 
 void CMessageLoop::Run() {
@@ -194,15 +205,14 @@ bool CMessageLoop::RunPass() {
 }
 
 bool CMessageLoop::RunQueuedCommand() {
-  std::unique_ptr<CQueuedCommand> item;
+  CQueuedCommand* item = nullptr;
   {
     CAutoLock lock(m_queueLock);
-    if (m_queue.empty())
-      return false;
-    item = std::move(m_queue.front());
-    m_queue.pop_front();
+    item = m_queue.PopFront();
   }
-  item->Run();
+  if (!item)
+    return false;
+  CCommandQueue::RunTaken(item);
   return true;
 }
 
@@ -210,16 +220,20 @@ bool CMessageLoop::RunDueTimer() {
   std::shared_ptr<STimerEntry> entry;
   {
     CAutoLock lock(m_timerLock);
-    if (m_due.empty())
+    // The one that fell due first; a loop has a few timers.
+    for (const auto& candidate : m_timers) {
+      if (candidate->due && (!entry || candidate->dueOrder < entry->dueOrder))
+        entry = candidate;
+    }
+    if (!entry)
       return false;
-    entry = std::move(m_due.front());
-    m_due.pop_front();
     entry->due = false;
   }
   CAutoLock entryLock(entry->lock);
   if (!entry->removed) {
     entry->watch.Start();
-    entry->command->Execute();
+    // What a timer throws ends its run, not the loop; it runs again when due.
+    CQueuedCommand(entry->command, false).Run();
   }
   return true;
 }
@@ -241,14 +255,13 @@ int CMessageLoop::ComputeTimeout() {
         // Reads 0 from now on, so it cannot fall due again before it has run.
         entry->watch.Reset();
         entry->due = true;
-        m_due.push_back(entry);
+        entry->dueOrder = ++m_dueCount;
         remaining = 0;
       }
     }
     smallest = std::min(smallest, remaining);
   }
-  if (!m_due.empty())
-    return 0;
+  // A timer due gives 0.
   const std::int64_t wait = smallest - spent.GetElapsedTicks();
   if (wait <= 0)
     return 0;
@@ -257,17 +270,9 @@ int CMessageLoop::ComputeTimeout() {
 }
 
 void CMessageLoop::ReleaseWaitingCallers() {
-  std::deque<std::unique_ptr<CQueuedCommand>> refused;
   CAutoLock lock(m_queueLock);
   m_acceptsInvoke = false;
-  for (auto it = m_queue.begin(); it != m_queue.end();) {
-    if ((*it)->IsSynchronous()) {
-      refused.push_back(std::move(*it));
-      it = m_queue.erase(it);
-    } else {
-      ++it;
-    }
-  }
+  m_queue.DiscardSynchronous();
 }
 
 } // namespace Orrin::System

@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -29,7 +28,8 @@ namespace Orrin::System {
 //
 // Invoke, AsyncInvoke, AddTimer and RemoveTimer may be called from any thread,
 // also from commands and timers running on the loop. Commands run outside the
-// loop's locks and must not throw.
+// loop's locks; what one throws ends that command (a synchronous caller gets
+// false), never the loop.
 class CMessageLoop : public virtual IThreadInvoker, public virtual ITimerProvider {
 public:
   explicit CMessageLoop(const IClock& clock = GetSteadyClock());
@@ -42,7 +42,8 @@ public:
 
   // Starts the worker thread and returns once the loop runs; a running loop
   // just stays running (on its own thread, Start cancels a Stop requested by
-  // the command that runs). Returns true.
+  // the command that runs). False when the system refuses the thread: the
+  // loop does not run (synchronous calls are refused).
   bool Start();
   // Ends the loop after the command or timer that runs, and waits for its
   // thread unless called on that thread. Queued commands stay for a later
@@ -54,10 +55,12 @@ public:
 
   // On the loop thread, runs the command at once. Otherwise queues it and waits
   // until the loop has run it. False, without running the command, when the
-  // loop does not run or stops before reaching it.
+  // loop does not run or stops before reaching it, and false when the command
+  // threw. Takes no memory.
   bool Invoke(Core::ICommand* command, bool owned) override;
   // Queues the command, running or not; a loop that never runs again deletes
-  // it (when owned) at destruction. True unless the command is null.
+  // it (when owned) at destruction. True unless the command is null or there
+  // is no memory to queue it (an owned command is then deleted).
   bool AsyncInvoke(Core::ICommand* command, bool owned) override;
 
   // Runs the command every milliseconds from now on; for a command that has a
@@ -77,12 +80,12 @@ private:
   bool RunPass();
   bool RunQueuedCommand();
   bool RunDueTimer();
-  // Moves the timers that are due to the due list and returns how long to
-  // sleep: 0 with timers due, -1 (no time-out) without timers.
+  // Marks the timers that are due and returns how long to sleep: 0 with
+  // timers due, -1 (no time-out) without timers.
   int ComputeTimeout();
   // On leaving the loop: synchronous callers are released with false.
   void ReleaseWaitingCallers();
-  bool Queue(std::unique_ptr<CQueuedCommand> item);
+  bool Queue(CQueuedCommand* item);
 
   // Under the timer lock.
   std::shared_ptr<STimerEntry> FindTimer(const Core::ICommand* command) const;
@@ -91,16 +94,16 @@ private:
   const IClock& m_clock;
 
   CCriticalSection m_queueLock;
-  std::deque<std::unique_ptr<CQueuedCommand>> m_queue;
+  CCommandQueue m_queue;
   // Whether synchronous calls are accepted: from the start of the loop until it
   // leaves. Guarded by the queue lock.
   bool m_acceptsInvoke = false;
 
-  // Timers in the order they were added, and those due to run. Entries are
-  // shared so that one taken by the loop survives a concurrent removal.
+  // Timers in the order they were added, and how many fell due so far. Entries
+  // are shared so that one taken by the loop survives a concurrent removal.
   CCriticalSection m_timerLock;
   std::vector<std::shared_ptr<STimerEntry>> m_timers;
-  std::deque<std::shared_ptr<STimerEntry>> m_due;
+  std::uint64_t m_dueCount = 0;
 
   std::atomic<bool> m_keepRunning{false};
   std::atomic<bool> m_running{false};

@@ -1,6 +1,11 @@
 #include "core/SystemThread.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <system_error>
 
 namespace Orrin::System {
 
@@ -39,11 +44,22 @@ bool CEventState::Wait(int milliseconds) {
 CThread::~CThread() { Release(); }
 
 bool CThread::Start() {
+  m_startError = 0;
   if (IsCurrentThread())
     return false;
   Release();
   m_ended.Reset();
-  m_thread = std::thread(&CThread::Body, this);
+  try {
+    m_thread = std::thread(&CThread::Body, this);
+  } catch (const std::system_error& refused) {
+    m_startError = refused.code().value() != 0 ? refused.code().value() : EAGAIN;
+  } catch (const std::bad_alloc&) {
+    m_startError = ENOMEM;
+  }
+  if (m_startError != 0) {
+    m_ended.Set();
+    return false;
+  }
   return true;
 }
 
@@ -60,8 +76,16 @@ bool CThread::IsCurrentThread() const { return m_id.load() == std::this_thread::
 
 void CThread::Body() {
   m_id = std::this_thread::get_id();
-  if (m_function)
-    m_function(m_context);
+  try {
+    if (m_function)
+      m_function(m_context);
+  } catch (const std::exception& failure) {
+    std::fputs("orrin: a thread ended on an error: ", stderr);
+    std::fputs(failure.what(), stderr);
+    std::fputc('\n', stderr);
+  } catch (...) {
+    std::fputs("orrin: a thread ended on an unknown error\n", stderr);
+  }
   m_id = std::thread::id();
   m_ended.Set();
 }

@@ -97,8 +97,13 @@ public:
 
   // Starts a new thread that calls the function with the context; a previous
   // thread of this object is waited for first. False, and nothing started,
-  // when called on the running thread itself.
+  // when called on the running thread itself or when the system refuses the
+  // thread (GetStartError then says why). What the function throws ends the
+  // thread, not the process.
   virtual bool Start();
+  // Why the last Start failed: an errno value (EAGAIN when the system has no
+  // thread to give, ENOMEM without memory); 0 when it did not fail.
+  int GetStartError() const { return m_startError; }
   // Waits for the thread's end, at most milliseconds when that is not
   // negative; true when the thread has ended or was never started, false on
   // time-out and on the thread itself (a thread cannot wait for its own end).
@@ -118,6 +123,7 @@ private:
   std::thread m_thread;
   std::atomic<std::thread::id> m_id;
   CEvent m_ended;
+  int m_startError = 0;
 };
 
 // A thread that executes one command, owned by the thread object.

@@ -1,6 +1,7 @@
 #include "core/ThreadInvokers.h"
 
 #include <chrono>
+#include <new>
 
 namespace Orrin::System {
 
@@ -14,12 +15,27 @@ CThreadInvokerSerializer::~CThreadInvokerSerializer() {
   Clear();
 }
 
+namespace {
+
+// An item for a queue, or null with an owned command deleted when there is no
+// memory for it.
+CQueuedCommand* NewQueuedCommand(ICommand* command, bool owned) {
+  auto* item = new (std::nothrow) CQueuedCommand(command, owned);
+  if (!item && owned)
+    delete command;
+  return item;
+}
+
+} // namespace
+
 bool CThreadInvokerSerializer::AsyncInvoke(ICommand* command, bool owned) {
   if (!command)
     return false;
-  auto item = std::make_unique<CQueuedCommand>(command, owned);
+  CQueuedCommand* item = NewQueuedCommand(command, owned);
+  if (!item)
+    return false;
   CAutoLock lock(m_listLock);
-  m_pending.push_back(std::move(item));
+  m_pending.PushBack(item);
   return true;
 }
 
@@ -51,23 +67,26 @@ void CThreadInvokerSerializer::SetRefreshTime(int milliseconds) {
 void CThreadInvokerSerializer::Execute() {
   CAutoLock run(m_runLock);
   while (m_active) {
-    std::unique_ptr<CQueuedCommand> item;
+    CQueuedCommand* item = nullptr;
     {
       CAutoLock lock(m_listLock);
-      if (m_pending.empty())
-        break;
-      item = std::move(m_pending.front());
-      m_pending.pop_front();
+      item = m_pending.PopFront();
     }
-    item->Run();
+    if (!item)
+      break;
+    CCommandQueue::RunTaken(item);
   }
 }
 
 void CThreadInvokerSerializer::Clear() {
-  std::deque<std::unique_ptr<CQueuedCommand>> dropped;
-  CAutoLock run(m_runLock);
-  CAutoLock lock(m_listLock);
-  dropped.swap(m_pending);
+  CCommandQueue dropped;
+  {
+    CAutoLock run(m_runLock);
+    CAutoLock lock(m_listLock);
+    m_pending.MoveAllTo(dropped);
+  }
+  // Deleted outside the locks: an owned command's destructor may queue work.
+  dropped.DiscardAll();
 }
 
 // CPumpedThreadInvoker
@@ -82,28 +101,35 @@ bool CPumpedThreadInvoker::Invoke(ICommand* command, bool owned) {
       if (m_closed)
         return false;
     }
-    item.Run();
-    return true;
+    return item.Run();
   }
   CInvokeCompletion completion;
-  Queue(std::make_unique<CQueuedCommand>(command, owned, &completion));
+  CQueuedCommand item(command, owned, &completion);
+  if (!Queue(&item))
+    return false;
   return completion.Wait();
 }
 
 bool CPumpedThreadInvoker::AsyncInvoke(ICommand* command, bool owned) {
   if (!command)
     return false;
-  return Queue(std::make_unique<CQueuedCommand>(command, owned));
+  CQueuedCommand* item = NewQueuedCommand(command, owned);
+  if (!item)
+    return false;
+  if (!Queue(item)) {
+    // Refused: the owned command is deleted.
+    CCommandQueue::DiscardTaken(item);
+    return false;
+  }
+  return true;
 }
 
-bool CPumpedThreadInvoker::Queue(std::unique_ptr<CQueuedCommand> item) {
+bool CPumpedThreadInvoker::Queue(CQueuedCommand* item) {
   {
     std::lock_guard lock(m_mutex);
-    // An item refused here is destroyed on return: an owned command is deleted
-    // and a waiting caller released with false.
     if (m_closed)
       return false;
-    m_queue.push_back(std::move(item));
+    m_queue.PushBack(item);
   }
   m_queued.notify_all();
   return true;
@@ -113,24 +139,23 @@ int CPumpedThreadInvoker::Pump() {
   int count = GetPendingCount();
   int ran = 0;
   for (; ran < count; ++ran) {
-    std::unique_ptr<CQueuedCommand> item;
+    CQueuedCommand* item = nullptr;
     {
       std::lock_guard lock(m_mutex);
-      if (m_queue.empty())
-        break; // closed by a command that ran
-      item = std::move(m_queue.front());
-      m_queue.pop_front();
+      item = m_queue.PopFront();
     }
-    item->Run();
+    if (!item)
+      break; // closed by a command that ran
+    CCommandQueue::RunTaken(item);
   }
   return ran;
 }
 
 bool CPumpedThreadInvoker::WaitForWork(int milliseconds) {
   std::unique_lock lock(m_mutex);
-  const auto pending = [this] { return !m_queue.empty(); };
+  const auto pending = [this] { return !m_queue.IsEmpty(); };
   if (milliseconds < 0) {
-    m_queued.wait(lock, [this] { return !m_queue.empty() || m_closed; });
+    m_queued.wait(lock, [this] { return !m_queue.IsEmpty() || m_closed; });
     return pending();
   }
   return m_queued.wait_for(lock, std::chrono::milliseconds(milliseconds), pending);
@@ -138,17 +163,18 @@ bool CPumpedThreadInvoker::WaitForWork(int milliseconds) {
 
 int CPumpedThreadInvoker::GetPendingCount() const {
   std::lock_guard lock(m_mutex);
-  return static_cast<int>(m_queue.size());
+  return m_queue.GetCount();
 }
 
 void CPumpedThreadInvoker::Close() {
-  std::deque<std::unique_ptr<CQueuedCommand>> dropped;
+  CCommandQueue dropped;
   {
     std::lock_guard lock(m_mutex);
     m_closed = true;
-    dropped.swap(m_queue);
+    m_queue.MoveAllTo(dropped);
   }
   m_queued.notify_all();
+  dropped.DiscardAll();
 }
 
 // CMessageLoopInvoker
@@ -179,13 +205,21 @@ CMessageLoopInvoker::~CMessageLoopInvoker() {
 bool CMessageLoopInvoker::Invoke(ICommand* command, bool owned) {
   if (!command)
     return false;
-  return m_loop.Invoke(new CRecord(m_target, command, owned), true);
+  // Waited for here: the record needs no memory of its own.
+  CRecord record(m_target, command, owned);
+  return m_loop.Invoke(&record, false);
 }
 
 bool CMessageLoopInvoker::AsyncInvoke(ICommand* command, bool owned) {
   if (!command)
     return false;
-  return m_loop.AsyncInvoke(new CRecord(m_target, command, owned), true);
+  auto* record = new (std::nothrow) CRecord(m_target, command, owned);
+  if (!record) {
+    if (owned)
+      delete command;
+    return false;
+  }
+  return m_loop.AsyncInvoke(record, true);
 }
 
 } // namespace Orrin::System

@@ -4,7 +4,6 @@
 // timer tick.
 
 #include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -55,7 +54,7 @@ public:
   void Clear();
 
 private:
-  std::deque<std::unique_ptr<CQueuedCommand>> m_pending;
+  CCommandQueue m_pending;
   ITimerProvider& m_timerProvider;
   IThreadInvoker& m_target;
   // The list lock guards the pending list; the run lock is held for a whole
@@ -100,12 +99,12 @@ public:
   void Close();
 
 private:
-  bool Queue(std::unique_ptr<CQueuedCommand> item);
+  bool Queue(CQueuedCommand* item);
 
   const std::thread::id m_owner;
   mutable std::mutex m_mutex;
   std::condition_variable m_queued;
-  std::deque<std::unique_ptr<CQueuedCommand>> m_queue;
+  CCommandQueue m_queue;
   bool m_closed = false;
 };
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -121,6 +124,48 @@ TEST(MessageLoop, DestructionDeletesQueuedOwnedCommandsWithoutRunningThem) {
   EXPECT_EQ(0, runs);
 }
 
+// What a command throws ends that command: a synchronous caller learns that it
+// did not run to its end, and the loop goes on with the next one.
+TEST(MessageLoop, ACommandThatThrowsEndsItselfNotTheLoop) {
+  const struct {
+    const char* what;
+    std::function<void()> thrower;
+  } cases[] = {
+      {"out of memory", [] { throw std::bad_alloc(); }},
+      {"a standard exception", [] { throw std::runtime_error("failed"); }},
+      {"something else", [] { throw 42; }},
+  };
+  CMessageLoop loop;
+  loop.Start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CCountingCommand throwing(c.thrower);
+    EXPECT_FALSE(loop.Invoke(&throwing, false));
+    // On the loop thread itself.
+    bool innerResult = true;
+    CCountingCommand outer([&] { innerResult = loop.Invoke(&throwing, false); });
+    EXPECT_TRUE(loop.Invoke(&outer, false));
+    EXPECT_FALSE(innerResult);
+    // Queued: deleted when owned, and the loop runs what follows.
+    bool deleted = false;
+    class CThrowingProbe : public CDeletionProbe {
+    public:
+      CThrowingProbe(bool& deleted, std::function<void()> thrower)
+          : CDeletionProbe(deleted, nullptr), m_thrower(std::move(thrower)) {}
+      void Execute() override { m_thrower(); }
+
+    private:
+      std::function<void()> m_thrower;
+    };
+    EXPECT_TRUE(loop.AsyncInvoke(new CThrowingProbe(deleted, c.thrower), true));
+    CCountingCommand after;
+    EXPECT_TRUE(loop.Invoke(&after, false));
+    EXPECT_EQ(1, after.GetCount());
+    EXPECT_TRUE(deleted);
+    EXPECT_TRUE(loop.IsRunning());
+  }
+}
+
 // Timers on a manual clock. The periods are long in real time, so the loop
 // wakes only when the test wakes it; Step moves the clock and returns once
 // every timer due at the new time has run: a probe timer of 10 s, added last,
@@ -170,6 +215,19 @@ TEST_F(MessageLoopTimers, RunAtTheirPeriodsWithoutCatchingUp) {
     EXPECT_EQ(e.slow, slow.GetCount()) << "step " << steps;
   }
   EXPECT_NE(std::this_thread::get_id(), fast.GetLastThread());
+}
+
+TEST_F(MessageLoopTimers, ATimerThatThrowsRunsAgainWhenDue) {
+  int runs = 0;
+  CCountingCommand timer([&] {
+    ++runs;
+    throw std::bad_alloc();
+  });
+  loop.AddTimer(10 * kSecond, &timer);
+  AddProbe();
+  Step(10);
+  Step(10);
+  EXPECT_EQ(2, runs);
 }
 
 TEST_F(MessageLoopTimers, AddingAgainTakesTheNewPeriodFromNow) {

@@ -1,0 +1,482 @@
+// A library preloaded (LD_PRELOAD) into a program under test that makes one
+// call of a kind fail, so that tests can see what the program does when memory
+// runs out or a disk fails at exactly that point.
+//
+//   ORRIN_FAULT=count            counts the calls of every kind; the counts are
+//                                written to the log when the process ends
+//   ORRIN_FAULT=KIND:K[:HOW]     the K-th call of KIND (1 for the first) fails
+//   ORRIN_FAULT=KIND:K+[:HOW]    the K-th call and every later one fail
+//   ORRIN_FAULT_LOG=FILE         where the counts and each failure made (with
+//                                the stack that called) are appended
+//
+// KIND and the calls it counts:
+//   alloc   malloc, calloc, realloc, posix_memalign, aligned_alloc, memalign,
+//           valloc, pvalloc (so the C++ operator new too): they return null
+//           with ENOMEM
+//   open    open, openat, creat, fopen (and their 64-bit forms)
+//   read    read, pread, readv, fread on a regular file
+//   write   write, pwrite, writev, fwrite on a regular file
+//   fsync   fsync, fdatasync
+//   rename  rename, renameat, renameat2
+//   mmap    mmap (the program's own calls; the C library maps its large blocks
+//           and thread stacks without passing through here)
+//   thread  pthread_create
+// HOW is the error (EIO, ENOSPC, EINTR, EMFILE, ENFILE, EAGAIN, ENOMEM, EACCES,
+// EROFS, EDQUOT) or, for read and write, "short": the call moves half of what
+// it was asked for (at least one byte) and reports that. By default each kind
+// fails with the error its callers most often meet: ENOMEM for alloc and mmap,
+// EIO for read, fsync and rename, ENOSPC for write, EMFILE for open, EAGAIN
+// for thread.
+//
+// Calls that the shim makes itself (its log, a stack trace) are not counted.
+// Counting is shared by every thread: with threads that allocate at the same
+// time, which call is the K-th may differ from run to run.
+
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <execinfo.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdatomic.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+// The C library's allocator under its public names, which a preloaded malloc
+// hides: reached without dlsym, which itself allocates.
+extern void* __libc_malloc(size_t size);
+extern void* __libc_calloc(size_t count, size_t size);
+extern void* __libc_realloc(void* block, size_t size);
+extern void* __libc_memalign(size_t alignment, size_t size);
+extern void* __libc_valloc(size_t size);
+extern void* __libc_pvalloc(size_t size);
+
+enum EKind { kAlloc, kOpen, kRead, kWrite, kFsync, kRename, kMmap, kThread, kKinds };
+
+static const char* const kKindNames[kKinds] = {"alloc", "open", "read", "write", "fsync", "rename", "mmap", "thread"};
+static const int kDefaultErrors[kKinds] = {ENOMEM, EMFILE, EIO, ENOSPC, EIO, EIO, ENOMEM, EAGAIN};
+
+// -1: not read yet; 0: nothing to do; 1: counting only; 2: a failure armed.
+static atomic_int g_mode = -1;
+static int g_kind = -1;
+static long long g_target = 0;
+static int g_andLater = 0;
+static int g_error = 0;
+static int g_short = 0;
+static atomic_llong g_counts[kKinds];
+static char g_log[4096];
+
+// Set while the shim itself works on this thread: what it calls is not counted.
+static __thread int t_inside __attribute__((tls_model("initial-exec")));
+
+struct SErrorName {
+  const char* name;
+  int value;
+};
+static const struct SErrorName kErrors[] = {
+    {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},   {"EMFILE", EMFILE}, {"ENFILE", ENFILE},
+    {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM}, {"EACCES", EACCES}, {"EROFS", EROFS},   {"EDQUOT", EDQUOT},
+};
+
+static void ReadSettings(void) {
+  const char* spec = getenv("ORRIN_FAULT");
+  const char* log = getenv("ORRIN_FAULT_LOG");
+  if (log && strlen(log) < sizeof g_log)
+    strcpy(g_log, log);
+  int mode = 0;
+  if (spec && strcmp(spec, "count") == 0) {
+    mode = 1;
+  } else if (spec && *spec) {
+    const char* colon = strchr(spec, ':');
+    for (int kind = 0; colon && kind < kKinds; ++kind) {
+      if (strlen(kKindNames[kind]) == (size_t)(colon - spec) && strncmp(spec, kKindNames[kind], colon - spec) == 0)
+        g_kind = kind;
+    }
+    if (g_kind >= 0) {
+      char* end = NULL;
+      g_target = strtoll(colon + 1, &end, 10);
+      if (end && *end == '+') {
+        g_andLater = 1;
+        ++end;
+      }
+      g_error = kDefaultErrors[g_kind];
+      if (end && *end == ':') {
+        const char* how = end + 1;
+        if (strcmp(how, "short") == 0 && (g_kind == kRead || g_kind == kWrite))
+          g_short = 1;
+        for (size_t i = 0; i < sizeof kErrors / sizeof kErrors[0]; ++i) {
+          if (strcmp(how, kErrors[i].name) == 0)
+            g_error = kErrors[i].value;
+        }
+      }
+      mode = g_target > 0 ? 2 : 1;
+    } else {
+      mode = 1;
+    }
+  }
+  atomic_store(&g_mode, mode);
+}
+
+static int Mode(void) {
+  int mode = atomic_load_explicit(&g_mode, memory_order_relaxed);
+  if (mode < 0) {
+    // The first call may come from the dynamic loader, before constructors.
+    ++t_inside;
+    ReadSettings();
+    --t_inside;
+    mode = atomic_load(&g_mode);
+  }
+  return mode;
+}
+
+// Appends the text to the log, with the calling stack when asked.
+static void Log(const char* text, int withStack) {
+  if (!g_log[0])
+    return;
+  const int saved = errno;
+  ++t_inside;
+  static int (*realOpen)(const char*, int, ...);
+  static ssize_t (*realWrite)(int, const void*, size_t);
+  if (!realOpen) {
+    realOpen = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
+    realWrite = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+  }
+  const int file = realOpen(g_log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (file >= 0) {
+    if (realWrite(file, text, strlen(text)) < 0) {
+    }
+    if (withStack) {
+      void* frames[64];
+      const int count = backtrace(frames, 64);
+      backtrace_symbols_fd(frames, count, file);
+      if (realWrite(file, "--\n", 3) < 0) {
+      }
+    }
+    close(file);
+  }
+  --t_inside;
+  errno = saved;
+}
+
+// True when this call of the kind is to fail (errno is then set).
+static int ShouldFail(enum EKind kind) {
+  if (t_inside)
+    return 0;
+  const int mode = Mode();
+  if (mode == 0)
+    return 0;
+  const long long number = atomic_fetch_add(&g_counts[kind], 1) + 1;
+  if (mode != 2 || kind != (enum EKind)g_kind)
+    return 0;
+  if (number != g_target && !(g_andLater && number > g_target))
+    return 0;
+  if (number == g_target) {
+    char line[160];
+    snprintf(line, sizeof line, "orrin-fault: %s call %lld fails (%s)\n", kKindNames[kind], number,
+             g_short ? "short" : strerrorname_np(g_error));
+    Log(line, 1);
+  }
+  errno = g_error;
+  return 1;
+}
+
+static int IsRegularFile(int descriptor) {
+  struct stat status;
+  ++t_inside;
+  const int regular = fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+  --t_inside;
+  return regular;
+}
+
+// A fatal signal: its number and the stack it came from go to the log, then
+// the signal takes its course.
+static void OnFatalSignal(int signal) {
+  char line[64];
+  snprintf(line, sizeof line, "orrin-fault: signal %d\n", signal);
+  Log(line, 1);
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, NULL);
+  raise(signal);
+}
+
+__attribute__((constructor)) static void WatchFatalSignals(void) {
+  if (Mode() <= 0 || !g_log[0])
+    return;
+  static const int signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
+  for (size_t i = 0; i < sizeof signals / sizeof signals[0]; ++i) {
+    struct sigaction action;
+    memset(&action, 0, sizeof action);
+    action.sa_handler = OnFatalSignal;
+    action.sa_flags = SA_ONSTACK;
+    sigaction(signals[i], &action, NULL);
+  }
+}
+
+__attribute__((destructor)) static void WriteCounts(void) {
+  if (atomic_load(&g_mode) <= 0)
+    return;
+  char text[512];
+  size_t used = 0;
+  for (int kind = 0; kind < kKinds; ++kind)
+    used += (size_t)snprintf(text + used, sizeof text - used, "orrin-fault: count %s %lld\n", kKindNames[kind],
+                             atomic_load(&g_counts[kind]));
+  Log(text, 0);
+}
+
+#define REAL(name)                                                                                                   \
+  static __typeof__(name)* real_##name;                                                                              \
+  if (!real_##name) {                                                                                                \
+    ++t_inside;                                                                                                      \
+    real_##name = (__typeof__(name)*)dlsym(RTLD_NEXT, #name);                                                        \
+    --t_inside;                                                                                                      \
+  }
+
+// Memory.
+
+void* malloc(size_t size) {
+  if (ShouldFail(kAlloc))
+    return NULL;
+  return __libc_malloc(size);
+}
+
+void* calloc(size_t count, size_t size) {
+  if (ShouldFail(kAlloc))
+    return NULL;
+  return __libc_calloc(count, size);
+}
+
+void* realloc(void* block, size_t size) {
+  // A realloc to size 0 frees; it cannot fail for want of memory.
+  if ((block == NULL || size > 0) && ShouldFail(kAlloc))
+    return NULL;
+  return __libc_realloc(block, size);
+}
+
+void* memalign(size_t alignment, size_t size) {
+  if (ShouldFail(kAlloc))
+    return NULL;
+  return __libc_memalign(alignment, size);
+}
+
+void* aligned_alloc(size_t alignment, size_t size) {
+  if (ShouldFail(kAlloc))
+    return NULL;
+  return __libc_memalign(alignment, size);
+}
+
+int posix_memalign(void** result, size_t alignment, size_t size) {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0)
+    return EINVAL;
+  if (ShouldFail(kAlloc))
+    return ENOMEM;
+  void* block = __libc_memalign(alignment, size);
+  if (!block)
+    return ENOMEM;
+  *result = block;
+  return 0;
+}
+
+void* valloc(size_t size) {
+  if (ShouldFail(kAlloc))
+    return NULL;
+  return __libc_valloc(size);
+}
+
+void* pvalloc(size_t size) {
+  if (ShouldFail(kAlloc))
+    return NULL;
+  return __libc_pvalloc(size);
+}
+
+// Files.
+
+static mode_t ModeArgument(int flags, va_list arguments) {
+  return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? (mode_t)va_arg(arguments, int) : 0;
+}
+
+// An open with its optional mode argument.
+#define OPENING(name, call, ...)                                                                                     \
+  int name(__VA_ARGS__, int flags, ...) {                                                                            \
+    REAL(name);                                                                                                      \
+    va_list arguments;                                                                                               \
+    va_start(arguments, flags);                                                                                      \
+    const mode_t mode = ModeArgument(flags, arguments);                                                              \
+    va_end(arguments);                                                                                               \
+    if (ShouldFail(kOpen))                                                                                           \
+      return -1;                                                                                                     \
+    return real_##name call;                                                                                         \
+  }
+
+OPENING(open, (path, flags, mode), const char* path)
+OPENING(open64, (path, flags, mode), const char* path)
+OPENING(openat, (folder, path, flags, mode), int folder, const char* path)
+OPENING(openat64, (folder, path, flags, mode), int folder, const char* path)
+
+// How much of count a short transfer moves.
+static size_t ShortCount(size_t count) { return count > 1 ? count / 2 : count; }
+
+// Whether a transfer of count bytes on the descriptor is to fail: 1 when it
+// fails outright (errno set), else 0, with count cut short when it is to move
+// only a part.
+static int FailsTransfer(enum EKind kind, int descriptor, size_t* count) {
+  if (*count == 0 || t_inside || Mode() <= 0 || !IsRegularFile(descriptor) || !ShouldFail(kind))
+    return 0;
+  if (!g_short)
+    return 1;
+  *count = ShortCount(*count);
+  return 0;
+}
+
+// A transfer of count bytes on a descriptor: it fails or moves less when its
+// turn comes (FailsTransfer).
+#define TRANSFER(kind, name, params, args)                                                                          \
+  ssize_t name params {                                                                                              \
+    REAL(name);                                                                                                      \
+    if (FailsTransfer(kind, descriptor, &count))                                                                     \
+      return -1;                                                                                                     \
+    return real_##name args;                                                                                         \
+  }
+
+// A call that fails outright (returning failure, errno set) when its turn comes.
+#define FAILING(kind, failure, type, name, params, args)                                                            \
+  type name params {                                                                                                 \
+    REAL(name);                                                                                                      \
+    if (ShouldFail(kind))                                                                                            \
+      return failure;                                                                                                \
+    return real_##name args;                                                                                         \
+  }
+
+TRANSFER(kRead, read, (int descriptor, void* buffer, size_t count), (descriptor, buffer, count))
+TRANSFER(kRead, pread, (int descriptor, void* buffer, size_t count, off_t offset), (descriptor, buffer, count, offset))
+TRANSFER(kRead, pread64, (int descriptor, void* buffer, size_t count, off64_t offset), (descriptor, buffer, count, offset))
+TRANSFER(kWrite, write, (int descriptor, const void* buffer, size_t count), (descriptor, buffer, count))
+TRANSFER(kWrite, pwrite, (int descriptor, const void* buffer, size_t count, off_t offset), (descriptor, buffer, count, offset))
+TRANSFER(kWrite, pwrite64, (int descriptor, const void* buffer, size_t count, off64_t offset), (descriptor, buffer, count, offset))
+TRANSFER(kRead, __read_chk, (int descriptor, void* buffer, size_t count, size_t room), (descriptor, buffer, count, room))
+TRANSFER(kRead, __pread_chk, (int descriptor, void* buffer, size_t count, off_t offset, size_t room), (descriptor, buffer, count, offset, room))
+TRANSFER(kRead, __pread64_chk, (int descriptor, void* buffer, size_t count, off64_t offset, size_t room), (descriptor, buffer, count, offset, room))
+
+ssize_t readv(int descriptor, const struct iovec* vectors, int count) {
+  REAL(readv);
+  if (count > 0 && !t_inside && Mode() > 0 && IsRegularFile(descriptor) && ShouldFail(kRead)) {
+    if (!g_short)
+      return -1;
+    REAL(read);
+    return real_read(descriptor, vectors[0].iov_base, ShortCount(vectors[0].iov_len));
+  }
+  return real_readv(descriptor, vectors, count);
+}
+
+ssize_t writev(int descriptor, const struct iovec* vectors, int count) {
+  REAL(writev);
+  if (count > 0 && !t_inside && Mode() > 0 && IsRegularFile(descriptor) && ShouldFail(kWrite)) {
+    if (!g_short)
+      return -1;
+    REAL(write);
+    return real_write(descriptor, vectors[0].iov_base, ShortCount(vectors[0].iov_len));
+  }
+  return real_writev(descriptor, vectors, count);
+}
+
+FAILING(kOpen, -1, int, creat, (const char* path, mode_t mode), (path, mode))
+FAILING(kOpen, NULL, FILE*, fopen, (const char* path, const char* mode), (path, mode))
+FAILING(kOpen, NULL, FILE*, fopen64, (const char* path, const char* mode), (path, mode))
+FAILING(kOpen, -1, int, __open_2, (const char* path, int flags), (path, flags))
+FAILING(kOpen, -1, int, __open64_2, (const char* path, int flags), (path, flags))
+FAILING(kOpen, -1, int, __openat_2, (int folder, const char* path, int flags), (folder, path, flags))
+FAILING(kOpen, -1, int, __openat64_2, (int folder, const char* path, int flags), (folder, path, flags))
+FAILING(kFsync, -1, int, fsync, (int descriptor), (descriptor))
+FAILING(kFsync, -1, int, fdatasync, (int descriptor), (descriptor))
+FAILING(kRename, -1, int, rename, (const char* from, const char* to), (from, to))
+FAILING(kRename, -1, int, renameat, (int fromFolder, const char* from, int toFolder, const char* to), (fromFolder, from, toFolder, to))
+FAILING(kRename, -1, int, renameat2, (int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags), (fromFolder, from, toFolder, to, flags))
+FAILING(kMmap, MAP_FAILED, void*, mmap, (void* address, size_t length, int protection, int flags, int descriptor, off_t offset), (address, length, protection, flags, descriptor, offset))
+FAILING(kMmap, MAP_FAILED, void*, mmap64, (void* address, size_t length, int protection, int flags, int descriptor, off64_t offset), (address, length, protection, flags, descriptor, offset))
+
+// A stream's error flag, as a failed transfer of the C library sets it.
+static void MarkStreamError(FILE* stream) { stream->_flags |= 0x20; /* _IO_ERR_SEEN */ }
+
+size_t fread(void* buffer, size_t size, size_t count, FILE* stream) {
+  REAL(fread);
+  if (size > 0 && count > 0 && !t_inside && Mode() > 0 && IsRegularFile(fileno(stream)) && ShouldFail(kRead)) {
+    if (!g_short) {
+      MarkStreamError(stream);
+      return 0;
+    }
+    count = ShortCount(count);
+  }
+  return real_fread(buffer, size, count, stream);
+}
+
+size_t fwrite(const void* buffer, size_t size, size_t count, FILE* stream) {
+  REAL(fwrite);
+  if (size > 0 && count > 0 && !t_inside && Mode() > 0 && IsRegularFile(fileno(stream)) && ShouldFail(kWrite)) {
+    if (!g_short) {
+      MarkStreamError(stream);
+      return 0;
+    }
+    const size_t moved = real_fwrite(buffer, size, ShortCount(count), stream);
+    MarkStreamError(stream);
+    return moved;
+  }
+  return real_fwrite(buffer, size, count, stream);
+}
+
+// The checked forms that programs built with _FORTIFY_SOURCE call (as the
+// distribution builds its libraries).
+
+extern int __open_2(const char* path, int flags);
+extern int __open64_2(const char* path, int flags);
+extern int __openat_2(int folder, const char* path, int flags);
+extern int __openat64_2(int folder, const char* path, int flags);
+extern ssize_t __read_chk(int descriptor, void* buffer, size_t count, size_t room);
+extern ssize_t __pread_chk(int descriptor, void* buffer, size_t count, off_t offset, size_t room);
+extern ssize_t __pread64_chk(int descriptor, void* buffer, size_t count, off64_t offset, size_t room);
+extern size_t __fread_chk(void* buffer, size_t room, size_t size, size_t count, FILE* stream);
+
+size_t __fread_chk(void* buffer, size_t room, size_t size, size_t count, FILE* stream) {
+  REAL(__fread_chk);
+  if (size > 0 && count > 0 && !t_inside && Mode() > 0 && IsRegularFile(fileno(stream)) && ShouldFail(kRead)) {
+    if (!g_short) {
+      MarkStreamError(stream);
+      return 0;
+    }
+    count = ShortCount(count);
+  }
+  return real___fread_chk(buffer, room, size, count, stream);
+}
+
+// Threads.
+
+int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*body)(void*), void* argument) {
+  REAL(pthread_create);
+  if (ShouldFail(kThread))
+    return errno;
+  return real_pthread_create(thread, attributes, body, argument);
+}
+
+// A call of exit: its status and the stack that called go to the log (a
+// library that ends the process on an error of its own shows here).
+void exit(int status) {
+  static __typeof__(exit)* real_exit;
+  if (!real_exit)
+    real_exit = (__typeof__(exit)*)dlsym(RTLD_NEXT, "exit");
+  if (Mode() > 0) {
+    char line[64];
+    snprintf(line, sizeof line, "orrin-fault: exit %d\n", status);
+    Log(line, 1);
+  }
+  real_exit(status);
+  __builtin_unreachable();
+}
