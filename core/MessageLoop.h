@@ -50,6 +50,9 @@ public:
   // Start; synchronous callers still waiting are released with false.
   void Stop();
   bool IsRunning() const { return m_running.load(); }
+  // Why the last Start could not start the loop's thread (an errno value), 0
+  // when it did not fail.
+  int GetStartError() const { return m_worker.GetStartError(); }
   // True on the loop's thread while the loop runs.
   bool IsLoopThread() const { return m_worker.IsCurrentThread(); }
 

@@ -1,6 +1,9 @@
 #include "plugin/AudioPluginModel.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -27,6 +30,27 @@ private:
 
 bool HasErrors(const CoreUtilities::CMemMessageLog& log) {
   return log.GetMessagesCount(Core::IMessageLog::kError) > 0;
+}
+
+// The first error of a load's log, as the reason the file did not load.
+std::string FirstError(const CoreUtilities::CMemMessageLog& log) {
+  for (int i = 0; i < log.GetCount(); ++i) {
+    const CoreUtilities::CMessage& message = log.GetMessage(i);
+    if (message.type == Core::IMessageLog::kError)
+      return message.text.GetString();
+  }
+  return "it holds an error";
+}
+
+// Why a load that threw did not finish.
+std::string ThrownFailure() {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (...) {
+    return "an internal error";
+  }
 }
 
 } // namespace
@@ -61,6 +85,7 @@ const SkinEngine::ISkinModel* CAudioPluginModel::GetModel() const { return m_mod
 void CAudioPluginModel::SetConnections(const IPluginGUIConnections* connections) {
   m_connections.Assign(connections);
   if (connections) {
+    m_loadFailure.clear();
     LoadSharedModel();
     LoadModel();
   } else {
@@ -83,8 +108,33 @@ void CAudioPluginModel::GetSharedModelFile(Core::CCharString& path) const {
 
 template <class Step>
 bool CAudioPluginModel::RunOnWorker(Step step) const {
+  System::CMessageLoopThread* thread = nullptr;
+  try {
+    thread = m_thread.GetInstance();
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
   TStepCommand<Step> command(step);
-  return m_thread.GetInstance()->Invoke(&command, false);
+  return thread && thread->Invoke(&command, false);
+}
+
+std::string CAudioPluginModel::DescribeWorkerFailure() const {
+  System::CMessageLoopThread* thread = nullptr;
+  try {
+    thread = m_thread.GetInstance();
+  } catch (const std::bad_alloc&) {
+  }
+  if (!thread)
+    return "out of memory";
+  if (const int error = thread->GetStartError())
+    return std::string("the thread that loads the plug-in's models could not be started (") + std::strerror(error) +
+           ")";
+  return "the thread that loads the plug-in's models did not run the load";
+}
+
+void CAudioPluginModel::NoteLoadFailure(const char* path, const std::string& why) {
+  if (m_loadFailure.empty())
+    m_loadFailure = std::string("the model file ") + path + " could not be loaded: " + why;
 }
 
 void CAudioPluginModel::LoadSharedModel() {
@@ -92,16 +142,26 @@ void CAudioPluginModel::LoadSharedModel() {
     return;
   Core::CCharString path;
   GetSharedModelFile(path);
-  if (path.GetLength() > 0 && System::FileExists(path.GetString()))
-    RunOnWorker([this] { DoLoadSharedModel(); });
+  if (path.GetLength() == 0 || !System::FileExists(path.GetString()))
+    return;
+  std::string failure;
+  if (!RunOnWorker([this, &failure] { DoLoadSharedModel(failure); }))
+    failure = DescribeWorkerFailure();
+  if (!failure.empty())
+    NoteLoadFailure(path.GetString(), failure);
 }
 
 void CAudioPluginModel::LoadModel() {
   UnloadModel();
   Core::CCharString path;
   GetModelFile(path);
-  if (path.GetLength() > 0 && System::FileExists(path.GetString()))
-    RunOnWorker([this] { DoLoadModel(); });
+  if (path.GetLength() == 0 || !System::FileExists(path.GetString()))
+    return;
+  std::string failure;
+  if (!RunOnWorker([this, &failure] { DoLoadModel(failure); }))
+    failure = DescribeWorkerFailure();
+  if (!failure.empty())
+    NoteLoadFailure(path.GetString(), failure);
 }
 
 void CAudioPluginModel::UnloadModel() {
@@ -114,50 +174,63 @@ void CAudioPluginModel::UnloadSharedModel() {
     RunOnWorker([this] { DoUnloadSharedModel(); });
 }
 
-void CAudioPluginModel::DoLoadSharedModel() {
-  GetSharedModelFile(m_sharedModelFileName);
-  auto& models = CSharedModels::Get();
-  const std::string key(m_sharedModelFileName.GetString());
-  if (auto found = models.find(key); found != models.end()) {
-    ++found->second.count;
-    m_sharedModel = found->second.model.get();
-  } else {
-    System::CMessageLoopThread* thread = m_thread.GetInstance();
-    auto log = std::make_unique<CoreUtilities::CMemMessageLog>();
-    auto model = std::make_unique<SkinEngine::CSkinModel>(thread, thread, log.get());
-    const Core::CCharString folder = GetPluginDataFolder(m_connections);
-    SkinEngine::LoadModelFile(*model, m_sharedModelFileName.GetString(), log.get(),
-                              folder.GetLength() > 0 ? folder.GetString() : nullptr);
-    if (HasErrors(*log)) {
-      model.reset();
-      // Not kept: the next instance tries again.
-      m_sharedModelFileName = "";
-      return;
+void CAudioPluginModel::DoLoadSharedModel(std::string& failure) {
+  try {
+    GetSharedModelFile(m_sharedModelFileName);
+    auto& models = CSharedModels::Get();
+    const std::string key(m_sharedModelFileName.GetString());
+    if (auto found = models.find(key); found != models.end()) {
+      ++found->second.count;
+      m_sharedModel = found->second.model.get();
+    } else {
+      System::CMessageLoopThread* thread = m_thread.GetInstance();
+      auto log = std::make_unique<CoreUtilities::CMemMessageLog>();
+      auto model = std::make_unique<SkinEngine::CSkinModel>(thread, thread, log.get());
+      const Core::CCharString folder = GetPluginDataFolder(m_connections);
+      SkinEngine::LoadModelFile(*model, m_sharedModelFileName.GetString(), log.get(),
+                                folder.GetLength() > 0 ? folder.GetString() : nullptr);
+      if (HasErrors(*log)) {
+        failure = FirstError(*log);
+        model.reset();
+        // Not kept: the next instance tries again.
+        m_sharedModelFileName = "";
+        return;
+      }
+      model->GetObjects().SetMessageLog(nullptr);
+      m_sharedModel = model.get();
+      models.emplace(key, CSharedModels::CEntry{std::move(log), std::move(model), 1});
     }
-    model->GetObjects().SetMessageLog(nullptr);
-    m_sharedModel = model.get();
-    models.emplace(key, CSharedModels::CEntry{std::move(log), std::move(model), 1});
+    m_sharedModel->GetObjectChangedEventProvider().AddListener(&m_commandA);
+    m_sharedModel->GetStateChangedEventProvider().AddListener(&m_commandB);
+  } catch (...) {
+    failure = ThrownFailure();
+    // Counted in once the model is held: let it go again.
+    DoUnloadSharedModel();
   }
-  m_sharedModel->GetObjectChangedEventProvider().AddListener(&m_commandA);
-  m_sharedModel->GetStateChangedEventProvider().AddListener(&m_commandB);
 }
 
-void CAudioPluginModel::DoLoadModel() {
-  System::CMessageLoopThread* thread = m_thread.GetInstance();
-  m_modelLog = std::make_unique<CoreUtilities::CMemMessageLog>();
-  m_model = std::make_unique<SkinEngine::CSkinModel>(thread, thread, m_modelLog.get());
-  GetModelFile(m_modelFileName);
-  LoadPluginModelFile(m_modelFileName.GetString(), m_connections, &m_commandA, &m_commandB, m_sharedModel,
-                      m_modelLog.get(), *m_model);
-  if (HasErrors(*m_modelLog)) {
-    m_model.reset();
-    m_modelLog.reset();
-    m_modelFileName = "";
-    return;
+void CAudioPluginModel::DoLoadModel(std::string& failure) {
+  try {
+    System::CMessageLoopThread* thread = m_thread.GetInstance();
+    m_modelLog = std::make_unique<CoreUtilities::CMemMessageLog>();
+    m_model = std::make_unique<SkinEngine::CSkinModel>(thread, thread, m_modelLog.get());
+    GetModelFile(m_modelFileName);
+    LoadPluginModelFile(m_modelFileName.GetString(), m_connections, &m_commandA, &m_commandB, m_sharedModel,
+                        m_modelLog.get(), *m_model);
+    if (HasErrors(*m_modelLog)) {
+      failure = FirstError(*m_modelLog);
+      m_model.reset();
+      m_modelLog.reset();
+      m_modelFileName = "";
+      return;
+    }
+    m_model->GetStateChangedEventProvider().AddListener(&m_commandB);
+    m_model->GetObjectChangedEventProvider().AddListener(&m_commandA);
+    m_model->GetObjects().SetMessageLog(nullptr);
+  } catch (...) {
+    failure = ThrownFailure();
+    DoUnloadModel();
   }
-  m_model->GetStateChangedEventProvider().AddListener(&m_commandB);
-  m_model->GetObjectChangedEventProvider().AddListener(&m_commandA);
-  m_model->GetObjects().SetMessageLog(nullptr);
 }
 
 void CAudioPluginModel::DoUnloadModel() {
@@ -171,14 +244,20 @@ void CAudioPluginModel::DoUnloadModel() {
 }
 
 void CAudioPluginModel::DoUnloadSharedModel() {
+  // The model is counted in the cache while it is held.
+  const bool counted = m_sharedModel != nullptr;
   if (m_sharedModel) {
     m_sharedModel->GetObjectChangedEventProvider().RemoveListener(&m_commandA);
     m_sharedModel->GetStateChangedEventProvider().RemoveListener(&m_commandB);
     m_sharedModel = nullptr;
   }
-  auto& models = CSharedModels::Get();
-  if (auto found = models.find(m_sharedModelFileName.GetString()); found != models.end()) {
-    if (--found->second.count <= 0)
+  if (counted) {
+    // Found without building a key: the lookup takes no memory.
+    auto& models = CSharedModels::Get();
+    const auto found = std::find_if(models.begin(), models.end(), [this](const auto& entry) {
+      return entry.first == m_sharedModelFileName.GetString();
+    });
+    if (found != models.end() && --found->second.count <= 0)
       models.erase(found);
   }
   m_sharedModelFileName = "";

@@ -13,6 +13,8 @@
 // proxies tick on that thread too. The instance model's state is part of the
 // plug-in state (the record "model").
 
+#include <string>
+
 #include "SkinEngine/SkinModel.h"
 #include "core/CharString.h"
 #include "core/Commands.h"
@@ -65,6 +67,13 @@ public:
   void UnloadModel();
   void UnloadSharedModel();
 
+  // Why a model file that is there was not loaded, empty when each one was:
+  // the file and the first error of its load ("the model file PATH could not
+  // be loaded: ..."), or what stopped the load (out of memory, a worker thread
+  // that could not be started). An instance without a model it ships is not
+  // whole. Set by SetConnections (the first failure of its loads).
+  const std::string& GetLoadFailure() const { return m_loadFailure; }
+
   // The paths of the loaded model files ("" when none).
   const char* GetModelFileName() const { return m_modelFileName.GetString(); }
   const char* GetSharedModelFileName() const { return m_sharedModelFileName.GetString(); }
@@ -89,8 +98,11 @@ private:
   // worker did not run it.
   template <class Step>
   bool RunOnWorker(Step step) const;
-  void DoLoadSharedModel();
-  void DoLoadModel();
+  // Each leaves the reason in failure when the file does not load.
+  void DoLoadSharedModel(std::string& failure);
+  void DoLoadModel(std::string& failure);
+  std::string DescribeWorkerFailure() const;
+  void NoteLoadFailure(const char* path, const std::string& why);
   void DoUnloadModel();
   void DoUnloadSharedModel();
   const char* GetStateName() const;
@@ -108,6 +120,7 @@ private:
   mutable CMessageLoopThreadHolder m_thread;
   Core::CCharString m_modelFileName;
   Core::CCharString m_sharedModelFileName;
+  std::string m_loadFailure;
   System::CMTEventProvider m_eventsA;
   Core::TCommand<CAudioPluginModel> m_commandA{this, &CAudioPluginModel::RelayModelEventA};
   System::CMTEventProvider m_eventsB;

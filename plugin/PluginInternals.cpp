@@ -5,6 +5,7 @@
 #include <typeinfo>
 
 #include "core/MemDataObject.h"
+#include "platform/Shell.h"
 #include "core/Serialization.h"
 #include "datamodel/ParamValueToText.h"
 #include "plugin/ParamValue.h"
@@ -148,10 +149,15 @@ CAudioPluginInternalsBase::CAudioPluginInternalsBase(DSP::IFilter* filter, IPlug
     filterSync->SetRefreshRate(settings.GetOutputRefreshRate());
 
   const char* bank = m_staticSettings.GetDataPath().GetFactoryPresetsFile();
-  if (*bank && m_presetData.LoadFile(bank))
+  if (*bank && m_presetData.LoadFile(bank)) {
     m_presets = std::make_unique<CAudioPluginXMLPresets>(*this);
-  else
+  } else {
+    // A bank that is there but does not read is a part the instance lacks.
+    if (*bank && Platform::PathExists(bank))
+      m_missingPart = std::string("the factory presets file ") + bank + " could not be read: " +
+                      m_presetData.GetLoadError();
     m_presets = std::make_unique<CAudioPluginLegacyPresets>(*this);
+  }
 }
 
 CAudioPluginInternalsBase::~CAudioPluginInternalsBase() {

@@ -16,6 +16,8 @@
 
 #include <memory>
 
+#include <string>
+
 #include "core/CharString.h"
 #include "core/Collections.h"
 #include "core/Commands.h"
@@ -72,6 +74,12 @@ public:
   const IConstParamsInfo& GetInputParamsInfo() const { return m_inputParamsInfo; }
   const IConstParamsInfo& GetOutputParamsInfo() const { return m_filter->GetOutputParamsInfo(); }
   CAudioPluginModel& GetModel() { return m_model; }
+  // What the instance lacks of what the plug-in ships (a factory presets
+  // bank or a model file that is there but did not load), empty when it is
+  // whole. Known once the host's parameters are bound.
+  std::string DescribeMissingPart() const {
+    return !m_missingPart.empty() ? m_missingPart : m_model.GetLoadFailure();
+  }
   CMIDIController& GetMIDIController() { return m_midiController; }
   Core::IHistoryManager& GetHistory() { return m_history; }
   const IPresets& GetPresets() const { return *m_presets; }
@@ -166,6 +174,8 @@ private:
   Core::TValue<bool> m_useGlobalMIDIOutput{true};
   Core::TValue<bool> m_useGlobalAutomation{true};
   Serialization::CXmlDataObject m_presetData{"Presets"};
+  // What the instance lacks of what the plug-in ships, found while it was made.
+  std::string m_missingPart;
   Core::CCharString m_programName{"User"};
   Core::CIncrementalHistoryManager m_history{this};
   IStaticSettings& m_staticSettings;

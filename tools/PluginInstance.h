@@ -54,7 +54,8 @@ public:
     SDK::TErr result = SDK::kNoErr;
     m_instance = Orrin::Platform::Host::CHostedInstance::Create(*m_type, rate, true, result);
     if (!m_instance) {
-      error = "the plug-in cannot create an instance (error " + std::to_string(result) + ")";
+      error = "the plug-in cannot create an instance (error " + std::to_string(result) + ": " +
+              SDK::GetErrorText(result) + ")";
       m_failure = EFailure::kPlugin;
       return false;
     }

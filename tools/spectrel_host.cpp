@@ -1089,15 +1089,21 @@ int Run(const COptions& options) {
     WriteCsv(*instance, curveBins, options.csv);
   if (!options.saveChunk.empty()) {
     std::vector<std::uint8_t> chunk;
-    if (instance->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk) != SDK::kNoErr)
-      throw CFailure{"the plug-in gives no state chunk", kExitPluginFailed};
+    if (const SDK::TErr error = instance->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk);
+        error != SDK::kNoErr)
+      throw CFailure{"the plug-in gives no state chunk (error " + std::to_string(error) + ": " +
+                         SDK::GetErrorText(error) + ")",
+                     kExitPluginFailed};
     WriteFile(options.saveChunk, chunk.data(), chunk.size());
   }
   if (!options.editorPng.empty())
     WriteEditorPicture(*instance, options.editorPng);
   if (!options.compareChunk.empty()) {
     bool equal = false;
-    instance->CompareChunk(compareChunk, equal);
+    if (const SDK::TErr error = instance->CompareChunk(compareChunk, equal); error != SDK::kNoErr)
+      throw CFailure{"the plug-in cannot compare its state with the chunk (error " + std::to_string(error) + ": " +
+                         SDK::GetErrorText(error) + ")",
+                     kExitPluginFailed};
     std::printf("%s\n", equal ? "equal" : "different");
   }
   return 0;

@@ -39,6 +39,26 @@ enum : TErr {
   kErrNoView = -11, // the plug-in has no editor
 };
 
+// What an error code means, for a host's messages ("out of memory"); "an
+// unknown error" for a code not listed above.
+constexpr const char* GetErrorText(TErr error) {
+  switch (error) {
+  case kNoErr: return "no error";
+  case kErrOutOfMemory: return "out of memory";
+  case kErrInternal: return "an internal error";
+  case kErrBadArgument: return "a bad argument";
+  case kErrUnknownControl: return "an unknown control";
+  case kErrUnknownChunk: return "an unknown chunk";
+  case kErrChunkTooSmall: return "a chunk buffer too small";
+  case kErrBadChunk: return "a chunk refused";
+  case kErrCreateFailed: return "the plug-in made no instance";
+  case kErrMIDIUnavailable: return "no MIDI";
+  case kErrNotInitialized: return "not initialised";
+  case kErrNoView: return "no editor";
+  default: return "an unknown error";
+  }
+}
+
 // The editor's rectangle in the host's view, in pixels, as 16-bit values
 // (what hosts keep of a view).
 struct SViewRect {

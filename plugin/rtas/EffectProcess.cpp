@@ -238,8 +238,9 @@ SDK::TErr CRTASEffectProcess::GetChunkSize(SDK::TFourCC id, std::int32_t& size) 
   size = 0;
   std::unique_ptr<char[]> text;
   std::int32_t length = 0;
-  if (SerializeState(text, length))
-    size = length + SDK::kChunkHeaderSize + 1;
+  if (!SerializeState(text, length))
+    return SDK::kErrInternal;
+  size = length + SDK::kChunkHeaderSize + 1;
   return SDK::kNoErr;
 }
 
@@ -288,7 +289,10 @@ SDK::TErr CRTASEffectProcess::CompareChunk(const SDK::CConstChunkRecord& chunk, 
   std::unique_ptr<char[]> text;
   std::int32_t length = 0;
   const std::int32_t dataLength = size - SDK::kChunkHeaderSize;
-  if (SerializeState(text, length) && chunk.GetData()[dataLength - 1] == 0)
+  // A state that cannot be written is not "different": the comparison fails.
+  if (!SerializeState(text, length))
+    return SDK::kErrInternal;
+  if (chunk.GetData()[dataLength - 1] == 0)
     *equal =
         length + 1 == dataLength && std::memcmp(text.get(), chunk.GetData(), std::size_t(dataLength)) == 0;
   return SDK::kNoErr;

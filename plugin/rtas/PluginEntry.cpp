@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <mutex>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "core/CoreLibrary.h"
+#include "core/TextEncoding.h"
 #include "core/ObjectFactory.h"
 #include "datamodel/PluginProductInfo.h"
 #include "dsp/ResponseRegistration.h"
@@ -70,18 +73,13 @@ CRTASProcessGroup* NewRTASProcessGroup(SDK::TFourCC plugInID,
   return group;
 }
 
-Orrin::Audio::Plugin::IPluginGUI* NewPluginGUI() {
-  try {
-    return new Orrin::Audio::Plugin::CAudioPluginSkinGUI;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-}
+Orrin::Audio::Plugin::IPluginGUI* NewPluginGUI() { return new Orrin::Audio::Plugin::CAudioPluginSkinGUI; }
 
 SDK::CEffectProcess* CreateEffectProcess() {
-  Orrin::Audio::DSP::IFilter* analyser = PluginsFilters::CreateSpectrelMulti();
-  return NewRTASEffectProcess(NewPluginGUI(), Orrin::DataModel::Objects::GetPluginProductInfo(),
-                              kDefaultOutputRefreshRate, analyser);
+  std::unique_ptr<Orrin::Audio::Plugin::IPluginGUI> gui(NewPluginGUI());
+  std::unique_ptr<Orrin::Audio::DSP::IFilter> analyser(PluginsFilters::CreateSpectrelMulti());
+  return NewRTASEffectProcess(gui.release(), Orrin::DataModel::Objects::GetPluginProductInfo(),
+                              kDefaultOutputRefreshRate, analyser.release());
 }
 
 SDK::CEffectProcess* NewRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,
@@ -92,16 +90,21 @@ SDK::CEffectProcess* NewRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,
   std::unique_ptr<Orrin::Audio::DSP::IFilter> ownedAnalyser(analyser);
   if (!ownedAnalyser)
     return nullptr;
-  try {
-    bool resetParams = true;
-    ownedAnalyser->Setup(kSetupSampleRate, resetParams);
-    // The memory is allocated before the arguments are evaluated: the instance
-    // takes both objects over only once it is being constructed.
-    return new CRTASEffectProcess(ownedGUI.release(), &productInfo, defaultOutputRefreshRate,
-                                  ownedAnalyser.release());
-  } catch (const std::bad_alloc&) {
+  bool resetParams = true;
+  ownedAnalyser->Setup(kSetupSampleRate, resetParams);
+  // The memory is allocated before the arguments are evaluated: the instance
+  // takes both objects over only once it is being constructed.
+  std::unique_ptr<CRTASEffectProcess> process(
+      new CRTASEffectProcess(ownedGUI.release(), &productInfo, defaultOutputRefreshRate, ownedAnalyser.release()));
+  // An instance without a part that the plug-in ships would run, and save its
+  // state, without it: the host hears that the instance could not be made,
+  // and where its plug-ins' diagnostics go, why.
+  if (const std::string missing = process->GetInternals().DescribeMissingPart(); !missing.empty()) {
+    std::fprintf(stderr, "plug-in: cannot create an instance: %s\n",
+                 Orrin::Core::EscapeControlBytes(missing).c_str());
     return nullptr;
   }
+  return process.release();
 }
 
 } // namespace OrrinExt::RTASPlugin

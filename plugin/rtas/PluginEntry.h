@@ -35,13 +35,16 @@ const Orrin::Audio::DSP::IProcessInfo& GetPluginProcessInfo();
 CRTASProcessGroup* NewRTASProcessGroup(SDK::TFourCC plugInID,
                                        const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
                                        bool monoVariant);
-// The instance's editor: a new skinned GUI; null when it cannot be made.
+// The instance's editor: a new skinned GUI (std::bad_alloc without memory).
 Orrin::Audio::Plugin::IPluginGUI* NewPluginGUI();
 // The creation procedure of every effect type: a new analyser and a new GUI
 // in a new instance.
 SDK::CEffectProcess* CreateEffectProcess();
 // Sets the analyser up at 44100 Hz and makes the instance, which owns the
-// analyser and the editor; null when that fails.
+// analyser and the editor; null without an analyser, and null, with a line on
+// the standard error saying why, when the instance lacks a part the plug-in
+// ships (a model file there that does not load). Without memory,
+// std::bad_alloc (the host's entry answers it).
 SDK::CEffectProcess* NewRTASEffectProcess(Orrin::Audio::Plugin::IPluginGUI* gui,
                                           const Orrin::DataModel::Objects::IConstProductInfo& productInfo,
                                           double defaultOutputRefreshRate,

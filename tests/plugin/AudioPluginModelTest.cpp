@@ -130,16 +130,22 @@ TEST_F(AudioPluginModel, InstancesShareOneSharedModelUntilTheLastGoes) {
   EXPECT_EQ(Value(*third->internals.GetModel().GetSharedModel(), "P"), 4.0f) << "read again";
 }
 
+// A file that is not there leaves its model out; one that is there but does
+// not load leaves it out too, and says why: the instance lacks a part.
 TEST_F(AudioPluginModel, MissingOrBrokenFilesLeaveTheModelsOut) {
   const struct {
     const char* what;
     std::string instanceModel, sharedModel;
     bool hasModel, hasShared;
+    const char* failure;
   } cases[] = {
-      {"no files", "", "", false, false},
-      {"a broken instance model", "<MODEL><PARAM id=", kSharedModel, false, true},
-      {"an instance model with an element in error", "<MODEL><PARAM_LINK from=\"x\"/></MODEL>", "", false, false},
-      {"a broken shared model", "<MODEL/>", "<MODEL id='S'><PARAM", true, false},
+      {"no files", "", "", false, false, ""},
+      {"a broken instance model", "<MODEL><PARAM id=", kSharedModel, false, true,
+       "/Model/model.model could not be loaded: Fatal error line 1"},
+      {"an instance model with an element in error", "<MODEL><PARAM_LINK from=\"x\"/></MODEL>", "", false, false,
+       "/Model/model.model could not be loaded: "},
+      {"a broken shared model", "<MODEL/>", "<MODEL id='S'><PARAM", true, false,
+       "/Model/shared.model could not be loaded: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,7 +154,28 @@ TEST_F(AudioPluginModel, MissingOrBrokenFilesLeaveTheModelsOut) {
     auto instance = NewInstance();
     EXPECT_EQ(instance->internals.GetModel().GetModel() != nullptr, c.hasModel);
     EXPECT_EQ(instance->internals.GetModel().GetSharedModel() != nullptr, c.hasShared);
+    const std::string failure = instance->internals.DescribeMissingPart();
+    if (*c.failure)
+      EXPECT_NE(failure.find(std::string("the model file ") + folders.dataFolder + c.failure), std::string::npos)
+          << failure;
+    else
+      EXPECT_EQ(failure, "");
   }
+}
+
+// The worker thread that loads the models is refused by the system: the
+// instance lacks its models and says why.
+TEST_F(AudioPluginModel, AWorkerThatDoesNotRunTheLoadIsTheReasonGiven) {
+  WriteModels(kInstanceModel, kSharedModel);
+  Orrin::Audio::Plugin::CMessageLoopThreadHolder worker;
+  worker.GetInstance()->Stop();
+  auto instance = NewInstance();
+  worker.GetInstance()->Start();
+  EXPECT_EQ(instance->internals.GetModel().GetModel(), nullptr);
+  EXPECT_NE(instance->internals.DescribeMissingPart().find(
+                "shared.model could not be loaded: the thread that loads the plug-in's models did not run the load"),
+            std::string::npos)
+      << instance->internals.DescribeMissingPart();
 }
 
 // The "model" record of the plug-in state: the model's state under the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "RtasTestSupport.h"
+#include "plugin/PluginInternalsTestSupport.h"
 
 using namespace OrrinTest;
 using OrrinExt::RTASPlugin::kStateChunkID;
@@ -182,6 +183,47 @@ TEST_F(ChunkTest, OtherChunkIdsAreNotTheInstances) {
   std::memcpy(relabelled.data() + SDK::kChunkIDOffset, &other, sizeof other);
   bool equal = true;
   EXPECT_EQ(first.host->CompareChunk(relabelled, equal), SDK::kErrUnknownChunk);
+  EXPECT_FALSE(equal);
+}
+
+} // namespace
+
+namespace {
+
+// An instance whose editor cannot write its part of the state.
+SDK::CEffectProcess* CreateUnwritableProcess() {
+  auto* gui = new CTestGUI;
+  gui->refuseWrite = true;
+  auto* filter = new CRecordingFilter;
+  bool reset = true;
+  filter->Setup(44100.0, reset);
+  static const Orrin::DataModel::Objects::CProductInfo product("Halvard's Spectrel Vivez", "1.91", "", "");
+  return new OrrinExt::RTASPlugin::CRTASEffectProcess(gui, &product, 50.0, filter);
+}
+
+// A state that cannot be written whole is refused to the host as an error:
+// neither a chunk of size 0 nor "different" from a chunk it would equal.
+TEST(UnwritableState, IsAnErrorForTheSizeTheChunkAndTheComparison) {
+  const auto good = MakeRecordingGroup();
+  CHostedRecording whole = HostRecording(*good);
+  ASSERT_NE(whole.process, nullptr);
+  CChunk chunk;
+  ASSERT_EQ(whole.host->SaveChunk(kStateChunkID, chunk), SDK::kNoErr);
+
+  static const Orrin::DataModel::Objects::CProductInfo product("Halvard's Spectrel Vivez", "1.91", "", "");
+  const CRecordingFilter probe;
+  OrrinExt::RTASPlugin::CRTASProcessGroup group(&CreateUnwritableProcess, SDK::MakeFourCC("2fo5"), product,
+                                                probe.GetProcessInfo());
+  ASSERT_EQ(group.Initialize(), SDK::kNoErr);
+  CHostedRecording unwritable = HostRecording(group);
+  ASSERT_NE(unwritable.process, nullptr);
+  std::int32_t size = -1;
+  EXPECT_EQ(unwritable.process->QueryChunkSize(kStateChunkID, size), SDK::kErrInternal);
+  EXPECT_EQ(size, 0);
+  CChunk refused;
+  EXPECT_EQ(unwritable.host->SaveChunk(kStateChunkID, refused), SDK::kErrInternal);
+  bool equal = true;
+  EXPECT_EQ(unwritable.host->CompareChunk(chunk, equal), SDK::kErrInternal);
   EXPECT_FALSE(equal);
 }
 

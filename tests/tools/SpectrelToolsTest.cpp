@@ -1386,6 +1386,41 @@ TEST_F(SpectrelTools, TheEditorIsDrawnIntoAPNGAfterStreaming) {
   EXPECT_TRUE(std::filesystem::exists(File("config/Halvard Audio/libspectrel/global.pref")));
 }
 
+// A file the plug-in ships that is there but does not load (its model files,
+// its factory presets) leaves the instance without a part, which would run
+// and save its state without it: the instance is refused, and the plug-in's
+// line says which file and why.
+TEST_F(SpectrelTools, AnInstanceLackingAPartItShipsIsRefusedWithTheReason) {
+  setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
+  const struct {
+    const char* file;
+    const char* content;
+    const char* said;
+  } cases[] = {
+      {"Model/model.model", "<MODEL><PARAM id=", "the model file "},
+      {"Model/shared.model", "<MODEL id='S'><PARAM_LINK from='x'/></MODEL>", "the model file "},
+      {"Presets/factory.presets", "<Presets><Preset0>", "the factory presets file "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string folder = File(std::string("plugin-") + std::to_string(&c - cases));
+    std::filesystem::create_directories(folder + "/libspectrel data/Model");
+    std::filesystem::create_directories(folder + "/libspectrel data/Presets");
+    std::filesystem::copy_file(ORRIN_SPECTREL_PLUGIN, folder + "/libspectrel.so");
+    const std::string broken = folder + "/libspectrel data/" + c.file;
+    WriteFile(broken, c.content);
+    const CRun run = Host({"--plugin", folder + "/libspectrel.so", "--seconds", "0.05"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(std::string("plug-in: cannot create an instance: ") + c.said + broken), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("spectrel-host: the plug-in cannot create an instance (error -8: "), std::string::npos)
+        << run.err;
+    // Whole again, it runs.
+    std::filesystem::remove(broken);
+    EXPECT_EQ(Host({"--plugin", folder + "/libspectrel.so", "--seconds", "0.05"}).status, 0);
+  }
+}
+
 // The built plug-in's factory skin shows the spectra of what was streamed:
 // the topmost point of the three spectra it shows (the mean's) is the tone's
 // peak, 1 kHz at about -19 dB.

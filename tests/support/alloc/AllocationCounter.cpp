@@ -1,5 +1,6 @@
 #include "support/alloc/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -8,8 +9,30 @@ namespace {
 // Plain thread-local storage: reading and bumping it allocates nothing.
 thread_local std::size_t tAllocations = 0;
 
+// The failure armed by CFailAllocation: the number of the allocation (of
+// every thread) that fails, 0 when none is to, and how many were made since.
+std::atomic<std::size_t> gFailAt{0};
+std::atomic<std::size_t> gSinceArmed{0};
+std::atomic<std::size_t> gFailed{0};
+
+// True when this allocation is the one to fail (and every later one, with
+// gFailFromOn).
+std::atomic<bool> gFailFromOn{false};
+bool Fails() {
+  const std::size_t at = gFailAt.load(std::memory_order_relaxed);
+  if (at == 0)
+    return false;
+  const std::size_t number = gSinceArmed.fetch_add(1) + 1;
+  if (number != at && !(gFailFromOn.load() && number > at))
+    return false;
+  gFailed.fetch_add(1);
+  return true;
+}
+
 void* Allocate(std::size_t size) {
   ++tAllocations;
+  if (Fails())
+    throw std::bad_alloc();
   if (void* p = std::malloc(size ? size : 1))
     return p;
   throw std::bad_alloc();
@@ -17,6 +40,8 @@ void* Allocate(std::size_t size) {
 
 void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   ++tAllocations;
+  if (Fails())
+    throw std::bad_alloc();
   const std::size_t align = static_cast<std::size_t>(alignment);
   // aligned_alloc wants a size that is a multiple of the alignment.
   const std::size_t rounded = ((size ? size : 1) + align - 1) / align * align;
@@ -32,6 +57,17 @@ namespace OrrinTest {
 CCountAllocations::CCountAllocations() : m_start(tAllocations) {}
 
 std::size_t CCountAllocations::GetCount() const { return tAllocations - m_start; }
+
+CFailAllocation::CFailAllocation(std::size_t number, bool andLater) {
+  gSinceArmed = 0;
+  gFailed = 0;
+  gFailFromOn = andLater;
+  gFailAt = number;
+}
+
+CFailAllocation::~CFailAllocation() { gFailAt = 0; }
+
+bool CFailAllocation::HasFailed() const { return gFailed.load() > 0; }
 
 } // namespace OrrinTest
 

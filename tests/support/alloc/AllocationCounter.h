@@ -8,7 +8,8 @@
 //
 // Only executables that link orrin_alloccounter count: the library replaces
 // the global operator new and delete (every form) with versions over malloc
-// and free that count per thread.
+// and free that count per thread, and can make a chosen one fail
+// (CFailAllocation).
 
 #include <cstddef>
 
@@ -25,6 +26,29 @@ public:
 
 private:
   std::size_t m_start;
+};
+
+// While it lives, the number-th allocation through the global operator new
+// (counted on every thread from the scope's start, 1 for the first) throws
+// std::bad_alloc, and with andLater every one after it too: memory running
+// out at that point of the code under test. Counting and failing are the
+// process's: one scope at a time.
+//
+//   for (std::size_t k = 1;; ++k) {
+//     CFailAllocation failing(k);
+//     const bool loaded = LoadSomething();
+//     if (!failing.HasFailed()) break;   // past the last allocation
+//     EXPECT_FALSE(loaded);
+//   }
+class CFailAllocation {
+public:
+  explicit CFailAllocation(std::size_t number, bool andLater = false);
+  ~CFailAllocation();
+  CFailAllocation(const CFailAllocation&) = delete;
+  CFailAllocation& operator=(const CFailAllocation&) = delete;
+
+  // Whether an allocation was made to fail.
+  bool HasFailed() const;
 };
 
 } // namespace OrrinTest
