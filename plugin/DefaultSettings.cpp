@@ -1,5 +1,8 @@
 #include "plugin/DefaultSettings.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -7,6 +10,7 @@
 #include "core/ModuleFolders.h"
 #include "core/Serialization.h"
 #include "core/XmlDataObject.h"
+#include "platform/Shell.h"
 #include "dsp/OutputDataSync.h"
 
 namespace Orrin::Audio::Plugin {
@@ -139,11 +143,24 @@ bool CAudioPluginDefaultSettings::Load(Core::IMessageLog* log) {
   Reset();
   Serialization::CXmlDataObject file("Root");
   if (!file.LoadFile(path)) {
-    const bool exists = System::FileExists(path);
-    Report(log, exists ? Core::IMessageLog::kWarning : Core::IMessageLog::kInformation,
-           exists ? "The global settings file could not be read; defaults in use: "
-                  : "No global settings file yet; defaults in use: ",
-           path, exists ? file.GetLoadError() : std::string());
+    struct stat status {};
+    const bool there = stat(path, &status) == 0;
+    const int error = there ? 0 : errno;
+    if (!there && error == ENOENT)
+      Report(log, Core::IMessageLog::kInformation, "No global settings file yet; defaults in use: ", path);
+    else if (!there)
+      // A folder on its path is a file, or cannot be searched: no file can be
+      // written there either.
+      Report(log, Core::IMessageLog::kWarning,
+             "The global settings file cannot be reached; defaults in use, and the settings are not kept: ", path,
+             error == ENOTDIR ? "a folder on its path is a file" : Platform::DescribeFileError(error));
+    else if (!S_ISREG(status.st_mode))
+      Report(log, Core::IMessageLog::kWarning,
+             "The global settings file is not a file; defaults in use, and the settings are not kept: ", path,
+             S_ISDIR(status.st_mode) ? "it is a folder" : "it is a pipe, a device or a socket");
+    else
+      Report(log, Core::IMessageLog::kWarning, "The global settings file could not be read; defaults in use: ",
+             path, file.GetLoadError());
     return false;
   }
   if (!DeSerialize(file)) {

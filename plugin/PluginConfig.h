@@ -2,7 +2,10 @@
 // The process-wide configuration of the plug-in: its file paths and its global
 // settings, shared by every instance of the process.
 
+#include <cstdio>
+
 #include "core/Lock.h"
+#include "core/TextEncoding.h"
 #include "core/MessageLog.h"
 #include "plugin/DataPath.h"
 #include "plugin/DefaultSettings.h"
@@ -40,6 +43,13 @@ public:
     m_settings.SetParamInfos(inputs, outputs);
     m_settings.Load(&m_loadMessages);
     m_initialized = true;
+    // Once per process, where a host keeps its plug-ins' diagnostics: why the
+    // defaults are in use and whether the settings are kept.
+    for (int i = 0; i < m_loadMessages.GetCount(); ++i) {
+      const CoreUtilities::CMessage& message = m_loadMessages.GetMessage(i);
+      if (message.type == Core::IMessageLog::kWarning)
+        std::fprintf(stderr, "plug-in: %s\n", Core::EscapeControlBytes(message.text.GetString()).c_str());
+    }
   }
   CAudioPluginDefaultSettings& GetDefaultSettings() override { return m_settings; }
   const IAudioPluginDataPath& GetDataPath() const override { return m_paths; }

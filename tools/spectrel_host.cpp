@@ -48,6 +48,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -99,6 +100,18 @@ struct CFailure {
   std::string message;
   int status = kExitBadArguments;
 };
+
+// A thread of the host, started; one the system refuses is a failure that
+// says which.
+template <class Body>
+std::thread StartThread(const char* what, Body&& body) {
+  try {
+    return std::thread(std::forward<Body>(body));
+  } catch (const std::system_error& refused) {
+    throw CFailure{std::string("cannot start ") + what + ": " + std::strerror(refused.code().value()),
+                   kExitPluginFailed};
+  }
+}
 
 // The highest sample rate taken, from --rate or from a file.
 constexpr double kHighestRate = 768000.0;
@@ -382,7 +395,7 @@ struct CBlockBuffers {
 long Stream(CHostedInstance& instance, ISource& source, int block) {
   long rendered = 0;
   std::exception_ptr failure;
-  std::thread audio([&] {
+  std::thread audio = StartThread("the audio thread", [&] {
     try {
       CBlockBuffers buffers(instance, block);
       for (int n; (n = source.Fill(buffers.in, block)) > 0; rendered += n)
@@ -404,7 +417,8 @@ long Stream(CHostedInstance& instance, ISource& source, int block) {
 class CLiveStream {
 public:
   CLiveStream(CHostedInstance& instance, ISource& source, int block, int rate)
-      : m_thread([this, &instance, &source, block, rate] { Run(instance, source, block, rate); }) {}
+      : m_thread(StartThread("the audio thread",
+                             [this, &instance, &source, block, rate] { Run(instance, source, block, rate); })) {}
   ~CLiveStream() { Join(); }
   CLiveStream(const CLiveStream&) = delete;
   CLiveStream& operator=(const CLiveStream&) = delete;
@@ -821,21 +835,31 @@ public:
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &m_previousInt);
     sigaction(SIGTERM, &action, &m_previousTerm);
-    m_watcher = std::thread([this] { Watch(); });
+    try {
+      m_watcher = StartThread("the thread that watches for Ctrl+C", [this] { Watch(); });
+    } catch (...) {
+      Restore();
+      throw;
+    }
   }
 
   ~CLiveRunStop() {
     m_quit = true;
     Wake();
     m_watcher.join();
+    Restore();
+  }
+  CLiveRunStop(const CLiveRunStop&) = delete;
+  CLiveRunStop& operator=(const CLiveRunStop&) = delete;
+
+  // The signals' handlers as they were before, and the pipe closed.
+  void Restore() {
     sigaction(SIGINT, &m_previousInt, nullptr);
     sigaction(SIGTERM, &m_previousTerm, nullptr);
     g_stopPipe = -1;
     close(m_pipe[0]);
     close(m_pipe[1]);
   }
-  CLiveRunStop(const CLiveRunStop&) = delete;
-  CLiveRunStop& operator=(const CLiveRunStop&) = delete;
 
   // Whether the run is to end: a signal came, the time is up or the host's
   // window was closed while the GUI thread was in the editor.

@@ -270,19 +270,32 @@ TEST_F(GlobalSettings, ADeeplyNestedFileIsRefusedWithoutHarm) {
 // FIFO without a writer would stop the host while it creates the instance):
 // the defaults stay and the log says why.
 TEST_F(GlobalSettings, AFileThatIsNotRegularIsNotWaitedOn) {
-  const std::string notRegular = "it is not a regular file (a pipe, a device or a socket)";
+  const std::string notAFile = "The global settings file is not a file; defaults in use, and the settings are not kept: ";
+  const std::string unreachable =
+      "The global settings file cannot be reached; defaults in use, and the settings are not kept: ";
   const struct {
     const char* name;
     std::function<void()> make;
+    std::string said;
     std::string why;
   } cases[] = {
-      {"fifo", [] {}, notRegular},
-      {"device", [&] { std::filesystem::create_symlink("/dev/zero", SettingsFile()); }, notRegular},
-      {"folder", [&] { std::filesystem::create_directory(SettingsFile()); }, "it is a folder"},
+      {"fifo", [] {}, notAFile, "it is a pipe, a device or a socket"},
+      {"device", [&] { std::filesystem::create_symlink("/dev/zero", SettingsFile()); }, notAFile,
+       "it is a pipe, a device or a socket"},
+      {"folder", [&] { std::filesystem::create_directory(SettingsFile()); }, notAFile, "it is a folder"},
+      {"its folder a file",
+       [&] {
+         const std::string folder = SettingsFile().substr(0, SettingsFile().rfind('/'));
+         std::filesystem::remove_all(folder);
+         WriteFile(folder, "");
+       },
+       unreachable, "a folder on its path is a file"},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
-    std::filesystem::remove_all(SettingsFile());
+    const std::string folder = SettingsFile().substr(0, SettingsFile().rfind('/'));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
     std::optional<OrrinTest::CUnwrittenFifo> fifo;
     if (std::string(test.name) == "fifo")
       fifo.emplace(SettingsFile());
@@ -293,13 +306,12 @@ TEST_F(GlobalSettings, AFileThatIsNotRegularIsNotWaitedOn) {
     ExpectFactoryDefaults(fresh);
     ASSERT_EQ(log.GetAllMessagesCount(), 1);
     EXPECT_EQ(log.GetMessage(0).type, IMessageLog::kWarning);
-    EXPECT_EQ(std::string(log.GetMessage(0).text.GetString()),
-              "The global settings file could not be read; defaults in use: " + SettingsFile() +
-                  " (the file cannot be read: " + test.why + ")");
+    EXPECT_EQ(std::string(log.GetMessage(0).text.GetString()), test.said + SettingsFile() + " (" + test.why + ")");
     if (fifo) {
       EXPECT_FALSE(fifo->ReleasedAReader());
     }
   }
+  std::filesystem::remove_all(SettingsFile().substr(0, SettingsFile().rfind('/')));
 }
 
 struct HostileCase {
@@ -481,6 +493,26 @@ TEST(PluginConfig, OnlyTheFirstInitializeSizesAndLoads) {
   EXPECT_TRUE(after.GetVector()[1].IsEnabled());
   EXPECT_EQ(after.GetVector()[3].GetNumber(), 0);
   EXPECT_STREQ(config.GetDataPath().GetGlobalSettingsFile(), temp.File("global.pref").c_str());
+}
+
+// Settings that are not kept are said once per process, where a host keeps
+// its plug-ins' diagnostics; a file not there yet is not worth a word.
+TEST(PluginConfig, SettingsThatAreNotKeptAreSaidOnce) {
+  const OrrinTest::CTempDir temp;
+  std::filesystem::create_directory(temp.File("global.pref"));
+  TAudioPluginConfig<CAudioPluginDllFilePaths> config(temp.File("data").c_str(), temp.Path().c_str());
+  testing::internal::CaptureStderr();
+  config.Initialize(MakeParams(3), MakeParams(2));
+  config.Initialize(MakeParams(3), MakeParams(2));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "plug-in: The global settings file is not a file; defaults in use, and the settings are not kept: " +
+                      temp.File("global.pref") + " (it is a folder)\n");
+
+  const OrrinTest::CTempDir fresh;
+  TAudioPluginConfig<CAudioPluginDllFilePaths> first(fresh.File("data").c_str(), fresh.Path().c_str());
+  testing::internal::CaptureStderr();
+  first.Initialize(MakeParams(3), MakeParams(2));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
 } // namespace
