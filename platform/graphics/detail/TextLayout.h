@@ -147,17 +147,26 @@ ETextDirection GetParagraphDirection(std::u32string_view text);
 //   separator end there. Each first-strong isolate is handed as the
 //   left-to-right or right-to-left isolate it resolves to.
 // - Bracket pairs (rule N0) are taken in the text's order while the work
-//   they cost FriBidi stays within four steps a character and a million
-//   more, and 8,192 pairs; the brackets after the first pair past that are
-//   handed as other neutral punctuation (rules N1 and N2 give them their
-//   levels). Isolates side by side (only neutrals between them) are taken
-//   within a budget of work of the same size; past it an isolate is ignored
-//   as one past the deepest level is (its content not isolated).
+//   they cost FriBidi stays within four steps a character and 16 million
+//   more (some 40 ms), and 8,192 pairs in one call of FriBidi; the brackets
+//   after the first pair past that are handed as other neutral punctuation
+//   (rules N1 and N2 give them their levels). Isolates side by side (only
+//   neutrals between them) are taken within a budget of work of four steps
+//   a character and 8 million more (the same time); past it an isolate is
+//   ignored as one past the deepest level is (its content not isolated).
+// - A long paragraph is handed in parts, each cut before a letter outside
+//   every embedding, isolate and bracket pair once it holds a thousand
+//   pairs: its levels are those of the whole, and the pairs of one call
+//   stay few however long a text of words and brackets is.
 // - Runs of letters of one direction and the spaces and punctuation between
 //   them (which take their direction) are handed as one letter.
 // Every other text gets the levels FriBidi gives it alone.
 ETextDirection ResolveLevels(std::u32string_view paragraph, ETextDirection direction,
                              std::vector<std::uint8_t>& levels);
+
+// The pairs a part of a paragraph holds before it is cut where it can be
+// (1,024; 0 cuts it wherever it can be: for tests).
+void SetBidiPartPairs(std::size_t pairs);
 
 // Gives the whitespace and isolate controls at the end of a line of a
 // paragraph (and the characters rule X9 removes among them) the paragraph's
