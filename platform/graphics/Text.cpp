@@ -762,6 +762,12 @@ struct SLine {
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
+// The controls of the bidirectional algorithm (marks, embeddings, overrides,
+// isolates): drawn as nothing.
+bool IsDirectionalControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // The characters of a text's paragraphs broken at words as they show in
 // their paragraphs laid out: widths and levels at the characters' places
 // (none for paragraphs drawn a character at a time), and what they were
@@ -859,14 +865,25 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
       const bool laidOut = direction != Detail::ETextDirection::kAuto;
       std::size_t lineStart = start, lineEnd = start, position = start;
       while (position < end) {
-        std::size_t wordStart = position;
-        while (wordStart < end && IsBlank(text[wordStart]))
-          ++wordStart;
-        std::size_t wordEnd = wordStart;
-        while (wordEnd < end && !IsBlank(text[wordEnd]))
-          ++wordEnd;
-        if (wordStart == wordEnd)
-          break; // only blanks are left
+        // Directional controls alone between blanks (an isolate's end after
+        // a name that ends with a blank, a start before one that begins with
+        // one) are no word: they break and measure as the blanks about them,
+        // dropped at a line's end.
+        std::size_t wordStart = position, wordEnd = position;
+        do {
+          wordStart = wordEnd;
+          while (wordStart < end && IsBlank(text[wordStart]))
+            ++wordStart;
+          wordEnd = wordStart;
+          while (wordEnd < end && !IsBlank(text[wordEnd]))
+            ++wordEnd;
+        } while (wordEnd < end &&
+                 std::all_of(all.begin() + std::ptrdiff_t(wordStart), all.begin() + std::ptrdiff_t(wordEnd),
+                             IsDirectionalControl));
+        if (wordStart == wordEnd ||
+            std::all_of(all.begin() + std::ptrdiff_t(wordStart), all.begin() + std::ptrdiff_t(wordEnd),
+                        IsDirectionalControl))
+          break; // only blanks (and controls) are left
         if (lineEnd > lineStart && width(lineStart, wordEnd) > maxWidth) {
           lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd), direction, laidOut});
           lineStart = wordStart;
