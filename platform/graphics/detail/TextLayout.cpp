@@ -440,6 +440,7 @@ private:
         return false;
     m_glyphsLeft -= std::int64_t(run.end - run.begin);
     ++g_runsLaidOutPlain;
+    Reach(*run.font, 0);
     for (std::size_t k = run.begin; k < run.end; ++k) {
       const std::size_t i = rightToLeft ? run.end - 1 - (k - run.begin) : k;
       plain.Get(m_shaped[i], glyph, advance);
@@ -579,6 +580,7 @@ private:
     const std::int64_t runLeft = m_pen;
     for (std::size_t i = 0; i < count; ++i) {
       const SShapedGlyph& glyph = m_glyphs[i];
+      Reach(*run.font, glyph.offsetY);
       const SLaidGlyph laid{run.font, glyph.index, m_pen + glyph.offsetX, glyph.offsetY, glyph.advance, glyph.cluster};
       if (m_parts.glyphs && Keeps(laid))
         m_layout.glyphs.push_back(laid);
@@ -618,6 +620,13 @@ private:
   }
 
   bool Keeps(const SLaidGlyph& glyph) { return !m_parts.keep || m_filter.Keeps(glyph); }
+
+  // A glyph of a font drawn offset below the base line.
+  void Reach(const ILayoutFont& font, std::int64_t offset) {
+    const int reach = font.GetReach();
+    m_layout.inkTop = std::min(m_layout.inkTop, offset - reach);
+    m_layout.inkBottom = std::max(m_layout.inkBottom, offset + reach);
+  }
 
   std::u32string_view m_text;
   CShapedText m_shaped;
@@ -843,6 +852,7 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   layout.glyphs.clear();
   layout.characters.clear();
   layout.width = 0;
+  layout.inkTop = layout.inkBottom = 0;
   layout.rightToLeft = direction == ETextDirection::kRightToLeft;
   const std::size_t length = std::min<std::size_t>(text.size(), INT_MAX);
   text = text.substr(0, length);

@@ -74,6 +74,9 @@ public:
   virtual ILayoutFont* GetFallback(char32_t character) = 0;
   // The font as HarfBuzz shapes with it; null when it cannot.
   virtual CShapingFont* GetShapingFont() = 0;
+  // How far from its pen position (with its offset) a glyph of the font may
+  // have pixels (0: not known).
+  virtual int GetReach() const { return 0; }
 
 protected:
   ~ILayoutFont() = default;
@@ -112,6 +115,11 @@ struct SLineLayout {
   std::vector<SLaidGlyph> glyphs;
   // In the text's (logical) order.
   std::vector<SLaidCharacter> characters;
+  // How far above (negative) and below the base line the pixels of its
+  // glyphs may reach: their offsets and their fonts' reach (all glyphs,
+  // also those a filter left out).
+  std::int64_t inkTop = 0;
+  std::int64_t inkBottom = 0;
 };
 
 // Whether the per-character path draws the character as the layout would:
