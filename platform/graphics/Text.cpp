@@ -1086,6 +1086,7 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   if (decoded.size() < kLongLine) {
     const Detail::SLineLayout& layout = g_keptLayouts.Get(decoded, call.Font(), direction, {});
     placement->rightToLeft = layout.rightToLeft;
+    placement->shapedWhole = layout.shapedWhole;
     for (std::size_t i = 0; i < decoded.size(); ++i)
       placement->characters[i] = toPlace(i, layout.characters[i]);
     placement->width = toInt(layout.width);
@@ -1108,6 +1109,7 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   Detail::LayOutLine(decoded, call.Font(), direction, layout, {false, nullptr, true, &sink},
                      LongLineLevels(decoded, direction));
   placement->rightToLeft = layout.rightToLeft;
+  placement->shapedWhole = layout.shapedWhole;
   placement->width = toInt(layout.width);
   return true;
 }

@@ -120,6 +120,8 @@ struct SLineLayout {
   // also those a filter left out).
   std::int64_t inkTop = 0;
   std::int64_t inkBottom = 0;
+  // Whether a run of it is in a face with Graphite tables (see LayOutLine).
+  bool shapedWhole = false;
 };
 
 // Whether the per-character path draws the character as the layout would:
@@ -241,6 +243,11 @@ private:
 // than any real font has, and what is left of a text once HarfBuzz made it
 // eight glyphs a character, are drawn a glyph for each character, with a
 // message on the standard error once for each font.
+//
+// A face with Graphite tables (Silf) is shaped by HarfBuzz with graphite2,
+// whose rules reach across blanks and which marks no break safe: its runs
+// are never laid out plain, and each is shaped whole (up to
+// kMaxGraphiteRun characters, past which it is cut at blanks as others are).
 //
 // A line is a paragraph of its own, unless the levels its paragraph resolved
 // for its characters are given (ResolveLevels; the direction then the
