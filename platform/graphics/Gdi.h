@@ -269,6 +269,10 @@ struct STextPlacement {
   // pixels): text that needs neither another order nor shaping nor other
   // fonts. Otherwise the line is drawn whole.
   bool byCharacters = true;
+  // Whether some of it is in a face that HarfBuzz shapes with its Graphite
+  // tables, which shape across blanks and say no break is safe: a part of
+  // the line laid out alone may show otherwise than in the whole line.
+  bool shapedWhole = false;
   // In the text's order.
   std::vector<SCharacterPlace> characters;
 };

@@ -676,6 +676,8 @@ struct SLongLine {
   std::vector<std::uint8_t> levels;
   std::string font;
   std::int64_t width = 0;
+  std::int64_t inkTop = 0;
+  std::int64_t inkBottom = 0;
 };
 SLongLine g_longLine;
 
@@ -728,24 +730,51 @@ void LayOutToDraw(std::u32string_view text, Detail::CRealizedFont& font, Detail:
 }
 
 // The width of a line as it is drawn in a direction (kAuto: its own).
-std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, Detail::ETextDirection direction) {
+// How far above (negative) and below their base lines the pixels of some
+// lines' glyphs may reach.
+struct SInk {
+  std::int64_t top = 0;
+  std::int64_t bottom = 0;
+  void Add(std::int64_t inkTop, std::int64_t inkBottom) {
+    top = std::min(top, inkTop);
+    bottom = std::max(bottom, inkBottom);
+  }
+  void Add(const Detail::SLineLayout& layout) { Add(layout.inkTop, layout.inkBottom); }
+  // A line drawn a character at a time in the font.
+  void Add(const Detail::CRealizedFont& font) { Add(-font.GetReach(), font.GetReach()); }
+};
+
+std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, Detail::ETextDirection direction,
+                       SInk& ink) {
   if (direction != Detail::ETextDirection::kRightToLeft && !NeedsLayout(text, font)) {
     std::int64_t width = 0;
     for (char32_t c : text)
       width += font.GetAdvance(c);
+    ink.Add(font);
     return width;
   }
   direction = LayoutDirection(text, direction);
-  if (text.size() < kLongLine)
-    return g_keptLayouts.Get(text, font, direction, {}).width;
+  if (text.size() < kLongLine) {
+    const Detail::SLineLayout& layout = g_keptLayouts.Get(text, font, direction, {});
+    ink.Add(layout);
+    return layout.width;
+  }
   const std::vector<std::uint8_t>& levels = LongLineLevels(text, direction);
   if (g_longLine.font != font.GetKey()) {
     Detail::SLineLayout layout;
     Detail::LayOutLine(text, font, direction, layout, {false, nullptr, false}, levels);
     g_longLine.font = font.GetKey();
     g_longLine.width = layout.width;
+    g_longLine.inkTop = layout.inkTop;
+    g_longLine.inkBottom = layout.inkBottom;
   }
+  ink.Add(g_longLine.inkTop, g_longLine.inkBottom);
   return g_longLine.width;
+}
+
+std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, Detail::ETextDirection direction) {
+  SInk ink;
+  return LineWidth(text, font, direction, ink);
 }
 
 struct SLine {
@@ -762,6 +791,12 @@ struct SLine {
 
 bool IsBlank(char32_t c) { return c == U' ' || c == U'\t'; }
 
+// The controls of the bidirectional algorithm (marks, embeddings, overrides,
+// isolates): drawn as nothing.
+bool IsDirectionalControl(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // The characters of a text's paragraphs broken at words as they show in
 // their paragraphs laid out: widths and levels at the characters' places
 // (none for paragraphs drawn a character at a time), and what they were
@@ -772,6 +807,8 @@ struct SLaidOutParagraphs {
   std::u32string text;
   std::vector<std::int64_t> widths;
   std::vector<std::uint8_t> levels;
+  // How far the glyphs of its paragraphs laid out whole reach.
+  SInk ink;
 };
 
 // Breaks text into lines: at line feeds (a carriage return before one, or
@@ -783,7 +820,7 @@ struct SLaidOutParagraphs {
 // line is drawn ordered by the paragraph's levels). One that keeps a line of
 // its own is measured as it is drawn: laid out alone in its direction.
 std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
-                                  unsigned format, SLaidOutParagraphs& laidOut, bool known) {
+                                  unsigned format, SLaidOutParagraphs& laidOut, bool known, SInk& ink) {
   // ASCII in a font that has it all lays out no paragraph.
   const bool byCharacters = !Detail::g_layOutEveryLine && IsAscii(text) && font.HasPrintableAscii();
   const std::u32string_view all(text);
@@ -796,7 +833,7 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
   const auto width = [&](std::size_t a, std::size_t b) { return sums[b - sumsStart] - sums[a - sumsStart]; };
   const auto lineWidth = [&](std::size_t a, std::size_t b) {
     return direction == Detail::ETextDirection::kAuto ? width(a, b)
-                                                        : LineWidth(all.substr(a, b - a), font, direction);
+                                                        : LineWidth(all.substr(a, b - a), font, direction, ink);
   };
 
   std::vector<SLine> lines;
@@ -826,13 +863,16 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
     sumsStart = start;
     if (!wordBreak) {
       std::int64_t paragraphWidth = 0;
-      if (direction == Detail::ETextDirection::kAuto)
+      if (direction == Detail::ETextDirection::kAuto) {
         for (const char32_t c : paragraph)
           paragraphWidth += font.GetAdvance(c);
-      else
-        paragraphWidth = LineWidth(paragraph, font, direction);
+        ink.Add(font);
+      } else {
+        paragraphWidth = LineWidth(paragraph, font, direction, ink);
+      }
       lines.push_back({start, end, paragraphWidth, direction});
     } else if (direction == Detail::ETextDirection::kAuto) {
+      ink.Add(font);
       sums.assign(paragraph.size() + 1, 0);
       for (std::size_t i = 0; i < paragraph.size(); ++i)
         sums[i + 1] = sums[i] + font.GetAdvance(paragraph[i]);
@@ -849,7 +889,9 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
           Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels);
         for (std::size_t i = 0; i < paragraph.size(); ++i)
           laidOut.widths[start + i] = layout->characters[i].right - layout->characters[i].left;
+        laidOut.ink.Add(*layout);
       }
+      ink.Add(laidOut.ink.top, laidOut.ink.bottom);
       sums.assign(paragraph.size() + 1, 0);
       for (std::size_t i = 0; i < paragraph.size(); ++i)
         sums[i + 1] = sums[i] + laidOut.widths[start + i];
@@ -859,14 +901,25 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
       const bool laidOut = direction != Detail::ETextDirection::kAuto;
       std::size_t lineStart = start, lineEnd = start, position = start;
       while (position < end) {
-        std::size_t wordStart = position;
-        while (wordStart < end && IsBlank(text[wordStart]))
-          ++wordStart;
-        std::size_t wordEnd = wordStart;
-        while (wordEnd < end && !IsBlank(text[wordEnd]))
-          ++wordEnd;
-        if (wordStart == wordEnd)
-          break; // only blanks are left
+        // Directional controls alone between blanks (an isolate's end after
+        // a name that ends with a blank, a start before one that begins with
+        // one) are no word: they break and measure as the blanks about them,
+        // dropped at a line's end.
+        std::size_t wordStart = position, wordEnd = position;
+        do {
+          wordStart = wordEnd;
+          while (wordStart < end && IsBlank(text[wordStart]))
+            ++wordStart;
+          wordEnd = wordStart;
+          while (wordEnd < end && !IsBlank(text[wordEnd]))
+            ++wordEnd;
+        } while (wordEnd < end &&
+                 std::all_of(all.begin() + std::ptrdiff_t(wordStart), all.begin() + std::ptrdiff_t(wordEnd),
+                             IsDirectionalControl));
+        if (wordStart == wordEnd ||
+            std::all_of(all.begin() + std::ptrdiff_t(wordStart), all.begin() + std::ptrdiff_t(wordEnd),
+                        IsDirectionalControl))
+          break; // only blanks (and controls) are left
         if (lineEnd > lineStart && width(lineStart, wordEnd) > maxWidth) {
           lines.push_back({lineStart, lineEnd, width(lineStart, lineEnd), direction, laidOut});
           lineStart = wordStart;
@@ -912,18 +965,18 @@ namespace {
 // BreakIntoLines; levels: those of the lines' paragraphs (for the lines of
 // paragraphs broken at words, at the characters' places).
 std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& font, std::int64_t maxWidth,
-                          unsigned format, std::vector<std::uint8_t>& levels) {
+                          unsigned format, std::vector<std::uint8_t>& levels, SInk& ink) {
   if ((format & kDtSingleLine) != 0 || (format & kDtWordBreak) == 0 || text.size() < kLongLine) {
     SLaidOutParagraphs laidOut;
-    std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, laidOut, false);
+    std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, laidOut, false, ink);
     levels = std::move(laidOut.levels);
     return lines;
   }
   const bool known = g_laidOut.font == font.GetKey() && g_laidOut.everyLine == Detail::g_layOutEveryLine &&
                      g_laidOut.text == text;
   if (!known)
-    g_laidOut = {font.GetKey(), Detail::g_layOutEveryLine, text, {}, {}};
-  std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, g_laidOut, known);
+    g_laidOut = {font.GetKey(), Detail::g_layOutEveryLine, text, {}, {}, {}};
+  std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, g_laidOut, known, ink);
   levels = g_laidOut.levels;
   return lines;
 }
@@ -1033,6 +1086,7 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   if (decoded.size() < kLongLine) {
     const Detail::SLineLayout& layout = g_keptLayouts.Get(decoded, call.Font(), direction, {});
     placement->rightToLeft = layout.rightToLeft;
+    placement->shapedWhole = layout.shapedWhole;
     for (std::size_t i = 0; i < decoded.size(); ++i)
       placement->characters[i] = toPlace(i, layout.characters[i]);
     placement->width = toInt(layout.width);
@@ -1055,6 +1109,7 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   Detail::LayOutLine(decoded, call.Font(), direction, layout, {false, nullptr, true, &sink},
                      LongLineLevels(decoded, direction));
   placement->rightToLeft = layout.rightToLeft;
+  placement->shapedWhole = layout.shapedWhole;
   placement->width = toInt(layout.width);
   return true;
 }
@@ -1104,7 +1159,8 @@ int DrawText(HDC dc, const char* text, int length, SRect* rect, unsigned format)
   const std::int64_t rectWidth = std::int64_t(rect->right) - rect->left;
   const std::int64_t rectHeight = std::int64_t(rect->bottom) - rect->top;
   std::vector<std::uint8_t> levels;
-  const std::vector<SLine> lines = Layout(decoded, call.Font(), rectWidth, format, levels);
+  SInk ink;
+  const std::vector<SLine> lines = Layout(decoded, call.Font(), rectWidth, format, levels, ink);
   const int lineHeight = call.Font().GetMetrics().height;
   const std::int64_t textHeight = std::int64_t(lines.size()) * lineHeight;
   const int result = int(std::min<std::int64_t>(textHeight, 0x7FFFFFFF));
@@ -1135,11 +1191,16 @@ int DrawText(HDC dc, const char* text, int length, SRect* rect, unsigned format)
     else if (format & kDtVCenter)
       y = top + (rectHeight - lineHeight) / 2;
   }
+  // A line is passed over only when nothing it draws reaches the clip: its
+  // glyphs (marks placed below a descender or above the cell among them)
+  // may reach beyond its cell, as far as the text's ink does (the lines
+  // of a paragraph broken at words are the paragraph's glyphs).
   const SRect box = clip.GetBox();
+  const int ascent = call.Font().GetMetrics().ascent;
   for (const SLine& line : lines) {
-    if (y >= box.bottom)
+    if (y + ascent + ink.top >= box.bottom)
       break;
-    if (y + lineHeight > box.top) {
+    if (y + ascent + ink.bottom > box.top) {
       std::int64_t x = left;
       if (format & kDtRight)
         x = left + rectWidth - line.width;

@@ -155,12 +155,23 @@ constexpr int kIsolateLevels = kMaxDepth;
 // characters between a pair's brackets, twice, and back from its opening
 // bracket to the strong character before it), and what the isolates may
 // cost it (steps over the ends of isolates side by side, below): at most
-// kStepsPerCharacter a character and kStepsAlways more, each; and at most
-// kMaxPairs pairs (it sorts them by a recursion a pair deep, about 16 bytes
-// of stack each: 8,192 take 128 KiB). A step is a few nanoseconds.
+// kStepsPerCharacter a character and as many again as the work that costs
+// FriBidi some 40 milliseconds (bench_text_bidi: 4,000 empty pairs after a
+// letter, 16 million steps, 41 ms; 4,000 isolates side by side, 8 million
+// steps, 38 ms; each step of the isolates costs it twice what one of the
+// pairs does). Text of ordinary structure spends a few steps a character.
 constexpr std::uint64_t kStepsPerCharacter = 4;
-constexpr std::uint64_t kStepsAlways = std::uint64_t(1) << 20;
+constexpr std::uint64_t kBracketStepsAlways = std::uint64_t(1) << 24;
+constexpr std::uint64_t kIsolateStepsAlways = std::uint64_t(1) << 23;
+// FriBidi sorts the pairs it is handed in one call by a recursion a pair
+// deep, 16 bytes of stack each: a call is handed at most kMaxPairs pairs
+// (128 KiB), past which the brackets of the paragraph are other
+// punctuation. A paragraph is handed in parts (see SReading::chunks) of at
+// least kChunkPairs pairs each where it can be cut, so that only brackets
+// without a letter between them outside brackets (8,192 pairs, "[a] [b]
+// ...", with nothing else) come near it.
 constexpr std::size_t kMaxPairs = 8192;
+std::size_t g_chunkPairs = 1024;
 
 // The direction each first-strong isolate of a paragraph (up to its first
 // paragraph separator) resolves to, in the text's order (rule X5c): that of
@@ -193,11 +204,31 @@ std::vector<bool> ResolveFirstStrongIsolates(std::u32string_view text) {
 
 // Where the brackets handed without their property begin, where the text's
 // first paragraph separator is (the text's size: none), and how many
-// isolates are open there.
+// isolates are open there; and where the paragraph is cut into parts that
+// FriBidi resolves one at a time.
+//
+// A part starts at a letter, before the first paragraph separator, where no
+// embedding, override or isolate is open, no bracket waits for its pair and
+// the character before it (that rule X9 keeps) is no mark. No rule looks
+// back past a strong letter, so the part from it on is resolved alone as it
+// is in the whole paragraph; the part before it is resolved with that
+// letter after it, as what its last neutrals and numbers look ahead to (a
+// letter ends every search forward too). FriBidi 1.0.8 looks back from the
+// start of an isolate's content into the content of the isolate before it
+// (at the same depth; so in "LRI d PDI x RLI c PDI" the blank after the
+// right-to-left isolate's start takes the left-to-right level of "d" and
+// "c"): no part starts between two isolates, so that a paragraph cut in
+// parts has the levels of the whole. Nor does one start after a bracket
+// beside a mark: FriBidi joins the character after a mark with the mark's
+// run when it is of the type of the one before (rule W1), and a bracket so
+// joined pairs with nothing (in "(b[<mark>) c" it does not close the "("),
+// which the pairing read here does not follow. A part is cut once it holds
+// kChunkPairs pairs, so paragraphs of ordinary length are resolved whole.
 struct SReading {
   std::size_t bracketsEnd;
   std::size_t separator;
   int isolatesAtSeparator;
+  std::vector<std::size_t> chunks;
 };
 
 // Reads a paragraph as the algorithm does, and gives each character the
@@ -240,7 +271,7 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
   int lastLevel = -1, lastIsolateLevel = 0;
   bool pairing = true;
   std::uint64_t steps = 0;
-  const std::uint64_t budget = kStepsPerCharacter * length + kStepsAlways;
+  const std::uint64_t budget = kStepsPerCharacter * length + kBracketStepsAlways;
   // FriBidi 1.0.8 joins the end of an isolate with the neutrals and the
   // next isolate's start after it (at one isolate level, one level), and
   // looks for the character after a run past the runs that begin with an
@@ -251,7 +282,20 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
   // (as one past the deepest level: its content not isolated).
   std::array<std::uint64_t, kIsolateLevels> isolatesSideBySide{};
   std::uint64_t isolateSteps = 0;
+  const std::uint64_t isolateBudget = kStepsPerCharacter * length + kIsolateStepsAlways;
+  // The pairs of the present part, and the class of the last character that
+  // rule X9 keeps.
   std::size_t pairs = 0;
+  EClass lastKept = kON;
+  bool lastKeptBracket = false, bracketBesideMark = false;
+  std::vector<std::size_t> chunks;
+  // The first and the last isolate's start.
+  std::size_t firstIsolate = length, lastIsolate = 0;
+  for (std::size_t i = 0; i < length; ++i)
+    if (text[i] >= 0x2066 && text[i] <= 0x2068) {
+      firstIsolate = std::min(firstIsolate, i);
+      lastIsolate = i;
+    }
   std::size_t bracketsEnd = length, separator = length;
   int isolatesAtSeparator = 0;
   // A character FriBidi keeps (not removed by rule X9) at a level and an
@@ -275,6 +319,12 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
   classes.resize(length);
   for (std::size_t i = 0; i < length; ++i) {
     const EClass type = GetClass(text[i]);
+    if (pairs >= g_chunkPairs && IsLetter(type) && !ended && depth == 1 && validIsolates == 0 &&
+        overflowIsolates == 0 && overflowEmbeddings == 0 && pairing && openCount[0] == 0 && lastKept != kNSM &&
+        !bracketBesideMark && (i < firstIsolate || i > lastIsolate)) {
+      chunks.push_back(i);
+      pairs = 0;
+    }
     EClass handed = type;
     int level = 0, isolateLevel = 0;
     bool removed = false;
@@ -313,7 +363,7 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
       isolateLevel = validIsolates;
       const int next = rightToLeft ? (level + 1) | 1 : (level + 2) & ~1;
       if (next <= kMaxDepth && overflowIsolates == 0 && overflowEmbeddings == 0 &&
-          isolateSteps + isolatesSideBySide[std::size_t(isolateLevel)] + 1 <= budget) {
+          isolateSteps + isolatesSideBySide[std::size_t(isolateLevel)] + 1 <= isolateBudget) {
         ++validIsolates;
         stack[depth++] = {std::uint8_t(next), kON, true};
         handed = rightToLeft ? kRLI : kLRI;
@@ -364,6 +414,10 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
     classes[i] = handed;
     if (removed)
       continue;
+    if ((bracket != FRIBIDI_NO_BRACKET && lastKept == kNSM) || (type == kNSM && lastKeptBracket))
+      bracketBesideMark = true;
+    lastKept = type;
+    lastKeptBracket = bracket != FRIBIDI_NO_BRACKET;
     const bool strong = type == kL || type == kR || type == kAL || type == kEN || type == kAN;
     if (strong && !ended)
       isolatesSideBySide[std::size_t(isolateLevel)] = 0;
@@ -399,18 +453,18 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
     if (strong)
       lastStrong[at] = i + 1;
   }
-  return {bracketsEnd, separator, isolatesAtSeparator};
+  return {bracketsEnd, separator, isolatesAtSeparator, std::move(chunks)};
 }
 
 // The characters of a paragraph as they are handed, in order: a run of
 // letters of one direction and the neutrals between them as one letter (of
-// the class of its last letter, which the rules after it look back to), a
-// run of European or of Arabic digits as one digit (FriBidi joins a run of
-// one class into one run itself), any other character alone, and every
-// character alone after the first
-// paragraph separator (where FriBidi keeps what rule X9 removes); before
-// that separator the ends of the isolates open there, without a character.
-// Calls handed(begin, end, class).
+// the class of its last letter, which the rules after it look back to; a
+// run ends before the start of a part), a run of European or of Arabic
+// digits as one digit (FriBidi joins a run of one class into one run
+// itself), any other character alone, and every character alone after the
+// first paragraph separator (where FriBidi keeps what rule X9 removes);
+// before that separator the ends of the isolates open there, without a
+// character. Calls handed(begin, end, class).
 template <class THanded>
 void ForEachHanded(const std::vector<std::uint8_t>& classes, const SReading& reading, THanded&& handed) {
   const std::size_t length = classes.size();
@@ -424,7 +478,11 @@ void ForEachHanded(const std::vector<std::uint8_t>& classes, const SReading& rea
   // start or end: a run of letters after a mark is handed as it is, so
   // that FriBidi joins what it would join in the text.
   bool afterMark = false;
+  std::size_t nextChunk = 0;
   for (std::size_t i = 0; i < length;) {
+    while (nextChunk < reading.chunks.size() && reading.chunks[nextChunk] <= i)
+      ++nextChunk;
+    const std::size_t chunkEnd = nextChunk < reading.chunks.size() ? reading.chunks[nextChunk] : length;
     if (i == reading.separator)
       for (int k = 0; k < reading.isolatesAtSeparator; ++k)
         handed(i, i, kPDI);
@@ -447,7 +505,7 @@ void ForEachHanded(const std::vector<std::uint8_t>& classes, const SReading& rea
     }
     const bool rightToLeft = type != kL;
     std::size_t last = i;
-    for (std::size_t j = i + 1; j < reading.separator; ++j) {
+    for (std::size_t j = i + 1; j < std::min(reading.separator, chunkEnd); ++j) {
       const EClass next = classAt(j);
       if (IsLetter(next) && (next != kL) == rightToLeft)
         last = j;
@@ -487,17 +545,27 @@ ETextDirection ResolveLevels(std::u32string_view paragraph, ETextDirection direc
   std::vector<FriBidiCharType> types(count);
   std::vector<FriBidiBracketType> brackets(count, FRIBIDI_NO_BRACKET);
   std::vector<FriBidiLevel> handedLevels(count, FriBidiLevel(baseLevel));
+  // The first of the characters handed of each part, and the end.
+  std::vector<std::size_t> parts(1, 0);
   std::size_t k = 0;
   ForEachHanded(classes, reading, [&](std::size_t begin, std::size_t, EClass type) {
+    if (parts.size() <= reading.chunks.size() && begin == reading.chunks[parts.size() - 1])
+      parts.push_back(k);
     types[k] = ToFriBidi(type);
     if (type == kBracket)
       brackets[k] = fribidi_get_bracket(FriBidiChar(paragraph[begin]));
     ++k;
   });
-  FriBidiParType base = baseLevel ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
-  if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), FriBidiStrIndex(count), &base,
-                                          handedLevels.data()) == 0)
-    return direction;
+  parts.push_back(count);
+  // Each part with the letter that starts the next one (whose level the
+  // next part then resolves).
+  for (std::size_t part = 0; part + 1 < parts.size(); ++part) {
+    const std::size_t first = parts[part], end = std::min(parts[part + 1] + 1, count);
+    FriBidiParType base = baseLevel ? FRIBIDI_PAR_RTL : FRIBIDI_PAR_LTR;
+    if (fribidi_get_par_embedding_levels_ex(types.data() + first, brackets.data() + first,
+                                            FriBidiStrIndex(end - first), &base, handedLevels.data() + first) == 0)
+      return direction;
+  }
   k = 0;
   ForEachHanded(classes, reading, [&](std::size_t begin, std::size_t end, EClass) {
     std::fill(levels.begin() + std::ptrdiff_t(begin), levels.begin() + std::ptrdiff_t(end),
@@ -521,6 +589,8 @@ ETextDirection ResolveLevels(std::u32string_view paragraph, ETextDirection direc
   }
   return direction;
 }
+
+void SetBidiPartPairs(std::size_t pairs) { g_chunkPairs = pairs; }
 
 void ResetLineEndLevels(std::u32string_view line, std::uint8_t paragraphLevel, std::span<std::uint8_t> levels) {
   for (std::size_t i = std::min(line.size(), levels.size()); i-- > 0 && IsTrailing(GetClass(line[i]));)

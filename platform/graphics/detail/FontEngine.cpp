@@ -452,6 +452,11 @@ bool CFontEngine::RemoveFile(const char* path) {
     m_files.erase(file);
     m_privateStale = true;
     ++m_generation;
+    // The last one gone (a skin's fonts removed with it): the set is emptied
+    // at once, not kept until the next match with the faces of the files
+    // gone (their patterns and characters).
+    if (m_files.empty())
+      RebuildPrivateSet();
   }
   return true;
 }

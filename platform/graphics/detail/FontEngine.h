@@ -102,7 +102,7 @@ public:
   // made-up bold and slant and for hinting, and at least the widest advance
   // and the cell's height together (a font's box may be wrong); no further
   // than FreeType renders.
-  int GetReach() const { return m_reach; }
+  int GetReach() const override { return m_reach; }
 
   // The advance of a character in whole pixels: 0 for control characters,
   // that of a space for a tab.

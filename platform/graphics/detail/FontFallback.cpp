@@ -34,9 +34,15 @@ CFallbackFonts::CFallbackFonts(FcConfig* config, FcFontSet** sets, int count, Fc
   m_sorted = FcFontSetSort(config, sets, count, pattern, FcTrue, nullptr, &result);
   if (!m_sorted)
     return;
+  FcChar8* name = FcNameUnparse(pattern);
+  if (!name) {
+    FcFontSetDestroy(m_sorted);
+    m_sorted = nullptr;
+    return;
+  }
+  m_pattern = reinterpret_cast<const char*>(name);
+  FcStrFree(name);
   m_config = FcConfigReference(config);
-  FcPatternReference(pattern);
-  m_pattern = pattern;
   m_charsets.reserve(std::size_t(m_sorted->nfont));
   for (int i = 0; i < m_sorted->nfont; ++i) {
     FcCharSet* charset = nullptr;
@@ -49,8 +55,6 @@ CFallbackFonts::CFallbackFonts(FcConfig* config, FcFontSet** sets, int count, Fc
 CFallbackFonts::~CFallbackFonts() {
   if (m_sorted)
     FcFontSetDestroy(m_sorted);
-  if (m_pattern)
-    FcPatternDestroy(m_pattern);
   if (m_config)
     FcConfigDestroy(m_config);
 }
@@ -79,10 +83,13 @@ int CFallbackFonts::Find(char32_t character, int from) const {
 bool CFallbackFonts::GetFace(int place, SMatchedFace& face) const {
   if (place < 0 || place >= GetCount())
     return false;
-  FcPattern* prepared = FcFontRenderPrepare(m_config, m_pattern, m_sorted->fonts[place]);
+  FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(m_pattern.c_str()));
+  FcPattern* prepared = pattern ? FcFontRenderPrepare(m_config, pattern, m_sorted->fonts[place]) : nullptr;
   const bool read = ReadMatchedFace(prepared ? prepared : m_sorted->fonts[place], m_weight, m_italic, face);
   if (prepared)
     FcPatternDestroy(prepared);
+  if (pattern)
+    FcPatternDestroy(pattern);
   return read;
 }
 

@@ -48,7 +48,12 @@ public:
 
 private:
   FcConfig* m_config = nullptr;
-  FcPattern* m_pattern = nullptr;
+  // The pattern, as fontconfig writes it as a name: parsed again for each
+  // face asked for. A list lives as long as a font that falls back to it,
+  // which may be the process (the stock fonts); fontconfig keeps a pattern's
+  // values by their offset from the pattern, where the leak checkers see no
+  // pointer, so a pattern kept would show as lost.
+  std::string m_pattern;
   FcFontSet* m_sorted = nullptr;
   // The characters of each font of the list (owned by its pattern).
   std::vector<FcCharSet*> m_charsets;

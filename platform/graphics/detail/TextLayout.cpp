@@ -121,6 +121,24 @@ constexpr unsigned kMaxLookups = 2048;
 // glyph over and over makes 64, each of which costs HarfBuzz its passes.
 constexpr std::size_t kGlyphsPerCharacter = 8;
 
+// A run in a face with Graphite tables is shaped whole up to this many
+// characters (graphite2 holds a slot of some hundred bytes for each).
+constexpr std::size_t kMaxGraphiteRun = std::size_t(1) << 16;
+
+// Whether HarfBuzz shapes with a face's Graphite tables: it has a Silf
+// table (asked once for each face, kept with it).
+bool IsGraphiteFace(hb_face_t* face) {
+  static hb_user_data_key_t key;
+  static char yes, no;
+  if (const void* known = hb_face_get_user_data(face, &key))
+    return known == &yes;
+  hb_blob_t* silf = hb_face_reference_table(face, HB_TAG('S', 'i', 'l', 'f'));
+  const bool graphite = hb_blob_get_length(silf) > 0;
+  hb_blob_destroy(silf);
+  hb_face_set_user_data(face, &key, graphite ? &yes : &no, nullptr, false);
+  return graphite;
+}
+
 bool g_layOutPlainRuns = true;
 std::size_t g_linesLaidOut = 0;
 std::size_t g_runsLaidOutPlain = 0;
@@ -367,9 +385,13 @@ public:
   void Lay(const SRun& run) {
     if (LayPlain(run))
       return;
+    CShapingFont* shaping = run.font->GetShapingFont();
+    const bool whole = shaping && IsGraphiteFace(hb_font_get_face(shaping->Get()));
+    m_layout.shapedWhole = m_layout.shapedWhole || whole;
+    const std::size_t piece = whole ? kMaxGraphiteRun : kMaxShapedRun;
     if (!(run.level & 1)) {
       for (std::size_t begin = run.begin; begin < run.end;) {
-        const std::size_t end = std::min(run.end, begin + kMaxShapedRun);
+        const std::size_t end = std::min(run.end, begin + piece);
         const bool shaped = ShapePiece(run, begin, end);
         const std::size_t cut = shaped && end < run.end ? Cut(begin, end, true) : end;
         std::size_t count = 0;
@@ -383,7 +405,7 @@ public:
     }
     // Right to left: the run's end shows first.
     for (std::size_t end = run.end; end > run.begin;) {
-      const std::size_t begin = end - std::min(end - run.begin, kMaxShapedRun);
+      const std::size_t begin = end - std::min(end - run.begin, piece);
       const bool shaped = ShapePiece(run, begin, end);
       const std::size_t cut = shaped && begin > run.begin ? Cut(begin, end, false) : begin;
       std::size_t count = 0;
@@ -429,7 +451,8 @@ private:
       return false;
     // (A font not shaped with draws such a run alike, and says why.)
     CShapingFont* shaping = run.font->GetShapingFont();
-    if (!shaping || HasTooManyLookups(shaping->Get()) || HasCostlyLookups(shaping->Get(), run))
+    if (!shaping || IsGraphiteFace(hb_font_get_face(shaping->Get())) || HasTooManyLookups(shaping->Get()) ||
+        HasCostlyLookups(shaping->Get(), run))
       return false;
     const bool rightToLeft = (run.level & 1) != 0;
     CPlainCharacters& plain = PlainCharacters(run, *shaping);
@@ -440,6 +463,7 @@ private:
         return false;
     m_glyphsLeft -= std::int64_t(run.end - run.begin);
     ++g_runsLaidOutPlain;
+    Reach(*run.font, 0);
     for (std::size_t k = run.begin; k < run.end; ++k) {
       const std::size_t i = rightToLeft ? run.end - 1 - (k - run.begin) : k;
       plain.Get(m_shaped[i], glyph, advance);
@@ -579,6 +603,7 @@ private:
     const std::int64_t runLeft = m_pen;
     for (std::size_t i = 0; i < count; ++i) {
       const SShapedGlyph& glyph = m_glyphs[i];
+      Reach(*run.font, glyph.offsetY);
       const SLaidGlyph laid{run.font, glyph.index, m_pen + glyph.offsetX, glyph.offsetY, glyph.advance, glyph.cluster};
       if (m_parts.glyphs && Keeps(laid))
         m_layout.glyphs.push_back(laid);
@@ -618,6 +643,13 @@ private:
   }
 
   bool Keeps(const SLaidGlyph& glyph) { return !m_parts.keep || m_filter.Keeps(glyph); }
+
+  // A glyph of a font drawn offset below the base line.
+  void Reach(const ILayoutFont& font, std::int64_t offset) {
+    const int reach = font.GetReach();
+    m_layout.inkTop = std::min(m_layout.inkTop, offset - reach);
+    m_layout.inkBottom = std::max(m_layout.inkBottom, offset + reach);
+  }
 
   std::u32string_view m_text;
   CShapedText m_shaped;
@@ -843,6 +875,8 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   layout.glyphs.clear();
   layout.characters.clear();
   layout.width = 0;
+  layout.inkTop = layout.inkBottom = 0;
+  layout.shapedWhole = false;
   layout.rightToLeft = direction == ETextDirection::kRightToLeft;
   const std::size_t length = std::min<std::size_t>(text.size(), INT_MAX);
   text = text.substr(0, length);

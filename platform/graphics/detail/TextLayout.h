@@ -74,6 +74,9 @@ public:
   virtual ILayoutFont* GetFallback(char32_t character) = 0;
   // The font as HarfBuzz shapes with it; null when it cannot.
   virtual CShapingFont* GetShapingFont() = 0;
+  // How far from its pen position (with its offset) a glyph of the font may
+  // have pixels (0: not known).
+  virtual int GetReach() const { return 0; }
 
 protected:
   ~ILayoutFont() = default;
@@ -112,6 +115,13 @@ struct SLineLayout {
   std::vector<SLaidGlyph> glyphs;
   // In the text's (logical) order.
   std::vector<SLaidCharacter> characters;
+  // How far above (negative) and below the base line the pixels of its
+  // glyphs may reach: their offsets and their fonts' reach (all glyphs,
+  // also those a filter left out).
+  std::int64_t inkTop = 0;
+  std::int64_t inkBottom = 0;
+  // Whether a run of it is in a face with Graphite tables (see LayOutLine).
+  bool shapedWhole = false;
 };
 
 // Whether the per-character path draws the character as the layout would:
@@ -147,17 +157,26 @@ ETextDirection GetParagraphDirection(std::u32string_view text);
 //   separator end there. Each first-strong isolate is handed as the
 //   left-to-right or right-to-left isolate it resolves to.
 // - Bracket pairs (rule N0) are taken in the text's order while the work
-//   they cost FriBidi stays within four steps a character and a million
-//   more, and 8,192 pairs; the brackets after the first pair past that are
-//   handed as other neutral punctuation (rules N1 and N2 give them their
-//   levels). Isolates side by side (only neutrals between them) are taken
-//   within a budget of work of the same size; past it an isolate is ignored
-//   as one past the deepest level is (its content not isolated).
+//   they cost FriBidi stays within four steps a character and 16 million
+//   more (some 40 ms), and 8,192 pairs in one call of FriBidi; the brackets
+//   after the first pair past that are handed as other neutral punctuation
+//   (rules N1 and N2 give them their levels). Isolates side by side (only
+//   neutrals between them) are taken within a budget of work of four steps
+//   a character and 8 million more (the same time); past it an isolate is
+//   ignored as one past the deepest level is (its content not isolated).
+// - A long paragraph is handed in parts, each cut before a letter outside
+//   every embedding, isolate and bracket pair once it holds a thousand
+//   pairs: its levels are those of the whole, and the pairs of one call
+//   stay few however long a text of words and brackets is.
 // - Runs of letters of one direction and the spaces and punctuation between
 //   them (which take their direction) are handed as one letter.
 // Every other text gets the levels FriBidi gives it alone.
 ETextDirection ResolveLevels(std::u32string_view paragraph, ETextDirection direction,
                              std::vector<std::uint8_t>& levels);
+
+// The pairs a part of a paragraph holds before it is cut where it can be
+// (1,024; 0 cuts it wherever it can be: for tests).
+void SetBidiPartPairs(std::size_t pairs);
 
 // Gives the whitespace and isolate controls at the end of a line of a
 // paragraph (and the characters rule X9 removes among them) the paragraph's
@@ -224,6 +243,11 @@ private:
 // than any real font has, and what is left of a text once HarfBuzz made it
 // eight glyphs a character, are drawn a glyph for each character, with a
 // message on the standard error once for each font.
+//
+// A face with Graphite tables (Silf) is shaped by HarfBuzz with graphite2,
+// whose rules reach across blanks and which marks no break safe: its runs
+// are never laid out plain, and each is shaped whole (up to
+// kMaxGraphiteRun characters, past which it is cut at blanks as others are).
 //
 // A line is a paragraph of its own, unless the levels its paragraph resolved
 // for its characters are given (ResolveLevels; the direction then the

@@ -217,9 +217,11 @@ void CEditLine::Measure(const SEditText& text, std::size_t segment, bool keep) {
     ++m_laidOut;
   if (m_single)
     m_rightToLeft = measured && placement.rightToLeft;
-  else if (measured && placement.rightToLeft != m_rightToLeft && !placement.characters.empty())
-    // A piece that finds another direction than the line's (none should):
-    // the line is laid out whole.
+  else if (measured && ((placement.rightToLeft != m_rightToLeft && !placement.characters.empty()) ||
+                         placement.shapedWhole))
+    // A piece that finds another direction than the line's (none should), or
+    // one in a face that shapes across blanks (where shaping says no break
+    // is safe): the line is laid out whole.
     m_single = true;
   if (!keep)
     return;

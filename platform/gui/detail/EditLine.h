@@ -20,7 +20,9 @@
 // shaped across a space, as the layout's own cuts of long runs assume). A
 // line with explicit directional controls (embeddings, overrides,
 // isolates) or brackets nested past the bidirectional algorithm's pairing
-// depth is one piece. A password box's line (one character repeated) is cut
+// depth is one piece, and so is one with text in a face that HarfBuzz
+// shapes with its Graphite tables (which shape across blanks: HarfBuzz
+// says no break in such text is safe). A password box's line (one character repeated) is cut
 // anywhere.
 //
 // Positions are bytes of the shown text; the caret stops at the starts of

@@ -110,4 +110,41 @@ TEST_F(BidiDrawText, DigitsAfterArabicKeepTheirParagraphsOrderOnALineOfTheirOwn)
   EXPECT_TRUE(picture.pixels == expected.section.Capture().pixels);
 }
 
+TEST_F(BidiDrawText, DirectionalControlsBetweenBlanksBreakAndMeasureAsTheBlanks) {
+  // A name isolated in a sentence, ending (or starting) with a blank: the
+  // isolate's end (start) between two blanks is no word of its own. Wrapped
+  // at any width, the sentence breaks, measures and draws as the same
+  // sentence without the controls (the name is left to right: they change
+  // no order); before, a line could end after the isolate's end, measured
+  // with the blank before it, and the next one start with a blank.
+  const std::string isolate = "\xE2\x81\xA8", end = "\xE2\x81\xA9";
+  const struct {
+    std::string withControls, without;
+  } cases[] = {
+      {"The folder " + isolate + "/gFG/TrqrHJYZwlD " + end + " does not exist.",
+       "The folder /gFG/TrqrHJYZwlD  does not exist."},
+      {"Open " + isolate + " /XuHG" + end + " or " + isolate + "/ab " + end + " " + end + " now",
+       "Open  /XuHG or /ab   now"},
+      {"A mark \xE2\x80\x8E then " + kLeftToRight + " over " + kEnd + " end",
+       "A mark  then  over  end"},
+  };
+  for (const auto& c : cases) {
+    for (int width = 30; width <= 300; width += 7) {
+      SCanvas withControls(font), without(font);
+      SRect measured{0, 0, width, 0}, plain{0, 0, width, 0};
+      DrawText(withControls.section.DC(), c.withControls.c_str(), -1, &measured, kDtWordBreak | kDtCalcRect);
+      DrawText(without.section.DC(), c.without.c_str(), -1, &plain, kDtWordBreak | kDtCalcRect);
+      EXPECT_EQ(measured.right, plain.right) << c.without << " at " << width;
+      EXPECT_EQ(measured.bottom, plain.bottom) << c.without << " at " << width;
+      SRect rect{0, 0, width, 60};
+      DrawText(withControls.section.DC(), c.withControls.c_str(), -1, &rect, kDtWordBreak);
+      DrawText(without.section.DC(), c.without.c_str(), -1, &rect, kDtWordBreak);
+      const OrrinTest::SPicture picture = withControls.section.Capture();
+      if (width == 86 && &c == &cases[0])
+        OrrinTest::SaveToLook("bidi_isolate_blank_wrapped", picture);
+      EXPECT_TRUE(picture.pixels == without.section.Capture().pixels) << c.without << " at " << width;
+    }
+  }
+}
+
 } // namespace

@@ -196,6 +196,64 @@ TEST(BidiLevels, RandomParagraphsGetTheLevelsFriBidiGivesThemAlone) {
   EXPECT_EQ(compared, 3 * 3013);
 }
 
+// A paragraph cut into parts wherever it can be (before each letter outside
+// every embedding, isolate and bracket pair): each part resolved alone, with
+// the letter after it, gives the levels of the whole.
+TEST(BidiLevels, ParagraphsCutIntoPartsGetTheLevelsOfTheWhole) {
+  struct SRestore {
+    ~SRestore() { SetBidiPartPairs(1024); }
+  } restore;
+  SetBidiPartPairs(0);
+  std::mt19937 random(120);
+  int compared = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const std::u32string text = RandomParagraph(random, 200, i % 3 == 0 ? 0 : 6);
+    for (const auto direction : {ETextDirection::kAuto, ETextDirection::kRightToLeft}) {
+      const SLevels reference = FriBidiAlone(text, direction);
+      const SLevels resolved = Resolved(text, direction);
+      ASSERT_EQ(reference.levels, resolved.levels)
+          << Describe(text) << " direction " << int(direction) << ", first unlike at "
+          << std::mismatch(reference.levels.begin(), reference.levels.end(), resolved.levels.begin()).first -
+                 reference.levels.begin();
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 8000);
+}
+
+// Text of ordinary structure just past where the budgets of earlier
+// versions stopped (a million steps of work, 8,192 pairs): ordered as
+// FriBidi alone orders it.
+TEST(BidiLevels, LongTextsOfOrdinaryStructureGetTheLevelsFriBidiGivesThemAlone) {
+  const auto repeated = [](const std::u32string& text, int count) {
+    std::u32string out;
+    for (int i = 0; i < count; ++i)
+      out += text;
+    return out;
+  };
+  const std::u32string texts[] = {
+      // A Hebrew word, 1,000 pairs without a letter, then words and pairs of
+      // both directions (the pairs look back to the word: 1.5 million steps).
+      U"שלום " + repeated(U"(*)", 1000) + repeated(U" en (en אב) גד", 20),
+      // 2,000 Hebrew names isolated side by side in an English sentence
+      // (the isolates' ends cost 2 million steps).
+      U"The files " + repeated(U"⁨שלום⁩, ", 2000) + U"are gone.",
+      // 9,000 parentheticals of both directions in English prose.
+      repeated(U"Some words (אבג and 12) more ", 9000),
+      // And in a Hebrew paragraph.
+      repeated(U"מילים (abc [ד] 3.5) עוד ", 9000),
+  };
+  for (const std::u32string& text : texts)
+    for (const auto direction : {ETextDirection::kAuto, ETextDirection::kRightToLeft}) {
+      const SLevels reference = FriBidiAlone(text, direction);
+      const SLevels resolved = Resolved(text, direction);
+      EXPECT_EQ(reference.levels, resolved.levels)
+          << text.size() << " characters, direction " << int(direction) << ", first unlike at "
+          << std::mismatch(reference.levels.begin(), reference.levels.end(), resolved.levels.begin()).first -
+                 reference.levels.begin();
+    }
+}
+
 // The levels of the characters of a text that are not explicit controls.
 std::vector<int> ShownLevels(const std::u32string& text, const std::vector<int>& levels) {
   std::vector<int> shown;

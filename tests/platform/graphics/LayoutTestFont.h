@@ -15,6 +15,8 @@ namespace OrrinTest {
 
 inline constexpr const char* kDejaVuSansFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr const char* kDroidFallbackFile = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+// Latin and Arabic with Graphite tables (fonts-sil-harmattan).
+inline constexpr const char* kHarmattanFile = "/usr/share/fonts/truetype/harmattan/Harmattan-Regular.ttf";
 
 class CLayoutTestFont final : public Orrin::Platform::Detail::ILayoutFont {
 public:

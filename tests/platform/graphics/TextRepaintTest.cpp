@@ -31,11 +31,12 @@ struct SBigLabel {
   const char* text;
 };
 
-// The whole drawing of a label at (x, y) of a white picture, black text.
+// The whole drawing of a label at (x, y) of a white picture, black text:
+// one line (TextOut), or wrapped at wrap pixels (DrawText).
 class CRepaintedLabel {
 public:
-  CRepaintedLabel(const SBigLabel& label, int width, int height, int x, int y)
-      : m_text(label.text), m_x(x), m_y(y), m_target(32, width, height) {
+  CRepaintedLabel(const SBigLabel& label, int width, int height, int x, int y, int wrap = 0)
+      : m_text(label.text), m_x(x), m_y(y), m_wrap(wrap), m_target(32, width, height) {
     SLogFont description;
     description.height = label.height;
     description.quality = label.quality;
@@ -45,7 +46,7 @@ public:
     SetBkMode(m_target.DC(), kTransparent);
     SetTextColor(m_target.DC(), RGB(0, 0, 0));
     m_target.Fill32(0xFFFFFFFF);
-    EXPECT_TRUE(TextOut(m_target.DC(), m_x, m_y, m_text.c_str(), int(m_text.size())));
+    Draw();
     m_whole = m_target.Capture();
     m_target.Fill32(0xFFFFFFFF);
   }
@@ -71,7 +72,7 @@ public:
         m_target.SetPixel32(x, y, 0xFFFFFFFF);
     const int saved = SaveDC(m_target.DC());
     IntersectClipRect(m_target.DC(), clip.left, clip.top, clip.right, clip.bottom);
-    EXPECT_TRUE(TextOut(m_target.DC(), m_x, m_y, m_text.c_str(), int(m_text.size())));
+    Draw();
     RestoreDC(m_target.DC(), saved);
     int differences = 0, ink = 0;
     std::string first;
@@ -89,8 +90,17 @@ public:
   }
 
 private:
+  void Draw() {
+    if (m_wrap == 0) {
+      EXPECT_TRUE(TextOut(m_target.DC(), m_x, m_y, m_text.c_str(), int(m_text.size())));
+      return;
+    }
+    SRect rect{m_x, m_y, m_x + m_wrap, m_whole.height > 0 ? m_whole.height : 1 << 20};
+    EXPECT_GT(DrawText(m_target.DC(), m_text.c_str(), int(m_text.size()), &rect, kDtWordBreak | kDtNoClip), 0);
+  }
+
   std::string m_text;
-  int m_x, m_y;
+  int m_x, m_y, m_wrap;
   CSectionDC m_target;
   HFONT m_font = nullptr;
   HGDIOBJ m_previous = nullptr;
@@ -190,4 +200,36 @@ TEST(TextRepaint, GlyphsReachingFarFromTheirPenShowInRepaintsFarFromIt) {
         ASSERT_EQ(label.Repaint(clip), "") << "clip " << clip.left << ", " << clip.top;
     }
   RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr);
+}
+
+// Wrapped labels whose marks are placed below a descender (below the line's
+// cell, over the next line's) or stacked above a capital (above its cell):
+// repainted tile by tile and through random clips, each shows what the
+// whole drawing shows (a line was passed over when its cell missed the
+// clip, and its marks with it).
+TEST(TextRepaint, WrappedLabelsWithMarksBeyondTheirLinesShowInRepaintsThroughAnyClip) {
+  const struct {
+    SBigLabel label;
+    int wrap;
+  } kCases[] = {
+      {{"DejaVu Sans", -32, kAntialiasedQuality, "pq\xCC\xA3g mnop mnop"}, 90},
+      {{"DejaVu Sans", -32, kAntialiasedQuality,
+        "g\xCC\xA3 j\xCC\xB1 y\xCC\xA5 p\xCC\xA3 y\xCC\xA9 q\xCC\xB1 mnop"}, 60},
+      {{"DejaVu Serif", -28, kAntialiasedQuality, "gjy\xCC\xA5\xCC\xA3\xCC\xA3 mnop \xC3\x85\xCC\x81\xCC\x8A\xCC\x81 mn"},
+       70},
+      {{"DejaVu Sans", -30, kNonAntialiasedQuality, "p\xCC\xA3\xCC\xA3\xCC\xA3 mn \xC3\x89\xCC\x82\xCC\x82 mn"}, 60},
+  };
+  std::mt19937 random(1203);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.label.face) + " " + std::to_string(c.label.height) + " " + c.label.text);
+    CRepaintedLabel label(c.label, 240, 240, 20, 20, c.wrap);
+    if (&c == &kCases[0])
+      SaveToLook("repaint_marks_below_wrapped", label.Whole());
+    for (const int tile : {12, 7})
+      for (int top = 0; top < 240; top += tile)
+        for (int left = 0; left < 240; left += tile)
+          ASSERT_EQ(label.Repaint({left, top, left + tile, top + tile}), "") << "tile " << left << ", " << top;
+    for (const SRect& clip : ClipsOnInk(label.Whole(), 1 + int(random() % 16), 64, random))
+      ASSERT_EQ(label.Repaint(clip), "") << "clip " << clip.left << ", " << clip.top;
+  }
 }

@@ -47,7 +47,8 @@ std::int64_t ToWholePixels(hb_position_t position) { return (std::int64_t(positi
 // character, the text's both ends), placed from the left with the whole-pixel
 // advances and offsets.
 std::vector<SPlacedGlyph> ShapeWhole(CShapingFont& font, const std::u32string& text, hb_direction_t direction,
-                                     hb_script_t script) {
+                                     hb_script_t script, const hb_feature_t* features = nullptr,
+                                     unsigned featureCount = 0) {
   hb_buffer_t* buffer = hb_buffer_create();
   hb_buffer_add_utf32(buffer, reinterpret_cast<const std::uint32_t*>(text.data()), int(text.size()), 0,
                       int(text.size()));
@@ -56,7 +57,7 @@ std::vector<SPlacedGlyph> ShapeWhole(CShapingFont& font, const std::u32string& t
   hb_buffer_set_language(buffer, HB_LANGUAGE_INVALID);
   hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
   hb_buffer_set_flags(buffer, hb_buffer_flags_t(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
-  hb_shape(font.Get(), buffer, nullptr, 0);
+  hb_shape(font.Get(), buffer, features, featureCount);
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);
@@ -237,10 +238,11 @@ class LongRunShaping : public CShapingFontsTest {
 protected:
   // The line laid out against the whole run shaped at once.
   static std::string Compare(CShapingTestFont& font, const std::u32string& text, hb_direction_t direction,
-                             hb_script_t script) {
+                             hb_script_t script, const hb_feature_t* features = nullptr, unsigned featureCount = 0) {
     SLineLayout layout;
     LayOutLine(text, font, ETextDirection::kAuto, layout);
-    const std::vector<SPlacedGlyph> whole = ShapeWhole(*font.GetShapingFont(), text, direction, script);
+    const std::vector<SPlacedGlyph> whole =
+        ShapeWhole(*font.GetShapingFont(), text, direction, script, features, featureCount);
     std::string difference = FirstDifference(PlacedGlyphs(layout), whole);
     std::int64_t width = 0;
     for (const SLaidGlyph& glyph : layout.glyphs)
@@ -308,6 +310,42 @@ TEST_F(LongRunShaping, RandomLongRunsShowAsShapedWhole) {
         << round;
     EXPECT_EQ(Compare(thai, RandomThai(random, length), HB_DIRECTION_LTR, HB_SCRIPT_THAI), "") << round;
   }
+}
+
+// A face with Graphite tables (Harmattan), which HarfBuzz shapes with
+// graphite2: its rules reach across blanks (ligatures, spacing) and it marks
+// no break safe. Lines of Latin (drawn as characters: kerning and ligatures
+// asked off) and of Arabic, short and far longer than a piece, laid out with
+// the plain path on: the glyphs of the whole run shaped at once, never the
+// plain path's, never cut at a blank.
+TEST_F(LongRunShaping, RunsOfAGraphiteFaceAreShapedWhole) {
+  CShapingTestFont& harmattan = Font(OrrinTest::kHarmattanFile);
+  ASSERT_TRUE(harmattan.IsOpen());
+  const auto words = [](std::mt19937& random, const std::vector<std::u32string>& pool, std::size_t count) {
+    std::u32string text;
+    for (std::size_t i = 0; i < count; ++i)
+      text += (i ? U" " : U"") + pool[random() % pool.size()];
+    return text;
+  };
+  const std::vector<std::u32string> latin = {U"office", U"flow", U"affluent", U"Te", U"waffle", U"fjord", U"AV",
+                                             U"To,", U"ffi"};
+  const std::vector<std::u32string> arabic = {U"سلام", U"عليكم", U"كتاب", U"لا", U"بيت", U"مدرسة", U"فيلم"};
+  std::mt19937 random(1201);
+  EXPECT_EQ(Compare(harmattan, U"office flow Te", HB_DIRECTION_LTR, HB_SCRIPT_LATIN, kShapedAsCharacters, 3), "");
+  EXPECT_EQ(Compare(harmattan, U"سلام عليكم", HB_DIRECTION_RTL, HB_SCRIPT_ARABIC), "");
+  for (const std::size_t count : {5, 40, 400}) {
+    const std::u32string text = words(random, latin, count);
+    EXPECT_EQ(Compare(harmattan, text, HB_DIRECTION_LTR, HB_SCRIPT_LATIN, kShapedAsCharacters, 3), "") << count;
+    const std::u32string right = words(random, arabic, count);
+    EXPECT_EQ(Compare(harmattan, right, HB_DIRECTION_RTL, HB_SCRIPT_ARABIC), "") << count;
+  }
+  // A text of it says so (an edit line is then one piece).
+  SLineLayout layout;
+  LayOutLine(U"office", harmattan, ETextDirection::kAuto, layout);
+  EXPECT_TRUE(layout.shapedWhole);
+  CShapingTestFont& dejaVu = Font(OrrinTest::kDejaVuSansFile);
+  LayOutLine(U"office سلام", dejaVu, ETextDirection::kAuto, layout);
+  EXPECT_FALSE(layout.shapedWhole);
 }
 
 // A character's place in a long run: each character of a piece cut where

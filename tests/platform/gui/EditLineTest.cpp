@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +125,36 @@ TEST_F(CEditLineTest, RandomLinesInPiecesShowAsTheWholeLine) {
   }
   // Most of them are in pieces.
   EXPECT_GT(cut, 30u);
+}
+
+// A face with Graphite tables (Harmattan): graphite2 shapes across blanks
+// (ligatures, spacing), so no piece laid out alone shows as in the whole
+// line; the line is one piece, before and after random edits.
+TEST_F(CEditLineTest, LinesInAGraphiteFaceShowAsTheWholeLine) {
+  SLogFont description;
+  description.height = -20;
+  std::strcpy(description.faceName, "Harmattan");
+  const HFONT font = CreateFontIndirect(&description);
+  const HGDIOBJ previous = SelectObject(m_dc, font);
+  const char* const words[] = {"office", "flow", "affluent", "Te", "waffle", "\u0633\u0644\u0627\u0645",
+                               "\u0643\u062A\u0627\u0628", "12", "(abc)"};
+  std::mt19937 random(1201);
+  for (int i = 0; i < 20 && !HasFatalFailure(); ++i) {
+    std::string text;
+    for (int k = 0, count = 20 + int(random() % 60); k < count; ++k)
+      text += (k ? " " : "") + std::string(words[random() % std::size(words)]);
+    SCOPED_TRACE(text);
+    CEditLine line;
+    ExpectAsWhole(line, text);
+    EXPECT_EQ(line.Pieces(), 1u);
+    for (int edit = 0; edit < 4 && !HasFatalFailure(); ++edit) {
+      const std::size_t at = text.rfind(' ', random() % text.size());
+      if (at == std::string::npos || !EditAndCompare(line, text, at, at, " office"))
+        break;
+    }
+  }
+  SelectObject(m_dc, previous);
+  DeleteObject(font);
 }
 
 TEST_F(CEditLineTest, RandomEditsKeepTheLineAsTheWholeLine) {

@@ -16,7 +16,9 @@ set(ORRIN_SUITE_FONTS_CONF ${_suite_fonts_folder}/fonts.conf)
 
 # fonts-dejavu-core and fonts-dejavu-extra (the default and test fonts, their
 # own oblique and condensed faces and DejaVu Math TeX Gyre), fonts-droid-fallback
-# (kana and Han), fonts-urw-base35 (families of cubic outlines).
+# (kana and Han), fonts-urw-base35 (families of cubic outlines),
+# fonts-sil-harmattan (Latin and Arabic with Graphite tables, which HarfBuzz
+# shapes with graphite2; SIL Open Font License, used by the tests only).
 set(_dejavu /usr/share/fonts/truetype/dejavu)
 set(_urw /usr/share/fonts/opentype/urw-base35)
 set(_suite_font_files
@@ -29,7 +31,8 @@ set(_suite_font_files
   ${_dejavu}/DejaVuSerif-BoldItalic.ttf ${_dejavu}/DejaVuSerif-Italic.ttf ${_dejavu}/DejaVuSerifCondensed.ttf
   ${_dejavu}/DejaVuSerifCondensed-Bold.ttf ${_dejavu}/DejaVuSerifCondensed-BoldItalic.ttf
   ${_dejavu}/DejaVuSerifCondensed-Italic.ttf
-  /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf)
+  /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
+  /usr/share/fonts/truetype/harmattan/Harmattan-Regular.ttf /usr/share/fonts/truetype/harmattan/Harmattan-Bold.ttf)
 foreach(_face C059-BdIta C059-Bold C059-Italic C059-Roman D050000L NimbusMonoPS-Bold NimbusMonoPS-BoldItalic
         NimbusMonoPS-Italic NimbusMonoPS-Regular NimbusRoman-Bold NimbusRoman-BoldItalic NimbusRoman-Italic
         NimbusRoman-Regular NimbusSans-Bold NimbusSans-BoldItalic NimbusSans-Italic NimbusSans-Regular
