@@ -26,6 +26,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <hb-ft.h>
@@ -218,7 +219,8 @@ public:
   // whether bold and italic must be made up.
   bool Match(const SLogFont& font, const char* family, SMatchedFace& face);
   // The fonts a description falls back to, best first; shared by the fonts
-  // of a family, weight and slant while any lives.
+  // of the families, weight and slant that fontconfig resolves alike (see
+  // Resolve) while any lives.
   std::shared_ptr<CFallbackFonts> GetFallbackFonts(const SLogFont& font, const char* family);
 
   int AddFile(const char* path);
@@ -268,6 +270,7 @@ private:
     m_realized.Clear();
     m_fallbacks.Clear();
     m_fallbackFonts.Clear();
+    m_resolvedFallbackFonts.Clear();
     for (auto& [identity, file] : m_files)
       FcFontSetDestroy(file.fonts);
     if (m_private)
@@ -281,6 +284,16 @@ private:
   void RebuildPrivateSet();
   // A pattern of a description (substituted), null without fontconfig.
   FcPattern* MakePattern(const SLogFont& font, const char* family);
+  // Takes the families no font of the sets has out of a substituted pattern
+  // and returns it as fontconfig writes it as a name: the key of what
+  // matching and sorting make of it. Fontconfig ranks every font alike
+  // against a family that none has (its place in the list only shifts the
+  // places of the others, keeping their order), so patterns that differ in
+  // such families alone (a skin's labels each in a family of its own, not
+  // installed) match the same face and sort the same list: each is made
+  // once, at a cost that does not grow with the families asked for.
+  std::string Resolve(FcPattern* pattern);
+  bool IsKnownFamily(const FcChar8* family);
   // The font sets to match in, private first; returns how many.
   int GetSets(FcFontSet* (&sets)[2]);
   static int WeightOf(const SLogFont& font) { return font.weight <= 0 ? kFwNormal : std::min(font.weight, 1000); }
@@ -315,10 +328,33 @@ private:
   CWeakTable<SFaceFile> m_faces;
   CWeakTable<CFontData> m_data;
   CWeakTable<CFallbackFonts> m_fallbackFonts;
-  // The faces matched for families, weights and slants.
+  // The same lists by their patterns resolved (see Resolve).
+  CWeakTable<CFallbackFonts> m_resolvedFallbackFonts;
+  // The faces matched for families, weights and slants, and for the
+  // patterns resolved.
   static constexpr std::size_t kMaxKeptMatches = 4096;
   std::unordered_map<std::string, SMatchedFace> m_matches;
+  std::unordered_map<std::string, SMatchedFace> m_resolvedMatches;
+  // The families of the fonts of the sets, folded as fontconfig compares
+  // them, for the generation of the private fonts they were read for.
+  std::unordered_set<std::string> m_families;
+  unsigned m_familiesGeneration = 0;
 };
+
+bool g_shareResolvedFonts = true;
+std::size_t g_fallbackListsSorted = 0;
+
+// A family name as fontconfig compares it: in lower case, without blanks.
+std::string FoldFamily(const FcChar8* family) {
+  std::string folded;
+  if (FcChar8* lower = FcStrDowncase(family)) {
+    for (const FcChar8* c = lower; *c; ++c)
+      if (*c != ' ')
+        folded += char(*c);
+    FcStrFree(lower);
+  }
+  return folded;
+}
 
 FcPattern* CFontEngine::MakePattern(const SLogFont& font, const char* family) {
   FcPattern* pattern = m_config ? FcPatternCreate() : nullptr;
@@ -345,6 +381,40 @@ int CFontEngine::GetSets(FcFontSet* (&sets)[2]) {
   return count;
 }
 
+bool CFontEngine::IsKnownFamily(const FcChar8* family) {
+  if (m_familiesGeneration != m_generation) {
+    m_families.clear();
+    FcFontSet* sets[2];
+    const int count = GetSets(sets);
+    for (int set = 0; set < count; ++set)
+      for (int i = 0; i < sets[set]->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int value = 0; FcPatternGetString(sets[set]->fonts[i], FC_FAMILY, value, &name) == FcResultMatch;
+             ++value)
+          if (name)
+            m_families.insert(FoldFamily(name));
+      }
+    m_familiesGeneration = m_generation;
+  }
+  return m_families.count(FoldFamily(family)) != 0;
+}
+
+std::string CFontEngine::Resolve(FcPattern* pattern) {
+  std::vector<int> unknown;
+  FcChar8* family = nullptr;
+  for (int value = 0; FcPatternGetString(pattern, FC_FAMILY, value, &family) == FcResultMatch; ++value)
+    if (g_shareResolvedFonts && family && !IsKnownFamily(family))
+      unknown.push_back(value);
+  for (auto value = unknown.rbegin(); value != unknown.rend(); ++value)
+    FcPatternRemove(pattern, FC_FAMILY, *value);
+  std::string key = std::to_string(m_generation) + ',';
+  if (FcChar8* name = FcNameUnparse(pattern)) {
+    key += reinterpret_cast<const char*>(name);
+    FcStrFree(name);
+  }
+  return key;
+}
+
 bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& face) {
   // What fontconfig matches depends on the family, weight and slant alone
   // (labels of thousands of sizes matched each anew).
@@ -356,20 +426,30 @@ bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& 
   }
   if (m_matches.size() >= kMaxKeptMatches)
     m_matches.clear();
+  if (m_resolvedMatches.size() >= kMaxKeptMatches)
+    m_resolvedMatches.clear();
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return false;
-  FcFontSet* sets[2];
-  const int count = GetSets(sets);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = count > 0 ? FcFontSetMatch(m_config, sets, count, pattern, &result) : nullptr;
+  const std::string resolved = Resolve(pattern);
+  bool found = false;
+  if (const auto known = m_resolvedMatches.find(resolved); known != m_resolvedMatches.end()) {
+    face = known->second;
+    found = true;
+  } else {
+    FcFontSet* sets[2];
+    const int count = GetSets(sets);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = count > 0 ? FcFontSetMatch(m_config, sets, count, pattern, &result) : nullptr) {
+      found = ReadMatchedFace(match, WeightOf(font), font.italic != 0, face);
+      FcPatternDestroy(match);
+    }
+    if (found)
+      m_resolvedMatches.emplace(resolved, face);
+  }
   FcPatternDestroy(pattern);
-  if (!match)
-    return false;
-  const bool found = ReadMatchedFace(match, WeightOf(font), font.italic != 0, face);
   if (found && face.family.empty())
     face.family = family;
-  FcPatternDestroy(match);
   if (found)
     m_matches.emplace(key, face);
   return found;
@@ -383,9 +463,15 @@ std::shared_ptr<CFallbackFonts> CFontEngine::GetFallbackFonts(const SLogFont& fo
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return nullptr;
-  FcFontSet* sets[2];
-  const int count = GetSets(sets);
-  auto fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
+  const std::string resolved = Resolve(pattern);
+  std::shared_ptr<CFallbackFonts> fonts = m_resolvedFallbackFonts.Find(resolved);
+  if (!fonts) {
+    FcFontSet* sets[2];
+    const int count = GetSets(sets);
+    fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
+    ++g_fallbackListsSorted;
+    m_resolvedFallbackFonts.Keep(resolved, fonts);
+  }
   FcPatternDestroy(pattern);
   m_fallbackFonts.Keep(key, fonts);
   return fonts;
@@ -1422,6 +1508,10 @@ std::string GetPrivateFontFileFamily(const char* path) {
 }
 
 void ShutDownFontEngine() { CFontEngine::ShutDown(); }
+
+void SetShareResolvedFonts(bool share) { g_shareResolvedFonts = share; }
+
+std::size_t CountFallbackListsSorted() { return g_fallbackListsSorted; }
 
 // ---- Font objects ----
 

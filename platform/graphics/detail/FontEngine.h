@@ -224,6 +224,14 @@ int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden);
 // The outline points a process has loaded within calls, for the tests.
 long GetCallOutlinePoints();
 
+// Descriptions whose families fontconfig resolves alike (they differ in
+// families that no font has) share their matched face and their fallback
+// list (true, as always), or each family is matched and sorted for alone
+// (for tests that compare the two; the fonts made since keep what they
+// have). How many fallback lists have been sorted, for tests.
+void SetShareResolvedFonts(bool share);
+std::size_t CountFallbackListsSorted();
+
 // Changes whenever the private font files change, so fonts are matched again.
 // Adding a file that is installed already (under any spelling of its path)
 // changes nothing.
