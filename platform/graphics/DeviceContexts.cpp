@@ -440,6 +440,16 @@ int GetBkMode(HDC dc) {
   return Read(dc, 0, [](Detail::SDCState& s) { return s.bkMode; });
 }
 
+int SetTextShaping(HDC dc, int mode) {
+  if (mode != kTextShaped && mode != kTextUnshaped)
+    return 0;
+  return Exchange(dc, mode, 0, [](Detail::SDCState& s) -> int& { return s.textShaping; });
+}
+
+int GetTextShaping(HDC dc) {
+  return Read(dc, 0, [](Detail::SDCState& s) { return s.textShaping; });
+}
+
 int SetStretchBltMode(HDC dc, int mode) {
   if (mode < kBlackOnWhite || mode > kHalftone)
     return 0;

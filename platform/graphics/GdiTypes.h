@@ -242,6 +242,10 @@ inline constexpr int kHalftone = 4; // smoothed stretching; the others pick the 
 // ---- Background modes ----
 inline constexpr int kTransparent = 1;
 inline constexpr int kOpaque = 2;
+// Text modes (SetTextShaping): shaped as the fonts' tables say, or a glyph
+// for each character.
+inline constexpr int kTextShaped = 1;
+inline constexpr int kTextUnshaped = 2;
 
 // ---- Regions and clipping ----
 inline constexpr int kRgnAnd = 1;

@@ -42,6 +42,7 @@ struct SDCState {
   COLORREF textColor = 0;
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = kOpaque;
+  int textShaping = kTextShaped;
   int stretchMode = kBlackOnWhite;
   SPoint position;
   int stylePhase = 0; // where the pen's pattern goes on at the next LineTo

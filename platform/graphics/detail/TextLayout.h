@@ -254,8 +254,22 @@ private:
 // paragraph's): it is ordered by them, the whitespace and isolate controls
 // at its end taking the paragraph's level (rules L1 and L2 for a line of a
 // paragraph broken into lines).
+//
+// Unless shape is true every run is laid out a glyph for each character (the
+// one its font's character map gives it, mirrored right to left) at its
+// advance, without HarfBuzz: what shaping would cost is past what the text
+// may take (see EstimateShapingWork).
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
-                const SLayoutParts& parts = {}, std::span<const std::uint8_t> paragraphLevels = {});
+                const SLayoutParts& parts = {}, std::span<const std::uint8_t> paragraphLevels = {},
+                bool shape = true);
+
+// The work shaping a text in a font may take, in steps of the fonts'
+// lookups: for each run HarfBuzz would shape (not laid out plain, nor drawn
+// unshaped for its font's lookups), its characters times the most work its
+// font's lookups may do at a glyph for its script and direction, at least
+// one (see ShapingPlan.h; a text costs HarfBuzz about that). The text is one
+// paragraph in its own direction.
+std::uint64_t EstimateShapingWork(std::u32string_view text, ILayoutFont& font);
 
 // Lays out every line the text calls draw and measure, also those that the
 // per-character path draws (for tests that compare the two; the layer's lock
