@@ -6,7 +6,7 @@
 // scratch bitmaps over the text's area: once over a copy of the destination
 // made opaque, in the text colour (the pixels whose alpha changed are the
 // ones the text touched), and once in white on black, which gives each
-// pixel's coverage. Touched pixels are written back with an alpha made of the
+// pixel's coverage (the glyphs of colour fonts by their alpha). Touched pixels are written back with an alpha made of the
 // destination's alpha and the coverage.
 
 #include <algorithm>
@@ -264,6 +264,7 @@ bool CDrawSurface::DrawTextKeepingAlpha(const char* text, const C2DRectangle& ar
   Gdi::SetBkMode(colorDC, mode);
   Gdi::SetTextShaping(colorDC, Gdi::GetTextShaping(m_dc));
   Gdi::SetTextShaping(coverageDC, Gdi::GetTextShaping(m_dc));
+  Gdi::SetTextGlyphColors(coverageDC, Gdi::kGlyphsAsCoverage);
   Gdi::SetTextColor(coverageDC, Gdi::RGB(255, 255, 255));
   Gdi::SetBkColor(coverageDC, Gdi::RGB(255, 255, 255));
   Gdi::SetBkMode(coverageDC, mode);

@@ -121,6 +121,10 @@ int GetBkMode(HDC dc);
 // text whose shaping would cost more than it may (see GetTextShapingWork).
 int SetTextShaping(HDC dc, int mode);
 int GetTextShaping(HDC dc);
+// kGlyphsInColor or kGlyphsAsCoverage: whether the glyphs of colour fonts
+// (emoji) are drawn in their colours, or in the text colour by their alpha
+// (for a pass that reads what text covers).
+int SetTextGlyphColors(HDC dc, int mode);
 int SetStretchBltMode(HDC dc, int mode);
 int GetStretchBltMode(HDC dc);
 

@@ -303,6 +303,7 @@ public:
   CTextPainter(const Detail::SPixelView& view, const Detail::CRegion& clip, const Detail::SDCState& state,
                Detail::CRealizedFont& font)
       : m_view(view), m_clip(clip), m_box(clip.GetBox()), m_textColor(state.textColor),
+        m_colorsAsCoverage(state.glyphColors == kGlyphsAsCoverage),
         m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font),
         m_pixelsLeft(kTimesShown * (std::int64_t(m_box.right) - m_box.left) * (std::int64_t(m_box.bottom) - m_box.top) +
                      kPixelsAlways) {
@@ -362,6 +363,29 @@ private:
         x + glyph.width <= m_box.left || y + glyph.height <= m_box.top)
       return;
     const std::span<const pixman_box32_t> boxes = m_clip.GetBoxes();
+    if (!glyph.colors.empty()) {
+      // A colour glyph, in its colours.
+      for (const pixman_box32_t& box : boxes) {
+        const std::int64_t left = std::max<std::int64_t>(box.x1, x), right = std::min<std::int64_t>(box.x2, x + glyph.width);
+        const std::int64_t top = std::max<std::int64_t>(box.y1, y), bottom = std::min<std::int64_t>(box.y2, y + glyph.height);
+        for (std::int64_t row = top; left < right && row < bottom; ++row) {
+          const std::uint32_t* colors =
+              glyph.colors.data() + std::size_t(row - y) * std::size_t(glyph.width) + std::size_t(left - x);
+          if (!m_colorsAsCoverage) {
+            Detail::BlendColors(m_view, int(left), int(row), colors, int(right - left), kTextAlpha);
+            continue;
+          }
+          m_alphas.resize(std::size_t(right - left));
+          for (std::size_t i = 0; i < m_alphas.size(); ++i)
+            m_alphas[i] = std::uint8_t(colors[i] >> 24);
+          Detail::BlendCoverage(m_view, int(left), int(row), m_alphas.data(), int(right - left), m_textColor,
+                                kTextAlpha);
+        }
+      }
+      if (changed)
+        *changed = true;
+      return;
+    }
     if (boxes.size() == 1 && x >= m_box.left && y >= m_box.top && x + glyph.width <= m_box.right &&
         y + glyph.height <= m_box.bottom) {
       Detail::BlendRuns(m_view, int(x), int(y), glyph.height, glyph.rowStarts.data(), glyph.runs.data(),
@@ -558,12 +582,16 @@ private:
   const Detail::CRegion& m_clip;
   SRect m_box;
   COLORREF m_textColor;
+  // Colour glyphs drawn in the text colour by their alpha.
+  bool m_colorsAsCoverage;
   COLORREF m_background;
   bool m_opaque;
   Detail::CRealizedFont& m_font;
   // Along the base line and towards the bottom of the text, on the screen.
   double m_dirX, m_dirY, m_downX, m_downY;
   Detail::SLineLayout m_layout;
+  // A row of a colour glyph's alpha.
+  std::vector<std::uint8_t> m_alphas;
   // What one call draws is bounded by what it can show: the pixels of the
   // glyphs it blends (each counted by the part of its box within the clip's
   // box, however much of it was rendered) add up to at most 16 times that box

@@ -43,6 +43,7 @@ struct SDCState {
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = kOpaque;
   int textShaping = kTextShaped;
+  int glyphColors = kGlyphsInColor;
   int stretchMode = kBlackOnWhite;
   SPoint position;
   int stylePhase = 0; // where the pen's pattern goes on at the next LineTo

@@ -44,6 +44,10 @@ struct SGlyph {
   std::vector<std::uint32_t> rowStarts;
   std::vector<SGlyphRun> runs;
   std::vector<std::uint8_t> coverage;
+  // A glyph of a colour font: its pixels in their colours, premultiplied
+  // 0xAARRGGBB, width x height row by row from the top (it has no runs);
+  // empty for a glyph drawn in the text colour by its coverage.
+  std::vector<std::uint32_t> colors;
 
   // The coverage of a pixel of the box (0 to 255).
   std::uint8_t At(int x, int y) const;
@@ -87,6 +91,10 @@ public:
   const STextMetric& GetMetrics() const { return m_metrics; }
   const std::string& GetFamily() const { return m_family; }
   const std::string& GetFile() const { return m_file; }
+  // Whether its face is a colour bitmap font (CBDT, sbix): its glyphs are
+  // pictures at the face's fixed sizes, drawn in their colours, scaled from
+  // the size nearest the font's to the font's.
+  bool IsColor() const { return m_bitmapScale != 0; }
   // The base line's angle in tenths of a degree, counter-clockwise.
   int GetEscapement() const { return m_escapement; }
   bool IsUnderlined() const { return m_underline; }
@@ -171,6 +179,9 @@ private:
   int m_strikeOutPosition = 0;
   int m_strikeOutThickness = 1;
   int m_reach = 0;
+  // A colour bitmap font's size over that of the bitmaps it scales (0 for
+  // other fonts).
+  double m_bitmapScale = 0;
   int m_asciiAdvances[128];
   std::unordered_map<char32_t, int> m_advances;
   // The description, its sizes, and the layout's fonts and answers.
@@ -220,7 +231,7 @@ bool MayLoadGlyph();
 void ChargeGlyphLoad(long points);
 // The advance of a glyph, unhinted, in whole pixels, with made-up bold's
 // widening: without loading it (for a call past its bound).
-int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden);
+int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden, double bitmapScale = 0);
 // The outline points a process has loaded within calls, for the tests.
 long GetCallOutlinePoints();
 

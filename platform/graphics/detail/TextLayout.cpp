@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <list>
@@ -812,8 +813,9 @@ void ForgetAdvancePage(SAdvancePage& page) { g_advancePages.erase(page.kept); }
 
 } // namespace
 
-CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace)
-    : m_face(face), m_size(size), m_loadFlags(loadFlags), m_embolden(embolden) {
+CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, double bitmapScale,
+                           hb_face_t* shapingFace)
+    : m_face(face), m_size(size), m_loadFlags(loadFlags), m_embolden(embolden), m_bitmapScale(bitmapScale) {
   hb_face_t* own = shapingFace ? hb_face_reference(shapingFace) : hb_ft_face_create_referenced(face);
   hb_font_t* parent = hb_font_create(own);
   hb_face_destroy(own);
@@ -821,8 +823,16 @@ CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool 
   const auto scale = [&](FT_Fixed factor) {
     return int((std::uint64_t(factor) * std::uint64_t(face->units_per_EM) + (1u << 15)) >> 16);
   };
-  hb_font_set_scale(parent, scale(size->metrics.x_scale), scale(size->metrics.y_scale));
-  hb_font_set_ppem(parent, size->metrics.x_ppem, size->metrics.y_ppem);
+  if (bitmapScale) {
+    // The bitmaps' size scaled to the font's, in 26.6 pixels to the em.
+    hb_font_set_scale(parent, int(std::lround(size->metrics.x_ppem * 64 * bitmapScale)),
+                      int(std::lround(size->metrics.y_ppem * 64 * bitmapScale)));
+    hb_font_set_ppem(parent, unsigned(std::lround(size->metrics.x_ppem * bitmapScale)),
+                     unsigned(std::lround(size->metrics.y_ppem * bitmapScale)));
+  } else {
+    hb_font_set_scale(parent, scale(size->metrics.x_scale), scale(size->metrics.y_scale));
+    hb_font_set_ppem(parent, size->metrics.x_ppem, size->metrics.y_ppem);
+  }
   m_font = hb_font_create_sub_font(parent);
   hb_font_destroy(parent);
   hb_font_set_funcs(m_font, GetFontFunctions(), this, nullptr);
@@ -867,7 +877,7 @@ int CShapingFont::GetAdvance(unsigned glyph) {
     // No advance.
   } else if (!MayLoadGlyph()) {
     // Past the text call's bound (see CGlyphLoadScope).
-    advance = GetUnhintedAdvance(m_face, glyph, m_embolden);
+    advance = GetUnhintedAdvance(m_face, glyph, m_embolden, m_bitmapScale);
   } else {
     const FT_Error error = FT_Load_Glyph(m_face, glyph, m_loadFlags);
     ChargeGlyphLoad(
@@ -875,7 +885,8 @@ int CShapingFont::GetAdvance(unsigned glyph) {
     if (error == 0) {
       if (m_embolden && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_GlyphSlot_Embolden(m_face->glyph);
-      advance = std::max(0, int((m_face->glyph->advance.x + 32) >> 6));
+      const FT_Pos x = m_face->glyph->advance.x;
+      advance = std::max(0, m_bitmapScale ? int(std::lround(x * m_bitmapScale / 64.0)) : int((x + 32) >> 6));
     }
   }
   known = advance;

@@ -33,8 +33,11 @@ class CShapingFont {
 public:
   // The face must outlive the font; size is a size of the face (made current
   // for every glyph measured); shapingFace the face's HarfBuzz face, shared by
-  // the sizes of one face (null: a face of its own).
-  CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace = nullptr);
+  // the sizes of one face (null: a face of its own); bitmapScale, for a
+  // colour bitmap font, the font's size over its bitmaps' (their advances
+  // and the positions of its tables scaled by it; 0 for other fonts).
+  CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, double bitmapScale = 0,
+               hb_face_t* shapingFace = nullptr);
   ~CShapingFont();
   CShapingFont(const CShapingFont&) = delete;
   CShapingFont& operator=(const CShapingFont&) = delete;
@@ -58,6 +61,7 @@ private:
   FT_Size m_size;
   FT_Int32 m_loadFlags;
   bool m_embolden;
+  double m_bitmapScale;
   hb_font_t* m_font = nullptr;
   // The font's pages by glyph index / kAdvancePageGlyphs, null where none is
   // kept (made when first measured).
