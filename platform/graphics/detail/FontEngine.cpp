@@ -1499,7 +1499,11 @@ bool CRealizedFont::HasPrintableAscii() {
   return m_printableAscii != 0;
 }
 
-ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
+ILayoutFont* CRealizedFont::GetFallback(char32_t character) { return FindFallback(character, false); }
+
+ILayoutFont* CRealizedFont::GetColorFallback(char32_t character) { return FindFallback(character, true); }
+
+ILayoutFont* CRealizedFont::FindFallback(char32_t character, bool color) {
   // The list is sorted when a character is first missing (for most fonts
   // never).
   if (!m_fallbackFontsMade && !m_matchedName.empty()) {
@@ -1509,8 +1513,9 @@ ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
   }
   if (!m_fallbackFonts)
     return nullptr;
-  if (const auto known = m_fallbackOf.find(character); known != m_fallbackOf.end())
-    return known->second;
+  std::unordered_map<char32_t, ILayoutFont*>& known = color ? m_colorFallbackOf : m_fallbackOf;
+  if (const auto found = known.find(character); found != known.end())
+    return found->second;
   ILayoutFont* found = nullptr;
   // The first font of the list whose face has the character (fontconfig's
   // list and a face's own table can disagree).
@@ -1522,12 +1527,12 @@ ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
     SMatchedFace face;
     if (!font && m_fallbackFonts->GetFace(place, face) && face.file != m_file)
       font = MakeFallback(face);
-    if (font && font->HasCharacter(character))
+    if (font && (!color || font->IsColor()) && font->HasCharacter(character))
       found = font.get();
   }
-  if (m_fallbackOf.size() >= kMaxKeptAdvances)
-    m_fallbackOf.clear();
-  m_fallbackOf[character] = found;
+  if (known.size() >= kMaxKeptAdvances)
+    known.clear();
+  known[character] = found;
   return found;
 }
 

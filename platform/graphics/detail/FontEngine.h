@@ -91,10 +91,6 @@ public:
   const STextMetric& GetMetrics() const { return m_metrics; }
   const std::string& GetFamily() const { return m_family; }
   const std::string& GetFile() const { return m_file; }
-  // Whether its face is a colour bitmap font (CBDT, sbix): its glyphs are
-  // pictures at the face's fixed sizes, drawn in their colours, scaled from
-  // the size nearest the font's to the font's.
-  bool IsColor() const { return m_bitmapScale != 0; }
   // The base line's angle in tenths of a degree, counter-clockwise.
   int GetEscapement() const { return m_escapement; }
   bool IsUnderlined() const { return m_underline; }
@@ -125,6 +121,8 @@ public:
   // Whether the face has every printable ASCII character (asked once).
   bool HasPrintableAscii();
   ILayoutFont* GetFallback(char32_t character) override;
+  bool IsColor() const override { return m_bitmapScale != 0; }
+  ILayoutFont* GetColorFallback(char32_t character) override;
   CShapingFont* GetShapingFont() override;
   // The character's (or the glyph index's, with kGlyphIndexFlag) glyph
   // upright, or null when it has none to draw. Only its
@@ -161,6 +159,9 @@ private:
   // The font of a face of this font's fallback list at this font's sizes,
   // one for every font that falls back to it; null when it cannot be opened.
   std::shared_ptr<CRealizedFont> MakeFallback(const SMatchedFace& face) const;
+  // The first font of the fallback list that has the character (a colour
+  // one only when asked for); null when none has.
+  ILayoutFont* FindFallback(char32_t character, bool color);
 
   SFace* m_face = nullptr;
   std::uint32_t m_id = 0;
@@ -180,7 +181,9 @@ private:
   int m_strikeOutThickness = 1;
   int m_reach = 0;
   // A colour bitmap font's size over that of the bitmaps it scales (0 for
-  // other fonts).
+  // other fonts): its face (CBDT, sbix) has no outlines, its glyphs are
+  // pictures at fixed sizes, drawn in their colours, scaled from the size
+  // nearest the font's.
   double m_bitmapScale = 0;
   int m_asciiAdvances[128];
   std::unordered_map<char32_t, int> m_advances;
@@ -201,6 +204,7 @@ private:
   bool m_fallbackFontsMade = false;
   std::vector<std::shared_ptr<CRealizedFont>> m_fallbacks;
   std::unordered_map<char32_t, ILayoutFont*> m_fallbackOf;
+  std::unordered_map<char32_t, ILayoutFont*> m_colorFallbackOf;
   // The glyphs kept for this font, in the list of all fonts' glyphs.
   std::unordered_map<char32_t, CKeptGlyphs::iterator> m_glyphs;
 };

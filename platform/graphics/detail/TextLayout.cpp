@@ -722,6 +722,13 @@ std::vector<SRun> SplitIntoRuns(std::u32string_view text, ILayoutFont& font, con
     ILayoutFont* found = font.HasCharacter(c) ? nullptr : font.GetFallback(c);
     return found ? found : &font;
   };
+  // A colour font for a character drawn as an emoji, null for another one.
+  const auto emojiFontOf = [&](std::size_t i) -> ILayoutFont* {
+    const char32_t c = text[i], next = i + 1 < length ? text[i + 1] : 0;
+    if (next == 0xFE0E || (next != 0xFE0F && !IsEmojiPresentation(c)))
+      return nullptr;
+    return font.IsColor() && font.HasCharacter(c) ? &font : font.GetColorFallback(c);
+  };
   for (std::size_t i = 0; i < length; ++i) {
     const char32_t c = text[i];
     // Printable ASCII in the font, level and script of the run before it
@@ -751,6 +758,8 @@ std::vector<SRun> SplitIntoRuns(std::u32string_view text, ILayoutFont& font, con
       drawn = known ? known : (known = fontOf(c));
     } else if (i > 0 && FollowsItsBase(unicode, c) && (c == 0x200C || c == 0x200D || previous->HasCharacter(c))) {
       drawn = previous;
+    } else if (ILayoutFont* emoji = emojiFontOf(i)) {
+      drawn = emoji;
     } else {
       drawn = fontOf(c);
     }
@@ -923,6 +932,17 @@ bool IsSimpleCharacter(char32_t c) {
   return false;
 }
 
+bool IsEmojiPresentation(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+#include "platform/graphics/detail/EmojiPresentation.inc"
+  };
+  if (c < kRanges[0].first)
+    return false;
+  const auto after = std::upper_bound(std::begin(kRanges), std::end(kRanges), c,
+                                      [](char32_t value, const auto& range) { return value < range.first; });
+  return c <= std::prev(after)->second;
+}
+
 bool NeedsLayout(std::u32string_view text, ILayoutFont& font) {
   char32_t last = 0;
   for (const char32_t c : text) {
@@ -933,7 +953,8 @@ bool NeedsLayout(std::u32string_view text, ILayoutFont& font) {
     if (c < 0x80 && !IsControl(c)) {
       if (!font.HasCharacter(c) && font.GetFallback(c))
         return true;
-    } else if (!IsControl(c) && (!IsSimpleCharacter(c) || (!font.HasCharacter(c) && font.GetFallback(c)))) {
+    } else if (!IsControl(c) && (!IsSimpleCharacter(c) || (!font.HasCharacter(c) && font.GetFallback(c)) ||
+                                 (IsEmojiPresentation(c) && font.GetColorFallback(c)))) {
       return true;
     }
   }

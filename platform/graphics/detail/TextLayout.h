@@ -81,6 +81,11 @@ public:
   // How far from its pen position (with its offset) a glyph of the font may
   // have pixels (0: not known).
   virtual int GetReach() const { return 0; }
+  // Whether its glyphs are pictures drawn in their colours (emoji).
+  virtual bool IsColor() const { return false; }
+  // The first colour font of this font's fallback list that has the
+  // character, at this font's size; null when none has it.
+  virtual ILayoutFont* GetColorFallback(char32_t) { return nullptr; }
 
 protected:
   ~ILayoutFont() = default;
@@ -135,9 +140,15 @@ struct SLineLayout {
 // bidirectional algorithm and of joining.
 bool IsSimpleCharacter(char32_t character);
 
+// Whether a character is drawn as an emoji unless a text variation selector
+// (U+FE0E) follows it: its Emoji_Presentation property is Yes (😀, 🥁, the
+// regional indicators; not ❤, drawn as an emoji when U+FE0F follows it).
+bool IsEmojiPresentation(char32_t character);
+
 // Whether a line needs the layout: a character that is not simple, or one
-// the font lacks that a font of its fallback list has. Control characters
-// (no glyph, no width) need none.
+// the font lacks that a font of its fallback list has, or one drawn as an
+// emoji that a colour font of its list has. Control characters (no glyph,
+// no width) need none.
 bool NeedsLayout(std::u32string_view text, ILayoutFont& font);
 
 // The direction of a paragraph: that of its first strong character not
@@ -252,6 +263,12 @@ private:
 // whose rules reach across blanks and which marks no break safe: its runs
 // are never laid out plain, and each is shaped whole (up to
 // kMaxGraphiteRun characters, past which it is cut at blanks as others are).
+//
+// A character drawn as an emoji (see IsEmojiPresentation; or followed by
+// U+FE0F) is drawn in a colour font that has it when there is one: the
+// font itself when it is one, else the first colour font of its fallback
+// list (as desktop toolkits draw emoji), even where the font has a glyph of
+// its own in one colour.
 //
 // A line is a paragraph of its own, unless the levels its paragraph resolved
 // for its characters are given (ResolveLevels; the direction then the

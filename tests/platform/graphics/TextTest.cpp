@@ -155,9 +155,11 @@ TEST_F(Text, ExtentsAddTheAdvances) {
 // pixels to the em) in their colours, scaled to the line's em, and the pair
 // as one flag (the font's lookups join it); the pixels they change take
 // alpha 0 as text's do. Were the font passed over (it has no outlines), all
-// three would be boxes in black, the pair two of them.
+// three would be boxes in black, the pair two of them. A grinning face, drawn
+// as an emoji by default, comes from the colour font though DejaVu Sans has
+// it in black; a heart, drawn as text by default, stays DejaVu Sans's.
 TEST(ColourText, EmojiAndAFlagAreDrawnInTheirColoursFromAColourFont) {
-  CSectionDC target(32, 240, 48);
+  CSectionDC target(32, 300, 48);
   target.Fill32(0xFFFFFFFF);
   const HFONT font = MakeFont(-32);
   const HGDIOBJ previous = SelectObject(target.DC(), font);
@@ -165,7 +167,7 @@ TEST(ColourText, EmojiAndAFlagAreDrawnInTheirColoursFromAColourFont) {
   SetTextColor(target.DC(), RGB(0, 0, 0));
   const char* const drum = "\xF0\x9F\xA5\x81";
   const char* const flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
-  const std::string text = std::string("ok ") + drum + " \xF0\x9F\xAB\xA0 " + flag;
+  const std::string text = std::string("ok ") + drum + " \xF0\x9F\xAB\xA0 " + flag + " \xF0\x9F\x98\x80 \xE2\x9D\xA4";
   SSize drumSize, flagSize, oneLetter;
   ASSERT_TRUE(GetTextExtentPoint32(target.DC(), drum, -1, &drumSize));
   ASSERT_TRUE(GetTextExtentPoint32(target.DC(), flag, -1, &flagSize));
@@ -200,10 +202,21 @@ TEST(ColourText, EmojiAndAFlagAreDrawnInTheirColoursFromAColourFont) {
   EXPECT_GT(count(flagLeft, flagLeft + 40, 0x000000), 60);
   EXPECT_GT(count(flagLeft, flagLeft + 40, 0xDD0000), 60);
   EXPECT_GT(count(flagLeft, flagLeft + 40, 0xFFCE00), 60);
+  const int grinLeft = flagLeft + 40 + space.cx, heartLeft = grinLeft + 40 + space.cx;
+  EXPECT_GT(count(grinLeft, grinLeft + 40, 0xFFC83A), 100);
+  int coloured = 0, black = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = heartLeft; x < picture.width; ++x) {
+      const std::uint32_t pixel = picture.At(x, y);
+      const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+      coloured += std::max({r, g, b}) - std::min({r, g, b}) > 24 ? 1 : 0;
+      black += r + g + b < 60 ? 1 : 0;
+    }
+  EXPECT_EQ(coloured, 0);
+  EXPECT_GT(black, 50);
   const SRect ink = InkBox(picture, 0xFFFFFFFF);
   EXPECT_GE(ink.top, 4);
   EXPECT_LE(ink.bottom, 4 + 38);
-  EXPECT_LE(ink.right, flagLeft + 40);
   // The pixels the pictures changed take alpha 0.
   int changed = 0, opaque = 0;
   for (int y = 0; y < picture.height; ++y)
