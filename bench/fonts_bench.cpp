@@ -145,9 +145,15 @@ static void BM_LabelOfTheFacesOfACollection(benchmark::State& state) {
 BENCHMARK(BM_LabelOfTheFacesOfACollection)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 // 2,000 labels, each in a family no font has (falling back for Han) or in
-// DejaVu Sans, all alive together as a skin's are.
+// DejaVu Sans, all alive together as a skin's are; with the machine's fonts,
+// or with 2,000 more installed (faces of a few Latin letters, each of a family
+// of its own): what fontconfig sorts for a fallback list grows with them.
 static void BM_LabelsOfTwoThousandFamilies(benchmark::State& state) {
   const bool own = state.range(0) != 0;
+  CInstalledFonts installed;
+  for (int i = 0; i < state.range(1); ++i)
+    installed.Add(OrrinTest::MakeTinyFont("Orrin Installed " + std::to_string(i),
+                                          {{U'a', {{{100, 0}, {100, 600}, {500, 600}, {500, 0}}}}}));
   const std::string han = Utf8(0x4E2D);
   const CSection target(2000, 400);
   for (auto _ : state) {
@@ -161,7 +167,11 @@ static void BM_LabelsOfTwoThousandFamilies(benchmark::State& state) {
   }
   CountMemory(state);
 }
-BENCHMARK(BM_LabelsOfTwoThousandFamilies)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LabelsOfTwoThousandFamilies)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 2000})
+    ->Unit(benchmark::kMillisecond);
 
 // A face of 65,535 glyphs with Hebrew at 4,500 sizes (heights and widths), all
 // alive together.

@@ -18,6 +18,7 @@
 #include "BenchSection.h"
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/detail/TextLayout.h"
 
 using namespace Orrin::Platform;
 
@@ -168,6 +169,39 @@ BENCHMARK(BM_TextInAFontOfCostlyLookups)
     ->Args({300, 2560})
     ->Args({2000, 256})
     ->Args({2000, 2560})
+    ->Unit(benchmark::kMillisecond);
+
+// What a skin's budget of shaping work (3 x 10^8 steps: see
+// SkinEngine/ui/SkinUI.h) lets a label cost: a label of Arg(0) characters
+// (ALEF and BET, then ALEFs) in a font of 900 ligature lookups of 64 glyphs
+// that never match (some 59,000 steps at a glyph, each tried at every ALEF:
+// 5,000 characters take the budget), its work
+// estimated (as the skin does before it measures it), then measured and
+// drawn shaped (Arg(1) 1) or unshaped (0), as a skin's label is.
+void BM_LabelOfTheShapingBudget(benchmark::State& state) {
+  const std::string family = "Orrin Bench Budget";
+  const CMadeUpFont font(state, OrrinTest::MakeLookupsFont(family, 900));
+  if (!font.Installed())
+    return;
+  CLabel label(2000, 40, family.c_str(), 20);
+  std::string text = "\xD7\x90\xD7\x91";
+  while (text.size() < 2 * std::size_t(state.range(0)))
+    text += "\xD7\x90";
+  SetTextShaping(label.DC(), state.range(1) ? kTextShaped : kTextUnshaped);
+  std::uint64_t work = 0;
+  for (auto _ : state) {
+    work = GetTextShapingWork(label.DC(), text.c_str(), int(text.size()));
+    SSize size;
+    GetTextExtentPoint32(label.DC(), text.c_str(), int(text.size()), &size);
+    TextOut(label.DC(), 2, 2, text.c_str(), int(text.size()));
+    Detail::ForgetKeptLines();
+  }
+  state.counters["work"] = double(work);
+}
+BENCHMARK(BM_LabelOfTheShapingBudget)
+    ->Args({5000, 1})
+    ->Args({5000, 0})
+    ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace

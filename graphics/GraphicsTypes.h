@@ -54,6 +54,9 @@ public:
   // Bits of flags.
   static constexpr std::uint8_t kSingleLine = 1;
   static constexpr std::uint8_t kWordWrap = 2;
+  // A glyph for each character, not shaped (see Platform::SetTextShaping):
+  // for text whose shaping would cost more than it may.
+  static constexpr std::uint8_t kUnshaped = 4;
   // Vertical alignments.
   static constexpr int kTop = 0;
   static constexpr int kVCenter = 1;
@@ -71,6 +74,7 @@ public:
 
   bool IsSingleLine() const { return (flags & kSingleLine) != 0; }
   bool IsWordWrap() const { return (flags & kWordWrap) != 0; }
+  bool IsUnshaped() const { return (flags & kUnshaped) != 0; }
 
   std::uint8_t flags = 0;
   int verticalAlignment = kTop;

@@ -6,7 +6,7 @@
 // scratch bitmaps over the text's area: once over a copy of the destination
 // made opaque, in the text colour (the pixels whose alpha changed are the
 // ones the text touched), and once in white on black, which gives each
-// pixel's coverage. Touched pixels are written back with an alpha made of the
+// pixel's coverage (the glyphs of colour fonts by their alpha). Touched pixels are written back with an alpha made of the
 // destination's alpha and the coverage.
 
 #include <algorithm>
@@ -102,6 +102,23 @@ C2DRectangle RotatedTextBox(int cx, int cy, float angle) {
 
 constexpr std::uint32_t kAlphaMask = 0xFF000000u;
 
+// The text mode of a format on a device context while it lives.
+class CTextShapingOf {
+public:
+  CTextShapingOf(Gdi::HDC dc, const CTextFormat& format)
+      : m_dc(dc), m_previous(format.IsUnshaped() ? Gdi::SetTextShaping(dc, Gdi::kTextUnshaped) : 0) {}
+  ~CTextShapingOf() {
+    if (m_previous)
+      Gdi::SetTextShaping(m_dc, m_previous);
+  }
+  CTextShapingOf(const CTextShapingOf&) = delete;
+  CTextShapingOf& operator=(const CTextShapingOf&) = delete;
+
+private:
+  Gdi::HDC m_dc;
+  int m_previous;
+};
+
 } // namespace
 
 unsigned GetTextFormatFlags(const CTextFormat& format) {
@@ -144,6 +161,7 @@ C2DSize CDrawSurface::GetTextExtent(const char* text) const {
 C2DSize CDrawSurface::GetTextExtent(const char* text, const CTextFormat& format, int width) const {
   if (!text)
     return {};
+  const CTextShapingOf shaping(m_dc, format);
   if (format.IsSingleLine() || ReadFontAngle() != 0)
     return GetTextExtent(text);
   Gdi::SRect rect{0, 0, width, 0};
@@ -177,6 +195,7 @@ void CDrawSurface::DrawText(const char* text, const C2DPoint& position) {
 void CDrawSurface::DrawText(const char* text, const C2DRectangle& rectangle, const CTextFormat& format) {
   if (!text)
     return;
+  const CTextShapingOf shaping(m_dc, format);
   if (const IBitmap* bitmap = GetBitmap(); bitmap && bitmap->GetBitsPerPixel() == 32) {
     if (DrawTextKeepingAlpha(text, rectangle, nullptr, format))
       return;
@@ -243,6 +262,9 @@ bool CDrawSurface::DrawTextKeepingAlpha(const char* text, const C2DRectangle& ar
   Gdi::SetTextColor(colorDC, Gdi::GetTextColor(m_dc));
   Gdi::SetBkColor(colorDC, Gdi::GetBkColor(m_dc));
   Gdi::SetBkMode(colorDC, mode);
+  Gdi::SetTextShaping(colorDC, Gdi::GetTextShaping(m_dc));
+  Gdi::SetTextShaping(coverageDC, Gdi::GetTextShaping(m_dc));
+  Gdi::SetTextGlyphColors(coverageDC, Gdi::kGlyphsAsCoverage);
   Gdi::SetTextColor(coverageDC, Gdi::RGB(255, 255, 255));
   Gdi::SetBkColor(coverageDC, Gdi::RGB(255, 255, 255));
   Gdi::SetBkMode(coverageDC, mode);
@@ -288,6 +310,19 @@ bool CDrawSurface::DrawTextKeepingAlpha(const char* text, const C2DRectangle& ar
     }
   }
   return true;
+}
+
+std::uint64_t GetTextShapingWork(const char* text, const IFont* font) {
+  CDIBBitmap bitmap(32, {2, 2});
+  const std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
+  if (!surface || !text)
+    return 0;
+  surface->SaveState();
+  if (font)
+    surface->SetFont(*font);
+  const std::uint64_t work = Gdi::GetTextShapingWork(surface->GetDC(), text, -1);
+  surface->RestoreState();
+  return work;
 }
 
 C2DSize MeasureText(const char* text, const CTextFormat& format, int width, const IFont* font) {

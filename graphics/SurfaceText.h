@@ -2,6 +2,8 @@
 // Measuring text without a surface at hand, and the device-context layer's
 // text flags of a text format.
 
+#include <cstdint>
+
 #include "graphics/Font.h"
 #include "graphics/GraphicsTypes.h"
 
@@ -11,6 +13,10 @@ namespace Orrin::Graphics {
 // right, vertical centre or bottom (0: top left). Other alignment values add
 // nothing.
 unsigned GetTextFormatFlags(const CTextFormat& format);
+
+// The work shaping the text in the font (null: the layer's default font) may
+// take (Platform::GetTextShapingWork).
+std::uint64_t GetTextShapingWork(const char* text, const IFont* font = nullptr);
 
 // The size of the text laid out by the format and wrapped at width, in the
 // font (null: the layer's default font), as IDrawSurface::GetTextExtent gives

@@ -130,6 +130,7 @@ void CGUISkinData::Unload() {
     Platform::RemoveFontResourceEx(path.GetString(), Platform::kFrPrivate, nullptr);
   m_fontFiles.clear();
   m_pictureBudget.Reset();
+  m_shapingBudget.Reset();
 }
 
 void CGUISkinData::RemoveOwnedObjectsFrom(Layout::IGroupLayoutCell& container) {

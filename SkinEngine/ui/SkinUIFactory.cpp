@@ -16,6 +16,7 @@
 #include "core/NamedAttributes.h"
 #include "graphics/Drawers.h"
 #include "graphics/ImageDrawers.h"
+#include "graphics/SurfaceText.h"
 #include "gui/LightWidgets.h"
 #include "gui/WidgetLayoutCells.h"
 #include "core/NumberText.h"
@@ -544,6 +545,22 @@ bool CSkinUIElementsHandler::PushTextAttributes(const IConstNamedAttributes& att
 
 const Graphics::CSharedFont& CSkinUIElementsHandler::GetCurrentFont() const {
   return m_fontStack.empty() ? m_state.font : m_fontStack.back();
+}
+
+bool CSkinUIElementsHandler::AdmitShaping(const char* text, const Graphics::IFont& font) {
+  CShapingBudget& budget = (m_parentSkinUI ? *m_parentSkinUI : m_skinUI).GetShapingBudget();
+  const std::uint64_t work = text && *text ? Graphics::GetTextShapingWork(text, &font) : 0;
+  if (budget.Charge(work))
+    return true;
+  const char* file = m_parser ? m_parser->GetCurrentFile() : "";
+  const char* element = m_parser ? m_parser->GetCurrentElement() : "";
+  std::string message(file);
+  message += ": line " + std::to_string(m_parser ? m_parser->GetLineNumber() : 0) + ": " + element;
+  message += ": its text is drawn unshaped: shaping it may take " + std::to_string(work) +
+             " steps of the fonts' lookups, more than the " + std::to_string(budget.GetLeft()) + " left of the " +
+             std::to_string(budget.GetLimit()) + " that shaping a skin's texts may take.";
+  Log(Core::IMessageLog::kWarning, message.c_str());
+  return false;
 }
 
 void CSkinUIElementsHandler::PopElement() {

@@ -440,6 +440,22 @@ int GetBkMode(HDC dc) {
   return Read(dc, 0, [](Detail::SDCState& s) { return s.bkMode; });
 }
 
+int SetTextShaping(HDC dc, int mode) {
+  if (mode != kTextShaped && mode != kTextUnshaped)
+    return 0;
+  return Exchange(dc, mode, 0, [](Detail::SDCState& s) -> int& { return s.textShaping; });
+}
+
+int GetTextShaping(HDC dc) {
+  return Read(dc, 0, [](Detail::SDCState& s) { return s.textShaping; });
+}
+
+int SetTextGlyphColors(HDC dc, int mode) {
+  if (mode != kGlyphsInColor && mode != kGlyphsAsCoverage)
+    return 0;
+  return Exchange(dc, mode, 0, [](Detail::SDCState& s) -> int& { return s.glyphColors; });
+}
+
 int SetStretchBltMode(HDC dc, int mode) {
   if (mode < kBlackOnWhite || mode > kHalftone)
     return 0;

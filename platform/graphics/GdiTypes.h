@@ -242,6 +242,15 @@ inline constexpr int kHalftone = 4; // smoothed stretching; the others pick the 
 // ---- Background modes ----
 inline constexpr int kTransparent = 1;
 inline constexpr int kOpaque = 2;
+// Text modes (SetTextShaping): shaped as the fonts' tables say, or a glyph
+// for each character.
+inline constexpr int kTextShaped = 1;
+inline constexpr int kTextUnshaped = 2;
+// How the glyphs of colour fonts are drawn (SetTextGlyphColors): in their
+// colours, or in the text colour by their alpha, as other glyphs by their
+// coverage.
+inline constexpr int kGlyphsInColor = 1;
+inline constexpr int kGlyphsAsCoverage = 2;
 
 // ---- Regions and clipping ----
 inline constexpr int kRgnAnd = 1;

@@ -61,6 +61,14 @@ bool NeedsLayout(std::u32string_view text, Detail::CRealizedFont& font) {
   return Detail::NeedsLayout(text, font);
 }
 
+// Whether the text call under way shapes its text (its device context's
+// text mode, kTextShaped): what it lays out, and the lines kept for it, are
+// laid out so.
+bool g_shape = true;
+
+// The key of a font as the text call lays text out in it.
+std::string LayoutKey(const Detail::CRealizedFont& font) { return g_shape ? font.GetKey() : font.GetKey() + "\n-"; }
+
 // ---- UTF-8 ----
 
 // Invalid sequences become U+FFFD, one for each byte that starts none.
@@ -295,6 +303,7 @@ public:
   CTextPainter(const Detail::SPixelView& view, const Detail::CRegion& clip, const Detail::SDCState& state,
                Detail::CRealizedFont& font)
       : m_view(view), m_clip(clip), m_box(clip.GetBox()), m_textColor(state.textColor),
+        m_colorsAsCoverage(state.glyphColors == kGlyphsAsCoverage),
         m_background(state.bkColor), m_opaque(state.bkMode == kOpaque), m_font(font),
         m_pixelsLeft(kTimesShown * (std::int64_t(m_box.right) - m_box.left) * (std::int64_t(m_box.bottom) - m_box.top) +
                      kPixelsAlways) {
@@ -354,6 +363,29 @@ private:
         x + glyph.width <= m_box.left || y + glyph.height <= m_box.top)
       return;
     const std::span<const pixman_box32_t> boxes = m_clip.GetBoxes();
+    if (!glyph.colors.empty()) {
+      // A colour glyph, in its colours.
+      for (const pixman_box32_t& box : boxes) {
+        const std::int64_t left = std::max<std::int64_t>(box.x1, x), right = std::min<std::int64_t>(box.x2, x + glyph.width);
+        const std::int64_t top = std::max<std::int64_t>(box.y1, y), bottom = std::min<std::int64_t>(box.y2, y + glyph.height);
+        for (std::int64_t row = top; left < right && row < bottom; ++row) {
+          const std::uint32_t* colors =
+              glyph.colors.data() + std::size_t(row - y) * std::size_t(glyph.width) + std::size_t(left - x);
+          if (!m_colorsAsCoverage) {
+            Detail::BlendColors(m_view, int(left), int(row), colors, int(right - left), kTextAlpha);
+            continue;
+          }
+          m_alphas.resize(std::size_t(right - left));
+          for (std::size_t i = 0; i < m_alphas.size(); ++i)
+            m_alphas[i] = std::uint8_t(colors[i] >> 24);
+          Detail::BlendCoverage(m_view, int(left), int(row), m_alphas.data(), int(right - left), m_textColor,
+                                kTextAlpha);
+        }
+      }
+      if (changed)
+        *changed = true;
+      return;
+    }
     if (boxes.size() == 1 && x >= m_box.left && y >= m_box.top && x + glyph.width <= m_box.right &&
         y + glyph.height <= m_box.bottom) {
       Detail::BlendRuns(m_view, int(x), int(y), glyph.height, glyph.rowStarts.data(), glyph.runs.data(),
@@ -550,12 +582,16 @@ private:
   const Detail::CRegion& m_clip;
   SRect m_box;
   COLORREF m_textColor;
+  // Colour glyphs drawn in the text colour by their alpha.
+  bool m_colorsAsCoverage;
   COLORREF m_background;
   bool m_opaque;
   Detail::CRealizedFont& m_font;
   // Along the base line and towards the bottom of the text, on the screen.
   double m_dirX, m_dirY, m_downX, m_downY;
   Detail::SLineLayout m_layout;
+  // A row of a colour glyph's alpha.
+  std::vector<std::uint8_t> m_alphas;
   // What one call draws is bounded by what it can show: the pixels of the
   // glyphs it blends (each counted by the part of its box within the clip's
   // box, however much of it was rendered) add up to at most 16 times that box
@@ -612,13 +648,14 @@ public:
   const Detail::SLineLayout& Get(std::u32string_view text, Detail::CRealizedFont& font,
                                  Detail::ETextDirection direction, std::span<const std::uint8_t> levels) {
     const std::string_view levelBytes(reinterpret_cast<const char*>(levels.data()), levels.size());
-    const std::size_t hash = std::hash<std::u32string_view>()(text) ^
-                             (std::hash<std::string_view>()(levelBytes) * 31 + font.GetId() * 7 + std::size_t(direction));
+    const std::size_t hash =
+        std::hash<std::u32string_view>()(text) ^ (std::hash<std::string_view>()(levelBytes) * 31 + font.GetId() * 7 +
+                                                  std::size_t(direction) * 2 + std::size_t(g_shape));
     const auto [first, last] = m_index.equal_range(hash);
     for (auto found = first; found != last; ++found) {
       SKept& kept = *found->second;
-      if (kept.font == &font && kept.fontId == font.GetId() && kept.direction == direction && kept.text == text &&
-          kept.levels == levelBytes) {
+      if (kept.font == &font && kept.fontId == font.GetId() && kept.direction == direction && kept.shape == g_shape &&
+          kept.text == text && kept.levels == levelBytes) {
         m_lines.splice(m_lines.begin(), m_lines, found->second);
         return kept.layout;
       }
@@ -628,9 +665,10 @@ public:
     kept.font = &font;
     kept.fontId = font.GetId();
     kept.direction = direction;
+    kept.shape = g_shape;
     kept.text = text;
     kept.levels = levelBytes;
-    Detail::LayOutLine(text, font, direction, kept.layout, {}, levels);
+    Detail::LayOutLine(text, font, direction, kept.layout, {}, levels, g_shape);
     kept.bytes = sizeof(SKept) + kept.text.size() * sizeof(char32_t) + kept.levels.size() +
                  kept.layout.glyphs.capacity() * sizeof(Detail::SLaidGlyph) +
                  kept.layout.characters.capacity() * sizeof(Detail::SLaidCharacter);
@@ -657,6 +695,7 @@ private:
     const Detail::CRealizedFont* font = nullptr;
     std::uint32_t fontId = 0;
     Detail::ETextDirection direction = Detail::ETextDirection::kAuto;
+    bool shape = true;
     std::u32string text;
     std::string levels;
     Detail::SLineLayout layout;
@@ -710,12 +749,12 @@ void LayOutToDraw(std::u32string_view text, Detail::CRealizedFont& font, Detail:
                   const Detail::SLayoutParts& parts, std::span<const std::uint8_t> paragraphLevels,
                   Detail::SLineLayout& layout) {
   if (!paragraphLevels.empty() && text.size() >= kLongLine) {
-    Detail::LayOutLine(text, font, direction, layout, parts, paragraphLevels);
+    Detail::LayOutLine(text, font, direction, layout, parts, paragraphLevels, g_shape);
     return;
   }
   direction = LayoutDirection(text, direction);
   if (text.size() >= kLongLine) {
-    Detail::LayOutLine(text, font, direction, layout, parts, LongLineLevels(text, direction));
+    Detail::LayOutLine(text, font, direction, layout, parts, LongLineLevels(text, direction), g_shape);
     return;
   }
   const Detail::SLineLayout& kept = g_keptLayouts.Get(text, font, direction, paragraphLevels);
@@ -760,10 +799,10 @@ std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, De
     return layout.width;
   }
   const std::vector<std::uint8_t>& levels = LongLineLevels(text, direction);
-  if (g_longLine.font != font.GetKey()) {
+  if (g_longLine.font != LayoutKey(font)) {
     Detail::SLineLayout layout;
-    Detail::LayOutLine(text, font, direction, layout, {false, nullptr, false}, levels);
-    g_longLine.font = font.GetKey();
+    Detail::LayOutLine(text, font, direction, layout, {false, nullptr, false}, levels, g_shape);
+    g_longLine.font = LayoutKey(font);
     g_longLine.width = layout.width;
     g_longLine.inkTop = layout.inkTop;
     g_longLine.inkBottom = layout.inkBottom;
@@ -886,7 +925,8 @@ std::vector<SLine> BreakIntoLines(const std::u32string& text, Detail::CRealizedF
         if (paragraph.size() < kLongLine)
           layout = &g_keptLayouts.Get(paragraph, font, direction, paragraphLevels);
         else
-          Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels);
+          Detail::LayOutLine(paragraph, font, direction, paragraphLayout, {false, nullptr, true}, paragraphLevels,
+                             g_shape);
         for (std::size_t i = 0; i < paragraph.size(); ++i)
           laidOut.widths[start + i] = layout->characters[i].right - layout->characters[i].left;
         laidOut.ink.Add(*layout);
@@ -972,10 +1012,10 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
     levels = std::move(laidOut.levels);
     return lines;
   }
-  const bool known = g_laidOut.font == font.GetKey() && g_laidOut.everyLine == Detail::g_layOutEveryLine &&
+  const bool known = g_laidOut.font == LayoutKey(font) && g_laidOut.everyLine == Detail::g_layOutEveryLine &&
                      g_laidOut.text == text;
   if (!known)
-    g_laidOut = {font.GetKey(), Detail::g_layOutEveryLine, text, {}, {}, {}};
+    g_laidOut = {LayoutKey(font), Detail::g_layOutEveryLine, text, {}, {}, {}};
   std::vector<SLine> lines = BreakIntoLines(text, font, maxWidth, format, g_laidOut, known, ink);
   levels = g_laidOut.levels;
   return lines;
@@ -983,10 +1023,17 @@ std::vector<SLine> Layout(const std::u32string& text, Detail::CRealizedFont& fon
 
 // A text call on a device context: the lock, the device context and its
 // font; false without either. What it may spend loading glyphs is bounded
-// (Detail::CGlyphLoadScope).
+// (Detail::CGlyphLoadScope); it shapes its text as the device context's text
+// mode says (g_shape).
 class CTextCall {
 public:
-  explicit CTextCall(HDC dc) : m_call(dc), m_font(m_call ? m_call->GetState().font->Realize() : nullptr) {}
+  explicit CTextCall(HDC dc) : m_call(dc), m_font(m_call ? m_call->GetState().font->Realize() : nullptr) {
+    if (m_call)
+      g_shape = m_call->GetState().textShaping != kTextUnshaped;
+  }
+  ~CTextCall() { g_shape = true; }
+  CTextCall(const CTextCall&) = delete;
+  CTextCall& operator=(const CTextCall&) = delete;
 
   explicit operator bool() const { return m_font != nullptr; }
   Detail::CDeviceContext* operator->() const { return &*m_call; }
@@ -1040,14 +1087,14 @@ bool GetTextExtentPoint32(HDC dc, const char* text, int length, SSize* size) {
   // The last long text measured is known by its bytes, not decoded again.
   const std::string_view bytes(text, length < 0 ? std::strlen(text) : std::size_t(length));
   const bool known = bytes.size() >= kLongLine && g_measured.everyLine == Detail::g_layOutEveryLine &&
-                     g_measured.font == call.Font().GetKey() && g_measured.bytes == bytes;
+                     g_measured.font == LayoutKey(call.Font()) && g_measured.bytes == bytes;
   std::int64_t width = g_measured.width;
   if (!known) {
     std::u32string decoded;
     Decode(text, length, decoded);
     width = LineWidth(decoded, call.Font(), Detail::ETextDirection::kAuto);
     if (bytes.size() >= kLongLine)
-      g_measured = {Detail::g_layOutEveryLine, call.Font().GetKey(), std::string(bytes), width};
+      g_measured = {Detail::g_layOutEveryLine, LayoutKey(call.Font()), std::string(bytes), width};
   }
   size->cx = int(std::min<std::int64_t>(width, 0x7FFFFFFF));
   size->cy = call.Font().GetMetrics().height;
@@ -1107,11 +1154,19 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   } sink(places, toPlace);
   Detail::SLineLayout layout;
   Detail::LayOutLine(decoded, call.Font(), direction, layout, {false, nullptr, true, &sink},
-                     LongLineLevels(decoded, direction));
+                     LongLineLevels(decoded, direction), g_shape);
   placement->rightToLeft = layout.rightToLeft;
   placement->shapedWhole = layout.shapedWhole;
   placement->width = toInt(layout.width);
   return true;
+}
+
+std::uint64_t GetTextShapingWork(HDC dc, const char* text, int length) {
+  const CTextCall call(dc);
+  std::u32string decoded;
+  if (!call || !Decode(text, length, decoded) || !NeedsLayout(decoded, call.Font()))
+    return 0;
+  return Detail::EstimateShapingWork(decoded, call.Font());
 }
 
 bool GetTextMetrics(HDC dc, STextMetric* metrics) {

@@ -213,6 +213,42 @@ TEST(AlphaText, ColouredTextKeepsTheColourBelowItsAlpha) {
   SaveToLook("graphics_alpha_text_colour", bitmap.Picture32(), false);
 }
 
+// A flag from the suite's colour font (black, red and gold bands) on a
+// transparent bitmap takes the colours it takes on black, and its own alpha:
+// its black band opaque (by the coverage of white on black it would be
+// transparent: a colour glyph's coverage is its alpha).
+TEST(AlphaText, AColourGlyphOnATransparentBitmapGetsItsOwnAlpha) {
+  const CFont font = Font(-32);
+  const char* const flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+  CSurfaceBitmap transparent(32, 48, 40);
+  CSurfaceBitmap black(32, 48, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 48; ++x)
+      black.SetPixel32(x, y, 0xFF000000);
+  for (CSurfaceBitmap* bitmap : {&transparent, &black}) {
+    IDrawSurface& surface = bitmap->Surface();
+    surface.SetFont(font);
+    surface.SetColor({255, 255, 255});
+    surface.SetTransparentBackground(true);
+    surface.DrawText(flag, C2DPoint(4, 2));
+  }
+  int opaqueDark = 0, drawn = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 48; ++x) {
+      const std::uint32_t p = transparent.Pixel32(x, y), q = black.Pixel32(x, y);
+      const std::uint32_t a = p >> 24;
+      EXPECT_EQ(p & 0xFFFFFF, q & 0xFFFFFF) << x << ", " << y;
+      EXPECT_LE(p >> 16 & 0xFF, a);
+      EXPECT_LE(p >> 8 & 0xFF, a);
+      EXPECT_LE(p & 0xFF, a);
+      drawn += a != 0;
+      opaqueDark += a > 240 && (p >> 16 & 0xFF) < 40 && (p >> 8 & 0xFF) < 40 && (p & 0xFF) < 40;
+    }
+  EXPECT_GT(drawn, 400);
+  EXPECT_GT(opaqueDark, 100);
+  SaveToLook("graphics_alpha_colour_flag", transparent.Picture32(), false);
+}
+
 TEST(AlphaText, OnlyPixelsInsideTheBitmapAndTheClipChange) {
   const CFont font = Font(-18);
   const char* text = "Outside";

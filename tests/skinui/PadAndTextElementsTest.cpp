@@ -13,6 +13,7 @@
 #include "widgets/ZoomSelector.h"
 #include "platform/graphics/Gdi.h"
 #include "platform/gui/Controls.h"
+#include "support/ShapingFonts.h"
 
 namespace OrrinTest {
 namespace {
@@ -218,6 +219,91 @@ TEST_F(TextElements, InheritedColourAndFontAndAnEmptyText) {
   for (std::uint32_t pixel : picture.pixels)
     orange += (pixel & 0xFFFFFF) == 0xFF8000;
   EXPECT_GT(orange, 20);
+}
+
+// A skin's texts share a budget of shaping work. Labels in a font of costly
+// lookups (made up: 900 ligature lookups that never match, some 59,000 steps
+// at a glyph, and one that joins ALEF and BET into one wide glyph) are shaped
+// while their work fits in what is left of it, and past it are measured and
+// drawn a glyph for each character, with a warning naming the element and its
+// line; the budget just holds one label, one step less does not; a second
+// label finds the first one's work taken. A paragraph of Latin, laid out
+// without HarfBuzz, takes nothing of it.
+TEST_F(TextElements, ShapingTheTextsOfASkinIsBoundedByItsBudget) {
+  const std::string font = m_dir.File("costly.ttf");
+  {
+    const std::vector<std::uint8_t> bytes = MakeLookupsFont("Orrin Costly Lookups", 900);
+    std::ofstream(font, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  ASSERT_EQ(P::AddFontResourceEx(font.c_str(), P::kFrPrivate, nullptr), 1);
+  std::string label;
+  for (int i = 0; i < 20; ++i)
+    label += "\xD7\x90\xD7\x91";
+  const std::string text = R"(<TEXT font_face="Orrin Costly Lookups" font_size="20" value=")" + label + R"("/>)";
+  std::uint64_t limit = 0;
+  m_betweenPasses = [&] { m_window.GetSkinData().GetShapingBudget().SetLimit(limit); };
+  // The work of one label, as the skin counts it.
+  limit = Orrin::SkinEngine::CShapingBudget::kDefaultLimit;
+  ASSERT_TRUE(Parse("", text)) << Messages();
+  const std::uint64_t work = m_window.GetSkinData().GetShapingBudget().GetUsed();
+  EXPECT_GT(work, 40u * 50000);
+  EXPECT_LT(work, 40u * 70000);
+  ASSERT_TRUE(Parse("", text + text)) << Messages();
+  EXPECT_EQ(m_window.GetSkinData().GetShapingBudget().GetUsed(), 2 * work);
+
+  const struct {
+    const char* name;
+    std::uint64_t limit;
+    int labels;
+    std::vector<bool> shaped;
+  } cases[] = {
+      {"just inside", work, 1, {true}},
+      {"one step past", work - 1, 1, {false}},
+      {"the second past", 2 * work - 1, 2, {true, false}},
+      {"both inside", 2 * work, 2, {true, true}},
+  };
+  int shapedWidth = 0, unshapedWidth = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    limit = c.limit;
+    ASSERT_TRUE(Parse("", c.labels == 1 ? text : text + text)) << Messages();
+    int warnings = 0;
+    for (int i = 0; i < c.labels; ++i) {
+      auto* widget = Widget<CTextLightWidget>(i);
+      ASSERT_NE(widget, nullptr);
+      const bool unshaped = widget->drawer.GetTextFormat().IsUnshaped();
+      EXPECT_EQ(!unshaped, c.shaped[std::size_t(i)]) << i;
+      (unshaped ? unshapedWidth : shapedWidth) = widget->GetSize().width;
+      warnings += unshaped ? 1 : 0;
+    }
+    EXPECT_EQ(CountMessages(m_log, 1, "its text is drawn unshaped"), warnings) << Messages();
+    if (warnings > 0) {
+      const std::string messages = Messages();
+      EXPECT_NE(messages.find("skin.xml: line 1: TEXT: its text is drawn unshaped: shaping it may take " +
+                              std::to_string(work) + " steps of the fonts' lookups, more than the " +
+                              std::to_string(c.limit - (c.labels - 1) * work) + " left of the " +
+                              std::to_string(c.limit) + " that shaping a skin's texts may take."),
+                std::string::npos)
+          << messages;
+    }
+    SaveToLook(std::string("skinui_shaping_budget_") + std::to_string(&c - cases), Picture());
+  }
+  // Shaped, each pair is one glyph 1,000 units wide; unshaped, ALEF and BET
+  // are 604 units each (at 20 pixels to the em, whole pixels of each).
+  EXPECT_EQ(shapedWidth, 20 * 20);
+  EXPECT_EQ(unshapedWidth, 20 * 2 * 12);
+
+  // Latin laid out plain: nothing counted, shaped with no budget at all.
+  limit = 0;
+  std::string latin;
+  while (latin.size() < 2000)
+    latin += "Peak hold level ";
+  ASSERT_TRUE(Parse("", R"(<TEXT font_face="DejaVu Sans" value=")" + latin + R"("/>)")) << Messages();
+  EXPECT_EQ(m_window.GetSkinData().GetShapingBudget().GetUsed(), 0u);
+  ASSERT_NE(Widget<CTextLightWidget>(), nullptr);
+  EXPECT_FALSE(Widget<CTextLightWidget>()->drawer.GetTextFormat().IsUnshaped());
+  m_window.GetSkinData().Unload();
+  P::RemoveFontResourceEx(font.c_str(), P::kFrPrivate, nullptr);
 }
 
 // -- Tooltips --

@@ -42,6 +42,8 @@ struct SDCState {
   COLORREF textColor = 0;
   COLORREF bkColor = RGB(255, 255, 255);
   int bkMode = kOpaque;
+  int textShaping = kTextShaped;
+  int glyphColors = kGlyphsInColor;
   int stretchMode = kBlackOnWhite;
   SPoint position;
   int stylePhase = 0; // where the pen's pattern goes on at the next LineTo

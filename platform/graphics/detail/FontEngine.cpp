@@ -26,6 +26,7 @@
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <hb-ft.h>
@@ -149,7 +150,9 @@ struct SFaceFile {
         // instance of a variable face, which FreeType takes.
         shaping = hb_face_create(blob, unsigned(index) & 0xFFFF);
         hb_blob_destroy(blob);
-        hb_face_set_upem(shaping, face->units_per_EM);
+        // (A bitmap face's em is its table's: FreeType gives none.)
+        if (face->units_per_EM != 0)
+          hb_face_set_upem(shaping, face->units_per_EM);
       } else {
         shaping = hb_ft_face_create_referenced(face);
       }
@@ -218,7 +221,8 @@ public:
   // whether bold and italic must be made up.
   bool Match(const SLogFont& font, const char* family, SMatchedFace& face);
   // The fonts a description falls back to, best first; shared by the fonts
-  // of a family, weight and slant while any lives.
+  // of the families, weight and slant that fontconfig resolves alike (see
+  // Resolve) while any lives.
   std::shared_ptr<CFallbackFonts> GetFallbackFonts(const SLogFont& font, const char* family);
 
   int AddFile(const char* path);
@@ -268,6 +272,7 @@ private:
     m_realized.Clear();
     m_fallbacks.Clear();
     m_fallbackFonts.Clear();
+    m_resolvedFallbackFonts.Clear();
     for (auto& [identity, file] : m_files)
       FcFontSetDestroy(file.fonts);
     if (m_private)
@@ -281,6 +286,16 @@ private:
   void RebuildPrivateSet();
   // A pattern of a description (substituted), null without fontconfig.
   FcPattern* MakePattern(const SLogFont& font, const char* family);
+  // Takes the families no font of the sets has out of a substituted pattern
+  // and returns it as fontconfig writes it as a name: the key of what
+  // matching and sorting make of it. Fontconfig ranks every font alike
+  // against a family that none has (its place in the list only shifts the
+  // places of the others, keeping their order), so patterns that differ in
+  // such families alone (a skin's labels each in a family of its own, not
+  // installed) match the same face and sort the same list: each is made
+  // once, at a cost that does not grow with the families asked for.
+  std::string Resolve(FcPattern* pattern);
+  bool IsKnownFamily(const FcChar8* family);
   // The font sets to match in, private first; returns how many.
   int GetSets(FcFontSet* (&sets)[2]);
   static int WeightOf(const SLogFont& font) { return font.weight <= 0 ? kFwNormal : std::min(font.weight, 1000); }
@@ -315,10 +330,33 @@ private:
   CWeakTable<SFaceFile> m_faces;
   CWeakTable<CFontData> m_data;
   CWeakTable<CFallbackFonts> m_fallbackFonts;
-  // The faces matched for families, weights and slants.
+  // The same lists by their patterns resolved (see Resolve).
+  CWeakTable<CFallbackFonts> m_resolvedFallbackFonts;
+  // The faces matched for families, weights and slants, and for the
+  // patterns resolved.
   static constexpr std::size_t kMaxKeptMatches = 4096;
   std::unordered_map<std::string, SMatchedFace> m_matches;
+  std::unordered_map<std::string, SMatchedFace> m_resolvedMatches;
+  // The families of the fonts of the sets, folded as fontconfig compares
+  // them, for the generation of the private fonts they were read for.
+  std::unordered_set<std::string> m_families;
+  unsigned m_familiesGeneration = 0;
 };
+
+bool g_shareResolvedFonts = true;
+std::size_t g_fallbackListsSorted = 0;
+
+// A family name as fontconfig compares it: in lower case, without blanks.
+std::string FoldFamily(const FcChar8* family) {
+  std::string folded;
+  if (FcChar8* lower = FcStrDowncase(family)) {
+    for (const FcChar8* c = lower; *c; ++c)
+      if (*c != ' ')
+        folded += char(*c);
+    FcStrFree(lower);
+  }
+  return folded;
+}
 
 FcPattern* CFontEngine::MakePattern(const SLogFont& font, const char* family) {
   FcPattern* pattern = m_config ? FcPatternCreate() : nullptr;
@@ -345,6 +383,40 @@ int CFontEngine::GetSets(FcFontSet* (&sets)[2]) {
   return count;
 }
 
+bool CFontEngine::IsKnownFamily(const FcChar8* family) {
+  if (m_familiesGeneration != m_generation) {
+    m_families.clear();
+    FcFontSet* sets[2];
+    const int count = GetSets(sets);
+    for (int set = 0; set < count; ++set)
+      for (int i = 0; i < sets[set]->nfont; ++i) {
+        FcChar8* name = nullptr;
+        for (int value = 0; FcPatternGetString(sets[set]->fonts[i], FC_FAMILY, value, &name) == FcResultMatch;
+             ++value)
+          if (name)
+            m_families.insert(FoldFamily(name));
+      }
+    m_familiesGeneration = m_generation;
+  }
+  return m_families.count(FoldFamily(family)) != 0;
+}
+
+std::string CFontEngine::Resolve(FcPattern* pattern) {
+  std::vector<int> unknown;
+  FcChar8* family = nullptr;
+  for (int value = 0; FcPatternGetString(pattern, FC_FAMILY, value, &family) == FcResultMatch; ++value)
+    if (g_shareResolvedFonts && family && !IsKnownFamily(family))
+      unknown.push_back(value);
+  for (auto value = unknown.rbegin(); value != unknown.rend(); ++value)
+    FcPatternRemove(pattern, FC_FAMILY, *value);
+  std::string key = std::to_string(m_generation) + ',';
+  if (FcChar8* name = FcNameUnparse(pattern)) {
+    key += reinterpret_cast<const char*>(name);
+    FcStrFree(name);
+  }
+  return key;
+}
+
 bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& face) {
   // What fontconfig matches depends on the family, weight and slant alone
   // (labels of thousands of sizes matched each anew).
@@ -356,20 +428,30 @@ bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& 
   }
   if (m_matches.size() >= kMaxKeptMatches)
     m_matches.clear();
+  if (m_resolvedMatches.size() >= kMaxKeptMatches)
+    m_resolvedMatches.clear();
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return false;
-  FcFontSet* sets[2];
-  const int count = GetSets(sets);
-  FcResult result = FcResultNoMatch;
-  FcPattern* match = count > 0 ? FcFontSetMatch(m_config, sets, count, pattern, &result) : nullptr;
+  const std::string resolved = Resolve(pattern);
+  bool found = false;
+  if (const auto known = m_resolvedMatches.find(resolved); known != m_resolvedMatches.end()) {
+    face = known->second;
+    found = true;
+  } else {
+    FcFontSet* sets[2];
+    const int count = GetSets(sets);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = count > 0 ? FcFontSetMatch(m_config, sets, count, pattern, &result) : nullptr) {
+      found = ReadMatchedFace(match, WeightOf(font), font.italic != 0, face);
+      FcPatternDestroy(match);
+    }
+    if (found)
+      m_resolvedMatches.emplace(resolved, face);
+  }
   FcPatternDestroy(pattern);
-  if (!match)
-    return false;
-  const bool found = ReadMatchedFace(match, WeightOf(font), font.italic != 0, face);
   if (found && face.family.empty())
     face.family = family;
-  FcPatternDestroy(match);
   if (found)
     m_matches.emplace(key, face);
   return found;
@@ -383,9 +465,15 @@ std::shared_ptr<CFallbackFonts> CFontEngine::GetFallbackFonts(const SLogFont& fo
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return nullptr;
-  FcFontSet* sets[2];
-  const int count = GetSets(sets);
-  auto fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
+  const std::string resolved = Resolve(pattern);
+  std::shared_ptr<CFallbackFonts> fonts = m_resolvedFallbackFonts.Find(resolved);
+  if (!fonts) {
+    FcFontSet* sets[2];
+    const int count = GetSets(sets);
+    fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
+    ++g_fallbackListsSorted;
+    m_resolvedFallbackFonts.Keep(resolved, fonts);
+  }
   FcPatternDestroy(pattern);
   m_fallbackFonts.Keep(key, fonts);
   return fonts;
@@ -565,7 +653,23 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   if (!m_face->file)
     return false;
   FT_Face face = m_face->face = m_face->file->face;
-  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+  // Of the faces without outlines, colour bitmap fonts (their glyphs
+  // pictures at fixed sizes, scaled to the font's).
+  const bool color = !FT_IS_SCALABLE(face) && FT_HAS_COLOR(face) && FT_HAS_FIXED_SIZES(face);
+  // FreeType gives the em, the box and the lines of scalable faces; a colour
+  // bitmap font has them in its tables.
+  const TT_Header* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD));
+  const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const TT_Postscript* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST));
+  const bool tables = color && head && hhea;
+  const FT_UShort emUnits = tables ? head->Units_Per_EM : face->units_per_EM;
+  const FT_Short faceAscender = tables ? hhea->Ascender : face->ascender;
+  const FT_Short faceDescender = tables ? hhea->Descender : face->descender;
+  const FT_UShort maxAdvance = tables ? hhea->advance_Width_Max : face->max_advance_width;
+  const FT_Short underlinePosition = tables ? (post ? post->underlinePosition : 0) : face->underline_position;
+  const FT_Short underlineThickness = tables ? (post ? post->underlineThickness : 0) : face->underline_thickness;
+  const FT_BBox faceBox = tables ? FT_BBox{head->xMin, head->yMin, head->xMax, head->yMax} : face->bbox;
+  if ((!FT_IS_SCALABLE(face) && !tables) || emUnits == 0)
     return false;
   if (FT_New_Size(face, &m_face->size) != 0) {
     m_face->size = nullptr;
@@ -573,11 +677,11 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   }
   if (FT_Activate_Size(m_face->size) != 0)
     return false;
-  const double unitsPerEm = face->units_per_EM;
+  const double unitsPerEm = emUnits;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
   const bool hasOS2 = os2 && os2->version != 0xFFFF;
-  double cellAscent = hasOS2 && os2->usWinAscent ? os2->usWinAscent : face->ascender;
-  double cellDescent = hasOS2 && os2->usWinAscent ? os2->usWinDescent : -face->descender;
+  double cellAscent = hasOS2 && os2->usWinAscent ? os2->usWinAscent : faceAscender;
+  double cellDescent = hasOS2 && os2->usWinAscent ? os2->usWinDescent : -faceDescender;
   if (cellAscent + cellDescent <= 0) {
     cellAscent = unitsPerEm * 0.8;
     cellDescent = unitsPerEm * 0.2;
@@ -607,15 +711,30 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   const int xppem = forcedXppem > 0 ? forcedXppem
                     : width == 0   ? ppem
                                    : std::clamp(Round(width * unitsPerEm / averageUnits), 1, kMaxFontPixels);
-  if (FT_Set_Pixel_Sizes(face, FT_UInt(xppem), FT_UInt(ppem)) != 0)
+  if (color) {
+    // The smallest size at least as large as the font's, else the largest.
+    int strike = -1;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+      const FT_Pos size = face->available_sizes[i].y_ppem;
+      const FT_Pos best = strike < 0 ? 0 : face->available_sizes[strike].y_ppem;
+      if (size <= 0)
+        continue;
+      if (strike < 0 || (best < ppem * 64 ? size > best : size >= ppem * 64 && size < best))
+        strike = i;
+    }
+    if (strike < 0 || FT_Select_Size(face, strike) != 0)
+      return false;
+    m_bitmapScale = ppem * 64.0 / double(face->available_sizes[strike].y_ppem);
+  } else if (FT_Set_Pixel_Sizes(face, FT_UInt(xppem), FT_UInt(ppem)) != 0) {
     return false;
+  }
 
   m_file = file;
   m_description = font;
   m_xppem = xppem;
   m_ppem = ppem;
   m_mono = font.quality == kNonAntialiasedQuality;
-  m_face->loadFlags = m_mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
+  m_face->loadFlags = color ? FT_LOAD_COLOR : m_mono ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_LIGHT;
   m_face->renderMode = m_mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL;
   m_embolden = embolden;
   m_oblique = oblique;
@@ -630,14 +749,14 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   m_metrics.internalLeading = std::max(0, m_metrics.height - ppem);
   m_metrics.externalLeading = 0;
   m_metrics.aveCharWidth = std::max(1, Round(averageUnits * xppem / unitsPerEm));
-  m_metrics.maxCharWidth = std::max(1, Round(face->max_advance_width * double(xppem) / unitsPerEm));
+  m_metrics.maxCharWidth = std::max(1, Round(maxAdvance * double(xppem) / unitsPerEm));
   m_metrics.weight = font.weight <= 0 ? kFwNormal : std::min(font.weight, 1000);
   m_metrics.italic = font.italic ? 1 : 0;
   m_metrics.underlined = m_underline ? 1 : 0;
   m_metrics.struckOut = m_strikeOut ? 1 : 0;
 
-  m_underlineThickness = std::max(1, Round(face->underline_thickness * yScale));
-  m_underlinePosition = std::max(1, Round(-face->underline_position * yScale - m_underlineThickness / 2.0));
+  m_underlineThickness = std::max(1, Round(underlineThickness * yScale));
+  m_underlinePosition = std::max(1, Round(-underlinePosition * yScale - m_underlineThickness / 2.0));
   m_strikeOutThickness =
       hasOS2 && os2->yStrikeoutSize > 0 ? std::max(1, Round(os2->yStrikeoutSize * yScale)) : m_underlineThickness;
   m_strikeOutPosition =
@@ -645,8 +764,8 @@ bool CRealizedFont::Open(const SLogFont& font, const std::string& file, int inde
   // The box's farthest side, a quarter more (made-up slant shears by a
   // fifth, made-up bold widens by a 24th of the em) and a pixel each way for
   // hinting.
-  const double farthest = std::max({std::abs(double(face->bbox.xMin)), std::abs(double(face->bbox.xMax)),
-                                    std::abs(double(face->bbox.yMin)), std::abs(double(face->bbox.yMax))});
+  const double farthest = std::max({std::abs(double(faceBox.xMin)), std::abs(double(faceBox.xMax)),
+                                    std::abs(double(faceBox.yMin)), std::abs(double(faceBox.yMax))});
   const double boxReach = std::ceil(farthest * std::max(xppem, ppem) / unitsPerEm * 1.25) + 2;
   m_reach =
       std::max(m_metrics.maxCharWidth + m_metrics.height, int(std::min(boxReach, double(kMaxGlyphReach))));
@@ -693,9 +812,11 @@ int CRealizedFont::GetAdvance(char32_t character) {
   FT_Set_Transform(m_face->face, nullptr, nullptr);
   if (!MayLoadGlyph()) {
     if (FT_Activate_Size(m_face->size) == 0)
-      advance = GetUnhintedAdvance(m_face->face, FT_Get_Char_Index(m_face->face, character), m_embolden);
+      advance = GetUnhintedAdvance(m_face->face, FT_Get_Char_Index(m_face->face, character), m_embolden,
+                                   m_bitmapScale);
   } else if (Load(character, false)) {
-    advance = std::max(0, int((m_face->face->glyph->advance.x + 32) >> 6));
+    const FT_Pos x = m_face->face->glyph->advance.x;
+    advance = std::max(0, m_bitmapScale ? int(std::lround(x * m_bitmapScale / 64.0)) : int((x + 32) >> 6));
   }
   if (character < 128) {
     m_asciiAdvances[character] = advance;
@@ -1074,6 +1195,76 @@ bool RenderMonoPart(FT_Outline& outline, const SPixelBox& pixels, const SPixelBo
 // The last glyph rendered that was not kept.
 SGlyph g_part;
 
+// A colour glyph's picture (premultiplied BGRA, FreeType's from a colour
+// bitmap font) scaled by a factor, placed as the bitmap is from the pen
+// position scaled: each pixel the bitmap's pixels under it averaged by the
+// area they cover there; only its part within seen (whole tells whether that
+// is all of it). False past the reach FreeType renders glyphs within.
+bool ScaleColorBitmap(const FT_GlyphSlotRec& slot, double scale, const SRect& seen, SGlyph& glyph, bool& whole) {
+  const FT_Bitmap& bitmap = slot.bitmap;
+  const int width = int(bitmap.width), height = int(bitmap.rows);
+  whole = true;
+  if (width <= 0 || height <= 0 || scale <= 0)
+    return true;
+  const double left = slot.bitmap_left * scale, top = -slot.bitmap_top * scale;
+  const double x0 = std::floor(left), y0 = std::floor(top);
+  const double x1 = std::ceil(left + width * scale), y1 = std::ceil(top + height * scale);
+  if (x0 < -kMaxGlyphReach || y0 < -kMaxGlyphReach || x1 > kMaxGlyphReach || y1 > kMaxGlyphReach)
+    return false;
+  const int partLeft = std::max(int(x0), seen.left), partTop = std::max(int(y0), seen.top);
+  const int partRight = std::min(int(x1), seen.right), partBottom = std::min(int(y1), seen.bottom);
+  whole = partLeft == int(x0) && partTop == int(y0) && partRight == int(x1) && partBottom == int(y1);
+  if (partLeft >= partRight || partTop >= partBottom)
+    return true;
+  glyph.left = partLeft;
+  glyph.top = partTop;
+  glyph.width = partRight - partLeft;
+  glyph.height = partBottom - partTop;
+  // The bitmap's columns (rows) under each pixel of the part, with the part
+  // of the pixel each covers.
+  struct SCover {
+    int first;
+    std::vector<double> weights;
+  };
+  const auto covers = [scale](int from, int to, double origin, int count) {
+    std::vector<SCover> result;
+    for (int pixel = from; pixel < to; ++pixel) {
+      const double start = (pixel - origin) / scale, end = (pixel + 1 - origin) / scale;
+      SCover cover{std::max(0, int(std::floor(start))), {}};
+      for (int i = cover.first; i < count && i < end; ++i)
+        cover.weights.push_back((std::min(end, i + 1.0) - std::max(start, double(i))) * scale);
+      result.push_back(std::move(cover));
+    }
+    return result;
+  };
+  const std::vector<SCover> columns = covers(partLeft, partRight, left, width);
+  const std::vector<SCover> rows = covers(partTop, partBottom, top, height);
+  glyph.colors.assign(std::size_t(glyph.width) * std::size_t(glyph.height), 0);
+  for (int y = 0; y < glyph.height; ++y) {
+    const SCover& row = rows[std::size_t(y)];
+    for (int x = 0; x < glyph.width; ++x) {
+      const SCover& column = columns[std::size_t(x)];
+      double sum[4] = {0, 0, 0, 0};
+      for (std::size_t j = 0; j < row.weights.size(); ++j) {
+        const unsigned char* line = bitmap.buffer + std::ptrdiff_t(row.first + int(j)) * bitmap.pitch;
+        for (std::size_t i = 0; i < column.weights.size(); ++i) {
+          const unsigned char* pixel = line + 4 * (column.first + int(i));
+          const double weight = row.weights[j] * column.weights[i];
+          for (int channel = 0; channel < 4; ++channel)
+            sum[channel] += pixel[channel] * weight;
+        }
+      }
+      // BGRA bytes to 0xAARRGGBB.
+      const auto byte = [](double value) { return std::uint32_t(std::clamp(std::lround(value), 0L, 255L)); };
+      const std::uint32_t alpha = byte(sum[3]);
+      glyph.colors[std::size_t(y) * std::size_t(glyph.width) + std::size_t(x)] =
+          alpha << 24 | std::min(byte(sum[2]), alpha) << 16 | std::min(byte(sum[1]), alpha) << 8 |
+          std::min(byte(sum[0]), alpha);
+    }
+  }
+  return true;
+}
+
 // A part of a glyph, or a turned glyph, rendered lately: a character that
 // does not advance is drawn at one place again and again, and a label
 // painted again asks for the same parts.
@@ -1149,7 +1340,8 @@ std::uint8_t SGlyph::At(int x, int y) const {
 }
 
 std::size_t SGlyph::GetBytes() const {
-  return rowStarts.size() * sizeof(std::uint32_t) + runs.size() * sizeof(SGlyphRun) + coverage.size();
+  return rowStarts.size() * sizeof(std::uint32_t) + runs.size() * sizeof(SGlyphRun) + coverage.size() +
+         colors.size() * sizeof(std::uint32_t);
 }
 
 const SGlyph* CRealizedFont::Draw(char32_t character, bool turned, const FT_Vector& delta, const SRect& seen,
@@ -1157,6 +1349,18 @@ const SGlyph* CRealizedFont::Draw(char32_t character, bool turned, const FT_Vect
   FT_GlyphSlot slot = m_face->face->glyph;
   whole = true;
   SGlyph glyph;
+  if (slot->format == FT_GLYPH_FORMAT_BITMAP && slot->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+    if (!ScaleColorBitmap(*slot, m_bitmapScale ? m_bitmapScale : 1.0, seen, glyph, whole))
+      return nullptr;
+    if (!whole) {
+      const SPixelBox part{glyph.left, -glyph.top - glyph.height, glyph.left + glyph.width, -glyph.top};
+      if (const SGlyph* kept = FindPart(this, character, turned, delta, part))
+        return kept;
+      return KeepPart(SKeptPart{this, character, turned, delta, part, std::move(glyph), 0});
+    }
+    g_part = std::move(glyph);
+    return &g_part;
+  }
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
     if (FT_Render_Glyph(slot, m_face->renderMode) != 0)
       return nullptr;
@@ -1295,7 +1499,11 @@ bool CRealizedFont::HasPrintableAscii() {
   return m_printableAscii != 0;
 }
 
-ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
+ILayoutFont* CRealizedFont::GetFallback(char32_t character) { return FindFallback(character, false); }
+
+ILayoutFont* CRealizedFont::GetColorFallback(char32_t character) { return FindFallback(character, true); }
+
+ILayoutFont* CRealizedFont::FindFallback(char32_t character, bool color) {
   // The list is sorted when a character is first missing (for most fonts
   // never).
   if (!m_fallbackFontsMade && !m_matchedName.empty()) {
@@ -1305,8 +1513,9 @@ ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
   }
   if (!m_fallbackFonts)
     return nullptr;
-  if (const auto known = m_fallbackOf.find(character); known != m_fallbackOf.end())
-    return known->second;
+  std::unordered_map<char32_t, ILayoutFont*>& known = color ? m_colorFallbackOf : m_fallbackOf;
+  if (const auto found = known.find(character); found != known.end())
+    return found->second;
   ILayoutFont* found = nullptr;
   // The first font of the list whose face has the character (fontconfig's
   // list and a face's own table can disagree).
@@ -1318,12 +1527,12 @@ ILayoutFont* CRealizedFont::GetFallback(char32_t character) {
     SMatchedFace face;
     if (!font && m_fallbackFonts->GetFace(place, face) && face.file != m_file)
       font = MakeFallback(face);
-    if (font && font->HasCharacter(character))
+    if (font && (!color || font->IsColor()) && font->HasCharacter(character))
       found = font.get();
   }
-  if (m_fallbackOf.size() >= kMaxKeptAdvances)
-    m_fallbackOf.clear();
-  m_fallbackOf[character] = found;
+  if (known.size() >= kMaxKeptAdvances)
+    known.clear();
+  known[character] = found;
   return found;
 }
 
@@ -1354,7 +1563,7 @@ std::shared_ptr<CRealizedFont> CRealizedFont::MakeFallback(const SMatchedFace& f
 
 CShapingFont* CRealizedFont::GetShapingFont() {
   if (!m_shaping)
-    m_shaping = std::make_unique<CShapingFont>(m_face->face, m_face->size, m_face->loadFlags, m_embolden,
+    m_shaping = std::make_unique<CShapingFont>(m_face->face, m_face->size, m_face->loadFlags, m_embolden, m_bitmapScale,
                                                m_face->file->GetShapingFace());
   return m_shaping.get();
 }
@@ -1388,10 +1597,12 @@ void ChargeGlyphLoad(long points) {
 
 long GetCallOutlinePoints() { return g_callPoints; }
 
-int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden) {
+int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden, double bitmapScale) {
   FT_Fixed advance = 0;
-  if (FT_Get_Advance(face, glyph, FT_LOAD_NO_HINTING, &advance) != 0)
+  if (FT_Get_Advance(face, glyph, bitmapScale ? FT_LOAD_COLOR : FT_LOAD_NO_HINTING, &advance) != 0)
     return 0;
+  if (bitmapScale)
+    return std::max(0, int(std::lround(double(advance) * bitmapScale / 65536.0)));
   // 16.16 pixels to 26.6, widened as FT_GlyphSlot_Embolden widens.
   FT_Pos scaled = FT_Pos((advance + 512) >> 10);
   if (embolden && scaled != 0)
@@ -1422,6 +1633,10 @@ std::string GetPrivateFontFileFamily(const char* path) {
 }
 
 void ShutDownFontEngine() { CFontEngine::ShutDown(); }
+
+void SetShareResolvedFonts(bool share) { g_shareResolvedFonts = share; }
+
+std::size_t CountFallbackListsSorted() { return g_fallbackListsSorted; }
 
 // ---- Font objects ----
 

@@ -44,6 +44,10 @@ struct SGlyph {
   std::vector<std::uint32_t> rowStarts;
   std::vector<SGlyphRun> runs;
   std::vector<std::uint8_t> coverage;
+  // A glyph of a colour font: its pixels in their colours, premultiplied
+  // 0xAARRGGBB, width x height row by row from the top (it has no runs);
+  // empty for a glyph drawn in the text colour by its coverage.
+  std::vector<std::uint32_t> colors;
 
   // The coverage of a pixel of the box (0 to 255).
   std::uint8_t At(int x, int y) const;
@@ -117,6 +121,8 @@ public:
   // Whether the face has every printable ASCII character (asked once).
   bool HasPrintableAscii();
   ILayoutFont* GetFallback(char32_t character) override;
+  bool IsColor() const override { return m_bitmapScale != 0; }
+  ILayoutFont* GetColorFallback(char32_t character) override;
   CShapingFont* GetShapingFont() override;
   // The character's (or the glyph index's, with kGlyphIndexFlag) glyph
   // upright, or null when it has none to draw. Only its
@@ -153,6 +159,9 @@ private:
   // The font of a face of this font's fallback list at this font's sizes,
   // one for every font that falls back to it; null when it cannot be opened.
   std::shared_ptr<CRealizedFont> MakeFallback(const SMatchedFace& face) const;
+  // The first font of the fallback list that has the character (a colour
+  // one only when asked for); null when none has.
+  ILayoutFont* FindFallback(char32_t character, bool color);
 
   SFace* m_face = nullptr;
   std::uint32_t m_id = 0;
@@ -171,6 +180,11 @@ private:
   int m_strikeOutPosition = 0;
   int m_strikeOutThickness = 1;
   int m_reach = 0;
+  // A colour bitmap font's size over that of the bitmaps it scales (0 for
+  // other fonts): its face (CBDT, sbix) has no outlines, its glyphs are
+  // pictures at fixed sizes, drawn in their colours, scaled from the size
+  // nearest the font's.
+  double m_bitmapScale = 0;
   int m_asciiAdvances[128];
   std::unordered_map<char32_t, int> m_advances;
   // The description, its sizes, and the layout's fonts and answers.
@@ -190,6 +204,7 @@ private:
   bool m_fallbackFontsMade = false;
   std::vector<std::shared_ptr<CRealizedFont>> m_fallbacks;
   std::unordered_map<char32_t, ILayoutFont*> m_fallbackOf;
+  std::unordered_map<char32_t, ILayoutFont*> m_colorFallbackOf;
   // The glyphs kept for this font, in the list of all fonts' glyphs.
   std::unordered_map<char32_t, CKeptGlyphs::iterator> m_glyphs;
 };
@@ -220,9 +235,17 @@ bool MayLoadGlyph();
 void ChargeGlyphLoad(long points);
 // The advance of a glyph, unhinted, in whole pixels, with made-up bold's
 // widening: without loading it (for a call past its bound).
-int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden);
+int GetUnhintedAdvance(FT_Face face, unsigned glyph, bool embolden, double bitmapScale = 0);
 // The outline points a process has loaded within calls, for the tests.
 long GetCallOutlinePoints();
+
+// Descriptions whose families fontconfig resolves alike (they differ in
+// families that no font has) share their matched face and their fallback
+// list (true, as always), or each family is matched and sorted for alone
+// (for tests that compare the two; the fonts made since keep what they
+// have). How many fallback lists have been sorted, for tests.
+void SetShareResolvedFonts(bool share);
+std::size_t CountFallbackListsSorted();
 
 // Changes whenever the private font files change, so fonts are matched again.
 // Adding a file that is installed already (under any spelling of its path)

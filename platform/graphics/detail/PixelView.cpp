@@ -365,6 +365,22 @@ void SetCoverage(const SPixelView& view, int x, int y, int count, COLORREF color
     *changed = true;
 }
 
+void BlendColors(const SPixelView& view, int x, int y, const std::uint32_t* colors, int count, std::uint8_t alpha) {
+  for (int i = 0; i < count; ++i) {
+    const std::uint32_t source = colors[i];
+    const std::uint32_t a = source >> 24;
+    if (a == 0)
+      continue;
+    const COLORREF under = PixelToColor(view, ReadPixel(view, x + i, y));
+    const auto channel = [&](std::uint32_t top, std::uint32_t bottom) {
+      return std::uint8_t(std::min<std::uint32_t>(255, top + (bottom * (255 - a) + 127) / 255));
+    };
+    const COLORREF over = RGB(channel(source >> 16 & 0xFF, GetRValue(under)), channel(source >> 8 & 0xFF, GetGValue(under)),
+                              channel(source & 0xFF, GetBValue(under)));
+    WritePixel(view, x + i, y, ColorToPixel(view, over, alpha));
+  }
+}
+
 namespace {
 
 template <bool kTell>

@@ -97,6 +97,12 @@ void BlendCoverage(const SPixelView& view, int x, int y, const std::uint8_t* cov
 void SetCoverage(const SPixelView& view, int x, int y, int count, COLORREF color, std::uint8_t alpha,
                  bool* changed = nullptr);
 
+// Draws count premultiplied 0xAARRGGBB pixels (a colour glyph's) over row y
+// from column x: each pixel its colour plus what its alpha leaves of the
+// pixel under it; every pixel with some alpha takes the alpha given (Argb32
+// views; opaque on the others), as BlendCoverage does.
+void BlendColors(const SPixelView& view, int x, int y, const std::uint32_t* colors, int count, std::uint8_t alpha);
+
 // A run of pixels in a row: length pixels from column x, their coverages
 // from offset in an array of them, or all 255 when offset is kFullCoverage.
 struct SCoverageRun {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <list>
@@ -327,13 +328,19 @@ void TellUnshaped(hb_font_t* font, const std::string& why) {
   std::fprintf(stderr, "graphics: the font '%s' %s\n", family.c_str(), why.c_str());
 }
 
-// Whether a font has more lookups than shaping allows (see kMaxLookups).
+// Whether a face has more lookups than shaping allows (see kMaxLookups).
+bool IsPastLookups(hb_face_t* face) {
+  return hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB) > kMaxLookups ||
+         hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GPOS) > kMaxLookups;
+}
+
+// The same, said once for the font when it has.
 bool HasTooManyLookups(hb_font_t* font) {
   hb_face_t* face = hb_font_get_face(font);
+  if (!IsPastLookups(face))
+    return false;
   const unsigned substitutions = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GSUB);
   const unsigned positions = hb_ot_layout_table_get_lookup_count(face, HB_OT_TAG_GPOS);
-  if (substitutions <= kMaxLookups && positions <= kMaxLookups)
-    return false;
   TellUnshaped(font, "has " + std::to_string(std::max(substitutions, positions)) + " lookups in its " +
                          (substitutions > kMaxLookups ? "GSUB" : "GPOS") + " table, more than the " +
                          std::to_string(kMaxLookups) + " a font is shaped with: its text is drawn unshaped");
@@ -366,6 +373,49 @@ bool HasCostlyLookups(hb_font_t* font, const SRun& run) {
   return true;
 }
 
+// The glyphs and advances of the plain characters of a font for runs of
+// a script in a direction, as they are asked for (a line asks few).
+class CPlainCharacters {
+public:
+  CPlainCharacters(CShapingFont& shaping, const CShapingPlan& plan, bool rightToLeft)
+      : m_shaping(shaping), m_plan(plan), m_rightToLeft(rightToLeft) {}
+  bool Get(char32_t c, unsigned& glyph, int& advance) {
+    SEntry& entry = m_entries[c & (m_entries.size() - 1)];
+    if (entry.character != c) {
+      entry.character = c;
+      entry.plain = false;
+      if (IsPlainCharacter(c)) {
+        // As HarfBuzz mirrors a character right to left: when the font has
+        // its mirror.
+        hb_font_t* font = m_shaping.Get();
+        const hb_codepoint_t mirrored = m_rightToLeft ? hb_unicode_mirroring(hb_unicode_funcs_get_default(), c) : c;
+        hb_codepoint_t found = 0;
+        if ((mirrored != c && hb_font_get_nominal_glyph(font, mirrored, &found)) ||
+            hb_font_get_nominal_glyph(font, c, &found)) {
+          entry.plain = found != 0 && m_plan.IsPlain(found);
+          entry.glyph = found;
+          entry.advance = entry.plain ? m_shaping.GetAdvance(found) : 0;
+        }
+      }
+    }
+    glyph = entry.glyph;
+    advance = entry.advance;
+    return entry.plain;
+  }
+
+private:
+  struct SEntry {
+    char32_t character = 0xFFFFFFFF;
+    unsigned glyph = 0;
+    int advance = 0;
+    bool plain = false;
+  };
+  CShapingFont& m_shaping;
+  const CShapingPlan& m_plan;
+  bool m_rightToLeft;
+  std::array<SEntry, 256> m_entries;
+};
+
 // Shapes the runs of a line and places their glyphs and characters, from its
 // left end on. A run longer than a piece (kMaxShapedRun) is shaped a piece at
 // a time in its visual order (from its end when it is right to left), each
@@ -374,8 +424,8 @@ bool HasCostlyLookups(hb_font_t* font, const SRun& run) {
 // the next piece.
 class CLineShaper {
 public:
-  CLineShaper(std::u32string_view text, SLineLayout& layout, const SLayoutParts& parts)
-      : m_text(text), m_shaped(text), m_unicode(hb_unicode_funcs_get_default()), m_layout(layout), m_parts(parts),
+  CLineShaper(std::u32string_view text, SLineLayout& layout, const SLayoutParts& parts, bool shape)
+      : m_shape(shape), m_text(text), m_shaped(text), m_unicode(hb_unicode_funcs_get_default()), m_layout(layout), m_parts(parts),
         m_buffer(hb_buffer_create()),
         m_glyphsLeft(std::int64_t(kGlyphsPerCharacter * text.size() + kMaxShapedRun * 64)), m_filter(parts.keep) {}
   ~CLineShaper() { hb_buffer_destroy(m_buffer); }
@@ -386,7 +436,7 @@ public:
     if (LayPlain(run))
       return;
     CShapingFont* shaping = run.font->GetShapingFont();
-    const bool whole = shaping && IsGraphiteFace(hb_font_get_face(shaping->Get()));
+    const bool whole = m_shape && shaping && IsGraphiteFace(hb_font_get_face(shaping->Get()));
     m_layout.shapedWhole = m_layout.shapedWhole || whole;
     const std::size_t piece = whole ? kMaxGraphiteRun : kMaxShapedRun;
     if (!(run.level & 1)) {
@@ -428,6 +478,10 @@ private:
     if (!shaping)
       return false;
     hb_font_t* font = shaping->Get();
+    if (!m_shape) {
+      ShapeByCharacters(m_shaped, run, begin, end, font, m_unicode, m_glyphs);
+      return false;
+    }
     if (m_glyphsLeft <= 0) {
       std::string why("made more than ");
       why.append(std::to_string(kGlyphsPerCharacter)).append(" glyphs a character of a text of ");
@@ -447,7 +501,7 @@ private:
   // advance, as HarfBuzz would shape it; false when one is not (nothing is
   // laid then).
   bool LayPlain(const SRun& run) {
-    if (!g_layOutPlainRuns || m_glyphsLeft <= 0 || !IsPlainScript(run.script))
+    if (!m_shape || !g_layOutPlainRuns || m_glyphsLeft <= 0 || !IsPlainScript(run.script))
       return false;
     // (A font not shaped with draws such a run alike, and says why.)
     CShapingFont* shaping = run.font->GetShapingFont();
@@ -480,49 +534,6 @@ private:
     }
     return true;
   }
-
-  // The glyphs and advances of the plain characters of a font for runs of
-  // a script in a direction, as they are asked for (a line asks few).
-  class CPlainCharacters {
-  public:
-    CPlainCharacters(CShapingFont& shaping, const CShapingPlan& plan, bool rightToLeft)
-        : m_shaping(shaping), m_plan(plan), m_rightToLeft(rightToLeft) {}
-    bool Get(char32_t c, unsigned& glyph, int& advance) {
-      SEntry& entry = m_entries[c & (m_entries.size() - 1)];
-      if (entry.character != c) {
-        entry.character = c;
-        entry.plain = false;
-        if (IsPlainCharacter(c)) {
-          // As HarfBuzz mirrors a character right to left: when the font has
-          // its mirror.
-          hb_font_t* font = m_shaping.Get();
-          const hb_codepoint_t mirrored = m_rightToLeft ? hb_unicode_mirroring(hb_unicode_funcs_get_default(), c) : c;
-          hb_codepoint_t found = 0;
-          if ((mirrored != c && hb_font_get_nominal_glyph(font, mirrored, &found)) ||
-              hb_font_get_nominal_glyph(font, c, &found)) {
-            entry.plain = found != 0 && m_plan.IsPlain(found);
-            entry.glyph = found;
-            entry.advance = entry.plain ? m_shaping.GetAdvance(found) : 0;
-          }
-        }
-      }
-      glyph = entry.glyph;
-      advance = entry.advance;
-      return entry.plain;
-    }
-
-  private:
-    struct SEntry {
-      char32_t character = 0xFFFFFFFF;
-      unsigned glyph = 0;
-      int advance = 0;
-      bool plain = false;
-    };
-    CShapingFont& m_shaping;
-    const CShapingPlan& m_plan;
-    bool m_rightToLeft;
-    std::array<SEntry, 256> m_entries;
-  };
 
   CPlainCharacters& PlainCharacters(const SRun& run, CShapingFont& shaping) {
     const bool rightToLeft = (run.level & 1) != 0;
@@ -651,6 +662,8 @@ private:
     m_layout.inkBottom = std::max(m_layout.inkBottom, offset + reach);
   }
 
+  // False: every run a glyph for each character, without HarfBuzz.
+  bool m_shape;
   std::u32string_view m_text;
   CShapedText m_shaped;
   // The characters of a piece handed to HarfBuzz, with their context.
@@ -679,6 +692,88 @@ private:
   // The places of the characters of a piece, when they go to the caller.
   std::vector<SLaidCharacter> m_pieceCharacters;
 };
+
+// Runs of one level, font and script, in the text's order: a character
+// takes the font it is drawn in (a control character, or a mark that the
+// font of the character before it has, that font), and the script of the
+// last character of a script up to it (those before the first, the first
+// one's).
+std::vector<SRun> SplitIntoRuns(std::u32string_view text, ILayoutFont& font, const std::vector<std::uint8_t>& levels) {
+  const std::size_t length = text.size();
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  const auto scriptOf = [&](char32_t c) {
+    if (c < 0x80)
+      return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON;
+    return hb_unicode_script(unicode, c);
+  };
+  hb_script_t current = HB_SCRIPT_COMMON;
+  for (const char32_t c : text) {
+    const hb_script_t script = scriptOf(c);
+    if (IsResolvedScript(script)) {
+      current = script;
+      break;
+    }
+  }
+  std::vector<SRun> runs;
+  ILayoutFont* previous = &font;
+  // The fonts of the ASCII characters, as they are asked for.
+  std::array<ILayoutFont*, 0x80> asciiFonts{};
+  const auto fontOf = [&](char32_t c) {
+    ILayoutFont* found = font.HasCharacter(c) ? nullptr : font.GetFallback(c);
+    return found ? found : &font;
+  };
+  // A colour font for a character drawn as an emoji, null for another one.
+  const auto emojiFontOf = [&](std::size_t i) -> ILayoutFont* {
+    const char32_t c = text[i], next = i + 1 < length ? text[i + 1] : 0;
+    if (next == 0xFE0E || (next != 0xFE0F && !IsEmojiPresentation(c)))
+      return nullptr;
+    return font.IsColor() && font.HasCharacter(c) ? &font : font.GetColorFallback(c);
+  };
+  for (std::size_t i = 0; i < length; ++i) {
+    const char32_t c = text[i];
+    // Printable ASCII in the font, level and script of the run before it
+    // goes on with it (its letters are Latin, the rest of no script).
+    if (!runs.empty() && c >= 0x20 && c < 0x7F) {
+      SRun& run = runs.back();
+      std::size_t end = i;
+      for (char32_t next = c; next >= 0x20 && next < 0x7F && asciiFonts[next] == run.font &&
+                              levels[end] == run.level &&
+                              (run.script == HB_SCRIPT_LATIN || scriptOf(next) == HB_SCRIPT_COMMON);) {
+        if (++end == length)
+          break;
+        next = text[end];
+      }
+      if (end > i) {
+        run.end = end;
+        previous = run.font;
+        i = end - 1;
+        continue;
+      }
+    }
+    ILayoutFont* drawn = &font;
+    if (IsControl(c)) {
+      drawn = previous;
+    } else if (c < 0x80) {
+      ILayoutFont*& known = asciiFonts[c];
+      drawn = known ? known : (known = fontOf(c));
+    } else if (i > 0 && FollowsItsBase(unicode, c) && (c == 0x200C || c == 0x200D || previous->HasCharacter(c))) {
+      drawn = previous;
+    } else if (ILayoutFont* emoji = emojiFontOf(i)) {
+      drawn = emoji;
+    } else {
+      drawn = fontOf(c);
+    }
+    previous = drawn;
+    const hb_script_t script = scriptOf(c);
+    if (IsResolvedScript(script))
+      current = script;
+    if (runs.empty() || runs.back().level != levels[i] || runs.back().font != drawn || runs.back().script != current)
+      runs.push_back({i, i + 1, levels[i], drawn, current});
+    else
+      runs.back().end = i + 1;
+  }
+  return runs;
+}
 
 } // namespace
 
@@ -727,8 +822,9 @@ void ForgetAdvancePage(SAdvancePage& page) { g_advancePages.erase(page.kept); }
 
 } // namespace
 
-CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace)
-    : m_face(face), m_size(size), m_loadFlags(loadFlags), m_embolden(embolden) {
+CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, double bitmapScale,
+                           hb_face_t* shapingFace)
+    : m_face(face), m_size(size), m_loadFlags(loadFlags), m_embolden(embolden), m_bitmapScale(bitmapScale) {
   hb_face_t* own = shapingFace ? hb_face_reference(shapingFace) : hb_ft_face_create_referenced(face);
   hb_font_t* parent = hb_font_create(own);
   hb_face_destroy(own);
@@ -736,8 +832,16 @@ CShapingFont::CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool 
   const auto scale = [&](FT_Fixed factor) {
     return int((std::uint64_t(factor) * std::uint64_t(face->units_per_EM) + (1u << 15)) >> 16);
   };
-  hb_font_set_scale(parent, scale(size->metrics.x_scale), scale(size->metrics.y_scale));
-  hb_font_set_ppem(parent, size->metrics.x_ppem, size->metrics.y_ppem);
+  if (bitmapScale) {
+    // The bitmaps' size scaled to the font's, in 26.6 pixels to the em.
+    hb_font_set_scale(parent, int(std::lround(size->metrics.x_ppem * 64 * bitmapScale)),
+                      int(std::lround(size->metrics.y_ppem * 64 * bitmapScale)));
+    hb_font_set_ppem(parent, unsigned(std::lround(size->metrics.x_ppem * bitmapScale)),
+                     unsigned(std::lround(size->metrics.y_ppem * bitmapScale)));
+  } else {
+    hb_font_set_scale(parent, scale(size->metrics.x_scale), scale(size->metrics.y_scale));
+    hb_font_set_ppem(parent, size->metrics.x_ppem, size->metrics.y_ppem);
+  }
   m_font = hb_font_create_sub_font(parent);
   hb_font_destroy(parent);
   hb_font_set_funcs(m_font, GetFontFunctions(), this, nullptr);
@@ -782,7 +886,7 @@ int CShapingFont::GetAdvance(unsigned glyph) {
     // No advance.
   } else if (!MayLoadGlyph()) {
     // Past the text call's bound (see CGlyphLoadScope).
-    advance = GetUnhintedAdvance(m_face, glyph, m_embolden);
+    advance = GetUnhintedAdvance(m_face, glyph, m_embolden, m_bitmapScale);
   } else {
     const FT_Error error = FT_Load_Glyph(m_face, glyph, m_loadFlags);
     ChargeGlyphLoad(
@@ -790,7 +894,8 @@ int CShapingFont::GetAdvance(unsigned glyph) {
     if (error == 0) {
       if (m_embolden && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE)
         FT_GlyphSlot_Embolden(m_face->glyph);
-      advance = std::max(0, int((m_face->glyph->advance.x + 32) >> 6));
+      const FT_Pos x = m_face->glyph->advance.x;
+      advance = std::max(0, m_bitmapScale ? int(std::lround(x * m_bitmapScale / 64.0)) : int((x + 32) >> 6));
     }
   }
   known = advance;
@@ -827,6 +932,17 @@ bool IsSimpleCharacter(char32_t c) {
   return false;
 }
 
+bool IsEmojiPresentation(char32_t c) {
+  static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+#include "platform/graphics/detail/EmojiPresentation.inc"
+  };
+  if (c < kRanges[0].first)
+    return false;
+  const auto after = std::upper_bound(std::begin(kRanges), std::end(kRanges), c,
+                                      [](char32_t value, const auto& range) { return value < range.first; });
+  return c <= std::prev(after)->second;
+}
+
 bool NeedsLayout(std::u32string_view text, ILayoutFont& font) {
   char32_t last = 0;
   for (const char32_t c : text) {
@@ -837,7 +953,8 @@ bool NeedsLayout(std::u32string_view text, ILayoutFont& font) {
     if (c < 0x80 && !IsControl(c)) {
       if (!font.HasCharacter(c) && font.GetFallback(c))
         return true;
-    } else if (!IsControl(c) && (!IsSimpleCharacter(c) || (!font.HasCharacter(c) && font.GetFallback(c)))) {
+    } else if (!IsControl(c) && (!IsSimpleCharacter(c) || (!font.HasCharacter(c) && font.GetFallback(c)) ||
+                                 (IsEmojiPresentation(c) && font.GetColorFallback(c)))) {
       return true;
     }
   }
@@ -870,7 +987,7 @@ std::size_t CountLinesLaidOut() { return g_linesLaidOut; }
 std::size_t CountRunsLaidOutPlain() { return g_runsLaidOutPlain; }
 
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
-                const SLayoutParts& parts, std::span<const std::uint8_t> paragraphLevels) {
+                const SLayoutParts& parts, std::span<const std::uint8_t> paragraphLevels, bool shape) {
   ++g_linesLaidOut;
   layout.glyphs.clear();
   layout.characters.clear();
@@ -892,80 +1009,46 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
     layout.rightToLeft = ResolveLevels(text, direction, levels) == ETextDirection::kRightToLeft;
   ResetLineEndLevels(text, layout.rightToLeft ? 1 : 0, levels);
 
-  // Runs of one level, font and script, in the text's order: a character
-  // takes the font it is drawn in (a control character, or a mark that the
-  // font of the character before it has, that font), and the script of the
-  // last character of a script up to it (those before the first, the first
-  // one's).
-  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
-  const auto scriptOf = [&](char32_t c) {
-    if (c < 0x80)
-      return (c | 0x20) >= 'a' && (c | 0x20) <= 'z' ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON;
-    return hb_unicode_script(unicode, c);
-  };
-  hb_script_t current = HB_SCRIPT_COMMON;
-  for (const char32_t c : text) {
-    const hb_script_t script = scriptOf(c);
-    if (IsResolvedScript(script)) {
-      current = script;
-      break;
-    }
-  }
-  std::vector<SRun> runs;
-  ILayoutFont* previous = &font;
-  // The fonts of the ASCII characters, as they are asked for.
-  std::array<ILayoutFont*, 0x80> asciiFonts{};
-  const auto fontOf = [&](char32_t c) {
-    ILayoutFont* found = font.HasCharacter(c) ? nullptr : font.GetFallback(c);
-    return found ? found : &font;
-  };
-  for (std::size_t i = 0; i < length; ++i) {
-    const char32_t c = text[i];
-    // Printable ASCII in the font, level and script of the run before it
-    // goes on with it (its letters are Latin, the rest of no script).
-    if (!runs.empty() && c >= 0x20 && c < 0x7F) {
-      SRun& run = runs.back();
-      std::size_t end = i;
-      for (char32_t next = c; next >= 0x20 && next < 0x7F && asciiFonts[next] == run.font &&
-                              levels[end] == run.level &&
-                              (run.script == HB_SCRIPT_LATIN || scriptOf(next) == HB_SCRIPT_COMMON);) {
-        if (++end == length)
-          break;
-        next = text[end];
-      }
-      if (end > i) {
-        run.end = end;
-        previous = run.font;
-        i = end - 1;
-        continue;
-      }
-    }
-    ILayoutFont* drawn = &font;
-    if (IsControl(c)) {
-      drawn = previous;
-    } else if (c < 0x80) {
-      ILayoutFont*& known = asciiFonts[c];
-      drawn = known ? known : (known = fontOf(c));
-    } else if (i > 0 && FollowsItsBase(unicode, c) && (c == 0x200C || c == 0x200D || previous->HasCharacter(c))) {
-      drawn = previous;
-    } else {
-      drawn = fontOf(c);
-    }
-    previous = drawn;
-    const hb_script_t script = scriptOf(c);
-    if (IsResolvedScript(script))
-      current = script;
-    if (runs.empty() || runs.back().level != levels[i] || runs.back().font != drawn || runs.back().script != current)
-      runs.push_back({i, i + 1, levels[i], drawn, current});
-    else
-      runs.back().end = i + 1;
-  }
+  const std::vector<SRun> runs = SplitIntoRuns(text, font, levels);
   if (parts.characters && !parts.places)
     layout.characters.assign(length, SLaidCharacter{});
-  CLineShaper shaper(text, layout, parts);
+  CLineShaper shaper(text, layout, parts, shape);
   for (const std::size_t index : VisualOrder(runs))
     shaper.Lay(runs[index]);
   layout.width = shaper.GetWidth();
+}
+
+std::uint64_t EstimateShapingWork(std::u32string_view text, ILayoutFont& font) {
+  text = text.substr(0, std::min<std::size_t>(text.size(), INT_MAX));
+  if (text.empty())
+    return 0;
+  std::vector<std::uint8_t> levels;
+  ResolveLevels(text, ETextDirection::kAuto, levels);
+  const CShapedText shaped(text);
+  std::uint64_t work = 0;
+  for (const SRun& run : SplitIntoRuns(text, font, levels)) {
+    CShapingFont* shaping = run.font->GetShapingFont();
+    hb_face_t* face = shaping ? hb_font_get_face(shaping->Get()) : nullptr;
+    if (!face || IsPastLookups(face))
+      continue;
+    const bool rightToLeft = (run.level & 1) != 0;
+    const CShapingPlan& plan = CShapingPlan::Of(face, run.script, rightToLeft, IsSimpleScript(run.script));
+    if (plan.GetWorkAtAGlyph() > kMaxLookupWork)
+      continue;
+    // A run of plain glyphs is laid out without HarfBuzz (as LayPlain does).
+    if (g_layOutPlainRuns && IsPlainScript(run.script) && !IsGraphiteFace(face)) {
+      CPlainCharacters plain(*shaping, plan, rightToLeft);
+      unsigned glyph = 0;
+      int advance = 0;
+      std::size_t i = run.begin;
+      while (i < run.end && plain.Get(shaped[i], glyph, advance))
+        ++i;
+      if (i == run.end)
+        continue;
+    }
+    work += std::uint64_t(run.end - run.begin) * std::max<std::uint64_t>(plan.GetWorkAtAGlyph(), 1);
+  }
+  return work;
 }
 
 } // namespace Orrin::Platform::Detail

@@ -33,8 +33,11 @@ class CShapingFont {
 public:
   // The face must outlive the font; size is a size of the face (made current
   // for every glyph measured); shapingFace the face's HarfBuzz face, shared by
-  // the sizes of one face (null: a face of its own).
-  CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, hb_face_t* shapingFace = nullptr);
+  // the sizes of one face (null: a face of its own); bitmapScale, for a
+  // colour bitmap font, the font's size over its bitmaps' (their advances
+  // and the positions of its tables scaled by it; 0 for other fonts).
+  CShapingFont(FT_Face face, FT_Size size, FT_Int32 loadFlags, bool embolden, double bitmapScale = 0,
+               hb_face_t* shapingFace = nullptr);
   ~CShapingFont();
   CShapingFont(const CShapingFont&) = delete;
   CShapingFont& operator=(const CShapingFont&) = delete;
@@ -58,6 +61,7 @@ private:
   FT_Size m_size;
   FT_Int32 m_loadFlags;
   bool m_embolden;
+  double m_bitmapScale;
   hb_font_t* m_font = nullptr;
   // The font's pages by glyph index / kAdvancePageGlyphs, null where none is
   // kept (made when first measured).
@@ -77,6 +81,11 @@ public:
   // How far from its pen position (with its offset) a glyph of the font may
   // have pixels (0: not known).
   virtual int GetReach() const { return 0; }
+  // Whether its glyphs are pictures drawn in their colours (emoji).
+  virtual bool IsColor() const { return false; }
+  // The first colour font of this font's fallback list that has the
+  // character, at this font's size; null when none has it.
+  virtual ILayoutFont* GetColorFallback(char32_t) { return nullptr; }
 
 protected:
   ~ILayoutFont() = default;
@@ -131,9 +140,15 @@ struct SLineLayout {
 // bidirectional algorithm and of joining.
 bool IsSimpleCharacter(char32_t character);
 
+// Whether a character is drawn as an emoji unless a text variation selector
+// (U+FE0E) follows it: its Emoji_Presentation property is Yes (😀, 🥁, the
+// regional indicators; not ❤, drawn as an emoji when U+FE0F follows it).
+bool IsEmojiPresentation(char32_t character);
+
 // Whether a line needs the layout: a character that is not simple, or one
-// the font lacks that a font of its fallback list has. Control characters
-// (no glyph, no width) need none.
+// the font lacks that a font of its fallback list has, or one drawn as an
+// emoji that a colour font of its list has. Control characters (no glyph,
+// no width) need none.
 bool NeedsLayout(std::u32string_view text, ILayoutFont& font);
 
 // The direction of a paragraph: that of its first strong character not
@@ -249,13 +264,33 @@ private:
 // are never laid out plain, and each is shaped whole (up to
 // kMaxGraphiteRun characters, past which it is cut at blanks as others are).
 //
+// A character drawn as an emoji (see IsEmojiPresentation; or followed by
+// U+FE0F) is drawn in a colour font that has it when there is one: the
+// font itself when it is one, else the first colour font of its fallback
+// list (as desktop toolkits draw emoji), even where the font has a glyph of
+// its own in one colour.
+//
 // A line is a paragraph of its own, unless the levels its paragraph resolved
 // for its characters are given (ResolveLevels; the direction then the
 // paragraph's): it is ordered by them, the whitespace and isolate controls
 // at its end taking the paragraph's level (rules L1 and L2 for a line of a
 // paragraph broken into lines).
+//
+// Unless shape is true every run is laid out a glyph for each character (the
+// one its font's character map gives it, mirrored right to left) at its
+// advance, without HarfBuzz: what shaping would cost is past what the text
+// may take (see EstimateShapingWork).
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
-                const SLayoutParts& parts = {}, std::span<const std::uint8_t> paragraphLevels = {});
+                const SLayoutParts& parts = {}, std::span<const std::uint8_t> paragraphLevels = {},
+                bool shape = true);
+
+// The work shaping a text in a font may take, in steps of the fonts'
+// lookups: for each run HarfBuzz would shape (not laid out plain, nor drawn
+// unshaped for its font's lookups), its characters times the most work its
+// font's lookups may do at a glyph for its script and direction, at least
+// one (see ShapingPlan.h; a text costs HarfBuzz about that). The text is one
+// paragraph in its own direction.
+std::uint64_t EstimateShapingWork(std::u32string_view text, ILayoutFont& font);
 
 // Lays out every line the text calls draw and measure, also those that the
 // per-character path draws (for tests that compare the two; the layer's lock

@@ -216,6 +216,85 @@ TEST(FontBounds, FontsOfManyFamiliesAndSizesShareWhatTheyFallBackTo) {
   EXPECT_LE(Detail::CShapingFont::GetKeptAdvancePages(), before + 2 * sizes.size());
 }
 
+// With 400 more fonts installed (each of a family of its own and a character
+// of the private use area), fonts of 300 families no font has sort one
+// fallback list between them (each sorted one of its own, at a cost that grew
+// with the fonts installed: 2,000 labels took 19 s with 2,000 more). Families
+// that fontconfig resolves otherwise keep their own: for each of a table of
+// families (unknown ones, installed ones as named and spelled in other case
+// and blanks, generic names and aliases, weights and slants), the face
+// matched and the fonts its characters fall back to are those of the family
+// matched and sorted for alone.
+TEST(FontBounds, FamiliesResolvedAlikeShareTheirMatchAndFallbackList) {
+  const CTempDir temp;
+  std::vector<std::string> paths;
+  for (int i = 0; i < 400; ++i) {
+    paths.push_back(WriteFile(temp, "face" + std::to_string(i) + ".ttf", OneCharacterFont(i)));
+    ASSERT_EQ(AddFontResourceEx(paths.back().c_str(), kFrPrivate, nullptr), 1);
+  }
+  struct SFamily {
+    const char* name;
+    int weight;
+    bool italic;
+  };
+  const SFamily families[] = {{"Orrin Unknown 1", 400, false}, {"Orrin Unknown 2", 400, false},
+                              {"Orrin Unknown 3", 700, false}, {"Orrin Unknown 4", 400, true},
+                              {"Orrin Face 7", 400, false},    {"ORRIN face7", 400, false},
+                              {"orrinFace 12", 700, true},     {"DejaVu Serif", 400, false},
+                              {"dejavuserif", 400, true},      {"monospace", 400, false},
+                              {"sans-serif", 700, false},      {"Helvetica", 400, false},
+                              {"Arial", 400, false},           {"Courier New", 400, true},
+                              {"", 400, false}};
+  const std::u32string characters = U"a\u4E2D\u05D0\u0627\uE007\uE00C\uE18F\u2603";
+  // For each family: the family of the face matched, then of the font each
+  // character is drawn in.
+  const auto resolve = [&] {
+    std::vector<std::string> resolved;
+    for (const SFamily& family : families) {
+      SLogFont description;
+      description.height = -20;
+      description.weight = family.weight;
+      description.italic = family.italic;
+      std::snprintf(description.faceName, kLfFaceSize, "%s", family.name);
+      const auto font = Detail::CRealizedFont::Create(description);
+      std::string answer = font ? font->GetFamily() : "(none)";
+      for (const char32_t c : characters) {
+        Detail::ILayoutFont* drawn = font && !font->HasCharacter(c) ? font->GetFallback(c) : font.get();
+        answer += " | " + (drawn ? static_cast<Detail::CRealizedFont*>(drawn)->GetFamily() : "(none)");
+      }
+      resolved.push_back(answer);
+    }
+    return resolved;
+  };
+  Detail::SetShareResolvedFonts(false);
+  const std::vector<std::string> alone = resolve();
+  Detail::SetShareResolvedFonts(true);
+  // Fonts matched anew.
+  ASSERT_TRUE(RemoveFontResourceEx(paths.back().c_str(), kFrPrivate, nullptr));
+  ASSERT_EQ(AddFontResourceEx(paths.back().c_str(), kFrPrivate, nullptr), 1);
+  const std::vector<std::string> shared = resolve();
+  ASSERT_EQ(shared.size(), alone.size());
+  for (std::size_t i = 0; i < shared.size(); ++i)
+    EXPECT_EQ(shared[i], alone[i]) << families[i].name;
+  EXPECT_NE(alone[4].find("| Orrin Face 7 |"), std::string::npos) << alone[4];
+  EXPECT_NE(alone[0].find("| Orrin Face 12 |"), std::string::npos) << alone[0];
+
+  const std::size_t before = Detail::CountFallbackListsSorted();
+  std::vector<std::shared_ptr<Detail::CRealizedFont>> fonts;
+  for (int family = 0; family < 300; ++family) {
+    SLogFont description;
+    description.height = -20;
+    std::snprintf(description.faceName, kLfFaceSize, "Orrin Label %d", family);
+    fonts.push_back(Detail::CRealizedFont::Create(description));
+    ASSERT_NE(fonts.back(), nullptr);
+    ASSERT_NE(fonts.back()->GetFallback(0x4E2D), nullptr);
+  }
+  EXPECT_EQ(Detail::CountFallbackListsSorted() - before, 1u);
+  fonts.clear();
+  for (const std::string& path : paths)
+    RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr);
+}
+
 // A face of 65,535 glyphs measured at 40 sizes in text of characters spread
 // over all its glyphs: the pages kept stay within their bound for all fonts
 // together (a table of every glyph was kept for each size), and the text

@@ -149,6 +149,86 @@ TEST_F(Text, ExtentsAddTheAdvances) {
   DeleteObject(bold);
 }
 
+// Characters no outline font of the suite has, a drum, a melting face and a
+// pair of regional indicators (D and E), are drawn from its colour bitmap
+// font (a few glyphs of Noto Color Emoji: pictures of 136 x 128 pixels at 109
+// pixels to the em) in their colours, scaled to the line's em, and the pair
+// as one flag (the font's lookups join it); the pixels they change take
+// alpha 0 as text's do. Were the font passed over (it has no outlines), all
+// three would be boxes in black, the pair two of them. A grinning face, drawn
+// as an emoji by default, comes from the colour font though DejaVu Sans has
+// it in black; a heart, drawn as text by default, stays DejaVu Sans's.
+TEST(ColourText, EmojiAndAFlagAreDrawnInTheirColoursFromAColourFont) {
+  CSectionDC target(32, 300, 48);
+  target.Fill32(0xFFFFFFFF);
+  const HFONT font = MakeFont(-32);
+  const HGDIOBJ previous = SelectObject(target.DC(), font);
+  SetBkMode(target.DC(), kTransparent);
+  SetTextColor(target.DC(), RGB(0, 0, 0));
+  const char* const drum = "\xF0\x9F\xA5\x81";
+  const char* const flag = "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";
+  const std::string text = std::string("ok ") + drum + " \xF0\x9F\xAB\xA0 " + flag + " \xF0\x9F\x98\x80 \xE2\x9D\xA4";
+  SSize drumSize, flagSize, oneLetter;
+  ASSERT_TRUE(GetTextExtentPoint32(target.DC(), drum, -1, &drumSize));
+  ASSERT_TRUE(GetTextExtentPoint32(target.DC(), flag, -1, &flagSize));
+  ASSERT_TRUE(GetTextExtentPoint32(target.DC(), "\xF0\x9F\x87\xA9", -1, &oneLetter));
+  // 2,550 units of 2,048 to the em each, at 32 pixels.
+  EXPECT_EQ(drumSize.cx, 40);
+  EXPECT_EQ(oneLetter.cx, 40);
+  EXPECT_EQ(flagSize.cx, 40);
+  EXPECT_TRUE(TextOut(target.DC(), 4, 4, text.c_str(), -1));
+  const SPicture picture = target.Capture();
+  SaveToLook("text_colour_emoji", picture);
+  EXPECT_EQ(CompareWithPngGolden("platform/graphics/text_colour_emoji", picture, 48, 60), "");
+  SSize before;
+  GetTextExtentPoint32(target.DC(), "ok ", -1, &before);
+  SSize space;
+  GetTextExtentPoint32(target.DC(), " ", -1, &space);
+  // Each picture within its advance and the cell, in colours: the drum's red
+  // shell, the face's yellow, the flag's black, red and gold bands.
+  const auto count = [&](int left, int right, std::uint32_t color) {
+    int found = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = std::max(0, left); x < std::min(picture.width, right); ++x) {
+        const std::uint32_t pixel = picture.At(x, y);
+        const auto near = [&](int shift) { return std::abs(int(pixel >> shift & 0xFF) - int(color >> shift & 0xFF)) < 48; };
+        found += near(16) && near(8) && near(0) ? 1 : 0;
+      }
+    return found;
+  };
+  const int drumLeft = 4 + before.cx, faceLeft = drumLeft + 40 + space.cx, flagLeft = faceLeft + 40 + space.cx;
+  EXPECT_GT(count(drumLeft, drumLeft + 40, 0xD0302A), 20);
+  EXPECT_GT(count(faceLeft, faceLeft + 40, 0xFFC83A), 100);
+  EXPECT_GT(count(flagLeft, flagLeft + 40, 0x000000), 60);
+  EXPECT_GT(count(flagLeft, flagLeft + 40, 0xDD0000), 60);
+  EXPECT_GT(count(flagLeft, flagLeft + 40, 0xFFCE00), 60);
+  const int grinLeft = flagLeft + 40 + space.cx, heartLeft = grinLeft + 40 + space.cx;
+  EXPECT_GT(count(grinLeft, grinLeft + 40, 0xFFC83A), 100);
+  int coloured = 0, black = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = heartLeft; x < picture.width; ++x) {
+      const std::uint32_t pixel = picture.At(x, y);
+      const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+      coloured += std::max({r, g, b}) - std::min({r, g, b}) > 24 ? 1 : 0;
+      black += r + g + b < 60 ? 1 : 0;
+    }
+  EXPECT_EQ(coloured, 0);
+  EXPECT_GT(black, 50);
+  const SRect ink = InkBox(picture, 0xFFFFFFFF);
+  EXPECT_GE(ink.top, 4);
+  EXPECT_LE(ink.bottom, 4 + 38);
+  // The pixels the pictures changed take alpha 0.
+  int changed = 0, opaque = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = drumLeft; x < flagLeft + 40; ++x)
+      if ((picture.At(x, y) & 0xFFFFFF) != 0xFFFFFF)
+        (picture.At(x, y) >> 24 == 0 ? changed : opaque) += 1;
+  EXPECT_GT(changed, 1000);
+  EXPECT_EQ(opaque, 0);
+  SelectObject(target.DC(), previous);
+  DeleteObject(font);
+}
+
 TEST_F(Text, TextOutPutsTheCellAtThePoint) {
   SetTextColor(dc, RGB(0, 0, 0));
   EXPECT_TRUE(TextOut(dc, 10, 20, "Hello", -1));

@@ -18,7 +18,9 @@ set(ORRIN_SUITE_FONTS_CONF ${_suite_fonts_folder}/fonts.conf)
 # own oblique and condensed faces and DejaVu Math TeX Gyre), fonts-droid-fallback
 # (kana and Han), fonts-urw-base35 (families of cubic outlines),
 # fonts-sil-harmattan (Latin and Arabic with Graphite tables, which HarfBuzz
-# shapes with graphite2; SIL Open Font License, used by the tests only).
+# shapes with graphite2; SIL Open Font License, used by the tests only), and a
+# colour bitmap font of a few glyphs cut from Noto Color Emoji
+# (tests/data/fonts: SIL Open Font License, used by the tests only).
 set(_dejavu /usr/share/fonts/truetype/dejavu)
 set(_urw /usr/share/fonts/opentype/urw-base35)
 set(_suite_font_files
@@ -32,7 +34,8 @@ set(_suite_font_files
   ${_dejavu}/DejaVuSerifCondensed-Bold.ttf ${_dejavu}/DejaVuSerifCondensed-BoldItalic.ttf
   ${_dejavu}/DejaVuSerifCondensed-Italic.ttf
   /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf
-  /usr/share/fonts/truetype/harmattan/Harmattan-Regular.ttf /usr/share/fonts/truetype/harmattan/Harmattan-Bold.ttf)
+  /usr/share/fonts/truetype/harmattan/Harmattan-Regular.ttf /usr/share/fonts/truetype/harmattan/Harmattan-Bold.ttf
+  ${CMAKE_SOURCE_DIR}/tests/data/fonts/NotoColorEmoji-subset.ttf)
 foreach(_face C059-BdIta C059-Bold C059-Italic C059-Roman D050000L NimbusMonoPS-Bold NimbusMonoPS-BoldItalic
         NimbusMonoPS-Italic NimbusMonoPS-Regular NimbusRoman-Bold NimbusRoman-BoldItalic NimbusRoman-Italic
         NimbusRoman-Regular NimbusSans-Bold NimbusSans-BoldItalic NimbusSans-Italic NimbusSans-Regular
