@@ -70,22 +70,7 @@ public:
   Window WaitForPopup() {
     const Window popup =
         WaitForWindow([](Window, const XWindowAttributes& attributes) { return attributes.override_redirect; });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (popup && std::chrono::steady_clock::now() < end) {
-      const int pointer = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask,
-                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-      if (pointer == GrabSuccess)
-        XUngrabPointer(m_display, CurrentTime);
-      const int keyboard =
-          XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-      if (keyboard == GrabSuccess)
-        XUngrabKeyboard(m_display, CurrentTime);
-      if (pointer == AlreadyGrabbed && keyboard == AlreadyGrabbed)
-        return popup;
-      XSync(m_display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
+    return popup && WaitForXGrabs(m_display) ? popup : 0;
   }
 
   std::string Title(Window window) {
