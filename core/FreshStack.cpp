@@ -13,6 +13,17 @@
 #include <sanitizer/common_interface_defs.h>
 #endif
 
+// valgrind's client requests: a few instructions that do nothing unless the
+// program runs under valgrind (Debian's valgrind package has the header).
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#define ORRIN_VALGRIND_STACK_REGISTER(start, end) VALGRIND_STACK_REGISTER(start, end)
+#define ORRIN_VALGRIND_STACK_DEREGISTER(id) VALGRIND_STACK_DEREGISTER(id)
+#else
+#define ORRIN_VALGRIND_STACK_REGISTER(start, end) 0u
+#define ORRIN_VALGRIND_STACK_DEREGISTER(id) static_cast<void>(id)
+#endif
+
 #if defined(__x86_64__)
 // Calls function(argument) with the stack pointer at top (16-byte aligned)
 // and returns when it returns, the caller's stack pointer restored: a plain
@@ -61,11 +72,20 @@ std::size_t PageSize() {
   return size;
 }
 
-// One mapping: a guard page, then the stack.
+// One mapping: a guard page, then the stack. The stack is registered with
+// valgrind, whose memcheck otherwise knows it for no stack and reports the
+// frames of the calls on it as invalid reads and writes and their values as
+// uninitialised.
 struct SFreshStack {
   void* mapping = nullptr;
+  unsigned valgrindId = 0;
   void* Base() const { return static_cast<char*>(mapping) + PageSize(); }
 };
+
+void Unmap(const SFreshStack& stack) {
+  ORRIN_VALGRIND_STACK_DEREGISTER(stack.valgrindId);
+  munmap(stack.mapping, kFreshStackSize + PageSize());
+}
 
 // The stacks of a thread: those in use and those it keeps for its next
 // calls (all it mapped, as the pages of its own stack stay mapped once
@@ -77,7 +97,7 @@ public:
   CKeptStacks& operator=(const CKeptStacks&) = delete;
   ~CKeptStacks() {
     for (const SFreshStack& stack : m_kept)
-      munmap(stack.mapping, kFreshStackSize + PageSize());
+      Unmap(stack);
   }
 
   bool Take(SFreshStack& stack) {
@@ -103,6 +123,8 @@ public:
       return false;
     }
     stack.mapping = mapping;
+    char* const base = static_cast<char*>(stack.Base());
+    stack.valgrindId = ORRIN_VALGRIND_STACK_REGISTER(base, base + kFreshStackSize - 1);
     ++m_mapped;
     return true;
   }

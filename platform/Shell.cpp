@@ -109,9 +109,22 @@ std::string FollowLinks(std::string path) {
   return std::string();
 }
 
-// The name part of a new file beside a target named name: short enough that
-// the whole name stays within the file system's limit.
-std::string TemporaryStem(const std::string& name) { return name.substr(0, 200); }
+// The longest suffix CreateFileBeside gives a name: ".PID.N.tmp" with the
+// largest process id and counter.
+constexpr std::size_t kLongestTemporarySuffix = sizeof(".2147483647.4294967295.tmp") - 1;
+
+// The name part of a new file beside a target named name in folder (empty:
+// the current one, else ending with '/'): at most 200 bytes, and short enough
+// that the whole name, "." and the suffix with it, stays within the folder's
+// own limit (eCryptfs takes 143 bytes, most file systems 255; 255 when the
+// folder cannot say).
+std::string TemporaryStem(const std::string& folder, const std::string& name) {
+  long longest = pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  if (longest <= 0)
+    longest = 255;
+  const long room = longest - 1 - long(kLongestTemporarySuffix);
+  return name.substr(0, std::size_t(std::clamp(room, 0L, 200L)));
+}
 
 // A new, empty file beside target, named after it and hidden ("." first),
 // created with mode (less the file mask); -1 when none could be made.
@@ -119,7 +132,7 @@ int CreateFileBeside(const std::string& target, mode_t mode, std::string& create
   static std::atomic<unsigned> s_counter{0};
   std::string folder, name;
   SplitPath(target, folder, name);
-  name = TemporaryStem(name);
+  name = TemporaryStem(folder, name);
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[48];
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
@@ -175,7 +188,7 @@ bool ProcessIsGone(pid_t process) { return kill(process, 0) != 0 && errno == ESR
 void RemoveStaleTemporaryFiles(const std::string& target, std::time_t now) {
   std::string folder, name;
   SplitPath(target, folder, name);
-  const std::string stem = TemporaryStem(name);
+  const std::string stem = TemporaryStem(folder, name);
   if (stem != name)
     return;
   const int folderDescriptor =

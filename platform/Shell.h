@@ -105,12 +105,14 @@ std::string DescribeFileError(int error);
 // or path names something other than a regular file (errno EINVAL).
 //
 // The new file is named ".NAME.PID.N.tmp" after the target's NAME, the
-// process and a counter. One left by a save that was killed is removed by the
-// next save of the same target, when its process is gone and it has not
+// process and a counter; of a long NAME it carries the first 200 bytes, or
+// fewer where the folder's file system takes shorter names (its own limit,
+// as pathconf gives it: 143 bytes on eCryptfs), so that every name that fits
+// the folder can be saved. One left by a save that was killed is removed by
+// the next save of the same target, when its process is gone and it has not
 // changed for kStaleTemporaryFileSeconds; no other file is touched (nor any
-// beside a target of a NAME longer than 200 characters, of which the new
-// files carry only the first 200, as do those of other targets that begin
-// alike).
+// beside a target of a NAME longer than its new files carry, as those of
+// other targets that begin alike carry the same).
 bool ReplaceFileContent(const char* path, const void* data, std::size_t size);
 
 // How long a new file of a save must lie unchanged, its process gone, before

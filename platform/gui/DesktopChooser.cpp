@@ -1,6 +1,9 @@
 #include "platform/gui/DesktopChooser.h"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +98,59 @@ std::string LastErrorLine(const std::string& errors) {
   return newline == std::string::npos ? text : text.substr(newline + 1);
 }
 
+// The value of an environment variable, empty when unset (an empty value
+// counts as unset for the C library's locales, and for GLib's).
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// Whether the locale of that name has UTF-8 for its characters (false for one
+// that is not installed, which the C library takes for the C locale).
+bool IsUtf8CharacterLocale(const std::string& name) {
+  const locale_t locale = newlocale(LC_CTYPE_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (!locale)
+    return false;
+  const char* codeset = nl_langinfo_l(CODESET, locale);
+  const bool utf8 = codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);
+  freelocale(locale);
+  return utf8;
+}
+
 } // namespace
+
+std::vector<std::pair<std::string, std::string>> DesktopChooserEnvironment() {
+  std::vector<std::pair<std::string, std::string>> variables;
+  // File names are read and written as UTF-8 bytes here; GLib's choosers take
+  // them in this encoding (G_FILENAME_ENCODING, else the locale's with
+  // G_BROKEN_FILENAMES, else UTF-8).
+  const std::string encoding = Variable("G_FILENAME_ENCODING");
+  if (!encoding.empty() && strcasecmp(encoding.c_str(), "UTF-8") != 0)
+    variables.emplace_back("G_FILENAME_ENCODING", "UTF-8");
+  // A chooser writes its answer in the characters of its locale: under a
+  // locale of another character set (the C locale of a host started with LANG
+  // unset) each letter beyond it would come back as "?". Such a chooser gets
+  // the character type C.UTF-8 (built into the C library), every other
+  // category as the host has it (LC_ALL's value moves to each of them).
+  const char* const ctype[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  std::string name = "C";
+  for (const char* variable : ctype)
+    if (!Variable(variable).empty()) {
+      name = Variable(variable);
+      break;
+    }
+  if (IsUtf8CharacterLocale(name))
+    return variables;
+  const std::string all = Variable("LC_ALL");
+  if (!all.empty()) {
+    variables.emplace_back("LC_ALL", "");
+    for (const char* category : {"LC_COLLATE", "LC_MESSAGES", "LC_MONETARY", "LC_NUMERIC", "LC_TIME", "LC_PAPER",
+                                 "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"})
+      variables.emplace_back(category, all);
+  }
+  variables.emplace_back("LC_CTYPE", "C.UTF-8");
+  return variables;
+}
 
 EDesktopChooser FindDesktopChooser() {
   const bool kdialog = !FindProgram("kdialog").empty();
@@ -161,6 +216,7 @@ EChooserEnd RunDesktopChooser(const SDesktopChooserRun& run, const SFileDialogRe
   }
   SChildStart start;
   start.arguments = MakeDesktopChooserCommand(run.chooser, request, run.parentWindow);
+  start.environment = DesktopChooserEnvironment();
   if (!run.display.empty())
     start.environment.emplace_back("DISPLAY", run.display);
   start.readOutput = true;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/ChildProcess.h"
@@ -29,6 +30,14 @@ const char* DesktopChooserProgram(EDesktopChooser chooser);
 // is the X window of the dialog's owner (0: none).
 std::vector<std::string> MakeDesktopChooserCommand(EDesktopChooser chooser, const SFileDialogRequest& request,
                                                    unsigned long parentWindow);
+
+// The variables set for a chooser beyond the process's environment, so that
+// it answers the bytes of the file name whatever the host's locale: a UTF-8
+// character type where the host's is another (LC_CTYPE C.UTF-8; a set LC_ALL
+// is emptied and its value given to each other category instead, so that
+// messages, dates and numbers stay the host's), and G_FILENAME_ENCODING UTF-8
+// where it names another encoding. Empty under a UTF-8 locale.
+std::vector<std::pair<std::string, std::string>> DesktopChooserEnvironment();
 
 enum class EChooserEnd {
   kChosen,    // the user chose a path

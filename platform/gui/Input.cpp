@@ -270,6 +270,11 @@ void PostDueHover(SThreadQueue& queue) {
     tracking = SMouseTracking{};
 }
 
+std::uint64_t PointerMoveCount() {
+  TLock lock(Desktop().lock);
+  return Desktop().pointerMoves;
+}
+
 void UpdateMouseTracking() {
   POINT screen;
   {
@@ -590,6 +595,8 @@ void InjectMouseMove(POINT screen) {
     Detail::TLock lock(Detail::Desktop().lock);
     moved = screen.x != Detail::Desktop().cursorPos.x || screen.y != Detail::Desktop().cursorPos.y;
     Detail::Desktop().cursorPos = screen;
+    if (moved)
+      ++Detail::Desktop().pointerMoves;
   }
   const STarget target = FindMouseTarget(screen);
   Detail::TLock lock(Detail::Desktop().lock);

@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/detail/ControlDrawing.h"
 #include "platform/gui/detail/Controls.h"
+#include "platform/gui/detail/Desktop.h"
 
 namespace Orrin::Platform::Detail {
 
@@ -313,8 +315,13 @@ private:
     POINT cursor;
     GetCursorPos(&cursor);
     const SToolKey tool = ToolAt(cursor);
-    const bool moved = cursor.x != m_lastCursor.x || cursor.y != m_lastCursor.y;
-    m_lastCursor = cursor;
+    // Whether the pointer moved since the last move the control heard of: a
+    // move message without one (the news of where the pointer is that a
+    // closing menu or box sends) starts no tip.
+    const std::uint64_t moves = PointerMoveCount();
+    const bool moved = !m_heardMove || moves != m_lastMoves;
+    m_heardMove = true;
+    m_lastMoves = moves;
     if (!(tool == m_popped))
       m_popped = SToolKey{};
     if (!tool.valid) {
@@ -334,7 +341,7 @@ private:
     if (tool == m_popped)
       return;
     // The initial delay counts from the pointer's last move over the tool.
-    if (tool == m_pending && !moved)
+    if (!moved)
       return;
     Schedule(tool, m_initial);
   }
@@ -473,7 +480,8 @@ private:
   SToolKey m_shown;   // the tool whose tip shows
   SToolKey m_pending; // the tool whose tip is due when the show timer fires
   SToolKey m_popped;  // the tool whose tip popped by itself: not again until the pointer leaves it
-  POINT m_lastCursor{-100000, -100000};
+  bool m_heardMove = false;
+  std::uint64_t m_lastMoves = 0; // the window system's count of pointer moves at the last move heard
   POINT m_anchor;
   int m_stemX = 0;
   int m_paddingX = 4;

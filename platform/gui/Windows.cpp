@@ -777,6 +777,12 @@ bool EnableWindow(HWND handle, bool enable) {
     }
   }
   Detail::SendLocked(lock, handle, WM_ENABLE, enable ? 1 : 0, 0);
+  if (!enable) {
+    // A disabled window takes no mouse: the window under the pointer that
+    // it holds (one that waits for a box or dialog) hears the pointer leave.
+    lock.unlock();
+    Detail::UpdateMouseTracking();
+  }
   return wasDisabled;
 }
 

@@ -104,15 +104,11 @@ void RunLoop(CX11Presenter& presenter, HWND window, const bool& done) {
 }
 
 // Gives the focus back to the window that had it before a menu or a dialog
-// took it, and tells the window under the pointer where the pointer is, as
-// the window system does when a window over it goes: a widget that takes the
-// keys under the pointer (a knob) takes them back, with no move of the mouse.
+// took it (a box's owner, disabled meanwhile, gets it back where it was when
+// it is enabled again).
 void GiveBackFocus(HWND previousFocus) {
   if (IsWindow(previousFocus))
     SetFocus(previousFocus);
-  POINT pointer;
-  if (GetCursorPos(&pointer))
-    InjectMouseMove(pointer);
 }
 
 // --- Dialogs: a message box or a path entry ---------------------------------
@@ -565,13 +561,32 @@ void CMenuLevel::Paint(HWND window) {
 bool CPresenterModalProvider::TrackPopupMenu(const SPopupMenuRequest& request, std::vector<int>& chosen) {
   if (!m_presenter.IsOpen() || request.items.empty())
     return false;
+  const CPointerNews news(*this);
   CMenuSession session(m_presenter, request);
   return session.Run(chosen);
+}
+
+void CPresenterModalProvider::TellPointerIfDue() {
+  if (!m_pointerNewsDue)
+    return;
+  POINT pointer;
+  if (!GetCursorPos(&pointer)) {
+    m_pointerNewsDue = false;
+    return;
+  }
+  // Not while the window there waits for a box or dialog (a disabled window
+  // takes no mouse): the news waits until it is enabled again.
+  const HWND under = WindowFromPoint(pointer);
+  if (under && !IsWindowEnabled(GetAncestor(under, GA_ROOT)))
+    return;
+  m_pointerNewsDue = false;
+  InjectMouseMove(pointer);
 }
 
 bool CPresenterModalProvider::ShowFileDialog(const SFileDialogRequest& request, SFileDialogAnswer& answer) {
   if (!m_presenter.IsOpen())
     return false;
+  const CPointerNews news(*this);
   if (m_presenter.GetOptions().desktopFileChooser) {
     const EDesktopChooser chooser = FindDesktopChooser();
     if (chooser != EDesktopChooser::kNone) {
@@ -651,6 +666,7 @@ std::optional<bool> CPresenterModalProvider::RunChooser(EDesktopChooser chooser,
 int CPresenterModalProvider::ShowMessageBox(const SMessageBoxRequest& request) {
   if (!m_presenter.IsOpen() || request.buttons.empty())
     return request.defaultButton;
+  const CPointerNews news(*this);
   const int buttonsWidth = int(request.buttons.size()) * (kButtonWidth + kGap) - kGap;
   const SIZE textSize = MeasureText(request.text, 400);
   // Wide enough for the window manager to show the title whole.
@@ -680,9 +696,9 @@ int CPresenterModalProvider::ShowMessageBox(const SMessageBoxRequest& request) {
   return RunDialog(m_presenter, dialog, panel, focus);
 }
 
-void CPresenterModalProvider::BeginModalLoop(const SModalLoopRequest&) {}
+void CPresenterModalProvider::BeginModalLoop(const SModalLoopRequest&) { m_pointerNewsDue = false; }
 
-void CPresenterModalProvider::EndModalLoop(HWND) {}
+void CPresenterModalProvider::EndModalLoop(HWND) { m_pointerNewsDue = true; }
 
 bool CPresenterModalProvider::WaitInModalLoop(HWND dialog) {
   // Puts what the loop drew, then waits for the user's next input (none comes

@@ -1435,7 +1435,11 @@ void CX11Presenter::CImpl::HandleEvent(XEvent& event) {
       unsigned int state = 0;
       if (XQueryPointer(m_display, m_root, &root, &child, &rootX, &rootY, &x, &y, &state))
         m_keys.FollowState(state);
-      if (IsWindowEnabled(presented->hwnd) && GetActiveWindow() != presented->hwnd && !presented->overrideRedirect)
+      // The window gets the focus (not back at the end of a grab: a client
+      // that held the keyboard for a moment while a menu of ours opened
+      // would take the menu's keys for the window under it).
+      if (event.xfocus.mode != NotifyUngrab && IsWindowEnabled(presented->hwnd) &&
+          GetActiveWindow() != presented->hwnd && !presented->overrideRedirect)
         SetActiveWindow(presented->hwnd);
     }
     break;
@@ -1526,6 +1530,7 @@ bool CX11Presenter::CImpl::PumpOnce(int timeoutMilliseconds) {
     Detail::ReportErrors(m_display, &CImpl::IsGoneWindow, this);
     if (!m_lost)
       m_clipboard->Pump();
+    m_modal.TellPointerIfDue();
     PumpUntilIdle();
     m_keys.MessagesDone();
     if (!m_lost && m_display)

@@ -303,7 +303,7 @@ TEST(LegalInformation, TheIndexNamesALicenceFileForEveryLibrary) {
         EXPECT_NE(text.find("opyright"), std::string::npos);
       }
   }
-  EXPECT_EQ(files, 18);
+  EXPECT_EQ(files, 19);
 }
 
 } // namespace

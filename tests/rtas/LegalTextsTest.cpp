@@ -1,7 +1,7 @@
-// The built plug-in library and its legal texts: every library it links (the
-// shared libraries its dynamic section needs, the system's C and C++ runtime
-// aside) has its copyright and licence text in the factory data folder's
-// Legal folder, named in that folder's index.
+// What an install ships and its legal texts: every library that an installed
+// program or library links (the shared libraries its dynamic section needs,
+// the system's C and C++ runtime aside) has its copyright and licence text in
+// the installed data folder's Legal folder, named in that folder's index.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ChildProcess.h"
+#include "support/TempDir.h"
 #include "support/TestData.h"
 
 namespace {
@@ -78,10 +81,20 @@ std::set<std::string> IndexedFiles(const std::string& legal) {
   return files;
 }
 
-// Every library the plug-in links has its text, by the library's name as the
-// loader looks it up. A library linked anew fails here until its text is
-// added (the copyright file of its Debian package, as the others were made).
-TEST(LegalTexts, EveryLibraryThePluginLinksHasItsText) {
+// Whether the file is an ELF object (a program or a shared library).
+bool IsElfFile(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  char magic[SELFMAG] = {};
+  return file.read(magic, SELFMAG) && std::memcmp(magic, ELFMAG, SELFMAG) == 0;
+}
+
+// Every library that a program or library of the install links has its text,
+// by the library's name as the loader looks it up: the build is installed
+// (cmake --install) into a folder of the test's, and each ELF file there is
+// read. A library linked anew fails here until its text is added (the
+// copyright file of its Debian package, as the others were made), and so
+// does a program installed anew that links one without a text.
+TEST(LegalTexts, EveryLibraryAnInstalledProgramLinksHasItsText) {
   const std::map<std::string, std::string> texts{
       {"libEGL.so.1", "libglvnd.txt"},
       {"libOpenGL.so.0", "libglvnd.txt"},
@@ -100,40 +113,80 @@ TEST(LegalTexts, EveryLibraryThePluginLinksHasItsText) {
       {"libXcursor.so.1", "libXcursor.txt"},
       {"libXrandr.so.2", "libXrandr.txt"},
       {"libz.so.1", "zlib.txt"},
+      {"libsndfile.so.1", "libsndfile.txt"},
   };
   // The system's C and C++ runtime, which comes with every program.
   const std::set<std::string> runtime{"libc.so.6", "libm.so.6", "libstdc++.so.6", "libgcc_s.so.1",
                                       "ld-linux-x86-64.so.2"};
-  const std::vector<std::string> needed = NeededLibraries(ORRIN_SPECTREL_PLUGIN);
-  ASSERT_GT(needed.size(), 5u) << ORRIN_SPECTREL_PLUGIN;
   // A sanitizer build links every library its link names, used or not (the
   // sanitizers' runtime first): the release build's list is the one shipped.
-  for (const std::string& library : needed)
+  for (const std::string& library : NeededLibraries(ORRIN_SPECTREL_PLUGIN))
     if (library.rfind("libasan.", 0) == 0 || library.rfind("libtsan.", 0) == 0)
       GTEST_SKIP() << "a sanitizer build (" << library << ") needs more libraries than the plug-in uses";
-  const std::string legal = OrrinTest::GetTestDataFolder() + "/../../data/Legal";
+
+  const OrrinTest::CTempDir prefix;
+  Orrin::Platform::SChildStart start;
+  start.arguments = {ORRIN_CMAKE_COMMAND, "--install", ORRIN_BUILD_FOLDER, "--prefix", prefix.Path()};
+  start.readOutput = true;
+  start.readErrors = true;
+  Orrin::Platform::CChildProcess install;
+  std::string error;
+  ASSERT_TRUE(install.Start(start, error)) << error;
+  while (install.Wait(100)) {
+  }
+  ASSERT_EQ(install.ExitStatus(), 0) << install.Errors();
+
+  std::set<std::string> objects;
+  std::string legal;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(prefix.Path())) {
+    if (entry.is_directory() && entry.path().filename() == "Legal")
+      legal = entry.path().string();
+    if (entry.is_regular_file() && IsElfFile(entry.path()))
+      objects.insert(entry.path().string());
+  }
+  std::set<std::string> names;
+  for (const std::string& object : objects)
+    names.insert(std::filesystem::path(object).filename().string());
+  ASSERT_TRUE(names.count("libspectrel.so") && names.count("spectrel-host")) << testing::PrintToString(names);
+  ASSERT_FALSE(legal.empty()) << "the install has no Legal folder";
   const std::set<std::string> indexed = IndexedFiles(legal);
-  for (const std::string& library : needed) {
-    SCOPED_TRACE(library);
-    if (runtime.count(library))
-      continue;
-    const auto text = texts.find(library);
-    ASSERT_NE(text, texts.end()) << "a library linked without a legal text named for it here";
-    EXPECT_TRUE(indexed.count(text->second)) << text->second << " is not in the index";
-    std::ifstream file(legal + "/" + text->second);
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    EXPECT_NE(content.find("opyright"), std::string::npos) << text->second;
+  for (const std::string& object : objects) {
+    const std::vector<std::string> needed = NeededLibraries(object);
+    EXPECT_FALSE(needed.empty()) << object;
+    for (const std::string& library : needed) {
+      SCOPED_TRACE(std::filesystem::path(object).filename().string() + " links " + library);
+      if (runtime.count(library))
+        continue;
+      const auto text = texts.find(library);
+      ASSERT_NE(text, texts.end()) << "a library linked without a legal text named for it here";
+      EXPECT_TRUE(indexed.count(text->second)) << text->second << " is not in the index";
+      std::ifstream file(legal + "/" + text->second);
+      const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+      EXPECT_NE(content.find("opyright"), std::string::npos) << text->second;
+    }
   }
 }
 
-// FriBidi is published under the GNU Lesser General Public License, whose
-// text goes with it.
-TEST(LegalTexts, FriBidisTextHoldsTheLesserGeneralPublicLicence) {
-  std::ifstream file(OrrinTest::GetTestDataFolder() + "/../../data/Legal/FriBidi.txt");
-  const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_NE(content.find("GNU LESSER GENERAL PUBLIC LICENSE"), std::string::npos);
-  EXPECT_NE(content.find("Version 2.1, February 1999"), std::string::npos);
-  EXPECT_NE(content.find("END OF TERMS AND CONDITIONS"), std::string::npos);
+// FriBidi and libsndfile are published under the GNU Lesser General Public
+// License, whose text goes with them; libsndfile's ALAC codec under the Apache
+// License, whose text goes with it too.
+TEST(LegalTexts, TheLicencesTheCopyrightFilesNameGoWithThem) {
+  const struct {
+    const char* file;
+    std::vector<std::string> held;
+  } cases[] = {
+      {"FriBidi.txt", {"GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999", "END OF TERMS AND CONDITIONS"}},
+      {"libsndfile.txt",
+       {"Upstream-Name: libsndfile", "GNU LESSER GENERAL PUBLIC LICENSE", "Version 2.1, February 1999",
+        "END OF TERMS AND CONDITIONS", "Apache License", "Version 2.0, January 2004",
+        "END OF TERMS AND CONDITIONS\n\n   APPENDIX: How to apply the Apache License"}},
+  };
+  for (const auto& c : cases) {
+    std::ifstream file(OrrinTest::GetTestDataFolder() + "/../../data/Legal/" + c.file);
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (const std::string& held : c.held)
+      EXPECT_NE(content.find(held), std::string::npos) << c.file << ": " << held;
+  }
 }
 
 } // namespace

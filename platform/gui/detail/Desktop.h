@@ -249,6 +249,10 @@ public:
   HWND mouseWindow = nullptr; // the window the last mouse event went to
   LRESULT mouseHit = HTNOWHERE;
   POINT cursorPos;
+  // Counts the moves that changed cursorPos: a mouse message that comes with
+  // the same count as an earlier one came without a move of the pointer (the
+  // news of where it is that a closing menu or box sends).
+  std::uint64_t pointerMoves = 0;
   HCURSOR cursor = nullptr;
   TKeyState keys{};
   SMouseTracking tracking;
@@ -332,6 +336,8 @@ bool ShowOwnWindow(HWND window, bool show, bool sendMessage, bool activate);
 // Re-evaluates mouse tracking (leave) after the window under the pointer may
 // have changed without a mouse move.
 void UpdateMouseTracking();
+// Desktop().pointerMoves, under the lock.
+std::uint64_t PointerMoveCount();
 // Gives up focus, capture and tracking inside a tree about to be destroyed or
 // hidden.
 void ReleaseInputFrom(HWND window, bool destroying);

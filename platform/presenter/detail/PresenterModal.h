@@ -26,7 +26,32 @@ public:
   void EndModalLoop(HWND dialog) override;
   bool WaitInModalLoop(HWND dialog) override;
 
+  // When a menu, a box or a dialog closes, the window under the pointer hears
+  // where the pointer is (a WM_MOUSEMOVE at the same place, as when any
+  // window over it goes), so that a widget that takes the keys under the
+  // pointer (a knob) takes them again without a move of the mouse. The news
+  // goes out at the presenter's next pump once the window there takes the
+  // mouse: not while it waits, disabled, for a box or dialog opened from the
+  // menu (which tells it in turn when it closes), and only the last of menus
+  // and dialogs opened one after the other tells it.
+  void TellPointerIfDue();
+
 private:
+  // Marks the news due when a menu, box or dialog closes; one that opens
+  // takes back the news of the one before.
+  class CPointerNews {
+  public:
+    explicit CPointerNews(CPresenterModalProvider& provider) : m_provider(provider) {
+      provider.m_pointerNewsDue = false;
+    }
+    ~CPointerNews() { m_provider.m_pointerNewsDue = true; }
+    CPointerNews(const CPointerNews&) = delete;
+    CPointerNews& operator=(const CPointerNews&) = delete;
+
+  private:
+    CPresenterModalProvider& m_provider;
+  };
+
   // Runs the desktop's chooser for a file dialog: the answer (true) or a
   // cancel (false); nothing, with why in failure, when the chooser failed.
   std::optional<bool> RunChooser(EDesktopChooser chooser, SFileDialogRequest request, SFileDialogAnswer& answer,
@@ -37,6 +62,7 @@ private:
   bool ChooserMayGoOn(HWND owner);
 
   CX11Presenter& m_presenter;
+  bool m_pointerNewsDue = false;
 };
 
 } // namespace Orrin::Platform::Detail

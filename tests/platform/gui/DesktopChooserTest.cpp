@@ -127,6 +127,57 @@ TEST_F(DesktopChooserTest, ZenityGetsTheDialogAsItsArgumentsAndTheDisplay) {
                                       "--attach=" + std::to_string(0x2a00007), "DISPLAY=:77"}));
 }
 
+// A chooser writes its answer in the characters of its locale: under one
+// whose character type is not UTF-8 (the C locale of a host started with LANG
+// unset) each letter beyond it came back as "?", and under a file name
+// encoding other than UTF-8 as two letters. Whatever the host's environment,
+// the chooser runs with a UTF-8 character type (C.UTF-8, unless the host's
+// is UTF-8 already) and UTF-8 file names, every other category as the host
+// has it (LC_ALL's value given to each of them, LC_ALL itself emptied).
+TEST_F(DesktopChooserTest, TheChooserRunsWithUtf8CharactersWhateverTheHostsLocale) {
+  CFakeChoosers fake{"zenity"};
+  // What the chooser sees: its character set, then LC_ALL, LC_CTYPE,
+  // LC_MESSAGES, LANG and G_FILENAME_ENCODING ("-" for unset).
+  fake.Behave("printf '%s|%s|%s|%s|%s|%s\\n' \"$(locale charmap 2>/dev/null)\" \"${LC_ALL--}\" "
+              "\"${LC_CTYPE--}\" \"${LC_MESSAGES--}\" \"${LANG--}\" \"${G_FILENAME_ENCODING--}\"; exit 0");
+  struct SCase {
+    const char* all;
+    const char* ctype;
+    const char* messages;
+    const char* lang;
+    const char* encoding;
+    const char* seen;
+  };
+  const SCase cases[] = {
+      // Nothing set: the C locale.
+      {nullptr, nullptr, nullptr, nullptr, nullptr, "UTF-8|-|C.UTF-8|-|-|-"},
+      {"C", nullptr, nullptr, nullptr, nullptr, "UTF-8||C.UTF-8|C|-|-"},
+      {"POSIX", "C.UTF-8", "C.UTF-8", "C.UTF-8", nullptr, "UTF-8||C.UTF-8|POSIX|C.UTF-8|-"},
+      // A locale that is not installed is the C locale.
+      {nullptr, nullptr, "C", "xx_XX.ISO-8859-1", nullptr, "UTF-8|-|C.UTF-8|C|xx_XX.ISO-8859-1|-"},
+      {nullptr, "C", nullptr, "C.UTF-8", nullptr, "UTF-8|-|C.UTF-8|-|C.UTF-8|-"},
+      // UTF-8 already: as it is.
+      {nullptr, nullptr, "C", "C.UTF-8", nullptr, "UTF-8|-|-|C|C.UTF-8|-"},
+      {"C.UTF-8", "C", nullptr, nullptr, "UTF-8", "UTF-8|C.UTF-8|C|-|-|UTF-8"},
+      // File names in another encoding.
+      {nullptr, nullptr, nullptr, "C.UTF-8", "ISO-8859-1", "UTF-8|-|-|-|C.UTF-8|UTF-8"},
+      {"C", nullptr, nullptr, nullptr, "@locale", "UTF-8||C.UTF-8|C|-|UTF-8"},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(std::string("LC_ALL=") + (c.all ? c.all : "(unset)") + " LC_CTYPE=" + (c.ctype ? c.ctype : "(unset)") +
+                 " LC_MESSAGES=" + (c.messages ? c.messages : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)") +
+                 " G_FILENAME_ENCODING=" + (c.encoding ? c.encoding : "(unset)"));
+    const CScopedEnvironment all("LC_ALL", c.all), ctype("LC_CTYPE", c.ctype), messages("LC_MESSAGES", c.messages),
+        lang("LANG", c.lang), encoding("G_FILENAME_ENCODING", c.encoding);
+    // The other categories the host might set, unset.
+    const CScopedEnvironment collate("LC_COLLATE", nullptr), numeric("LC_NUMERIC", nullptr),
+        time("LC_TIME", nullptr), broken("G_BROKEN_FILENAMES", nullptr);
+    std::string path, failure;
+    EXPECT_EQ(Run(EDesktopChooser::kZenity, SaveRequest(), path, failure), EChooserEnd::kChosen) << failure;
+    EXPECT_EQ(path, c.seen);
+  }
+}
+
 TEST_F(DesktopChooserTest, KdialogGetsTheDialogAsItsArguments) {
   CFakeChoosers fake{"kdialog"};
   std::string path, failure;

@@ -267,6 +267,33 @@ TEST_F(WindowInputTest, TrackingAWindowThePointerIsNotOverPostsLeaveAtOnce) {
   EXPECT_EQ(Recorder().Find(WM_MOUSELEAVE, a).size(), 1u);
 }
 
+// A window that waits for a box or dialog (disabled) takes no mouse: the
+// tracked window under the pointer inside it hears the pointer leave at once,
+// so that the pointer counts as come anew once the window is enabled again.
+TEST_F(WindowInputTest, DisablingTheWindowUnderThePointerPostsMouseLeave) {
+  HWND top = CreateTop(RECT{0, 0, 300, 200});
+  HWND knob = CreateChild(top, RECT{10, 10, 110, 110});
+  Recorder().SetHandler(knob, [](HWND hwnd, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message == WM_MOUSEMOVE) {
+      TRACKMOUSEEVENT track;
+      track.dwFlags = TME_LEAVE;
+      track.hwndTrack = hwnd;
+      TrackMouseEvent(&track);
+    }
+    return std::nullopt;
+  });
+  PumpUntilIdle();
+  m_input.MoveTo(POINT{50, 50});
+  Recorder().Clear();
+  EnableWindow(top, false);
+  PumpUntilIdle();
+  EXPECT_EQ(Recorder().Sequence(kMouseMessages), (std::vector<std::pair<HWND, UINT>>{{knob, WM_MOUSELEAVE}}));
+  Recorder().Clear();
+  EnableWindow(top, true);
+  m_input.MoveTo(POINT{50, 50});
+  EXPECT_EQ(Recorder().Sequence(kMouseMessages), (std::vector<std::pair<HWND, UINT>>{{knob, WM_MOUSEMOVE}}));
+}
+
 struct SClickCase {
   bool doubleClickClass;
   int delayMilliseconds;

@@ -129,6 +129,30 @@ TEST_F(TooltipTest, EveryMoveRestartsTheInitialDelay) {
   EXPECT_TRUE(IsWindowVisible(tip));
 }
 
+// A move message that comes without a move of the pointer (what the window
+// under a resting pointer hears when a menu or box over it closes) starts no
+// tip; a move of the pointer does, also one back to the same place after the
+// pointer was over another window (whose moves the tool never saw).
+TEST_F(TooltipTest, OnlyAMoveOfThePointerStartsTheTip) {
+  const HWND tip = CreateTip();
+  AddWindowTool(tip, m_target, "Gain");
+  MoveAndRelay(tip, POINT{10, 10});
+  Wait(500);
+  ASSERT_TRUE(IsWindowVisible(tip));
+  // The pointer's leaving, as the toolkit relays it: deactivate, activate.
+  SendMessage(tip, TTM_ACTIVATE, 0, 0);
+  SendMessage(tip, TTM_ACTIVATE, 1, 0);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  Relay(tip, WM_MOUSEMOVE);
+  Wait(2000);
+  EXPECT_FALSE(IsWindowVisible(tip));
+  m_input.MoveTo(m_target, POINT{150, 10});
+  m_input.MoveTo(m_target, POINT{10, 10});
+  Relay(tip, WM_MOUSEMOVE);
+  Wait(500);
+  EXPECT_TRUE(IsWindowVisible(tip));
+}
+
 TEST_F(TooltipTest, APressHidesTheTipAndDeactivationRestartsTheDelay) {
   const HWND tip = CreateTip();
   AddWindowTool(tip, m_target, "Gain");

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <string>
 #include <thread>
 
@@ -122,17 +123,29 @@ protected:
   }
 
   // Runs the user's part on a thread of its own (a client of its own on the
-  // server) while the test's thread waits in the modal call.
+  // server) while the test's thread waits in the modal calls. Should they
+  // still wait 10 s after the user's part, they are cancelled (and the test
+  // fails) rather than waited for for ever.
   void Act(const std::function<void(Display*)>& user, const std::function<void()>& ask) {
+    std::atomic<bool> answered{false}, rescued{false};
     std::thread thread([&] {
-      Display* display = XOpenDisplay(m_server->Display().c_str());
-      if (!display)
-        return;
-      user(display);
-      XCloseDisplay(display);
+      if (Display* display = XOpenDisplay(m_server->Display().c_str())) {
+        user(display);
+        XCloseDisplay(display);
+      }
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!answered) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::chrono::steady_clock::now() > end) {
+          rescued = true;
+          CancelModalServices();
+        }
+      }
     });
     ask();
+    answered = true;
     thread.join();
+    EXPECT_FALSE(rescued) << "nobody answered: the questions were cancelled";
   }
 
   // An editor shown in a host's top-level window that the window manager
@@ -160,7 +173,8 @@ protected:
     RouteDialogKeys(ok);
     Recorder().SetHandler(dialog,
                           [](HWND window, UINT message, WPARAM wParam, LPARAM) -> std::optional<LRESULT> {
-                            if (message == WM_KEYDOWN && wParam == WPARAM(VK_ESCAPE))
+                            if ((message == WM_KEYDOWN && wParam == WPARAM(VK_ESCAPE)) ||
+                                (message == WM_COMMAND && LOWORD(wParam) == IDOK))
                               DestroyWindow(window);
                             return std::nullopt;
                           });
@@ -198,9 +212,234 @@ protected:
     return host;
   }
 
+  // A box or dialog of an editor and how the user closes it.
+  struct SModalCase {
+    std::string what;
+    const char* title;
+    std::function<void(HWND owner)> ask;
+    // The user's part; null: the window of the title takes the key.
+    std::function<void(Display*)> user = nullptr;
+    KeySym key = XK_Escape;
+  };
+
+  // The boxes and dialogs an editor shows: a message box and a dialog in a
+  // modal loop, each closed with each of the keys; the built-in file dialog
+  // (Escape); and the desktop's file chooser (the stand-in), cancelled, and
+  // with a file chosen. The chooser ends a moment after its window went, as
+  // zenity does: the window manager gives the focus back to the editor's
+  // top-level window (a host's, for an embedded editor) before the chooser
+  // ends and the editor is enabled again.
+  std::vector<SModalCase> ModalCases(OrrinTest::CFakeChoosers& fake, std::initializer_list<KeySym> keys) {
+    const auto saveWithChooser = [&fake, this](const char* answer) {
+      return [&fake, answer, this](HWND owner) {
+        fake.Behave("while [ ! -e '" + fake.Folder().File("go") + "' ]; do sleep 0.02; done; rm -f '" +
+                    fake.Folder().File("go") + "'; " + answer);
+        OPENFILENAME record;
+        record.hwndOwner = owner;
+        record.lpstrFile = m_file;
+        record.nMaxFile = sizeof(m_file);
+        record.lpstrTitle = "Save Preset As";
+        GetSaveFileName(&record);
+      };
+    };
+    const auto useChooser = [&fake, this](Display* display) {
+      pid_t started = 0;
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while ((started = fake.LastPid()) <= 0 || started == m_lastChooser) {
+        if (std::chrono::steady_clock::now() > end)
+          return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      m_lastChooser = started;
+      {
+        CChooserWindow window(m_server->Display(), started, "Save Preset As");
+        EXPECT_TRUE(window.WaitForOwner() && window.Focus());
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        EXPECT_EQ(focus, window.Id()) << "the chooser has the focus";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      std::ofstream(fake.Folder().File("go")) << "";
+    };
+    std::vector<SModalCase> cases;
+    for (const KeySym key : keys) {
+      const std::string with = std::string(", closed with ") + XKeysymToString(key);
+      cases.push_back({"a message box" + with, "About", AskAbout, nullptr, key});
+      cases.push_back({"a dialog in a modal loop" + with, "Global Settings",
+                       [this](HWND owner) { RunSettingsDialog(owner); }, nullptr, key});
+    }
+    cases.push_back({"the built-in file dialog", "Load Preset", [this](HWND owner) { AskLoadPreset(owner); }});
+    cases.push_back({"the desktop chooser, cancelled", "Save Preset As", saveWithChooser("exit 1"), useChooser});
+    cases.push_back(
+        {"the desktop chooser, a file chosen", "Save Preset As", saveWithChooser("echo /tmp/warm.preset"), useChooser});
+    return cases;
+  }
+
+  // The user closes the box or dialog.
+  void CloseModal(Display* display, const SModalCase& c) {
+    if (c.user) {
+      c.user(display);
+    } else if (const Window window = WaitForTitle(display, c.title)) {
+      XSetInputFocus(display, window, RevertToParent, CurrentTime);
+      TypeXKeys(display, {c.key});
+    }
+  }
+
+  // A knob of an editor's view, as the toolkit's knobs are: it takes the keys
+  // on the move that brings the pointer over it (the first since the pointer
+  // left it) while its window is active, and loses them with the focus; it
+  // steps on Up while it has them. A drag is a move while a button pressed
+  // on it is held. Its tool tip (shown 100 ms after the pointer came to rest
+  // on it) follows the mouse messages relayed to it as the toolkit relays
+  // them: moves, presses and releases (which deactivate and activate the
+  // tip), and the pointer's leaving (which starts it anew).
+  struct SKnob {
+    HWND window = nullptr;
+    HWND tip = nullptr;
+    bool over = false;
+    bool keys = false;
+    bool pressed = false;
+    int steps = 0;
+    int moves = 0;
+    int drags = 0;
+  };
+
+  // A knob at 10, 10 of the editor (the fixture keeps it for the life of
+  // its window).
+  SKnob& MakeKnob(HWND editor) {
+    SKnob& knob = m_knobs.emplace_back();
+    knob.window = CreateChild(editor, RECT{10, 10, 110, 110});
+    knob.tip = CreateWindowEx(0, TOOLTIPS_CLASS, nullptr, TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, editor, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(knob.tip);
+    TOOLINFO info;
+    info.uFlags = TTF_IDISHWND | TTF_TRANSPARENT;
+    info.hwnd = knob.window;
+    info.uId = reinterpret_cast<UINT_PTR>(knob.window);
+    info.lpszText = const_cast<char*>("Release: 300 ms");
+    EXPECT_EQ(SendMessage(knob.tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    SendMessage(knob.tip, TTM_SETDELAYTIME, TTDT_INITIAL, 100);
+    Recorder().SetHandler(knob.window, [&knob](HWND window, UINT message, WPARAM wParam,
+                                               LPARAM) -> std::optional<LRESULT> {
+      const auto relay = [&](UINT relayed) {
+        MSG event{};
+        event.hwnd = window;
+        event.message = relayed;
+        SendMessage(knob.tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&event));
+      };
+      const auto activate = [&](bool active) { SendMessage(knob.tip, TTM_ACTIVATE, active ? 1 : 0, 0); };
+      switch (message) {
+      case WM_MOUSEMOVE: {
+        ++knob.moves;
+        if (knob.pressed && (wParam & MK_LBUTTON))
+          ++knob.drags;
+        if (!knob.over) {
+          knob.over = true;
+          if (GetActiveWindow() == GetAncestor(window, GA_ROOT)) {
+            SetFocus(window);
+            knob.keys = GetFocus() == window;
+          }
+        }
+        TRACKMOUSEEVENT track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = window;
+        track.dwHoverTime = 0;
+        TrackMouseEvent(&track);
+        relay(WM_MOUSEMOVE);
+        return 0;
+      }
+      case WM_MOUSELEAVE:
+        knob.over = false;
+        activate(false);
+        activate(true);
+        return 0;
+      case WM_LBUTTONDOWN:
+        knob.pressed = true;
+        SetCapture(window);
+        activate(false);
+        return 0;
+      case WM_LBUTTONUP:
+        knob.pressed = false;
+        if (GetCapture() == window)
+          ReleaseCapture();
+        activate(true);
+        return 0;
+      case WM_KILLFOCUS: knob.keys = false; return std::nullopt;
+      case WM_KEYDOWN:
+        if (knob.keys && wParam == WPARAM(VK_UP))
+          ++knob.steps;
+        return 0;
+      default: return std::nullopt;
+      }
+    });
+    return knob;
+  }
+
+  // The knob's middle on the screen (it lies at 10, 10 of its editor, 100
+  // pixels square).
+  POINT KnobPoint(const SKnob& knob) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(m_display, XOf(GetAncestor(knob.window, GA_ROOT)), DefaultRootWindow(m_display), 60, 60, &x,
+                          &y, &child);
+    return POINT{x, y};
+  }
+
+  // The pointer comes from outside the editor to rest on the knob; the knob
+  // then has the keys.
+  void PointAtKnob(const SKnob& knob) {
+    XTestFakeMotionEvent(m_display, -1, 2, 2, CurrentTime);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil([&] { return !knob.over; }));
+    const POINT point = KnobPoint(knob);
+    XTestFakeMotionEvent(m_display, -1, point.x, point.y, CurrentTime);
+    XSync(m_display, False);
+    ASSERT_TRUE(PumpUntil([&] { return knob.keys; })) << "the knob takes the keys under the pointer";
+  }
+
+  // The editor's menu, opened at the pointer as Shift+F10 opens it (over the
+  // knob): the chosen item's identifier, 0 when the menu was dismissed.
+  static int OpenMenu(HWND editor) {
+    const HMENU menu = CreatePopupMenu();
+    AppendMenu(menu, MF_STRING, 1, "Open Dialog...");
+    AppendMenu(menu, MF_STRING, 2, "Undo");
+    POINT at;
+    GetCursorPos(&at);
+    const int chosen = TrackPopupMenu(menu, TPM_RETURNCMD, at.x, at.y, 0, editor, nullptr);
+    DestroyMenu(menu);
+    return chosen;
+  }
+
+  // The user waits for the menu opened at the pointer until it holds the
+  // pointer and the keyboard: true once it does.
+  static bool WaitForMenu(Display* display, POINT pointer) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < end) {
+      for (const Window window : GetXChildren(display, DefaultRootWindow(display))) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) && attributes.override_redirect &&
+            attributes.map_state == IsViewable && attributes.x == pointer.x && attributes.y == pointer.y)
+          return WaitForXGrabs(display);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  // Up where the X focus is: true when the knob steps.
+  bool KnobSteps(const SKnob& knob) {
+    const int before = knob.steps;
+    TypeXKeys(m_display, {XK_Up});
+    return PumpUntil([&] { return knob.steps == before + 1; });
+  }
+
   std::unique_ptr<CWindowManager> m_manager;
   std::unique_ptr<CModalProviderScope> m_scope;
   std::vector<Window> m_hosts;
+  char m_file[520] = {};
+  pid_t m_lastChooser = 0;
+  std::list<SKnob> m_knobs;
 };
 
 // About, a settings dialog, a file dialog: closed with Escape, the keys go on
@@ -211,79 +450,123 @@ protected:
 // for an embedded editor) as the chooser's window goes, before the chooser
 // ends and the editor is enabled again.
 TEST_F(CPresenterFocusTest, AfterAModalWindowClosesTheKeysGoToTheViewThatHadThem) {
-  struct SCase {
-    const char* what;
-    const char* title;
-    std::function<void(HWND owner)> ask;
-    // The user's part; null: the window of the title takes Escape.
-    std::function<void(Display*)> user = nullptr;
-  };
-  char file[520] = {};
   OrrinTest::CFakeChoosers fake{"zenity"};
-  const std::string go = fake.Folder().File("go");
-  const auto saveWithChooser = [&](const char* answer) {
-    // The stand-in chooser answers once its window has gone.
-    return [&, answer](HWND owner) {
-      fake.Behave("while [ ! -e '" + go + "' ]; do sleep 0.02; done; rm -f '" + go + "'; " + answer);
-      OPENFILENAME record;
-      record.hwndOwner = owner;
-      record.lpstrFile = file;
-      record.nMaxFile = sizeof(file);
-      record.lpstrTitle = "Save Preset As";
-      GetSaveFileName(&record);
-    };
-  };
-  pid_t previous = 0;
-  const auto useChooser = [&](Display* display) {
-    pid_t started = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((started = fake.LastPid()) <= 0 || started == previous) {
-      if (std::chrono::steady_clock::now() > end)
-        return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    previous = started;
-    {
-      CChooserWindow window(m_server->Display(), started, "Save Preset As");
-      EXPECT_TRUE(window.WaitForOwner() && window.Focus());
-      Window focus = 0;
-      int revert = 0;
-      XGetInputFocus(display, &focus, &revert);
-      EXPECT_EQ(focus, window.Id()) << "the chooser has the focus";
-    }
-    // The chooser ends a moment after its window went, as zenity does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    std::ofstream(go) << "";
-  };
-  const std::vector<SCase> cases{
-      {"a message box", "About", AskAbout},
-      {"a dialog in a modal loop", "Global Settings", [&](HWND owner) { RunSettingsDialog(owner); }},
-      {"the built-in file dialog", "Load Preset", [&](HWND owner) { AskLoadPreset(owner); }},
-      {"the desktop chooser, cancelled", "Save Preset As", saveWithChooser("exit 1"), useChooser},
-      {"the desktop chooser, a file chosen", "Save Preset As", saveWithChooser("echo /tmp/warm.preset"),
-       useChooser},
-  };
+  const std::vector<SModalCase> cases = ModalCases(fake, {XK_Escape});
   for (const bool embedded : {false, true}) {
     const HWND editor = embedded ? EmbedEditor() : m_parent;
     ASSERT_TRUE(editor);
     const HWND view = CreateChild(editor, RECT{10, 10, 200, 150});
-    for (const SCase& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (embedded ? ", embedded" : ""));
+    for (const SModalCase& c : cases) {
+      SCOPED_TRACE(c.what + (embedded ? ", embedded" : ""));
       FocusView(editor, view);
       ASSERT_TRUE(CtrlZReaches(view)) << "before";
-      Act(
-          [&](Display* display) {
-            if (c.user)
-              c.user(display);
-            else if (const Window window = WaitForTitle(display, c.title)) {
-              XSetInputFocus(display, window, RevertToParent, CurrentTime);
-              TypeXKeys(display, {XK_Escape});
-            }
-          },
-          [&] { c.ask(editor); });
+      Act([&](Display* display) { CloseModal(display, c); }, [&] { c.ask(editor); });
       EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
       EXPECT_TRUE(CtrlZReaches(view));
       EXPECT_EQ(GetFocus(), view);
+    }
+  }
+}
+
+// The pointer rests on a knob, which has the keys; the menu opened from the
+// keyboard chooses a box or dialog (About, the settings, a file dialog, the
+// desktop's chooser), which is closed with Return or Escape: the knob under
+// the still pointer takes the keys again (Up steps it), in the editor's own
+// window and embedded in a host's. The window under the pointer hears where
+// the pointer is once the editor takes the mouse again, not while it waits
+// for the dialog (a knob told then, its window inactive, would count the
+// pointer as come and not take the keys when it could).
+TEST_F(CPresenterFocusTest, AKnobUnderAStillPointerTakesTheKeysAgainAfterADialogOpenedFromTheMenu) {
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  const std::vector<SModalCase> cases = ModalCases(fake, {XK_Return, XK_Escape});
+  for (const bool embedded : {false, true}) {
+    const HWND editor = embedded ? EmbedEditor() : m_parent;
+    ASSERT_TRUE(editor);
+    SKnob& knob = MakeKnob(editor);
+    for (const SModalCase& c : cases) {
+      SCOPED_TRACE(c.what + (embedded ? ", embedded" : ""));
+      FocusView(editor, knob.window);
+      PointAtKnob(knob);
+      ASSERT_TRUE(KnobSteps(knob)) << "before";
+      int chosen = 0;
+      const POINT pointer = KnobPoint(knob);
+      Act(
+          [&](Display* display) {
+            if (!WaitForMenu(display, pointer))
+              return;
+            TypeXKeys(display, {XK_Down, XK_Return});
+            CloseModal(display, c);
+          },
+          [&] {
+            chosen = OpenMenu(editor);
+            if (chosen == 1)
+              c.ask(editor);
+          });
+      EXPECT_EQ(chosen, 1);
+      EXPECT_TRUE(PumpUntil([&] { return FocusWindow() == XOf(editor); }));
+      EXPECT_TRUE(PumpUntil([&] { return knob.keys; })) << "the knob has the keys";
+      EXPECT_TRUE(KnobSteps(knob));
+    }
+  }
+}
+
+// What the window under the pointer hears when a menu or box closes only
+// tells it where the pointer is: no tool tip starts after it, and no drag.
+// The pointer rests on a knob, whose tip shows and pops by itself; the menu
+// opened at the pointer (as Shift+F10 opens it) closed with Escape, or a box
+// or a dialog opened from it closed with Return: the knob has the keys again,
+// and no tip shows for ten times the tip's delay. Own window and embedded.
+TEST_F(CPresenterFocusTest, TheNewsOfThePointerAfterAMenuOrBoxStartsNoTooltipNorDrag) {
+  struct SCase {
+    const char* what;
+    const char* title; // the dialog's, null for the menu alone
+    std::function<void(HWND owner)> ask;
+  };
+  const SCase cases[] = {
+      {"the menu closed with Escape", nullptr, nullptr},
+      {"a box from the menu closed with Return", "About", AskAbout},
+      {"a dialog from the menu closed with Return", "Global Settings",
+       [this](HWND owner) { RunSettingsDialog(owner); }},
+  };
+  for (const bool embedded : {false, true}) {
+    const HWND editor = embedded ? EmbedEditor() : m_parent;
+    ASSERT_TRUE(editor);
+    SKnob& knob = MakeKnob(editor);
+    for (const SCase& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (embedded ? ", embedded" : ""));
+      FocusView(editor, knob.window);
+      PointAtKnob(knob);
+      Advance(150);
+      ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(knob.tip); })) << "the tip shows for a pointer at rest";
+      Advance(5000);
+      ASSERT_TRUE(PumpUntil([&] { return !IsWindowVisible(knob.tip); })) << "the tip pops";
+      const int movesBefore = knob.moves;
+      const POINT pointer = KnobPoint(knob);
+      Act(
+          [&](Display* display) {
+            if (!WaitForMenu(display, pointer))
+              return;
+            if (!c.title) {
+              TypeXKeys(display, {XK_Escape});
+              return;
+            }
+            TypeXKeys(display, {XK_Down, XK_Return});
+            CloseModal(display, SModalCase{c.what, c.title, c.ask, nullptr, XK_Return});
+          },
+          [&] {
+            if (OpenMenu(editor) == 1 && c.ask)
+              c.ask(editor);
+          });
+      EXPECT_TRUE(PumpUntil([&] { return knob.keys && knob.moves > movesBefore; }))
+          << "the knob heard where the pointer is and has the keys";
+      bool tipShown = false;
+      for (int i = 0; i < 10; ++i) {
+        Advance(100);
+        m_presenter.PumpOnce(10);
+        tipShown = tipShown || IsWindowVisible(knob.tip);
+      }
+      EXPECT_FALSE(tipShown);
+      EXPECT_EQ(knob.drags, 0);
     }
   }
 }

@@ -70,22 +70,7 @@ public:
   Window WaitForPopup() {
     const Window popup =
         WaitForWindow([](Window, const XWindowAttributes& attributes) { return attributes.override_redirect; });
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (popup && std::chrono::steady_clock::now() < end) {
-      const int pointer = XGrabPointer(m_display, DefaultRootWindow(m_display), False, ButtonPressMask,
-                                       GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
-      if (pointer == GrabSuccess)
-        XUngrabPointer(m_display, CurrentTime);
-      const int keyboard =
-          XGrabKeyboard(m_display, DefaultRootWindow(m_display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
-      if (keyboard == GrabSuccess)
-        XUngrabKeyboard(m_display, CurrentTime);
-      if (pointer == AlreadyGrabbed && keyboard == AlreadyGrabbed)
-        return popup;
-      XSync(m_display, False);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return 0;
+    return popup && WaitForXGrabs(m_display) ? popup : 0;
   }
 
   std::string Title(Window window) {
@@ -600,16 +585,18 @@ protected:
   struct SDialog {
     OPENFILENAME record;
     std::vector<char> file = std::vector<char>(520, 0);
+    std::string folder;
   };
-  std::unique_ptr<SDialog> SaveDialog() {
+  std::unique_ptr<SDialog> SaveDialog(const std::string& folder = "") {
     auto dialog = std::make_unique<SDialog>();
+    dialog->folder = folder.empty() ? m_files.Path() : folder;
     dialog->record.hwndOwner = m_parent;
     dialog->record.lpstrFile = dialog->file.data();
     dialog->record.nMaxFile = std::uint32_t(dialog->file.size());
     dialog->record.lpstrFilter = "Presets Files (*.preset)\0*.preset\0\0";
     dialog->record.lpstrTitle = "Save Preset As";
     dialog->record.lpstrDefExt = "preset";
-    dialog->record.lpstrInitialDir = m_files.Path().c_str();
+    dialog->record.lpstrInitialDir = dialog->folder.c_str();
     dialog->record.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
     return dialog;
   }
@@ -624,6 +611,64 @@ protected:
     return true;
   }
   static bool IsRunning(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
+
+  // zenity itself saves in the folder: the user types the name once its
+  // window has settled and presses Return. The path the dialog answered
+  // (empty when it was cancelled; test failures say when zenity showed no
+  // window or did not answer); the window whose dialog zenity's became in
+  // transientFor.
+  std::string SaveWithZenity(const std::string& folder, const std::string& name, Window* transientFor = nullptr) {
+    std::atomic<Window> owner{0};
+    std::atomic<bool> shown{false}, answered{false}, rescued{false};
+    // Should zenity never answer, the test's thread gives up (and fails)
+    // rather than waiting for ever.
+    m_parentHandler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (message == WM_APP)
+        PostQuitMessage(0);
+      return std::nullopt;
+    };
+    std::thread user([&] {
+      CUser person(m_server->Display());
+      const auto giveUp = [&] {
+        rescued = true;
+        PostMessage(m_parent, WM_APP, 0, 0);
+      };
+      // zenity takes seconds to start (more on a busy machine).
+      const Window chooser = person.WaitForTitle("Save Preset As", 90);
+      if (!chooser)
+        return giveUp();
+      shown = true;
+      Eventually([&] {
+        owner = person.TransientFor(chooser);
+        return owner != 0;
+      });
+      // Its window is larger than the server's screen: the part on it.
+      const XWindowAttributes attributes = person.Attributes(chooser);
+      person.Look("presenter_zenity", RECT{std::max(0, attributes.x), std::max(0, attributes.y),
+                                           std::min(1024, attributes.x + attributes.width),
+                                           std::min(768, attributes.y + attributes.height)});
+      // The name field takes the keys once the chooser has settled.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      person.Type(chooser, name);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      person.Look("presenter_zenity_typed", RECT{0, 0, 1024, 100});
+      person.Keys(0, {XK_Return});
+      if (!Eventually([&] { return answered.load(); }, 30))
+        giveUp();
+    });
+    auto dialog = SaveDialog(folder);
+    const bool saved = GetSaveFileName(&dialog->record);
+    answered = true;
+    user.join();
+    m_parentHandler = nullptr;
+    MSG quit;
+    PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+    EXPECT_TRUE(shown) << "zenity showed no window";
+    EXPECT_FALSE(rescued) << "zenity did not answer";
+    if (transientFor)
+      *transientFor = owner;
+    return saved ? std::string(dialog->file.data()) : std::string();
+  }
 
   OrrinTest::CTempDir m_files;
 };
@@ -851,56 +896,33 @@ TEST_F(CPresenterChooserTest, TheChooserShownAgainAfterAQuestionBelongsToTheWind
 TEST_F(CPresenterChooserTest, ZenityAnswersWhatTheUserTypes) {
   if (FindProgram("zenity").empty())
     GTEST_SKIP() << "zenity is not installed (scripts/install-deps installs it)";
-  const Window owner = XOf(m_parent);
-  std::atomic<Window> transientFor{0};
-  std::atomic<bool> shown{false}, answered{false}, rescued{false};
-  // Should zenity never answer, the test's thread gives up (and fails)
-  // rather than waiting for ever.
-  m_parentHandler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
-    if (message == WM_APP)
-      PostQuitMessage(0);
-    return std::nullopt;
-  };
-  std::thread user([&] {
-    CUser person(m_server->Display());
-    const auto giveUp = [&] {
-      rescued = true;
-      PostMessage(m_parent, WM_APP, 0, 0);
-    };
-    // zenity takes seconds to start (more on a busy machine).
-    const Window chooser = person.WaitForTitle("Save Preset As", 90);
-    if (!chooser)
-      return giveUp();
-    shown = true;
-    Eventually([&] {
-      transientFor = person.TransientFor(chooser);
-      return transientFor != 0;
-    });
-    // Its window is larger than the server's screen: the part on it.
-    const XWindowAttributes attributes = person.Attributes(chooser);
-    person.Look("presenter_zenity", RECT{std::max(0, attributes.x), std::max(0, attributes.y),
-                                         std::min(1024, attributes.x + attributes.width),
-                                         std::min(768, attributes.y + attributes.height)});
-    // The name field takes the keys once the chooser has settled.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    person.Type(chooser, "WarmTake");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    person.Look("presenter_zenity_typed", RECT{0, 0, 1024, 100});
-    person.Keys(0, {XK_Return});
-    if (!Eventually([&] { return answered.load(); }, 30))
-      giveUp();
-  });
-  auto dialog = SaveDialog();
-  const bool saved = GetSaveFileName(&dialog->record);
-  answered = true;
-  user.join();
-  ASSERT_TRUE(shown) << "zenity showed no window";
-  EXPECT_FALSE(rescued) << "zenity did not answer";
-  EXPECT_TRUE(saved);
-  EXPECT_EQ(std::string(dialog->file.data()), m_files.File("WarmTake.preset"));
-  EXPECT_EQ(transientFor.load(), owner);
-  MSG quit;
-  PeekMessage(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  Window transientFor = 0;
+  EXPECT_EQ(SaveWithZenity(m_files.Path(), "WarmTake", &transientFor), m_files.File("WarmTake.preset"));
+  EXPECT_EQ(transientFor, XOf(m_parent));
+}
+
+// zenity answers the bytes of the file's name whatever the caller's locale:
+// saving into a folder named in German and Hebrew letters, under the C locale
+// (a host started with LANG unset, or with LC_ALL=C) and under a file name
+// encoding other than UTF-8, gives the path of that folder.
+TEST_F(CPresenterChooserTest, ZenityAnswersAFolderBeyondAsciiWhateverTheLocale) {
+  if (FindProgram("zenity").empty())
+    GTEST_SKIP() << "zenity is not installed (scripts/install-deps installs it)";
+  const std::string folder = m_files.File("Gr\xC3\xB6\xC3\x9F" "e \xD7\xA1\xD7\xA4\xD7\xA8");
+  ASSERT_TRUE(std::filesystem::create_directory(folder));
+  const struct {
+    const char* all;
+    const char* lang;
+    const char* encoding;
+  } cases[] = {{nullptr, nullptr, nullptr}, {"C", "C.UTF-8", nullptr}, {nullptr, "C.UTF-8", "ISO-8859-1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("LC_ALL=") + (c.all ? c.all : "(unset)") + " LANG=" + (c.lang ? c.lang : "(unset)") +
+                 " G_FILENAME_ENCODING=" + (c.encoding ? c.encoding : "(unset)"));
+    const OrrinTest::CScopedEnvironment all("LC_ALL", c.all), lang("LANG", c.lang),
+        encoding("G_FILENAME_ENCODING", c.encoding), ctype("LC_CTYPE", nullptr), messages("LC_MESSAGES", nullptr),
+        broken("G_BROKEN_FILENAMES", nullptr);
+    EXPECT_EQ(SaveWithZenity(folder, "WarmTake"), folder + "/WarmTake.preset");
+  }
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 // Input through an X server as a user gives it (XTest): clicks and keys.
 
+#include <chrono>
 #include <initializer_list>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +22,27 @@ inline void ClickXWindow(Display* display, Window window, int x, int y) {
   XTestFakeButtonEvent(display, 1, True, CurrentTime);
   XTestFakeButtonEvent(display, 1, False, CurrentTime);
   XSync(display, False);
+}
+
+// Waits (at most 5 s) until another client holds the pointer and the
+// keyboard (an open menu grabs both): true once it does.
+inline bool WaitForXGrabs(Display* display) {
+  const Window root = DefaultRootWindow(display);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    const int pointer =
+        XGrabPointer(display, root, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (pointer == GrabSuccess)
+      XUngrabPointer(display, CurrentTime);
+    const int keyboard = XGrabKeyboard(display, root, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (keyboard == GrabSuccess)
+      XUngrabKeyboard(display, CurrentTime);
+    if (pointer == AlreadyGrabbed && keyboard == AlreadyGrabbed)
+      return true;
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
 }
 
 // Presses and releases each key in turn, where the keyboard's focus is.
