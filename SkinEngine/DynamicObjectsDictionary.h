@@ -96,6 +96,16 @@ public:
 
   int GetCount() const { return static_cast<int>(m_table.size()); }
 
+  // Calls visit with each object in place, allocating nothing (for paths of
+  // destruction); the visit may not add or remove objects.
+  template <class Visit>
+  void ForEachObject(Visit&& visit) {
+    for (auto& entry : m_table) {
+      if (Runtime::IDynamicObject* object = entry.second.GetObject())
+        visit(*object);
+    }
+  }
+
 private:
   using CTable = std::unordered_map<Core::CCharString, Core::TOwnership<Runtime::IDynamicObject>,
                                     CoreUtilities::CCharStringHash, CoreUtilities::CCharStringEquals>;

@@ -1,5 +1,6 @@
 #include "SkinEngine/SkinModel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <string>
@@ -197,10 +198,8 @@ void CSkinModel::SetEnabled(bool enabled) {
 
 void CSkinModel::DisconnectAll() {
   SetEnabled(false);
-  if (auto objects = m_persistent.GetObjects()) {
-    for (objects->First(); !objects->IsEnd(); objects->Next())
-      StopFollowing(*objects->GetCurrent());
-  }
+  // In place: this runs on destruction, where nothing may be allocated.
+  m_persistent.ForEachObject([this](Runtime::IDynamicObject& object) { StopFollowing(object); });
   // The lists are taken over first: a connector may register or remove
   // objects while it disconnects.
   const std::vector<Core::IDisconnect*> disconnects = std::exchange(m_disconnects, {});
@@ -227,6 +226,19 @@ void CSkinModel::Clear() {
 }
 
 // -- Registration -------------------------------------------------------------
+
+namespace {
+
+// Makes room for one more entry, so that the push_back that follows cannot
+// throw: an object the model owns (and deletes when taking it fails) is
+// listed only once it is owned, and one that is owned is always listed.
+template <class T>
+void RoomForOne(std::vector<T>& list) {
+  if (list.size() == list.capacity())
+    list.reserve(std::max<std::size_t>(8, list.capacity() * 2));
+}
+
+} // namespace
 
 template <class T>
 void CSkinModel::Own(T* object) {
@@ -307,8 +319,10 @@ bool CSkinModel::AddValueCompanion(const char* id, IConstParamInfo& info, IParam
   // The wrapper follows the parameter's description, which may be deleted
   // before it when the model owns the parameter: it is disconnected with the
   // connectors, before anything is deleted.
-  m_disconnects.push_back(wrapper.get());
+  RoomForOne(m_disconnects);
+  auto* const held = wrapper.get();
   Own(wrapper.release());
+  m_disconnects.push_back(held);
   return true;
 }
 
@@ -473,9 +487,10 @@ bool CSkinModel::AddObject(const char* id, DataModel::ICollection* collection, i
 void CSkinModel::AddLink(DataModel::IDisconnectAndPause* link, int ownership) {
   if (!link)
     return;
-  m_links.push_back(link);
+  RoomForOne(m_links);
   if (ownership == kOwnedByModel)
     Own(link);
+  m_links.push_back(link);
 }
 
 void CSkinModel::HoldOnRestore(DataModel::IDisconnectAndPause* link) {
@@ -486,9 +501,10 @@ void CSkinModel::HoldOnRestore(DataModel::IDisconnectAndPause* link) {
 void CSkinModel::AddDisconnect(Core::IDisconnect* object, int ownership) {
   if (!object)
     return;
-  m_disconnects.push_back(object);
+  RoomForOne(m_disconnects);
   if (ownership == kOwnedByModel)
     Own(object);
+  m_disconnects.push_back(object);
 }
 
 void CSkinModel::AddToList(Core::IDestroy* object) {

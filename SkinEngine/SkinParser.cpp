@@ -204,16 +204,30 @@ bool CSkinParser::Parse(const char* file) {
     return false;
   }
   m_parsing = true;
-  BeginParse();
   bool result = false;
-  if (!InitializeXmlLibrary()) {
-    Log(IMessageLog::kError, "Unknown internal error");
+  try {
+    BeginParse();
+    if (!InitializeXmlLibrary()) {
+      Log(IMessageLog::kError, "Unknown internal error");
+      m_success = false;
+    } else {
+      CCharString path(file);
+      path.NormalizePath();
+      m_rootFolder.Attach(path.GetDirectory().release());
+      result = ParseFile(file);
+    }
+  } catch (...) {
+    // Memory that ran out outside a file's reading (or in its report) goes to
+    // the caller, as std::bad_alloc when the XML library's memory ran out;
+    // the parser is ready for the next parse.
     m_success = false;
-  } else {
-    CCharString path(file);
-    path.NormalizePath();
-    m_rootFolder.Attach(path.GetDirectory().release());
-    result = ParseFile(file);
+    EndParse();
+    m_parsing = false;
+    try {
+      throw;
+    } catch (const xercesc::OutOfMemoryException&) {
+      throw std::bad_alloc();
+    }
   }
   EndParse();
   m_parsing = false;
@@ -324,15 +338,23 @@ bool CSkinParser::ReadFile(const char* file) {
     struct stat status {};
     const int descriptor = Platform::OpenRegularFile(file, &status);
     if (descriptor < 0) {
-      Logf(IMessageLog::kError, errno == ENOENT ? "%s: file does not exist" : "%s: file cannot be read",
-           file);
+      const int error = errno;
+      if (error == ENOENT)
+        Logf(IMessageLog::kError, "%s: file does not exist", file);
+      else
+        Logf(IMessageLog::kError, "%s: file cannot be read: %s", file, Platform::DescribeFileError(error).c_str());
       return false;
     }
     identity = CFileIdentity{static_cast<unsigned long long>(status.st_dev),
                              static_cast<unsigned long long>(status.st_ino)};
     size = static_cast<long long>(status.st_size);
     // The descriptor belongs to the input source from here on.
-    source = std::make_unique<CFileInputSource>(descriptor, systemId.get(), &m_readBudget);
+    try {
+      source = std::make_unique<CFileInputSource>(descriptor, systemId.get(), &m_readBudget);
+    } catch (...) {
+      close(descriptor);
+      throw;
+    }
   }
   // A file larger than what the budget has left is refused before a reader
   // is made for it (the reader would leave what it had made of itself when
@@ -401,6 +423,8 @@ bool CSkinParser::ReadFile(const char* file) {
   } catch (const CReadBudget::CSpent&) {
     m_locator = nullptr;
     StopAtReadBudget(std::string(m_currentFile.GetString()) + ": line " + std::to_string(m_lastLine) + ":");
+  } catch (const CFileReadFailure& failure) {
+    LogReaderFailure(("the file cannot be read: " + Platform::DescribeFileError(failure.error)).c_str());
   } catch (const xercesc::OutOfMemoryException&) {
     LogReaderFailure("out of memory");
   } catch (const std::bad_alloc&) {
@@ -473,8 +497,11 @@ void CSkinParser::LogReaderFailure(const char* what) {
   // The reader that the exception left is gone, and its locator with it:
   // the line is the one of the last element it delivered.
   m_locator = nullptr;
-  Logf(IMessageLog::kError, "%s: line %d: %s; the file is not read further.", m_currentFile.GetString(), m_lastLine,
-       what);
+  if (m_lastLine > 0)
+    Logf(IMessageLog::kError, "%s: line %d: %s; the file is not read further.", m_currentFile.GetString(), m_lastLine,
+         what);
+  else
+    Logf(IMessageLog::kError, "%s: %s; the file is not read further.", m_currentFile.GetString(), what);
 }
 
 // Bounds

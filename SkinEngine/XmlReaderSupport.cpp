@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,8 +38,15 @@ public:
   CXmlLibrary(const CXmlLibrary&) = delete;
   CXmlLibrary& operator=(const CXmlLibrary&) = delete;
   ~CXmlLibrary() {
-    if (m_initialized)
+    if (!m_initialized)
+      return;
+    // The library frees its static data here, and allocates on the way (its
+    // own memory manager throws when that fails). What it cannot free is left
+    // to the end of the process that unloads it.
+    try {
       xercesc::XMLPlatformUtils::Terminate();
+    } catch (...) {
+    }
   }
 
   bool Initialize() {
@@ -86,7 +94,7 @@ public:
         return static_cast<XMLSize_t>(count);
       }
       if (errno != EINTR)
-        return 0; // a read error ends the input
+        throw CFileReadFailure{errno};
     }
   }
 
@@ -115,6 +123,8 @@ bool ToUtf8(const XMLCh* text, Core::CCharString& out) {
     return true;
   } catch (const xercesc::XMLException&) {
   } catch (const xercesc::OutOfMemoryException&) {
+    // Not a text that cannot be transcoded: the caller cannot go on without it.
+    throw std::bad_alloc();
   }
   return false;
 }

@@ -20,7 +20,8 @@ namespace Orrin::SkinEngine {
 bool InitializeXmlLibrary();
 
 // The text in UTF-8; false (with out empty) when the library cannot
-// transcode it. A null text gives "".
+// transcode it. A null text gives "". Throws std::bad_alloc when the memory
+// for the text runs out (the library's or ours).
 bool ToUtf8(const XMLCh* text, Core::CCharString& out);
 
 // The bytes that the files of one parse may deliver together (the root file
@@ -44,6 +45,13 @@ public:
 
 private:
   long long m_left = 0;
+};
+
+// Thrown from a read of the library's reader when the system fails it (the
+// read's error number): the file is not read to its end, and reading stops
+// with the reason rather than with what the reader makes of a cut document.
+struct CFileReadFailure {
+  int error;
 };
 
 // An input source over an open file descriptor, which it owns: the first

@@ -4,6 +4,7 @@
 // A command does not own its target.
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "core/Events.h"
@@ -73,9 +74,10 @@ public:
   static TCommand* CreateListener(T* object, Method method, IEventProvider& provider) {
     if (!object)
       return nullptr;
-    auto* command = new TCommand(object, method);
-    provider.AddListener(command);
-    return command;
+    // Not leaked when the provider has no memory to add it.
+    auto command = std::make_unique<TCommand>(object, method);
+    provider.AddListener(command.get());
+    return command.release();
   }
 
 private:

@@ -78,24 +78,26 @@ protected:
   TTimerProxyBase(Core::IConstCapture& targetCapture, Core::IValueChangedEventProvider& targetValue,
                   System::ITimerProvider& timerProvider)
       : m_targetCapture(targetCapture), m_targetValue(targetValue), m_timerProvider(timerProvider) {
-    m_captureListener = Core::TCommand<TTimerProxyBase>::CreateListener(
-        this, &TTimerProxyBase::OnTargetCaptured, targetCapture.GetCaptureEventProvider());
-    m_releaseListener = Core::TCommand<TTimerProxyBase>::CreateListener(
-        this, &TTimerProxyBase::OnTargetReleased, targetCapture.GetReleaseEventProvider());
-    m_valueChangedListener = Core::TCommand<TTimerProxyBase>::CreateListener(
-        this, &TTimerProxyBase::OnTargetValueChanged, targetValue.GetValueChangedEventProvider());
-    m_timerCommand = new Core::TCommand<TTimerProxyBase>(this, &TTimerProxyBase::OnTimer);
-    m_timerProvider.AddTimer(m_refreshTime, m_timerCommand);
+    // Memory that runs out on the way takes back what was registered: no
+    // event or tick may reach a proxy that was never made.
+    try {
+      m_captureListener = Core::TCommand<TTimerProxyBase>::CreateListener(
+          this, &TTimerProxyBase::OnTargetCaptured, targetCapture.GetCaptureEventProvider());
+      m_releaseListener = Core::TCommand<TTimerProxyBase>::CreateListener(
+          this, &TTimerProxyBase::OnTargetReleased, targetCapture.GetReleaseEventProvider());
+      m_valueChangedListener = Core::TCommand<TTimerProxyBase>::CreateListener(
+          this, &TTimerProxyBase::OnTargetValueChanged, targetValue.GetValueChangedEventProvider());
+      m_timerCommand = new Core::TCommand<TTimerProxyBase>(this, &TTimerProxyBase::OnTimer);
+      m_timerProvider.AddTimer(m_refreshTime, m_timerCommand);
+    } catch (...) {
+      Unregister();
+      throw;
+    }
     m_captured = targetCapture.IsCaptured();
     m_targetCaptured.store(targetCapture.IsCaptured(), std::memory_order_relaxed);
   }
   // Afterwards neither the target's events nor the timer reach the proxy.
-  ~TTimerProxyBase() override {
-    m_targetCapture.GetCaptureEventProvider().RemoveListener(m_captureListener, true);
-    m_targetCapture.GetReleaseEventProvider().RemoveListener(m_releaseListener, true);
-    m_targetValue.GetValueChangedEventProvider().RemoveListener(m_valueChangedListener, true);
-    m_timerProvider.RemoveTimer(m_timerCommand, true);
-  }
+  ~TTimerProxyBase() override { Unregister(); }
 
   // The refresh tick: a capture is reported before the value, a release
   // after it, each only when the net captured state changed.
@@ -136,6 +138,13 @@ protected:
   Core::CEventProvider m_valueChangedEvents;
 
 private:
+  void Unregister() {
+    m_targetCapture.GetCaptureEventProvider().RemoveListener(m_captureListener, true);
+    m_targetCapture.GetReleaseEventProvider().RemoveListener(m_releaseListener, true);
+    m_targetValue.GetValueChangedEventProvider().RemoveListener(m_valueChangedListener, true);
+    m_timerProvider.RemoveTimer(m_timerCommand, true);
+  }
+
   // The listeners, on the thread that raises the target's event: one flag
   // store each, released so that the tick sees what came before the event.
   void OnTargetCaptured() { m_targetCaptured.store(true, std::memory_order_release); }

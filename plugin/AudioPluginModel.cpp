@@ -53,6 +53,10 @@ std::string ThrownFailure() {
   }
 }
 
+// The reason of a load that failed without the memory to say more: made
+// when the library is loaded, so that giving it needs none.
+const std::string kLoadFailedWithoutMemory = "the plug-in's model files could not be loaded: out of memory";
+
 } // namespace
 
 // The shared models of the process, by file path (compared byte for byte),
@@ -86,6 +90,7 @@ void CAudioPluginModel::SetConnections(const IPluginGUIConnections* connections)
   m_connections.Assign(connections);
   if (connections) {
     m_loadFailure.clear();
+    m_failedWithoutMemory = false;
     LoadSharedModel();
     LoadModel();
   } else {
@@ -133,35 +138,56 @@ std::string CAudioPluginModel::DescribeWorkerFailure() const {
 }
 
 void CAudioPluginModel::NoteLoadFailure(const char* path, const std::string& why) {
-  if (m_loadFailure.empty())
+  if (!m_loadFailure.empty())
+    return;
+  try {
     m_loadFailure = std::string("the model file ") + path + " could not be loaded: " + why;
+  } catch (const std::bad_alloc&) {
+    m_failedWithoutMemory = true;
+  }
+}
+
+const std::string& CAudioPluginModel::GetLoadFailure() const {
+  return m_loadFailure.empty() && m_failedWithoutMemory ? kLoadFailedWithoutMemory : m_loadFailure;
 }
 
 void CAudioPluginModel::LoadSharedModel() {
   if (m_sharedModel)
     return;
-  Core::CCharString path;
-  GetSharedModelFile(path);
-  if (path.GetLength() == 0 || !System::FileExists(path.GetString()))
-    return;
-  std::string failure;
-  if (!RunOnWorker([this, &failure] { DoLoadSharedModel(failure); }))
-    failure = DescribeWorkerFailure();
-  if (!failure.empty())
-    NoteLoadFailure(path.GetString(), failure);
+  try {
+    Core::CCharString path;
+    GetSharedModelFile(path);
+    if (path.GetLength() == 0 || !System::FileExists(path.GetString()))
+      return;
+    std::string failure;
+    if (!RunOnWorker([this, &failure] { DoLoadSharedModel(failure); }))
+      failure = DescribeWorkerFailure();
+    if (!failure.empty())
+      NoteLoadFailure(path.GetString(), failure);
+  } catch (const std::bad_alloc&) {
+    // Before or after the worker's load (the path, the reason): the model is
+    // not held, and the instance says that it lacks it.
+    UnloadSharedModel();
+    m_failedWithoutMemory = true;
+  }
 }
 
 void CAudioPluginModel::LoadModel() {
   UnloadModel();
-  Core::CCharString path;
-  GetModelFile(path);
-  if (path.GetLength() == 0 || !System::FileExists(path.GetString()))
-    return;
-  std::string failure;
-  if (!RunOnWorker([this, &failure] { DoLoadModel(failure); }))
-    failure = DescribeWorkerFailure();
-  if (!failure.empty())
-    NoteLoadFailure(path.GetString(), failure);
+  try {
+    Core::CCharString path;
+    GetModelFile(path);
+    if (path.GetLength() == 0 || !System::FileExists(path.GetString()))
+      return;
+    std::string failure;
+    if (!RunOnWorker([this, &failure] { DoLoadModel(failure); }))
+      failure = DescribeWorkerFailure();
+    if (!failure.empty())
+      NoteLoadFailure(path.GetString(), failure);
+  } catch (const std::bad_alloc&) {
+    UnloadModel();
+    m_failedWithoutMemory = true;
+  }
 }
 
 void CAudioPluginModel::UnloadModel() {
@@ -240,7 +266,7 @@ void CAudioPluginModel::DoUnloadModel() {
     m_model.reset();
   }
   m_modelLog.reset();
-  m_modelFileName = "";
+  m_modelFileName.Empty();
 }
 
 void CAudioPluginModel::DoUnloadSharedModel() {
@@ -260,7 +286,7 @@ void CAudioPluginModel::DoUnloadSharedModel() {
     if (found != models.end() && --found->second.count <= 0)
       models.erase(found);
   }
-  m_sharedModelFileName = "";
+  m_sharedModelFileName.Empty();
 }
 
 const char* CAudioPluginModel::GetStateName() const {

@@ -72,7 +72,7 @@ public:
   // be loaded: ..."), or what stopped the load (out of memory, a worker thread
   // that could not be started). An instance without a model it ships is not
   // whole. Set by SetConnections (the first failure of its loads).
-  const std::string& GetLoadFailure() const { return m_loadFailure; }
+  const std::string& GetLoadFailure() const;
 
   // The paths of the loaded model files ("" when none).
   const char* GetModelFileName() const { return m_modelFileName.GetString(); }
@@ -121,6 +121,8 @@ private:
   Core::CCharString m_modelFileName;
   Core::CCharString m_sharedModelFileName;
   std::string m_loadFailure;
+  // A load failed without the memory to say which file and why.
+  bool m_failedWithoutMemory = false;
   System::CMTEventProvider m_eventsA;
   Core::TCommand<CAudioPluginModel> m_commandA{this, &CAudioPluginModel::RelayModelEventA};
   System::CMTEventProvider m_eventsB;

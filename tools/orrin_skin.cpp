@@ -55,7 +55,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -130,15 +132,31 @@ public:
     std::fputc('\n', m_stream);
     if (type >= 0 && type <= 2)
       ++m_counts[type];
+    if (type == kError && m_firstError.empty() && text) {
+      // Only for the summary on the standard error: without the memory for
+      // it, the summary names the file alone.
+      try {
+        m_firstError = file.GetString();
+        if (line > 0)
+          m_firstError += ":" + std::to_string(line);
+        m_firstError += ": ";
+        m_firstError += text;
+      } catch (const std::bad_alloc&) {
+        m_firstError.clear();
+      }
+    }
   }
 
   int GetCount(int type) const { return m_counts[type]; }
+  // The first error as printed ("" when none was logged).
+  const std::string& GetFirstError() const { return m_firstError; }
 
 private:
   std::FILE* m_stream;
   const char* m_rootFile;
   const CSkinParser* m_parser = nullptr;
   int m_counts[3] = {0, 0, 0};
+  std::string m_firstError;
 };
 
 // Calls visit(name, value) for each of the attributes, in their order.
@@ -450,8 +468,44 @@ public:
     std::fputs(":\n", stdout);
     WriteText(stdout, report.text.GetString(), true);
     std::fputc('\n', stdout);
+    if (report.kind == Orrin::SkinEngine::EParseReportKind::kError && m_firstError.empty()) {
+      // Only for the summary on the standard error (see CLocatedLog).
+      try {
+        // Its first error, after the report's heading.
+        const std::string text = report.text.GetString();
+        const std::string item = "- error: ";
+        const std::size_t at = text.find(item);
+        const std::size_t start = at == std::string::npos ? 0 : at + item.size();
+        m_firstError = text.substr(start, text.find('\n', start) - start);
+      } catch (const std::bad_alloc&) {
+        m_firstError.clear();
+      }
+    }
   }
+
+  // The first error of the first error report ("" when none was shown).
+  const std::string& GetFirstError() const { return m_firstError; }
+
+private:
+  std::string m_firstError;
 };
+
+// Says on the standard error what failed and why: the messages of a parse
+// go to the standard output, and a caller that reads only the errors learns
+// of the failure too. The reason is the first error logged, which names its
+// file itself when located (else the file is named before it).
+void PrintFailure(const char* what, const char* file, const std::string& reason, bool located) {
+  std::fputs("orrin-skin: ", stderr);
+  std::fputs(what, stderr);
+  std::fputs(": ", stderr);
+  if (!located || reason.empty()) {
+    WriteText(stderr, file);
+    if (!reason.empty())
+      std::fputs(": ", stderr);
+  }
+  WriteText(stderr, reason.c_str());
+  std::fputc('\n', stderr);
+}
 
 // The plug-in as its editor sees it: an instance of the library, fed the
 // built-in test signal, and an editor object of this program over the
@@ -604,6 +658,10 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
       session->Publish(window.GetSkinData().GetSkinModel(), *exposure);
       opened = window.OpenSkin(arguments.file, *hostWidget);
     }
+    if (!opened)
+      PrintFailure("render failed", arguments.file,
+                   report.GetFirstError().empty() ? std::string("the skin did not load") : report.GetFirstError(),
+                   false);
     if (opened) {
       window.SetPosition(Orrin::Graphics::C2DPoint(0, 0));
       window.SetSize(Orrin::Graphics::C2DSize(arguments.width, arguments.height));
@@ -648,9 +706,7 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
   return succeeded;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     std::fputs(kUsage, stdout);
     return kSucceeded;
@@ -755,5 +811,30 @@ int main(int argc, char** argv) {
                 log.GetCount(IMessageLog::kWarning), log.GetCount(IMessageLog::kInformation));
   }
   std::fflush(stdout);
+  if (!succeeded && messages != stderr)
+    PrintFailure("parse failed", arguments.file, log.GetFirstError(), true);
   return succeeded ? kSucceeded : kFailed;
+}
+
+} // namespace
+
+// What stops a command (memory that runs out, above all) ends it with its
+// message and the failure status, never by std::terminate.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("orrin-skin: not enough memory; stopped\n", stderr);
+  } catch (const std::exception& error) {
+    std::fputs("orrin-skin: stopped by an error: ", stderr);
+    try {
+      WriteText(stderr, error.what());
+    } catch (...) {
+      std::fputs("(its text cannot be shown: not enough memory)", stderr);
+    }
+    std::fputc('\n', stderr);
+  } catch (...) {
+    std::fputs("orrin-skin: stopped by an unknown error\n", stderr);
+  }
+  return kFailed;
 }

@@ -45,6 +45,10 @@ public:
   // the window that holds reportOwner (the window the skin will open in:
   // before the skin is opened the skin window has none of its own).
   ISkinModelExposure* PreParseSkin(const char* file, Platform::HWND reportOwner = nullptr);
+  // Lets go of the skin's model and widgets (what a pre-pass and the objects
+  // published for it made, when no window opened it): before the objects
+  // that were published to it go.
+  void ReleaseSkin() { Unload(); }
 
   const char* GetAuthor() const { return m_author.GetString(); }
   const char* GetComment() const { return m_comment.GetString(); }

@@ -1,9 +1,12 @@
 #include "plugin/gui/AudioPluginSkinGUI.h"
 
+#include <new>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "core/HistoryManager.h"
@@ -140,6 +143,9 @@ void CAudioPluginSkinGUI::RemoveModelListeners() {
 void CAudioPluginSkinGUI::DestroyWindows() {
   m_isolation.Destroy();
   m_skinWindow.Destroy();
+  // A skin that was pre-parsed and never shown (its load failed) holds the
+  // objects published to it, over the connections' objects.
+  m_skinWindow.ReleaseSkin();
 }
 
 void CAudioPluginSkinGUI::CreateUndoRedo() {
@@ -390,7 +396,17 @@ bool CAudioPluginSkinGUI::LoadSkinFile() {
   const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString(), m_isolation.GetHandle());
   if (!exposure)
     return false;
-  PublishToSkinModel(m_skinWindow.GetSkinData().GetSkinModel(), *exposure);
+  try {
+    PublishToSkinModel(m_skinWindow.GetSkinData().GetSkinModel(), *exposure);
+  } catch (const std::bad_alloc&) {
+    // Not all of the plug-in's objects are there: the skin is not shown (the
+    // chain of skins goes on, with its messages).
+    m_skinWindow.ReleaseSkin();
+    return false;
+  } catch (...) {
+    m_skinWindow.ReleaseSkin();
+    throw;
+  }
   if (!m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation))
     return false;
   if (hadKeys)

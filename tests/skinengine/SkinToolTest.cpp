@@ -113,6 +113,22 @@ TEST(SkinTool, CheckReportsEveryMessageWithFileAndLine) {
   EXPECT_NE(std::string::npos, broken.out.find("parse failed: broken.xml (3 errors")) << broken.out;
 }
 
+// A failure is said on the standard error too, with the first error logged
+// (the messages go to the standard output): a caller that reads only the
+// errors learns what failed and why.
+TEST(SkinTool, AFailureIsSaidOnTheStandardErrorWithItsFirstError) {
+  const CRun check = RunTool({"check", "broken.xml"});
+  EXPECT_EQ(1, check.exitCode);
+  EXPECT_EQ("orrin-skin: parse failed: broken.xml:2: mandatory id for VARIABLE attribute empty or missing\n", check.err);
+
+  OrrinTest::CTempDir folder;
+  const CRun render = RunTool({"render", "--size", "90x50", "--out", folder.File("none.png"), "broken.xml"});
+  EXPECT_EQ(1, render.exitCode);
+  EXPECT_EQ(0u, render.err.find("orrin-skin: render failed: broken.xml: ")) << render.err;
+  EXPECT_NE(std::string::npos, render.err.find("mandatory id for VARIABLE attribute empty or missing")) << render.err;
+  EXPECT_EQ(render.err.find('\n'), render.err.size() - 1) << render.err; // one line
+}
+
 TEST(SkinTool, TheRootElementCanBeChosen) {
   EXPECT_EQ(1, RunTool({"check", "--root", "MODEL", "--define", "bands=1", "skin.xml"}).exitCode);
   EXPECT_EQ(0, RunTool({"check", "--root", "", "--define", "bands=1", "skin.xml"}).exitCode);
