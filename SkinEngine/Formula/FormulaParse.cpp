@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+
 // The generated headers define EOF and every token name as macros; they are
 // included in this file only, after everything else.
 #include "FormulaLexer.h"
@@ -290,6 +292,27 @@ private:
   int m_exceptions = std::uncaught_exceptions();
 };
 
+// The ANTLR3 runtime does not check its own allocations inside a parse (the
+// pools of its tokens and trees, its vectors and strings): one that fails is
+// followed as a null pointer, in the runtime and in the code it generated.
+// So before a parse the address space it may take (a new set of recognizers,
+// and pools for every token of the text: the longest formula, some 12,000
+// tokens, takes about 10.5 MB and is given 18) is
+// asked for and given back: a process short of memory refuses the formula here, with
+// std::bad_alloc, rather than inside the runtime. Mapped without access and
+// without reserving memory, it costs the parse a pair of system calls and
+// leaves the allocator's state (and its thresholds) as they were.
+constexpr std::size_t kParseHeadroomBase = std::size_t{2} << 20;
+constexpr std::size_t kParseHeadroomPerCharacter = 1024;
+
+void EnsureParseHeadroom(std::size_t length) {
+  const std::size_t bytes = kParseHeadroomBase + length * kParseHeadroomPerCharacter;
+  void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED)
+    throw std::bad_alloc();
+  munmap(room, bytes);
+}
+
 } // namespace
 
 CFormulaParseResult ParseFormula(const char* text) {
@@ -306,6 +329,7 @@ CFormulaParseResult ParseFormula(const char* text) {
     return result;
   }
 
+  EnsureParseHeadroom(length);
   // The input stream reads the caller's text in place.
   CRecognizersLease recognizers;
   CErrorCollector collector{text, length, &result.m_diagnostics};
