@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
@@ -65,6 +66,36 @@ SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter) {
     if (SWindowRecord* found = FindPaintIn(*it, queue, true))
       return found;
   return nullptr;
+}
+
+void InvalidateWhole(SWindowRecord* window) noexcept {
+  // An empty region made one rectangle holds no memory of its own.
+  window->update.Clear();
+  window->update.Add(ClientRect(window));
+  window->erase = true;
+  window->frameDirty = HasFrame(window);
+  ++window->paintSerial;
+  NotePaintNeed(window, true);
+  for (SWindowRecord* child : window->children)
+    InvalidateWhole(child);
+}
+
+void HandlingFailed(const SThreadQueue* queue, HWND handle, UINT message) noexcept {
+  NoteDrawingFailure(message == WM_PAINT ? "a window could not be painted; it is painted again whole"
+                                         : "a window's message or timer could not be handled; its windows are "
+                                           "painted again whole",
+                     DescribeCurrentException());
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (window) {
+    while (window->parent && window->parent != &Desktop().desktopWindow)
+      window = window->parent;
+    InvalidateWhole(window);
+    return;
+  }
+  for (SWindowRecord* top : Desktop().desktopWindow.children)
+    if (top->queue.get() == queue)
+      InvalidateWhole(top);
 }
 
 void NotePaintNeed(SWindowRecord* window, bool reached) {
@@ -322,7 +353,16 @@ void PaintNow(Detail::TLock& lock, HWND handle) {
   if (!window || !Detail::NeedsPaint(window))
     return;
   const std::uint64_t serial = window->paintSerial;
-  Detail::SendLocked(lock, handle, WM_PAINT, 0, 0);
+  const Detail::SThreadQueue* queue = window->queue.get();
+  try {
+    Detail::SendLocked(lock, handle, WM_PAINT, 0, 0);
+  } catch (...) {
+    if (lock.owns_lock())
+      lock.unlock();
+    Detail::HandlingFailed(queue, handle, WM_PAINT);
+    lock.lock();
+    return;
+  }
   bool frame = false;
   if (Detail::SWindowRecord* painted = Detail::FindWindow(handle);
       painted && painted->paintSerial == serial) {
