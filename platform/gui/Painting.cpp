@@ -393,6 +393,16 @@ void PaintTreeNow(Detail::TLock& lock, HWND handle, int children) {
 namespace Detail {
 
 void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, int children) {
+  // Without memory for the regions, more than the area is made invalid, and
+  // that needs none: invalidating (a destructor's work too) never fails.
+  try {
+    InvalidatePart(window, region, erase, children);
+  } catch (const std::bad_alloc&) {
+    InvalidateWhole(window);
+  }
+}
+
+void InvalidatePart(SWindowRecord* window, const CPixelRegion& region, bool erase, int children) {
   CPixelRegion area = region;
   area.Intersect(ClientRect(window));
   if (area.IsEmpty())
@@ -411,7 +421,7 @@ void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, i
       continue;
     CPixelRegion part = area;
     part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
-    Invalidate(child, part, erase, children);
+    InvalidatePart(child, part, erase, children);
     if (area.Intersects(child->rect) && HasFrame(child)) {
       child->frameDirty = true;
       NotePaintNeed(child);
@@ -424,10 +434,17 @@ void InvalidateAll(SWindowRecord* window, bool erase, int children) {
 }
 
 void Validate(SWindowRecord* window, const CPixelRegion* region, bool children) {
-  if (region)
-    window->update.Subtract(*region);
-  else
+  if (region) {
+    try {
+      window->update.Subtract(*region);
+    } catch (const std::bad_alloc&) {
+      // Painted again whole rather than left with a part never painted.
+      InvalidateWhole(window);
+      return;
+    }
+  } else {
     window->update.Clear();
+  }
   if (window->update.IsEmpty()) {
     window->erase = false;
     window->internalPaint = false;
@@ -437,9 +454,13 @@ void Validate(SWindowRecord* window, const CPixelRegion* region, bool children) 
     return;
   for (SWindowRecord* child : window->children) {
     if (region) {
-      CPixelRegion part = *region;
-      part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
-      Validate(child, &part, true);
+      try {
+        CPixelRegion part = *region;
+        part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
+        Validate(child, &part, true);
+      } catch (const std::bad_alloc&) {
+        InvalidateWhole(child);
+      }
     } else {
       Validate(child, nullptr, true);
     }

@@ -20,6 +20,9 @@ void NotePaintNeed(SWindowRecord* window, bool reached = false);
 // backgrounds too, needing no memory: what a failed paint or message may have
 // left undrawn, or lost of what was to be drawn, is drawn again whole.
 void InvalidateWhole(SWindowRecord* window) noexcept;
+// Invalidate (Desktop.h) as it is made when its regions can be had; throws
+// std::bad_alloc when they cannot.
+void InvalidatePart(SWindowRecord* window, const CPixelRegion& region, bool erase, int children);
 // Called in the handler of an exception that a window procedure, timer
 // procedure or queued call let out while the window system dispatched it
 // (nothing above may see it): notes the failure (DrawingFailures.h) and makes

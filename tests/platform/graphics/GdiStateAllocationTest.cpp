@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "platform/graphics/Gdi.h"
 #include "platform/graphics/detail/DeviceContext.h"
 #include "platform/graphics/detail/Objects.h"
 #include "support/alloc/AllocationCounter.h"
@@ -86,6 +88,35 @@ TEST(GdiStateAllocation, RemovingHandlesNeedsNoMemory) {
     EXPECT_TRUE(handles.Remove(handle));
   EXPECT_EQ(counting.GetCount(), 0u);
   EXPECT_FALSE(failing.HasFailed());
+}
+
+} // namespace
+
+namespace {
+
+using namespace Orrin::Platform;
+
+// A region pixman could not make (memory running out): operations with it
+// throw std::bad_alloc and leave the region empty, never holding a part.
+TEST(GdiStateAllocation, RegionsNotHadAreFailuresNotParts) {
+  CRegion unmade;
+  pixman_region32_fini(unmade.Get());
+  ASSERT_FALSE(pixman_region32_init_rects(unmade.Get(), nullptr, INT_MAX));
+  for (int operation = 0; operation < 3; ++operation) {
+    SCOPED_TRACE(operation);
+    CRegion region(0, 0, 10, 10);
+    region.Union(CRegion(20, 0, 30, 10));
+    if (operation == 0) {
+      EXPECT_THROW(region.Union(unmade), std::bad_alloc);
+    } else if (operation == 1) {
+      EXPECT_THROW(region.Subtract(unmade), std::bad_alloc);
+    } else {
+      EXPECT_THROW(region.Intersect(unmade), std::bad_alloc);
+    }
+    EXPECT_TRUE(region.IsEmpty());
+    region.SetRect(1, 1, 2, 2);
+    EXPECT_TRUE(region.Contains(1, 1));
+  }
 }
 
 } // namespace
