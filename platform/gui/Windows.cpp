@@ -84,21 +84,6 @@ void MarkDestroying(Detail::SWindowRecord* window) {
     MarkDestroying(child);
 }
 
-// Sends a destruction message: what the procedure lets out stops here (the
-// window goes whatever it does; destruction serves destructors).
-void SendDestruction(Detail::TLock& lock, HWND handle, UINT message) {
-  const Detail::SWindowRecord* window = Detail::FindWindow(handle);
-  const Detail::SThreadQueue* queue = window ? window->queue.get() : nullptr;
-  try {
-    Detail::SendLocked(lock, handle, message, 0, 0);
-  } catch (...) {
-    if (lock.owns_lock())
-      lock.unlock();
-    Detail::HandlingFailed(queue, nullptr, message);
-    lock.lock();
-  }
-}
-
 // The first child not yet sent the message (flag): the walks take the
 // children one at a time, as they are after each message.
 Detail::SWindowRecord* NextChild(HWND handle, bool Detail::SWindowRecord::*sent) {
@@ -114,7 +99,7 @@ Detail::SWindowRecord* NextChild(HWND handle, bool Detail::SWindowRecord::*sent)
 void SendDestroyDownwards(Detail::TLock& lock, HWND handle) {
   if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
     window->destroySent = true;
-  SendDestruction(lock, handle, WM_DESTROY);
+  Detail::SendLocked(lock, handle, WM_DESTROY, 0, 0);
   while (Detail::SWindowRecord* child = NextChild(handle, &Detail::SWindowRecord::destroySent))
     SendDestroyDownwards(lock, child->handle);
 }
@@ -124,7 +109,7 @@ void SendNcDestroyUpwards(Detail::TLock& lock, HWND handle) {
     window->ncDestroySent = true;
   while (Detail::SWindowRecord* child = NextChild(handle, &Detail::SWindowRecord::ncDestroySent))
     SendNcDestroyUpwards(lock, child->handle);
-  SendDestruction(lock, handle, WM_NCDESTROY);
+  Detail::SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
   if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
     Detail::RemoveWindow(window);
 }

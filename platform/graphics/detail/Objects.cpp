@@ -38,14 +38,16 @@ CBitmapObject* CBitmapObject::Create(EPixelFormat format, int width, int height,
   TPixelArray<std::uint8_t> memory;
   if (!memory.Allocate(std::size_t(size), zeroed))
     return nullptr;
-  auto* bitmap = new (std::nothrow) CBitmapObject(format, width, height, int(rowBytes), exposed, std::move(memory));
+  std::unique_ptr<CBitmapObject> bitmap(
+      new (std::nothrow) CBitmapObject(format, width, height, int(rowBytes), exposed, std::move(memory)));
+  // (A palette that cannot be had leaves no bitmap behind.)
   if (bitmap && format == EPixelFormat::Indexed1) {
     const SRGBQuad blackAndWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     bitmap->m_palette.Assign(blackAndWhite, 2, 2);
   } else if (bitmap && format == EPixelFormat::Indexed8) {
     bitmap->m_palette.Assign(nullptr, 0, 256);
   }
-  return bitmap;
+  return bitmap.release();
 }
 
 SPixelView CBitmapObject::GetView() {
