@@ -311,7 +311,10 @@ Gdi::HFONT CFontManager::AcquireFont(const IFontDescription& description) {
 }
 
 void CFontManager::ReleaseFont(const IFontDescription& description) {
-  const auto found = m_fonts.find(CFontDescription(description));
+  // A description of ours is looked up as it is: giving a font back (from a
+  // destructor) needs no copy, and so no memory.
+  const auto* own = dynamic_cast<const CFontDescription*>(&description);
+  const auto found = own ? m_fonts.find(*own) : m_fonts.find(CFontDescription(description));
   if (found == m_fonts.end())
     return;
   CFontHandle* holder = found->second;

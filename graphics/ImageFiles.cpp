@@ -13,6 +13,7 @@
 
 #include "graphics/Bitmap.h"
 #include "platform/Shell.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/graphics/Gdi.h"
 
 namespace Orrin::Graphics {
@@ -33,6 +34,8 @@ struct SPngDecoding {
   SPictureLimit* limit = nullptr;
   bool headerRead = false;
   bool colorTypeHasAlpha = false;
+  // The system's error that stopped reading the file, 0 for none.
+  int readError = 0;
   char error[160] = {};
 };
 
@@ -49,6 +52,45 @@ void OnPngError(png_structp png, png_const_charp message) {
 // Warnings (damaged ancillary chunks and the like) change nothing.
 void OnPngWarning(png_structp, png_const_charp) {}
 
+// Reads what the decoder asks for whole: a read the system interrupted is
+// made again, one cut short goes on; the end of the file is a damaged file,
+// an error of the system (readError) one that could not be read.
+void ReadPngData(png_structp png, png_bytep data, std::size_t length) {
+  auto* decoding = static_cast<SPngDecoding*>(png_get_io_ptr(png));
+  std::size_t done = 0;
+  while (done < length) {
+    errno = 0;
+    const std::size_t got = std::fread(data + done, 1, length - done, decoding->file);
+    done += got;
+    if (done == length)
+      break;
+    if (std::feof(decoding->file))
+      png_error(png, "the file ends early");
+    if (std::ferror(decoding->file) && errno == EINTR) {
+      std::clearerr(decoding->file);
+      continue;
+    }
+    if (got == 0 || std::ferror(decoding->file)) {
+      decoding->readError = errno != 0 ? errno : EIO;
+      png_error(png, "cannot read the file");
+    }
+  }
+}
+
+// A picture file that is there but cannot be read for a reason of the
+// system is a drawing failure (a file that is absent, or not a picture, is
+// the skin's to report).
+void NoteUnreadablePicture(const char* path, int error) {
+  if (error == ENOENT || error == ENOTDIR || error == EISDIR || error == EINVAL || error == ENODEV)
+    return;
+  char what[320];
+  std::snprintf(what, sizeof what, "the picture file '%.260s' cannot be read", path);
+  for (char* c = what; *c; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+      *c = '?';
+  Platform::NoteDrawingFailure(what, std::strerror(error));
+}
+
 // Reads the file into a new section (decoding.bitmap); false after a
 // decoding error or a refusal.
 bool DecodePng(SPngDecoding& decoding) {
@@ -56,7 +98,7 @@ bool DecodePng(SPngDecoding& decoding) {
   png_infop info = decoding.info;
   if (setjmp(png_jmpbuf(png)))
     return false;
-  png_init_io(png, decoding.file);
+  png_set_read_fn(png, &decoding, ReadPngData);
   png_set_user_limits(png, kMaxPngDimension, kMaxPngDimension);
   // Ancillary chunks: at most 8 MB each, at most 1000 of them.
   png_set_chunk_malloc_max(png, 8u << 20);
@@ -149,7 +191,9 @@ Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharStri
   if (!path || !*path) {
     RecordError(decoding, "no file name");
   } else if (!(decoding.file = Platform::OpenRegularFileStream(path))) {
-    RecordError(decoding, ("cannot open the file: " + Platform::DescribeFileError(errno)).c_str());
+    const int error = errno;
+    RecordError(decoding, ("cannot open the file: " + Platform::DescribeFileError(error)).c_str());
+    NoteUnreadablePicture(path, error);
   } else if (!(decoding.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &decoding, OnPngError, OnPngWarning))) {
     RecordError(decoding, "cannot start the decoder");
   } else if (!(decoding.info = png_create_info_struct(decoding.png))) {
@@ -162,6 +206,10 @@ Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharStri
   std::free(decoding.rows);
   if (decoding.file)
     std::fclose(decoding.file);
+  if (decoding.readError != 0) {
+    RecordError(decoding, ("cannot read the file: " + Platform::DescribeFileError(decoding.readError)).c_str());
+    NoteUnreadablePicture(path, decoding.readError);
+  }
 
   bool alpha = false;
   if (decoded) {

@@ -276,7 +276,10 @@ int OpenForReading(const char* path, bool pipes, struct stat* status) {
     return -1;
   }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-  const int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int descriptor;
+  do
+    descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) {
     // A socket (or a device without its driver) is not opened at all: it is
     // no regular file either.

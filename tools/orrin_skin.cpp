@@ -70,6 +70,7 @@
 #include "SkinEngine/ui/SkinUIFactory.h"
 #include "gui/WidgetAdapter.h"
 #include "platform/TextCase.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/gui/WindowCapture.h"
 #include "platform/gui/WindowSystem.h"
 #include "SkinEngine/ui/WindowlessSkinWindow.h"
@@ -676,7 +677,9 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
       // pixels, a band of rows at a time.
       std::vector<std::uint8_t> png;
       std::string why = "the picture cannot be encoded";
-      succeeded = P::EncodeWindowPNG(window.GetHandle(), png, true) &&
+      if (P::GetDrawingFailureCount() != 0)
+        why = "a part of the picture could not be drawn (see the messages above)";
+      succeeded = P::GetDrawingFailureCount() == 0 && P::EncodeWindowPNG(window.GetHandle(), png, true) &&
                   OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
       if (!succeeded) {
         std::fputs("orrin-skin: could not write '", stderr);

@@ -786,7 +786,10 @@ void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
   } while (std::chrono::steady_clock::now() < end);
   instance.IdleView();
   Orrin::Platform::SWindowImage image;
-  if (instance.CaptureView(image.pixels, image.width, image.height) != SDK::kNoErr)
+  const SDK::TErr captured = instance.CaptureView(image.pixels, image.width, image.height);
+  if (captured == SDK::kErrViewIncomplete)
+    throw CFailure{"a part of the plug-in's editor could not be drawn (see the messages above)", kExitPluginFailed};
+  if (captured != SDK::kNoErr)
     throw CFailure{"the plug-in's editor shows nothing (no skin could be loaded)", kExitPluginFailed};
   instance.DetachView();
   std::string why;

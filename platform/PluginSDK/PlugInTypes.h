@@ -37,6 +37,7 @@ enum : TErr {
   kErrMIDIUnavailable = -9, // the host offers no MIDI
   kErrNotInitialized = -10,
   kErrNoView = -11, // the plug-in has no editor
+  kErrViewIncomplete = -12, // a part of the editor could not be drawn (the plug-in said why)
 };
 
 // What an error code means, for a host's messages ("out of memory"); "an
@@ -55,6 +56,7 @@ constexpr const char* GetErrorText(TErr error) {
   case kErrMIDIUnavailable: return "no MIDI";
   case kErrNotInitialized: return "not initialised";
   case kErrNoView: return "no editor";
+  case kErrViewIncomplete: return "a part of the editor could not be drawn";
   default: return "an unknown error";
   }
 }

@@ -85,10 +85,11 @@ namespace {
 
 template <class F>
 void ForWindowDCs(const Detail::CGdiGuard& gdi, IWindowPixels& pixels, F f) {
-  for (Detail::CObject* object : gdi.Handles().GetObjects())
+  gdi.Handles().ForEach([&](Detail::CObject* object) {
     if (object->GetKind() == kObjDC &&
         static_cast<Detail::CDeviceContext*>(object)->GetWindowPixels() == &pixels)
       f(*static_cast<Detail::CDeviceContext*>(object));
+  });
 }
 
 } // namespace
@@ -177,8 +178,7 @@ int GetObjectsCount(int kind) {
   if (!gdi)
     return 0;
   int count = 0;
-  for (const Detail::CObject* object : gdi.Handles().GetObjects())
-    count += kind == 0 || object->GetKind() == kind;
+  gdi.Handles().ForEach([&](const Detail::CObject* object) { count += kind == 0 || object->GetKind() == kind; });
   return count;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -135,21 +136,24 @@ void FreePixelMemory(void* memory, std::size_t capacity) {
     Give(memory, capacity);
     return;
   }
-  std::vector<SBlock> released;
-  {
-    SPool& pool = Pool();
-    const std::lock_guard<std::mutex> guard(pool.lock);
-    while (!pool.blocks.empty() && pool.bytes + capacity > kPixelPoolBytes) {
-      released.push_back(pool.blocks.front());
-      pool.bytes -= pool.blocks.front().capacity;
-      pool.blocks.erase(pool.blocks.begin());
-    }
-    ORRIN_POISON_PIXELS(memory, capacity);
-    pool.blocks.push_back(SBlock{memory, capacity});
-    pool.bytes += capacity;
+  // Needs no memory (it serves destructors): the oldest blocks go back to the
+  // system in place, and a block the pool has no room to list goes back too.
+  SPool& pool = Pool();
+  const std::lock_guard<std::mutex> guard(pool.lock);
+  while (!pool.blocks.empty() && pool.bytes + capacity > kPixelPoolBytes) {
+    const SBlock oldest = pool.blocks.front();
+    pool.bytes -= oldest.capacity;
+    pool.blocks.erase(pool.blocks.begin());
+    Release(oldest);
   }
-  for (const SBlock& block : released)
-    Release(block);
+  try {
+    pool.blocks.push_back(SBlock{memory, capacity});
+  } catch (const std::bad_alloc&) {
+    Give(memory, capacity);
+    return;
+  }
+  ORRIN_POISON_PIXELS(memory, capacity);
+  pool.bytes += capacity;
 }
 
 SPixelPoolStatistics GetPixelPoolStatistics() {

@@ -313,11 +313,10 @@ LPARAM GetMessageExtraInfo() {
   return Detail::CurrentQueue()->lastExtraInfo;
 }
 
-LRESULT DispatchMessage(const MSG* message) {
-  if (!message)
-    return 0;
+namespace {
+
+LRESULT Dispatch(const MSG* message, Detail::SThreadQueue& queue) {
   Detail::TLock lock(Detail::Desktop().lock);
-  Detail::SThreadQueue& queue = *Detail::CurrentQueue();
   if (message->message == WM_TIMER && message->lParam != 0) {
     // Only a procedure registered for that timer is called: a posted WM_TIMER
     // cannot name code to run.
@@ -373,6 +372,25 @@ LRESULT DispatchMessage(const MSG* message) {
   if (frame)
     Detail::PaintFrame(message->hwnd);
   return result;
+}
+
+} // namespace
+
+LRESULT DispatchMessage(const MSG* message) {
+  if (!message)
+    return 0;
+  std::shared_ptr<Detail::SThreadQueue> queue = [] {
+    Detail::TLock lock(Detail::Desktop().lock);
+    return Detail::CurrentQueue();
+  }();
+  // What a procedure lets out stops here: the loop that dispatches (a host's)
+  // cannot know it. The windows are painted again whole.
+  try {
+    return Dispatch(message, *queue);
+  } catch (...) {
+    Detail::HandlingFailed(queue.get(), message->hwnd, message->message);
+    return 0;
+  }
 }
 
 int PumpUntilIdle(int maxMessages) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Desktop.h"
 #include "platform/gui/detail/Painting.h"
@@ -65,6 +66,36 @@ SWindowRecord* FindPaintWindow(const SThreadQueue& queue, HWND filter) {
     if (SWindowRecord* found = FindPaintIn(*it, queue, true))
       return found;
   return nullptr;
+}
+
+void InvalidateWhole(SWindowRecord* window) noexcept {
+  // An empty region made one rectangle holds no memory of its own.
+  window->update.Clear();
+  window->update.Add(ClientRect(window));
+  window->erase = true;
+  window->frameDirty = HasFrame(window);
+  ++window->paintSerial;
+  NotePaintNeed(window, true);
+  for (SWindowRecord* child : window->children)
+    InvalidateWhole(child);
+}
+
+void HandlingFailed(const SThreadQueue* queue, HWND handle, UINT message) noexcept {
+  NoteDrawingFailure(message == WM_PAINT ? "a window could not be painted; it is painted again whole"
+                                         : "a window's message or timer could not be handled; its windows are "
+                                           "painted again whole",
+                     DescribeCurrentException());
+  TLock lock(Desktop().lock);
+  SWindowRecord* window = FindWindow(handle);
+  if (window) {
+    while (window->parent && window->parent != &Desktop().desktopWindow)
+      window = window->parent;
+    InvalidateWhole(window);
+    return;
+  }
+  for (SWindowRecord* top : Desktop().desktopWindow.children)
+    if (top->queue.get() == queue)
+      InvalidateWhole(top);
 }
 
 void NotePaintNeed(SWindowRecord* window, bool reached) {
@@ -322,7 +353,16 @@ void PaintNow(Detail::TLock& lock, HWND handle) {
   if (!window || !Detail::NeedsPaint(window))
     return;
   const std::uint64_t serial = window->paintSerial;
-  Detail::SendLocked(lock, handle, WM_PAINT, 0, 0);
+  const Detail::SThreadQueue* queue = window->queue.get();
+  try {
+    Detail::SendLocked(lock, handle, WM_PAINT, 0, 0);
+  } catch (...) {
+    if (lock.owns_lock())
+      lock.unlock();
+    Detail::HandlingFailed(queue, handle, WM_PAINT);
+    lock.lock();
+    return;
+  }
   bool frame = false;
   if (Detail::SWindowRecord* painted = Detail::FindWindow(handle);
       painted && painted->paintSerial == serial) {
@@ -353,6 +393,16 @@ void PaintTreeNow(Detail::TLock& lock, HWND handle, int children) {
 namespace Detail {
 
 void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, int children) {
+  // Without memory for the regions, more than the area is made invalid, and
+  // that needs none: invalidating (a destructor's work too) never fails.
+  try {
+    InvalidatePart(window, region, erase, children);
+  } catch (const std::bad_alloc&) {
+    InvalidateWhole(window);
+  }
+}
+
+void InvalidatePart(SWindowRecord* window, const CPixelRegion& region, bool erase, int children) {
   CPixelRegion area = region;
   area.Intersect(ClientRect(window));
   if (area.IsEmpty())
@@ -371,7 +421,7 @@ void Invalidate(SWindowRecord* window, const CPixelRegion& region, bool erase, i
       continue;
     CPixelRegion part = area;
     part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
-    Invalidate(child, part, erase, children);
+    InvalidatePart(child, part, erase, children);
     if (area.Intersects(child->rect) && HasFrame(child)) {
       child->frameDirty = true;
       NotePaintNeed(child);
@@ -384,10 +434,17 @@ void InvalidateAll(SWindowRecord* window, bool erase, int children) {
 }
 
 void Validate(SWindowRecord* window, const CPixelRegion* region, bool children) {
-  if (region)
-    window->update.Subtract(*region);
-  else
+  if (region) {
+    try {
+      window->update.Subtract(*region);
+    } catch (const std::bad_alloc&) {
+      // Painted again whole rather than left with a part never painted.
+      InvalidateWhole(window);
+      return;
+    }
+  } else {
     window->update.Clear();
+  }
   if (window->update.IsEmpty()) {
     window->erase = false;
     window->internalPaint = false;
@@ -397,9 +454,13 @@ void Validate(SWindowRecord* window, const CPixelRegion* region, bool children) 
     return;
   for (SWindowRecord* child : window->children) {
     if (region) {
-      CPixelRegion part = *region;
-      part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
-      Validate(child, &part, true);
+      try {
+        CPixelRegion part = *region;
+        part.Offset(-(child->rect.left + child->frame.left), -(child->rect.top + child->frame.top));
+        Validate(child, &part, true);
+      } catch (const std::bad_alloc&) {
+        InvalidateWhole(child);
+      }
     } else {
       Validate(child, nullptr, true);
     }

@@ -39,7 +39,8 @@ constexpr std::uint64_t kLayoutChanges = 64;
 struct SSurfaces {
   std::map<HWND, std::unique_ptr<CWindowSurface>> clients; // what GetDC finds
   std::map<HDC, SPass> passes;                             // CreateSurfaceDC
-  std::vector<std::unique_ptr<CWindowSurface>> retired;
+  // Chained through CWindowSurface::nextRetired, the last retired first.
+  std::unique_ptr<CWindowSurface> retired;
   std::uint64_t layoutSerial = 0; // the count of changes
   std::array<SLayoutChange, kLayoutChanges> changes; // change n at n % kLayoutChanges
   std::uint64_t visibleReads = 0;
@@ -162,26 +163,39 @@ void InstallWindowSurfaces() {
   SetWindowPixelsProvider(provider);
 }
 
+namespace {
+
+void Retire(SSurfaces& surfaces, std::unique_ptr<CWindowSurface> surface) {
+  if (!surface)
+    return;
+  surface->nextRetired = std::move(surfaces.retired);
+  surfaces.retired = std::move(surface);
+}
+
+} // namespace
+
 void RetireSurfaces(HWND window) {
   SSurfaces& surfaces = Surfaces();
   auto client = surfaces.clients.find(window);
   if (client != surfaces.clients.end()) {
-    surfaces.retired.push_back(std::move(client->second));
+    Retire(surfaces, std::move(client->second));
     surfaces.clients.erase(client);
   }
   for (auto& [dc, pass] : surfaces.passes)
     if (pass.window == window && pass.surface)
-      surfaces.retired.push_back(std::move(pass.surface));
+      Retire(surfaces, std::move(pass.surface));
 }
 
 void ReleaseRetiredSurfaces() {
-  std::vector<std::unique_ptr<CWindowSurface>> retired;
+  std::unique_ptr<CWindowSurface> retired;
   {
     TLock lock(Desktop().lock);
-    retired.swap(Surfaces().retired);
+    retired = std::move(Surfaces().retired);
   }
-  for (const std::unique_ptr<CWindowSurface>& surface : retired)
-    DetachWindowDCs(*surface);
+  while (retired) {
+    DetachWindowDCs(*retired);
+    retired = std::move(retired->nextRetired);
+  }
 }
 
 void RefreshSurfaces(HWND handle, const RECT* before) {

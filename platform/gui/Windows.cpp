@@ -2,7 +2,9 @@
 // visibility, enabled state, geometry and window text.
 
 #include <algorithm>
+#include <string_view>
 #include <cstring>
+#include <new>
 
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Controls.h"
@@ -30,7 +32,9 @@ std::shared_ptr<Detail::SWindowClass> FindClass(const char* name) {
         return windowClass;
     return nullptr;
   }
-  auto found = desktop.classes.find(std::string(name, strnlen(name, kMaxClassNameLength + 1)));
+  // Found by a view of the name: unregistering (at the end of the process)
+  // needs no memory.
+  auto found = desktop.classes.find(std::string_view(name, strnlen(name, kMaxClassNameLength + 1)));
   return found == desktop.classes.end() ? nullptr : found->second;
 }
 
@@ -80,24 +84,31 @@ void MarkDestroying(Detail::SWindowRecord* window) {
     MarkDestroying(child);
 }
 
-std::vector<HWND> ChildHandles(const Detail::SWindowRecord* window) {
-  std::vector<HWND> handles;
-  for (const Detail::SWindowRecord* child : window->children)
-    handles.push_back(child->handle);
-  return handles;
+// The first child not yet sent the message (flag): the walks take the
+// children one at a time, as they are after each message.
+Detail::SWindowRecord* NextChild(HWND handle, bool Detail::SWindowRecord::*sent) {
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window)
+    return nullptr;
+  for (Detail::SWindowRecord* child : window->children)
+    if (!(child->*sent))
+      return child;
+  return nullptr;
 }
 
 void SendDestroyDownwards(Detail::TLock& lock, HWND handle) {
-  Detail::SendLocked(lock, handle, WM_DESTROY, 0, 0);
   if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
-    for (HWND child : ChildHandles(window))
-      SendDestroyDownwards(lock, child);
+    window->destroySent = true;
+  Detail::SendLocked(lock, handle, WM_DESTROY, 0, 0);
+  while (Detail::SWindowRecord* child = NextChild(handle, &Detail::SWindowRecord::destroySent))
+    SendDestroyDownwards(lock, child->handle);
 }
 
 void SendNcDestroyUpwards(Detail::TLock& lock, HWND handle) {
   if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
-    for (HWND child : ChildHandles(window))
-      SendNcDestroyUpwards(lock, child);
+    window->ncDestroySent = true;
+  while (Detail::SWindowRecord* child = NextChild(handle, &Detail::SWindowRecord::ncDestroySent))
+    SendNcDestroyUpwards(lock, child->handle);
   Detail::SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
   if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
     Detail::RemoveWindow(window);
@@ -111,7 +122,12 @@ void ExposeInParent(Detail::SWindowRecord* window, const Detail::CPixelRegion& a
     return;
   const std::uint32_t style = window->style;
   window->style &= ~WS_VISIBLE;
-  Detail::Invalidate(parent, area, true, 1);
+  try {
+    Detail::Invalidate(parent, area, true, 1);
+  } catch (const std::bad_alloc&) {
+    // More than the area, needing no memory.
+    Detail::InvalidateWhole(parent);
+  }
   window->style = style;
 }
 
@@ -380,11 +396,17 @@ bool DestroyWindow(HWND handle) {
   if (!window || !Detail::IsCurrentThread(*window) || window->state != Detail::EWindowState::kAlive)
     return false;
 
+  // The windows it owns go first (without memory for their list, they are
+  // let go of as owned windows when it goes).
   std::vector<HWND> owned;
-  if (window->ownedCount > 0)
-    for (auto& [value, other] : desktop.windows)
-      if (other->owner == window && other->state == Detail::EWindowState::kAlive)
-        owned.push_back(other->handle);
+  try {
+    if (window->ownedCount > 0)
+      for (auto& [value, other] : desktop.windows)
+        if (other->owner == window && other->state == Detail::EWindowState::kAlive)
+          owned.push_back(other->handle);
+  } catch (const std::bad_alloc&) {
+    owned.clear();
+  }
   lock.unlock();
   for (HWND other : owned)
     DestroyWindow(other);
@@ -399,7 +421,11 @@ bool DestroyWindow(HWND handle) {
     ExposeInParent(window, Detail::CPixelRegion(window->rect));
   window->style &= ~WS_VISIBLE;
   lock.unlock();
-  Detail::ReleaseInputFrom(handle, true);
+  try {
+    Detail::ReleaseInputFrom(handle, true);
+  } catch (...) {
+    Detail::HandlingFailed(nullptr, parent, WM_DESTROY);
+  }
   lock.lock();
   SendDestroyDownwards(lock, handle);
   SendNcDestroyUpwards(lock, handle);

@@ -9,6 +9,7 @@
 #include "core/XmlDataObject.h"
 #include "dsp/AudioStreamUtilities.h"
 #include "math/formula/ParamValueCurve.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "plugin/ParamValue.h"
 
 namespace OrrinExt::RTASPlugin {
@@ -214,7 +215,11 @@ SDK::TErr CRTASEffectProcess::CaptureViewPixels(std::uint32_t* pixels, std::int3
     return SDK::kErrNoView;
   SDK::CPortWindow::RunPendingWork();
   const auto window = static_cast<Orrin::Platform::HWND>(editor->GetWindowHandle());
-  return SDK::CPortWindow::CopyPixels(window, pixels, width, height) ? SDK::kNoErr : SDK::kErrBadArgument;
+  if (!SDK::CPortWindow::CopyPixels(window, pixels, width, height))
+    return SDK::kErrBadArgument;
+  // A picture that may lack a part (a paint that failed, a font or picture
+  // file that could not be read) is not given as the editor's.
+  return Orrin::Platform::GetDrawingFailureCount() == 0 ? SDK::kNoErr : SDK::kErrViewIncomplete;
 }
 
 // State chunk ----------------------------------------------------------------

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <random>
@@ -14,6 +16,7 @@
 #include "TempDir.h"
 #include "UnwrittenFifo.h"
 #include "graphics/ImageFiles.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/graphics/Gdi.h"
 
 namespace {
@@ -288,6 +291,46 @@ TEST(PngLoading, FailuresReportTheColourTypesAlphaOnceTheHeaderWasRead) {
     EXPECT_EQ(alpha, loaded.hasAlpha);
     EXPECT_FALSE(loaded.error.empty());
   }
+}
+
+// A picture file that is there but cannot be read for a reason of the system
+// (here: no descriptor left to open it with) is a drawing failure, said with
+// its name; one that is absent, a folder or cut short is the skin's to report
+// and none.
+TEST(PngLoading, FilesThatCannotBeReadForAReasonOfTheSystemAreDrawingFailures) {
+  CTempDir folder;
+  const CBytes whole = WriteRgbaPng(8, 8, std::vector<std::uint32_t>(64, 0xFF102030));
+  SaveBytes(folder.File("whole.png"), whole);
+  SaveBytes(folder.File("cut.png"), CBytes(whole.begin(), whole.begin() + std::ptrdiff_t(whole.size() / 2)));
+  std::filesystem::create_directory(folder.File("folder.png"));
+  const struct {
+    const char* file;
+    bool noDescriptors;
+    std::uint64_t failures;
+  } cases[] = {{"missing.png", false, 0}, {"folder.png", false, 0}, {"cut.png", false, 0},
+               {"whole.png", true, 1}};
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.file);
+    const std::uint64_t before = Gdi::GetDrawingFailureCount();
+    Orrin::Core::CCharString error;
+    Gdi::HBITMAP bitmap = nullptr;
+    rlimit saved{};
+    if (test.noDescriptors) {
+      getrlimit(RLIMIT_NOFILE, &saved);
+      rlimit none = saved;
+      none.rlim_cur = 0;
+      setrlimit(RLIMIT_NOFILE, &none);
+    }
+    bitmap = LoadPngFileHandle(folder.File(test.file).c_str(), nullptr, &error);
+    if (test.noDescriptors)
+      setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(bitmap, nullptr);
+    EXPECT_STRNE(error.GetString(), "");
+    EXPECT_EQ(Gdi::GetDrawingFailureCount() - before, test.failures);
+  }
+  // The file itself is whole.
+  const SLoaded loaded = Load(folder, whole);
+  EXPECT_TRUE(loaded.loaded) << loaded.error;
 }
 
 // ---- Hostile files ----

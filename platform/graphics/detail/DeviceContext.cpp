@@ -79,7 +79,8 @@ bool CDeviceContext::RestoreState(int level) {
     level = count + 1 + level;
   if (level < 1 || level > count)
     return false;
-  m_state = m_saved[std::size_t(level - 1)];
+  // Moved, not copied: restoring (a destructor's work) needs no memory.
+  m_state = std::move(m_saved[std::size_t(level - 1)]);
   m_saved.resize(std::size_t(level - 1));
   return true;
 }

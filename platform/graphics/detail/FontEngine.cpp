@@ -20,7 +20,9 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -31,6 +33,7 @@
 
 #include <hb-ft.h>
 
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/graphics/FileIdentity.h"
 #include "platform/graphics/detail/FontFallback.h"
 #include "platform/graphics/detail/Objects.h"
@@ -56,6 +59,16 @@ constexpr int kMaxGlyphReach = 0x8000;
 // collections fonts come in hold a few dozen faces at most).
 constexpr FT_Long kMaxFacesOfAFile = 1024;
 
+void NoteUnreadable(const std::string& path, int error) {
+  char what[320];
+  std::snprintf(what, sizeof what, "the font file '%.260s' cannot be read", path.c_str());
+  // A path's control bytes are not written.
+  for (char* c = what; *c; ++c)
+    if (static_cast<unsigned char>(*c) < 0x20 || *c == 0x7F)
+      *c = '?';
+  NoteDrawingFailure(what, std::strerror(error));
+}
+
 // A font file's bytes, mapped once for every face opened from it (the faces
 // of a collection, each opened by FreeType from its path, mapped the whole
 // file each: 4,000 faces of a file of 1.5 MB took 3.2 GB), or read: a small
@@ -63,15 +76,27 @@ constexpr FT_Long kMaxFacesOfAFile = 1024;
 // be mapped.
 class CFontData {
 public:
-  // Null when the file cannot be read.
+  // Null when the file cannot be read. One that is there but cannot be read
+  // for a reason of the system (an input/output error, no descriptor left;
+  // not a file that is absent) is a drawing failure: the text it was to draw
+  // is drawn in another font.
   static std::shared_ptr<CFontData> Read(const std::string& path) {
     constexpr off_t kMaxReadBytes = 256 << 10;
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file < 0)
+    int file;
+    do
+      file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (file < 0 && errno == EINTR);
+    if (file < 0) {
+      if (errno != ENOENT && errno != ENOTDIR)
+        NoteUnreadable(path, errno);
       return nullptr;
+    }
     struct stat info;
     std::shared_ptr<CFontData> data;
-    if (fstat(file, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    int error = 0;
+    if (fstat(file, &info) != 0) {
+      error = errno;
+    } else if (S_ISREG(info.st_mode) && info.st_size > 0) {
       data.reset(new CFontData);
       data->m_size = std::size_t(info.st_size);
       void* mapped = info.st_size > kMaxReadBytes
@@ -80,10 +105,19 @@ public:
       if (mapped != MAP_FAILED) {
         data->m_mapped = static_cast<const unsigned char*>(mapped);
       } else {
-        data->m_read.resize(data->m_size);
+        try {
+          data->m_read.resize(data->m_size);
+        } catch (...) {
+          close(file);
+          throw;
+        }
         std::size_t done = 0;
         while (done < data->m_size) {
           const ssize_t got = read(file, data->m_read.data() + done, data->m_size - done);
+          if (got < 0 && errno == EINTR)
+            continue;
+          if (got < 0)
+            error = errno;
           if (got <= 0)
             break;
           done += std::size_t(got);
@@ -93,6 +127,8 @@ public:
       }
     }
     close(file);
+    if (error != 0)
+      NoteUnreadable(path, error);
     return data;
   }
   ~CFontData() {
@@ -359,17 +395,23 @@ std::string FoldFamily(const FcChar8* family) {
 }
 
 FcPattern* CFontEngine::MakePattern(const SLogFont& font, const char* family) {
-  FcPattern* pattern = m_config ? FcPatternCreate() : nullptr;
-  if (!pattern)
+  if (!m_config)
     return nullptr;
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
-  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(WeightOf(font)));
-  FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-  FcConfigSubstitute(m_config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
   if (m_privateStale)
     RebuildPrivateSet();
+  // Fontconfig says a lack of memory by a null or false result: it is ours to
+  // turn into a failure, never a pattern missing a part (another font).
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern)
+    throw std::bad_alloc();
+  if (!FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family)) ||
+      !FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(WeightOf(font))) ||
+      !FcPatternAddInteger(pattern, FC_SLANT, font.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN) ||
+      !FcPatternAddBool(pattern, FC_SCALABLE, FcTrue) || !FcConfigSubstitute(m_config, pattern, FcMatchPattern)) {
+    FcPatternDestroy(pattern);
+    throw std::bad_alloc();
+  }
+  FcDefaultSubstitute(pattern);
   return pattern;
 }
 
@@ -410,10 +452,16 @@ std::string CFontEngine::Resolve(FcPattern* pattern) {
   for (auto value = unknown.rbegin(); value != unknown.rend(); ++value)
     FcPatternRemove(pattern, FC_FAMILY, *value);
   std::string key = std::to_string(m_generation) + ',';
-  if (FcChar8* name = FcNameUnparse(pattern)) {
+  FcChar8* name = FcNameUnparse(pattern);
+  if (!name)
+    throw std::bad_alloc(); // else patterns unlike would share a key
+  try {
     key += reinterpret_cast<const char*>(name);
+  } catch (...) {
     FcStrFree(name);
+    throw;
   }
+  FcStrFree(name);
   return key;
 }
 
@@ -433,21 +481,33 @@ bool CFontEngine::Match(const SLogFont& font, const char* family, SMatchedFace& 
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return false;
-  const std::string resolved = Resolve(pattern);
   bool found = false;
-  if (const auto known = m_resolvedMatches.find(resolved); known != m_resolvedMatches.end()) {
-    face = known->second;
-    found = true;
-  } else {
-    FcFontSet* sets[2];
-    const int count = GetSets(sets);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = count > 0 ? FcFontSetMatch(m_config, sets, count, pattern, &result) : nullptr) {
-      found = ReadMatchedFace(match, WeightOf(font), font.italic != 0, face);
-      FcPatternDestroy(match);
+  try {
+    const std::string resolved = Resolve(pattern);
+    if (const auto known = m_resolvedMatches.find(resolved); known != m_resolvedMatches.end()) {
+      face = known->second;
+      found = true;
+    } else {
+      FcFontSet* sets[2];
+      const int count = GetSets(sets);
+      FcResult result = FcResultNoMatch;
+      if (FcPattern* match = count > 0 ? FcFontSetMatch(m_config, sets, count, pattern, &result) : nullptr) {
+        try {
+          found = ReadMatchedFace(match, WeightOf(font), font.italic != 0, face);
+        } catch (...) {
+          FcPatternDestroy(match);
+          throw;
+        }
+        FcPatternDestroy(match);
+      } else if (result == FcResultOutOfMemory) {
+        throw std::bad_alloc();
+      }
+      if (found)
+        m_resolvedMatches.emplace(resolved, face);
     }
-    if (found)
-      m_resolvedMatches.emplace(resolved, face);
+  } catch (...) {
+    FcPatternDestroy(pattern);
+    throw;
   }
   FcPatternDestroy(pattern);
   if (found && face.family.empty())
@@ -465,14 +525,20 @@ std::shared_ptr<CFallbackFonts> CFontEngine::GetFallbackFonts(const SLogFont& fo
   FcPattern* pattern = MakePattern(font, family);
   if (!pattern)
     return nullptr;
-  const std::string resolved = Resolve(pattern);
-  std::shared_ptr<CFallbackFonts> fonts = m_resolvedFallbackFonts.Find(resolved);
-  if (!fonts) {
-    FcFontSet* sets[2];
-    const int count = GetSets(sets);
-    fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
-    ++g_fallbackListsSorted;
-    m_resolvedFallbackFonts.Keep(resolved, fonts);
+  std::shared_ptr<CFallbackFonts> fonts;
+  try {
+    const std::string resolved = Resolve(pattern);
+    fonts = m_resolvedFallbackFonts.Find(resolved);
+    if (!fonts) {
+      FcFontSet* sets[2];
+      const int count = GetSets(sets);
+      fonts = std::make_shared<CFallbackFonts>(m_config, sets, count, pattern, WeightOf(font), font.italic != 0);
+      ++g_fallbackListsSorted;
+      m_resolvedFallbackFonts.Keep(resolved, fonts);
+    }
+  } catch (...) {
+    FcPatternDestroy(pattern);
+    throw;
   }
   FcPatternDestroy(pattern);
   m_fallbackFonts.Keep(key, fonts);
@@ -489,40 +555,51 @@ int CFontEngine::AddFile(const char* path) {
   if (file == m_files.end()) {
     FcFontSet* fonts = FcFontSetCreate();
     if (!fonts)
-      return 0;
+      throw std::bad_alloc();
     // A file of one face (not variable) is described from its bytes as
     // read here, as fontconfig describes it (it maps the file again); of a
     // collection, the first kMaxFacesOfAFile faces (each face opened reads the
     // offsets of all a collection has: the faces of one of 10,000, all opened,
     // took 400 MB and 43 s).
-    const std::shared_ptr<CFontData> data = CFontData::Read(path);
-    FT_Face first = nullptr;
-    if (!data || FT_New_Memory_Face(m_library, data->Bytes(), FT_Long(data->Size()), 0, &first) != 0)
-      first = nullptr;
-    int count = 0;
-    const auto* name = reinterpret_cast<const FcChar8*>(path);
-    if (first && first->num_faces == 1 && !FT_HAS_MULTIPLE_MASTERS(first)) {
-      if (FcPattern* font = FcFreeTypeQueryFace(first, name, 0, nullptr); font && !FcFontSetAdd(fonts, font))
-        FcPatternDestroy(font);
-    } else if (!first || first->num_faces <= kMaxFacesOfAFile) {
-      FcFreeTypeQueryAll(name, unsigned(-1), nullptr, &count, fonts);
-    } else {
-      for (unsigned face = 0; face < unsigned(kMaxFacesOfAFile); ++face)
-        FcFreeTypeQueryAll(name, face, nullptr, &count, fonts);
-    }
-    if (first)
-      FT_Done_Face(first);
-    if (fonts->nfont == 0) {
+    try {
+      const std::shared_ptr<CFontData> data = CFontData::Read(path);
+      FT_Face first = nullptr;
+      if (!data || FT_New_Memory_Face(m_library, data->Bytes(), FT_Long(data->Size()), 0, &first) != 0)
+        first = nullptr;
+      int count = 0;
+      const auto* name = reinterpret_cast<const FcChar8*>(path);
+      if (first && first->num_faces == 1 && !FT_HAS_MULTIPLE_MASTERS(first)) {
+        if (FcPattern* font = FcFreeTypeQueryFace(first, name, 0, nullptr); font && !FcFontSetAdd(fonts, font))
+          FcPatternDestroy(font);
+      } else if (!first || first->num_faces <= kMaxFacesOfAFile) {
+        FcFreeTypeQueryAll(name, unsigned(-1), nullptr, &count, fonts);
+      } else {
+        for (unsigned face = 0; face < unsigned(kMaxFacesOfAFile); ++face)
+          FcFreeTypeQueryAll(name, face, nullptr, &count, fonts);
+      }
+      if (first)
+        FT_Done_Face(first);
+      if (fonts->nfont == 0) {
+        FcFontSetDestroy(fonts);
+        return 0;
+      }
+      file = m_files.emplace(identity, SFile{0, m_nextOrder, fonts}).first;
+    } catch (...) {
       FcFontSetDestroy(fonts);
-      return 0;
+      throw;
     }
-    file = m_files.emplace(identity, SFile{0, m_nextOrder++, fonts}).first;
-    if (!m_privateStale)
-      AddToPrivateSet(*fonts);
+    ++m_nextOrder;
     ++m_generation;
+    if (!m_privateStale) {
+      try {
+        AddToPrivateSet(*fonts);
+      } catch (const std::bad_alloc&) {
+        // The set is stale: made again whole at the next match.
+      }
+    }
   }
-  ++file->second.count;
   m_paths[path].push_back(identity);
+  ++file->second.count;
   return file->second.fonts->nfont;
 }
 
@@ -542,9 +619,14 @@ bool CFontEngine::RemoveFile(const char* path) {
     ++m_generation;
     // The last one gone (a skin's fonts removed with it): the set is emptied
     // at once, not kept until the next match with the faces of the files
-    // gone (their patterns and characters).
-    if (m_files.empty())
-      RebuildPrivateSet();
+    // gone (their patterns and characters). Without memory for the empty
+    // set, it stays stale (made at the next match): removing needs none.
+    if (m_files.empty()) {
+      if (m_private)
+        FcFontSetDestroy(m_private);
+      m_private = FcFontSetCreate();
+      m_privateStale = m_private == nullptr;
+    }
   }
   return true;
 }
@@ -560,15 +642,27 @@ std::string CFontEngine::FileFamily(const char* path) const {
 }
 
 void CFontEngine::AddToPrivateSet(const FcFontSet& fonts) {
-  for (int i = 0; m_private && i < fonts.nfont; ++i)
-    if (FcPattern* copy = FcPatternDuplicate(fonts.fonts[i]); copy && !FcFontSetAdd(m_private, copy))
-      FcPatternDestroy(copy);
+  // A face missing from the set would be matched as another font: without
+  // memory, the set is made again whole at the next match.
+  for (int i = 0; m_private && i < fonts.nfont; ++i) {
+    FcPattern* copy = FcPatternDuplicate(fonts.fonts[i]);
+    if (!copy || !FcFontSetAdd(m_private, copy)) {
+      if (copy)
+        FcPatternDestroy(copy);
+      m_privateStale = true;
+      throw std::bad_alloc();
+    }
+  }
 }
 
 void CFontEngine::RebuildPrivateSet() {
   if (m_private)
     FcFontSetDestroy(m_private);
+  m_private = nullptr;
+  m_privateStale = true;
   m_private = FcFontSetCreate();
+  if (!m_private)
+    throw std::bad_alloc();
   std::vector<const SFile*> files;
   files.reserve(m_files.size());
   for (const auto& [identity, file] : m_files)

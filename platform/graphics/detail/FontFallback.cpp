@@ -1,6 +1,7 @@
 #include "platform/graphics/detail/FontFallback.h"
 
 #include <algorithm>
+#include <new>
 
 namespace Orrin::Platform::Detail {
 
@@ -30,20 +31,31 @@ CFallbackFonts::CFallbackFonts(FcConfig* config, FcFontSet** sets, int count, Fc
     : m_weight(weight), m_italic(italic) {
   if (!config || !pattern || count <= 0)
     return;
+  // Without memory, fontconfig gives null: that is a failure, never a list
+  // without fonts to fall back to.
   FcResult result = FcResultNoMatch;
   m_sorted = FcFontSetSort(config, sets, count, pattern, FcTrue, nullptr, &result);
+  if (!m_sorted && result == FcResultOutOfMemory)
+    throw std::bad_alloc();
   if (!m_sorted)
     return;
   FcChar8* name = FcNameUnparse(pattern);
   if (!name) {
     FcFontSetDestroy(m_sorted);
     m_sorted = nullptr;
-    return;
+    throw std::bad_alloc();
   }
-  m_pattern = reinterpret_cast<const char*>(name);
+  try {
+    m_pattern = reinterpret_cast<const char*>(name);
+    m_charsets.reserve(std::size_t(m_sorted->nfont));
+  } catch (...) {
+    FcStrFree(name);
+    FcFontSetDestroy(m_sorted);
+    m_sorted = nullptr;
+    throw;
+  }
   FcStrFree(name);
   m_config = FcConfigReference(config);
-  m_charsets.reserve(std::size_t(m_sorted->nfont));
   for (int i = 0; i < m_sorted->nfont; ++i) {
     FcCharSet* charset = nullptr;
     if (FcPatternGetCharSet(m_sorted->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch)
@@ -61,15 +73,21 @@ CFallbackFonts::~CFallbackFonts() {
 
 int CFallbackFonts::Find(char32_t character, int from) const {
   if (!m_pagesMade) {
-    m_pagesMade = true;
-    for (std::size_t place = 0; place < m_charsets.size(); ++place) {
-      if (!m_charsets[place])
-        continue;
-      FcChar32 map[FC_CHARSET_MAP_SIZE], next = 0;
-      for (FcChar32 page = FcCharSetFirstPage(m_charsets[place], map, &next); page != FC_CHARSET_DONE;
-           page = FcCharSetNextPage(m_charsets[place], map, &next))
-        m_pages[page >> 8].push_back(int(place));
+    // Made whole or not at all (memory running out): a part would hide fonts.
+    try {
+      for (std::size_t place = 0; place < m_charsets.size(); ++place) {
+        if (!m_charsets[place])
+          continue;
+        FcChar32 map[FC_CHARSET_MAP_SIZE], next = 0;
+        for (FcChar32 page = FcCharSetFirstPage(m_charsets[place], map, &next); page != FC_CHARSET_DONE;
+             page = FcCharSetNextPage(m_charsets[place], map, &next))
+          m_pages[page >> 8].push_back(int(place));
+      }
+    } catch (...) {
+      m_pages.clear();
+      throw;
     }
+    m_pagesMade = true;
   }
   const auto page = m_pages.find(FcChar32(character) >> 8);
   if (page == m_pages.end())
@@ -83,13 +101,22 @@ int CFallbackFonts::Find(char32_t character, int from) const {
 bool CFallbackFonts::GetFace(int place, SMatchedFace& face) const {
   if (place < 0 || place >= GetCount())
     return false;
+  // The pattern is one fontconfig wrote: parsing and preparing it fail for
+  // want of memory alone.
   FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(m_pattern.c_str()));
   FcPattern* prepared = pattern ? FcFontRenderPrepare(m_config, pattern, m_sorted->fonts[place]) : nullptr;
-  const bool read = ReadMatchedFace(prepared ? prepared : m_sorted->fonts[place], m_weight, m_italic, face);
-  if (prepared)
-    FcPatternDestroy(prepared);
   if (pattern)
     FcPatternDestroy(pattern);
+  if (!prepared)
+    throw std::bad_alloc();
+  bool read = false;
+  try {
+    read = ReadMatchedFace(prepared, m_weight, m_italic, face);
+  } catch (...) {
+    FcPatternDestroy(prepared);
+    throw;
+  }
+  FcPatternDestroy(prepared);
   return read;
 }
 

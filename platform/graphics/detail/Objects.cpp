@@ -13,6 +13,10 @@ namespace {
 // handle is null.
 constexpr std::uint32_t kMaxSlots = 1u << 20;
 
+// The stock objects by number run up to the default GUI font.
+constexpr int kStockObjectCount = kDefaultGuiFont + 1;
+static_assert(kWhiteBrush < kStockObjectCount && kNullBrush < kStockObjectCount && kNullPen < kStockObjectCount);
+
 std::uintptr_t Encode(std::uint32_t slot, std::uint32_t generation, int kind) {
   return std::uintptr_t(generation) << 32 | std::uintptr_t(slot) << 8 | std::uintptr_t(kind);
 }
@@ -34,14 +38,16 @@ CBitmapObject* CBitmapObject::Create(EPixelFormat format, int width, int height,
   TPixelArray<std::uint8_t> memory;
   if (!memory.Allocate(std::size_t(size), zeroed))
     return nullptr;
-  auto* bitmap = new (std::nothrow) CBitmapObject(format, width, height, int(rowBytes), exposed, std::move(memory));
+  std::unique_ptr<CBitmapObject> bitmap(
+      new (std::nothrow) CBitmapObject(format, width, height, int(rowBytes), exposed, std::move(memory)));
+  // (A palette that cannot be had leaves no bitmap behind.)
   if (bitmap && format == EPixelFormat::Indexed1) {
     const SRGBQuad blackAndWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     bitmap->m_palette.Assign(blackAndWhite, 2, 2);
   } else if (bitmap && format == EPixelFormat::Indexed8) {
     bitmap->m_palette.Assign(nullptr, 0, 256);
   }
-  return bitmap;
+  return bitmap.release();
 }
 
 SPixelView CBitmapObject::GetView() {
@@ -65,8 +71,16 @@ HGDIOBJ CHandleTable::Insert(CObject* object) {
     slot = m_free.back();
     m_free.pop_back();
   } else if (m_slots.size() < kMaxSlots) {
-    slot = std::uint32_t(m_slots.size());
-    m_slots.emplace_back();
+    // The free list gets room for the new slot now, so that Remove never
+    // needs memory.
+    try {
+      m_free.reserve(m_slots.size() + 1);
+      m_slots.emplace_back();
+    } catch (...) {
+      object->Release();
+      throw;
+    }
+    slot = std::uint32_t(m_slots.size() - 1);
   } else {
     object->Release();
     return nullptr;
@@ -104,59 +118,69 @@ bool CHandleTable::Remove(HGDIOBJ handle) {
   return true;
 }
 
-std::vector<CObject*> CHandleTable::GetObjects() const {
-  std::vector<CObject*> objects;
-  for (const SSlot& slot : m_slots)
-    if (slot.object)
-      objects.push_back(slot.object);
-  return objects;
-}
-
 // ---- State ----
 
 CGdiState::CGdiState() {
-  const auto pen = [](int style, COLORREF color) { return new CPenObject(SLogPen{style, 1, color}); };
-  const auto brush = [](int style, COLORREF color) { return new CBrushObject(SLogBrush{style, color}); };
-  AddStock(kWhiteBrush, brush(kBsSolid, RGB(255, 255, 255)));
-  AddStock(kLtGrayBrush, brush(kBsSolid, RGB(192, 192, 192)));
-  AddStock(kGrayBrush, brush(kBsSolid, RGB(128, 128, 128)));
-  AddStock(kDkGrayBrush, brush(kBsSolid, RGB(64, 64, 64)));
-  AddStock(kBlackBrush, brush(kBsSolid, RGB(0, 0, 0)));
-  AddStock(kNullBrush, brush(kBsNull, 0));
-  AddStock(kWhitePen, pen(kPsSolid, RGB(255, 255, 255)));
-  AddStock(kBlackPen, pen(kPsSolid, RGB(0, 0, 0)));
-  AddStock(kNullPen, pen(kPsNull, 0));
-  AddStock(kDefaultGuiFont, new CFontObject(GetDefaultGuiLogFont()));
-  m_defaultBitmap = CBitmapObject::Create(EPixelFormat::Indexed1, 1, 1, false);
-  m_defaultBitmap->SetStock();
-  m_handles.Insert(m_defaultBitmap);
-  for (int i = 0; i < kSysColorCount; ++i) {
-    CObject* object = brush(kBsSolid, GetSystemColor(i));
-    object->SetStock();
-    m_handles.Insert(object);
-    m_sysColorBrushes.push_back(object);
+  // Every object is made before it is stocked: one that cannot be made
+  // leaves the state unmade (std::bad_alloc), never stocked as null, and
+  // what was made is let go of without needing memory.
+  try {
+    m_stock.resize(std::size_t(kStockObjectCount), nullptr);
+    m_sysColorBrushes.reserve(std::size_t(kSysColorCount));
+    const auto pen = [](int style, COLORREF color) { return new CPenObject(SLogPen{style, 1, color}); };
+    const auto brush = [](int style, COLORREF color) { return new CBrushObject(SLogBrush{style, color}); };
+    AddStock(kWhiteBrush, brush(kBsSolid, RGB(255, 255, 255)));
+    AddStock(kLtGrayBrush, brush(kBsSolid, RGB(192, 192, 192)));
+    AddStock(kGrayBrush, brush(kBsSolid, RGB(128, 128, 128)));
+    AddStock(kDkGrayBrush, brush(kBsSolid, RGB(64, 64, 64)));
+    AddStock(kBlackBrush, brush(kBsSolid, RGB(0, 0, 0)));
+    AddStock(kNullBrush, brush(kBsNull, 0));
+    AddStock(kWhitePen, pen(kPsSolid, RGB(255, 255, 255)));
+    AddStock(kBlackPen, pen(kPsSolid, RGB(0, 0, 0)));
+    AddStock(kNullPen, pen(kPsNull, 0));
+    AddStock(kDefaultGuiFont, new CFontObject(GetDefaultGuiLogFont()));
+    CBitmapObject* bitmap = CBitmapObject::Create(EPixelFormat::Indexed1, 1, 1, false);
+    if (!bitmap)
+      throw std::bad_alloc();
+    AddStock(-1, bitmap);
+    m_defaultBitmap = bitmap;
+    for (int i = 0; i < kSysColorCount; ++i) {
+      CObject* object = brush(kBsSolid, GetSystemColor(i));
+      AddStock(-1, object);
+      m_sysColorBrushes.push_back(object);
+    }
+  } catch (...) {
+    Clear();
+    throw;
   }
 }
 
-CGdiState::~CGdiState() {
+CGdiState::~CGdiState() { Clear(); }
+
+void CGdiState::Clear() {
   // Device contexts first: they hold references to the other objects.
-  std::vector<CObject*> objects = m_handles.GetObjects();
-  for (CObject* object : objects)
+  m_handles.ForEach([&](CObject* object) {
     if (object->GetKind() == kObjDC)
       m_handles.Remove(object->GetHandle());
-  for (CObject* object : m_handles.GetObjects())
+  });
+  m_handles.ForEach([&](CObject* object) {
     if (!object->IsStock())
       m_handles.Remove(object->GetHandle());
-  for (CObject* object : m_handles.GetObjects())
-    delete object; // the stock objects
+  });
+  m_handles.ForEach([](CObject* object) { delete object; }); // the stock objects
 }
 
+// Stocks an object made (index -1: not one of the stock objects by number).
 void CGdiState::AddStock(int index, CObject* object) {
   object->SetStock();
-  m_handles.Insert(object);
-  if (m_stock.size() <= std::size_t(index))
-    m_stock.resize(std::size_t(index) + 1, nullptr);
-  m_stock[std::size_t(index)] = object;
+  try {
+    m_handles.Insert(object);
+  } catch (...) {
+    delete object; // a stock object outlives its references
+    throw;
+  }
+  if (index >= 0)
+    m_stock[std::size_t(index)] = object;
 }
 
 CObject* CGdiState::GetStock(int index) const {

@@ -174,7 +174,8 @@ private:
 class CHandleTable {
 public:
   // Takes over the object's first reference; null (and the object deleted)
-  // when the table is full.
+  // when the table is full. When the table cannot grow, the reference is
+  // dropped and std::bad_alloc thrown.
   HGDIOBJ Insert(CObject* object);
   // The object of the handle when it is of the kind (0: any kind).
   CObject* Find(HGDIOBJ handle, int kind = 0) const;
@@ -183,9 +184,17 @@ public:
     return static_cast<T*>(Find(handle, kind));
   }
   // Frees the handle and drops its reference; false for a bad handle.
+  // Allocates nothing (the list of free slots has room for every slot), so
+  // that it serves destructors.
   bool Remove(HGDIOBJ handle);
-  // Every live object, for shutdown and the window device contexts.
-  std::vector<CObject*> GetObjects() const;
+  // Calls f with every live object, in place: allocates nothing, and f may
+  // remove objects or insert new ones (those are met too).
+  template <class F>
+  void ForEach(F f) const {
+    for (std::size_t slot = 0; slot < m_slots.size(); ++slot)
+      if (CObject* object = m_slots[slot].object)
+        f(object);
+  }
 
 private:
   struct SSlot {
@@ -210,6 +219,8 @@ public:
 
 private:
   void AddStock(int index, CObject* object);
+  // Lets go of every object; allocates nothing.
+  void Clear();
 
   CHandleTable m_handles;
   std::vector<CObject*> m_stock;

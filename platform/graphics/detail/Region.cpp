@@ -1,6 +1,7 @@
 #include "platform/graphics/detail/Region.h"
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 namespace Orrin::Platform::Detail {
@@ -54,8 +55,10 @@ void CRegion::Offset(std::int64_t dx, std::int64_t dy) {
 
 void CRegion::SetBoxes(std::span<const pixman_box32_t> boxes) {
   pixman_region32_fini(&m_region);
-  if (!pixman_region32_init_rects(&m_region, boxes.data(), int(boxes.size())))
+  if (!pixman_region32_init_rects(&m_region, boxes.data(), int(boxes.size()))) {
     pixman_region32_init(&m_region);
+    throw std::bad_alloc();
+  }
 }
 
 void CRegion::SetRectangles(std::span<const SRect> rectangles) {

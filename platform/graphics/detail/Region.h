@@ -6,6 +6,7 @@
 #include <pixman.h>
 
 #include <cstdint>
+#include <new>
 #include <span>
 
 #include "platform/graphics/GdiTypes.h"
@@ -19,22 +20,35 @@ public:
   CRegion() { pixman_region32_init(&m_region); }
   // The rectangle, clamped to the region limit; empty when it has no area.
   CRegion(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
+  // pixman says a lack of memory by a false result (and a region broken):
+  // the operations throw std::bad_alloc then, the region left empty, never a
+  // part of what it was to hold.
   CRegion(const CRegion& other) {
     pixman_region32_init(&m_region);
-    pixman_region32_copy(&m_region, &other.m_region);
+    Check(pixman_region32_copy(&m_region, &other.m_region));
   }
   CRegion& operator=(const CRegion& other) {
     if (this != &other)
-      pixman_region32_copy(&m_region, &other.m_region);
+      Check(pixman_region32_copy(&m_region, &other.m_region));
+    return *this;
+  }
+  // Moves need no memory (a device context's saved state is restored so).
+  CRegion(CRegion&& other) noexcept : m_region(other.m_region) { pixman_region32_init(&other.m_region); }
+  CRegion& operator=(CRegion&& other) noexcept {
+    if (this != &other) {
+      pixman_region32_fini(&m_region);
+      m_region = other.m_region;
+      pixman_region32_init(&other.m_region);
+    }
     return *this;
   }
   ~CRegion() { pixman_region32_fini(&m_region); }
 
   void SetRect(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
   void SetEmpty() { pixman_region32_clear(&m_region); }
-  void Intersect(const CRegion& other) { pixman_region32_intersect(&m_region, &m_region, &other.m_region); }
-  void Union(const CRegion& other) { pixman_region32_union(&m_region, &m_region, &other.m_region); }
-  void Subtract(const CRegion& other) { pixman_region32_subtract(&m_region, &m_region, &other.m_region); }
+  void Intersect(const CRegion& other) { Check(pixman_region32_intersect(&m_region, &m_region, &other.m_region)); }
+  void Union(const CRegion& other) { Check(pixman_region32_union(&m_region, &m_region, &other.m_region)); }
+  void Subtract(const CRegion& other) { Check(pixman_region32_subtract(&m_region, &m_region, &other.m_region)); }
   void Xor(const CRegion& other);
   // Moves the region; parts pushed beyond the limit are cut off.
   void Offset(std::int64_t dx, std::int64_t dy);
@@ -66,6 +80,13 @@ public:
   const pixman_region32_t* Get() const { return &m_region; }
 
 private:
+  void Check(pixman_bool_t done) {
+    if (!done) {
+      pixman_region32_clear(&m_region);
+      throw std::bad_alloc();
+    }
+  }
+
   pixman_region32_t m_region;
 };
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <new>
 #include <cstdio>
 #include <limits>
 #include <list>
@@ -215,7 +216,13 @@ void Shape(const CShapedText& text, const SRun& run, std::size_t begin, std::siz
   // Latin, Greek and Cyrillic are drawn as the per-character path draws
   // them, wherever they are: a glyph for each character, no kerning.
   const bool simple = IsSimpleScript(run.script);
+  // HarfBuzz says a lack of memory by a buffer in error (or an empty object
+  // for one it could not make): a text missing its glyphs is a failure.
+  if (!hb_buffer_allocation_successful(buffer))
+    throw std::bad_alloc();
   hb_shape(font, buffer, simple ? kShapedAsCharacters : nullptr, simple ? 3 : 0);
+  if (!hb_buffer_allocation_successful(buffer))
+    throw std::bad_alloc();
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer, &count);

@@ -1,4 +1,5 @@
 #include "platform/gui/detail/Desktop.h"
+#include "platform/gui/detail/Painting.h"
 
 #include <algorithm>
 
@@ -264,10 +265,17 @@ bool ServeIncoming(TLock& lock, SThreadQueue& queue) {
     return false;
   std::shared_ptr<SIncoming> item = std::move(queue.incoming.front());
   queue.incoming.pop_front();
+  // What the call or procedure lets out stops here (the sender waits on, and
+  // the thread that serves cannot know it); the windows are painted again
+  // whole.
   if (item->call) {
     std::function<void()> call = std::move(item->call);
     lock.unlock();
-    call();
+    try {
+      call();
+    } catch (...) {
+      HandlingFailed(&queue, nullptr, 0);
+    }
     lock.lock();
     return true;
   }
@@ -276,7 +284,11 @@ bool ServeIncoming(TLock& lock, SThreadQueue& queue) {
   if (window && window->queue.get() == &queue) {
     WNDPROC procedure = window->procedure;
     lock.unlock();
-    result = CallWindowProc(procedure, item->hwnd, item->message, item->wParam, item->lParam);
+    try {
+      result = CallWindowProc(procedure, item->hwnd, item->message, item->wParam, item->lParam);
+    } catch (...) {
+      HandlingFailed(&queue, item->hwnd, item->message);
+    }
     lock.lock();
   }
   item->result = result;

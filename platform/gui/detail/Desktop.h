@@ -190,6 +190,10 @@ struct SWindowRecord {
   EGridFiling filing = EGridFiling::kNone;
   std::uint64_t gridVisit = 0;
   EWindowState state = EWindowState::kAlive;
+  // Destruction has sent it WM_DESTROY, WM_NCDESTROY (the walks over the
+  // children need no list of their own).
+  bool destroySent = false;
+  bool ncDestroySent = false;
   std::shared_ptr<SBacking> backing; // top-level windows, made when first painted
   std::uint8_t alpha = 255;
   std::uint32_t layeredFlags = 0;
@@ -234,7 +238,7 @@ public:
   std::uintptr_t nextHandle = 0x10000;
   SWindowRecord desktopWindow;
 
-  std::map<std::string, std::shared_ptr<SWindowClass>> classes;
+  std::map<std::string, std::shared_ptr<SWindowClass>, std::less<>> classes;
   ATOM nextAtom = 0xC000;
 
   std::map<std::uint32_t, std::weak_ptr<SThreadQueue>> queues;

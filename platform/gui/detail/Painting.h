@@ -16,6 +16,19 @@ bool NeedsPaint(const SWindowRecord* window);
 // its ancestors again. reached: it was shown or given another parent, so what
 // inside it was marked before comes into the search's reach.
 void NotePaintNeed(SWindowRecord* window, bool reached = false);
+// Makes the window and every window inside it wholly invalid, frames and
+// backgrounds too, needing no memory: what a failed paint or message may have
+// left undrawn, or lost of what was to be drawn, is drawn again whole.
+void InvalidateWhole(SWindowRecord* window) noexcept;
+// Invalidate (Desktop.h) as it is made when its regions can be had; throws
+// std::bad_alloc when they cannot.
+void InvalidatePart(SWindowRecord* window, const CPixelRegion& region, bool erase, int children);
+// Called in the handler of an exception that a window procedure, timer
+// procedure or queued call let out while the window system dispatched it
+// (nothing above may see it): notes the failure (DrawingFailures.h) and makes
+// the window's top-level window wholly invalid, or, without a window, every
+// top-level window of the queue's. Takes the lock.
+void HandlingFailed(const SThreadQueue* queue, HWND window, UINT message) noexcept;
 // The next window of the queue to paint: parents before children, lower
 // siblings before upper ones; filter limits the search to a window and its
 // children.

@@ -23,8 +23,8 @@ RECT MakeRect(int x, int y, int width, int height) { return RECT{x, y, x + width
 void CPixelRegion::Add(const RECT& rect) {
   if (IsEmptyRect(rect))
     return;
-  pixman_region32_union_rect(&m_region, &m_region, rect.left, rect.top, unsigned(rect.right - rect.left),
-                             unsigned(rect.bottom - rect.top));
+  Check(pixman_region32_union_rect(&m_region, &m_region, rect.left, rect.top, unsigned(rect.right - rect.left),
+                                   unsigned(rect.bottom - rect.top)));
 }
 
 void CPixelRegion::Subtract(const RECT& rect) {
@@ -39,8 +39,8 @@ void CPixelRegion::Intersect(const RECT& rect) {
     Clear();
     return;
   }
-  pixman_region32_intersect_rect(&m_region, &m_region, rect.left, rect.top, unsigned(rect.right - rect.left),
-                                 unsigned(rect.bottom - rect.top));
+  Check(pixman_region32_intersect_rect(&m_region, &m_region, rect.left, rect.top, unsigned(rect.right - rect.left),
+                                       unsigned(rect.bottom - rect.top)));
 }
 
 bool CPixelRegion::Intersects(const RECT& rect) const {

@@ -4,6 +4,7 @@
 
 #include <pixman.h>
 
+#include <new>
 #include <vector>
 
 #include "platform/gui/WindowTypes.h"
@@ -14,21 +15,37 @@ class CPixelRegion {
 public:
   CPixelRegion() { pixman_region32_init(&m_region); }
   explicit CPixelRegion(const RECT& rect) : CPixelRegion() { Add(rect); }
-  CPixelRegion(const CPixelRegion& other) : CPixelRegion() { pixman_region32_copy(&m_region, &other.m_region); }
+  // pixman says a lack of memory by a false result (and a region broken):
+  // the operations throw std::bad_alloc then, the region left empty, never a
+  // part of what it was to hold.
+  CPixelRegion(const CPixelRegion& other) : CPixelRegion() {
+    Check(pixman_region32_copy(&m_region, &other.m_region));
+  }
   CPixelRegion& operator=(const CPixelRegion& other) {
     if (this != &other)
-      pixman_region32_copy(&m_region, &other.m_region);
+      Check(pixman_region32_copy(&m_region, &other.m_region));
+    return *this;
+  }
+  CPixelRegion(CPixelRegion&& other) noexcept : m_region(other.m_region) { pixman_region32_init(&other.m_region); }
+  CPixelRegion& operator=(CPixelRegion&& other) noexcept {
+    if (this != &other) {
+      pixman_region32_fini(&m_region);
+      m_region = other.m_region;
+      pixman_region32_init(&other.m_region);
+    }
     return *this;
   }
   ~CPixelRegion() { pixman_region32_fini(&m_region); }
 
   // An empty or inverted rectangle adds nothing.
   void Add(const RECT& rect);
-  void Add(const CPixelRegion& other) { pixman_region32_union(&m_region, &m_region, &other.m_region); }
+  void Add(const CPixelRegion& other) { Check(pixman_region32_union(&m_region, &m_region, &other.m_region)); }
   void Subtract(const RECT& rect);
-  void Subtract(const CPixelRegion& other) { pixman_region32_subtract(&m_region, &m_region, &other.m_region); }
+  void Subtract(const CPixelRegion& other) { Check(pixman_region32_subtract(&m_region, &m_region, &other.m_region)); }
   void Intersect(const RECT& rect);
-  void Intersect(const CPixelRegion& other) { pixman_region32_intersect(&m_region, &m_region, &other.m_region); }
+  void Intersect(const CPixelRegion& other) {
+    Check(pixman_region32_intersect(&m_region, &m_region, &other.m_region));
+  }
   void Offset(int dx, int dy) {
     if (dx != 0 || dy != 0)
       pixman_region32_translate(&m_region, dx, dy);
@@ -48,6 +65,13 @@ public:
   pixman_region32_t* Get() { return &m_region; }
 
 private:
+  void Check(pixman_bool_t done) {
+    if (!done) {
+      pixman_region32_clear(&m_region);
+      throw std::bad_alloc();
+    }
+  }
+
   pixman_region32_t m_region;
 };
 

@@ -4,6 +4,7 @@
 // device-context layer are made without the window system's lock (that layer
 // calls back with its own lock held and then takes ours).
 
+#include <memory>
 #include <optional>
 
 #include "platform/graphics/WindowPixels.h"
@@ -23,6 +24,10 @@ public:
   bool GetPixels(SPixelBuffer& buffer) override;
   bool GetVisibleRegion(HRGN region) override;
   bool VisibleRegionChanged(std::uint64_t& serial) override;
+
+  // The next surface retired before it (the list needs no memory: retiring
+  // serves the destruction of windows).
+  std::unique_ptr<CWindowSurface> nextRetired;
 
 private:
   HWND m_window;
