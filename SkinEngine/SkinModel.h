@@ -243,6 +243,14 @@ public:
 
     void Clear();
     bool IsEmpty() const;
+    // Trades the lists with another state's; needs no memory.
+    void Swap(CState& other) noexcept {
+      m_params.swap(other.m_params);
+      m_curves.swap(other.m_curves);
+      m_surfaces.swap(other.m_surfaces);
+      m_strings.swap(other.m_strings);
+      m_collectionCounts.swap(other.m_collectionCounts);
+    }
 
     // "version" 2, then the five lists ("paramStates" of "param",
     // "curveStates" of "curve", "surfaceStates" of "surface", "stringStates"

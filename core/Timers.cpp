@@ -1,6 +1,7 @@
 #include "core/Timers.h"
 
 #include <algorithm>
+#include <new>
 #include <numeric>
 
 namespace Orrin::System {
@@ -55,7 +56,14 @@ void CTimerSerializer::RemoveTimer(ICommand*& command, bool destroy) {
     delete command;
     command = nullptr;
   }
-  UpdateTick();
+  // A removal does not fail (destructors make it): short of memory to
+  // register the new tick, the others wait for the next change of the list
+  // to be registered again.
+  try {
+    UpdateTick();
+  } catch (const std::bad_alloc&) {
+    m_tick = -1;
+  }
 }
 
 void CTimerSerializer::SetEnabled(bool enabled) {

@@ -2,6 +2,8 @@
 
 #include "math/Constants.h"
 
+#include <new>
+
 namespace Orrin::DataModel::Objects {
 
 // --- CCurveFromParamOverTime ---
@@ -55,7 +57,13 @@ CCaptureSurfaceFromCurveOverTime::CCaptureSurfaceFromCurveOverTime(IConstCapture
 
 CCaptureSurfaceFromCurveOverTime::~CCaptureSurfaceFromCurveOverTime() {
   StopTicks();
-  Disconnect();
+  // Its history is emptied and its listeners told, memory allowing (a copy
+  // of the flat default curve); it goes all the same.
+  try {
+    Disconnect();
+  } catch (const std::bad_alloc&) {
+    m_curve = nullptr;
+  }
 }
 
 void CCaptureSurfaceFromCurveOverTime::SetCurve(IConstCaptureCurve* curve) {

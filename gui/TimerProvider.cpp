@@ -6,9 +6,17 @@ void CGUITimerProviderBase::AddTimer(int milliseconds, Core::ICommand* command) 
   if (!command)
     return;
   const UINT period = UINT(milliseconds);
-  if (const HWND window = GetOwnerHandle())
-    SetTimer(window, IdOf(command), period, nullptr);
-  m_timers.emplace(IdOf(command), period);
+  // Recorded first, so that a window timer never runs unrecorded.
+  const auto [record, added] = m_timers.emplace(IdOf(command), period);
+  if (const HWND window = GetOwnerHandle()) {
+    try {
+      SetTimer(window, IdOf(command), period, nullptr);
+    } catch (...) {
+      if (added)
+        m_timers.erase(record);
+      throw;
+    }
+  }
 }
 
 void CGUITimerProviderBase::RemoveTimer(Core::ICommand*& command, bool destroy) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "core/DynamicObject.h"
 #include "gui/ResourcesManager.h"
@@ -160,15 +161,26 @@ bool CGUISkinWindow::OnCreate(const GUI::IWindowCreateEvent& event) {
 
 void CGUISkinWindow::OnDestroy(const GUI::IEvent& event) {
   // Only a loaded skin's state is kept: a skin that failed to load leaves the
-  // state kept for the next load as it was.
-  if (GetHandle() && m_loaded)
-    m_data.GetModel().GetState(m_keptState);
+  // state kept for the next load as it was. One that cannot be read whole
+  // (memory ran out) leaves it as well, said in the log, and the window goes
+  // all the same.
+  if (GetHandle() && m_loaded && !KeepModelState())
+    m_log.Log(Core::IMessageLog::kError,
+              "Skin window state: not enough memory to keep the skin's state as the window closed; the state "
+              "kept before stays.",
+              0);
   if (const Platform::HWND top = GUI::GetTopLevelWindow(GetHandle()); top && top != GetHandle()) {
     const Platform::LONG_PTR style = Platform::GetWindowLong(top, Platform::GWL_EXSTYLE);
     Platform::SetWindowLong(top, Platform::GWL_EXSTYLE,
                             m_wasLayered ? (style | Platform::LONG_PTR(Platform::WS_EX_LAYERED)) : (style & ~Platform::LONG_PTR(Platform::WS_EX_LAYERED)));
   }
-  CCustomWidget::GetEventsTarget().OnDestroy(event);
+  // The skin is unloaded whatever the window's own handling lets out.
+  try {
+    CCustomWidget::GetEventsTarget().OnDestroy(event);
+  } catch (...) {
+    Unload();
+    throw;
+  }
   Unload();
 }
 
@@ -337,9 +349,21 @@ void CGUISkinWindow::CKeys::OnKeyUp(const GUI::IKeyEvent& event) {
 
 // -- State --
 
+bool CGUISkinWindow::KeepModelState() const noexcept {
+  try {
+    CSkinModel::CState state;
+    const_cast<CGUISkinWindow*>(this)->m_data.GetModel().GetState(state);
+    m_keptState.Swap(state);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
 bool CGUISkinWindow::Serialize(Serialization::IWriteDataStream& stream) const {
-  if (GetHandle() && m_loaded)
-    const_cast<CSkinModel&>(const_cast<CGUISkinWindow*>(this)->m_data.GetModel()).GetState(m_keptState);
+  // A state that cannot be read whole is not written in part.
+  if (GetHandle() && m_loaded && !KeepModelState())
+    throw std::bad_alloc();
   stream.WriteInt("version", 2);
   // What the bound of a saved state leaves out is named in the window's log.
   auto* log = const_cast<CoreUtilities::CMemMessageLog*>(&m_log);

@@ -207,6 +207,9 @@ private:
   Core::ICommand* m_undoCommand = nullptr;
   Core::ICommand* m_redoCommand = nullptr;
   mutable CSkinModel::CState m_keptState;
+  // Reads the skin model's state whole into the one kept; false (the one
+  // kept as it was) when memory runs out.
+  bool KeepModelState() const noexcept;
   IParseReportSink* m_reportSink = nullptr;
   CEvents m_events{*this, CCustomWidget::GetEventsTarget()};
   CMouse m_mouse{*this, CCustomWidget::GetMouseTarget()};

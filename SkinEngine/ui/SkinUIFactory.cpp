@@ -217,7 +217,22 @@ CSkinUIElementsHandler::CSkinUIElementsHandler(ISkinUI& skinUI, CSkinParser* par
   RegisterHandlers();
 }
 
-CSkinUIElementsHandler::~CSkinUIElementsHandler() { Reset(); }
+CSkinUIElementsHandler::~CSkinUIElementsHandler() { Dismantle(); }
+
+void CSkinUIElementsHandler::Dismantle() noexcept {
+  m_openDepth = 0;
+  m_openList.clear();
+  // Items built from a list of this handler find it gone.
+  if (m_openListTarget == this && m_pendingOpen)
+    m_pendingOpen->list = nullptr;
+  m_cellStack.clear();
+  m_tableStack.clear();
+  m_objects3DStack.clear();
+  m_widgetStack.clear();
+  m_textColorStack.clear();
+  m_fontStack.clear();
+  m_modelFactory.Reset();
+}
 
 void CSkinUIElementsHandler::Log(int level, const char* text) const {
   if (m_log)
@@ -789,7 +804,7 @@ CSkinUIFactory::CSkinUIFactory(IMessageLog* log, CSkinParser* parser, ISkinWindo
   m_handler.RegisterHandlers();
 }
 
-CSkinUIFactory::~CSkinUIFactory() { ResetState(); }
+CSkinUIFactory::~CSkinUIFactory() { m_handler.Dismantle(); }
 
 void CSkinUIFactory::ResetState() {
   m_handler.SetState(CSkinUIElementsHandler::CHandlerState());

@@ -143,6 +143,10 @@ public:
   CSkinUIElementsHandler(const CSkinUIElementsHandler&) = delete;
   CSkinUIElementsHandler& operator=(const CSkinUIElementsHandler&) = delete;
   ~CSkinUIElementsHandler() override;
+  // Lets go of what a build holds (queued openings, the stacks, the model
+  // factory's lists) and detaches the list that later items would queue
+  // into, as a destructor must: without making anything new.
+  void Dismantle() noexcept;
 
   void RegisterPrePassHandlers();
   void RegisterHandlers();

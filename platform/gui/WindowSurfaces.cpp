@@ -46,8 +46,17 @@ struct SSurfaces {
   std::uint64_t visibleReads = 0;
 };
 
+// Made at the first use that needs it; what only lets go of surfaces finds
+// none before (destroying a window that never had one needs no memory).
+SSurfaces*& MadeSurfaces() {
+  static SSurfaces* surfaces = nullptr;
+  return surfaces;
+}
+
 SSurfaces& Surfaces() {
-  static SSurfaces* surfaces = new SSurfaces;
+  SSurfaces*& surfaces = MadeSurfaces();
+  if (!surfaces)
+    surfaces = new SSurfaces;
   return *surfaces;
 }
 
@@ -175,7 +184,9 @@ void Retire(SSurfaces& surfaces, std::unique_ptr<CWindowSurface> surface) {
 } // namespace
 
 void RetireSurfaces(HWND window) {
-  SSurfaces& surfaces = Surfaces();
+  if (!MadeSurfaces())
+    return;
+  SSurfaces& surfaces = *MadeSurfaces();
   auto client = surfaces.clients.find(window);
   if (client != surfaces.clients.end()) {
     Retire(surfaces, std::move(client->second));
@@ -190,7 +201,8 @@ void ReleaseRetiredSurfaces() {
   std::unique_ptr<CWindowSurface> retired;
   {
     TLock lock(Desktop().lock);
-    retired = std::move(Surfaces().retired);
+    if (SSurfaces* surfaces = MadeSurfaces())
+      retired = std::move(surfaces->retired);
   }
   while (retired) {
     DetachWindowDCs(*retired);
@@ -201,9 +213,10 @@ void ReleaseRetiredSurfaces() {
 void RefreshSurfaces(HWND handle, const RECT* before) {
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
-  if (!window)
+  // Before the first surface no device context has read a layout.
+  if (!window || !MadeSurfaces())
     return;
-  SSurfaces& surfaces = Surfaces();
+  SSurfaces& surfaces = *MadeSurfaces();
   SLayoutChange& change = surfaces.changes[++surfaces.layoutSerial % kLayoutChanges];
   change.top = TopLevelOf(window)->handle;
   change.window = handle;
@@ -218,7 +231,7 @@ RECT LayoutRect(const SWindowRecord* window) {
 
 std::uint64_t VisibleRegionReads() {
   TLock lock(Desktop().lock);
-  return Surfaces().visibleReads;
+  return MadeSurfaces() ? MadeSurfaces()->visibleReads : 0;
 }
 
 HDC CreateSurfaceDC(HWND window, bool client, std::optional<CPixelRegion> limit) {
@@ -237,6 +250,8 @@ bool ReleaseSurfaceDC(HWND window, HDC dc) {
   std::unique_ptr<CWindowSurface> surface;
   {
     TLock lock(Desktop().lock);
+    if (!MadeSurfaces())
+      return false;
     auto found = Surfaces().passes.find(dc);
     if (found == Surfaces().passes.end())
       return false;

@@ -84,6 +84,23 @@ void MarkDestroying(Detail::SWindowRecord* window) {
     MarkDestroying(child);
 }
 
+// Sends a destruction message: what the procedure lets out stops here and
+// is said (the window goes whatever its procedure does: destruction serves
+// destructors, which cannot take an exception, and a window left half
+// destroyed would be sent messages for objects that are gone).
+void SendDestruction(Detail::TLock& lock, HWND handle, UINT message) {
+  const Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  const Detail::SThreadQueue* queue = window ? window->queue.get() : nullptr;
+  try {
+    Detail::SendLocked(lock, handle, message, 0, 0);
+  } catch (...) {
+    if (lock.owns_lock())
+      lock.unlock();
+    Detail::HandlingFailed(queue, nullptr, message);
+    lock.lock();
+  }
+}
+
 // The first child not yet sent the message (flag): the walks take the
 // children one at a time, as they are after each message.
 Detail::SWindowRecord* NextChild(HWND handle, bool Detail::SWindowRecord::*sent) {
@@ -99,7 +116,7 @@ Detail::SWindowRecord* NextChild(HWND handle, bool Detail::SWindowRecord::*sent)
 void SendDestroyDownwards(Detail::TLock& lock, HWND handle) {
   if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
     window->destroySent = true;
-  Detail::SendLocked(lock, handle, WM_DESTROY, 0, 0);
+  SendDestruction(lock, handle, WM_DESTROY);
   while (Detail::SWindowRecord* child = NextChild(handle, &Detail::SWindowRecord::destroySent))
     SendDestroyDownwards(lock, child->handle);
 }
@@ -109,7 +126,7 @@ void SendNcDestroyUpwards(Detail::TLock& lock, HWND handle) {
     window->ncDestroySent = true;
   while (Detail::SWindowRecord* child = NextChild(handle, &Detail::SWindowRecord::ncDestroySent))
     SendNcDestroyUpwards(lock, child->handle);
-  Detail::SendLocked(lock, handle, WM_NCDESTROY, 0, 0);
+  SendDestruction(lock, handle, WM_NCDESTROY);
   if (Detail::SWindowRecord* window = Detail::FindWindow(handle))
     Detail::RemoveWindow(window);
 }
@@ -332,16 +349,34 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   x = ClampPosition(x);
   y = ClampPosition(y);
   Detail::SetWindowRect(window.get(), Detail::MakeRect(x, y, ClampExtent(width), ClampExtent(height)));
-  window->extra.resize(ExtraSlots(windowClass->record.cbWndExtra));
-  if (child)
-    parentWindow->children.push_back(window.get());
-  else
-    InsertAt(parentWindow->children, TopIndex(parentWindow, window.get()), window.get());
-  parentWindow->clearTail = 0;
-  Detail::FileChild(window.get());
-  ++windowClass->windowCount;
+  // The record is linked in only once nothing on the way can fail: short of
+  // memory, no list holds it as it goes (a parent's child that is not among
+  // the windows would never be sent its destruction).
+  Detail::SWindowRecord* const record = window.get();
   const HWND handle = window->handle;
-  desktop.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
+  try {
+    window->extra.resize(ExtraSlots(windowClass->record.cbWndExtra));
+    parentWindow->children.reserve(parentWindow->children.size() + 1);
+    desktop.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
+  } catch (...) {
+    if (window)
+      Detail::SetOwner(window.get(), nullptr);
+    throw;
+  }
+  try {
+    Detail::FileChild(record);
+  } catch (...) {
+    Detail::SetOwner(record, nullptr);
+    desktop.windows.erase(reinterpret_cast<std::uintptr_t>(handle));
+    throw;
+  }
+  // Within the room reserved.
+  if (child)
+    parentWindow->children.push_back(record);
+  else
+    InsertAt(parentWindow->children, TopIndex(parentWindow, record), record);
+  parentWindow->clearTail = 0;
+  ++windowClass->windowCount;
 
   CREATESTRUCT create;
   create.lpCreateParams = param;

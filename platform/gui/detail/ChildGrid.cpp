@@ -45,6 +45,8 @@ void TakeOut(std::vector<SWindowRecord*>& list, SWindowRecord* child) {
   }
 }
 
+void Remove(SChildGrid& grid, SWindowRecord* child);
+
 void Add(SChildGrid& grid, SWindowRecord* child) {
   child->filedRect = child->rect;
   if (IsEmptyRect(child->rect)) {
@@ -57,9 +59,16 @@ void Add(SChildGrid& grid, SWindowRecord* child) {
     child->filing = EGridFiling::kWide;
     return;
   }
-  for (int y = span.top; y <= span.bottom; ++y)
-    for (int x = span.left; x <= span.right; ++x)
-      grid.cells[CellKey(x, y)].push_back(child);
+  try {
+    for (int y = span.top; y <= span.bottom; ++y)
+      for (int x = span.left; x <= span.right; ++x)
+        grid.cells[CellKey(x, y)].push_back(child);
+  } catch (...) {
+    // Short of memory: out of the cells it went into, as if never filed.
+    child->filing = EGridFiling::kCells;
+    Remove(grid, child);
+    throw;
+  }
   child->filing = EGridFiling::kCells;
 }
 
