@@ -31,7 +31,15 @@ void CDynamicObjectsDictionary::Clear() {
 }
 
 bool CDynamicObjectsDictionary::Add(const char* id, IDynamicObject* object, bool owned) {
-  const auto [entry, inserted] = m_table.try_emplace(Core::CCharString(id), object, owned);
+  // An object handed over goes with an entry that cannot be made.
+  const auto [entry, inserted] = [&] {
+    try {
+      return m_table.try_emplace(Core::CCharString(id), object, owned);
+    } catch (...) {
+      const Core::TOwnership<IDynamicObject> lost(object, owned);
+      throw;
+    }
+  }();
   if (!inserted) {
     if (m_log) {
       Core::CCharString message("'");

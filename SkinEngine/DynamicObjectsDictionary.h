@@ -21,7 +21,8 @@ public:
   virtual void Clear() = 0;
   // Stores the object under the identifier, owned when owned is set. False
   // when the identifier is already in use; an object handed over as owned is
-  // then destroyed.
+  // then destroyed, as it is when the entry cannot be made (the exception
+  // passed on).
   virtual bool Add(const char* id, IDynamicObject* object, bool owned) = 0;
   // Takes the entry out without destroying its object: the owned flag is
   // written through owned (when not null) and the object returned; its
@@ -104,6 +105,14 @@ public:
       if (Runtime::IDynamicObject* object = entry.second.GetObject())
         visit(*object);
     }
+  }
+
+  // Calls visit with each identifier in place, allocating nothing; the visit
+  // may not add or remove objects of this dictionary.
+  template <class Visit>
+  void ForEachId(Visit&& visit) const {
+    for (const auto& entry : m_table)
+      visit(entry.first.GetString());
   }
 
 private:

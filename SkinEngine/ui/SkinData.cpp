@@ -1,6 +1,8 @@
 #include "SkinEngine/ui/SkinUI.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <new>
 
 #include "gui/LightWidget.h"
 #include "gui/layout/GroupLayout.h"
@@ -94,12 +96,22 @@ void CGUISkinData::Disconnect() {
   }
   for (GUI::ILightWidget* widget : m_lightWidgets)
     widget->SetParent(nullptr, false);
-  // A command may add another one: run until the list is empty.
+  // A command may add another one: run until the list is empty. One that
+  // runs out of memory (a control shows its placeholder's text anew) is cut
+  // short after it let go of what it was bound to; the others still run, as
+  // the unload that calls this may not fail.
+  bool shortOfMemory = false;
   while (!m_disconnectCommands.empty()) {
     const std::unique_ptr<Core::ICommand> command = std::move(m_disconnectCommands.front());
     m_disconnectCommands.pop_front();
-    command->Execute();
+    try {
+      command->Execute();
+    } catch (const std::bad_alloc&) {
+      shortOfMemory = true;
+    }
   }
+  if (shortOfMemory)
+    std::fputs("skin: not enough memory to show the placeholders of the controls being disconnected\n", stderr);
 }
 
 void CGUISkinData::Unload() {

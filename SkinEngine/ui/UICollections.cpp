@@ -56,13 +56,19 @@ void CSkinUICollectionItem::Disconnect() {
     if (m_context)
       m_context->DisconnectFollowers(this);
     m_owner.RemoveCaptureSource(&m_data);
+    // The item's objects leave the owner's model, walked where they lie: a
+    // disconnection (an item's or the skin's unload) needs no memory.
     ISkinDynamicObjectsDictionary& own = m_data.GetSkinModel().GetObjects();
-    const std::unique_ptr<Containers::IConstValueIterator<const char*>> ids = own.GetIds();
-    std::vector<Core::CCharString> names;
-    for (ids->First(); !ids->IsEnd(); ids->Next())
-      names.emplace_back(ids->GetCurrent());
-    for (const Core::CCharString& name : names)
-      m_owner.GetSkinModel().RemoveObject(name.GetString());
+    if (const auto* table = dynamic_cast<const CDynamicObjectsDictionary*>(&own)) {
+      table->ForEachId([this](const char* id) { m_owner.GetSkinModel().RemoveObject(id); });
+    } else {
+      const std::unique_ptr<Containers::IConstValueIterator<const char*>> ids = own.GetIds();
+      std::vector<Core::CCharString> names;
+      for (ids->First(); !ids->IsEnd(); ids->Next())
+        names.emplace_back(ids->GetCurrent());
+      for (const Core::CCharString& name : names)
+        m_owner.GetSkinModel().RemoveObject(name.GetString());
+    }
     m_data.Disconnect();
     if (m_context)
       m_context->ForgetItem(this);
