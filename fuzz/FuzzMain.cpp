@@ -23,8 +23,10 @@
 //                                        time) go to (or stay in) SLOW_FOLDER
 //                                        unless they reach enough of what no
 //                                        quicker file reaches, within ten
-//                                        times MILLISECONDS; the others go to
-//                                        (or stay in) the first FOLDER
+//                                        times MILLISECONDS (or
+//                                        ORRIN_FUZZ_KEEP_MS when set); the
+//                                        others go to (or stay in) the first
+//                                        FOLDER
 //
 // A fuzzing run mutates the inputs of its corpus over and over: one that
 // takes seconds (a hostile seed that spends a budget) holds the run at a few
@@ -324,6 +326,19 @@ long long Milliseconds(const char* text) {
   return end && *end == '\0' && errno == 0 && value >= 0 ? value : -1;
 }
 
+// The ceiling of what a slow input that alone reaches enough may take and
+// stay: ORRIN_FUZZ_KEEP_MS when set (scripts/fuzz bounds it by the time one
+// input may take; a test gives one no input reaches), ten times the
+// threshold otherwise. -1, with a message, when the variable holds no whole
+// number of milliseconds.
+long long KeepCeiling(long long milliseconds) {
+  const char* keep = std::getenv("ORRIN_FUZZ_KEEP_MS");
+  const long long ceiling = keep ? Milliseconds(keep) : DefaultCeiling(milliseconds);
+  if (ceiling < 0)
+    std::fputs("orrin-fuzz: ORRIN_FUZZ_KEEP_MS needs a whole number of milliseconds\n", stderr);
+  return ceiling;
+}
+
 void PrintTargets(std::FILE* stream) {
   for (const SFuzzTargetInfo& target : GetFuzzTargets())
     std::fprintf(stream, "%-16s %s\n", target.name, target.description);
@@ -365,15 +380,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; argc && argv && i < *argc; ++i)
       if ((*argv)[i][0] != '-')
         folders.emplace_back((*argv)[i]);
-    // ORRIN_FUZZ_KEEP_MS: the ceiling of what a slow input that alone
-    // reaches enough may take and stay (ten times ORRIN_FUZZ_SLOW_MS unless
-    // given; at most the time one input may take).
-    const char* keep = std::getenv("ORRIN_FUZZ_KEEP_MS");
-    const long long ceiling = keep ? Milliseconds(keep) : DefaultCeiling(milliseconds);
-    if (ceiling < 0) {
-      std::fputs("orrin-fuzz: ORRIN_FUZZ_KEEP_MS needs a whole number of milliseconds\n", stderr);
+    const long long ceiling = KeepCeiling(milliseconds);
+    if (ceiling < 0)
       std::exit(2);
-    }
     std::exit(SetAsideSlowInputs(milliseconds, ceiling, slowFolder, folders));
   }
   return 0;
@@ -409,10 +418,12 @@ int main(int argc, char** argv) {
             OrrinTools::RefuseEmptyName(i == 4 ? "SLOW_FOLDER" : "FOLDER", argv[i], "folder name").c_str());
         return 2;
       }
+    const long long ceiling = KeepCeiling(Milliseconds(argv[3]));
+    if (ceiling < 0)
+      return 2;
     Runner().Start(*info);
     const int status =
-        SetAsideSlowInputs(Milliseconds(argv[3]), DefaultCeiling(Milliseconds(argv[3])), argv[4],
-                           std::vector<std::string>(argv + 5, argv + argc));
+        SetAsideSlowInputs(Milliseconds(argv[3]), ceiling, argv[4], std::vector<std::string>(argv + 5, argv + argc));
     Runner().target.reset();
     return status;
   }
