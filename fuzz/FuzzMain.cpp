@@ -60,6 +60,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(ORRIN_LIBFUZZER)
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
+#endif
+
 #include "fuzz/FuzzReach.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
@@ -68,6 +74,15 @@
 namespace {
 
 using namespace OrrinFuzz;
+
+#if defined(ORRIN_LIBFUZZER)
+// The blocks allocated less those freed, by every thread of the process, as
+// libFuzzer counts them to suspect a leak in an input.
+std::atomic<long long> g_allocatedBlocks{0};
+
+void CountAllocation(const volatile void*, std::size_t) { g_allocatedBlocks.fetch_add(1, std::memory_order_relaxed); }
+void CountFree(const volatile void*) { g_allocatedBlocks.fetch_sub(1, std::memory_order_relaxed); }
+#endif
 
 struct CRunner {
   const SFuzzTargetInfo* info = nullptr;
@@ -79,6 +94,9 @@ struct CRunner {
     const char* perInput = std::getenv("ORRIN_FUZZ_SETUP_PER_INPUT");
     setUpPerInput = perInput && std::strcmp(perInput, "1") == 0;
     InitializeFuzzProcess();
+#if defined(ORRIN_LIBFUZZER)
+    __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountFree);
+#endif
     target = info->create();
   }
 
@@ -87,7 +105,17 @@ struct CRunner {
       target.reset();
       target = info->create();
     }
-    return target->Run(data, size);
+#if defined(ORRIN_LIBFUZZER)
+    const long long before = g_allocatedBlocks.load(std::memory_order_relaxed);
+#endif
+    const EOutcome outcome = target->Run(data, size);
+#if defined(ORRIN_LIBFUZZER)
+    // What the formula parser kept would make libFuzzer run the input again
+    // and the leak checker after it (FuzzSupport.h).
+    if (g_allocatedBlocks.load(std::memory_order_relaxed) > before)
+      DropKeptFormulaParsers();
+#endif
+    return outcome;
   }
 };
 
