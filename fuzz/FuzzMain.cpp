@@ -23,8 +23,10 @@
 //                                        time) go to (or stay in) SLOW_FOLDER
 //                                        unless they reach enough of what no
 //                                        quicker file reaches, within ten
-//                                        times MILLISECONDS; the others go to
-//                                        (or stay in) the first FOLDER
+//                                        times MILLISECONDS (or
+//                                        ORRIN_FUZZ_KEEP_MS when set); the
+//                                        others go to (or stay in) the first
+//                                        FOLDER
 //
 // A fuzzing run mutates the inputs of its corpus over and over: one that
 // takes seconds (a hostile seed that spends a budget) holds the run at a few
@@ -58,6 +60,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(ORRIN_LIBFUZZER)
+#include <sanitizer/allocator_interface.h>
+
+#include <atomic>
+#endif
+
 #include "fuzz/FuzzReach.h"
 #include "fuzz/FuzzSupport.h"
 #include "fuzz/FuzzTarget.h"
@@ -66,6 +74,15 @@
 namespace {
 
 using namespace OrrinFuzz;
+
+#if defined(ORRIN_LIBFUZZER)
+// The blocks allocated less those freed, by every thread of the process, as
+// libFuzzer counts them to suspect a leak in an input.
+std::atomic<long long> g_allocatedBlocks{0};
+
+void CountAllocation(const volatile void*, std::size_t) { g_allocatedBlocks.fetch_add(1, std::memory_order_relaxed); }
+void CountFree(const volatile void*) { g_allocatedBlocks.fetch_sub(1, std::memory_order_relaxed); }
+#endif
 
 struct CRunner {
   const SFuzzTargetInfo* info = nullptr;
@@ -77,6 +94,9 @@ struct CRunner {
     const char* perInput = std::getenv("ORRIN_FUZZ_SETUP_PER_INPUT");
     setUpPerInput = perInput && std::strcmp(perInput, "1") == 0;
     InitializeFuzzProcess();
+#if defined(ORRIN_LIBFUZZER)
+    __sanitizer_install_malloc_and_free_hooks(CountAllocation, CountFree);
+#endif
     target = info->create();
   }
 
@@ -85,7 +105,17 @@ struct CRunner {
       target.reset();
       target = info->create();
     }
-    return target->Run(data, size);
+#if defined(ORRIN_LIBFUZZER)
+    const long long before = g_allocatedBlocks.load(std::memory_order_relaxed);
+#endif
+    const EOutcome outcome = target->Run(data, size);
+#if defined(ORRIN_LIBFUZZER)
+    // What the formula parser kept would make libFuzzer run the input again
+    // and the leak checker after it (FuzzSupport.h).
+    if (g_allocatedBlocks.load(std::memory_order_relaxed) > before)
+      DropKeptFormulaParsers();
+#endif
+    return outcome;
   }
 };
 
@@ -324,6 +354,19 @@ long long Milliseconds(const char* text) {
   return end && *end == '\0' && errno == 0 && value >= 0 ? value : -1;
 }
 
+// The ceiling of what a slow input that alone reaches enough may take and
+// stay: ORRIN_FUZZ_KEEP_MS when set (scripts/fuzz bounds it by the time one
+// input may take; a test gives one no input reaches), ten times the
+// threshold otherwise. -1, with a message, when the variable holds no whole
+// number of milliseconds.
+long long KeepCeiling(long long milliseconds) {
+  const char* keep = std::getenv("ORRIN_FUZZ_KEEP_MS");
+  const long long ceiling = keep ? Milliseconds(keep) : DefaultCeiling(milliseconds);
+  if (ceiling < 0)
+    std::fputs("orrin-fuzz: ORRIN_FUZZ_KEEP_MS needs a whole number of milliseconds\n", stderr);
+  return ceiling;
+}
+
 void PrintTargets(std::FILE* stream) {
   for (const SFuzzTargetInfo& target : GetFuzzTargets())
     std::fprintf(stream, "%-16s %s\n", target.name, target.description);
@@ -365,15 +408,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; argc && argv && i < *argc; ++i)
       if ((*argv)[i][0] != '-')
         folders.emplace_back((*argv)[i]);
-    // ORRIN_FUZZ_KEEP_MS: the ceiling of what a slow input that alone
-    // reaches enough may take and stay (ten times ORRIN_FUZZ_SLOW_MS unless
-    // given; at most the time one input may take).
-    const char* keep = std::getenv("ORRIN_FUZZ_KEEP_MS");
-    const long long ceiling = keep ? Milliseconds(keep) : DefaultCeiling(milliseconds);
-    if (ceiling < 0) {
-      std::fputs("orrin-fuzz: ORRIN_FUZZ_KEEP_MS needs a whole number of milliseconds\n", stderr);
+    const long long ceiling = KeepCeiling(milliseconds);
+    if (ceiling < 0)
       std::exit(2);
-    }
     std::exit(SetAsideSlowInputs(milliseconds, ceiling, slowFolder, folders));
   }
   return 0;
@@ -409,10 +446,12 @@ int main(int argc, char** argv) {
             OrrinTools::RefuseEmptyName(i == 4 ? "SLOW_FOLDER" : "FOLDER", argv[i], "folder name").c_str());
         return 2;
       }
+    const long long ceiling = KeepCeiling(Milliseconds(argv[3]));
+    if (ceiling < 0)
+      return 2;
     Runner().Start(*info);
     const int status =
-        SetAsideSlowInputs(Milliseconds(argv[3]), DefaultCeiling(Milliseconds(argv[3])), argv[4],
-                           std::vector<std::string>(argv + 5, argv + argc));
+        SetAsideSlowInputs(Milliseconds(argv[3]), ceiling, argv[4], std::vector<std::string>(argv + 5, argv + argc));
     Runner().target.reset();
     return status;
   }

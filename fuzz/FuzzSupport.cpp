@@ -14,6 +14,7 @@
 #include "core/TextEncoding.h"
 #include <sstream>
 
+#include "SkinEngine/Formula/FormulaTree.h"
 #include "core/XmlDataObject.h"
 #include "fuzz/FuzzTarget.h"
 #include "platform/graphics/Gdi.h"
@@ -169,6 +170,13 @@ std::string SaveModelState(const Orrin::SkinEngine::CSkinModel& model) {
   const std::string saved(text);
   delete[] text;
   return saved;
+}
+
+void DropKeptFormulaParsers() {
+  // 1,025 opening brackets: lexed, and refused for their depth before the
+  // parser runs. One set is idle after the parses of one thread.
+  static const std::string kWearsOut(1025, '(');
+  Orrin::Formula::ParseFormula(kWearsOut.c_str());
 }
 
 void Check(bool condition, const char* what) {

@@ -32,6 +32,19 @@ std::string WriteInput(const char* name, const std::uint8_t* data, std::size_t s
 void WriteFile(const std::string& path, const void* data, std::size_t size);
 std::string ReadFile(const std::string& path);
 
+// Frees what the formula parser keeps from an input's parses. The parser
+// keeps its runtime objects from parse to parse, and what a set of them holds
+// (token texts, trees, the lexer's predictions) grows with every parse until
+// the set has lexed 1,024 tokens and is dropped. libFuzzer suspects a leak in
+// an input after which more blocks are allocated than freed: it runs the
+// input again and then the leak checker over the whole heap (half a
+// gigabyte), which made most model inputs and many skins cost 3 to 7 times
+// what they cost themselves. Lexing a formula of more tokens than that wears
+// out the set a thread's parses left idle, so that it is dropped before the
+// input ends. orrin-fuzz calls it under libFuzzer after an input that left
+// more blocks allocated than it freed.
+void DropKeptFormulaParsers();
+
 // Aborts the process with the message when the condition does not hold: a
 // target's invariant (libFuzzer keeps the input as a crash).
 void Check(bool condition, const char* what);

@@ -2,8 +2,11 @@
 // keeps a slow input that alone reaches something: in the fuzz build the code
 // edges it runs through, in this build (no coverage) the kinds of element its
 // text opens. Here three model files: two slow ones (multi-links in a cycle
-// over 4,000 parameters, some 300 ms in a release build), one of them with a
-// CURVE that no other has, and their quick twin over 4 parameters.
+// over 4,000 parameters, 0.15 to 0.7 s of processor time in a release build),
+// one of them with a CURVE that no other has, and their quick twin over 4
+// parameters (a millisecond). The ceiling of what a slow input may take
+// and stay (ORRIN_FUZZ_KEEP_MS) is one no input reaches, so that what decides
+// is only quick against slow, far from the threshold either way.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "support/BoundedRun.h"
+#include "support/FakeOpener.h"
 #include "support/TempDir.h"
 #include "support/TestData.h"
 
@@ -32,6 +36,8 @@ void WriteText(const std::string& path, const std::string& text) {
 // What orrin-fuzz printed on its standard output; a failure of the test when
 // it did not end normally.
 std::string RunSetAside(const std::string& milliseconds, const std::string& slow, const std::string& corpus) {
+  // A day: no slow input is set aside for the time it takes.
+  const OrrinTest::CScopedEnvironment unbounded("ORRIN_FUZZ_KEEP_MS", "86400000");
   OrrinTest::SRunBounds bounds;
   bounds.seconds = 120;
   const OrrinTest::SRunResult run =
@@ -63,7 +69,9 @@ TEST(FuzzSetAsideByReach, ASlowInputThatAloneHoldsAnElementKindStaysTillAQuickOn
   WriteText(corpus + "/quick-cycle.model", quick);
   WriteText(corpus + "/slow-cycle.model", heavy);
   WriteText(corpus + "/slow-cycle-and-a-curve.model", Replaced(heavy, "</MODEL>", curve));
-  const std::string threshold = std::to_string(int(60 * OrrinTest::kSlowdown));
+  // Some 1 ms of processor time for the quick ones, 150 ms and more for the
+  // slow ones: a threshold far from both.
+  const std::string threshold = std::to_string(int(20 * OrrinTest::kSlowdown));
   const auto in = [](const std::string& folder, const char* name) {
     return std::filesystem::exists(folder + "/" + name);
   };
