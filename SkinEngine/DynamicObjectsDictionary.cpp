@@ -31,9 +31,13 @@ void CDynamicObjectsDictionary::Clear() {
 }
 
 bool CDynamicObjectsDictionary::Add(const char* id, IDynamicObject* object, bool owned) {
-  // An object handed over goes with an entry that cannot be made.
+  // An object handed over goes with an entry that cannot be made. With room
+  // for the entry made first, only the key or the entry's own allocation can
+  // fail, before the object is in the table (a rehash failing after the
+  // entry was made would destroy it there).
   const auto [entry, inserted] = [&] {
     try {
+      m_table.reserve(m_table.size() + 1);
       return m_table.try_emplace(Core::CCharString(id), object, owned);
     } catch (...) {
       const Core::TOwnership<IDynamicObject> lost(object, owned);
