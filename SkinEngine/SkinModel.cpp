@@ -242,7 +242,15 @@ void RoomForOne(std::vector<T>& list) {
 
 template <class T>
 void CSkinModel::Own(T* object) {
-  m_owned.push_back(MakeAdapter(object));
+  // The object is the model's from the call on: one whose record cannot be
+  // made goes at once, the exception passed on.
+  try {
+    m_owned.reserve(m_owned.size() + 1);
+    m_owned.push_back(MakeAdapter(object));
+  } catch (...) {
+    const Core::TOwnership<T> lost(object, true);
+    throw;
+  }
 }
 
 template <class Kind, class T>
@@ -260,7 +268,9 @@ bool CSkinModel::PublishCaptureObject(const char* id, T* object) {
 bool CSkinModel::AddInfoCompanion(const char* id, const char* suffix, IConstParamInfo& info) {
   auto dynamic = std::make_unique<Runtime::CDynamicObject>();
   dynamic->AddInterface<IConstParamInfo>(&info);
-  return m_objects.Add(Suffixed(id, suffix).GetString(), dynamic.release(), true);
+  // The name is made before the object is handed over.
+  const Core::CCharString name = Suffixed(id, suffix);
+  return m_objects.Add(name.GetString(), dynamic.release(), true);
 }
 
 template <class Kind>
@@ -314,14 +324,23 @@ bool CSkinModel::AddValueCompanion(const char* id, IConstParamInfo& info, IParam
   }
   dynamic->AddInterface<Core::IValueChangedEventProvider>(wrapper.get());
   dynamic->AddInterface<IConstCaptureParam>(wrapper.get());
-  if (!m_objects.Add(Suffixed(id, suffix).GetString(), dynamic.release(), true))
-    return false;
+  const Core::CCharString name = Suffixed(id, suffix);
   // The wrapper follows the parameter's description, which may be deleted
   // before it when the model owns the parameter: it is disconnected with the
-  // connectors, before anything is deleted.
+  // connectors, before anything is deleted. Room for that is made before the
+  // object that publishes it is handed over, so that nothing published
+  // outlives it when memory runs out.
   RoomForOne(m_disconnects);
+  if (!m_objects.Add(name.GetString(), dynamic.release(), true))
+    return false;
   auto* const held = wrapper.get();
-  Own(wrapper.release());
+  try {
+    Own(wrapper.release());
+  } catch (...) {
+    // Gone with its record: its entry goes too.
+    m_objects.Remove(name.GetString());
+    throw;
+  }
   m_disconnects.push_back(held);
   return true;
 }
@@ -330,20 +349,22 @@ template <class Kind, class T>
 bool CSkinModel::AddCaptureObject(const char* id, T* object, int flags, int ownership, EExtra extra) {
   if (!object)
     return false;
+  if (ownership == kOwnedByModel) {
+    if (flags == 0) {
+      // Nothing refers to it.
+      delete object;
+      return true;
+    }
+    // Owned before it is published, so that nothing it is published with
+    // outlives it when memory runs out on the way.
+    Own(object);
+  }
   bool ok = true;
   if (flags & kExposeObject)
     ok = PublishCaptureObject<Kind>(id, object);
   if constexpr (!std::is_same_v<Kind, SStringKind>) {
     if ((flags & kExposeInfo) && ok)
       ok = AddInfoCompanions<Kind>(id, *static_cast<typename Kind::IConst*>(object)) && ok;
-  }
-  if (ownership == kOwnedByModel) {
-    if (flags == 0) {
-      // Nothing refers to it.
-      delete object;
-      return ok;
-    }
-    Own(object);
   }
   if constexpr (std::is_same_v<Kind, SParamKind>) {
     if (ok) {
