@@ -718,17 +718,9 @@ void CSkinUIElementsHandler::ShareOpenReports(std::shared_ptr<COpenReports> repo
 }
 
 void CSkinUIElementsHandler::Reset() {
-  m_openDepth = 0;
-  m_openList.clear();
+  Dismantle();
   ShareOpenReports(nullptr);
   RenewPendingOpenList();
-  m_cellStack.clear();
-  m_tableStack.clear();
-  m_objects3DStack.clear();
-  m_widgetStack.clear();
-  m_textColorStack.clear();
-  m_fontStack.clear();
-  m_modelFactory.Reset();
 }
 
 // -- Connections --
