@@ -216,9 +216,6 @@ private:
   // The levels of the states saved and not yet restored, the last one last.
   std::vector<int> m_savedLevels;
   CPen* m_pen = nullptr;
-  // Scratch space of the text operations: the description of the font
-  // selected in the device context.
-  mutable CFontDescription m_fontDescription;
 };
 
 // The layer's colour value of a colour, and back.

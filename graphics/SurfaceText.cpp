@@ -139,11 +139,13 @@ unsigned GetTextFormatFlags(const CTextFormat& format) {
 }
 
 float CDrawSurface::ReadFontAngle() const {
-  CFont selected(static_cast<Gdi::HFONT>(Gdi::GetCurrentObject(m_dc, Gdi::kObjFont)));
-  m_fontDescription.Assign(static_cast<const IFontDescription&>(selected));
-  // The font stays the device context's.
-  selected.DetachHandle();
-  return m_fontDescription.GetAngle();
+  // Read from the selected font's description in place: the font stays its
+  // owner's, whatever happens, and reading needs no memory.
+  const auto selected = static_cast<Gdi::HFONT>(Gdi::GetCurrentObject(m_dc, Gdi::kObjFont));
+  Gdi::SLogFont font;
+  if (!selected || !Gdi::GetObject(selected, font))
+    return 0;
+  return float(font.escapement * 0.1);
 }
 
 C2DSize CDrawSurface::GetTextExtent(const char* text) const {
