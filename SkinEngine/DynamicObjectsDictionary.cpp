@@ -37,7 +37,12 @@ bool CDynamicObjectsDictionary::Add(const char* id, IDynamicObject* object, bool
   // entry was made would destroy it there).
   const auto [entry, inserted] = [&] {
     try {
-      m_table.reserve(m_table.size() + 1);
+      // Doubled when the next entry would make the table rehash: room made
+      // one entry at a time would rehash it at every size of its bucket
+      // counts.
+      const std::size_t count = m_table.size() + 1;
+      if (double(count) >= double(m_table.max_load_factor()) * double(m_table.bucket_count()))
+        m_table.reserve(2 * count);
       return m_table.try_emplace(Core::CCharString(id), object, owned);
     } catch (...) {
       const Core::TOwnership<IDynamicObject> lost(object, owned);

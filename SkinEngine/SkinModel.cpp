@@ -245,7 +245,7 @@ void CSkinModel::Own(T* object) {
   // The object is the model's from the call on: one whose record cannot be
   // made goes at once, the exception passed on.
   try {
-    m_owned.reserve(m_owned.size() + 1);
+    RoomForOne(m_owned);
     m_owned.push_back(MakeAdapter(object));
   } catch (...) {
     const Core::TOwnership<T> lost(object, true);

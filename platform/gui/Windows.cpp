@@ -356,7 +356,9 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   const HWND handle = window->handle;
   try {
     window->extra.resize(ExtraSlots(windowClass->record.cbWndExtra));
-    parentWindow->children.reserve(parentWindow->children.size() + 1);
+    auto& children = parentWindow->children;
+    if (children.size() == children.capacity())
+      children.reserve(std::max<std::size_t>(8, children.capacity() * 2));
     desktop.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
   } catch (...) {
     if (window)

@@ -1,5 +1,6 @@
 #include "platform/graphics/detail/Objects.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/graphics/detail/DeviceContext.h"
@@ -74,7 +75,8 @@ HGDIOBJ CHandleTable::Insert(CObject* object) {
     // The free list gets room for the new slot now, so that Remove never
     // needs memory.
     try {
-      m_free.reserve(m_slots.size() + 1);
+      if (m_free.capacity() < m_slots.size() + 1)
+        m_free.reserve(std::max(m_slots.size() + 1, m_free.capacity() * 2));
       m_slots.emplace_back();
     } catch (...) {
       object->Release();
