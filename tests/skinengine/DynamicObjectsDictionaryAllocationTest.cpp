@@ -7,24 +7,14 @@
 #include <string>
 
 #include "SkinEngine/DynamicObjectsDictionary.h"
-#include "core/DynamicObject.h"
+#include "skinengine/CountedDynamicObject.h"
 #include "support/alloc/AllocationCounter.h"
 
 namespace {
 
-using Orrin::Runtime::CDynamicObject;
+using OrrinTest::CCountedDynamicObject;
 using Orrin::SkinEngine::CDynamicObjectsDictionary;
 using OrrinTest::CFailAllocation;
-
-// A dynamic object that counts the living instances.
-class CCountedObject : public CDynamicObject {
-public:
-  explicit CCountedObject(int& living) : m_living(living) { ++m_living; }
-  ~CCountedObject() override { --m_living; }
-
-private:
-  int& m_living;
-};
 
 // Enough entries for the table to grow several times on the way.
 constexpr int kEntries = 100;
@@ -41,9 +31,9 @@ TEST(DynamicObjectsDictionaryAllocation, AnEntryThatCannotBeMadeDestroysItsObjec
         CFailAllocation failing(k);
         for (int i = 0; i < kEntries; ++i) {
           const std::string id = "object " + std::to_string(i);
-          CCountedObject* object;
+          CCountedDynamicObject* object;
           try {
-            object = new CCountedObject(living);
+            object = new CCountedDynamicObject(living);
           } catch (const std::bad_alloc&) {
             continue;
           }
@@ -58,7 +48,7 @@ TEST(DynamicObjectsDictionaryAllocation, AnEntryThatCannotBeMadeDestroysItsObjec
       EXPECT_EQ(added, dictionary.GetCount());
       for (int i = 0; i < kEntries; ++i)
         if (const auto* found = dictionary.Get(("object " + std::to_string(i)).c_str()))
-          EXPECT_NE(nullptr, dynamic_cast<const CCountedObject*>(found));
+          EXPECT_NE(nullptr, dynamic_cast<const CCountedDynamicObject*>(found));
     }
     EXPECT_EQ(0, living);
   }

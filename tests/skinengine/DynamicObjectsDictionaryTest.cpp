@@ -7,25 +7,17 @@
 
 #include "core/MessageLog.h"
 #include "SkinEngine/DynamicObjectsDictionary.h"
+#include "skinengine/CountedDynamicObject.h"
 
 using Orrin::Core::TIArgCommand;
 using Orrin::CoreUtilities::CMemMessageLog;
 using Orrin::Runtime::CDynamicObject;
+using OrrinTest::CCountedDynamicObject;
 using Orrin::Runtime::IDynamicObject;
 using Orrin::SkinEngine::CDynamicObjectsDictionary;
 using Entry = Orrin::SkinEngine::ISkinDynamicObjectsDictionary::Entry;
 
 namespace {
-
-// A dynamic object that counts the living instances.
-class CCountedObject : public CDynamicObject {
-public:
-  explicit CCountedObject(int& living) : m_living(living) { ++m_living; }
-  ~CCountedObject() override { --m_living; }
-
-private:
-  int& m_living;
-};
 
 // Records every event of one provider: the identifier, the object, and
 // whether the dictionary finds the object under the identifier at that time.
@@ -80,7 +72,7 @@ protected:
 } // namespace
 
 TEST_F(DynamicObjectsDictionary, AddAndGet) {
-  auto* gain = new CCountedObject(living);
+  auto* gain = new CCountedDynamicObject(living);
   CDynamicObject referenced;
   EXPECT_TRUE(dictionary.Add("gain", gain, true));
   EXPECT_TRUE(dictionary.Add("", &referenced, false)); // the empty identifier is one like any other
@@ -114,7 +106,7 @@ TEST_F(DynamicObjectsDictionary, TheDictionaryKeepsItsOwnCopyOfAnIdentifier) {
 }
 
 TEST_F(DynamicObjectsDictionary, ADuplicateIdentifierIsRefused) {
-  auto* first = new CCountedObject(living);
+  auto* first = new CCountedDynamicObject(living);
   ASSERT_TRUE(dictionary.Add("gain", first, true));
   struct Case {
     bool owned;
@@ -122,7 +114,7 @@ TEST_F(DynamicObjectsDictionary, ADuplicateIdentifierIsRefused) {
   };
   for (const Case& c : {Case{true, 1}, Case{false, 2}}) {
     log.Clear();
-    auto* second = new CCountedObject(living);
+    auto* second = new CCountedDynamicObject(living);
     EXPECT_FALSE(dictionary.Add("gain", second, c.owned));
     EXPECT_EQ(c.livingAfter, living);
     EXPECT_EQ(first, dictionary.Get("gain"));
@@ -147,7 +139,7 @@ TEST_F(DynamicObjectsDictionary, ADuplicateWithoutLogIsStillRefused) {
 }
 
 TEST_F(DynamicObjectsDictionary, AddingTheStoredObjectAgainLeavesItAlive) {
-  auto* object = new CCountedObject(living);
+  auto* object = new CCountedDynamicObject(living);
   ASSERT_TRUE(dictionary.Add("gain", object, true));
   EXPECT_FALSE(dictionary.Add("gain", object, true));
   EXPECT_EQ(1, living);
@@ -157,8 +149,8 @@ TEST_F(DynamicObjectsDictionary, AddingTheStoredObjectAgainLeavesItAlive) {
 TEST_F(DynamicObjectsDictionary, RemoveRaisesOneEventBeforeTheEntryGoes) {
   // Seen as the dictionary sees it: a pointer to a virtual base cannot be
   // taken from the object once it is gone.
-  IDynamicObject* const owned = new CCountedObject(living);
-  CCountedObject referenced(living);
+  IDynamicObject* const owned = new CCountedDynamicObject(living);
+  CCountedDynamicObject referenced(living);
   ASSERT_TRUE(dictionary.Add("owned", owned, true));
   ASSERT_TRUE(dictionary.Add("referenced", &referenced, false));
   bool aliveInEvent = false;
@@ -180,7 +172,7 @@ TEST_F(DynamicObjectsDictionary, RemoveRaisesOneEventBeforeTheEntryGoes) {
 }
 
 TEST_F(DynamicObjectsDictionary, DetachHandsTheObjectOver) {
-  auto* owned = new CCountedObject(living);
+  auto* owned = new CCountedDynamicObject(living);
   CDynamicObject referenced;
   ASSERT_TRUE(dictionary.Add("owned", owned, true));
   ASSERT_TRUE(dictionary.Add("referenced", &referenced, false));
@@ -210,14 +202,14 @@ TEST_F(DynamicObjectsDictionary, ClearAndDestructionRaiseNoEvents) {
     CDynamicObjectsDictionary local;
     local.GetObjectAddedEventProvider().AddListener(addedCount);
     local.GetObjectRemovedEventProvider().AddListener(removedCount);
-    CCountedObject referenced(kept);
-    ASSERT_TRUE(local.Add("owned", new CCountedObject(kept), true));
+    CCountedDynamicObject referenced(kept);
+    ASSERT_TRUE(local.Add("owned", new CCountedDynamicObject(kept), true));
     ASSERT_TRUE(local.Add("referenced", &referenced, false));
     local.Clear();
     EXPECT_EQ(1, kept); // only the owned object went
     EXPECT_EQ(0, local.GetCount());
     EXPECT_EQ(nullptr, local.Get("owned"));
-    ASSERT_TRUE(local.Add("again", new CCountedObject(kept), true));
+    ASSERT_TRUE(local.Add("again", new CCountedDynamicObject(kept), true));
   }
   EXPECT_EQ(0, kept);
   EXPECT_EQ(3, addedCount.count);
@@ -257,7 +249,7 @@ TEST_F(DynamicObjectsDictionary, Iterators) {
 TEST_F(DynamicObjectsDictionary, RemovingByTheStoredIdentifier) {
   // The identifier handed to Remove may be the dictionary's own copy, as an
   // iterator over the identifiers gives it.
-  ASSERT_TRUE(dictionary.Add("gain", new CCountedObject(living), true));
+  ASSERT_TRUE(dictionary.Add("gain", new CCountedDynamicObject(living), true));
   const auto ids = dictionary.GetIds();
   ids->First();
   dictionary.Remove(ids->GetCurrent());
@@ -267,7 +259,7 @@ TEST_F(DynamicObjectsDictionary, RemovingByTheStoredIdentifier) {
 }
 
 TEST_F(DynamicObjectsDictionary, AListenerMayRemoveTheEntryItIsToldAbout) {
-  ASSERT_TRUE(dictionary.Add("gain", new CCountedObject(living), true));
+  ASSERT_TRUE(dictionary.Add("gain", new CCountedDynamicObject(living), true));
   removed.probe = [&](Entry& entry) { dictionary.Remove(entry.id); };
   bool flag = false;
   EXPECT_EQ(nullptr, dictionary.Detach("gain", &flag));
