@@ -82,9 +82,11 @@ function(orrin_test_compile_settings name)
   # inline functions, or to other variables of which each object may hold a
   # copy, in any object. Test objects are compiled without optimisation: with
   # every check, -Og took a quarter more compile time and -O1 2.6 times as
-  # much.
+  # much. AddressSanitizer's checks there are calls into its run-time rather
+  # than inline code: the same checks and reports, in three quarters of the
+  # compile time.
   if(ORRIN_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0)
+    target_compile_options(${name} PRIVATE -O0 --param=asan-instrumentation-with-call-threshold=0)
   endif()
   # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
   # inside the standard library's string and vector code that tests inline
