@@ -22,7 +22,8 @@ namespace Orrin::GUI {
 class CInvalidationBatch {
 public:
   CInvalidationBatch();
-  // The outermost batch of the thread applies what was noted.
+  // The outermost batch of the thread applies what was noted; short of
+  // memory, it invalidates the parents of the noted widgets whole instead.
   ~CInvalidationBatch();
   CInvalidationBatch(const CInvalidationBatch&) = delete;
   CInvalidationBatch& operator=(const CInvalidationBatch&) = delete;

@@ -153,7 +153,20 @@ CInvalidationBatch::~CInvalidationBatch() {
     return;
   const TNotedAreas noted = std::move(t_batch.noted);
   t_batch.noted.clear();
-  ApplyNotedAreas(noted);
+  try {
+    ApplyNotedAreas(noted);
+  } catch (...) {
+    // Without memory for the walks, each parent is drawn again whole with
+    // its children: more than the areas, and the window system does that
+    // without memory.
+    for (const auto& entry : noted) {
+      try {
+        if (const HWND parent = Platform::GetParent(entry.first))
+          Platform::RedrawWindow(parent, nullptr, nullptr, Platform::RDW_INVALIDATE | Platform::RDW_ALLCHILDREN);
+      } catch (...) {
+      }
+    }
+  }
 }
 
 bool CInvalidationBatch::IsOpen() { return t_batch.depth > 0; }
