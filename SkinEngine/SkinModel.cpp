@@ -11,6 +11,7 @@
 
 #include "SkinEngine/ConnectCommands.h"
 #include "core/TextEncoding.h"
+#include "core/VectorRoom.h"
 #include "core/XmlDataObject.h"
 #include "datamodel/CallbackHelper.h"
 
@@ -227,18 +228,10 @@ void CSkinModel::Clear() {
 
 // -- Registration -------------------------------------------------------------
 
-namespace {
-
-// Makes room for one more entry, so that the push_back that follows cannot
-// throw: an object the model owns (and deletes when taking it fails) is
-// listed only once it is owned, and one that is owned is always listed.
-template <class T>
-void RoomForOne(std::vector<T>& list) {
-  if (list.size() == list.capacity())
-    list.reserve(std::max<std::size_t>(8, list.capacity() * 2));
-}
-
-} // namespace
+// Room for an entry is made before it is added: an object the model owns
+// (and deletes when taking it fails) is listed only once it is owned, and one
+// that is owned is always listed.
+using Core::RoomForOne;
 
 template <class T>
 void CSkinModel::Own(T* object) {

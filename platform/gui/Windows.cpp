@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/VectorRoom.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/Controls.h"
 #include "platform/gui/detail/Desktop.h"
@@ -356,9 +357,7 @@ HWND CreateWindowEx(std::uint32_t exStyle, const char* className, const char* wi
   const HWND handle = window->handle;
   try {
     window->extra.resize(ExtraSlots(windowClass->record.cbWndExtra));
-    auto& children = parentWindow->children;
-    if (children.size() == children.capacity())
-      children.reserve(std::max<std::size_t>(8, children.capacity() * 2));
+    Core::RoomForOne(parentWindow->children);
     desktop.windows.emplace(reinterpret_cast<std::uintptr_t>(handle), std::move(window));
   } catch (...) {
     if (window)
