@@ -28,9 +28,7 @@ TEST_F(CInvalidationBatchAllocationTest, ABatchWithoutMemoryInvalidatesTheParent
       const P::HWND batched = Create(m_brushed.Name(), P::WS_POPUP | P::WS_VISIBLE, P::RECT{200, 0, 360, 120});
       {
         SRandomWidgetScene first, second;
-        BuildRandomWidgetScene(first, *CWidgetAdapter::GetWidgetFromHandle(whole), seed);
-        BuildRandomWidgetScene(second, *CWidgetAdapter::GetWidgetFromHandle(batched), seed);
-        P::PumpUntilIdle();
+        BuildTwinWidgetScenes(first, whole, second, batched, seed);
         ChangeRandomWidgetScene(first, seed);
         P::RedrawWindow(whole, nullptr, nullptr, P::RDW_INVALIDATE | P::RDW_ALLCHILDREN);
         std::optional<CInvalidationBatch> batch(std::in_place);

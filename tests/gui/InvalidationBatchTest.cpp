@@ -96,9 +96,7 @@ TEST_F(CInvalidationBatchTest, ABatchInvalidatesWhatTheWalksOnePerWidgetWould) {
     const P::HWND batched = Create(m_brushed.Name(), P::WS_POPUP | P::WS_VISIBLE, P::RECT{200, 0, 360, 120});
     {
       SRandomWidgetScene first, second;
-      BuildRandomWidgetScene(first, *CWidgetAdapter::GetWidgetFromHandle(direct), seed);
-      BuildRandomWidgetScene(second, *CWidgetAdapter::GetWidgetFromHandle(batched), seed);
-      P::PumpUntilIdle();
+      BuildTwinWidgetScenes(first, direct, second, batched, seed);
       ChangeRandomWidgetScene(first, seed);
       {
         CInvalidationBatch batch;

@@ -56,6 +56,15 @@ inline void BuildRandomWidgetScene(SRandomWidgetScene& scene, IWidget& host, std
   }
 }
 
+// The same scene built in two top-level windows and drawn, so that each can
+// then be changed its own way and the two compared.
+inline void BuildTwinWidgetScenes(SRandomWidgetScene& first, P::HWND firstWindow, SRandomWidgetScene& second,
+                                  P::HWND secondWindow, std::uint32_t seed) {
+  BuildRandomWidgetScene(first, *CWidgetAdapter::GetWidgetFromHandle(firstWindow), seed);
+  BuildRandomWidgetScene(second, *CWidgetAdapter::GetWidgetFromHandle(secondWindow), seed);
+  P::PumpUntilIdle();
+}
+
 // Moves and resizes some widgets of the scene, and destroys a few (the same
 // ones for the same seed).
 inline void ChangeRandomWidgetScene(SRandomWidgetScene& scene, std::uint32_t seed) {
