@@ -41,6 +41,9 @@ public:
 
   void Lock() override { m_mutex.lock(); }
   void Unlock() override { m_mutex.unlock(); }
+  // Takes the lock when no other thread holds it, without waiting; true when
+  // taken (release it with Unlock).
+  bool TryLock() { return m_mutex.try_lock(); }
 
 private:
   std::recursive_mutex m_mutex;

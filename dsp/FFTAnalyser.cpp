@@ -4,9 +4,13 @@
 #include "dsp/FFTAnalyserLoops.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <numbers>
 
 #include "dsp/SampleCounts.h"
@@ -27,40 +31,138 @@ Value TFFTAnalyzer<Sample, Value, Table>::SmoothingCoefficient(Value time, int f
   return static_cast<Value>(std::exp(-std::numbers::ln10 * fftSize / static_cast<double>(span)));
 }
 
+namespace {
+
+// The tables of each size 2^k, published once made.
+constexpr int kLargestSizeBits = 30;
+std::atomic<const CTransformTables*> g_transformTables[kLargestSizeBits + 1];
+// Taken only to make tables.
+std::mutex g_transformTablesMaking;
+
+// Gives the tables back when the program (or the library) ends, when no
+// analyser runs any more.
+struct CTransformTablesOwner {
+  ~CTransformTablesOwner() {
+    for (std::atomic<const CTransformTables*>& tables : g_transformTables)
+      delete tables.exchange(nullptr);
+  }
+} g_transformTablesOwner;
+
+// A vector grown to hold `count` elements, its content and count kept.
+template <class Vector>
+void Grow(Vector& vector, int count) {
+  if (vector.GetCapacity() >= count)
+    return;
+  const int kept = vector.GetCount();
+  vector.SetCount(count, false);
+  vector.SetCount(kept, false);
+}
+
+// The bins of a setup, 0 for a size or rate that the analyser refuses.
+int SetupBinsCount(int fftSize, double sampleRate) {
+  if (fftSize < 4 || fftSize > (1 << 30) || !std::has_single_bit(static_cast<unsigned>(fftSize)))
+    return 0;
+  return GetAnalysisBinsCount(fftSize, sampleRate);
+}
+
+} // namespace
+
+const CTransformTables& GetTransformTables(int fftSize) {
+  const int bits = std::countr_zero(static_cast<unsigned>(fftSize));
+  std::atomic<const CTransformTables*>& slot = g_transformTables[bits];
+  if (const CTransformTables* tables = slot.load(std::memory_order_acquire))
+    return *tables;
+  const std::lock_guard<std::mutex> making(g_transformTablesMaking);
+  if (const CTransformTables* tables = slot.load(std::memory_order_relaxed))
+    return *tables;
+  auto tables = std::make_unique<CTransformTables>();
+  tables->ip.SetCount(static_cast<int>(std::sqrt(static_cast<float>(fftSize))) + 2, true);
+  tables->w.SetCount(fftSize, true);
+  tables->ip[0] = 0;
+  PrepareRealFFTTables(fftSize, tables->ip.GetData(), tables->w.GetData());
+  // The symmetric Hann window.
+  tables->window.SetCount(fftSize, true);
+  for (int j = 0; j < fftSize; ++j)
+    tables->window[j] = 0.5 - 0.5 * std::cos(j * 2.0 * std::numbers::pi / (fftSize - 1));
+  slot.store(tables.get(), std::memory_order_release);
+  return *tables.release();
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::MakeRoom(int fftSize, int frameCount, int bins) {
+  Grow(m_frames, frameCount);
+  Grow(m_history, fftSize);
+  Grow(m_transform, fftSize + static_cast<int>(kPageSize / sizeof(double)));
+  for (CCurve* curve : {&m_instant, &m_peak, &m_average})
+    curve->GetTable().Reserve(bins);
+  Grow(m_accumulator, bins);
+  Grow(m_scratch, bins);
+  Grow(m_tiltGains, bins);
+}
+
+template <class Sample, class Value, class Table>
+template <class Vector>
+void TFFTAnalyzer<Sample, Value, Table>::Resize(Vector& vector, int count) noexcept {
+  vector.SetCount(count, false);
+  if (!m_freeExtra)
+    return;
+  try {
+    // Moves the elements to a buffer of the count's size; a failure leaves
+    // the vector as it was.
+    vector.SetCount(count, true);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+template <class Sample, class Value, class Table>
+void TFFTAnalyzer<Sample, Value, Table>::Reserve(int fftSize, int frameCount, double sampleRate) {
+  const int bins = SetupBinsCount(fftSize, sampleRate);
+  if (bins == 0)
+    return;
+  for (int bits = 2; bits <= kLargestSizeBits && (1 << bits) <= fftSize; ++bits)
+    GetTransformTables(1 << bits);
+  MakeRoom(fftSize, std::clamp(frameCount, 1, kMaxFrameCount), bins);
+}
+
+template <class Sample, class Value, class Table>
+std::size_t TFFTAnalyzer<Sample, Value, Table>::GetStorageBytes() const {
+  std::size_t bytes = sizeof(CFFTLocalData) * static_cast<std::size_t>(m_frames.GetCapacity()) +
+                      sizeof(Sample) * static_cast<std::size_t>(m_history.GetCapacity()) +
+                      sizeof(double) * static_cast<std::size_t>(m_transform.GetCapacity());
+  for (const auto* vector : {&m_accumulator, &m_scratch, &m_tiltGains})
+    bytes += sizeof(Value) * static_cast<std::size_t>(vector->GetCapacity());
+  for (const CCurve* curve : {&m_instant, &m_peak, &m_average})
+    bytes += sizeof(Value) * static_cast<std::size_t>(curve->GetTable().GetCapacity());
+  return bytes;
+}
+
 template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value release, int frameCount,
                                                double sampleRate) {
-  if (fftSize < 4 || fftSize > (1 << 30) || !std::has_single_bit(static_cast<unsigned>(fftSize)) ||
-      !(sampleRate > 0.0))
-    return;
-  const int bins = GetAnalysisBinsCount(fftSize, sampleRate);
+  const int bins = SetupBinsCount(fftSize, sampleRate);
   if (bins == 0)
     return;
   frameCount = std::max(frameCount, 1);
+  // Whatever may fail first: the tables of the size and room for it. Nothing
+  // below allocates, so that a failure here leaves the analyser as it was.
+  const CTransformTables& tables = GetTransformTables(fftSize);
+  MakeRoom(fftSize, frameCount, bins);
+
   const bool sizeChanged = fftSize != m_fftSize;
   if (sizeChanged || frameCount != m_frames.GetCount()) {
     m_fftSize = fftSize;
+    m_tables = &tables;
     m_curvesDirty = true;
-    m_frames.SetCount(frameCount, m_freeExtra);
+    Resize(m_frames, frameCount);
     for (int i = 0; i < frameCount; ++i)
       StartFrame(i, fftSize * i / frameCount);
     FindNextFullFrame();
     if (sizeChanged) {
       // Every frame skips or takes N new samples before it is full.
-      m_history.SetCount(fftSize, m_freeExtra);
+      Resize(m_history, fftSize);
       std::fill_n(m_history.GetData(), fftSize, Sample(0));
       m_historyStart = 0;
-      m_transform.SetCount(fftSize + static_cast<int>(kPageSize / sizeof(double)), m_freeExtra);
-    }
-    m_fft.SetCount(fftSize);
-    if (m_window.GetCount() != fftSize) {
-      // The symmetric Hann window.
-      m_windowSampleCount = 0;
-      m_window.SetCount(fftSize, m_freeExtra);
-      for (int j = 0; j < fftSize; ++j) {
-        m_window[j] = 0.5 - 0.5 * std::cos(j * 2.0 * std::numbers::pi / (fftSize - 1));
-        m_windowSampleCount += 1;
-      }
+      Resize(m_transform, fftSize + static_cast<int>(kPageSize / sizeof(double)));
     }
   }
 
@@ -69,9 +171,9 @@ void TFFTAnalyzer<Sample, Value, Table>::Setup(int fftSize, Value attack, Value 
     m_curvesDirty = true;
     for (CCurve* curve : {&m_instant, &m_peak, &m_average})
       curve->GetTable().SetCount(bins);
-    m_accumulator.SetCount(bins, m_freeExtra);
-    m_scratch.SetCount(bins, m_freeExtra);
-    m_tiltGains.SetCount(bins, m_freeExtra);
+    Resize(m_accumulator, bins);
+    Resize(m_scratch, bins);
+    Resize(m_tiltGains, bins);
     m_tiltGainsExponent = std::numeric_limits<Value>::quiet_NaN();
     ClearCurves();
   }
@@ -107,11 +209,7 @@ void TFFTAnalyzer<Sample, Value, Table>::SetCode(EFFTCode code, bool exactLevels
 
 template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::ReserveFrames(int count) {
-  const int frames = m_frames.GetCount();
-  if (count <= frames)
-    return;
-  m_frames.SetCount(count, false);
-  m_frames.SetCount(frames, false);
+  Grow(m_frames, count);
 }
 
 template <class Sample, class Value, class Table>
@@ -190,14 +288,15 @@ void TFFTAnalyzer<Sample, Value, Table>::AnalyzeSamples(const Sample* samples, i
 template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Transform() {
   // The window is applied as the transform reads the history.
-  m_fft.Forward(CWindowedRing{m_history.GetData(), m_historyStart, m_window.GetData()}, TransformBlock(), m_code);
+  ForwardRealFFTPrepared(m_fftSize, CWindowedRing{m_history.GetData(), m_historyStart, m_tables->window.GetData()},
+                         TransformBlock(), m_tables->ip.GetData(), m_tables->w.GetData(), m_code);
 }
 
 template <class Sample, class Value, class Table>
 void TFFTAnalyzer<Sample, Value, Table>::Accumulate(const double* spectrum) {
   const int half = m_fftSize / 2;
   m_loops->accumulate(spectrum, half, std::min(half + 1, GetBinsCount()),
-                      4.0 / (m_windowSampleCount * m_windowSampleCount), m_attackCoefficient,
+                      4.0 / (static_cast<double>(m_fftSize) * m_fftSize), m_attackCoefficient,
                       m_releaseCoefficient, m_accumulator.GetData());
 }
 

@@ -13,7 +13,11 @@
 // between entries interpolates with the constrained spline.
 //
 // Everything is sized in Setup: feeding samples and building the curves
-// allocate nothing. All operations run on one thread (the audio thread).
+// allocate nothing. The tables of a transform size (the transform's own and
+// the window) are made once for the process and shared; Reserve makes them,
+// and room for the largest size, beforehand, so that Setup up to that size
+// allocates nothing either (and can then run on the audio thread). All other
+// operations of one analyser run on one thread (the audio thread).
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +36,21 @@ namespace Orrin::Audio::DSP::Algorithm {
 // most kMaxFrameCount (which only sample rates below 2 kHz would exceed).
 inline constexpr int kMaxFrameCount = 256;
 int FrameCountForSpeed(int fftSize, float speed, double sampleRate);
+
+// What transforms of one size need, the same for every analyser: the tables
+// of the transform, built, and the symmetric Hann window. Made once for the
+// process and never changed afterwards, so that every thread reads them
+// without a lock.
+struct CTransformTables {
+  Core::TDynamicVector<int> ip;
+  Core::TDynamicVector<double> w;
+  Core::TDynamicVector<double> window;
+};
+// The tables for transforms of fftSize samples (a power of two from 4 to
+// 2^30): made at the first request for the size, under a lock (a failed
+// allocation throws std::bad_alloc and makes nothing), then found without a
+// lock or an allocation. They live as long as the program.
+const CTransformTables& GetTransformTables(int fftSize);
 
 // Sample: the type of the samples fed; Value: the type of the powers and
 // levels; Table: the lookup table of the curves.
@@ -59,12 +78,24 @@ public:
   // 20 dB. A new N or sample rate restarts the analysis (the curves at the
   // floor); a new frame count only re-staggers the frames. Invalid sizes
   // or rates, and setups that would need more than 2^20 bins, are refused and
-  // nothing changes.
+  // nothing changes. Whatever the new setup needs is made before anything
+  // changes: when an allocation fails (std::bad_alloc) the analyser stays
+  // whole as it was, at its old size. Within what Reserve made room for, it
+  // allocates nothing and its work is bounded by the bins and N (no
+  // trigonometry).
   void Setup(int fftSize, Value attack, Value release, int frameCount, double sampleRate);
   // Makes room for `count` frames of the current size, so that a later Setup
   // with up to that many frames allocates nothing (as long as the free-extra
   // flag is clear).
   void ReserveFrames(int count);
+  // Makes the tables of every transform size up to fftSize and room for
+  // setups of up to fftSize samples over up to frameCount frames at
+  // sampleRate, so that such a Setup allocates nothing (as long as the
+  // free-extra flag is clear); the curves keep the room from then on. For the
+  // thread that sets the analyser up before the audio thread uses it; invalid
+  // arguments make nothing, and a failed allocation (std::bad_alloc) leaves
+  // the analyser as it was, with room made until then.
+  void Reserve(int fftSize, int frameCount, double sampleRate);
 
   // Feeds `count` samples in order; each frame that fills is transformed and
   // blended in, frames that fill with the same sample in their order. A frame
@@ -118,6 +149,8 @@ public:
   const CCurve& GetAverageCurve() const { return m_average; }
 
   int GetFFTSize() const { return m_fftSize; }
+  // Bytes of storage the analyser holds (the shared tables not counted).
+  std::size_t GetStorageBytes() const;
   int GetFrameCount() const { return m_frames.GetCount(); }
   int GetBinsCount() const { return m_instant.GetTable().GetCount(); }
   Value GetAttackCoefficient() const { return m_attackCoefficient; }
@@ -134,6 +167,13 @@ private:
   void StartFrame(int i, int skip) { m_frames[i].fullAt = m_samplesFed + m_fftSize + skip; }
   // The earliest time at which a frame is full, after the frames changed.
   void FindNextFullFrame();
+  // Room for setups of N = fftSize over frameCount frames with `bins` bins,
+  // every vector keeping its content (a failure leaves the rest as it was).
+  void MakeRoom(int fftSize, int frameCount, int bins);
+  // Sets a vector's count within the room made; with the free-extra flag the
+  // storage beyond it is given back where that can be done.
+  template <class Vector>
+  void Resize(Vector& vector, int count) noexcept;
   // The transform of the last N samples, windowed, into the transform buffer.
   void Transform();
   // The N doubles of the transform buffer, from an address aligned for the
@@ -147,7 +187,8 @@ private:
   double* TransformBlock() {
     const auto address = reinterpret_cast<std::uintptr_t>(m_transform.GetData());
     const auto wanted =
-        (reinterpret_cast<std::uintptr_t>(m_window.GetData()) + kPageSize / 2) & ~(kTransformAlignment - 1);
+        (reinterpret_cast<std::uintptr_t>(m_tables->window.GetData()) + kPageSize / 2) &
+        ~(kTransformAlignment - 1);
     return reinterpret_cast<double*>(address + ((wanted - address) & (kPageSize - 1)));
   }
   // Blends the power spectrum in the transform buffer into the accumulator.
@@ -204,9 +245,8 @@ private:
   // The transform of a full frame (with room for the placement of
   // TransformBlock).
   Core::TDynamicVector<double, Core::CStepGrowthStrategy, Core::TMemoryCopier<double>> m_transform;
-  TFFT<double> m_fft;
-  Core::TDynamicVector<double> m_window;
-  double m_windowSampleCount = 0;
+  // The tables of N (null before the first setup).
+  const CTransformTables* m_tables = nullptr;
   // One value per bin: the floor while the curves are cleared.
   Core::TDynamicVector<Value> m_scratch;
   // (float) pow(k, tilt exponent) for bin k > 0, and 1 for bin 0.

@@ -841,6 +841,22 @@ bool RunsAVX2(EFFTCode code) {
   return (code == EFFTCode::kAVX2 || code == EFFTCode::kAVX512) && IsFFTCodeSupported(code);
 }
 
+// The transform of n >= 2 samples in place with tables built for n or more,
+// which it only reads.
+void TransformPrepared(int n, double* a, const int* ip, const double* w, EFFTCode code) {
+  if (n >= 4) {
+#if defined(__x86_64__)
+    if (RunsAVX2(code))
+      TransformAVX2(n, a, ip, w);
+    else
+      TransformPortable(n, a, ip, w);
+#else
+    TransformPortable(n, a, ip, w);
+#endif
+  }
+  SplitFirstEntry(a);
+}
+
 } // namespace
 
 // Each code needs the instructions of the ones before it.
@@ -856,28 +872,30 @@ void ForwardRealFFT(int n, double* a, int* ip, double* w, EFFTCode code) {
   if (n < 2)
     return;
   PrepareTables(n, ip, w);
-  if (n >= 4) {
-#if defined(__x86_64__)
-    if (RunsAVX2(code))
-      TransformAVX2(n, a, ip, w);
-    else
-      TransformPortable(n, a, ip, w);
-#else
-    TransformPortable(n, a, ip, w);
-#endif
-  }
-  SplitFirstEntry(a);
+  TransformPrepared(n, a, ip, w, code);
 }
 
 void ForwardRealFFT(int n, const CWindowedRing& source, double* a, int* ip, double* w, EFFTCode code) {
+  if (n >= 2)
+    PrepareTables(n, ip, w);
+  ForwardRealFFTPrepared(n, source, a, ip, w, code);
+}
+
+void PrepareRealFFTTables(int n, int* ip, double* w) {
+  if (n >= 2)
+    PrepareTables(n, ip, w);
+}
+
+void ForwardRealFFTPrepared(int n, const CWindowedRing& source, double* a, const int* ip, const double* w,
+                            EFFTCode code) {
   if (n <= kWindowedFirstPass) {
     // Small blocks are written out first.
     for (int j = 0; j < n; ++j)
       a[j] = static_cast<double>(source.ring[(source.start + j) & (n - 1)]) * source.window[j];
-    ForwardRealFFT(n, a, ip, w, code);
+    if (n >= 2)
+      TransformPrepared(n, a, ip, w, code);
     return;
   }
-  PrepareTables(n, ip, w);
 #if defined(__x86_64__)
   if (RunsAVX2(code))
     TransformAVX2(n, source, a, ip, w);

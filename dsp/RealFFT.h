@@ -58,6 +58,15 @@ struct CWindowedRing {
 // transform's first pass reads the samples, which spares a pass over the block.
 void ForwardRealFFT(int n, const CWindowedRing& source, double* a, int* ip, double* w, EFFTCode code);
 
+// Builds the tables for transforms of n samples into ip and w (sized as for
+// ForwardRealFFT) when they are too small, so that later transforms of n
+// samples or fewer only read them.
+void PrepareRealFFTTables(int n, int* ip, double* w);
+// The windowed transform with tables that PrepareRealFFTTables built for n or
+// more samples: it only reads them, so that several threads may share them.
+void ForwardRealFFTPrepared(int n, const CWindowedRing& source, double* a, const int* ip, const double* w,
+                            EFFTCode code);
+
 template <class T>
 class TFFT;
 

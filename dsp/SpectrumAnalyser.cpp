@@ -119,8 +119,17 @@ void CBaseSpectrumAnalyzer::ResetParamValues() {
 }
 
 void CBaseSpectrumAnalyzer::OnSetup(bool& resetParams) {
-  if (!resetParams && GetSampleRate() > 0.0)
+  if (!(GetSampleRate() > 0.0))
+    return;
+  ReserveAnalyzers();
+  if (!resetParams)
     ApplyParams(m_values);
+}
+
+void CBaseSpectrumAnalyzer::ReserveAnalyzer(CFFTAnalyzer& analyser, int largestFFTSize) const {
+  const double rate = GetSampleRate();
+  const float fastest = GetInputParamsInfo().GetAt(kSpeed)->GetMax();
+  analyser.Reserve(largestFFTSize, Algorithm::FrameCountForSpeed(largestFFTSize, fastest, rate), rate);
 }
 
 void CBaseSpectrumAnalyzer::SetupAnalyzer(CFFTAnalyzer& analyser, const IConstParamsValues& values,
@@ -215,6 +224,13 @@ void CSpectrumAnalyzer::ApplyParams(const IConstParamsValues& values) {
     SetupAnalyzer(m_analyzers[i], values, fftSize);
     m_analyzers[i].SetAbsoluteThreshold(threshold);
   }
+}
+
+void CSpectrumAnalyzer::ReserveAnalyzers() {
+  const int precision = static_cast<int>(GetInputParamsInfo().GetAt(kPrecision)->GetMax());
+  const int largest = ScaledFFTSize(precision, GetSampleRate());
+  for (int i = 0; i < m_analyzers.GetCount(); ++i)
+    ReserveAnalyzer(m_analyzers[i], largest);
 }
 
 int CSpectrumAnalyzer::GetTailLength() const { return m_analyzers[0].GetTailLength(); }

@@ -74,7 +74,12 @@ protected:
 
   // Maps the values held (one per parameter, in range) onto the analysers.
   virtual void ApplyParams(const IConstParamsValues& values) = 0;
-  // Re-applies the values held when the setup keeps them.
+  // Makes room in every analyser for the largest setup the parameters can
+  // ask for at the sample rate (ReserveAnalyzer), so that parameter changes
+  // on the audio thread allocate nothing.
+  virtual void ReserveAnalyzers() = 0;
+  // At a sample rate: reserves the analysers, then re-applies the values held
+  // when the setup keeps them.
   void OnSetup(bool& resetParams) override;
 
   // Sets an analyser up for transforms of fftSize samples from the analysis
@@ -82,6 +87,9 @@ protected:
   // absolute threshold is the filter's own), with room for the frames of the
   // highest speed.
   void SetupAnalyzer(CFFTAnalyzer& analyser, const IConstParamsValues& values, int fftSize) const;
+  // Room in an analyser for transforms of up to largestFFTSize samples at the
+  // frames of the highest speed, at the sample rate.
+  void ReserveAnalyzer(CFFTAnalyzer& analyser, int largestFFTSize) const;
 
 private:
   CParamsValues m_values;
@@ -116,6 +124,7 @@ public:
 
 protected:
   void ApplyParams(const IConstParamsValues& values) override;
+  void ReserveAnalyzers() override;
   void OnProcess(const IConstAudioStreams& inputs, IAudioStreams& outputs, int samplesCount,
                  const IParamsVariations* variations) override;
   void OnUpdateOutputData() override;

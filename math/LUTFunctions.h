@@ -46,7 +46,8 @@ public:
     return grid.IsUsable();
   }
   IFunction* Clone() const override { return new TLUTFunction(*this); }
-  // Same class and sample count.
+  // Same class and sample count, or a count that the table's reserved room
+  // holds (TLookupTable::CopyFrom).
   bool CopyFrom(const IFunction& source) override {
     const TLUTFunction* other = AsSameClass(*this, source);
     return other && m_table.CopyFrom(other->m_table);

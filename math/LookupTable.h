@@ -83,6 +83,28 @@ public:
 
   // count samples over [0, 0], all zero.
   explicit TLookupTable(int count = 0) { SetCount(count); }
+  // A copy holds the room that the source reserved (see Reserve).
+  TLookupTable(const TLookupTable& source)
+      : m_count(source.m_count), m_min(source.m_min), m_max(source.m_max), m_scale(source.m_scale),
+        m_lastPosition(source.m_lastPosition), m_reserved(source.m_reserved) {
+    const int stored = source.m_values.GetCount();
+    m_values.SetCount(m_reserved ? std::max(stored, source.m_values.GetCapacity()) : stored, false);
+    m_values.SetCount(stored, false);
+    std::copy_n(source.m_values.GetData(), stored, m_values.GetData());
+  }
+  TLookupTable& operator=(const TLookupTable& source) {
+    if (this != &source) {
+      TLookupTable copy(source);
+      m_values.Swap(copy.m_values);
+      m_count = source.m_count;
+      m_min = source.m_min;
+      m_max = source.m_max;
+      m_scale = source.m_scale;
+      m_lastPosition = source.m_lastPosition;
+      m_reserved = source.m_reserved;
+    }
+    return *this;
+  }
 
   // count samples over [min, max]: f sampled there, or all zero without f.
   TLookupTable(int count, T (*f)(T), float min,
@@ -104,7 +126,7 @@ public:
     count = std::max(count, 0);
     const int oldStored = m_values.GetCount();
     const int stored = StoredCount(count);
-    m_values.SetCount(stored, true);
+    m_values.SetCount(stored, !m_reserved);
     if (count == 0)
       std::fill_n(m_values.GetData(), stored, T(0));
     else if (stored > oldStored)
@@ -112,6 +134,22 @@ public:
     m_count = count;
     UpdateScale();
   }
+
+  // Makes room for count samples, kept from then on: SetCount and CopyFrom
+  // up to the largest count reserved allocate nothing, and copies of the
+  // table hold the same room. A failed allocation (std::bad_alloc) changes
+  // nothing.
+  void Reserve(int count) {
+    const int stored = StoredCount(count);
+    if (stored > m_values.GetCapacity()) {
+      const int kept = m_values.GetCount();
+      m_values.SetCount(stored, false);
+      m_values.SetCount(kept, false);
+    }
+    m_reserved = true;
+  }
+  // The most samples the table holds without allocating.
+  int GetCapacity() const { return std::max(m_values.GetCapacity() - LeadingGuards - TrailingGuards, 0); }
 
   float GetMin() const { return m_min; }
   float GetMax() const { return m_max; }
@@ -187,10 +225,16 @@ public:
 
   // Makes this table equal to source, guards, range and scale included, in
   // the storage it has; refused (false, nothing changed) when the sample
-  // counts differ.
+  // counts differ, unless this table has reserved room (Reserve) that holds
+  // the source's count.
   bool CopyFrom(const TLookupTable& source) {
-    if (source.m_count != m_count)
-      return false;
+    if (source.m_count != m_count) {
+      const int stored = source.m_values.GetCount();
+      if (!m_reserved || stored > m_values.GetCapacity())
+        return false;
+      m_values.SetCount(stored, false);
+      m_count = source.m_count;
+    }
     if (&source != this)
       std::copy_n(source.m_values.GetData(), m_values.GetCount(), m_values.GetData());
     m_min = source.m_min;
@@ -237,6 +281,8 @@ private:
   float m_max = 0.0f;
   float m_scale = 0.0f;
   float m_lastPosition = 0.0f; // n - 1
+  // Whether the storage is kept when the count falls (Reserve).
+  bool m_reserved = false;
 };
 
 } // namespace Orrin::Core

@@ -72,6 +72,8 @@ public:
     CLockGuard guard(m_lock);
     CEventProvider::Notify();
   }
+  // For a caller that holds the lock already.
+  void NotifyHeld() const { CEventProvider::Notify(); }
 
 private:
   Core::ILock* m_lock = nullptr;
@@ -213,7 +215,8 @@ public:
   void StoreCombination(const Combination& function, const F* part1, const F* part2) {
     m_value.StoreCombination(function, part1, part2);
   }
-  void NotifyValueChanged() const { m_valueChanged.Notify(); }
+  // For the publisher, which holds the lock: raises the value-changed event.
+  void NotifyValueChanged() const { m_valueChanged.NotifyHeld(); }
 
   Core::IEventProvider& GetValueChangedEventProvider() override { return m_valueChanged; }
   const Info& GetInfo() const override { return *m_info; }

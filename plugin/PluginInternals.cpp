@@ -20,6 +20,18 @@ using Serialization::IWriteDataStream;
 
 constexpr const char* kSettingName = "setting";
 
+// Releases a lock that was taken (TryLock) when the scope ends.
+class CTakenLock {
+public:
+  explicit CTakenLock(Core::ILock& lock) : m_lock(lock) {}
+  ~CTakenLock() { m_lock.Unlock(); }
+  CTakenLock(const CTakenLock&) = delete;
+  CTakenLock& operator=(const CTakenLock&) = delete;
+
+private:
+  Core::ILock& m_lock;
+};
+
 const CParamInfo& GetBypassInfo() {
   static const CParamInfo info("Bypass", 0.0f, DataModel::Objects::kParamTypeBoolean, 1.0f, 0.0f, "", "",
                                new DataModel::Objects::CEnumToText("Off;On", 0));
@@ -187,6 +199,21 @@ void CAudioPluginInternalsBase::SetSampleRate(double sampleRate, bool& resetPara
   m_bypassManager.Setup(sampleRate);
   m_bypassManager.SetFadeTime(kBypassFadeMilliseconds);
   m_filter->Setup(sampleRate, resetParams);
+  // Stored here, the copies are made (and the combinations over them) on
+  // this thread, with the room the filter's curves have for the rate: the
+  // audio thread then copies into them.
+  Core::CAutoLock lock(m_outputLock);
+  StoreCurves();
+}
+
+void CAudioPluginInternalsBase::StoreCurves() {
+  const DSP::IOutputCurves& curves = m_filter->GetOutputCurves();
+  FindCombinedCurves();
+  for (int i = 0; i < m_curveOutputs.GetCount(); ++i) {
+    if (!m_combinedCurves[i].combination)
+      m_curveOutputs.GetFactory(i).Store(curves.GetValue(i));
+  }
+  StoreCombinedCurves();
 }
 
 DSP::IOutputDataSync& CAudioPluginInternalsBase::GetOutputDataSync() {
@@ -199,8 +226,10 @@ void CAudioPluginInternalsBase::AdvanceOutputSync(int samplesCount) {
     m_outputSync.AddSamples(samplesCount);
 }
 
-void CAudioPluginInternalsBase::PublishOutputs() {
-  Core::CAutoLock lock(m_outputLock);
+bool CAudioPluginInternalsBase::PublishOutputs() {
+  if (!m_outputLock.TryLock())
+    return false;
+  const CTakenLock lock(m_outputLock);
   DSP::IDirtyFlags& curvesDirty = m_filter->GetOutputCurvesDirty();
   DSP::IDirtyFlags& surfacesDirty = m_filter->GetOutputSurfacesDirty();
   const DSP::IOutputCurves& curves = m_filter->GetOutputCurves();
@@ -239,6 +268,7 @@ void CAudioPluginInternalsBase::PublishOutputs() {
       m_stringChanged[i] = false;
     }
   }
+  return true;
 }
 
 void CAudioPluginInternalsBase::FindCombinedCurves() {

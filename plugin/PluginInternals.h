@@ -9,10 +9,10 @@
 // plug-in state: the record "Preset" that hosts and preset files store.
 //
 // Threads: the host adapter runs the filter, AdvanceOutputSync and
-// PublishOutputs on the audio thread; PublishOutputs takes the output lock,
-// the only lock the audio thread takes. Everything else runs on the host's
-// GUI thread; the settings listeners run on the thread that changed the
-// global settings.
+// PublishOutputs on the audio thread; PublishOutputs takes the output lock
+// when no other thread holds it, the only lock the audio thread takes, and
+// never waits for it. Everything else runs on the host's GUI thread; the
+// settings listeners run on the thread that changed the global settings.
 
 #include <memory>
 
@@ -95,7 +95,9 @@ public:
   // The copy given at construction, else the filter's description.
   const IConstProductInfo& GetProductInfo() const;
 
-  // Sets the output pacing, the bypass fade and the filter up for the rate.
+  // Sets the output pacing, the bypass fade and the filter up for the rate,
+  // and makes the published copies of the curves hold the filter's (see
+  // PublishOutputs).
   void SetSampleRate(double sampleRate, bool& resetParams);
   // The filter's own output pacing, or the instance's when it has none.
   DSP::IOutputDataSync& GetOutputDataSync();
@@ -104,8 +106,12 @@ public:
   void AdvanceOutputSync(int samplesCount);
   // Audio thread, after the filter's UpdateOutputs: under the output lock,
   // stores every dirty curve and surface and every changed string into its
-  // factory, clears the dirty flags and raises the factories' events.
-  void PublishOutputs();
+  // factory, clears the dirty flags and raises the factories' events. When
+  // another thread holds the lock it does nothing and returns false: the
+  // outputs stay dirty for a later call. A curve is copied into the storage
+  // of the published copy, which SetSampleRate made for the filter's curve
+  // (a curve whose table reserved room takes every count up to it there).
+  bool PublishOutputs();
 
   // Connects the host's parameter adapters (Bypass first), loads the
   // plug-in's models over the connections record and hands the record to the
@@ -155,6 +161,9 @@ private:
   // Under the output lock: the published copy of each such combination
   // becomes a combination over the published copies of its parts.
   void StoreCombinedCurves();
+  // Under the output lock: every curve that is no combination stored in its
+  // factory, and the combinations over them.
+  void StoreCurves();
 
   void OnInputCCSettingsChanged();
   void OnOutputCCSettingsChanged();

@@ -112,9 +112,21 @@ void CSpectrelMulti::BindOutputCurves() {
   }
 }
 
+namespace {
+
+// The transform size of a precision.
+int FFTSizeOfPrecision(float precision) { return 1 << (static_cast<int>(precision) + 4); }
+
+} // namespace
+
+void CSpectrelMulti::ReserveAnalyzers() {
+  const int largest = FFTSizeOfPrecision(GetInputParamsInfo().GetAt(kPrecision)->GetMax());
+  ReserveAnalyzer(m_analyzer1, largest);
+  ReserveAnalyzer(m_analyzer2, largest);
+}
+
 void CSpectrelMulti::ApplyToAnalyzer(CFFTAnalyzer& analyser, const IConstParamsValues& values) const {
-  const int fftSize = 1 << (static_cast<int>(values.GetValue(kPrecision)) + 4);
-  SetupAnalyzer(analyser, values, fftSize);
+  SetupAnalyzer(analyser, values, FFTSizeOfPrecision(values.GetValue(kPrecision)));
   // The lowest Abs Threshold means none: the threshold falls to the floor.
   const float absolute = values.GetValue(kAbsThreshold);
   const float level =

@@ -76,6 +76,7 @@ public:
 
 protected:
   void ApplyParams(const Orrin::Audio::DSP::IConstParamsValues& values) override;
+  void ReserveAnalyzers() override;
   void OnProcess(const Orrin::Audio::DSP::IConstAudioStreams& inputs,
                  Orrin::Audio::DSP::IAudioStreams& outputs, int samplesCount,
                  const Orrin::Audio::DSP::IParamsVariations* variations) override;

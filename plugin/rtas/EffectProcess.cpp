@@ -437,8 +437,12 @@ void CRTASEffectProcess::CopyInputsToOutputs(float* const* outputs, float* const
 
 void CRTASEffectProcess::FinishBlock() {
   Orrin::Audio::DSP::IOutputDataSync& sync = m_internals.GetOutputDataSync();
-  if (!sync.IsUpdateDue())
+  if (!sync.IsUpdateDue()) {
+    // The audio thread never waits for the editor to finish reading.
+    if (m_publishPending)
+      m_publishPending = !m_internals.PublishOutputs();
     return;
+  }
   sync.ResetCounter();
   UpdateOutputs();
 }
@@ -459,7 +463,7 @@ void CRTASEffectProcess::UpdateOutputs() {
       adapter.SetValueWithoutAutomation(value);
     SendMIDIOutput(j, value);
   }
-  m_internals.PublishOutputs();
+  m_publishPending = !m_internals.PublishOutputs();
 }
 
 // MIDI -------------------------------------------------------------------------

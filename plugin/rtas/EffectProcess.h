@@ -110,6 +110,8 @@ private:
   float TakeTarget(int k, std::int32_t samplesCount);
   static void CopyInputsToOutputs(float* const* outputs, float* const* inputs, std::int32_t samplesCount,
                                   int inputChannels, int outputChannels);
+  // Refreshes the outputs when due, or publishes a refresh that the last
+  // block could not.
   void FinishBlock();
   // The filter's outputs to the host controls, to MIDI and to the editor.
   void UpdateOutputs();
@@ -126,6 +128,9 @@ private:
   Orrin::Audio::DSP::CDynamicParamsVariations m_variations;
   Orrin::Audio::DSP::CParamsValues m_currentValues;
   bool m_rampPending = true;
+  // Whether the last refresh found the output lock taken by another thread:
+  // the next block publishes the outputs.
+  bool m_publishPending = false;
   // The change count of the input adapters whose values the ramps have taken.
   std::uint32_t m_changesTaken = 0;
   // The momentary (trigger) parameters, by index, and the value counts of

@@ -134,8 +134,12 @@ TEST(MTCaptureObjectFactories, ListenersAreGuardedByTheOutputLock) {
   {
     CEventCounter changed(factories.GetAt(0)->GetValueChangedEventProvider(),
                           [&] { EXPECT_GE(lock.locks, 1); });
+    // The publisher raises the event under the lock it holds, without
+    // taking it again.
+    const Orrin::Core::CAutoLock publishing(lock);
     factories.GetFactory(0).NotifyValueChanged();
     EXPECT_EQ(changed.GetCount(), 1);
+    EXPECT_EQ(lock.locks, 2);
   }
   EXPECT_EQ(lock.locks, 3);
 }

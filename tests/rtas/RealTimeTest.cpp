@@ -1,5 +1,8 @@
-// The audio callback of the real plug-in in steady state: no allocation, and
-// no lock but the output lock, which it takes only to publish a refresh.
+// The audio callback of the real plug-in: no allocation and no release, and
+// no lock but the output lock, which it takes only to publish a refresh and
+// only when no other thread holds it (never waiting): in steady state, and
+// across a change of every parameter, presets, states, sample rates and
+// block sizes.
 
 #include <gtest/gtest.h>
 
@@ -15,29 +18,50 @@
 #include "support/EventCounter.h"
 #include "support/alloc/AllocationCounter.h"
 #include "platform/host/PlugInLibrary.h"
+#include "core/Serialization.h"
+#include "core/XmlDataObject.h"
+#include "plugin/Presets.h"
+#include "support/TestData.h"
+#include "plugin/rtas/EffectProcess.h"
 #include "plugin/rtas/PluginEntry.h"
 
 // Counts the mutexes taken on a thread that asks for it, by standing in for
-// pthread_mutex_lock in this program (not under ThreadSanitizer, which
-// watches the locks itself).
+// pthread_mutex_lock, which may wait, and pthread_mutex_trylock, which never
+// does, in this program (not under ThreadSanitizer, which watches the locks
+// itself).
 #if !defined(__SANITIZE_THREAD__)
 #define ORRIN_COUNT_LOCKS 1
 namespace {
+thread_local bool g_countingLocks = false;
 thread_local std::set<const void*>* g_lockedMutexes = nullptr;
 thread_local int g_lockCount = 0;
+thread_local int g_tryLockCount = 0;
+
+using TLock = int (*)(pthread_mutex_t*);
+
+int Record(pthread_mutex_t* mutex, int& count, TLock real) {
+  if (g_countingLocks) {
+    ++count;
+    if (std::set<const void*>* locked = g_lockedMutexes) {
+      // Recording may allocate, and allocating may lock: no recording
+      // meanwhile.
+      g_lockedMutexes = nullptr;
+      locked->insert(mutex);
+      g_lockedMutexes = locked;
+    }
+  }
+  return real(mutex);
+}
 } // namespace
 
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex) {
-  using TLock = int (*)(pthread_mutex_t*);
   static const TLock real = reinterpret_cast<TLock>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
-  if (std::set<const void*>* locked = g_lockedMutexes) {
-    // Recording may allocate, and allocating may lock: no recording meanwhile.
-    g_lockedMutexes = nullptr;
-    locked->insert(mutex);
-    g_lockedMutexes = locked;
-    ++g_lockCount;
-  }
-  return real(mutex);
+  return Record(mutex, g_lockCount, real);
+}
+
+extern "C" int pthread_mutex_trylock(pthread_mutex_t* mutex) {
+  static const TLock real = reinterpret_cast<TLock>(dlsym(RTLD_NEXT, "pthread_mutex_trylock"));
+  return Record(mutex, g_tryLockCount, real);
 }
 #endif
 
@@ -45,23 +69,38 @@ using namespace OrrinTest;
 
 namespace {
 
-// Records the mutexes the calling thread locks while it lives.
+// Counts the mutexes the calling thread locks while it lives, and records
+// which they are unless told not to (recording allocates).
 class CLockObserver {
 public:
-  CLockObserver() {
+  explicit CLockObserver(bool recordMutexes = true) {
 #ifdef ORRIN_COUNT_LOCKS
     g_lockCount = 0;
-    g_lockedMutexes = &m_locked;
+    g_tryLockCount = 0;
+    g_lockedMutexes = recordMutexes ? &m_locked : nullptr;
+    g_countingLocks = true;
+#else
+    (void)recordMutexes;
 #endif
   }
   ~CLockObserver() {
 #ifdef ORRIN_COUNT_LOCKS
+    g_countingLocks = false;
     g_lockedMutexes = nullptr;
 #endif
   }
+  // Locks that may wait.
   int GetLockCount() const {
 #ifdef ORRIN_COUNT_LOCKS
     return g_lockCount;
+#else
+    return 0;
+#endif
+  }
+  // Locks taken only when free.
+  int GetTryLockCount() const {
+#ifdef ORRIN_COUNT_LOCKS
+    return g_tryLockCount;
 #else
     return 0;
 #endif
@@ -194,15 +233,145 @@ TEST_P(RealTimeTest, TakesNoLockButTheOutputLock) {
   int lockedBlocks = 0;
   CLockObserver all;
   for (int i = 0; i < 400; ++i) {
-    const int before = all.GetLockCount();
+    const int before = all.GetLockCount() + all.GetTryLockCount();
     Render(block);
-    if (all.GetLockCount() > before)
+    if (all.GetLockCount() + all.GetTryLockCount() > before)
       ++lockedBlocks;
   }
   EXPECT_GT(lockedBlocks, 0) << "the outputs were never published";
   EXPECT_EQ(all.GetMutexCount(), 1u) << "one lock only: the output lock";
+  EXPECT_EQ(all.GetLockCount(), 0) << "taken only when free";
   // At 48000 Hz and 50 refreshes a second a refresh is due every 960 samples.
   EXPECT_LE(lockedBlocks, 400 * block / 960 + 1);
+}
+
+// Each change is made on the host's thread between blocks; the blocks that
+// follow it, through the refresh that publishes its curves, allocate and
+// release nothing and take no lock that may wait. The changes: every control
+// through its range (Precision through every size, in stereo, mono and
+// mid/side), every factory preset, a state set, a larger block than any
+// before, and other sample rates.
+TEST_P(RealTimeTest, NoChangeMakesABlockAllocateOrWait) {
+  const int block = GetParam();
+  for (int i = 0; i < 200; ++i)
+    Render(block);
+  // Enough blocks after a change for a refresh (due every 960 samples at
+  // 48000 Hz, every 2205 at 44100 Hz) to publish it.
+  const int blocksPerChange = 2 * 2205 / block + 2;
+  struct SCost {
+    std::string change;
+    std::size_t allocations = 0, releases = 0;
+    int waits = 0, refreshes = 0;
+  };
+  std::vector<SCost> costs;
+  OrrinTest::CEventCounter published(
+      Connections().GetOutputCurveFactories()->GetAt(0)->GetValueChangedEventProvider());
+  const auto renderAfter = [&](std::string change, int samples) {
+    SCost cost{std::move(change)};
+    const int before = published.GetCount();
+    for (int i = 0; i < blocksPerChange; ++i) {
+      const OrrinTest::CCountAllocations counting;
+      const CLockObserver locks(false);
+      Render(samples);
+      cost.allocations += counting.GetCount();
+      cost.releases += counting.GetReleaseCount();
+      cost.waits += locks.GetLockCount();
+    }
+    cost.refreshes = published.GetCount() - before;
+    costs.push_back(cost);
+  };
+  const auto set = [&](const char* name, const char* text) {
+    const std::int32_t control = instance->FindControl(name);
+    ASSERT_GT(control, 0) << name;
+    ASSERT_EQ(instance->SetControlText(control, text), SDK::kNoErr) << name;
+    renderAfter(std::string(name) + " " + text, block);
+  };
+
+  // Every control, each through values that span its range.
+  const std::vector<std::pair<const char*, std::vector<const char*>>> controls = {
+      {"Bypass", {"1", "0"}},
+      {"Precision", {"10", "1", "8", "2", "9", "3", "7", "4", "6", "5"}},
+      {"Speed", {"200", "0", "100"}},
+      {"Attack", {"5000", "0"}},
+      {"Release", {"5000", "0", "300"}},
+      {"Peak Reset", {"60", "0"}},
+      {"Abs Threshold", {"0", "-60", "-120"}},
+      {"Rel Threshold", {"100", "50", "0"}},
+      {"Slope", {"10", "-10", "0"}},
+      {"Offset", {"40", "-40", "0"}},
+      {"Reset Peak", {"1", "0"}},
+      {"Reset Average", {"1", "0"}},
+      {"Stereo Mode", {"1", "2", "0"}},
+  };
+  EXPECT_EQ(std::int32_t(controls.size()), instance->GetProcess().GetControlCount()) << "every control";
+  for (const auto& [name, texts] : controls)
+    for (const char* text : texts)
+      set(name, text);
+  // Every size again in mono and in mid/side.
+  for (const char* mode : {"1", "2"}) {
+    set("Stereo Mode", mode);
+    for (const char* precision : {"10", "1", "9", "2", "8", "3", "7", "4", "6", "5"})
+      set("Precision", precision);
+  }
+  set("Stereo Mode", "0");
+  // The curves published after a change of size have the new size's bins.
+  set("Precision", "10");
+  {
+    std::unique_ptr<Orrin::Math::IFunction> curve(
+        Connections().GetOutputCurveFactories()->GetAt(0)->CreateValue());
+    ASSERT_NE(curve, nullptr);
+    Orrin::Math::SArgumentGrid grid;
+    ASSERT_TRUE(curve->GetPointGrid(grid));
+    EXPECT_EQ(grid.count, int(16384 / 48000.0 * 22000.0 + 0.5) + 1);
+  }
+
+  // The plug-in's factory presets, each loaded as a preset is: the instance
+  // restores its state from the bank's entry.
+  auto* owner = dynamic_cast<Orrin::Audio::Plugin::IPresetsOwner*>(Connections().GetStateSerializer());
+  ASSERT_NE(owner, nullptr);
+  Orrin::Serialization::CXmlDataObject bank("Presets");
+  ASSERT_TRUE(bank.LoadFile((OrrinTest::GetTestDataFolder() + "/../../data/Presets/factory.presets").c_str()));
+  int count = 0;
+  ASSERT_TRUE(bank.ReadInt("PresetCount", count));
+  ASSERT_GT(count, 1);
+  for (int i = 0; i < count; ++i) {
+    const Orrin::Core::CCharString key = Orrin::Serialization::IndexedKey("Preset", i);
+    owner->LoadState(bank, key.GetString());
+    renderAfter(std::string("preset ") + key.GetString() + " (Precision " +
+                    instance->GetControlText(instance->FindControl("Precision")) + ")",
+                block);
+  }
+
+  // A state set by the host: saved at one precision, set at another.
+  set("Precision", "3");
+  std::vector<std::uint8_t> chunk;
+  ASSERT_EQ(instance->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk), SDK::kNoErr);
+  set("Precision", "10");
+  set("Stereo Mode", "2");
+  ASSERT_EQ(instance->LoadChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk), SDK::kNoErr);
+  renderAfter("state set", block);
+  EXPECT_EQ(instance->GetControlText(instance->FindControl("Precision")), "3");
+
+  // A block larger than any before.
+  renderAfter("a block of 8192 samples", 8192);
+  renderAfter("back to the usual blocks", block);
+
+  // Other sample rates, set on the host's thread, and a change of size there.
+  for (const std::int32_t rate : {44100, 96000, 48000}) {
+    ASSERT_EQ(instance->GetProcess().ChangeSampleRate(rate), SDK::kNoErr);
+    renderAfter("rate " + std::to_string(rate), block);
+    set("Precision", "10");
+    set("Precision", "4");
+  }
+
+  for (const SCost& cost : costs) {
+    EXPECT_EQ(cost.allocations, 0u) << cost.change;
+    EXPECT_EQ(cost.releases, 0u) << cost.change;
+    EXPECT_EQ(cost.waits, 0) << cost.change;
+    // A new size publishes curves of another shape at once.
+    if (cost.change.rfind("Precision", 0) == 0)
+      EXPECT_GT(cost.refreshes, 0) << cost.change << ": published";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, RealTimeTest, testing::Values(64, 512, 4096));

@@ -8,6 +8,13 @@ namespace {
 
 // Plain thread-local storage: reading and bumping it allocates nothing.
 thread_local std::size_t tAllocations = 0;
+thread_local std::size_t tReleases = 0;
+
+void Release(void* p) {
+  if (p)
+    ++tReleases;
+  std::free(p);
+}
 
 // The failure armed by CFailAllocation: the number of the allocation (of
 // every thread) that fails, 0 when none is to, and how many were made since.
@@ -54,9 +61,11 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
 
 namespace OrrinTest {
 
-CCountAllocations::CCountAllocations() : m_start(tAllocations) {}
+CCountAllocations::CCountAllocations() : m_start(tAllocations), m_releasesStart(tReleases) {}
 
 std::size_t CCountAllocations::GetCount() const { return tAllocations - m_start; }
+
+std::size_t CCountAllocations::GetReleaseCount() const { return tReleases - m_releasesStart; }
 
 CFailAllocation::CFailAllocation(std::size_t number, bool andLater) {
   gSinceArmed = 0;
@@ -96,15 +105,15 @@ void* operator new[](std::size_t size, std::align_val_t alignment, const std::no
   return operator new(size, alignment, tag);
 }
 
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, std::size_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t) noexcept { Release(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { Release(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { Release(p); }

@@ -23,9 +23,13 @@ public:
 
   // Allocations made on this thread since the scope object was created.
   std::size_t GetCount() const;
+  // Blocks released (through the global operator delete) on this thread
+  // since then.
+  std::size_t GetReleaseCount() const;
 
 private:
   std::size_t m_start;
+  std::size_t m_releasesStart;
 };
 
 // While it lives, the number-th allocation through the global operator new
