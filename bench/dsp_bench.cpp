@@ -148,6 +148,25 @@ void BM_SpectrelPerSample(benchmark::State& state) {
 }
 BENCHMARK(BM_SpectrelPerSample)->ArgNames({"precision", "speed"})->Args({5, 100})->Args({10, 200});
 
+// The storage of the product analyser's two FFT analysers once set up at a
+// sample rate (room for the largest transform size included; the tables that
+// every instance shares not counted), in bytes ("bytes"), and the time of the
+// setup.
+void BM_SpectrelStorage(benchmark::State& state) {
+  const double rate = static_cast<double>(state.range(0));
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    CSpectrelMulti filter;
+    bool reset = true;
+    filter.Setup(rate, reset);
+    bytes = filter.GetAnalyzer(1).GetStorageBytes() + filter.GetAnalyzer(2).GetStorageBytes();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SpectrelStorage)->ArgName("rate")->Arg(44100)->Arg(48000)->Arg(96000)->Arg(22050)
+    ->Unit(benchmark::kMicrosecond);
+
 // One rebuild of the three curves of an analyser with 8174 bins (N = 16384 at
 // 44100 Hz) after a spectrum of noise: without slope, with a steady slope, and
 // with a slope that changes before every rebuild.

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -36,6 +36,12 @@ void UseTemporaryUserFolder() {
 
 // An instance at 48 kHz rendering blocks of ten seconds of a tone with a
 // little noise, cycled.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 class CRenderedInstance {
 public:
   explicit CRenderedInstance(int block) : m_block(block) {
@@ -63,11 +69,13 @@ public:
     m_instance->Render(in, out, m_block);
     m_position = (m_position + m_block) % (10 * kRate);
   }
-  // Renders a block; the seconds it took.
+  // Renders a block; the seconds of processor time (the thread's, the
+  // system's work for it included) it took: other programs on the machine
+  // that take the processor meanwhile do not count.
   double TimedRender() {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadSeconds();
     Render();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return ThreadSeconds() - start;
   }
 
 private:
@@ -105,12 +113,19 @@ BENCHMARK(BM_RenderAudio)->ArgsProduct({{64, 512}, {0, 1}})->Unit(benchmark::kMi
 
 // Blocks of 512 samples; each iteration sets the next Precision (1 to 10 and
 // round again, so that every size follows every other in turn) on the host's
-// thread and renders a second of blocks. Counters: the longest first call
-// after a change ("changeMaxUs") and its mean ("changeMeanUs"), against the
-// longest of the other calls ("steadyMaxUs") and their mean ("steadyMeanUs"),
-// in microseconds. A block lasts 10667 us.
+// thread and renders a second of blocks. The block after the change takes the
+// new value (the first ramps to it) and the refreshes after it publish the
+// new size's curves: the first kWindow calls after a change are the change's,
+// the last kWindow calls of the second are steady. Counters, in microseconds
+// of the thread's processor time: the longest call of all the changes'
+// ("changeMaxUs") and of all the steady ones ("steadyMaxUs"); the median over
+// the iterations of the longest call of a change ("changeMedianMaxUs") and of
+// the steady calls ("steadyMedianMaxUs"), which the rare interruptions of a
+// busy machine do not move; and the means of the calls. A block lasts
+// 10667 us.
 void BM_PrecisionChange(benchmark::State& state) {
   constexpr int kBlock = 512;
+  constexpr int kWindow = 8;
   CRenderedInstance instance(kBlock);
   if (!instance.Get()) {
     state.SkipWithError("no instance");
@@ -122,26 +137,36 @@ void BM_PrecisionChange(benchmark::State& state) {
   static const char* const kPrecisions[] = {"1", "10", "2", "9", "3", "8", "4", "7", "5", "6",
                                             "10", "1", "9", "2", "8", "3", "7", "4", "6", "5"};
   std::size_t next = 0;
-  double changeMax = 0, changeSum = 0, steadyMax = 0, steadySum = 0;
-  long changes = 0, steady = 0;
+  std::vector<double> changeMaxima, steadyMaxima;
+  double changeSum = 0, steadySum = 0;
+  const int blocks = kRate / kBlock;
   for (auto _ : state) {
     instance.Set("Precision", kPrecisions[next]);
     next = (next + 1) % std::size(kPrecisions);
-    const double first = instance.TimedRender();
-    changeMax = std::max(changeMax, first);
-    changeSum += first;
-    ++changes;
-    for (int i = 1; i < kRate / kBlock; ++i) {
+    double changeMax = 0, steadyMax = 0;
+    for (int i = 0; i < blocks; ++i) {
       const double call = instance.TimedRender();
-      steadyMax = std::max(steadyMax, call);
-      steadySum += call;
-      ++steady;
+      if (i < kWindow) {
+        changeMax = std::max(changeMax, call);
+        changeSum += call;
+      } else if (i >= blocks - kWindow) {
+        steadyMax = std::max(steadyMax, call);
+        steadySum += call;
+      }
     }
+    changeMaxima.push_back(changeMax);
+    steadyMaxima.push_back(steadyMax);
   }
-  state.counters["changeMaxUs"] = changeMax * 1e6;
-  state.counters["changeMeanUs"] = changes ? changeSum / double(changes) * 1e6 : 0.0;
-  state.counters["steadyMaxUs"] = steadyMax * 1e6;
-  state.counters["steadyMeanUs"] = steady ? steadySum / double(steady) * 1e6 : 0.0;
+  const auto report = [&](const char* name, std::vector<double>& maxima, double sum) {
+    if (maxima.empty())
+      return;
+    std::sort(maxima.begin(), maxima.end());
+    state.counters[std::string(name) + "MaxUs"] = maxima.back() * 1e6;
+    state.counters[std::string(name) + "MedianMaxUs"] = maxima[maxima.size() / 2] * 1e6;
+    state.counters[std::string(name) + "MeanUs"] = sum / double(maxima.size() * kWindow) * 1e6;
+  };
+  report("change", changeMaxima, changeSum);
+  report("steady", steadyMaxima, steadySum);
 }
 
 BENCHMARK(BM_PrecisionChange)->Iterations(100)->Unit(benchmark::kMillisecond);

@@ -48,7 +48,9 @@ struct CTransformTablesOwner {
   }
 } g_transformTablesOwner;
 
-// A vector grown to hold `count` elements, its content and count kept.
+// A vector grown to hold `count` elements, its content and count kept. The
+// room beyond the count is written once, so that the system gives the memory
+// its pages now rather than at the first use on the audio thread.
 template <class Vector>
 void Grow(Vector& vector, int count) {
   if (vector.GetCapacity() >= count)
@@ -56,6 +58,8 @@ void Grow(Vector& vector, int count) {
   const int kept = vector.GetCount();
   vector.SetCount(count, false);
   vector.SetCount(kept, false);
+  std::fill(vector.GetData() + kept, vector.GetData() + vector.GetCapacity(),
+            std::remove_reference_t<decltype(vector[0])>{});
 }
 
 // The bins of a setup, 0 for a size or rate that the analyser refuses.

@@ -91,6 +91,7 @@ public:
     m_values.SetCount(m_reserved ? std::max(stored, source.m_values.GetCapacity()) : stored, false);
     m_values.SetCount(stored, false);
     std::copy_n(source.m_values.GetData(), stored, m_values.GetData());
+    ClearRoom();
   }
   TLookupTable& operator=(const TLookupTable& source) {
     if (this != &source) {
@@ -145,6 +146,7 @@ public:
       const int kept = m_values.GetCount();
       m_values.SetCount(stored, false);
       m_values.SetCount(kept, false);
+      ClearRoom();
     }
     m_reserved = true;
   }
@@ -257,6 +259,12 @@ private:
   static int StoredCount(int count) { return std::max(count, 1) + LeadingGuards + TrailingGuards; }
 
   T* MutableSamples() { return m_values.GetData() + LeadingGuards; }
+
+  // Writes the storage beyond the stored values once, so that the system
+  // gives it its pages now rather than at its first use.
+  void ClearRoom() {
+    std::fill(m_values.GetData() + m_values.GetCount(), m_values.GetData() + m_values.GetCapacity(), T(0));
+  }
 
   // Copies the end samples into the guards (an empty table is all zero
   // already).
