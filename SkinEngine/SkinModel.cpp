@@ -207,10 +207,21 @@ void CSkinModel::DisconnectAll() {
   const std::vector<DataModel::IDisconnectAndPause*> links = std::exchange(m_links, {});
   m_heldLinks.clear();
   m_updates.clear();
-  for (Core::IDisconnect* object : disconnects)
-    object->Disconnect();
-  for (DataModel::IDisconnectAndPause* link : links)
-    link->Disconnect();
+  // Each is disconnected whatever another's disconnection met: one that
+  // throws (for want of memory, say) leaves the rest connected to objects
+  // about to go.
+  for (Core::IDisconnect* object : disconnects) {
+    try {
+      object->Disconnect();
+    } catch (...) {
+    }
+  }
+  for (DataModel::IDisconnectAndPause* link : links) {
+    try {
+      link->Disconnect();
+    } catch (...) {
+    }
+  }
 }
 
 void CSkinModel::Clear() {

@@ -1,9 +1,13 @@
 #include "SkinEngine/XmlReaderSupport.h"
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <new>
+#include <optional>
+#include <semaphore.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,18 +35,46 @@ public:
   void panic(const PanicReasons reason) override { throw CXmlLibraryPanic{reason}; }
 };
 
-// The library's initialisation, held for the life of this library.
+// Whether the process is ending: a flag that a handler of the process's exit
+// raises, made and registered when the library is first initialised. The
+// handler is the C library's own sem_post, on a semaphore that is never
+// freed, and is registered for the process (not for this library): it stays
+// sound after this library is unloaded, and runs at exit only, before the
+// destructor below (handlers run in the reverse order of their registration,
+// and the destructor's was made first).
+class CExitFlag {
+public:
+  CExitFlag() {
+    auto* made = new (std::nothrow) sem_t;
+    if (made && sem_init(made, 0, 0) == 0 &&
+        abi::__cxa_atexit(reinterpret_cast<void (*)(void*)>(reinterpret_cast<void*>(&sem_post)), made, nullptr) == 0)
+      m_exiting = made;
+  }
+  // Unknown (no flag) counts as exiting: nothing is done that could end the
+  // process.
+  bool IsExiting() const {
+    int value = 0;
+    return !m_exiting || sem_getvalue(m_exiting, &value) != 0 || value > 0;
+  }
+
+private:
+  sem_t* m_exiting = nullptr;
+};
+
+// The library's initialisation, held for the life of this library. Taken
+// back when the library that holds this code is unloaded, so that a load
+// after starts from a library without it; not when the process ends, which
+// needs no termination (the library allocates as it frees its static data,
+// inside destructors that may not throw: memory running out there would end
+// the process).
 class CXmlLibrary {
 public:
   CXmlLibrary() = default;
   CXmlLibrary(const CXmlLibrary&) = delete;
   CXmlLibrary& operator=(const CXmlLibrary&) = delete;
   ~CXmlLibrary() {
-    if (!m_initialized)
+    if (!m_initialized || !m_exit || m_exit->IsExiting())
       return;
-    // The library frees its static data here, and allocates on the way (its
-    // own memory manager throws when that fails). What it cannot free is left
-    // to the end of the process that unloads it.
     try {
       xercesc::XMLPlatformUtils::Terminate();
     } catch (...) {
@@ -53,6 +85,10 @@ public:
     const std::lock_guard<std::mutex> lock(m_lock);
     if (!m_initialized && !m_failed) {
       try {
+        // Made before the library is: registered after this object's
+        // destructor, its handler runs before it at exit.
+        if (!m_exit)
+          m_exit.emplace();
         xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, &m_panicHandler);
         m_initialized = true;
       } catch (...) {
@@ -68,6 +104,7 @@ public:
 
 private:
   std::mutex m_lock;
+  std::optional<CExitFlag> m_exit;
   CThrowingPanicHandler m_panicHandler;
   bool m_initialized = false;
   bool m_failed = false;

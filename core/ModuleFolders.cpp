@@ -1,5 +1,7 @@
 #include "core/ModuleFolders.h"
 
+#include <cerrno>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -23,7 +25,11 @@ bool HasScheme(const Core::CCharString& lowered, const char* scheme) {
 CModuleInfo::CModuleInfo(const void* handle) : m_handle(handle) {
   std::string path;
   if (!handle) {
+    errno = 0;
     path = Platform::GetExecutablePath();
+    // Not a program without a path: one whose path could not be made.
+    if (path.empty() && errno == ENOMEM)
+      throw std::bad_alloc();
   } else {
     const void* base = nullptr;
     if (!Platform::FindModule(handle, base, path) || base != handle)

@@ -12,6 +12,8 @@ namespace Orrin::System {
 class CModuleInfo {
 public:
   // The module whose base address is handle; null means the executable.
+  // Throws std::bad_alloc when there is no memory for its path: a module
+  // without a path would place its data and settings nowhere.
   explicit CModuleInfo(const void* handle);
 
   // The module that contains the framework code: the plug-in's shared library

@@ -79,7 +79,12 @@ void CCaptureSurfaceFromCurveOverTime::SetCurve(IConstCaptureCurve* curve) {
 
 void CCaptureSurfaceFromCurveOverTime::Disconnect() {
   m_curve = nullptr;
-  EditHistory().SetDefaultCurve(Math::CConstantFunction(0.0f));
+  // Without the memory for a flat default curve (a skin unloaded short of
+  // memory), the history keeps the one it had: disconnecting needs none.
+  try {
+    EditHistory().SetDefaultCurve(Math::CConstantFunction(0.0f));
+  } catch (const std::bad_alloc&) {
+  }
   RaiseValueChanged();
 }
 

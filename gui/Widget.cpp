@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "graphics/DrawSurface.h"
 #include "gui/CallCommand.h"
@@ -68,12 +69,23 @@ void InvalidateTransparentSiblingsAbove(HWND window, std::span<const C2DRectangl
 // The areas a batch noted, per window, in its parent's client coordinates.
 using TNotedAreas = std::unordered_map<HWND, std::vector<C2DRectangle>>;
 
+// A thread's batch: plain data, so that the thread needs no destructor
+// registered for it (registering one allocates, and the C library ends the
+// process when it cannot). The areas exist only while a batch is open: made
+// at the first note, let go of when the outermost batch closes.
 struct SInvalidationBatchState {
-  int depth = 0;
-  TNotedAreas noted;
+  int depth;
+  TNotedAreas* noted;
 };
 
-thread_local SInvalidationBatchState t_batch;
+thread_local SInvalidationBatchState t_batch = {0, nullptr};
+
+// The areas noted in the open batch, made at the first note.
+TNotedAreas& NotedAreas() {
+  if (!t_batch.noted)
+    t_batch.noted = new TNotedAreas;
+  return *t_batch.noted;
+}
 
 // Invalidates in the widget what it covers of the region (the parent's
 // client coordinates).
@@ -134,11 +146,13 @@ void ApplyNotedAreas(const TNotedAreas& noted) {
 // A window that goes while a batch is open has its walk done at once: its
 // siblings could not be found from it afterwards.
 void ApplyNotedAreasOf(HWND window) {
-  const auto noted = t_batch.noted.find(window);
-  if (noted == t_batch.noted.end())
+  if (!t_batch.noted)
+    return;
+  const auto noted = t_batch.noted->find(window);
+  if (noted == t_batch.noted->end())
     return;
   const std::vector<C2DRectangle> areas = std::move(noted->second);
-  t_batch.noted.erase(noted);
+  t_batch.noted->erase(noted);
   InvalidateTransparentSiblingsAbove(window, areas);
 }
 
@@ -149,10 +163,10 @@ void ApplyNotedAreasOf(HWND window) {
 CInvalidationBatch::CInvalidationBatch() { ++t_batch.depth; }
 
 CInvalidationBatch::~CInvalidationBatch() {
-  if (--t_batch.depth > 0)
+  if (--t_batch.depth > 0 || !t_batch.noted)
     return;
-  const TNotedAreas noted = std::move(t_batch.noted);
-  t_batch.noted.clear();
+  const std::unique_ptr<const TNotedAreas> held(std::exchange(t_batch.noted, nullptr));
+  const TNotedAreas& noted = *held;
   try {
     ApplyNotedAreas(noted);
   } catch (...) {
@@ -339,7 +353,10 @@ CWidgetBase::CWidgetBase() { SetStoredSize(Platform::CW_USEDEFAULT, Platform::CW
 CWidgetBase::~CWidgetBase() {
   const HWND window = GetHandle();
   Detach();
-  if (IsWindow(window))
+  // Without a window nothing is asked of the window system (whose first use
+  // makes its desktop: this may be the clean-up of a constructor that ran
+  // out of memory).
+  if (window && IsWindow(window))
     DestroyWindow(window);
 }
 
@@ -562,7 +579,7 @@ void CWidgetBase::InvalidateTransparentWidgetsAbove(std::span<const C2DRectangle
     for (C2DRectangle& area : areas)
       area = Offset(area, offset);
     if (batched) {
-      std::vector<C2DRectangle>& noted = t_batch.noted[window];
+      std::vector<C2DRectangle>& noted = NotedAreas()[window];
       noted.insert(noted.end(), areas.begin(), areas.end());
     } else {
       InvalidateTransparentSiblingsAbove(window, areas);

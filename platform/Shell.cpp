@@ -344,9 +344,15 @@ bool FindModule(const void* address, const void*& base, std::string& path) {
   if (!dladdr1(address, &info, reinterpret_cast<void**>(&module), RTLD_DL_LINKMAP) || !module)
     return false;
   // The executable's own entry has no name.
+  errno = 0;
   std::string found = module->l_name && module->l_name[0] ? RealPath(module->l_name) : GetExecutablePath();
-  if (found.empty())
+  if (found.empty()) {
+    // A module that is there but whose path could not be made for want of
+    // memory is not a module without a path.
+    if (errno == ENOMEM)
+      throw std::bad_alloc();
     return false;
+  }
   base = info.dli_fbase;
   path = std::move(found);
   return true;

@@ -13,7 +13,7 @@ namespace Orrin::Platform {
 
 // The loaded module (shared library or executable) that contains address: its
 // base address and full path. False, leaving both unchanged, when the address
-// lies in no module.
+// lies in no module; std::bad_alloc when there is no memory for its path.
 bool FindModule(const void* address, const void*& base, std::string& path);
 
 // The full path of the running executable; empty when unknown.

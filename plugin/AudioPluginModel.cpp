@@ -223,8 +223,10 @@ void CAudioPluginModel::DoLoadSharedModel(std::string& failure) {
         return;
       }
       model->GetObjects().SetMessageLog(nullptr);
-      m_sharedModel = model.get();
-      models.emplace(key, CSharedModels::CEntry{std::move(log), std::move(model), 1});
+      // Held once the cache has it: an entry that cannot be made takes the
+      // model with it.
+      const auto made = models.emplace(key, CSharedModels::CEntry{std::move(log), std::move(model), 1});
+      m_sharedModel = made.first->second.model.get();
     }
     m_sharedModel->GetObjectChangedEventProvider().AddListener(&m_commandA);
     m_sharedModel->GetStateChangedEventProvider().AddListener(&m_commandB);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "math/SweptCurvesFunction.h"
@@ -20,11 +21,14 @@ namespace {
 
 // Makes the bitmap at least the size (it never shrinks); false when it has
 // no pixels to write.
-bool Grow(Graphics::CDIBBitmap& bitmap, const C2DSize& needed) {
+// Pixels that cannot be had fail the drawing: an area left undrawn would be
+// a picture with a part missing.
+void Grow(Graphics::CDIBBitmap& bitmap, const C2DSize& needed) {
   const C2DSize size = bitmap.GetSize();
   if (size.width < needed.width || size.height < needed.height)
     bitmap.Resize(C2DSize(std::max(size.width, needed.width), std::max(size.height, needed.height)));
-  return bitmap.GetBits() != nullptr;
+  if (!bitmap.GetBits())
+    throw std::bad_alloc();
 }
 
 // Writes an opaque pixel (0xAARRGGBB, alpha 255) at (x, y), y counted from
@@ -89,8 +93,7 @@ void CColorScaleGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DR
   const int count = SampleCount(m_config, length, 1.0f);
   if (count < 2)
     return;
-  if (!Grow(m_strip, m_vertical ? C2DSize(1, std::max(count, length)) : C2DSize(std::max(count, length), 1)))
-    return;
+  Grow(m_strip, m_vertical ? C2DSize(1, std::max(count, length)) : C2DSize(std::max(count, length), 1));
   const float last = static_cast<float>(count - 1);
   for (int i = 0; i < count; ++i) {
     if (m_vertical)
@@ -224,8 +227,7 @@ void CGUISurfaceColorMapDrawer::Draw(IDrawSurface& surface, const Graphics::ISim
     return;
   const int nx = SampleCount(m_binding.GetXConfig(), size.width, m_sampleRate);
   const int ny = SampleCount(m_binding.GetYConfig(), size.height, m_sampleRate);
-  if (!Grow(m_cells, C2DSize(std::max(nx, size.width), std::max(ny, size.height))))
-    return;
+  Grow(m_cells, C2DSize(std::max(nx, size.width), std::max(ny, size.height)));
   if (nx > 1 && ny > 1) {
     // As the binding's GetValuePosition, with each column's x value and each
     // row's y value worked out once; the cells' rows written directly.

@@ -87,6 +87,11 @@ bool COpenGLWidgetBase::DoCreate(IWidget& parent) {
       m_refusals->ContextRefused(held);
     else if (m_log)
       m_log->Log(Core::IMessageLog::kWarning, RefusalMessage(1, held).GetString(), 0);
+  } else if (created && m_context == nullptr && m_log && Platform::WasGLContextRefusedForMemory()) {
+    m_log->Log(Core::IMessageLog::kWarning,
+               "no OpenGL context: not enough memory for the OpenGL renderer (Cannot allocate memory); the view "
+               "stays blank",
+               0);
   }
   return created;
 }

@@ -5,7 +5,11 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -412,10 +416,47 @@ struct SCurrent {
   ~SCurrent();
 };
 
+// Mesa's renderer does not survive its own allocations failing (its driver
+// follows null pointers as it makes a context; its compiler ends the process
+// with "LLVM ERROR: out of memory"), and the plug-in cannot steer it there.
+// What it can do is not hand the renderer work in a process short of memory:
+// before the display is opened (the renderer's screen and its threads, the
+// bulk of what it takes: some 200 MB of address space, and 150 MB more for
+// each of its drawing threads), before each context and before each drawing,
+// the address space the work takes is asked for and given back. Without it
+// the display is not opened (tried again at the next use) and the context is
+// refused (the view says so and stays blank), or the drawing fails with
+// std::bad_alloc (the window is drawn again later).
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+constexpr std::size_t kDisplayHeadroom = 256 * kMiB;
+constexpr std::size_t kDrawingThreadHeadroom = 176 * kMiB;
+constexpr std::size_t kContextHeadroom = 64 * kMiB;
+constexpr std::size_t kDrawingHeadroom = 64 * kMiB;
+
+bool HasAddressSpace(std::size_t bytes) {
+  void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (room == MAP_FAILED)
+    return false;
+  munmap(room, bytes);
+  return true;
+}
+
+// The renderer's drawing threads: as many as the processors, at most 32, or
+// as its setting says.
+std::size_t RendererThreads() {
+  const char* set = std::getenv("LP_NUM_THREADS");
+  const long count = set && *set ? std::strtol(set, nullptr, 10) : long(std::thread::hardware_concurrency());
+  return std::size_t(std::clamp(count, 0L, 32L));
+}
+
+// Whether the last context asked for was refused for want of memory.
+std::atomic<bool> g_refusedForMemory{false};
+
 class CDisplay {
 public:
   static CDisplay& Instance() {
     static CDisplay display;
+    display.Open();
     return display;
   }
 
@@ -449,7 +490,24 @@ public:
   }
 
 private:
-  CDisplay() {
+  CDisplay() = default;
+
+  // Opens the display once, when there is room for it.
+  void Open() {
+    if (m_opened.load(std::memory_order_acquire))
+      return;
+    const std::lock_guard<std::mutex> lock(m_openLock);
+    if (m_opened.load(std::memory_order_relaxed))
+      return;
+    if (!HasAddressSpace(kDisplayHeadroom + RendererThreads() * kDrawingThreadHeadroom)) {
+      g_refusedForMemory = true;
+      return;
+    }
+    OpenDisplay();
+    m_opened.store(true, std::memory_order_release);
+  }
+
+  void OpenDisplay() {
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
@@ -516,6 +574,8 @@ private:
     eglDestroyContext(m_display, context);
   }
 
+  std::mutex m_openLock;
+  std::atomic<bool> m_opened{false};
   EGLDisplay m_display = EGL_NO_DISPLAY;
   EGLConfig m_config = nullptr;
   std::mutex m_mutex;
@@ -527,14 +587,42 @@ private:
   std::uintptr_t m_nextContextId = 1;
 };
 
-thread_local SCurrent t_current;
+// The calling thread's state. Its destructor releases the thread's context
+// as the thread ends, and must run before the EGL library's own clean-up of
+// the thread (after which the context could not be released, and stayed
+// bound to a thread that is gone): a thread_local object's destructor, which
+// runs before every key's of the threads library. Its registration, at the
+// thread's first use of the object, allocates, and the C library ends the
+// process when it cannot: so the object is used only by the threads that
+// make a context current, after the memory for that record was asked for in
+// a way that can fail (the block given back is the one the record then
+// takes), and t_current says whether the thread has it.
+thread_local SCurrent t_state;
+thread_local SCurrent* t_current = nullptr;
+
+// The size of the C library's record of a thread_local destructor.
+constexpr std::size_t kThreadDestructorRecord = 4 * sizeof(void*);
+
+SCurrent& CurrentState() {
+  if (!t_current) {
+    void* room = std::malloc(kThreadDestructorRecord);
+    if (!room)
+      throw std::bad_alloc();
+    std::free(room);
+    t_current = &t_state;
+  }
+  return *t_current;
+}
 
 // Makes nothing current on the calling thread. The context stays alive while
 // a caller holds it.
 void ReleaseCurrent() {
+  if (!t_current)
+    return;
   CDisplay& display = CDisplay::Instance();
-  if (t_current.context) {
-    SContext& context = *t_current.context;
+  SCurrent& current = *t_current;
+  if (current.context) {
+    SContext& context = *current.context;
     if (display.IsAvailable()) {
       // A frame that is not kept (past the pixel count, or past what its
       // window's frames may keep) is not kept for the next picture.
@@ -551,10 +639,10 @@ void ReleaseCurrent() {
     std::lock_guard<std::mutex> lock(display.Mutex());
     context.thread = std::thread::id();
   }
-  t_current.handle = nullptr;
-  t_current.context.reset();
-  t_current.dc = nullptr;
-  t_current.window = nullptr;
+  current.handle = nullptr;
+  current.context.reset();
+  current.dc = nullptr;
+  current.window = nullptr;
 }
 
 SCurrent::~SCurrent() {
@@ -562,6 +650,7 @@ SCurrent::~SCurrent() {
     ReleaseCurrent();
   if (madeCurrent)
     eglReleaseThread();
+  t_current = nullptr;
 }
 
 std::uintptr_t HandleId(HGLRC handle) { return reinterpret_cast<std::uintptr_t>(handle); }
@@ -740,6 +829,8 @@ bool IsDeviceContext(HDC dc) { return dc != nullptr && GetObjectType(static_cast
 
 bool IsGLAvailable() { return CDisplay::Instance().IsAvailable(); }
 
+bool WasGLContextRefusedForMemory() { return g_refusedForMemory; }
+
 void SetGLTestSettings(const SGLTestSettings& settings) {
   CDisplay& display = CDisplay::Instance();
   std::lock_guard<std::mutex> lock(display.Mutex());
@@ -892,6 +983,9 @@ HGLRC wglCreateContext(HDC dc) {
         WindowTreeFull(window))
       return nullptr;
   }
+  const bool room = HasAddressSpace(kContextHeadroom);
+  g_refusedForMemory = !room;
+  if (!room) return nullptr;
   auto context = std::make_shared<SContext>();
   context->egl = display.CreateEglContext();
   if (context->egl == EGL_NO_CONTEXT) return nullptr;
@@ -922,7 +1016,7 @@ bool wglDeleteContext(HGLRC handle) {
     display.Contexts().erase(HandleId(handle));
   }
   // The context's objects, its frame's among them, go with its EGL context.
-  if (t_current.context == context) {
+  if (t_current && t_current->context == context) {
     context->framebuffer.Release();
     ReleaseCurrent();
   } else {
@@ -946,6 +1040,10 @@ bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
   }
   HWND window = WindowFromDC(dc);
   if (!display.IsAvailable() || window == nullptr) return false;
+  // A drawing the renderer may not have the memory for fails here.
+  if (makeBuffers && !HasAddressSpace(kDrawingHeadroom))
+    throw std::bad_alloc();
+  SCurrent& current = CurrentState();
   std::shared_ptr<SContext> context;
   SFormat format;
   SFrameBounds bounds;
@@ -964,21 +1062,21 @@ bool MakeCurrent(HDC dc, HGLRC handle, bool makeBuffers) {
     bounds.keptPixels = std::size_t(std::max(display.Settings().maxKeptFramePixels, 0));
     bounds.sampledResolve = display.ResolvesBySampling();
   }
-  if (t_current.context != context) {
-    if (t_current.context)
+  if (current.context != context) {
+    if (current.context)
       ReleaseCurrent();
     eglBindAPI(EGL_OPENGL_API);
-    t_current.madeCurrent = true;
+    current.madeCurrent = true;
     if (eglMakeCurrent(display.GetDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, context->egl) != EGL_TRUE) {
       std::lock_guard<std::mutex> lock(display.Mutex());
       context->thread = std::thread::id();
       return false;
     }
   }
-  t_current.handle = handle;
-  t_current.context = context;
-  t_current.dc = dc;
-  t_current.window = window;
+  current.handle = handle;
+  current.context = context;
+  current.dc = dc;
+  current.window = window;
   if (bounds.sampledResolve && format.samples > 0)
     context->resolve.Prepare(format.samples);
   FitFramebuffer(*context, format, window, bounds, makeBuffers);
@@ -991,9 +1089,9 @@ bool wglMakeCurrent(HDC dc, HGLRC handle) { return MakeCurrent(dc, handle, true)
 
 bool MakeCurrentForSetUp(HDC dc, HGLRC handle) { return MakeCurrent(dc, handle, false); }
 
-HGLRC wglGetCurrentContext() { return t_current.handle; }
+HGLRC wglGetCurrentContext() { return t_current ? t_current->handle : nullptr; }
 
-HDC wglGetCurrentDC() { return t_current.dc; }
+HDC wglGetCurrentDC() { return t_current ? t_current->dc : nullptr; }
 
 PROC wglGetProcAddress(const char* name) {
   if (name == nullptr) return nullptr;
@@ -1013,8 +1111,8 @@ PROC wglGetProcAddress(const char* name) {
 
 bool SwapBuffers(HDC dc) {
   HWND window = WindowFromDC(dc);
-  if (window == nullptr || !t_current.context || t_current.window != window) return false;
-  SContext& context = *t_current.context;
+  if (window == nullptr || !t_current || !t_current->context || t_current->window != window) return false;
+  SContext& context = *t_current->context;
   SFramebuffer& framebuffer = context.framebuffer;
   if (framebuffer.frame == 0) return true; // an empty client area shows nothing
   // The frame's rows are the framebuffer's lowest (the last band may have
@@ -1045,20 +1143,20 @@ bool SwapBuffers(HDC dc) {
 }
 
 bool GetCurrentFrameRect(SRect* rect) {
-  if (rect == nullptr || !t_current.context) return false;
-  const SFrameGeometry& geometry = t_current.context->geometry;
+  if (rect == nullptr || !t_current || !t_current->context) return false;
+  const SFrameGeometry& geometry = t_current->context->geometry;
   *rect = geometry.rows > 0 ? geometry.Current() : SRect{};
   return true;
 }
 
 int GetCurrentFrameBandCount() {
-  if (!t_current.context || t_current.context->framebuffer.frame == 0) return 0;
-  return t_current.context->geometry.Bands();
+  if (!t_current || !t_current->context || t_current->context->framebuffer.frame == 0) return 0;
+  return t_current->context->geometry.Bands();
 }
 
 bool SetCurrentFrameBand(int band) {
   if (band < 0 || band >= GetCurrentFrameBandCount()) return false;
-  t_current.context->geometry.band = band;
+  t_current->context->geometry.band = band;
   return true;
 }
 

@@ -290,4 +290,10 @@ SGLTestSettings GetGLTestSettings();
 // Mesa's drivers); every call above then fails.
 bool IsGLAvailable();
 
+// Whether the last refusal of a display or a context (wglCreateContext
+// answering null) was for want of memory: the renderer is handed no work in a
+// process that has not the address space it takes (a drawing then fails with
+// std::bad_alloc from wglMakeCurrent).
+bool WasGLContextRefusedForMemory();
+
 } // namespace Orrin::Platform

@@ -604,7 +604,10 @@ int CFontEngine::AddFile(const char* path) {
 }
 
 bool CFontEngine::RemoveFile(const char* path) {
-  const auto spelled = path ? m_paths.find(path) : m_paths.end();
+  // Found without building a key: removing needs no memory.
+  const auto spelled = path ? std::find_if(m_paths.begin(), m_paths.end(),
+                                           [path](const auto& entry) { return entry.first == path; })
+                            : m_paths.end();
   if (spelled == m_paths.end())
     return false;
   const std::string identity = std::move(spelled->second.back());

@@ -2,8 +2,11 @@
 #include "platform/gui/detail/Painting.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include "core/Clock.h"
+#include "platform/ThreadEnd.h"
 #include "platform/gui/detail/WindowSurfaces.h"
 
 namespace Orrin::Platform::Detail {
@@ -11,36 +14,25 @@ namespace Orrin::Platform::Detail {
 namespace {
 
 // The calling thread's queue; when the thread ends its windows go away
-// without messages and threads waiting on it are released.
-struct SQueueHolder {
-  std::shared_ptr<SThreadQueue> queue;
-  ~SQueueHolder();
-  // Under the lock.
-  static void Retire(const std::shared_ptr<SThreadQueue>& queue);
-};
+// without messages and threads waiting on it are released (plain data and a
+// CThreadEndKey: no destructor to register).
+thread_local std::shared_ptr<SThreadQueue>* t_queue = nullptr;
 
-thread_local SQueueHolder t_queue;
-
-SQueueHolder::~SQueueHolder() {
-  if (!queue)
-    return;
-  CDesktop& desktop = Desktop();
-  {
-    TLock lock(desktop.lock);
-    Retire(queue);
-  }
-  ReleaseRetiredSurfaces();
-}
-
-void SQueueHolder::Retire(const std::shared_ptr<SThreadQueue>& queue) {
+// Under the lock: the queue's windows go, its waiting senders are released.
+// Needs no memory: it runs as a thread ends, however short of memory.
+void RetireQueue(const std::shared_ptr<SThreadQueue>& queue) {
   CDesktop& desktop = Desktop();
   queue->alive = false;
-  std::vector<SWindowRecord*> mine;
-  for (SWindowRecord* child : desktop.desktopWindow.children)
-    if (child->queue == queue)
-      mine.push_back(child);
-  for (SWindowRecord* window : mine)
-    RemoveWindow(window);
+  // The queue's top-level windows, one at a time where they lie (a removal
+  // changes the list).
+  for (;;) {
+    std::vector<SWindowRecord*>& children = desktop.desktopWindow.children;
+    const auto mine =
+        std::find_if(children.begin(), children.end(), [&](SWindowRecord* child) { return child->queue == queue; });
+    if (mine == children.end())
+      break;
+    RemoveWindow(*mine);
+  }
   for (auto& item : queue->incoming) {
     item->done = true;
     if (item->sender)
@@ -51,6 +43,22 @@ void SQueueHolder::Retire(const std::shared_ptr<SThreadQueue>& queue) {
   queue->timers.clear();
   desktop.queues.erase(queue->threadId);
 }
+
+// As a thread that had a queue ends.
+void RetireQueueOfEndingThread(void* value) {
+  const std::unique_ptr<std::shared_ptr<SThreadQueue>> held(static_cast<std::shared_ptr<SThreadQueue>*>(value));
+  t_queue = nullptr;
+  {
+    TLock lock(Desktop().lock);
+    RetireQueue(*held);
+  }
+  ReleaseRetiredSurfaces();
+}
+
+// Deleted when the library that holds this code is unloaded: the queues of
+// threads still running then go with the process's desktop, which the unload
+// leaves unused.
+const CThreadEndKey g_queueKey(&RetireQueueOfEndingThread);
 
 } // namespace
 
@@ -94,15 +102,23 @@ std::size_t SiblingIndex(SWindowRecord* window) {
 }
 
 const std::shared_ptr<SThreadQueue>& CurrentQueue() {
-  if (!t_queue.queue) {
+  if (!t_queue) {
     CDesktop& desktop = Desktop();
-    auto queue = std::make_shared<SThreadQueue>();
-    queue->threadId = desktop.nextThreadId++;
-    queue->nativeId = std::this_thread::get_id();
-    desktop.queues[queue->threadId] = queue;
-    t_queue.queue = std::move(queue);
+    auto holder = std::make_unique<std::shared_ptr<SThreadQueue>>(std::make_shared<SThreadQueue>());
+    SThreadQueue& queue = **holder;
+    queue.threadId = desktop.nextThreadId;
+    queue.nativeId = std::this_thread::get_id();
+    desktop.queues[queue.threadId] = *holder;
+    try {
+      g_queueKey.Set(holder.get());
+    } catch (...) {
+      desktop.queues.erase(queue.threadId);
+      throw;
+    }
+    ++desktop.nextThreadId;
+    t_queue = holder.release();
   }
-  return t_queue.queue;
+  return *t_queue;
 }
 
 bool IsCurrentThread(const SWindowRecord& window) {

@@ -57,9 +57,22 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) {
   throw std::bad_alloc();
 }
 
+std::atomic<std::size_t> gThreadExitRegistrations{0};
+
 } // namespace
 
+// The registration of a thread_local object's destructor, which the compiler
+// calls at the thread's first use of the object: counted, then done by the C
+// library as the C++ runtime's own does.
+extern "C" int __cxa_thread_atexit_impl(void (*destructor)(void*), void* object, void* module);
+extern "C" int __cxa_thread_atexit(void (*destructor)(void*), void* object, void* module) {
+  gThreadExitRegistrations.fetch_add(1);
+  return __cxa_thread_atexit_impl(destructor, object, module);
+}
+
 namespace OrrinTest {
+
+std::size_t CountThreadExitRegistrations() { return gThreadExitRegistrations.load(); }
 
 CCountAllocations::CCountAllocations() : m_start(tAllocations), m_releasesStart(tReleases) {}
 

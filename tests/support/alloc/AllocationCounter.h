@@ -55,4 +55,9 @@ public:
   bool HasFailed() const;
 };
 
+// How many destructors of thread_local objects the process has registered
+// (each registration allocates, and the C library ends the process when it
+// cannot: a thread's state should need none).
+std::size_t CountThreadExitRegistrations();
+
 } // namespace OrrinTest
