@@ -82,7 +82,7 @@ protected:
 
   // The family of the font selected.
   std::string SelectedFace() const {
-    char name[64] = {};
+    char name[kLfFaceSize] = {};
     GetTextFace(dc, sizeof name, name);
     return std::string(name);
   }
@@ -620,6 +620,43 @@ TEST_F(Text, OfTwoFilesOfOneFamilyTheFirstAddedServesUntilItGoes) {
   EXPECT_TRUE(RemoveFontResourceEx(wide.c_str(), kFrPrivate, nullptr));
   SelectObject(dc, font);
   DeleteObject(twin);
+}
+
+// Families whose names run past 31 bytes are matched by their whole names,
+// not by the first 31 bytes (which a family of the fonts may also be named).
+TEST_F(Text, FamilyNamesLongerThanThirtyOneBytesMatchWhole) {
+  CTempDir temp;
+  // Fonts whose "O" is a square of a width of their own.
+  const auto install = [&](const std::string& family, int right) {
+    const std::string path = temp.File(std::to_string(right) + ".ttf");
+    const std::vector<std::uint8_t> bytes = MakeTinyFont(family, {{U'O', {{{100, 0}, {100, 700}, {right, 700}, {right, 0}}}}});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+    return path;
+  };
+  const std::string tifinagh = "Orrin Sans Tifinagh Agraw Imazighen";
+  const std::string longest = "Orrin " + std::string(kLfFaceSize - 7, 'L');
+  const struct {
+    std::string family;
+    int right;
+  } fonts[] = {{tifinagh.substr(0, 31), 300}, {tifinagh, 500}, {longest.substr(0, 31), 400}, {longest, 600}};
+  std::vector<std::string> paths;
+  for (const auto& f : fonts)
+    paths.push_back(install(f.family, f.right));
+  for (const auto& f : fonts) {
+    const HFONT named = MakeFont(-64, f.family.c_str());
+    SelectObject(dc, named);
+    EXPECT_EQ(SelectedFace(), f.family);
+    section.Fill32(0xFFFFFFFF);
+    EXPECT_TRUE(TextOut(dc, 10, 0, "O", 1));
+    const SRect box = InkBox(section.Capture(), 0xFFFFFFFF);
+    // (right - 100) units of 1024 at 64 pixels.
+    EXPECT_NEAR(box.right - box.left, (f.right - 100) / 16, 1) << f.family;
+    SelectObject(dc, font);
+    DeleteObject(named);
+  }
+  for (const std::string& path : paths)
+    EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
 
 // A font whose "|" is a line without width (its outline lies on one pixel
