@@ -229,6 +229,58 @@ TEST(ColourText, EmojiAndAFlagAreDrawnInTheirColoursFromAColourFont) {
   DeleteObject(font);
 }
 
+// Sequences the colour font joins into one picture: keycaps (a digit or a
+// number sign, U+FE0F and U+20E3), the rainbow flag (a white flag, U+FE0F,
+// the joiner and a rainbow) and a family (three people and two joiners).
+// Each is one picture of the colour font, as wide as one emoji (the keycaps
+// were a black digit in an outline, the flag a white flag and a rainbow).
+TEST(ColourText, EmojiSequencesAreOnePictureOfTheColourFont) {
+  // Pixels of the picture in colour (the family's are greys).
+  const struct {
+    const char* name;
+    const char* text;
+    int coloured;
+  } cases[] = {
+      {"keycap 1", "1\xEF\xB8\x8F\xE2\x83\xA3", 200},
+      {"keycap #", "#\xEF\xB8\x8F\xE2\x83\xA3", 200},
+      {"keycap 1 after a word", "Press 1\xEF\xB8\x8F\xE2\x83\xA3", 200},
+      {"rainbow flag", "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88", 200},
+      {"family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 0},
+  };
+  const HFONT font = MakeFont(-32);
+  for (const auto& c : cases) {
+    CSectionDC target(32, 200, 48);
+    target.Fill32(0xFFFFFFFF);
+    const HGDIOBJ previous = SelectObject(target.DC(), font);
+    SetBkMode(target.DC(), kTransparent);
+    SetTextColor(target.DC(), RGB(0, 0, 0));
+    const std::string text(c.text);
+    const std::size_t emoji = text.find_first_not_of("Press ");
+    SSize whole, word;
+    ASSERT_TRUE(GetTextExtentPoint32(target.DC(), text.c_str(), -1, &whole));
+    ASSERT_TRUE(GetTextExtentPoint32(target.DC(), text.c_str(), int(emoji), &word));
+    // 2,550 units of 2,048 to the em, at 32 pixels.
+    EXPECT_EQ(whole.cx - word.cx, 40) << c.name;
+    EXPECT_TRUE(TextOut(target.DC(), 4, 4, text.c_str(), -1));
+    const SPicture picture = target.Capture();
+    SaveToLook(std::string("text_emoji_sequence_") + std::to_string(&c - cases), picture);
+    // In colour, and within one emoji's place.
+    int coloured = 0, outside = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 4 + word.cx; x < picture.width; ++x) {
+        const std::uint32_t pixel = picture.At(x, y);
+        const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+        if ((pixel & 0xFFFFFF) != 0xFFFFFF && x >= 4 + word.cx + 40)
+          ++outside;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 24 ? 1 : 0;
+      }
+    EXPECT_GE(coloured, c.coloured) << c.name;
+    EXPECT_EQ(outside, 0) << c.name;
+    SelectObject(target.DC(), previous);
+  }
+  DeleteObject(font);
+}
+
 TEST_F(Text, TextOutPutsTheCellAtThePoint) {
   SetTextColor(dc, RGB(0, 0, 0));
   EXPECT_TRUE(TextOut(dc, 10, 20, "Hello", -1));
