@@ -128,8 +128,16 @@ Gdi::HFONT CreateFontHandle(const IFontDescription& description) {
   }
   font.outPrecision = Gdi::kOutStringPrecis;
   font.clipPrecision = Gdi::kClipStrokePrecis;
-  std::strncpy(font.faceName, description.GetFaceName(), Gdi::kLfFaceSize - 1);
-  font.faceName[Gdi::kLfFaceSize - 1] = '\0';
+  // A name longer than the field is cut before a whole character.
+  const char* name = description.GetFaceName();
+  std::size_t length = strnlen(name, Gdi::kLfFaceSize);
+  if (length == std::size_t(Gdi::kLfFaceSize)) {
+    length = Gdi::kLfFaceSize - 1;
+    while (length > 0 && (static_cast<unsigned char>(name[length]) & 0xC0) == 0x80)
+      --length;
+  }
+  std::memcpy(font.faceName, name, length);
+  font.faceName[length] = '\0';
   return Gdi::CreateFontIndirect(&font);
 }
 

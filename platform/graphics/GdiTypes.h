@@ -110,7 +110,10 @@ struct SLogBrush {
 };
 
 // ---- Fonts ----
-inline constexpr int kLfFaceSize = 32;
+// A face name's bytes with its terminator: wide enough for the family names
+// fonts carry whole (desktop families run past 31 bytes: "Noto Sans Tifinagh
+// Agraw Imazighen" cut to 31 matched another family).
+inline constexpr int kLfFaceSize = 256;
 
 // Font qualities: grey-scale anti-aliased except kNonAntialiasedQuality.
 inline constexpr std::uint8_t kDefaultQuality = 0;
@@ -132,7 +135,8 @@ inline constexpr int kFwBold = 700;
 //   counter-clockwise; orientation is kept but not used.
 // - weight: 1 to 1000 (400 normal, 700 bold; 0 normal).
 // - italic, underline, strikeOut: 1 for on.
-// - faceName: a family name, terminated; empty picks the default family.
+// - faceName: a family name, terminated (up to kLfFaceSize - 1 bytes); empty
+//   picks the default family.
 // The precision, character-set and pitch fields are kept, not used.
 struct SLogFont {
   int height = 0;

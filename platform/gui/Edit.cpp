@@ -545,9 +545,10 @@ private:
       return 0;
     case '\b':
       // Backspace takes the last character before the caret (a mark alone,
-      // so that a wrong accent is typed again), as Windows' and Qt's boxes do.
+      // so that a wrong accent is typed again), as Windows' and Qt's boxes
+      // do; an emoji sequence, a flag or a keycap whole, as desktop boxes do.
       if (m_anchor == m_caret && m_caret > 0)
-        m_anchor = CharacterStartOf(m_text, m_caret - 1);
+        m_anchor = BackspaceStart(m_text, m_caret);
       Replace(std::string(), false);
       return 0;
     default:

@@ -209,11 +209,27 @@ TEST(FontRecords, TheOtherFields) {
   EXPECT_FALSE(ReadFontDescription(nullptr, read));
 }
 
-TEST(FontRecords, FaceNamesKeepThirtyOneBytes) {
-  const std::string name(40, 'x');
-  CFont font;
-  font.SetFaceName((name + "").c_str());
-  EXPECT_STREQ(std::string(31, 'x').c_str(), Record(font.GetHandle()).faceName);
+TEST(FontRecords, FaceNamesAreKeptWholeUpToTheFieldAndCutBeforeACharacter) {
+  const std::string longest(Gdi::kLfFaceSize - 1, 'x');
+  // An "e" with an acute accent (two bytes) across the field's end.
+  const std::string accented = std::string(Gdi::kLfFaceSize - 2, 'x') + "\xC3\xA9";
+  const struct {
+    std::string given, kept;
+  } cases[] = {
+      {"Noto Sans Tifinagh Agraw Imazighen", "Noto Sans Tifinagh Agraw Imazighen"},
+      {std::string(40, 'x'), std::string(40, 'x')},
+      {longest, longest},
+      {longest + "yz", longest},
+      {accented, std::string(Gdi::kLfFaceSize - 2, 'x')},
+  };
+  for (const auto& c : cases) {
+    CFont font;
+    font.SetFaceName(c.given.c_str());
+    EXPECT_EQ(c.kept, Record(font.GetHandle()).faceName) << c.given;
+    CFontDescription read;
+    ASSERT_TRUE(ReadFontDescription(font.GetHandle(), read));
+    EXPECT_EQ(c.kept, read.GetFaceName());
+  }
 }
 
 // ---- CFont ----

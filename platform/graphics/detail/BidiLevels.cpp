@@ -213,17 +213,19 @@ std::vector<bool> ResolveFirstStrongIsolates(std::u32string_view text) {
 // back past a strong letter, so the part from it on is resolved alone as it
 // is in the whole paragraph; the part before it is resolved with that
 // letter after it, as what its last neutrals and numbers look ahead to (a
-// letter ends every search forward too). FriBidi 1.0.8 looks back from the
-// start of an isolate's content into the content of the isolate before it
-// (at the same depth; so in "LRI d PDI x RLI c PDI" the blank after the
-// right-to-left isolate's start takes the left-to-right level of "d" and
-// "c"): no part starts between two isolates, so that a paragraph cut in
-// parts has the levels of the whole. Nor does one start after a bracket
-// beside a mark: FriBidi joins the character after a mark with the mark's
-// run when it is of the type of the one before (rule W1), and a bracket so
-// joined pairs with nothing (in "(b[<mark>) c" it does not close the "("),
-// which the pairing read here does not follow. A part is cut once it holds
-// kChunkPairs pairs, so paragraphs of ordinary length are resolved whole.
+// letter ends every search forward too). FriBidi 1.0.8 joins the content of
+// an isolate with that of the isolate before it at the same depth, however
+// far (so in "LRI d PDI x RLI c PDI" the blank after the right-to-left
+// isolate's start takes the left-to-right level of "d" and "c"), and pairs
+// brackets across them: a part may start between two isolates only where
+// no bracket waits for its pair at any depth, and where, at each depth, the
+// last character before it and the first after it are letters (whose
+// levels no rule changes, and past which no rule looks). And it joins the
+// character after a mark with the mark's run when it is of the type of the
+// one before (rule W1): a bracket so joined pairs with nothing (in
+// "(b[<mark>) c" the ")" does not close the "("), and the pairing read here
+// follows it. A part is cut once it holds kChunkPairs pairs, so paragraphs
+// of ordinary length are resolved whole.
 struct SReading {
   std::size_t bracketsEnd;
   std::size_t separator;
@@ -283,19 +285,31 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
   std::array<std::uint64_t, kIsolateLevels> isolatesSideBySide{};
   std::uint64_t isolateSteps = 0;
   const std::uint64_t isolateBudget = kStepsPerCharacter * length + kIsolateStepsAlways;
-  // The pairs of the present part, and the class of the last character that
-  // rule X9 keeps.
+  // The pairs of the paragraph, the parts (where each starts, and the pairs
+  // before it), and the class of the last character that rule X9 keeps.
   std::size_t pairs = 0;
+  std::vector<std::size_t> chunks, pairsBeforeChunk;
   EClass lastKept = kON;
-  bool lastKeptBracket = false, bracketBesideMark = false;
-  std::vector<std::size_t> chunks;
-  // The first and the last isolate's start.
-  std::size_t firstIsolate = length, lastIsolate = 0;
-  for (std::size_t i = 0; i < length; ++i)
-    if (text[i] >= 0x2066 && text[i] <= 0x2068) {
-      firstIsolate = std::min(firstIsolate, i);
-      lastIsolate = i;
-    }
+  // The last character rule X9 keeps at each isolate level (FriBidi's runs
+  // of one isolate level are joined): where it is (one past: 0 none), its
+  // level, whether it is a letter, and whether its run is of type ON as rule
+  // W1 leaves it (a mark joined with the run before it takes its type).
+  struct SLastKept {
+    std::size_t end = 0;
+    std::uint8_t level = 0;
+    bool letter = false;
+    bool on = false;
+  };
+  std::array<SLastKept, kIsolateLevels> lastAtIsolateLevel{};
+  int deepestIsolateLevel = 0;
+  std::size_t lastKeptEnd = 0;
+  EClass lastKeptAs = kON;
+  bool lastKeptIsolateControl = false;
+  // After a mark: whether the run after it joins the mark's (rule W1: the
+  // type before the mark is ON, and the run is of type ON at its level and
+  // isolate level), so that a bracket there pairs with nothing.
+  bool joinsOn = false;
+  int markLevel = 0, markIsolateLevel = 0;
   std::size_t bracketsEnd = length, separator = length;
   int isolatesAtSeparator = 0;
   // A character FriBidi keeps (not removed by rule X9) at a level and an
@@ -319,15 +333,16 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
   classes.resize(length);
   for (std::size_t i = 0; i < length; ++i) {
     const EClass type = GetClass(text[i]);
-    if (pairs >= g_chunkPairs && IsLetter(type) && !ended && depth == 1 && validIsolates == 0 &&
-        overflowIsolates == 0 && overflowEmbeddings == 0 && pairing && openCount[0] == 0 && lastKept != kNSM &&
-        !bracketBesideMark && (i < firstIsolate || i > lastIsolate)) {
+    if (pairs - (chunks.empty() ? 0 : pairsBeforeChunk.back()) >= g_chunkPairs && IsLetter(type) && !ended &&
+        depth == 1 && validIsolates == 0 && overflowIsolates == 0 && overflowEmbeddings == 0 && pairing &&
+        lastKept != kNSM &&
+        std::all_of(openCount.begin(), openCount.begin() + deepestIsolateLevel + 1, [](int n) { return n == 0; })) {
       chunks.push_back(i);
-      pairs = 0;
+      pairsBeforeChunk.push_back(pairs);
     }
     EClass handed = type;
     int level = 0, isolateLevel = 0;
-    bool removed = false;
+    bool removed = false, unmatched = false;
     EClass override = kON;
     if (ended) {
       // As FriBidi leaves it: level 0, isolate level 0.
@@ -377,6 +392,8 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
         handed = kIgnoredIsolate;
       } else if (validIsolates > 0) {
         endIsolate();
+      } else {
+        unmatched = true; // FriBidi makes it ON
       }
       level = stack[depth - 1].level;
       isolateLevel = validIsolates;
@@ -414,10 +431,63 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
     classes[i] = handed;
     if (removed)
       continue;
-    if ((bracket != FRIBIDI_NO_BRACKET && lastKept == kNSM) || (type == kNSM && lastKeptBracket))
-      bracketBesideMark = true;
+    if (!ended) {
+      // The type FriBidi's runs take (rules X6 and X9), and rule W1 read
+      // over them for the marks and the runs after them.
+      const bool isolateControl =
+          (handed == kLRI || handed == kRLI || handed == kPDI) && override == kON && !unmatched;
+      const EClass as = override != kON ? override
+                        : unmatched || handed == kBracket || handed == kIgnoredIsolate ? kON
+                                                                                        : handed;
+      SLastKept& before = lastAtIsolateLevel[std::size_t(isolateLevel)];
+      const bool sameLevel = before.end != 0 && before.level == level;
+      bool on = as == kON;
+      if (lastKeptAs == kNSM && as == kNSM && before.end == lastKeptEnd && sameLevel) {
+        on = before.on; // the same run of marks
+      } else if (as == kNSM) {
+        // The type before the mark: the run's before it at its level, else
+        // the direction of its level (never ON).
+        const bool onBefore = sameLevel && before.on;
+        if (sameLevel && before.end == lastKeptEnd)
+          on = before.on; // joined with the run before it
+        else
+          on = sameLevel && lastKeptIsolateControl;
+        joinsOn = onBefore;
+        markLevel = level;
+        markIsolateLevel = isolateLevel;
+      } else if (joinsOn && lastKeptAs == kNSM && markLevel == level && markIsolateLevel == isolateLevel && on) {
+        // Joined with the mark's run (handed as it is, so that FriBidi joins
+        // what it joins in the text).
+        bracket = FRIBIDI_NO_BRACKET;
+      }
+      if (as != kNSM)
+        joinsOn = false;
+      // A part between two isolates of one depth holds only where a letter
+      // ends the content before it and one begins the content after it.
+      const bool letter = IsLetter(as);
+      if (isolateLevel > 0 && before.end != 0 && !(before.letter && letter) && !chunks.empty() &&
+          chunks.back() >= before.end) {
+        std::size_t firstJoined = 0;
+        while (!chunks.empty() && chunks.back() >= before.end) {
+          firstJoined = chunks.back();
+          chunks.pop_back();
+          pairsBeforeChunk.pop_back();
+        }
+        // The parts joined hold at most kMaxPairs pairs before the first
+        // of them that was cut: the brackets after it are other punctuation
+        // past that.
+        if (pairs - (chunks.empty() ? 0 : pairsBeforeChunk.back()) > kMaxPairs) {
+          bracketsEnd = std::min(bracketsEnd, firstJoined);
+          pairing = false;
+        }
+      }
+      before = {i + 1, std::uint8_t(level), letter, on};
+      deepestIsolateLevel = std::max(deepestIsolateLevel, isolateLevel);
+      lastKeptEnd = i + 1;
+      lastKeptAs = as;
+      lastKeptIsolateControl = isolateControl;
+    }
     lastKept = type;
-    lastKeptBracket = bracket != FRIBIDI_NO_BRACKET;
     const bool strong = type == kL || type == kR || type == kAL || type == kEN || type == kAN;
     if (strong && !ended)
       isolatesSideBySide[std::size_t(isolateLevel)] = 0;
@@ -442,7 +512,7 @@ SReading ReadParagraph(std::u32string_view text, std::uint8_t baseLevel, std::ve
             continue;
           count = k;
           steps += 2 * (i - stackOfLevel[k].position) + stackOfLevel[k].back;
-          if (steps > budget || ++pairs > kMaxPairs) {
+          if (steps > budget || ++pairs - (chunks.empty() ? 0 : pairsBeforeChunk.back()) > kMaxPairs) {
             bracketsEnd = i;
             pairing = false;
           }

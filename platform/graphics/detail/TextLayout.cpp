@@ -68,10 +68,12 @@ bool IsMark(hb_unicode_funcs_t* unicode, char32_t c) {
          category == HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK;
 }
 
+bool IsVariationSelector(char32_t c) { return (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF); }
+
 // Characters that take the font of the character before them when it has
 // them: marks, and the joiners and selectors that change how it is drawn.
 bool FollowsItsBase(hb_unicode_funcs_t* unicode, char32_t c) {
-  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF))
+  if (c == 0x200C || c == 0x200D || IsVariationSelector(c))
     return true;
   return IsMark(unicode, c);
 }
@@ -745,7 +747,8 @@ std::vector<SRun> SplitIntoRuns(std::u32string_view text, ILayoutFont& font, con
       std::size_t end = i;
       for (char32_t next = c; next >= 0x20 && next < 0x7F && asciiFonts[next] == run.font &&
                               levels[end] == run.level &&
-                              (run.script == HB_SCRIPT_LATIN || scriptOf(next) == HB_SCRIPT_COMMON);) {
+                              (run.script == HB_SCRIPT_LATIN || scriptOf(next) == HB_SCRIPT_COMMON) &&
+                              !(end + 1 < length && text[end + 1] == 0xFE0F);) {
         if (++end == length)
           break;
         next = text[end];
@@ -760,10 +763,14 @@ std::vector<SRun> SplitIntoRuns(std::u32string_view text, ILayoutFont& font, con
     ILayoutFont* drawn = &font;
     if (IsControl(c)) {
       drawn = previous;
-    } else if (c < 0x80) {
+    } else if (c < 0x80 && !(i + 1 < length && text[i + 1] == 0xFE0F)) {
       ILayoutFont*& known = asciiFonts[c];
       drawn = known ? known : (known = fontOf(c));
-    } else if (i > 0 && FollowsItsBase(unicode, c) && (c == 0x200C || c == 0x200D || previous->HasCharacter(c))) {
+    } else if (i > 0 && FollowsItsBase(unicode, c) &&
+               (c == 0x200C || c == 0x200D || IsVariationSelector(c) || previous->HasCharacter(c))) {
+      // Joiners and variation selectors stay with their base whatever its
+      // font has (HarfBuzz passes over those it lacks): U+FE0F from another
+      // font broke the rainbow flag in two.
       drawn = previous;
     } else if (ILayoutFont* emoji = emojiFontOf(i)) {
       drawn = emoji;

@@ -265,4 +265,21 @@ std::size_t GraphemeStart(std::string_view text, std::size_t index) {
   return IsGraphemeBoundary(text, index) ? index : PreviousGraphemeBoundary(text, index);
 }
 
+std::size_t BackspaceStart(std::string_view text, std::size_t index) {
+  index = std::min(index, text.size());
+  if (index == 0)
+    return 0;
+  const std::size_t start = PreviousGraphemeBoundary(text, index);
+  std::size_t at = start;
+  const char32_t first = DecodeCharacter(text, at, &at);
+  const EGraphemeBreak value = GetGraphemeBreak(first);
+  if (value == kExtendedPictographic || value == kRegionalIndicator)
+    return start;
+  if ((first >= '0' && first <= '9') || first == '#' || first == '*')
+    while (at < index)
+      if (DecodeCharacter(text, at, &at) == 0x20E3)
+        return start;
+  return PreviousCharacterIn(text, index);
+}
+
 } // namespace Orrin::Platform::Detail

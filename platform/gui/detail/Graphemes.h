@@ -55,6 +55,12 @@ std::size_t NextGraphemeBoundary(std::string_view text, std::size_t index);
 std::size_t PreviousGraphemeBoundary(std::string_view text, std::size_t index);
 // The boundary at or before a byte index.
 std::size_t GraphemeStart(std::string_view text, std::size_t index);
+// What Backspace takes before a byte index (a boundary): a cluster of an
+// emoji (one of Extended_Pictographic first, with its modifiers, selectors
+// and what joiners join to it), a flag (regional indicators, or tags) or a
+// keycap whole, as desktop boxes do; of any other cluster its last
+// character (a mark, a vowel sign or a point alone). Where it starts.
+std::size_t BackspaceStart(std::string_view text, std::size_t index);
 
 // The boundaries of a stretch of text in order, a character at a time (a
 // look back once at the start, then none): for the places of a line.

@@ -167,6 +167,24 @@ std::string Describe(const std::u32string& text) {
   return out;
 }
 
+// Whether a paragraph gets the levels FriBidi alone gives it.
+::testing::AssertionResult HasTheLevelsOfFriBidiAlone(const std::u32string& text, ETextDirection direction) {
+  const SLevels reference = FriBidiAlone(text, direction);
+  const SLevels resolved = Resolved(text, direction);
+  if (reference.levels == resolved.levels)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << Describe(text) << " direction " << int(direction) << ", first unlike at "
+         << std::mismatch(reference.levels.begin(), reference.levels.end(), resolved.levels.begin()).first -
+                reference.levels.begin();
+}
+
+// Paragraphs cut into parts wherever they can be, while it lives.
+struct SPartsCutEverywhere {
+  SPartsCutEverywhere() { SetBidiPartPairs(0); }
+  ~SPartsCutEverywhere() { SetBidiPartPairs(1024); }
+};
+
 TEST(BidiLevels, RandomParagraphsGetTheLevelsFriBidiGivesThemAlone) {
   // Letters of both directions, digits, neutrals, brackets, marks and every
   // explicit control, in each direction; a few texts where the runs handed
@@ -200,25 +218,61 @@ TEST(BidiLevels, RandomParagraphsGetTheLevelsFriBidiGivesThemAlone) {
 // every embedding, isolate and bracket pair): each part resolved alone, with
 // the letter after it, gives the levels of the whole.
 TEST(BidiLevels, ParagraphsCutIntoPartsGetTheLevelsOfTheWhole) {
-  struct SRestore {
-    ~SRestore() { SetBidiPartPairs(1024); }
-  } restore;
-  SetBidiPartPairs(0);
+  const SPartsCutEverywhere cut;
   std::mt19937 random(120);
   int compared = 0;
   for (int i = 0; i < 4000; ++i) {
     const std::u32string text = RandomParagraph(random, 200, i % 3 == 0 ? 0 : 6);
     for (const auto direction : {ETextDirection::kAuto, ETextDirection::kRightToLeft}) {
-      const SLevels reference = FriBidiAlone(text, direction);
-      const SLevels resolved = Resolved(text, direction);
-      ASSERT_EQ(reference.levels, resolved.levels)
-          << Describe(text) << " direction " << int(direction) << ", first unlike at "
-          << std::mismatch(reference.levels.begin(), reference.levels.end(), resolved.levels.begin()).first -
-                 reference.levels.begin();
+      ASSERT_TRUE(HasTheLevelsOfFriBidiAlone(text, direction));
       ++compared;
     }
   }
   EXPECT_EQ(compared, 8000);
+}
+
+// Paragraphs of isolated names, brackets and marks beside brackets, cut
+// wherever they can be: between isolates where letters end and begin their
+// contents, and after brackets beside marks, which FriBidi pairs or joins
+// with the mark's run.
+TEST(BidiLevels, ParagraphsOfIsolatesAndMarksCutIntoPartsGetTheLevelsOfTheWhole) {
+  const SPartsCutEverywhere cut;
+  // Pieces, each drawn with a weight.
+  struct SPiece {
+    const char32_t* text;
+    int weight;
+  };
+  static constexpr SPiece kPieces[] = {
+      {U"ab", 12}, {U"אב", 8},  {U"سل", 4},     {U"12", 3},      {U" ", 14},     {U", ", 2},
+      {U"-", 2},   {U"(", 6},   {U")", 6},      {U"[", 3},       {U"]", 3},      {U"\u05B8", 5},
+      {U"\u0301", 3}, {U"\u2068", 4}, {U"\u2067", 3}, {U"\u2066", 3}, {U"\u2069", 9}, {U"\u202B", 1},
+      {U"\u202C", 1}, {U"\u200B", 1},
+  };
+  int total = 0;
+  for (const SPiece& piece : kPieces)
+    total += piece.weight;
+  std::mt19937 random(129);
+  int compared = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::u32string text;
+    const int pieces = std::uniform_int_distribution<int>(0, 80)(random);
+    int initiators = 0;
+    for (int k = 0; k < pieces; ++k) {
+      int at = std::uniform_int_distribution<int>(0, total - 1)(random);
+      const SPiece* piece = kPieces;
+      while (at >= piece->weight)
+        at -= (piece++)->weight;
+      const char32_t first = piece->text[0];
+      if (((first >= kLRI && first <= kFSI) || first == kRLE) && ++initiators > 60)
+        continue;
+      text += piece->text;
+    }
+    for (const auto direction : {ETextDirection::kAuto, ETextDirection::kRightToLeft}) {
+      ASSERT_TRUE(HasTheLevelsOfFriBidiAlone(text, direction));
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 6000);
 }
 
 // Text of ordinary structure just past where the budgets of earlier
@@ -242,6 +296,11 @@ TEST(BidiLevels, LongTextsOfOrdinaryStructureGetTheLevelsFriBidiGivesThemAlone) 
       repeated(U"Some words (אבג and 12) more ", 9000),
       // And in a Hebrew paragraph.
       repeated(U"מילים (abc [ד] 3.5) עוד ", 9000),
+      // With an isolated Hebrew name before and one after them (no part was
+      // cut between two isolates).
+      U"⁨שלום⁩ said: " + repeated(U"Some words (אבג and 12) more ", 9000) + U"to ⁨דוד⁩.",
+      // After a bracket beside a point ("(הָ)"; no part was cut after one).
+      U"(הָ) " + repeated(U"Some words (אבג and 12) more ", 9000),
   };
   for (const std::u32string& text : texts)
     for (const auto direction : {ETextDirection::kAuto, ETextDirection::kRightToLeft}) {
@@ -445,6 +504,27 @@ TEST(BidiLevels, SixHundredThousandBracketPairsResolveOnAHostsStack) {
                           [&] { ResolveLevels(text, ETextDirection::kAuto, levels); });
   ASSERT_EQ(levels.size(), text.size());
   EXPECT_TRUE(std::all_of(levels.begin(), levels.end(), [](std::uint8_t level) { return level == 1; }));
+}
+
+// Parts cut between two isolates are joined again where the later one's
+// content begins with a bracket: the brackets of the joined parts past the
+// pairs one call of FriBidi may sort are other punctuation.
+TEST(BidiLevels, PartsJoinedAgainResolveOnAHostsStack) {
+  std::u32string text = U"\u2068אב\u2069 ";
+  for (int i = 0; i < 100000; ++i)
+    text += U"a[b] ";
+  text += U"\u2068(אב)\u2069.";
+  std::vector<std::uint8_t> levels;
+  OrrinTest::RunOnStackOf((std::size_t(1) << 20) * OrrinTest::kStackScale,
+                          [&] { ResolveLevels(text, ETextDirection::kAuto, levels); });
+  ASSERT_EQ(levels.size(), text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == U'a' || text[i] == U'b') {
+      ASSERT_EQ(levels[i], 0) << i;
+    } else if (text[i] == U'א' || text[i] == U'ב') {
+      ASSERT_EQ(levels[i], 1) << i;
+    }
+  }
 }
 
 // ---- Lines of a paragraph ----

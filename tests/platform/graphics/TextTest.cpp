@@ -82,7 +82,7 @@ protected:
 
   // The family of the font selected.
   std::string SelectedFace() const {
-    char name[64] = {};
+    char name[kLfFaceSize] = {};
     GetTextFace(dc, sizeof name, name);
     return std::string(name);
   }
@@ -226,6 +226,58 @@ TEST(ColourText, EmojiAndAFlagAreDrawnInTheirColoursFromAColourFont) {
   EXPECT_GT(changed, 1000);
   EXPECT_EQ(opaque, 0);
   SelectObject(target.DC(), previous);
+  DeleteObject(font);
+}
+
+// Sequences the colour font joins into one picture: keycaps (a digit or a
+// number sign, U+FE0F and U+20E3), the rainbow flag (a white flag, U+FE0F,
+// the joiner and a rainbow) and a family (three people and two joiners).
+// Each is one picture of the colour font, as wide as one emoji (the keycaps
+// were a black digit in an outline, the flag a white flag and a rainbow).
+TEST(ColourText, EmojiSequencesAreOnePictureOfTheColourFont) {
+  // Pixels of the picture in colour (the family's are greys).
+  const struct {
+    const char* name;
+    const char* text;
+    int coloured;
+  } cases[] = {
+      {"keycap 1", "1\xEF\xB8\x8F\xE2\x83\xA3", 200},
+      {"keycap #", "#\xEF\xB8\x8F\xE2\x83\xA3", 200},
+      {"keycap 1 after a word", "Press 1\xEF\xB8\x8F\xE2\x83\xA3", 200},
+      {"rainbow flag", "\xF0\x9F\x8F\xB3\xEF\xB8\x8F\xE2\x80\x8D\xF0\x9F\x8C\x88", 200},
+      {"family", "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 0},
+  };
+  const HFONT font = MakeFont(-32);
+  for (const auto& c : cases) {
+    CSectionDC target(32, 200, 48);
+    target.Fill32(0xFFFFFFFF);
+    const HGDIOBJ previous = SelectObject(target.DC(), font);
+    SetBkMode(target.DC(), kTransparent);
+    SetTextColor(target.DC(), RGB(0, 0, 0));
+    const std::string text(c.text);
+    const std::size_t emoji = text.find_first_not_of("Press ");
+    SSize whole, word;
+    ASSERT_TRUE(GetTextExtentPoint32(target.DC(), text.c_str(), -1, &whole));
+    ASSERT_TRUE(GetTextExtentPoint32(target.DC(), text.c_str(), int(emoji), &word));
+    // 2,550 units of 2,048 to the em, at 32 pixels.
+    EXPECT_EQ(whole.cx - word.cx, 40) << c.name;
+    EXPECT_TRUE(TextOut(target.DC(), 4, 4, text.c_str(), -1));
+    const SPicture picture = target.Capture();
+    SaveToLook(std::string("text_emoji_sequence_") + std::to_string(&c - cases), picture);
+    // In colour, and within one emoji's place.
+    int coloured = 0, outside = 0;
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 4 + word.cx; x < picture.width; ++x) {
+        const std::uint32_t pixel = picture.At(x, y);
+        const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+        if ((pixel & 0xFFFFFF) != 0xFFFFFF && x >= 4 + word.cx + 40)
+          ++outside;
+        coloured += std::max({r, g, b}) - std::min({r, g, b}) > 24 ? 1 : 0;
+      }
+    EXPECT_GE(coloured, c.coloured) << c.name;
+    EXPECT_EQ(outside, 0) << c.name;
+    SelectObject(target.DC(), previous);
+  }
   DeleteObject(font);
 }
 
@@ -620,6 +672,43 @@ TEST_F(Text, OfTwoFilesOfOneFamilyTheFirstAddedServesUntilItGoes) {
   EXPECT_TRUE(RemoveFontResourceEx(wide.c_str(), kFrPrivate, nullptr));
   SelectObject(dc, font);
   DeleteObject(twin);
+}
+
+// Families whose names run past 31 bytes are matched by their whole names,
+// not by the first 31 bytes (which a family of the fonts may also be named).
+TEST_F(Text, FamilyNamesLongerThanThirtyOneBytesMatchWhole) {
+  CTempDir temp;
+  // Fonts whose "O" is a square of a width of their own.
+  const auto install = [&](const std::string& family, int right) {
+    const std::string path = temp.File(std::to_string(right) + ".ttf");
+    const std::vector<std::uint8_t> bytes = MakeTinyFont(family, {{U'O', {{{100, 0}, {100, 700}, {right, 700}, {right, 0}}}}});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(AddFontResourceEx(path.c_str(), kFrPrivate, nullptr), 1);
+    return path;
+  };
+  const std::string tifinagh = "Orrin Sans Tifinagh Agraw Imazighen";
+  const std::string longest = "Orrin " + std::string(kLfFaceSize - 7, 'L');
+  const struct {
+    std::string family;
+    int right;
+  } fonts[] = {{tifinagh.substr(0, 31), 300}, {tifinagh, 500}, {longest.substr(0, 31), 400}, {longest, 600}};
+  std::vector<std::string> paths;
+  for (const auto& f : fonts)
+    paths.push_back(install(f.family, f.right));
+  for (const auto& f : fonts) {
+    const HFONT named = MakeFont(-64, f.family.c_str());
+    SelectObject(dc, named);
+    EXPECT_EQ(SelectedFace(), f.family);
+    section.Fill32(0xFFFFFFFF);
+    EXPECT_TRUE(TextOut(dc, 10, 0, "O", 1));
+    const SRect box = InkBox(section.Capture(), 0xFFFFFFFF);
+    // (right - 100) units of 1024 at 64 pixels.
+    EXPECT_NEAR(box.right - box.left, (f.right - 100) / 16, 1) << f.family;
+    SelectObject(dc, font);
+    DeleteObject(named);
+  }
+  for (const std::string& path : paths)
+    EXPECT_TRUE(RemoveFontResourceEx(path.c_str(), kFrPrivate, nullptr));
 }
 
 // A font whose "|" is a line without width (its outline lies on one pixel

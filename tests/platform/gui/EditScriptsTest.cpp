@@ -195,6 +195,44 @@ TEST_F(EditScriptsTest, ArrowsClicksSelectionAndDeleteStepOverWholeClusters) {
   }
 }
 
+// Backspace takes an emoji sequence, a flag, a keycap or an emoji with its
+// modifier whole, as desktop boxes do (it left a stray joiner or half a
+// flag), and one character of other clusters (a mark, a vowel sign or a
+// point alone, so that a wrong one is typed again).
+TEST_F(EditScriptsTest, BackspaceTakesEmojiSequencesWholeAndOtherClustersACharacterAtATime) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::string left;
+  } cases[] = {
+      {"a family", "x\U0001F468\u200D\U0001F469\u200D\U0001F467", "x"},
+      {"a flag", "x\U0001F1E9\U0001F1EA", "x"},
+      {"two flags", "x\U0001F1E9\U0001F1EA\U0001F1E9\U0001F1EA", "x\U0001F1E9\U0001F1EA"},
+      {"England's tag flag", "x\U0001F3F4\U000E0067\U000E0062\U000E0065\U000E006E\U000E0067\U000E007F", "x"},
+      {"the rainbow flag", "x\U0001F3F3\uFE0F\u200D\U0001F308", "x"},
+      {"keycap 1", "x1\uFE0F\u20E3", "x"},
+      {"keycap #", "x#\uFE0F\u20E3", "x"},
+      {"a skin tone", "x\U0001F44D\U0001F3FD", "x"},
+      {"a heart drawn as an emoji", "x\u2764\uFE0F", "x"},
+      {"e with a combining acute", "xe\u0301", "xe"},
+      {"Thai ko kai with sara ii", "x\u0E01\u0E35", "x\u0E01"},
+      {"Devanagari ka with vowel sign i", "x\u0915\u093F", "x\u0915"},
+      {"Hebrew he with qamats", "x\u05D4\u05B8", "x\u05D4"},
+      {"a digit with an enclosing circle", "x1\u20DD", "x1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HWND edit = CreateEdit(c.text);
+    SetFocus(edit);
+    m_input.Key(VK_END);
+    m_input.Key(VK_BACK);
+    EXPECT_EQ(Text(edit), c.left);
+    m_input.Key(VK_BACK);
+    EXPECT_EQ(Text(edit), c.left == "x" ? "" : "x") << "then";
+    DestroyWindow(edit);
+  }
+}
+
 // A password character set after the text: one shown for each character of
 // the text (a letter and its mark are two), the caret stepping over clusters.
 TEST_F(EditScriptsTest, APasswordCharacterSetLaterShowsOneForEachCharacterAndTheCaretStepsOverClusters) {

@@ -84,7 +84,10 @@ if(_missing)
 endif()
 
 # The links are made anew at each configuration: the folder's time changes,
-# so fontconfig's cache of it is made again.
+# so fontconfig's cache of it is made again. The font files of the tests'
+# own configure the build again when they change (fontconfig's cache knows
+# the folder's time, not the linked files').
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/data/fonts/NotoColorEmoji-subset.ttf)
 file(REMOVE_RECURSE ${ORRIN_SUITE_FONTS_FOLDER})
 file(MAKE_DIRECTORY ${ORRIN_SUITE_FONTS_FOLDER} ${ORRIN_SUITE_FONTS_CACHE})
 foreach(_file IN LISTS _suite_font_files)
