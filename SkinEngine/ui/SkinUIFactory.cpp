@@ -484,6 +484,14 @@ bool CSkinUIElementsHandler::OnLoadFont(const IConstNamedAttributes& attributes)
   if (added <= 0) {
     Core::CCharString message("Could not load font ");
     message.Append(path.get());
+    // A font refused for what drawing it may cost: the skin's text falls
+    // back to other fonts.
+    char why[256];
+    if (Platform::GetFontResourceRefusal(path.get(), why, int(sizeof why)) > 0) {
+      message.Append(": ");
+      message.Append(why);
+      message.Append("; its text is drawn in other fonts");
+    }
     Log(IMessageLog::kError, message.GetString());
     return false;
   }

@@ -244,6 +244,10 @@ bool RemoveFontResourceEx(const char* path, unsigned flags, void* reserved);
 // family (size bytes, always terminated) and returns its length; 0 when the
 // file was not added.
 int GetFontResourceFamily(const char* path, char* family, int size);
+// Why a font file was not added or not used (its drawing may cost more than
+// any real font's: platform/graphics/detail/FontAdmission.h), copied as
+// GetFontResourceFamily copies; 0 when it was not refused.
+int GetFontResourceRefusal(const char* path, char* why, int size);
 
 // The extent of a line of UTF-8 text (length in bytes; -1: up to the
 // terminating zero) in the selected font, unrotated: the sum of the advances

@@ -1069,15 +1069,29 @@ bool RemoveFontResourceEx(const char* path, unsigned, void*) {
   return gdi && Detail::RemovePrivateFontFile(path);
 }
 
-int GetFontResourceFamily(const char* path, char* family, int size) {
+namespace {
+
+// What the layer says of a font file (read under its lock), copied into
+// size bytes, always terminated; its length.
+int CopyOfFontFile(const char* path, char* out, int size, std::string (*read)(const char*)) {
   Detail::CGdiGuard gdi;
-  if (!gdi || !family || size <= 0)
+  if (!gdi || !out || size <= 0)
     return 0;
-  const std::string name = Detail::GetPrivateFontFileFamily(path);
-  const std::size_t length = std::min(name.size(), std::size_t(size - 1));
-  name.copy(family, length);
-  family[length] = 0;
+  const std::string text = read(path);
+  const std::size_t length = std::min(text.size(), std::size_t(size - 1));
+  text.copy(out, length);
+  out[length] = 0;
   return int(length);
+}
+
+} // namespace
+
+int GetFontResourceFamily(const char* path, char* family, int size) {
+  return CopyOfFontFile(path, family, size, Detail::GetPrivateFontFileFamily);
+}
+
+int GetFontResourceRefusal(const char* path, char* why, int size) {
+  return CopyOfFontFile(path, why, size, Detail::GetFontFileRefusal);
 }
 
 bool GetTextExtentPoint32(HDC dc, const char* text, int length, SSize* size) {

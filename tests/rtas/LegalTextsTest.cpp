@@ -104,6 +104,7 @@ TEST(LegalTexts, EveryLibraryAnInstalledProgramLinksHasItsText) {
       {"libantlr3c-3.4.so.0", "ANTLR3-C-runtime.txt"},
       {"libtinyxml.so.2.6.2", "TinyXML.txt"},
       {"libharfbuzz.so.0", "HarfBuzz.txt"},
+      {"libgraphite2.so.3", "graphite2.txt"},
       {"libfribidi.so.0", "FriBidi.txt"},
       {"libfreetype.so.6", "FreeType.txt"},
       {"libfontconfig.so.1", "Fontconfig.txt"},

@@ -17,6 +17,7 @@
 #include "support/AttributeSets.h"
 #include "support/SkinParsing.h"
 #include "support/TempDir.h"
+#include "support/TestData.h"
 
 using namespace Orrin;
 using namespace Orrin::SkinEngine;
@@ -174,6 +175,9 @@ TEST(TextAttributes, LoadFontFailures) {
   std::ofstream(dir.File("notafont.ttf")) << "plain text";
   std::filesystem::create_directory(dir.File("folder.ttf"));
   ASSERT_EQ(mkfifo(dir.File("pipe.ttf").c_str(), 0600), 0);
+  // A font whose drawing may cost more than any real font's.
+  std::filesystem::copy_file(OrrinTest::GetTestDataFolder() + "/fuzz/font/refused-cblc-of-257-strikes.ttf",
+                             dir.File("strikes.ttf"));
   const struct {
     const char* element;
     const char* message;
@@ -184,6 +188,9 @@ TEST(TextAttributes, LoadFontFailures) {
       {R"(<LOAD_FONT file="folder.ttf"/>)", "Could not load font "},
       // A pipe would block a reader forever: it is never opened.
       {R"(<LOAD_FONT file="pipe.ttf"/>)", "Could not load font "},
+      {R"(<LOAD_FONT file="strikes.ttf"/>)",
+       "strikes.ttf: its CBLC table has 257 strikes, more than the 256 a font may have; its text is drawn in other "
+       "fonts"},
   };
   for (const auto& c : cases) {
     CSkin skin;

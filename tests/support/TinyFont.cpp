@@ -513,7 +513,10 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
 
   if (layout)
     AddLayoutTables(*layout, glyphs, tables);
+  return WriteTables(tables);
+}
 
+std::vector<std::uint8_t> WriteTables(const std::map<std::string, std::vector<std::uint8_t>>& tables) {
   // The table directory, tags in ascending order (the map's order).
   CBytes file;
   const unsigned tableCount = unsigned(tables.size());
@@ -548,6 +551,31 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
 } // namespace OrrinTest
 
 namespace OrrinTest {
+
+std::vector<std::uint8_t> ReplaceTinyTables(const std::vector<std::uint8_t>& font,
+                                            const std::map<std::string, std::vector<std::uint8_t>>& replaced) {
+  const auto read = [&](std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int k = 0; k < bytes; ++k)
+      value = value << 8 | font.at(at + std::size_t(k));
+    return value;
+  };
+  std::map<std::string, std::vector<std::uint8_t>> tables;
+  const unsigned count = read(4, 2);
+  for (unsigned i = 0; i < count; ++i) {
+    const std::size_t record = 12 + 16 * std::size_t(i);
+    const std::string tag(font.begin() + std::ptrdiff_t(record), font.begin() + std::ptrdiff_t(record + 4));
+    const std::size_t offset = read(record + 8, 4), length = read(record + 12, 4);
+    tables[tag].assign(font.begin() + std::ptrdiff_t(offset), font.begin() + std::ptrdiff_t(offset + length));
+  }
+  for (const auto& [tag, bytes] : replaced) {
+    if (bytes.empty())
+      tables.erase(tag);
+    else
+      tables[tag] = bytes;
+  }
+  return WriteTables(tables);
+}
 
 STinyGlyph MakeTinyTriangles(int triangles) {
   STinyGlyph glyph{0, {}, 600};

@@ -7,6 +7,7 @@
 // ligature many ems wide.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,14 @@ std::vector<std::uint8_t> MakeTinyFont(const std::string& family, const std::vec
 // points each): an outline far more complex than any real font's, for the
 // bounds on what glyphs cost.
 STinyGlyph MakeTinyTriangles(int triangles);
+
+// A font file of the tables given by their tags (four characters).
+std::vector<std::uint8_t> WriteTables(const std::map<std::string, std::vector<std::uint8_t>>& tables);
+// A font file (one face, as MakeTinyFont writes them) with tables added or
+// replaced (an empty one taken out): for fonts of tables MakeTinyFont does
+// not write (colour pictures, Graphite).
+std::vector<std::uint8_t> ReplaceTinyTables(const std::vector<std::uint8_t>& font,
+                                            const std::map<std::string, std::vector<std::uint8_t>>& replaced);
 
 // A font collection (a TrueType collection file) of the fonts given, each a
 // face of it, in their order.

@@ -31,10 +31,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include <graphite2/Font.h>
 #include <hb-ft.h>
 
 #include "platform/graphics/DrawingFailures.h"
 #include "platform/graphics/FileIdentity.h"
+#include "platform/graphics/detail/FontAdmission.h"
 #include "platform/graphics/detail/FontFallback.h"
 #include "platform/graphics/detail/Objects.h"
 #include "platform/graphics/detail/SystemTables.h"
@@ -140,9 +142,20 @@ public:
 
   const unsigned char* Bytes() const { return m_mapped ? m_mapped : m_read.data(); }
   std::size_t Size() const { return m_size; }
+  // Why the file may not be used (see FontAdmission.h); empty when it may.
+  // Read once.
+  const std::string& GetRefusal() {
+    if (!m_checked) {
+      m_refusal = CheckFontCost(Bytes(), m_size);
+      m_checked = true;
+    }
+    return m_refusal;
+  }
 
 private:
   CFontData() = default;
+  bool m_checked = false;
+  std::string m_refusal;
   const unsigned char* m_mapped = nullptr;
   std::vector<unsigned char> m_read;
   std::size_t m_size = 0;
@@ -184,7 +197,7 @@ struct SFaceFile {
             [](void* held) { delete static_cast<std::shared_ptr<CFontData>*>(held); });
         // The low 16 bits of an index are the face's; the others a named
         // instance of a variable face, which FreeType takes.
-        shaping = hb_face_create(blob, unsigned(index) & 0xFFFF);
+        shaping = WithoutRefusedGraphite(hb_face_create(blob, unsigned(index) & 0xFFFF));
         hb_blob_destroy(blob);
         // (A bitmap face's em is its table's: FreeType gives none.)
         if (face->units_per_EM != 0)
@@ -197,6 +210,55 @@ struct SFaceFile {
   }
 
 private:
+  // A face whose Graphite tables graphite2 refuses, as the face without
+  // them (shaped by its OpenType tables, as HarfBuzz shapes it then): HarfBuzz
+  // 6.0 asks graphite2 itself and, when it refuses, keeps the tables it read
+  // for it (and with them the file's bytes) for ever.
+  static hb_face_t* WithoutRefusedGraphite(hb_face_t* face) {
+    hb_blob_t* silf = hb_face_reference_table(face, HB_TAG('S', 'i', 'l', 'f'));
+    const bool graphite = hb_blob_get_length(silf) > 0;
+    hb_blob_destroy(silf);
+    if (!graphite || MakesGraphiteFace(face))
+      return face;
+    return hb_face_create_for_tables(
+        [](hb_face_t*, hb_tag_t tag, void* inner) {
+          return tag == HB_TAG('S', 'i', 'l', 'f') ? hb_blob_get_empty()
+                                                   : hb_face_reference_table(static_cast<hb_face_t*>(inner), tag);
+        },
+        face, [](void* inner) { hb_face_destroy(static_cast<hb_face_t*>(inner)); });
+  }
+  // Whether graphite2 makes a face of a face's tables, read as HarfBuzz
+  // hands them to it (all at once).
+  static bool MakesGraphiteFace(hb_face_t* face) {
+    struct STables {
+      hb_face_t* face;
+      std::vector<hb_blob_t*> read;
+    } tables{face, {}};
+    gr_face_ops operations{};
+    operations.size = sizeof operations;
+    operations.get_table = [](const void* handle, unsigned int tag, std::size_t* length) -> const void* {
+      auto& held = *static_cast<STables*>(const_cast<void*>(handle));
+      hb_blob_t* blob = hb_face_reference_table(held.face, tag);
+      try {
+        held.read.push_back(blob);
+      } catch (...) {
+        hb_blob_destroy(blob);
+        *length = 0;
+        return nullptr;
+      }
+      unsigned size = 0;
+      const char* data = hb_blob_get_data(blob, &size);
+      *length = size;
+      return size ? data : nullptr;
+    };
+    gr_face* made = gr_make_face_with_ops(&tables, &operations, gr_face_preloadAll);
+    if (made)
+      gr_face_destroy(made);
+    for (hb_blob_t* blob : tables.read)
+      hb_blob_destroy(blob);
+    return made != nullptr;
+  }
+
   hb_face_t* shaping = nullptr;
 };
 
@@ -264,6 +326,12 @@ public:
   int AddFile(const char* path);
   bool RemoveFile(const char* path);
   std::string FileFamily(const char* path) const;
+  // Why the file at a path was refused when last opened or added; empty
+  // when it was not.
+  std::string Refusal(const std::string& path) const {
+    const auto found = m_refused.find(path);
+    return found == m_refused.end() ? std::string() : found->second;
+  }
 
   // The fonts made of descriptions (by MakeKey), and the fonts fonts fall
   // back to (by face and sizes, CRealizedFont::MakeFallback): one of each
@@ -284,7 +352,7 @@ public:
       if (data)
         m_data.Keep(identity, data);
     }
-    if (!data)
+    if (!data || !Admit(file, *data))
       return nullptr;
     auto face = std::make_shared<SFaceFile>();
     face->data = data;
@@ -298,6 +366,23 @@ public:
   }
 
 private:
+  // Whether a font file passes the door (see FontAdmission.h); a file refused
+  // is said once on the standard error (a skin's own files also in its log).
+  bool Admit(const std::string& path, CFontData& data) {
+    const std::string& why = data.GetRefusal();
+    if (why.empty())
+      return true;
+    if (m_refused.size() < kMaxRefusalsKept && m_refused.emplace(path, why).second) {
+      std::string said(path.substr(0, 260));
+      // A path's control bytes are not written.
+      for (char& c : said)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+          c = '?';
+      std::fprintf(stderr, "graphics: the font file '%s' is not used: %s\n", said.c_str(), why.c_str());
+    }
+    return false;
+  }
+
   CFontEngine() {
     if (FT_Init_FreeType(&m_library) != 0)
       m_library = nullptr;
@@ -361,6 +446,9 @@ private:
   // first).
   std::unordered_map<std::string, std::vector<std::string>> m_paths;
   unsigned m_generation = 1;
+  // The files refused, by path, with why (the first few).
+  static constexpr std::size_t kMaxRefusalsKept = 256;
+  std::unordered_map<std::string, std::string> m_refused;
   CWeakTable<CRealizedFont> m_realized;
   CWeakTable<CRealizedFont> m_fallbacks;
   CWeakTable<SFaceFile> m_faces;
@@ -563,6 +651,10 @@ int CFontEngine::AddFile(const char* path) {
     // took 400 MB and 43 s).
     try {
       const std::shared_ptr<CFontData> data = CFontData::Read(path);
+      if (data && !Admit(path, *data)) {
+        FcFontSetDestroy(fonts);
+        return 0;
+      }
       FT_Face first = nullptr;
       if (!data || FT_New_Memory_Face(m_library, data->Bytes(), FT_Long(data->Size()), 0, &first) != 0)
         first = nullptr;
@@ -1727,6 +1819,11 @@ bool RemovePrivateFontFile(const char* path) {
 std::string GetPrivateFontFileFamily(const char* path) {
   CFontEngine* engine = CFontEngine::Get();
   return engine ? engine->FileFamily(path) : std::string();
+}
+
+std::string GetFontFileRefusal(const char* path) {
+  CFontEngine* engine = CFontEngine::Get();
+  return engine && path ? engine->Refusal(path) : std::string();
 }
 
 void ShutDownFontEngine() { CFontEngine::ShutDown(); }

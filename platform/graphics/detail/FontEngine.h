@@ -255,5 +255,8 @@ int AddPrivateFontFile(const char* path);
 bool RemovePrivateFontFile(const char* path);
 // The family of the first face of a file added with AddPrivateFontFile; "" when not added.
 std::string GetPrivateFontFileFamily(const char* path);
+// Why a font file was refused (see FontAdmission.h) when it was last added or
+// opened under this path; "" when it was not.
+std::string GetFontFileRefusal(const char* path);
 
 } // namespace Orrin::Platform::Detail

@@ -78,15 +78,6 @@ SPicture DrawWrapped(const std::string& text, int height, int width, int picture
   return picture;
 }
 
-// The mappings of a file in the process.
-int MappingsOf(const std::string& path) {
-  std::ifstream maps("/proc/self/maps");
-  int count = 0;
-  for (std::string line; std::getline(maps, line);)
-    count += line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
-  return count;
-}
-
 std::string Spaced(int first, int count) {
   std::u32string text;
   for (int i = 0; i < count; ++i) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
+#include <string>
 
 #include "pictures/Pictures.h"
 #include "platform/graphics/Gdi.h"
@@ -97,5 +99,15 @@ private:
   Orrin::Platform::HGDIOBJ m_object;
   Orrin::Platform::HGDIOBJ m_previous;
 };
+
+// The mappings of a file in the process (a font file is mapped while a
+// face of it is open).
+inline int MappingsOf(const std::string& path) {
+  std::ifstream maps("/proc/self/maps");
+  int count = 0;
+  for (std::string line; std::getline(maps, line);)
+    count += line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(), path) == 0;
+  return count;
+}
 
 } // namespace OrrinTest
