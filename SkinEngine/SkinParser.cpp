@@ -28,6 +28,7 @@
 #include "SkinEngine/Formula/FormulaTree.h"
 #include "SkinEngine/XMLNamedAttributes.h"
 #include "SkinEngine/XmlReaderSupport.h"
+#include "platform/FileCalls.h"
 #include "platform/Shell.h"
 
 namespace Orrin::SkinEngine {
@@ -208,7 +209,7 @@ bool CSkinParser::Parse(const char* file) {
   try {
     BeginParse();
     if (!InitializeXmlLibrary()) {
-      Log(IMessageLog::kError, "Unknown internal error");
+      LogXmlLibraryFailure();
       m_success = false;
     } else {
       CCharString path(file);
@@ -225,7 +226,11 @@ bool CSkinParser::Parse(const char* file) {
     m_parsing = false;
     try {
       throw;
+    } catch (const std::bad_alloc&) {
+      m_outOfMemory = true;
+      throw;
     } catch (const xercesc::OutOfMemoryException&) {
+      m_outOfMemory = true;
       throw std::bad_alloc();
     }
   }
@@ -236,6 +241,7 @@ bool CSkinParser::Parse(const char* file) {
 
 void CSkinParser::BeginParse() {
   m_parseLog->Reset();
+  m_outOfMemory = false;
   m_repeatRecorder.Clear();
   ResetRepeatState();
   m_includedOnce.clear();
@@ -352,7 +358,7 @@ bool CSkinParser::ReadFile(const char* file) {
     try {
       source = std::make_unique<CFileInputSource>(descriptor, systemId.get(), &m_readBudget);
     } catch (...) {
-      close(descriptor);
+      Platform::CloseFile(descriptor);
       throw;
     }
   }
@@ -426,9 +432,13 @@ bool CSkinParser::ReadFile(const char* file) {
   } catch (const CFileReadFailure& failure) {
     LogReaderFailure(("the file cannot be read: " + Platform::DescribeFileError(failure.error)).c_str());
   } catch (const xercesc::OutOfMemoryException&) {
+    m_outOfMemory = true;
     LogReaderFailure("out of memory");
-  } catch (const std::bad_alloc&) {
-    LogReaderFailure("out of memory");
+  } catch (const std::bad_alloc& failure) {
+    m_outOfMemory = true;
+    // A formula refused for want of memory says so.
+    LogReaderFailure(dynamic_cast<const Formula::CFormulaMemoryRefusal*>(&failure) ? failure.what()
+                                                                                 : "out of memory");
   } catch (...) {
     LogReaderFailure("internal error");
   }
@@ -491,6 +501,12 @@ int CSkinParser::GetLineNumber() const {
   if (m_replayedLine > 0)
     return m_replayedLine;
   return m_locator ? ClampToInt(static_cast<unsigned long long>(m_locator->getLineNumber())) : m_lastLine;
+}
+
+void CSkinParser::LogXmlLibraryFailure() {
+  m_outOfMemory = std::strcmp(GetXmlLibraryFailure(), "not enough memory") == 0;
+  Logf(IMessageLog::kError, "The XML library could not be started (%s): no skin is read in this process.",
+       GetXmlLibraryFailure());
 }
 
 void CSkinParser::LogReaderFailure(const char* what) {
@@ -976,7 +992,7 @@ bool CSkinParser::Replay(IParsedTemplate& content, const IConstNamedAttributes& 
   BeginParse();
   bool result = false;
   if (!InitializeXmlLibrary()) {
-    Log(IMessageLog::kError, "Unknown internal error");
+    LogXmlLibraryFailure();
     m_success = false;
   } else if (EnterNesting("the recorded content")) {
     ++m_replaying;

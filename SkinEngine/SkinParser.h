@@ -313,6 +313,10 @@ public:
   void attributeDecl(const XMLCh* const element, const XMLCh* const attribute, const XMLCh* const type,
                      const XMLCh* const mode, const XMLCh* const value) override;
 
+  // Whether the last parse failed, or met a failure, for want of memory (a
+  // formula refused for it among them): the skin is no fault of its author's.
+  bool RanOutOfMemory() const { return m_outOfMemory; }
+
 private:
   template <class Handler>
   using THandlers = std::unordered_map<Core::CCharString, std::shared_ptr<Handler>, CoreUtilities::CCharStringHash,
@@ -354,6 +358,8 @@ private:
   // Reports that the reader of the current file stopped with an exception
   // (the reader is gone).
   [[gnu::noinline, gnu::cold]] void LogReaderFailure(const char* what);
+  // Logs why the XML library could not be started.
+  [[gnu::noinline, gnu::cold]] void LogXmlLibraryFailure();
   // Reports that the files of the parse passed the read budget, at the place
   // ("file: line N:", or "file: not read," for a file refused before it was
   // read), and stops the parse.
@@ -410,6 +416,7 @@ private:
   THandlers<IStartElementHandler> m_startHandlers;
   THandlers<IEndElementHandler> m_endHandlers;
   bool m_success = true;
+  bool m_outOfMemory = false;
   Core::CCharString m_currentElement;
   bool m_rootSeen = false;
   CDefineParser m_definitions;

@@ -19,6 +19,8 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "platform/FileCalls.h"
+
 namespace Orrin::SkinEngine {
 
 namespace {
@@ -97,9 +99,23 @@ public:
         // nor take it back (its termination expects a whole one): it is not
         // tried again in this process, and no skin or model file is read.
         m_failed = true;
+        try {
+          throw;
+        } catch (const xercesc::OutOfMemoryException&) {
+          m_failure = "not enough memory";
+        } catch (const std::bad_alloc&) {
+          m_failure = "not enough memory";
+        } catch (...) {
+          m_failure = "an error of the library";
+        }
       }
     }
     return m_initialized;
+  }
+
+  const char* GetFailure() {
+    const std::lock_guard<std::mutex> lock(m_lock);
+    return m_failure;
   }
 
 private:
@@ -108,6 +124,7 @@ private:
   CThrowingPanicHandler m_panicHandler;
   bool m_initialized = false;
   bool m_failed = false;
+  const char* m_failure = "";
 };
 
 // Reads a file descriptor until its end, within the budget when there is one.
@@ -116,23 +133,19 @@ public:
   CFileStream(int descriptor, CReadBudget* budget) : m_descriptor(descriptor), m_budget(budget) {}
   CFileStream(const CFileStream&) = delete;
   CFileStream& operator=(const CFileStream&) = delete;
-  ~CFileStream() override { close(m_descriptor); }
+  ~CFileStream() override { Platform::CloseFile(m_descriptor); }
 
   XMLFilePos curPos() const override { return m_position; }
 
   XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
     const std::size_t wanted = m_budget ? m_budget->Allowance(maxToRead) : maxToRead;
-    for (;;) {
-      const ssize_t count = read(m_descriptor, toFill, wanted);
-      if (count >= 0) {
-        if (m_budget)
-          m_budget->Spend(static_cast<std::size_t>(count));
-        m_position += static_cast<XMLFilePos>(count);
-        return static_cast<XMLSize_t>(count);
-      }
-      if (errno != EINTR)
-        throw CFileReadFailure{errno};
-    }
+    const ssize_t count = Platform::ReadSome(m_descriptor, toFill, wanted);
+    if (count < 0)
+      throw CFileReadFailure{errno};
+    if (m_budget)
+      m_budget->Spend(static_cast<std::size_t>(count));
+    m_position += static_cast<XMLFilePos>(count);
+    return static_cast<XMLSize_t>(count);
   }
 
   const XMLCh* getContentType() const override { return nullptr; }
@@ -145,10 +158,18 @@ private:
 
 } // namespace
 
-bool InitializeXmlLibrary() {
+namespace {
+
+CXmlLibrary& XmlLibrary() {
   static CXmlLibrary library;
-  return library.Initialize();
+  return library;
 }
+
+} // namespace
+
+bool InitializeXmlLibrary() { return XmlLibrary().Initialize(); }
+
+const char* GetXmlLibraryFailure() { return XmlLibrary().GetFailure(); }
 
 bool ToUtf8(const XMLCh* text, Core::CCharString& out) {
   out.Empty();
@@ -184,7 +205,7 @@ CFileInputSource::CFileInputSource(int descriptor, const XMLCh* systemId, CReadB
 
 CFileInputSource::~CFileInputSource() {
   if (m_descriptor >= 0)
-    close(m_descriptor);
+    Platform::CloseFile(m_descriptor);
 }
 
 xercesc::BinInputStream* CFileInputSource::makeStream() const {

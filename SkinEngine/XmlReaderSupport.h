@@ -18,6 +18,9 @@ namespace Orrin::SkinEngine {
 // users of the library in the process are not disturbed. False when it could
 // not be initialised (a later call tries again).
 bool InitializeXmlLibrary();
+// Why the library could not be initialised ("not enough memory", "an error of
+// the library"); "" before a failure.
+const char* GetXmlLibraryFailure();
 
 // The text in UTF-8; false (with out empty) when the library cannot
 // transcode it. A null text gives "". Throws std::bad_alloc when the memory

@@ -958,10 +958,15 @@ bool CXmlDataObject::LoadFile(const char* path) {
   // Only a regular file is read: a FIFO or a device would never end.
   if (!Platform::ReadRegularFile(path, static_cast<size_t>(kMaxDocumentSize), text)) {
     const int error = errno;
-    return Refuse(error == EFBIG ? TooLargeText() : "the file cannot be read: " + Platform::DescribeFileError(error));
+    Refuse(error == EFBIG ? TooLargeText() : "the file cannot be read: " + Platform::DescribeFileError(error));
+    errno = error;
+    return false;
   }
   NormalizeLineEnds(text);
-  return Parse(text);
+  if (Parse(text))
+    return true;
+  errno = 0;
+  return false;
 }
 
 bool CXmlDataObject::ReadFromBuffer(const unsigned char* bytes, int size) {

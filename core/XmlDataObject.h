@@ -160,7 +160,9 @@ public:
   // element, is too large or too deep, is in an encoding other than UTF-8,
   // ISO-8859-1 and Windows-1252 (a text of ASCII characters only reads in any
   // encoding), or refers to a character that does not exist; the data object
-  // then has no current element and an empty document.
+  // then has no current element and an empty document. A file that could not
+  // be read leaves errno set (EFBIG for one too large), one read whole and
+  // refused 0.
   bool LoadFile(const char* path);
   bool ReadFromBuffer(const unsigned char* bytes, int size);
   // Why the last load failed, for messages ("it holds more than 1000000

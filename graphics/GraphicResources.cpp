@@ -7,6 +7,7 @@
 #include "graphics/ImageCatalog.h"
 #include "graphics/ImageFiles.h"
 #include "graphics/PixelAccess.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/graphics/FileIdentity.h"
 
 namespace Orrin::Graphics {
@@ -150,7 +151,12 @@ ISharedImage* CGraphicResourcesManager::GetImage(const char* path, bool* hasAlph
   if (budget && !budget->Holds(none.front().key))
     limit.maxBytes = budget->GetLeft();
   bool alpha = false;
+  const std::uint64_t unreadable = Platform::GetThreadLastingDrawingFailureCount();
   const Platform::HBITMAP bitmap = LoadImageFileHandle(path, &alpha, limit);
+  // A file that could not be read for a reason of the system (said as a
+  // drawing failure) is read again when it is next asked for.
+  if (!bitmap && Platform::GetThreadLastingDrawingFailureCount() != unreadable)
+    return nullptr;
   if (budget && limit.exceeded) {
     budget->Refuse(Describe("the picture", path), limit.bytes);
     return nullptr;

@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "graphics/Bitmap.h"
+#include "platform/FileCalls.h"
 #include "platform/Shell.h"
 #include "platform/graphics/DrawingFailures.h"
 #include "platform/graphics/Gdi.h"
@@ -57,24 +58,12 @@ void OnPngWarning(png_structp, png_const_charp) {}
 // an error of the system (readError) one that could not be read.
 void ReadPngData(png_structp png, png_bytep data, std::size_t length) {
   auto* decoding = static_cast<SPngDecoding*>(png_get_io_ptr(png));
-  std::size_t done = 0;
-  while (done < length) {
-    errno = 0;
-    const std::size_t got = std::fread(data + done, 1, length - done, decoding->file);
-    done += got;
-    if (done == length)
-      break;
-    if (std::feof(decoding->file))
-      png_error(png, "the file ends early");
-    if (std::ferror(decoding->file) && errno == EINTR) {
-      std::clearerr(decoding->file);
-      continue;
-    }
-    if (got == 0 || std::ferror(decoding->file)) {
-      decoding->readError = errno != 0 ? errno : EIO;
-      png_error(png, "cannot read the file");
-    }
-  }
+  if (Platform::ReadStream(decoding->file, data, length) == length)
+    return;
+  if (std::feof(decoding->file))
+    png_error(png, "the file ends early");
+  decoding->readError = errno != 0 ? errno : EIO;
+  png_error(png, "cannot read the file");
 }
 
 // A picture file that is there but cannot be read for a reason of the
@@ -205,7 +194,7 @@ Gdi::HBITMAP LoadPngFileHandle(const char* path, bool* hasAlpha, Core::CCharStri
     png_destroy_read_struct(&decoding.png, decoding.info ? &decoding.info : nullptr, nullptr);
   std::free(decoding.rows);
   if (decoding.file)
-    std::fclose(decoding.file);
+    Platform::CloseStream(decoding.file);
   if (decoding.readError != 0) {
     RecordError(decoding, ("cannot read the file: " + Platform::DescribeFileError(decoding.readError)).c_str());
     NoteUnreadablePicture(path, decoding.readError);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileCalls.h"
+
 namespace Orrin::GUI {
 
 namespace Detail {
@@ -126,16 +128,16 @@ HCURSOR LoadOpenHandCursor() {
   if (error)
     return nullptr;
   std::string path = (folder / "CURXXXXXX").string();
-  const int descriptor = mkstemp(path.data());
+  const int descriptor = Platform::RetryInterrupted([&] { return mkstemp(path.data()); });
   if (descriptor < 0)
     return nullptr;
   const std::vector<std::uint8_t> bytes = OpenHandCursorFile();
   bool written = false;
   if (FILE* file = fdopen(descriptor, "wb")) {
-    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fclose(file) == 0 && written;
+    written = Platform::WriteStream(file, bytes.data(), bytes.size());
+    written = Platform::CloseStream(file) == 0 && written;
   } else {
-    close(descriptor);
+    Platform::CloseFile(descriptor);
   }
   const HCURSOR cursor = written ? Platform::LoadCursorFromFile(path.c_str()) : nullptr;
   std::remove(path.c_str());

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/FileCalls.h"
 #include "platform/Shell.h"
 
 extern char** environ;
@@ -64,7 +65,7 @@ bool MakePipe(int ends[2]) {
 
 void CloseDescriptor(int& descriptor) {
   if (descriptor >= 0)
-    close(descriptor);
+    CloseFile(descriptor);
   descriptor = -1;
 }
 
@@ -179,7 +180,7 @@ bool CChildProcess::ReadFrom(SStream& stream) {
     return false;
   char buffer[4096];
   for (;;) {
-    const ssize_t count = read(stream.descriptor, buffer, sizeof buffer);
+    const ssize_t count = ReadSome(stream.descriptor, buffer, sizeof buffer);
     if (count > 0) {
       const std::size_t room = m_keepBytes > stream.text.size() ? m_keepBytes - stream.text.size() : 0;
       stream.text.append(buffer, std::min<std::size_t>(room, std::size_t(count)));
@@ -187,8 +188,6 @@ bool CChildProcess::ReadFrom(SStream& stream) {
         stream.truncated = true;
       continue;
     }
-    if (count < 0 && errno == EINTR)
-      continue;
     if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
       return true;
     // The end, or an error: nothing more comes.

@@ -1,5 +1,7 @@
 #include "platform/Shell.h"
 
+#include "platform/FileCalls.h"
+
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -57,22 +59,6 @@ private:
 CChildren& Children() {
   static CChildren children;
   return children;
-}
-
-// Writes everything, across partial writes and interruptions.
-bool WriteAll(int descriptor, const void* data, std::size_t size) {
-  const char* bytes = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t written = write(descriptor, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
 }
 
 // The folder part of path with its slash ("" for a bare name) and the name
@@ -138,7 +124,7 @@ int CreateFileBeside(const std::string& target, mode_t mode, std::string& create
     std::snprintf(suffix, sizeof suffix, ".%ld.%u.tmp", static_cast<long>(getpid()),
                   s_counter.fetch_add(1, std::memory_order_relaxed));
     created = folder + "." + name + suffix;
-    const int descriptor = open(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int descriptor = OpenFile(created.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (descriptor >= 0 || errno != EEXIST)
       return descriptor;
   }
@@ -192,12 +178,12 @@ void RemoveStaleTemporaryFiles(const std::string& target, std::time_t now) {
   if (stem != name)
     return;
   const int folderDescriptor =
-      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      OpenFile(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folderDescriptor < 0)
     return;
   DIR* entries = fdopendir(folderDescriptor);
   if (!entries) {
-    close(folderDescriptor);
+    CloseFile(folderDescriptor);
     return;
   }
   const pid_t self = getpid();
@@ -235,15 +221,21 @@ bool MayReplace(const std::string& path, const struct stat& status) {
 }
 
 // Flushes a folder's entries (the rename) to the disk, as far as the system
-// allows; nothing depends on it.
-void FlushFolderOf(const std::string& path) {
+// allows: a folder that cannot be opened for it, or whose file system does not
+// flush folders (EINVAL, EROFS), is let be. False, with errno set, when the
+// flush fails (an input/output error, a full disk): the rename may then be
+// lost.
+bool FlushFolderOf(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int descriptor = OpenFile(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0)
-    return;
-  fsync(descriptor);
-  close(descriptor);
+    return true;
+  const bool flushed = SyncFile(descriptor) == 0 || errno == EINVAL || errno == EROFS;
+  const int error = errno;
+  CloseFile(descriptor);
+  errno = error;
+  return flushed;
 }
 
 // Whether the FIFO that the descriptor reads has a name in a file system (a
@@ -262,10 +254,7 @@ bool WaitForWriter(int descriptor) {
   // A reader that opened the pipe without waiting is told of the pipe's end
   // (POLLHUP) only once a writer has come and gone since.
   pollfd pipe{descriptor, POLLIN, 0};
-  while (poll(&pipe, 1, -1) < 0)
-    if (errno != EINTR)
-      return false;
-  return true;
+  return RetryInterrupted([&] { return poll(&pipe, 1, -1); }) >= 0;
 }
 
 // Opens path for reading when it is a regular file, or with pipes also a
@@ -276,10 +265,7 @@ int OpenForReading(const char* path, bool pipes, struct stat* status) {
     return -1;
   }
   // Without O_NONBLOCK, opening a FIFO would wait for a writer.
-  int descriptor;
-  do
-    descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  while (descriptor < 0 && errno == EINTR);
+  const int descriptor = OpenFile(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     // A socket (or a device without its driver) is not opened at all: it is
     // no regular file either.
@@ -290,13 +276,13 @@ int OpenForReading(const char* path, bool pipes, struct stat* status) {
   struct stat opened {};
   if (fstat(descriptor, &opened) != 0 || !(S_ISREG(opened.st_mode) || (pipes && S_ISFIFO(opened.st_mode)))) {
     const int error = S_ISDIR(opened.st_mode) ? EISDIR : pipes ? ENODEV : EINVAL;
-    close(descriptor);
+    CloseFile(descriptor);
     errno = error;
     return -1;
   }
   if (S_ISFIFO(opened.st_mode) && IsNamedPipe(descriptor) && !WaitForWriter(descriptor)) {
     const int error = errno;
-    close(descriptor);
+    CloseFile(descriptor);
     errno = error;
     return -1;
   }
@@ -321,13 +307,13 @@ bool ReadWhole(int descriptor, std::size_t limit, std::string& bytes) {
   struct stat status {};
   if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) &&
       static_cast<unsigned long long>(status.st_size) > limit) {
-    close(descriptor);
+    CloseFile(descriptor);
     errno = EFBIG;
     return false;
   }
   const bool read = ReadFromDescriptor(descriptor, limit < SIZE_MAX ? limit + 1 : limit, bytes);
   const int error = read ? EFBIG : errno;
-  close(descriptor);
+  CloseFile(descriptor);
   if (!read || bytes.size() > limit) {
     bytes.clear();
     errno = error;
@@ -400,7 +386,7 @@ std::FILE* OpenRegularFileStream(const char* path) {
   std::FILE* stream = fdopen(descriptor, "rb");
   if (!stream) {
     const int error = errno;
-    close(descriptor);
+    CloseFile(descriptor);
     errno = error;
   }
   return stream;
@@ -410,12 +396,10 @@ bool ReadFromDescriptor(int descriptor, std::size_t most, std::string& bytes) {
   bytes.clear();
   char chunk[16384];
   while (bytes.size() < most) {
-    const ssize_t count = read(descriptor, chunk, std::min(sizeof chunk, most - bytes.size()));
+    const ssize_t count = ReadSome(descriptor, chunk, std::min(sizeof chunk, most - bytes.size()));
     if (count == 0)
       break;
     if (count < 0) {
-      if (errno == EINTR)
-        continue;
       const int error = errno;
       bytes.clear();
       errno = error;
@@ -433,10 +417,7 @@ int HasDataToRead(int descriptor) {
   char byte = 0;
   if (S_ISREG(status.st_mode)) {
     const off_t at = lseek(descriptor, 0, SEEK_CUR);
-    ssize_t count = -1;
-    do
-      count = pread(descriptor, &byte, 1, at < 0 ? 0 : at);
-    while (count < 0 && errno == EINTR);
+    const ssize_t count = ReadSomeAt(descriptor, &byte, 1, at < 0 ? 0 : at);
     return count < 0 ? -1 : count > 0 ? 1 : 0;
   }
   if (!S_ISFIFO(status.st_mode)) {
@@ -448,13 +429,10 @@ int HasDataToRead(int descriptor) {
   int copy[2];
   if (pipe2(copy, O_CLOEXEC) != 0)
     return -1;
-  ssize_t count = -1;
-  do
-    count = tee(descriptor, copy[1], 1, 0);
-  while (count < 0 && errno == EINTR);
+  const ssize_t count = RetryInterrupted([&] { return tee(descriptor, copy[1], 1, 0); });
   const int error = errno;
-  close(copy[0]);
-  close(copy[1]);
+  CloseFile(copy[0]);
+  CloseFile(copy[1]);
   errno = error;
   return count < 0 ? -1 : count > 0 ? 1 : 0;
 }
@@ -547,9 +525,9 @@ bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
     [[maybe_unused]] const int owner = fchown(descriptor, status.st_uid, status.st_gid);
     ok = fchmod(descriptor, status.st_mode & 07777) == 0;
   }
-  ok = ok && fsync(descriptor) == 0;
+  ok = ok && SyncFile(descriptor) == 0;
   int error = errno;
-  if (close(descriptor) != 0 && ok) {
+  if (CloseFile(descriptor) != 0 && ok) {
     ok = false;
     error = errno;
   }
@@ -562,8 +540,7 @@ bool ReplaceFileContent(const char* path, const void* data, std::size_t size) {
     errno = error;
     return false;
   }
-  FlushFolderOf(target);
-  return true;
+  return FlushFolderOf(target);
 }
 
 std::string GetUserConfigFolder() {

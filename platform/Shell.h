@@ -102,7 +102,9 @@ std::string DescribeFileError(int error);
 // (errno EROFS), whoever runs: one without a write permission for anyone, or
 // without its owner's when the process's user owns it. False, with the old
 // file untouched and no new file left behind, when any step fails (errno set)
-// or path names something other than a regular file (errno EINVAL).
+// or path names something other than a regular file (errno EINVAL); and, with
+// the new file in place, when the flush of the folder after the rename fails
+// (errno set: the disk may not keep the rename).
 //
 // The new file is named ".NAME.PID.N.tmp" after the target's NAME, the
 // process and a counter; of a long NAME it carries the first 200 bytes, or

@@ -177,8 +177,17 @@ bool CAudioPluginDefaultSettings::Save() {
   if (!*path)
     return false;
   Serialization::CXmlDataObject file("GlobalSettings");
-  const bool written = Serialize(file);
-  return file.SaveFile(path) && written;
+  if (!Serialize(file)) {
+    errno = 0;
+    return false;
+  }
+  // The folder is made when it is missing: a file that stood in its way
+  // before may be gone. Where it cannot be made, the save says why.
+  std::string folder(path);
+  folder.resize(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/'));
+  if (!folder.empty())
+    Platform::CreateFolderTree(folder.c_str());
+  return file.SaveFile(path);
 }
 
 void CAudioPluginDefaultSettings::SetSkinFile(const char* path) {

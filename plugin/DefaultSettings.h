@@ -28,7 +28,9 @@ public:
   // defaults in place of what could not be taken, and the log (when given)
   // says what happened. Raises no event.
   virtual bool Load(Core::IMessageLog* log) = 0;
-  // Writes the global settings file; false when it could not be written.
+  // Writes the global settings file, making its folder when it is missing;
+  // false when it could not be written, with errno set (0 when the settings
+  // could not be put whole into the document; the file then stays as it was).
   virtual bool Save() = 0;
 
   // The skin file, an absolute path ("" for none). Setting raises no event.

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/TextEncoding.h"
+#include "platform/FileCalls.h"
 
 namespace OrrinTools {
 
@@ -39,7 +40,7 @@ inline char g_interruptLine[4096];
 inline std::size_t g_interruptLength = 0;
 
 extern "C" inline void OnInterruptedRead(int signal) {
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, g_interruptLine, g_interruptLength);
+  [[maybe_unused]] const ssize_t written = Orrin::Platform::WriteSome(STDERR_FILENO, g_interruptLine, g_interruptLength);
   // Ended as the signal ends a process, for the shell that waits on it (a
   // loop of a script stops).
   std::signal(signal, SIG_DFL);

@@ -8,6 +8,7 @@
 // written as it is; a FIFO that no program reads is refused at once rather
 // than waited on.
 
+#include "platform/FileCalls.h"
 #include "platform/Shell.h"
 #include "platform/gui/WindowCapture.h"
 
@@ -37,25 +38,27 @@ inline bool WriteOutput(const std::string& path, const void* data, std::size_t s
     return false;
   };
   if (path == "-" && dash == EDash::kStandardOutput) {
-    if (std::fwrite(data, 1, size, stdout) != size || std::fflush(stdout) != 0)
+    if (!Orrin::Platform::WriteStream(stdout, data, size) || std::fflush(stdout) != 0)
       return fail("standard output refuses it");
     return true;
   }
   struct stat status;
   if (stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int descriptor = Orrin::Platform::OpenFile(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (descriptor < 0)
       return fail(errno == ENXIO ? "no program reads the pipe" : Orrin::Platform::DescribeFileError(errno));
     fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     std::FILE* stream = fdopen(descriptor, "wb");
     if (!stream) {
-      close(descriptor);
-      return fail(Orrin::Platform::DescribeFileError(errno));
+      const int error = errno;
+      Orrin::Platform::CloseFile(descriptor);
+      return fail(Orrin::Platform::DescribeFileError(error));
     }
-    const bool written = std::fwrite(data, 1, size, stream) == size;
-    const bool closed = std::fclose(stream) == 0;
+    const bool written = Orrin::Platform::WriteStream(stream, data, size);
+    const int error = errno;
+    const bool closed = Orrin::Platform::CloseStream(stream) == 0;
     if (!written || !closed)
-      return fail(Orrin::Platform::DescribeFileError(errno));
+      return fail(Orrin::Platform::DescribeFileError(written ? errno : error));
     return true;
   }
   if (!Orrin::Platform::ReplaceFileContent(path.c_str(), data, size))

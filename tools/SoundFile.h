@@ -9,6 +9,7 @@
 // sample; a pipe's header may not tell its length, so the first frame is read
 // at once and handed out again by the first Read.
 
+#include "platform/FileCalls.h"
 #include "platform/Shell.h"
 
 #include <sndfile.h>
@@ -109,7 +110,7 @@ private:
       sf_close(m_file);
     m_file = nullptr;
     if (m_descriptor >= 0)
-      close(m_descriptor);
+      Orrin::Platform::CloseFile(m_descriptor);
     m_descriptor = -1;
   }
 

@@ -63,6 +63,7 @@
 #include <vector>
 
 #include "SkinEngine/ModelFactory.h"
+#include "platform/FileCalls.h"
 #include "SkinEngine/ParserElementHandler.h"
 #include "SkinEngine/SkinParser.h"
 #include "SkinEngine/ui/GUISkinWindow.h"
@@ -425,7 +426,7 @@ bool ReadPipedFile(CArguments& arguments) {
       std::fprintf(stderr, ": %s\n", why.c_str());
     }
   }
-  close(descriptor);
+  Orrin::Platform::CloseFile(descriptor);
   return read;
 }
 
@@ -439,8 +440,8 @@ std::string FirstElementName(const CArguments& arguments) {
     text = arguments.pipedText->substr(0, kHead);
   } else if (std::FILE* file = Orrin::Platform::OpenRegularFileStream(arguments.file)) {
     text.resize(kHead);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    std::fclose(file);
+    text.resize(Orrin::Platform::ReadStream(file, text.data(), text.size()));
+    Orrin::Platform::CloseStream(file);
   }
   for (std::size_t at = text.find('<'); at != std::string::npos; at = text.find('<', at + 1)) {
     const std::size_t start = at + 1;
@@ -676,10 +677,13 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
       // the colours it holds. It is encoded straight from the window's
       // pixels, a band of rows at a time.
       std::vector<std::uint8_t> png;
+      // A paint that failed and was made again whole leaves nothing out; a
+      // file that could not be read does.
+      const bool whole = P::IsDrawnWhole(window.GetHandle()) && P::GetLastingDrawingFailureCount() == 0;
       std::string why = "the picture cannot be encoded";
-      if (P::GetDrawingFailureCount() != 0)
+      if (!whole)
         why = "a part of the picture could not be drawn (see the messages above)";
-      succeeded = P::GetDrawingFailureCount() == 0 && P::EncodeWindowPNG(window.GetHandle(), png, true) &&
+      succeeded = whole && P::EncodeWindowPNG(window.GetHandle(), png, true) &&
                   OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
       if (!succeeded) {
         std::fputs("orrin-skin: could not write '", stderr);

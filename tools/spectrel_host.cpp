@@ -809,7 +809,7 @@ extern "C" void OnStopSignal(int signal) {
   const int pipe = g_stopPipe;
   if (pipe >= 0) {
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = write(pipe, &byte, 1);
+    [[maybe_unused]] const ssize_t written = Orrin::Platform::WriteSome(pipe, &byte, 1);
   }
 }
 
@@ -860,8 +860,8 @@ public:
     sigaction(SIGINT, &m_previousInt, nullptr);
     sigaction(SIGTERM, &m_previousTerm, nullptr);
     g_stopPipe = -1;
-    close(m_pipe[0]);
-    close(m_pipe[1]);
+    Orrin::Platform::CloseFile(m_pipe[0]);
+    Orrin::Platform::CloseFile(m_pipe[1]);
   }
 
   // Whether the run is to end: a signal came, the time is up or the host's
@@ -884,7 +884,7 @@ public:
 private:
   void Wake() {
     const char byte = 0;
-    [[maybe_unused]] const ssize_t written = write(m_pipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t written = Orrin::Platform::WriteSome(m_pipe[1], &byte, 1);
   }
 
   void Watch() {
@@ -904,7 +904,7 @@ private:
       pollfd woken{m_pipe[0], POLLIN, 0};
       if (poll(&woken, 1, timeout) > 0) {
         char bytes[64];
-        while (read(m_pipe[0], bytes, sizeof(bytes)) > 0) {
+        while (Orrin::Platform::ReadSome(m_pipe[0], bytes, sizeof(bytes)) > 0) {
         }
       }
       // Out of the editor the GUI thread takes the request itself.

@@ -309,7 +309,7 @@ void EnsureParseHeadroom(std::size_t length) {
   const std::size_t bytes = kParseHeadroomBase + length * kParseHeadroomPerCharacter;
   void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED)
-    throw std::bad_alloc();
+    throw CFormulaMemoryRefusal();
   munmap(room, bytes);
 }
 

@@ -94,10 +94,18 @@ inline constexpr int kMaxFormulaTreeDepth = 1000;
 // formula has 125 characters.
 inline constexpr int kMaxFormulaLength = 16384;
 
+// A formula refused before its parse for want of the memory the parse may
+// take (ParseFormula): "not enough memory to parse the formula".
+class CFormulaMemoryRefusal : public std::bad_alloc {
+public:
+  const char* what() const noexcept override { return "not enough memory to parse the formula"; }
+};
+
 // Parses a formula text (8-bit, one character per byte, up to the first NUL).
 // A null text, and one longer than kMaxFormulaLength, is rejected. The
 // recognizers' diagnostics are collected in the result, never printed. Throws
-// std::bad_alloc when memory runs out. The parser's runtime objects are kept
+// std::bad_alloc when memory runs out (CFormulaMemoryRefusal when the memory
+// the parse may take is not there before it starts). The parser's runtime objects are kept
 // for the next parses (they cost far more to make than a short formula to
 // parse), a few sets of them for the threads that parse at once, each set used
 // by one parse at a time; any thread may call this.

@@ -118,6 +118,9 @@ T* TLocalFormulaBuilder<T>::Parse(const char* text) {
     if (!parsed.IsAccepted())
       return nullptr;
     return BuildFromFormulaNode(*parsed.GetRoot()).release();
+  } catch (const std::bad_alloc&) {
+    // Memory, not the formula: the caller says so.
+    throw;
   } catch (const std::exception&) {
     return nullptr;
   }
@@ -286,6 +289,9 @@ Math::TIParametrizedFunction<T>* TParametrizedFunctionFormulaBuilder<T>::Build(c
       return nullptr;
     function->SetFunction(built.release());
     return function.release();
+  } catch (const std::bad_alloc&) {
+    m_function = nullptr;
+    throw;
   } catch (const std::exception&) {
     m_function = nullptr;
     return nullptr;

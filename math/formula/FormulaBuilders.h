@@ -23,7 +23,10 @@
 template <class T>
 class TLocalFormulaBuilder {
 public:
-  // The function object of a formula text, owned by the caller; or null.
+  // The function object of a formula text, owned by the caller; or null for
+  // a formula that is not one of the builder's. Throws std::bad_alloc when
+  // memory runs out or the formula is refused for want of it
+  // (Formula::CFormulaMemoryRefusal): that is no fault of the formula.
   T* Parse(const char* text);
   // The function object of a node of a parsed formula, built with its subtree;
   // or null.
@@ -104,7 +107,8 @@ class TParametrizedFunctionFormulaBuilder : public TPlainFormulaBuilder<T> {
 public:
   using TPlainFormulaBuilder<T>::TPlainFormulaBuilder;
 
-  // The parametrized function of a formula text, owned by the caller; or null.
+  // The parametrized function of a formula text, owned by the caller; or null
+  // (std::bad_alloc as Parse).
   Orrin::Math::TIParametrizedFunction<T>* Build(const char* text);
 
 protected:

@@ -1,5 +1,6 @@
 #include "platform/graphics/BmpReader.h"
 
+#include "platform/FileCalls.h"
 #include "platform/Shell.h"
 
 #include <cerrno>
@@ -134,7 +135,7 @@ bool ReadBmp(const std::uint8_t* data, std::size_t size, SBmpImage& image, std::
 bool ReadBmpFile(const char* path, SBmpImage& image, std::string* error) {
   if (!path || !*path)
     return Fail(error, "no file name");
-  const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(OpenRegularFileStream(path), &std::fclose);
+  const std::unique_ptr<std::FILE, decltype(&CloseStream)> file(OpenRegularFileStream(path), &CloseStream);
   if (!file)
     return Fail(error, ("cannot open the file: " + DescribeFileError(errno)).c_str());
   if (std::fseek(file.get(), 0, SEEK_END) != 0)
@@ -143,7 +144,7 @@ bool ReadBmpFile(const char* path, SBmpImage& image, std::string* error) {
   if (size < 0 || size > kMaxBmpFileSize || std::fseek(file.get(), 0, SEEK_SET) != 0)
     return Fail(error, size > kMaxBmpFileSize ? "file too large" : "cannot read the file");
   std::vector<std::uint8_t> data(static_cast<std::size_t>(size));
-  if (!data.empty() && std::fread(data.data(), 1, data.size(), file.get()) != data.size())
+  if (!data.empty() && ReadStream(file.get(), data.data(), data.size()) != data.size())
     return Fail(error, "cannot read the file");
   return ReadBmp(data.data(), data.size(), image, error);
 }

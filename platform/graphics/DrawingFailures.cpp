@@ -13,6 +13,8 @@ namespace Orrin::Platform {
 namespace {
 
 std::atomic<std::uint64_t> g_failures{0};
+std::atomic<std::uint64_t> g_lastingFailures{0};
+thread_local std::uint64_t t_lastingFailures = 0;
 
 // The texts said so far (the first few), as hashes: a failure that repeats
 // (a window painting again and again with no memory) is said once.
@@ -31,8 +33,12 @@ std::uint64_t Hash(const char* what, const char* reason) {
 
 } // namespace
 
-void NoteDrawingFailure(const char* what, const char* reason) noexcept {
+void NoteDrawingFailure(const char* what, const char* reason, bool lasting) noexcept {
   g_failures.fetch_add(1, std::memory_order_relaxed);
+  if (lasting) {
+    g_lastingFailures.fetch_add(1, std::memory_order_relaxed);
+    ++t_lastingFailures;
+  }
   if (!what)
     return;
   const std::uint64_t hash = Hash(what, reason);
@@ -52,6 +58,10 @@ void NoteDrawingFailure(const char* what, const char* reason) noexcept {
 }
 
 std::uint64_t GetDrawingFailureCount() noexcept { return g_failures.load(std::memory_order_relaxed); }
+
+std::uint64_t GetLastingDrawingFailureCount() noexcept { return g_lastingFailures.load(std::memory_order_relaxed); }
+
+std::uint64_t GetThreadLastingDrawingFailureCount() noexcept { return t_lastingFailures; }
 
 const char* DescribeCurrentException() noexcept {
   try {

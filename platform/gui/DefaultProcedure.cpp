@@ -176,6 +176,9 @@ bool FillWithBrush(HDC dc, const RECT& rect, HBRUSH brush) {
 LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!procedure)
     return DefWindowProc(window, message, wParam, lParam);
+  // A font or picture file that cannot be read while the window handles the
+  // message leaves its top-level window's picture without it.
+  const Detail::CLastingFailureWatch watch(nullptr, window);
   return procedure(window, message, wParam, lParam);
 }
 

@@ -339,6 +339,7 @@ LRESULT Dispatch(const MSG* message, Detail::SThreadQueue& queue) {
       timers.erase(registered);
     const std::uint32_t time = Detail::CountsToMilliseconds(Detail::Now());
     lock.unlock();
+    const Detail::CLastingFailureWatch watch(owner, message->hwnd);
     procedure(message->hwnd, WM_TIMER, message->wParam, time);
     return 0;
   }

@@ -84,18 +84,40 @@ void HandlingFailed(const SThreadQueue* queue, HWND handle, UINT message) noexce
   NoteDrawingFailure(message == WM_PAINT ? "a window could not be painted; it is painted again whole"
                                          : "a window's message or timer could not be handled; its windows are "
                                            "painted again whole",
-                     DescribeCurrentException());
+                     DescribeCurrentException(), false);
   TLock lock(Desktop().lock);
   SWindowRecord* window = FindWindow(handle);
   if (window) {
     while (window->parent && window->parent != &Desktop().desktopWindow)
       window = window->parent;
     InvalidateWhole(window);
+    window->repairPending = true;
+    return;
+  }
+  for (SWindowRecord* top : Desktop().desktopWindow.children)
+    if (top->queue.get() == queue) {
+      InvalidateWhole(top);
+      top->repairPending = true;
+    }
+}
+
+void NoteLastingFailure(const SThreadQueue* queue, HWND handle) noexcept {
+  TLock lock(Desktop().lock);
+  if (SWindowRecord* window = FindWindow(handle)) {
+    window->builtWithFailure = true;
     return;
   }
   for (SWindowRecord* top : Desktop().desktopWindow.children)
     if (top->queue.get() == queue)
-      InvalidateWhole(top);
+      top->builtWithFailure = true;
+}
+
+CLastingFailureWatch::CLastingFailureWatch(const SThreadQueue* queue, HWND window) noexcept
+    : m_queue(queue), m_window(window), m_failures(GetThreadLastingDrawingFailureCount()) {}
+
+CLastingFailureWatch::~CLastingFailureWatch() {
+  if (GetThreadLastingDrawingFailureCount() != m_failures)
+    NoteLastingFailure(m_queue, m_window);
 }
 
 void NotePaintNeed(SWindowRecord* window, bool reached) {

@@ -94,6 +94,42 @@ void CapturePixels(Detail::SWindowRecord* window, std::uint32_t* pixels) {
 
 } // namespace
 
+namespace {
+
+bool TreeNeedsPaint(const Detail::SWindowRecord* window) {
+  if (Detail::NeedsPaint(window))
+    return true;
+  for (const Detail::SWindowRecord* child : window->children)
+    if (TreeNeedsPaint(child))
+      return true;
+  return false;
+}
+
+bool TreeBuiltWithFailure(const Detail::SWindowRecord* window) {
+  if (window->builtWithFailure)
+    return true;
+  for (const Detail::SWindowRecord* child : window->children)
+    if (TreeBuiltWithFailure(child))
+      return true;
+  return false;
+}
+
+} // namespace
+
+bool IsDrawnWhole(HWND handle) {
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window)
+    return false;
+  Detail::SWindowRecord* top = Detail::TopLevelOf(window);
+  if (TreeBuiltWithFailure(top))
+    return false;
+  if (top->repairPending && TreeNeedsPaint(top))
+    return false;
+  top->repairPending = false;
+  return true;
+}
+
 bool CaptureWindow(HWND handle, SWindowImage& image) {
   Detail::TLock lock(Detail::Desktop().lock);
   Detail::SWindowRecord* window = Detail::FindWindow(handle);

@@ -27,6 +27,14 @@ bool CaptureWindow(HWND window, SWindowImage& image);
 // (width x height, top row first), without a picture of its own; false for a
 // refused handle or another size.
 bool CaptureWindow(HWND window, std::uint32_t* pixels, int width, int height);
+// Whether the window's picture shows all that its top-level window was to
+// draw, so that it may be given as done: false while windows of it that a
+// failed paint or message made invalid whole wait for their paint (a failure
+// a whole paint repairs), and after a file that its windows needed (a font, a
+// picture) could not be read while they handled a message: what was built of
+// it stays without it until that window is made anew (DrawingFailures.h).
+// False for a refused handle.
+bool IsDrawnWhole(HWND window);
 // The screen area: the visible top-level windows composed from the bottom of
 // the Z order up over a background colour, layered windows blended with their
 // opacity (and their pixels' own alpha with LWA_PERPIXELALPHA), their colour

@@ -569,8 +569,11 @@ bool CPresenterModalProvider::TrackPopupMenu(const SPopupMenuRequest& request, s
 void CPresenterModalProvider::TellPointerIfDue() {
   if (!m_pointerNewsDue)
     return;
+  // Where the pointer is now: it may have left while another program's
+  // window (a desktop chooser) had it, which nothing here saw; the last
+  // position seen would be taken for where it still is.
   POINT pointer;
-  if (!GetCursorPos(&pointer)) {
+  if (!m_presenter.QueryPointer(pointer) && !GetCursorPos(&pointer)) {
     m_pointerNewsDue = false;
     return;
   }

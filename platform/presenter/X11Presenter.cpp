@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileCalls.h"
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/Presentation.h"
 #include "platform/gui/WindowSystem.h"
@@ -449,7 +450,7 @@ bool CX11Presenter::CImpl::Open(const SPresenterOptions& options) {
   const int fd = m_wakeFd;
   SetThreadWakeHandler([fd] {
     const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(fd, &one, sizeof(one));
+    [[maybe_unused]] const ssize_t written = WriteSome(fd, &one, sizeof(one));
   });
   SetThreadUnusedKeyHandler(
       [this](HWND window, UINT message, WPARAM wParam, LPARAM) { m_keys.TakeUnusedKey(window, message, wParam); });
@@ -538,7 +539,7 @@ void CX11Presenter::CImpl::Close() {
   Detail::DetachDisplay(m_display);
   m_display = nullptr;
   if (m_wakeFd >= 0)
-    close(m_wakeFd);
+    CloseFile(m_wakeFd);
   m_wakeFd = -1;
   m_pointerWindow = 0;
   m_watched.clear();
@@ -1502,11 +1503,11 @@ bool CX11Presenter::CImpl::Wait(int milliseconds) {
   if (milliseconds <= 0)
     return SocketReadable();
   pollfd fds[2] = {{ConnectionNumber(m_display), POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-  if (poll(fds, 2, milliseconds) < 0)
+  if (RetryInterrupted([&] { return poll(fds, 2, milliseconds); }) < 0)
     return true;
   if (fds[1].revents & POLLIN) {
     std::uint64_t count = 0;
-    [[maybe_unused]] const ssize_t read = ::read(m_wakeFd, &count, sizeof(count));
+    [[maybe_unused]] const ssize_t read = ReadSome(m_wakeFd, &count, sizeof(count));
   }
   return fds[0].revents != 0;
 }
@@ -1930,6 +1931,19 @@ bool CX11Presenter::IsXWindowLost(HWND window) const { return m_impl->IsXWindowL
 bool CX11Presenter::WatchXWindow(unsigned long windowId) { return m_impl->WatchXWindow(Window(windowId)); }
 bool CX11Presenter::IsXWindowGone(unsigned long windowId) const { return m_impl->IsXWindowGone(Window(windowId)); }
 unsigned long CX11Presenter::GetTopLevelXWindow(HWND window) const { return m_impl->GetTopLevelXWindow(window); }
+bool CX11Presenter::QueryPointer(POINT& screen) const {
+  if (!m_impl->IsOpen())
+    return false;
+  Display* display = m_impl->m_display;
+  Window root = 0, child = 0;
+  int rootX = 0, rootY = 0, x = 0, y = 0;
+  unsigned int state = 0;
+  if (!XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &x, &y, &state))
+    return false;
+  screen = POINT{rootX, rootY};
+  return true;
+}
+
 std::string CX11Presenter::GetDisplayName() const {
   return m_impl->m_display ? std::string(DisplayString(m_impl->m_display)) : std::string();
 }

@@ -130,6 +130,10 @@ public:
   unsigned long GetTopLevelXWindow(HWND window) const;
   // The display's name as other X programs are given it (DISPLAY).
   std::string GetDisplayName() const;
+  // Where the pointer is on the screen now, as the server says: it may have
+  // moved unseen while another program's window had it (a desktop chooser).
+  // False when the presenter is closed or the pointer is on another screen.
+  bool QueryPointer(POINT& screen) const;
   const SPresenterOptions& GetOptions() const;
   // Makes the top-level X window of another program on the display (found by
   // its _NET_WM_PID) a transient window of the window's top-level X window,

@@ -22,6 +22,7 @@
 #include "plugin/AudioPluginModel.h"
 #include "plugin/DefaultSettings.h"
 #include "plugin/gui/PluginFolders.h"
+#include "plugin/gui/PluginGUICommands.h"
 #include "plugin/gui/PluginModelObjects.h"
 #include "plugin/gui/PluginSettingsEdits.h"
 #include "plugin/gui/SettingsDialog.h"
@@ -373,12 +374,22 @@ void CAudioPluginSkinGUI::SetGlobalSkinFile(const char* path) {
 }
 
 void CAudioPluginSkinGUI::ShowGlobalSettingsNotSaved(int error) {
-  // The other failures are a failing disk or folder.
-  std::string text = SkinGUITexts::kCouldNotSaveGlobalSettings;
   const IAudioPluginDataPath* paths = m_connections.GetDataPaths();
-  if (error == EROFS && paths && *paths->GetGlobalSettingsFile())
-    text = text + " " + Platform::IsolatedName(paths->GetGlobalSettingsFile()) + " is read-only.";
+  const std::string text = DescribeFileFailure(SkinGUITexts::kCouldNotSaveGlobalSettings,
+                                               paths ? paths->GetGlobalSettingsFile() : nullptr, error);
   ShowMessage(text.c_str(), SkinGUITexts::kErrorCaption, true);
+}
+
+void CAudioPluginSkinGUI::ShowSkinNotLoaded(const char* text) {
+  std::string shown = text;
+  if (m_skinLoadOutOfMemory) {
+    // What the message asks of the user does not help: the first sentence
+    // and the reason.
+    const std::size_t end = shown.find(". ");
+    shown = shown.substr(0, end == std::string::npos ? shown.size() : end + 1) + " " +
+            SkinGUITexts::kNotEnoughMemoryForSkin;
+  }
+  ShowMessage(shown.c_str(), SkinGUITexts::kErrorCaption, true);
 }
 
 void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, bool error) {
@@ -391,24 +402,30 @@ bool CAudioPluginSkinGUI::LoadSkinFile() {
   // (in the skin it replaces, or in the editor's own window that kept them
   // since a skin went) takes them.
   const bool hadKeys = HasKeys();
+  m_skinLoadOutOfMemory = false;
   m_skinWindow.Destroy();
   SetPluginDefines(m_skinWindow.GetVariables(), m_connections);
   const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString(), m_isolation.GetHandle());
-  if (!exposure)
+  if (!exposure) {
+    m_skinLoadOutOfMemory = m_skinWindow.GetParser().RanOutOfMemory();
     return false;
+  }
   try {
     PublishToSkinModel(m_skinWindow.GetSkinData().GetSkinModel(), *exposure);
   } catch (const std::bad_alloc&) {
     // Not all of the plug-in's objects are there: the skin is not shown (the
     // chain of skins goes on, with its messages).
     m_skinWindow.ReleaseSkin();
+    m_skinLoadOutOfMemory = true;
     return false;
   } catch (...) {
     m_skinWindow.ReleaseSkin();
     throw;
   }
-  if (!m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation))
+  if (!m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation)) {
+    m_skinLoadOutOfMemory = m_skinWindow.GetParser().RanOutOfMemory();
     return false;
+  }
   if (hadKeys)
     TakeKeys();
   return true;
@@ -460,7 +477,7 @@ bool CAudioPluginSkinGUI::LoadSkin() {
 bool CAudioPluginSkinGUI::RunFallBackChain(bool withDialog) {
   bool loaded = LoadSkinFile();
   if (!loaded && withDialog) {
-    ShowMessage(SkinGUITexts::kCouldNotLoadSkin, SkinGUITexts::kErrorCaption, true);
+    ShowSkinNotLoaded(SkinGUITexts::kCouldNotLoadSkin);
     loaded = ChooseSkinFile();
   }
   if (!loaded)
@@ -477,10 +494,10 @@ bool CAudioPluginSkinGUI::FallBack(bool globalAlreadyReported) {
     GetGlobalSkinFile(m_skinFile);
     if (LoadSkinFile())
       return true;
-    ShowMessage(SkinGUITexts::kCouldNotLoadGlobalSkin, SkinGUITexts::kErrorCaption, true);
+    ShowSkinNotLoaded(SkinGUITexts::kCouldNotLoadGlobalSkin);
   } else if (!globalAlreadyReported) {
     // A restore whose global skin failed: nothing has told the user yet.
-    ShowMessage(SkinGUITexts::kCouldNotLoadGlobalSkin, SkinGUITexts::kErrorCaption, true);
+    ShowSkinNotLoaded(SkinGUITexts::kCouldNotLoadGlobalSkin);
   }
   Core::CCharString global;
   GetGlobalSkinFile(global);
@@ -488,7 +505,7 @@ bool CAudioPluginSkinGUI::FallBack(bool globalAlreadyReported) {
   m_useGlobalSkin = !(global == m_skinFile);
   if (LoadSkinFile())
     return true;
-  ShowMessage(SkinGUITexts::kCouldNotLoadFactorySkin, SkinGUITexts::kErrorCaption, true);
+  ShowSkinNotLoaded(SkinGUITexts::kCouldNotLoadFactorySkin);
   return false;
 }
 
@@ -507,7 +524,7 @@ bool CAudioPluginSkinGUI::ChooseSkinFile() {
     m_skinFile = NormalizedSkinPath(chosen, m_dataFolder.GetString());
     if (LoadSkinFile())
       return true;
-    ShowMessage(SkinGUITexts::kCouldNotLoadSkin, SkinGUITexts::kErrorCaption, true);
+    ShowSkinNotLoaded(SkinGUITexts::kCouldNotLoadSkin);
   }
 }
 

@@ -63,6 +63,9 @@ inline constexpr char kCouldNotLoadGlobalSkin[] =
 inline constexpr char kCouldNotLoadFactorySkin[] =
     "Could not load factory default skin. Please reinstall the software.";
 inline constexpr char kCouldNotSaveGlobalSettings[] = "Could not save the global settings.";
+// Said after the first sentence of a message about a skin that could not be
+// loaded for want of memory, in place of what the message asks of the user.
+inline constexpr char kNotEnoughMemoryForSkin[] = "There is not enough memory to load it.";
 inline constexpr char kErrorCaption[] = "Error";
 inline constexpr char kInformationCaption[] = "Information";
 inline constexpr char kChooseGlobalSkin[] = "Choose global skin";
@@ -183,6 +186,9 @@ private:
   // reported here unless the caller has told the user already.
   bool FallBack(bool globalAlreadyReported);
   void ShowMessage(const char* text, const char* caption, bool error);
+  // An error message about a skin that the last LoadSkinFile could not load:
+  // the text, or, when memory was wanting, its first sentence and that reason.
+  void ShowSkinNotLoaded(const char* text);
   // Tells the user that the global settings were not saved, for the errno
   // value the save left: a file the user may not write is named (it is kept).
   void ShowGlobalSettingsNotSaved(int error);
@@ -211,6 +217,8 @@ private:
   void OnMIDIOutputEdited();
 
   bool m_useGlobalSkin = true;
+  // The last LoadSkinFile failed for want of memory.
+  bool m_skinLoadOutOfMemory = false;
   Core::CCharString m_skinFile;
   Core::CCharString m_dataFolder;
   Core::TCommand<CAudioPluginSkinGUI> m_skinSizeListener{this, &CAudioPluginSkinGUI::OnSkinSized};

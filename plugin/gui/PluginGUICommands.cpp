@@ -95,9 +95,28 @@ bool WritePresetFile(const Serialization::ISerialize& state, const char* path) {
   return document.SaveFile(path);
 }
 
+std::string DescribeFileFailure(const char* first, const char* path, int error) {
+  std::string text = first;
+  if (error == 0 || !path || !*path)
+    return text;
+  text += " " + Platform::IsolatedName(path);
+  return text + (error == EROFS ? " is read-only." : ": " + Platform::DescribeFileError(error) + ".");
+}
+
 bool ReadPresetFile(Serialization::IDeSerialize& state, const char* path) {
   Serialization::CXmlDataObject document(kPresetRoot);
-  return document.LoadFile(path) && state.DeSerialize(document);
+  if (!document.LoadFile(path)) {
+    // errno: why it could not be read; 0 for a file read and refused, as for
+    // one too large to be a preset.
+    if (errno == EFBIG)
+      errno = 0;
+    return false;
+  }
+  if (!state.DeSerialize(document)) {
+    errno = 0;
+    return false;
+  }
+  return true;
 }
 
 void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
@@ -110,20 +129,18 @@ void SavePresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
   if (!ChoosePresetFile(dialog, kSavePresetTitle, owner, path))
     return;
   if (!WritePresetFile(*state, path.GetString())) {
-    // A file the user may not write is named, a name longer than the folder
-    // takes is said: the others are a failing disk.
+    // The file and the system's reason; a name longer than the folder takes
+    // is said without repeating it (a name that long would make the box wider
+    // than a screen).
     const int error = errno;
     const std::string chosen = path.GetString();
     const std::size_t name = chosen.rfind('/') + 1; // 0 without a folder
-    std::string text = kSavePresetErrorText;
-    if (error == EROFS) {
-      text += " " + Platform::IsolatedName(chosen) + " is read-only.";
-    } else if (error == ENAMETOOLONG) {
-      // Not repeated: a name that long would make the box wider than a screen.
+    std::string text = DescribeFileFailure(kSavePresetErrorText, chosen.c_str(), error);
+    if (error == ENAMETOOLONG) {
       const long longest = LongestFileName(chosen.substr(0, name));
       if (chosen.size() - name > std::size_t(longest))
-        text += " Its name is longer than a file name may be (" + std::to_string(chosen.size() - name) +
-                " bytes, at most " + std::to_string(longest) + ").";
+        text = std::string(kSavePresetErrorText) + " Its name is longer than a file name may be (" +
+               std::to_string(chosen.size() - name) + " bytes, at most " + std::to_string(longest) + ").";
     }
     GUI::ShowErrorMessageBox(owner, text.c_str(), kSavePresetErrorCaption);
   }
@@ -137,8 +154,15 @@ void LoadPresetFile(const IPluginGUIConnections& connections, GUI::HWND owner) {
   Core::CCharString path;
   if (!ChoosePresetFile(dialog, kLoadPresetTitle, owner, path))
     return;
-  if (!ReadPresetFile(*state, path.GetString()))
-    GUI::ShowErrorMessageBox(owner, kLoadPresetErrorText, kLoadPresetErrorCaption);
+  if (!ReadPresetFile(*state, path.GetString())) {
+    // A file that could not be read is named with the reason; one read whole
+    // is no preset.
+    const int error = errno;
+    const std::string text =
+        error == 0 ? std::string(kLoadPresetErrorText)
+                   : DescribeFileFailure(kLoadPresetFirstSentence, path.GetString(), error);
+    GUI::ShowErrorMessageBox(owner, text.c_str(), kLoadPresetErrorCaption);
+  }
   TakeHistoryPoint(connections);
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/CharString.h"
@@ -26,6 +27,7 @@ namespace Orrin::Audio::Plugin {
 inline constexpr char kSavePresetErrorText[] = "Could not save preset file.";
 inline constexpr char kSavePresetErrorCaption[] = "Save Preset Error";
 inline constexpr char kLoadPresetErrorText[] = "Could not load preset file. Invalid preset file.";
+inline constexpr char kLoadPresetFirstSentence[] = "Could not load preset file.";
 inline constexpr char kLoadPresetErrorCaption[] = "Load Preset Error";
 // The file dialogs of preset files.
 inline constexpr char kSavePresetTitle[] = "Save Preset As";
@@ -39,14 +41,22 @@ inline constexpr char kMoreSkinsPage[] = "Skins/";
 
 // --- Preset files -----------------------------------------------------------
 
+// A message about a file that could not be written or read: the editor's own
+// first sentence, then the file and the system's reason for the errno value
+// ("Could not save preset file. /p/x.preset: the disk is full."; for EROFS
+// "... /p/x.preset is read-only."); the first sentence alone without a file
+// or a reason (error 0).
+std::string DescribeFileFailure(const char* first, const char* path, int error);
+
 // Writes the plug-in state into a preset file (root "Preset"), replacing the
 // file as a whole. False when the state could not be written or the file not
 // saved; an existing file then keeps its old content.
 bool WritePresetFile(const Serialization::ISerialize& state, const char* path);
 // Reads a preset file into the plug-in state. False when the file cannot be
-// read or is no XML document (then nothing is applied), or when the state
-// reader refuses it (what it applied before stays applied). The document's
-// first element is read, whatever its name.
+// read (errno set) or is no XML document (then nothing is applied), or when
+// the state reader refuses it (what it applied before stays applied); errno
+// is 0 for a file read whole that is no preset. The document's first element
+// is read, whatever its name.
 bool ReadPresetFile(Serialization::IDeSerialize& state, const char* path);
 
 // Asks for a file with the save dialog ("preset" as the default extension)

@@ -15,6 +15,7 @@
 #include "gui/WidgetLayoutCells.h"
 #include "gui/WindowHelpers.h"
 #include "math/Constants.h"
+#include "platform/FileCalls.h"
 #include "platform/Shell.h"
 #include "platform/TextCase.h"
 #include "platform/gui/Controls.h"
@@ -113,7 +114,7 @@ bool CanReadSkinFrom(const char* path, int& error) {
     error = errno;
     return false;
   }
-  close(file);
+  Platform::CloseFile(file);
   return true;
 }
 

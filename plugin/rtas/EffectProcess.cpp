@@ -9,7 +9,7 @@
 #include "core/XmlDataObject.h"
 #include "dsp/AudioStreamUtilities.h"
 #include "math/formula/ParamValueCurve.h"
-#include "platform/graphics/DrawingFailures.h"
+#include "platform/gui/WindowCapture.h"
 #include "plugin/ParamValue.h"
 
 namespace OrrinExt::RTASPlugin {
@@ -217,9 +217,10 @@ SDK::TErr CRTASEffectProcess::CaptureViewPixels(std::uint32_t* pixels, std::int3
   const auto window = static_cast<Orrin::Platform::HWND>(editor->GetWindowHandle());
   if (!SDK::CPortWindow::CopyPixels(window, pixels, width, height))
     return SDK::kErrBadArgument;
-  // A picture that may lack a part (a paint that failed, a font or picture
-  // file that could not be read) is not given as the editor's.
-  return Orrin::Platform::GetDrawingFailureCount() == 0 ? SDK::kNoErr : SDK::kErrViewIncomplete;
+  // A picture that may lack a part (a paint that failed and is not yet made
+  // again whole, a font or picture file that its windows could not read) is
+  // not given as the editor's.
+  return Orrin::Platform::IsDrawnWhole(window) ? SDK::kNoErr : SDK::kErrViewIncomplete;
 }
 
 // State chunk ----------------------------------------------------------------

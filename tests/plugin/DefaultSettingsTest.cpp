@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -409,6 +410,27 @@ TEST_F(GlobalSettings, AFailingDiskKeepsTheSettingsSavedLast) {
     GTEST_SKIP() << "no user without privileges to run as";
   EXPECT_EQ(OrrinTest::EUnprivileged::kFalse, result);
   EXPECT_EQ(userSaved, ReadFile(userPaths.GetGlobalSettingsFile()));
+}
+
+// The user's folder is made when the settings are saved: a folder missing, or
+// one that a file stood in the way of until it was removed, keeps no later
+// save from being made.
+TEST_F(GlobalSettings, TheFolderIsMadeWhenTheSettingsAreSaved) {
+  const std::string blocker = temp.File("blocked");
+  const std::string userFolder = blocker + "/Halvard Audio/orrin";
+  const CAudioPluginDllFilePaths userPaths(dataFolder.c_str(), userFolder.c_str());
+  CAudioPluginDefaultSettings user(userPaths, dataFolder.c_str());
+  user.SetParamInfos(inputs, outputs);
+  WriteFile(blocker, "in the way");
+  EXPECT_FALSE(user.Save());
+  EXPECT_EQ(errno, ENOTDIR);
+  EXPECT_EQ(ReadFile(blocker), "in the way");
+  std::filesystem::remove(blocker);
+  user.SetOutputRefreshRate(25.0);
+  ASSERT_TRUE(user.Save());
+  CAudioPluginDefaultSettings fresh(userPaths, dataFolder.c_str());
+  EXPECT_TRUE(LoadFresh(fresh));
+  EXPECT_DOUBLE_EQ(fresh.GetOutputRefreshRate(), 25.0);
 }
 
 TEST_F(GlobalSettings, EventsFollowTheSetters) {

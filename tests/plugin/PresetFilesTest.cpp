@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -266,7 +267,8 @@ TEST_F(PresetFiles, AFailedSaveKeepsTheFileAndIsReported) {
     provider.ChooseFile(path);
     SavePresetFile(connections, owner);
   }
-  ExpectMessage("Could not save preset file.", "Save Preset Error");
+  ExpectMessage(("Could not save preset file. \u2068" + path + "\u2069: it is too large.").c_str(),
+                "Save Preset Error");
   EXPECT_EQ(ReadText(path), before);
 
   CRefusingState refusing;
@@ -277,6 +279,37 @@ TEST_F(PresetFiles, AFailedSaveKeepsTheFileAndIsReported) {
   ExpectMessage("Could not save preset file.", "Save Preset Error");
   EXPECT_EQ(ReadText(path), before);
   EXPECT_EQ(history->points, 0);
+}
+
+// A preset that cannot be read for a reason of the system is named with the
+// reason, not called invalid (reading the process's own memory file from its
+// start fails with an input/output error).
+TEST_F(PresetFiles, AFileThatCannotBeReadIsNamedWithTheReason) {
+  ChangeState();
+  const std::string state = instance->State();
+  provider.ChooseFile("/proc/self/mem");
+  LoadPresetFile(connections, owner);
+  ExpectMessage("Could not load preset file. \u2068/proc/self/mem\u2069: input/output error.", "Load Preset Error");
+  EXPECT_EQ(instance->State(), state);
+  EXPECT_EQ(history->points, 1);
+}
+
+// A message about a file gives the editor's sentence, the file and the
+// system's reason.
+TEST(PresetFileMessages, NameTheFileAndTheSystemsReason) {
+  const struct {
+    int error;
+    const char* text;
+  } cases[] = {
+      {ENOSPC, "Could not save preset file. \u2068/p/a b.preset\u2069: the disk is full."},
+      {EACCES, "Could not save preset file. \u2068/p/a b.preset\u2069: permission denied."},
+      {EIO, "Could not save preset file. \u2068/p/a b.preset\u2069: input/output error."},
+      {EROFS, "Could not save preset file. \u2068/p/a b.preset\u2069 is read-only."},
+      {0, "Could not save preset file."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DescribeFileFailure(kSavePresetErrorText, "/p/a b.preset", c.error), c.text) << c.error;
+  EXPECT_EQ(DescribeFileFailure(kSavePresetErrorText, "", EIO), "Could not save preset file.");
 }
 
 TEST_F(PresetFiles, AStateReaderThatRefusesIsReportedAndStillTakesAPoint) {

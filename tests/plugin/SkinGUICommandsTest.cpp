@@ -412,7 +412,8 @@ TEST_F(SkinGUICommands, AcceptedGlobalSettingsThatCannotBeSavedAreReported) {
   }
   const auto boxes = m_provider.MessageBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "Could not save the global settings.");
+  const std::string path = folders.config.GetDataPath().GetGlobalSettingsFile();
+  EXPECT_EQ(boxes[0].text, "Could not save the global settings. \u2068" + path + "\u2069: it is too large.");
   EXPECT_EQ(boxes[0].caption, "Error");
   EXPECT_EQ(boxes[0].type & P::MB_ICONMASK, P::MB_ICONHAND);
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/WindowClassManager.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/gui/CommonDialogs.h"
 #include "platform/gui/ScriptedInput.h"
 #include "platform/gui/ScriptedModalProvider.h"
@@ -180,6 +181,40 @@ TEST_F(EditorView, TheHostViewFollowsTheEditorsSizeOnlyWhileAttached) {
   gui->GetSkinWindow().SetSize(Orrin::Graphics::C2DSize(100, 100));
   host->IdleView();
   EXPECT_EQ(host->GetViewResizes(), 1);
+}
+
+// A capture is refused only for a picture drawn with a failure: the failures
+// of other windows, and those met outside any window (a paint of another
+// window that failed and was made again whole, a file read for nothing
+// shown), leave the editor's capture as it was; a file that a window of the
+// editor could not read refuses its captures until the editor opens anew.
+TEST_F(EditorView, ACaptureIsRefusedOnlyForAPictureDrawnWithAFailure) {
+  ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_EQ(host->CaptureView(pixels, width, height), SDK::kNoErr);
+  P::NoteDrawingFailure("the test's paint of another window failed", "not enough memory", false);
+  P::NoteDrawingFailure("the test's file read outside any window", "Input/output error");
+  EXPECT_EQ(host->CaptureView(pixels, width, height), SDK::kNoErr);
+
+  P::WNDCLASS readerClass;
+  readerClass.lpfnWndProc = [](P::HWND window, P::UINT message, P::WPARAM wParam, P::LPARAM lParam) -> P::LRESULT {
+    if (message == P::WM_USER + 1) {
+      P::NoteDrawingFailure("the test's picture file cannot be read", "Input/output error");
+      return 0;
+    }
+    return P::DefWindowProc(window, message, wParam, lParam);
+  };
+  readerClass.lpszClassName = "EditorViewTest_Reader";
+  P::RegisterClass(&readerClass);
+  const P::HWND reader = P::CreateWindowEx(0, readerClass.lpszClassName, "", P::WS_CHILD | P::WS_VISIBLE, 0, 0, 4,
+                                           4, EditorWindow(), nullptr, nullptr, nullptr);
+  ASSERT_NE(reader, nullptr);
+  P::SendMessage(reader, P::WM_USER + 1, 0, 0);
+  EXPECT_EQ(host->CaptureView(pixels, width, height), SDK::kErrViewIncomplete);
+  ASSERT_EQ(host->DetachView(), SDK::kNoErr);
+  ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+  EXPECT_EQ(host->CaptureView(pixels, width, height), SDK::kNoErr);
 }
 
 // The editor takes its keys as soon as it shows, as after a click on it: the

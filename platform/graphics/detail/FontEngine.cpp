@@ -34,6 +34,7 @@
 #include <graphite2/Font.h>
 #include <hb-ft.h>
 
+#include "platform/FileCalls.h"
 #include "platform/graphics/DrawingFailures.h"
 #include "platform/graphics/FileIdentity.h"
 #include "platform/graphics/detail/FontAdmission.h"
@@ -84,10 +85,7 @@ public:
   // is drawn in another font.
   static std::shared_ptr<CFontData> Read(const std::string& path) {
     constexpr off_t kMaxReadBytes = 256 << 10;
-    int file;
-    do
-      file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    while (file < 0 && errno == EINTR);
+    const int file = OpenFile(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (file < 0) {
       if (errno != ENOENT && errno != ENOTDIR)
         NoteUnreadable(path, errno);
@@ -110,14 +108,12 @@ public:
         try {
           data->m_read.resize(data->m_size);
         } catch (...) {
-          close(file);
+          CloseFile(file);
           throw;
         }
         std::size_t done = 0;
         while (done < data->m_size) {
-          const ssize_t got = read(file, data->m_read.data() + done, data->m_size - done);
-          if (got < 0 && errno == EINTR)
-            continue;
+          const ssize_t got = ReadSome(file, data->m_read.data() + done, data->m_size - done);
           if (got < 0)
             error = errno;
           if (got <= 0)
@@ -128,7 +124,7 @@ public:
           data.reset();
       }
     }
-    close(file);
+    CloseFile(file);
     if (error != 0)
       NoteUnreadable(path, error);
     return data;

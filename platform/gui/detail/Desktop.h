@@ -195,6 +195,13 @@ struct SWindowRecord {
   bool destroySent = false;
   bool ncDestroySent = false;
   std::shared_ptr<SBacking> backing; // top-level windows, made when first painted
+  // Top-level windows: a paint or message of its windows failed and they were
+  // made invalid whole, not all painted since. Any window: a file that it
+  // needed could not be read while it handled a message (a lasting drawing
+  // failure, DrawingFailures.h), which stays with it. Either keeps the
+  // top-level window's picture from being given as whole (IsDrawnWhole).
+  bool repairPending = false;
+  bool builtWithFailure = false;
   std::uint8_t alpha = 255;
   std::uint32_t layeredFlags = 0;
   COLORREF colorKey = 0;

@@ -29,6 +29,24 @@ void InvalidatePart(SWindowRecord* window, const CPixelRegion& region, bool eras
 // the window's top-level window wholly invalid, or, without a window, every
 // top-level window of the queue's. Takes the lock.
 void HandlingFailed(const SThreadQueue* queue, HWND window, UINT message) noexcept;
+// Marks the window (or, without one, every top-level window of the queue's)
+// as built with a lasting drawing failure. Takes the lock; needs no memory.
+void NoteLastingFailure(const SThreadQueue* queue, HWND window) noexcept;
+// While it lives, a lasting drawing failure noted on the thread (a font or
+// picture file that could not be read) is the window's (NoteLastingFailure):
+// around a window or timer procedure.
+class CLastingFailureWatch {
+public:
+  CLastingFailureWatch(const SThreadQueue* queue, HWND window) noexcept;
+  ~CLastingFailureWatch();
+  CLastingFailureWatch(const CLastingFailureWatch&) = delete;
+  CLastingFailureWatch& operator=(const CLastingFailureWatch&) = delete;
+
+private:
+  const SThreadQueue* m_queue;
+  HWND m_window;
+  std::uint64_t m_failures;
+};
 // The next window of the queue to paint: parents before children, lower
 // siblings before upper ones; filter limits the search to a window and its
 // children.

@@ -13,6 +13,7 @@
 #include <cstdio>
 
 #include "core/TextEncoding.h"
+#include "platform/FileCalls.h"
 #include "platform/presenter/detail/XErrors.h"
 
 namespace Orrin::Platform::Detail {
@@ -71,7 +72,7 @@ void CX11Clipboard::ClipboardTextSet(const std::string& text) {
   }
   m_pending = true;
   const std::uint64_t one = 1;
-  [[maybe_unused]] const ssize_t written = write(m_wakeFd, &one, sizeof(one));
+  [[maybe_unused]] const ssize_t written = WriteSome(m_wakeFd, &one, sizeof(one));
 }
 
 void CX11Clipboard::Pump() {

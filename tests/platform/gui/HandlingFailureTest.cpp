@@ -164,10 +164,43 @@ TEST_F(CHandlingFailure, StopsAtTheDispatchAndPaintsTheWindowsAgainWhole) {
     EXPECT_NO_THROW(failure.act(m_top, m_clock));
     EXPECT_EQ(g_failing.load(), EFailing::kNothing) << "the failure was not met";
     EXPECT_EQ(GetDrawingFailureCount(), failures + 1);
-    // Whatever the failure left undrawn or lost is drawn by the next paints.
+    // Whatever the failure left undrawn or lost is drawn by the next paints:
+    // then the picture is whole again.
     PumpUntilIdle();
     EXPECT_TRUE(ShowsOnly(kAfter));
+    EXPECT_TRUE(IsDrawnWhole(m_top));
   }
+}
+
+// A file that a window could not read while it handled a message (a font, a
+// picture: a lasting drawing failure) leaves its top-level window's picture
+// without it, however often it is drawn, until that window goes; the pictures
+// of other windows, of windows made later, and a failure met outside any
+// window's message concern no window.
+TEST_F(CHandlingFailure, AFileAWindowCouldNotReadLeavesOnlyItsOwnPictureIncomplete) {
+  constexpr UINT kReadFile = WM_USER + 8;
+  const HWND other = CreateTop(RECT{50, 0, 90, 30});
+  const HWND reader = CreateChild(m_top, RECT{0, 0, 5, 5});
+  Recorder().SetHandler(reader, [](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (message != kReadFile)
+      return std::nullopt;
+    NoteDrawingFailure("the test's picture file cannot be read", "Input/output error");
+    return 0;
+  });
+  PumpUntilIdle();
+  NoteDrawingFailure("the test's file read outside any window", "Input/output error");
+  for (HWND window : {m_top, m_child, other})
+    EXPECT_TRUE(IsDrawnWhole(window));
+  SendMessage(reader, kReadFile, 0, 0);
+  RedrawWindow(m_top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+  PumpUntilIdle();
+  EXPECT_FALSE(IsDrawnWhole(m_top));
+  EXPECT_FALSE(IsDrawnWhole(m_child));
+  EXPECT_TRUE(IsDrawnWhole(other));
+  // The window that met it goes: what it lacked goes with it.
+  DestroyWindow(reader);
+  EXPECT_TRUE(IsDrawnWhole(m_top));
+  EXPECT_FALSE(IsDrawnWhole(reader));
 }
 
 } // namespace

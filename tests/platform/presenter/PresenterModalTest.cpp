@@ -779,6 +779,58 @@ TEST_F(CPresenterChooserTest, ACancelFromAnotherThreadEndsTheChooser) {
   EXPECT_FALSE(ModalServicesCancelled());
 }
 
+// The pointer leaves the window while the chooser's window covers it (no
+// event of the window's tells it so): when the chooser ends, the window hears
+// where the pointer is now, not where it was last seen over the window (a
+// knob there would take the keys as if the pointer had stayed).
+TEST_F(CPresenterChooserTest, WhenTheChooserEndsTheWindowHearsWhereThePointerIsNow) {
+  const POINT over{kParentOrigin.x + 150, kParentOrigin.y + 100}; // under the chooser's window too
+  const POINT away{900, 700};                                     // outside both
+  XTestFakeMotionEvent(m_display, -1, over.x, over.y, CurrentTime);
+  XSync(m_display, False);
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT at;
+    return GetCursorPos(&at) && at.x == over.x && at.y == over.y;
+  }));
+  OrrinTest::CFakeChoosers fake{"zenity"};
+  fake.Behave("while [ ! -e '" + fake.Folder().File("release") + "' ]; do sleep 0.02; done; exit 1");
+  std::thread user([&] {
+    if (!Eventually([&] { return fake.HasStarted(); }))
+      return;
+    {
+      CChooserWindow window(m_server->Display(), fake.LastPid(), "Save Preset As");
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      Display* display = XOpenDisplay(m_server->Display().c_str());
+      if (display) {
+        XTestFakeMotionEvent(display, -1, away.x, away.y, CurrentTime);
+        XSync(display, False);
+        XCloseDisplay(display);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    std::ofstream(fake.Folder().File("release")) << "";
+  });
+  auto dialog = SaveDialog();
+  EXPECT_FALSE(GetSaveFileName(&dialog->record));
+  user.join();
+  std::vector<POINT> moves;
+  m_parentHandler = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+    if (message == WM_MOUSEMOVE)
+      moves.push_back(POINT{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    return std::nullopt;
+  };
+  EXPECT_TRUE(PumpUntil([&] {
+    POINT at;
+    return GetCursorPos(&at) && at.x == away.x && at.y == away.y;
+  }));
+  for (int i = 0; i < 10; ++i)
+    m_presenter.PumpOnce(10);
+  for (const POINT& move : moves)
+    EXPECT_FALSE(move.x == over.x - kParentOrigin.x && move.y == over.y - kParentOrigin.y)
+        << "the pointer's last position over the window was told again";
+  m_parentHandler = nullptr;
+}
+
 TEST_F(CPresenterChooserTest, AChooserThatFailsGivesWayToTheBuiltInDialog) {
   OrrinTest::CFakeChoosers fake{"zenity"};
   fake.Behave("echo 'zenity: something broke' >&2; exit 255");

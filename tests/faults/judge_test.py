@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""The fault sweep's judge of messages: a refusal holds only when its message
+names the failure made (scripts/fault-sweep, message_names_failure)."""
+
+import importlib.machinery
+import importlib.util
+import os
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+loader = importlib.machinery.SourceFileLoader("fault_sweep", os.path.join(ROOT, "scripts", "fault-sweep"))
+spec = importlib.util.spec_from_loader("fault_sweep", loader)
+sweep = importlib.util.module_from_spec(spec)
+loader.exec_module(sweep)
+
+# kind, how, the refusal's standard error, whether it names the failure.
+CASES = [
+    ("alloc", "-", "orrin-skin: render failed: out of memory", True),
+    ("alloc", "-", "plug-in: cannot create an instance: not enough memory", True),
+    ("alloc", "-", "Could not load skin. Please choose a valid skin file.", False),
+    ("alloc", "-", "Unknown internal error", False),
+    ("limit", "-", "Cannot create param: not enough memory to parse the formula.", True),
+    ("limit", "-", "Cannot create param, invalid formula.", False),
+    ("mmap", "-", "spectrel-host: Not enough memory", True),
+    ("read", "EIO", "cannot read skin.png: input/output error", True),
+    ("read", "EIO", "orrin-fault-driver: loading the preset: Could not load preset file. Invalid preset file.", False),
+    ("read", "short", "cannot read x: Input/output error", True),
+    ("read", "EINTR", "cannot read x: interrupted system call", False),
+    ("open", "EINTR", "spectrel-host: cannot write F: interrupted system call", False),
+    ("open", "-", "cannot open the file: too many open files", True),
+    ("open", "EACCES", "Could not save preset file. /x/p.preset: permission denied.", True),
+    ("open", "EACCES", "Could not save preset file.", False),
+    ("write", "ENOSPC", "Could not save preset file. /x/p.preset: the disk is full.", True),
+    ("write", "ENOSPC", "write error: No space left on device", True),
+    ("write", "ENOSPC", "Could not save preset file.", False),
+    ("write", "short", "cannot write out.chunk: the disk is full", True),
+    ("fsync", "EIO", "Could not save the global settings. /c/global.pref: input/output error.", True),
+    ("fsync", "EIO", "Could not save the global settings.", False),
+    ("rename", "EROFS", "Could not save preset file. /x/p.preset is read-only.", True),
+    ("thread", "-", "the thread could not be started (Resource temporarily unavailable)", True),
+    ("thread", "-", "the thread could not be started", False),
+]
+
+
+def main():
+    wrong = 0
+    for kind, how, stderr, names in CASES:
+        verdict = sweep.message_names_failure(kind, how, stderr)
+        if (verdict is None) != names:
+            wrong += 1
+            print(f"{kind}:{how}: {stderr!r}: judged {verdict or 'naming the failure'}", file=sys.stderr)
+    print(f"{len(CASES)} cases, {wrong} judged wrongly")
+    return 1 if wrong else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
