@@ -449,7 +449,9 @@ public:
   static void Give(hb_buffer_t* buffer) {
     SKept& kept = Kept();
     if (buffer == kept.buffer && kept.inUse) {
+      // Kept as a new one is made: empty, telling no one of its work.
       hb_buffer_clear_contents(buffer);
+      hb_buffer_set_message_func(buffer, nullptr, nullptr, nullptr);
       kept.inUse = false;
     } else {
       hb_buffer_destroy(buffer);
