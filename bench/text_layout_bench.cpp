@@ -116,6 +116,24 @@ void BM_PlacesOfALongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_PlacesOfALongLine)->Arg(1 << 20)->Arg(15 << 20)->Unit(benchmark::kMillisecond);
 
+// The places of a line of Arabic words in a face HarfBuzz shapes with its
+// Graphite tables (Harmattan, fonts-sil-harmattan: shaped whole), a new text
+// each time as a key makes it. Arg(0) its characters.
+void BM_PlacesOfAGraphiteLine(benchmark::State& state) {
+  CLabel label(2000, 40, "Harmattan", 16);
+  std::string body;
+  for (std::int64_t count = 0; count < state.range(0); count += 6)
+    body += "\u0645\u0631\u062D\u0628\u0627 ";
+  const std::string texts[] = {body + "\u0628", body + "\u062A"};
+  int next = 0;
+  for (auto _ : state) {
+    const std::string& text = texts[next++ % 2];
+    STextPlacement placement;
+    benchmark::DoNotOptimize(GetTextPlacement(label.DC(), text.c_str(), int(text.size()), &placement));
+  }
+}
+BENCHMARK(BM_PlacesOfAGraphiteLine)->Arg(1000)->Arg(10000)->Arg(60000)->Unit(benchmark::kMillisecond);
+
 // A font made to cost shaping, installed privately for a benchmark; removed
 // with the object.
 class CMadeUpFont {

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "platform/gui/Controls.h"
 #include "platform/gui/InputInjection.h"
 #include "platform/gui/WindowSystem.h"
+
+#include "GraphiteLines.h"
 
 namespace {
 
@@ -197,5 +200,60 @@ void BM_EditKey(benchmark::State& state) {
   DestroyWindow(top);
 }
 BENCHMARK(BM_EditKey)->ArgsProduct({{0, 1, 2, 3, 4}, {60, 1000, 10000}})->Unit(benchmark::kMicrosecond);
+
+// Typing and moving the caret in an edit box whose font HarfBuzz shapes with
+// its Graphite tables, at the end of a line of n characters (GraphiteLines.h):
+// a key (a letter typed, then Backspace: the time is that of the two keys),
+// the caret moved left and back, and a character selected with Shift+Left
+// and let go (each with the box shown again). bench_pango_layout lays the
+// same lines out with Pango.
+void BM_EditGraphite(benchmark::State& state) {
+  InitCommonControls();
+  const OrrinBench::SGraphiteLine& kind = OrrinBench::kGraphiteLines[state.range(0)];
+  const int characters = int(state.range(1));
+  const int action = int(state.range(2));
+  HWND top = MakeTop(400, 60);
+  HWND edit = CreateWindowEx(WS_EX_CLIENTEDGE, WC_EDIT, nullptr, WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 10, 10, 300,
+                             30, top, nullptr, nullptr, nullptr);
+  SLogFont description;
+  description.height = -16;
+  std::snprintf(description.faceName, sizeof description.faceName, "%s", kind.face);
+  const HFONT font = CreateFontIndirect(&description);
+  SendMessage(edit, WM_SETFONT, WPARAM(font), 0);
+  SendMessage(edit, EM_LIMITTEXT, 0, 0);
+  const std::string line = OrrinBench::MakeGraphiteLine(int(state.range(0)), characters);
+  SetWindowText(edit, line.c_str());
+  SetFocus(edit);
+  SendMessage(edit, WM_KEYDOWN, VK_END, 0);
+  PumpUntilIdle();
+  const std::string typed = kind.typed;
+  for (auto _ : state) {
+    if (action == 0) {
+      for (const char byte : typed)
+        SendMessage(edit, WM_CHAR, WPARAM(static_cast<unsigned char>(byte)), 0);
+      SendMessage(edit, WM_CHAR, '\b', 0);
+    } else if (action == 1) {
+      SendMessage(edit, WM_KEYDOWN, VK_LEFT, 0);
+      PumpUntilIdle();
+      SendMessage(edit, WM_KEYDOWN, VK_RIGHT, 0);
+    } else {
+      SendMessage(edit, WM_KEYDOWN, VK_SHIFT, 0);
+      SendMessage(edit, WM_KEYDOWN, VK_LEFT, 0);
+      PumpUntilIdle();
+      SendMessage(edit, WM_KEYUP, VK_SHIFT, 0);
+      SendMessage(edit, WM_KEYDOWN, VK_RIGHT, 0);
+    }
+    benchmark::DoNotOptimize(PumpUntilIdle());
+  }
+  static const char* const kActions[] = {"key", "caret", "shift+arrow"};
+  state.SetLabel(std::string(kind.name) + ", " + kActions[action]);
+  DestroyWindow(top);
+  DeleteObject(font);
+}
+BENCHMARK(BM_EditGraphite)
+    ->ArgsProduct({{0, 1, 2, 3}, {1000, 10000}, {0, 1, 2}})
+    ->Args({0, 60000, 0})
+    ->Args({0, 60000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -615,11 +615,12 @@ private:
 // and its characters' places, by its font (the font object itself: the
 // glyphs name its fallback fonts), direction, text and the levels of its
 // paragraph when they are given; the layouts used longest ago are let go
-// first, within kMaxKeptLines lines and kMaxKeptBytes bytes. A long line
-// keeps the levels of its paragraph (for its direction and text: the
-// levels do not depend on the font) and its width in the font it was last
-// measured in; its glyphs are laid out again for each drawing, only those
-// that may show kept.
+// first, within kMaxKeptLines lines and kMaxKeptBytes bytes. The last long
+// line of up to kMaxKeptLongLine characters is kept whole too (see
+// KeptLongLayout). A longer line keeps the levels of its paragraph (for its
+// direction and text: the levels do not depend on the font) and its width in
+// the font it was last measured in; its glyphs are laid out again for each
+// drawing, only those that may show kept.
 constexpr std::size_t kLongLine = 1024;
 constexpr std::size_t kMaxKeptLines = 512;
 constexpr std::size_t kMaxKeptBytes = std::size_t(4) << 20;
@@ -742,6 +743,43 @@ const std::vector<std::uint8_t>& LongLineLevels(std::u32string_view text, Detail
   return g_longLine.levels;
 }
 
+// The last long line of at most kMaxKeptLongLine characters laid out whole,
+// kept by its font (the font object itself: the glyphs name its fallback
+// fonts), direction and text: an edit box measures its line, places its
+// caret and draws it, each call asking for the same line, and a line in a
+// face that HarfBuzz shapes with its Graphite tables is shaped whole (10,000
+// characters of Harmattan were shaped again at each caret move and paint,
+// 20 ms each). Its layout takes some 72 bytes a character (4.7 MB at most).
+constexpr std::size_t kMaxKeptLongLine = std::size_t(1) << 16;
+struct SLongLayout {
+  const Detail::CRealizedFont* font = nullptr;
+  std::uint32_t fontId = 0;
+  bool shape = true;
+  Detail::ETextDirection direction = Detail::ETextDirection::kAuto;
+  std::u32string text;
+  Detail::SLineLayout layout;
+};
+SLongLayout g_longLayout;
+
+// The whole layout of a long line (kLongLine to kMaxKeptLongLine characters)
+// in a direction (not kAuto), laid out when it is not the one kept. It lasts
+// until the next long line is laid out.
+const Detail::SLineLayout& KeptLongLayout(std::u32string_view text, Detail::CRealizedFont& font,
+                                          Detail::ETextDirection direction) {
+  SLongLayout& kept = g_longLayout;
+  if (kept.font == &font && kept.fontId == font.GetId() && kept.shape == g_shape && kept.direction == direction &&
+      kept.text == text)
+    return kept.layout;
+  kept = {};
+  Detail::LayOutLine(text, font, direction, kept.layout, {}, LongLineLevels(text, direction), g_shape);
+  kept.text = text;
+  kept.font = &font;
+  kept.fontId = font.GetId();
+  kept.shape = g_shape;
+  kept.direction = direction;
+  return kept.layout;
+}
+
 // Lays out a line that needs the layout for drawing: the glyphs the parts'
 // filter keeps (see Detail::SLayoutParts), ordered by the levels of its
 // paragraph when they are given.
@@ -753,11 +791,12 @@ void LayOutToDraw(std::u32string_view text, Detail::CRealizedFont& font, Detail:
     return;
   }
   direction = LayoutDirection(text, direction);
-  if (text.size() >= kLongLine) {
+  if (text.size() > kMaxKeptLongLine) {
     Detail::LayOutLine(text, font, direction, layout, parts, LongLineLevels(text, direction), g_shape);
     return;
   }
-  const Detail::SLineLayout& kept = g_keptLayouts.Get(text, font, direction, paragraphLevels);
+  const Detail::SLineLayout& kept = text.size() >= kLongLine ? KeptLongLayout(text, font, direction)
+                                                              : g_keptLayouts.Get(text, font, direction, paragraphLevels);
   layout.rightToLeft = kept.rightToLeft;
   layout.width = kept.width;
   layout.characters.clear();
@@ -795,6 +834,11 @@ std::int64_t LineWidth(std::u32string_view text, Detail::CRealizedFont& font, De
   direction = LayoutDirection(text, direction);
   if (text.size() < kLongLine) {
     const Detail::SLineLayout& layout = g_keptLayouts.Get(text, font, direction, {});
+    ink.Add(layout);
+    return layout.width;
+  }
+  if (text.size() <= kMaxKeptLongLine) {
+    const Detail::SLineLayout& layout = KeptLongLayout(text, font, direction);
     ink.Add(layout);
     return layout.width;
   }
@@ -989,6 +1033,9 @@ SLaidOutParagraphs g_laidOut;
 
 std::size_t Detail::GetKeptLineBytes() {
   return g_keptLayouts.GetBytes() + g_longLine.text.capacity() * sizeof(char32_t) + g_longLine.levels.capacity() +
+         g_longLayout.text.capacity() * sizeof(char32_t) +
+         g_longLayout.layout.glyphs.capacity() * sizeof(Detail::SLaidGlyph) +
+         g_longLayout.layout.characters.capacity() * sizeof(Detail::SLaidCharacter) +
          g_measured.bytes.capacity() + g_laidOut.text.capacity() * sizeof(char32_t) +
          g_laidOut.widths.capacity() * sizeof(std::int64_t) + g_laidOut.levels.capacity();
 }
@@ -996,6 +1043,7 @@ std::size_t Detail::GetKeptLineBytes() {
 void Detail::ForgetKeptLines() {
   g_keptLayouts.Forget();
   g_longLine = {};
+  g_longLayout = {};
   g_measured = {};
   g_laidOut = {};
 }
@@ -1144,8 +1192,10 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
     return SCharacterPlace{places[i].byte, toInt(laid.left), toInt(laid.right), (laid.level & 1) != 0, laid.level};
   };
   const Detail::ETextDirection direction = LayoutDirection(decoded, Detail::ETextDirection::kAuto);
-  if (decoded.size() < kLongLine) {
-    const Detail::SLineLayout& layout = g_keptLayouts.Get(decoded, call.Font(), direction, {});
+  if (decoded.size() <= kMaxKeptLongLine) {
+    const Detail::SLineLayout& layout = decoded.size() < kLongLine
+                                            ? g_keptLayouts.Get(decoded, call.Font(), direction, {})
+                                            : KeptLongLayout(decoded, call.Font(), direction);
     placement->rightToLeft = layout.rightToLeft;
     placement->shapedWhole = layout.shapedWhole;
     for (std::size_t i = 0; i < decoded.size(); ++i)

@@ -425,6 +425,51 @@ private:
   std::array<SEntry, 256> m_entries;
 };
 
+// HarfBuzz's buffer, kept by each thread for the lines it lays out one after
+// another: graphite2's shaping of a long run in a buffer made for it cost
+// three or four times its shaping in one grown before (10,000 characters of
+// Harmattan, 26 ms against 7). It holds what its longest run took (a
+// Graphite run is shaped whole, up to kMaxGraphiteRun characters: some MB).
+class CKeptBuffer {
+public:
+  // The thread's buffer, or a buffer of its own for a layout made while the
+  // thread's is in use.
+  static hb_buffer_t* Take() {
+    SKept& kept = Kept();
+    if (kept.inUse)
+      return hb_buffer_create();
+    // (One made without memory is HarfBuzz's empty buffer: made again.)
+    if (!hb_buffer_allocation_successful(kept.buffer)) {
+      hb_buffer_destroy(kept.buffer);
+      kept.buffer = hb_buffer_create();
+    }
+    kept.inUse = true;
+    return kept.buffer;
+  }
+  static void Give(hb_buffer_t* buffer) {
+    SKept& kept = Kept();
+    if (buffer == kept.buffer && kept.inUse) {
+      // Kept as a new one is made: empty, telling no one of its work.
+      hb_buffer_clear_contents(buffer);
+      hb_buffer_set_message_func(buffer, nullptr, nullptr, nullptr);
+      kept.inUse = false;
+    } else {
+      hb_buffer_destroy(buffer);
+    }
+  }
+
+private:
+  struct SKept {
+    hb_buffer_t* buffer = hb_buffer_create();
+    bool inUse = false;
+    ~SKept() { hb_buffer_destroy(buffer); }
+  };
+  static SKept& Kept() {
+    thread_local SKept kept;
+    return kept;
+  }
+};
+
 // Shapes the runs of a line and places their glyphs and characters, from its
 // left end on. A run longer than a piece (kMaxShapedRun) is shaped a piece at
 // a time in its visual order (from its end when it is right to left), each
@@ -435,9 +480,9 @@ class CLineShaper {
 public:
   CLineShaper(std::u32string_view text, SLineLayout& layout, const SLayoutParts& parts, bool shape)
       : m_shape(shape), m_text(text), m_shaped(text), m_unicode(hb_unicode_funcs_get_default()), m_layout(layout), m_parts(parts),
-        m_buffer(hb_buffer_create()),
+        m_buffer(CKeptBuffer::Take()),
         m_glyphsLeft(std::int64_t(kGlyphsPerCharacter * text.size() + kMaxShapedRun * 64)), m_filter(parts.keep) {}
-  ~CLineShaper() { hb_buffer_destroy(m_buffer); }
+  ~CLineShaper() { CKeptBuffer::Give(m_buffer); }
   CLineShaper(const CLineShaper&) = delete;
   CLineShaper& operator=(const CLineShaper&) = delete;
 

@@ -215,6 +215,7 @@ void CEditLine::Measure(const SEditText& text, std::size_t segment, bool keep) {
   piece.byCharacters = !measured || placement.byCharacters;
   if (!piece.byCharacters)
     ++m_laidOut;
+  m_shapedWhole = m_shapedWhole || (measured && placement.shapedWhole);
   if (m_single)
     m_rightToLeft = measured && placement.rightToLeft;
   else if (measured && ((placement.rightToLeft != m_rightToLeft && !placement.characters.empty()) ||
@@ -311,6 +312,7 @@ SCharacterPlace CEditLine::InLine(std::size_t segment, SCharacterPlace place) co
 
 void CEditLine::BuildSingle(const SEditText& text) {
   m_single = true;
+  m_shapedWhole = false;
   m_segments.assign(1, SSegment{});
   m_kept = m_laidOut = 0;
   Measure(text, 0, true);
@@ -326,6 +328,7 @@ void CEditLine::Build(const SEditText& text) {
   m_lineHeight = text.measure && GetTextMetrics(text.measure, &metrics) ? metrics.height : 13;
   m_segments.clear();
   m_kept = m_laidOut = 0;
+  m_shapedWhole = false;
   m_controls = text.starts ? 0 : CountControls(text.shown);
   m_rightToLeft = !text.starts && IsRightToLeft(text.shown);
   m_single = m_controls > 0;
@@ -349,8 +352,19 @@ void CEditLine::Replace(const SEditText& text, std::size_t start, std::string_vi
   m_controls = m_controls - std::min(m_controls, CountControls(removed)) +
                CountControls(text.shown.substr(std::min(start, text.shown.size()), inserted));
   // A change of the paragraph's direction, or a line that is one piece, is
-  // laid out anew.
-  if (text.starts || m_single || m_controls > 0 || IsRightToLeft(text.shown) != m_rightToLeft) {
+  // laid out anew: one in a face that shapes across blanks whole again at
+  // once (cut into pieces again, a piece of it was laid out before it was
+  // found one piece), and in pieces when no such face is left in it.
+  const bool rightToLeft = IsRightToLeft(text.shown);
+  if (!text.starts && m_single && m_shapedWhole && m_controls == 0 && rightToLeft == m_rightToLeft) {
+    BuildSingle(text);
+    if (!m_shapedWhole) {
+      m_built = false;
+      Build(text);
+    }
+    return;
+  }
+  if (text.starts || m_single || m_controls > 0 || rightToLeft != m_rightToLeft) {
     m_built = false;
     return Build(text);
   }

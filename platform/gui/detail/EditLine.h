@@ -121,6 +121,8 @@ private:
 
   bool m_built = false;
   bool m_single = false;
+  // Whether a piece, or the line, is in a face that shapes across blanks.
+  bool m_shapedWhole = false;
   bool m_rightToLeft = false;
   int m_lineHeight = 13;
   std::size_t m_controls = 0;

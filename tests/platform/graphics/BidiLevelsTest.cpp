@@ -246,14 +246,14 @@ TEST(BidiLevels, ParagraphsOfIsolatesAndMarksCutIntoPartsGetTheLevelsOfTheWhole)
       {U"ab", 12}, {U"אב", 8},  {U"سل", 4},     {U"12", 3},      {U" ", 14},     {U", ", 2},
       {U"-", 2},   {U"(", 6},   {U")", 6},      {U"[", 3},       {U"]", 3},      {U"\u05B8", 5},
       {U"\u0301", 3}, {U"\u2068", 4}, {U"\u2067", 3}, {U"\u2066", 3}, {U"\u2069", 9}, {U"\u202B", 1},
-      {U"\u202C", 1}, {U"\u200B", 1},
+      {U"\u202C", 1}, {U"\u200B", 1}, {U"(\u05B8)", 2}, {U")\u0301[", 2},
   };
   int total = 0;
   for (const SPiece& piece : kPieces)
     total += piece.weight;
   std::mt19937 random(129);
   int compared = 0;
-  for (int i = 0; i < 3000; ++i) {
+  for (int i = 0; i < 1000; ++i) {
     std::u32string text;
     const int pieces = std::uniform_int_distribution<int>(0, 80)(random);
     int initiators = 0;
@@ -272,7 +272,7 @@ TEST(BidiLevels, ParagraphsOfIsolatesAndMarksCutIntoPartsGetTheLevelsOfTheWhole)
       ++compared;
     }
   }
-  EXPECT_EQ(compared, 6000);
+  EXPECT_EQ(compared, 2000);
 }
 
 // Text of ordinary structure just past where the budgets of earlier

@@ -101,11 +101,15 @@ protected:
 
 // A label's calls (its extent, its rectangle, its places, drawn in a
 // rectangle and at a point) lay its line out once, and answer and draw as
-// each call laying it out afresh does.
+// each call laying it out afresh does; so do those of a long line (1,024
+// characters or more: an edit box's line, each call laid it out again).
 TEST_F(KeptLayouts, ALabelsCallsLayItOutOnceAndAnswerAsLaidOutAfresh) {
   const HFONT font = Font(13);
+  std::string longLine;
+  for (int i = 0; i < 25; ++i)
+    longLine += kMixedLabel + " ";
   for (const std::string& text : {kMixedLabel, std::string("Preset \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D (2)"),
-                                  std::string("\xD9\x84\xD8\xA7 \xD9\xA3\xD9\xA4 caf\xC3\xA9 e\xCC\x81")}) {
+                                  std::string("\xD9\x84\xD8\xA7 \xD9\xA3\xD9\xA4 caf\xC3\xA9 e\xCC\x81"), longLine}) {
     const std::size_t before = Detail::CountLinesLaidOut();
     const SAnswers kept = Cycle(font, text, false);
     EXPECT_EQ(Detail::CountLinesLaidOut() - before, 1u) << text;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics/detail/TextLayout.h"
 #include "platform/gui/detail/Graphemes.h"
 #include "tests/platform/gui/ControlTestSupport.h"
 
@@ -231,6 +232,43 @@ TEST_F(EditScriptsTest, BackspaceTakesEmojiSequencesWholeAndOtherClustersACharac
     EXPECT_EQ(Text(edit), c.left == "x" ? "" : "x") << "then";
     DestroyWindow(edit);
   }
+}
+
+// A long line in a face HarfBuzz shapes with its Graphite tables is laid out
+// whole (shaping reaches across blanks): the caret moved, a selection made
+// and let go, the caret blinking and the box painted lay nothing out again,
+// and a key lays the line out once (each laid the line out again: 10,000
+// characters of Harmattan took 35 to 50 ms a key and 20 ms a caret move).
+TEST_F(EditScriptsTest, ALineInAGraphiteFaceIsLaidOutOnceAKeyAndNotForCaretsAndPaints) {
+  SLogFont description{};
+  description.height = -16;
+  std::strcpy(description.faceName, "Harmattan");
+  const HFONT font = CreateFontIndirect(&description);
+  std::string text;
+  while (text.size() < 6000)
+    text += "\u0645\u0631\u062D\u0628\u0627 \u0643\u062A\u0627\u0628 ";
+  const HWND edit = CreateEdit(text);
+  SendMessage(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), 0);
+  SetFocus(edit);
+  m_input.Key(VK_END);
+  const std::size_t before = Detail::CountLinesLaidOut();
+  for (const int key : {VK_LEFT, VK_LEFT, VK_RIGHT, VK_HOME, VK_END})
+    m_input.Key(key);
+  m_input.KeyDown(VK_SHIFT);
+  m_input.Key(VK_LEFT);
+  m_input.KeyUp(VK_SHIFT);
+  m_input.Key(VK_RIGHT);
+  Advance(2000);
+  InvalidateRect(edit, nullptr, true);
+  PumpUntilIdle();
+  EXPECT_EQ(Detail::CountLinesLaidOut(), before);
+  Type("\u0628");
+  EXPECT_EQ(Detail::CountLinesLaidOut(), before + 1);
+  m_input.Key(VK_BACK);
+  EXPECT_EQ(Detail::CountLinesLaidOut(), before + 2);
+  EXPECT_EQ(SendMessage(edit, WM_GETTEXTLENGTH, 0, 0), LRESULT(text.size()));
+  DestroyWindow(edit);
+  DeleteObject(font);
 }
 
 // A password character set after the text: one shown for each character of
