@@ -281,6 +281,32 @@ TEST(FunctionCopy, ATableCopyIsRefusedForAnotherCountAndThenChangesNothing) {
   EXPECT_EQ(emptyTarget.GetValue(0.0f), 0.0f);
 }
 
+// A table with reserved room, and its clones, take copies of every count up
+// to the room in place, in either direction, equal to the source; beyond the
+// room, or without room, another count is refused.
+TEST(FunctionCopy, ATableWithReservedRoomTakesEveryCountUpToItInPlace) {
+  CSplineLUTFunction reserved;
+  reserved.GetTable().Reserve(40);
+  reserved.GetTable().SetCount(8);
+  const std::unique_ptr<IFunction> clone(reserved.Clone());
+  for (IFunction* target : {static_cast<IFunction*>(&reserved), clone.get()}) {
+    for (const int count : {40, 3, 17, 1, 40}) {
+      const auto source = MakeTable<CSplineLUTFunction>(count, 2.0f);
+      const CCountAllocations counting;
+      EXPECT_TRUE(target->CopyFrom(*source)) << count;
+      EXPECT_EQ(counting.GetCount(), 0u) << count;
+      EXPECT_EQ(counting.GetReleaseCount(), 0u) << count;
+      EXPECT_EQ(Values(*target, -2, 45), Values(*source, -2, 45)) << count;
+    }
+    EXPECT_FALSE(target->CopyFrom(*MakeTable<CSplineLUTFunction>(41, 2.0f)));
+    EXPECT_EQ(Values(*target, -2, 45), Values(*MakeTable<CSplineLUTFunction>(40, 2.0f), -2, 45));
+  }
+  CSplineLUTFunction unreserved;
+  unreserved.GetTable().SetCount(40);
+  unreserved.GetTable().SetCount(8);
+  EXPECT_FALSE(unreserved.CopyFrom(*MakeTable<CSplineLUTFunction>(3, 2.0f)));
+}
+
 } // namespace
 
 namespace {

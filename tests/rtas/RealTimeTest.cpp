@@ -9,8 +9,11 @@
 #include <dlfcn.h>
 #include <pthread.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "support/EventCounter.h"
 #include "support/alloc/AllocationCounter.h"
 #include "platform/host/PlugInLibrary.h"
+#include "core/Lock.h"
 #include "core/Serialization.h"
 #include "core/XmlDataObject.h"
 #include "plugin/Presets.h"
@@ -372,6 +376,43 @@ TEST_P(RealTimeTest, NoChangeMakesABlockAllocateOrWait) {
     if (cost.change.rfind("Precision", 0) == 0)
       EXPECT_GT(cost.refreshes, 0) << cost.change << ": published";
   }
+}
+
+// The editor holds the output lock while it reads (on its own thread): the
+// blocks rendered meanwhile go on without waiting for it and publish nothing;
+// the first block after it lets go publishes the refresh they could not.
+TEST_P(RealTimeTest, ABlockNeverWaitsForAReaderOfTheOutputs) {
+  const int block = GetParam();
+  for (int i = 0; i < 200; ++i)
+    Render(block);
+  auto& factory = *Connections().GetOutputCurveFactories()->GetAt(0);
+  // The factories guard their values with the output lock.
+  auto* lock = dynamic_cast<Orrin::Core::ILock*>(&factory);
+  ASSERT_NE(lock, nullptr);
+  OrrinTest::CEventCounter published(factory.GetValueChangedEventProvider());
+  std::atomic<bool> held{false}, rendered{false}, timedOut{false};
+  std::thread reader([&] {
+    lock->Lock();
+    held = true;
+    // Let go at the latest after two seconds, so that a block that waits
+    // ends the test instead of hanging it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!rendered && std::chrono::steady_clock::now() < limit)
+      std::this_thread::yield();
+    timedOut = !rendered;
+    lock->Unlock();
+  });
+  while (!held)
+    std::this_thread::yield();
+  // Enough blocks for two refreshes at 48000 Hz.
+  for (int i = 0; i < 2 * 960 / block + 2; ++i)
+    Render(block);
+  rendered = true;
+  reader.join();
+  EXPECT_FALSE(timedOut) << "a block waited for the reader";
+  EXPECT_EQ(published.GetCount(), 0);
+  Render(block);
+  EXPECT_EQ(published.GetCount(), 1) << "the refresh held back, published by the next block";
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, RealTimeTest, testing::Values(64, 512, 4096));
