@@ -18,6 +18,7 @@
 #include "BenchSection.h"
 
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/ShapingMeter.h"
 #include "platform/graphics/detail/TextLayout.h"
 
 using namespace Orrin::Platform;
@@ -189,13 +190,11 @@ BENCHMARK(BM_TextInAFontOfCostlyLookups)
     ->Args({2000, 2560})
     ->Unit(benchmark::kMillisecond);
 
-// What a skin's budget of shaping work (3 x 10^8 steps: see
-// SkinEngine/ui/SkinUI.h) lets a label cost: a label of Arg(0) characters
-// (ALEF and BET, then ALEFs) in a font of 900 ligature lookups of 64 glyphs
-// that never match (some 59,000 steps at a glyph, each tried at every ALEF:
-// 5,000 characters take the budget), its work
-// estimated (as the skin does before it measures it), then measured and
-// drawn shaped (Arg(1) 1) or unshaped (0), as a skin's label is.
+// What a skin's meter of shaping work (platform/graphics/ShapingMeter.h)
+// lets a label cost: a label of Arg(0) characters (ALEF and BET, then ALEFs)
+// in a font of 900 ligature lookups of 64 glyphs that never match (each
+// tried at every ALEF), measured and drawn on a meter of the default limit,
+// shaped (Arg(1) 1) or unshaped (0), as a skin's label is; its steps.
 void BM_LabelOfTheShapingBudget(benchmark::State& state) {
   const std::string family = "Orrin Bench Budget";
   const CMadeUpFont font(state, OrrinTest::MakeLookupsFont(family, 900));
@@ -208,11 +207,13 @@ void BM_LabelOfTheShapingBudget(benchmark::State& state) {
   SetTextShaping(label.DC(), state.range(1) ? kTextShaped : kTextUnshaped);
   std::uint64_t work = 0;
   for (auto _ : state) {
-    work = GetTextShapingWork(label.DC(), text.c_str(), int(text.size()));
+    CShapingMeter meter;
+    const CShapingMeterScope scope(&meter);
     SSize size;
     GetTextExtentPoint32(label.DC(), text.c_str(), int(text.size()), &size);
     TextOut(label.DC(), 2, 2, text.c_str(), int(text.size()));
     Detail::ForgetKeptLines();
+    work = meter.GetUsed();
   }
   state.counters["work"] = double(work);
 }

@@ -314,19 +314,6 @@ bool CDrawSurface::DrawTextKeepingAlpha(const char* text, const C2DRectangle& ar
   return true;
 }
 
-std::uint64_t GetTextShapingWork(const char* text, const IFont* font) {
-  CDIBBitmap bitmap(32, {2, 2});
-  const std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
-  if (!surface || !text)
-    return 0;
-  surface->SaveState();
-  if (font)
-    surface->SetFont(*font);
-  const std::uint64_t work = Gdi::GetTextShapingWork(surface->GetDC(), text, -1);
-  surface->RestoreState();
-  return work;
-}
-
 C2DSize MeasureText(const char* text, const CTextFormat& format, int width, const IFont* font) {
   CDIBBitmap bitmap(32, {2, 2});
   const std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));

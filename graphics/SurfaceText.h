@@ -14,10 +14,6 @@ namespace Orrin::Graphics {
 // nothing.
 unsigned GetTextFormatFlags(const CTextFormat& format);
 
-// The work shaping the text in the font (null: the layer's default font) may
-// take (Platform::GetTextShapingWork).
-std::uint64_t GetTextShapingWork(const char* text, const IFont* font = nullptr);
-
 // The size of the text laid out by the format and wrapped at width, in the
 // font (null: the layer's default font), as IDrawSurface::GetTextExtent gives
 // it; measured on a small scratch bitmap.

@@ -126,6 +126,8 @@ bool CGUISkinWindow::OnCreate(const GUI::IWindowCreateEvent& event) {
     auto* thread = new Runtime::CDynamicObject;
     thread->AddInterface<Core::IRefreshTime>(&m_invocations);
     m_data.GetModel().GetObjects().Add("model_thread", thread, true);
+    // The skin's windows draw their text on its shaping meter.
+    Platform::SetWindowShapingMeter(GetHandle(), &m_data.GetShapingMeter());
     ok = m_factory.Parse(m_skinFile.GetString());
     ok = ok && m_log.GetMessagesCount(Core::IMessageLog::kError) == 0;
     if (m_showReport)
@@ -185,6 +187,8 @@ void CGUISkinWindow::OnDestroy(const GUI::IEvent& event) {
 }
 
 void CGUISkinWindow::Unload() {
+  if (GetHandle())
+    Platform::SetWindowShapingMeter(GetHandle(), nullptr);
   m_threadedTimer.SetEnabled(false);
   m_flushRegistered = false;
   m_invocations.Stop();

@@ -113,11 +113,6 @@ bool BuildText(CSkinUIElementsHandler& handler, const IConstNamedAttributes& att
   const char* value = attributes.GetValue("value");
   // The text's font and format before the text (setting it measures it).
   ReadSkinTextAttributes(handler, attributes, text->drawer);
-  if (!handler.AdmitShaping(value, text->drawer.GetFont())) {
-    Graphics::CTextFormat format = text->drawer.GetTextFormat();
-    format.flags |= Graphics::CTextFormat::kUnshaped;
-    text->drawer.SetTextFormat(format);
-  }
   text->text.SetValue(value ? value : "");
   const C2DSize size = MeasureSkinText(attributes, text->drawer, text->text.GetValue());
   text->SetSize(size);

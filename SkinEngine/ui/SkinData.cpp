@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <string>
 
 #include "gui/LightWidget.h"
 #include "gui/layout/GroupLayout.h"
@@ -13,7 +14,16 @@ namespace Orrin::SkinEngine {
 
 CGUISkinData::CGUISkinData(System::ITimerProvider* timerProvider, System::IThreadInvoker* threadInvoker,
                            Core::IMessageLog* log)
-    : m_model(timerProvider, threadInvoker, log) {}
+    : m_model(timerProvider, threadInvoker, log) {
+  m_shapingMeter.SetSpentCall([this, log] {
+    if (!log)
+      return;
+    const std::string message = "The skin's texts took all the shaping work they may (" +
+                                std::to_string(m_shapingMeter.GetLimit()) +
+                                " steps of the fonts' lookups): the rest of its text is drawn unshaped.";
+    log->Log(Core::IMessageLog::kWarning, message.c_str(), 0);
+  });
+}
 
 CGUISkinData::~CGUISkinData() { Unload(); }
 
@@ -142,7 +152,7 @@ void CGUISkinData::Unload() {
     Platform::RemoveFontResourceEx(path.GetString(), Platform::kFrPrivate, nullptr);
   m_fontFiles.clear();
   m_pictureBudget.Reset();
-  m_shapingBudget.Reset();
+  m_shapingMeter.Reset();
 }
 
 void CGUISkinData::RemoveOwnedObjectsFrom(Layout::IGroupLayoutCell& container) {

@@ -17,6 +17,7 @@
 #include "core/Ownership.h"
 #include "core/Values.h"
 #include "graphics/GraphicResources.h"
+#include "platform/graphics/ShapingMeter.h"
 
 namespace Orrin::GUI {
 class ILightWidget;
@@ -36,41 +37,6 @@ class IReleasedObject {
 public:
   virtual void ReleaseObject() = 0;
   virtual ~IReleasedObject() = default;
-};
-
-// What shaping the texts of one skin may cost, in steps of the fonts'
-// lookups (Graphics::GetTextShapingWork: the characters HarfBuzz shapes
-// times the most work their font's lookups may do at a glyph). HarfBuzz
-// bounds no work inside a lookup, and text in a font of costly lookups costs
-// that work at every character: 100 labels of a kilobyte of Grantha (22,411
-// steps at a glyph) took 4 s to load and draw, a label of a megabyte 55 s.
-// No bound on one label tells those from legitimate text; one on all of a
-// skin's does. A text past what is left is drawn a glyph for each character.
-class CShapingBudget {
-public:
-  // 3 x 10^8 steps, some 3 s of shaping on one core: 13,000 characters of
-  // Grantha, 450,000 times what the factory skin's texts take (667 bytes of
-  // Latin, laid out without HarfBuzz: nothing).
-  static constexpr std::uint64_t kDefaultLimit = 300000000;
-
-  std::uint64_t GetLimit() const { return m_limit; }
-  void SetLimit(std::uint64_t limit) { m_limit = limit; }
-  std::uint64_t GetUsed() const { return m_used; }
-  std::uint64_t GetLeft() const { return m_used < m_limit ? m_limit - m_used : 0; }
-  // Counts the work when it fits in what is left; false (nothing counted)
-  // when it does not.
-  bool Charge(std::uint64_t work) {
-    if (work > GetLeft())
-      return false;
-    m_used += work;
-    return true;
-  }
-  // The skin went.
-  void Reset() { m_used = 0; }
-
-private:
-  std::uint64_t m_limit = kDefaultLimit;
-  std::uint64_t m_used = 0;
 };
 
 class ISkinUI : public virtual Core::IConstCapture, public virtual Core::IDisconnect {
@@ -103,9 +69,13 @@ public:
   // What the skin's pictures may take decoded (its collection items' too:
   // they use their enclosing skin's). Emptied when the skin is unloaded.
   virtual Graphics::CPictureBudget& GetPictureBudget() = 0;
-  // What shaping the skin's texts may cost (its collection items' too).
-  // Emptied when the skin is unloaded.
-  virtual CShapingBudget& GetShapingBudget() = 0;
+  // What shaping the skin's texts may cost (its collection items' too), in
+  // steps of the work HarfBuzz does (Platform::CShapingMeter): every text the
+  // skin shapes, as its parser measures them and as its windows draw them
+  // (its labels, the texts of its model, text set while it runs). Past it
+  // the rest is drawn unshaped, said once in the skin's log. Emptied when
+  // the skin is unloaded.
+  virtual Platform::CShapingMeter& GetShapingMeter() = 0;
 };
 
 class CGUISkinData : public virtual ISkinUI {
@@ -133,7 +103,7 @@ public:
   int GetInheritedValue() const override { return m_inheritedValue; }
   void SetInheritedValue(int value) override { m_inheritedValue = value; }
   Graphics::CPictureBudget& GetPictureBudget() override { return m_pictureBudget; }
-  CShapingBudget& GetShapingBudget() override { return m_shapingBudget; }
+  Platform::CShapingMeter& GetShapingMeter() override { return m_shapingMeter; }
 
   // IConstCapture
   Core::IEventProvider& GetCaptureEventProvider() override { return m_captureEvent; }
@@ -179,7 +149,7 @@ private:
   int m_captureCount = 0;
   int m_inheritedValue = 0;
   Graphics::CPictureBudget m_pictureBudget;
-  CShapingBudget m_shapingBudget;
+  Platform::CShapingMeter m_shapingMeter;
   Core::CEventProvider m_captureEvent;
   Core::CEventProvider m_releaseEvent;
   Core::TCommand<CGUISkinData> m_captureBegin{this, &CGUISkinData::OnCaptureBegin};

@@ -570,22 +570,6 @@ const Graphics::CSharedFont& CSkinUIElementsHandler::GetCurrentFont() const {
   return m_fontStack.empty() ? m_state.font : m_fontStack.back();
 }
 
-bool CSkinUIElementsHandler::AdmitShaping(const char* text, const Graphics::IFont& font) {
-  CShapingBudget& budget = (m_parentSkinUI ? *m_parentSkinUI : m_skinUI).GetShapingBudget();
-  const std::uint64_t work = text && *text ? Graphics::GetTextShapingWork(text, &font) : 0;
-  if (budget.Charge(work))
-    return true;
-  const char* file = m_parser ? m_parser->GetCurrentFile() : "";
-  const char* element = m_parser ? m_parser->GetCurrentElement() : "";
-  std::string message(file);
-  message += ": line " + std::to_string(m_parser ? m_parser->GetLineNumber() : 0) + ": " + element;
-  message += ": its text is drawn unshaped: shaping it may take " + std::to_string(work) +
-             " steps of the fonts' lookups, more than the " + std::to_string(budget.GetLeft()) + " left of the " +
-             std::to_string(budget.GetLimit()) + " that shaping a skin's texts may take.";
-  Log(Core::IMessageLog::kWarning, message.c_str());
-  return false;
-}
-
 void CSkinUIElementsHandler::PopElement() {
   if (!m_fontStack.empty())
     m_fontStack.pop_back();
@@ -834,6 +818,10 @@ bool CSkinUIFactory::Parse(const char* file) {
   if (ok && !m_prePassDone)
     ok = PreParse(file);
   if (ok) {
+    // What the skin shapes as it is built (measuring its texts) is counted
+    // on its meter (a nested skin's on its enclosing one's).
+    ISkinUI* parent = m_handler.GetParentSkinUI();
+    const Platform::CShapingMeterScope shaping(&(parent ? *parent : m_window.GetSkinUI()).GetShapingMeter());
     m_handler.Log(IMessageLog::kInformation, kParsing);
     BeginPass();
     RegisterStartElementHandler(*m_parser, "SKIN", this, &CSkinUIFactory::OnSkin);

@@ -275,12 +275,6 @@ public:
   // item); a picture it refuses is reported as an error naming the file, the
   // element and the line, and is left out.
   Graphics::CPictureBudget& GetPictureBudget();
-  // The budget of shaping the skin's texts (the enclosing skin's for a
-  // collection item): true when a text of the element being read may be
-  // shaped in the font, its work counted; else (its work past what is left)
-  // it is to be drawn unshaped (Graphics::CTextFormat::kUnshaped), and a
-  // warning names the file, the element and the line.
-  bool AdmitShaping(const char* text, const Graphics::IFont& font);
 
   // -- Layout steps (LayoutElements.cpp) --
   // What an element publishes of its cells, widget and configurations is

@@ -118,7 +118,7 @@ int GetBkMode(HDC dc);
 // fonts' tables (ligatures, joining, marks placed on their letters), or draw
 // and measure a glyph for each character (the font's own, else a fallback
 // font's), at its advance, in the order of the bidirectional algorithm: for
-// text whose shaping would cost more than it may (see GetTextShapingWork).
+// text whose shaping would cost more than it may (see ShapingMeter.h).
 int SetTextShaping(HDC dc, int mode);
 int GetTextShaping(HDC dc);
 // kGlyphsInColor or kGlyphsAsCoverage: whether the glyphs of colour fonts
@@ -294,12 +294,6 @@ struct STextPlacement {
 // Where each character of a line of UTF-8 text shows as TextOut draws it
 // (unrotated): for carets and selections.
 bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* placement);
-// The work shaping a text in the selected font may take: for each run of
-// it that HarfBuzz would shape (not one whose glyphs are all plain, see
-// platform/graphics/detail/ShapingPlan.h), its characters times the most
-// steps of work its font's lookups may do at a glyph for its script and
-// direction (at least one). 0 on failure.
-std::uint64_t GetTextShapingWork(HDC dc, const char* text, int length);
 // Draws text formatted in the rectangle (kDt flags): lines broken at line
 // feeds (and with kDtWordBreak between words that would pass the right edge;
 // a word wider than the rectangle keeps its line), aligned left, centred or

@@ -670,6 +670,10 @@ public:
     kept.text = text;
     kept.levels = levelBytes;
     Detail::LayOutLine(text, font, direction, kept.layout, {}, levels, g_shape);
+    // A line the shaping meter cut short is asked for by no later call (a
+    // font's id is never 0).
+    if (kept.layout.meterRanOut)
+      kept.fontId = 0;
     kept.bytes = sizeof(SKept) + kept.text.size() * sizeof(char32_t) + kept.levels.size() +
                  kept.layout.glyphs.capacity() * sizeof(Detail::SLaidGlyph) +
                  kept.layout.characters.capacity() * sizeof(Detail::SLaidCharacter);
@@ -1223,14 +1227,6 @@ bool GetTextPlacement(HDC dc, const char* text, int length, STextPlacement* plac
   placement->shapedWhole = layout.shapedWhole;
   placement->width = toInt(layout.width);
   return true;
-}
-
-std::uint64_t GetTextShapingWork(HDC dc, const char* text, int length) {
-  const CTextCall call(dc);
-  std::u32string decoded;
-  if (!call || !Decode(text, length, decoded) || !NeedsLayout(decoded, call.Font()))
-    return 0;
-  return Detail::EstimateShapingWork(decoded, call.Font());
 }
 
 bool GetTextMetrics(HDC dc, STextMetric* metrics) {

@@ -32,6 +32,8 @@ class IClock;
 
 namespace Orrin::Platform {
 
+class CShapingMeter;
+
 // The largest width or height of a window, in pixels.
 inline constexpr int kMaxWindowExtent = 8192;
 // The largest distance of a window from the origin, in pixels.
@@ -85,6 +87,12 @@ LONG_PTR GetWindowLong(HWND window, int index);
 // default procedure handles every message); GWL_STYLE and GWL_EXSTYLE send
 // WM_STYLECHANGING and WM_STYLECHANGED.
 LONG_PTR SetWindowLong(HWND window, int index, LONG_PTR value);
+
+// The meter (platform/graphics/ShapingMeter.h) that the text calls of the
+// window's thread charge while it, or a window inside it without a meter of
+// its own, handles a message (null: none). The meter must outlive the
+// window, or be taken away first. False for a stale handle.
+bool SetWindowShapingMeter(HWND window, CShapingMeter* meter);
 
 // Named window properties; names are case-sensitive and copied.
 bool SetProp(HWND window, const char* name, HANDLE value);

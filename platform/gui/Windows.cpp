@@ -636,6 +636,15 @@ auto FindProperty(Detail::SWindowRecord& window, const char* name) {
 
 } // namespace
 
+bool SetWindowShapingMeter(HWND handle, CShapingMeter* meter) {
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::SWindowRecord* window = Detail::FindWindow(handle);
+  if (!window)
+    return false;
+  window->shapingMeter = meter;
+  return true;
+}
+
 bool SetProp(HWND handle, const char* name, HANDLE value) {
   if (!name || IsAtom(name))
     return false;

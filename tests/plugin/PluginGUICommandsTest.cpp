@@ -303,7 +303,7 @@ TEST(LegalInformation, TheIndexNamesALicenceFileForEveryLibrary) {
         EXPECT_NE(text.find("opyright"), std::string::npos);
       }
   }
-  EXPECT_EQ(files, 19);
+  EXPECT_EQ(files, 20);
 }
 
 } // namespace

@@ -36,9 +36,10 @@ struct SShapingCase {
 };
 
 const SShapingCase kShapingCases[] = {
+    // (The skin's shaping meter runs out first.)
     {"doubling_six_times", "Orrin Doubling Six", OrrinTest::MakeDoublingFont, 6, "", 500000,
-     "graphics: the font 'Orrin Doubling Six' made more than 8 glyphs a character of a text of 500000 characters: "
-     "the rest of it is drawn unshaped"},
+     "warning: The skin's texts took all the shaping work they may (400000000 steps of the fonts' lookups): the "
+     "rest of its text is drawn unshaped."},
     {"doubling_three_times", "Orrin Doubling Three", OrrinTest::MakeDoublingFont, 3, "", 100000, ""},
     {"lookups_3000", "Orrin Lookups Many", OrrinTest::MakeLookupsFont, 3000, "\xD7\x90\xD7\x91", 25600,
      "graphics: the font 'Orrin Lookups Many' has 3000 lookups in its GSUB table, more than the 2048 a font is "

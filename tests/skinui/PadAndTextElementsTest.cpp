@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "SkinWidgetsFixture.h"
@@ -12,6 +13,9 @@
 #include "gui/LightWidgets.h"
 #include "widgets/ZoomSelector.h"
 #include "platform/graphics/Gdi.h"
+#include "platform/graphics/ShapingMeter.h"
+#include "platform/graphics/detail/TextLayout.h"
+#include "platform/gui/WindowSystem.h"
 #include "platform/gui/Controls.h"
 #include "support/ShapingFonts.h"
 
@@ -221,89 +225,90 @@ TEST_F(TextElements, InheritedColourAndFontAndAnEmptyText) {
   EXPECT_GT(orange, 20);
 }
 
-// A skin's texts share a budget of shaping work. Labels in a font of costly
-// lookups (made up: 900 ligature lookups that never match, some 59,000 steps
-// at a glyph, and one that joins ALEF and BET into one wide glyph) are shaped
-// while their work fits in what is left of it, and past it are measured and
-// drawn a glyph for each character, with a warning naming the element and its
-// line; the budget just holds one label, one step less does not; a second
-// label finds the first one's work taken. A paragraph of Latin, laid out
-// without HarfBuzz, takes nothing of it.
-TEST_F(TextElements, ShapingTheTextsOfASkinIsBoundedByItsBudget) {
-  const std::string font = m_dir.File("costly.ttf");
-  {
-    const std::vector<std::uint8_t> bytes = MakeLookupsFont("Orrin Costly Lookups", 900);
-    std::ofstream(font, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+// A skin's texts are shaped on one meter of the work HarfBuzz really does
+// (each lookup it applies, weighed by what it may do at a glyph; graphite2's
+// passes), its labels and the texts of its model alike, as they are
+// measured and as they are drawn. A table of fonts and texts: each parsed
+// and drawn with the meter unbounded (shaped; the steps it took counted),
+// then with one step less than that and with none: then what is left is
+// drawn a glyph for each character, said once in the skin's log. Latin,
+// laid out without HarfBuzz, takes nothing.
+TEST_F(TextElements, ShapingTheTextsOfASkinIsCountedOnItsMeter) {
+  const struct {
+    const char* font;
+    std::vector<std::uint8_t> bytes;
+  } fonts[] = {
+      {"Orrin Costly Lookups", MakeLookupsFont("Orrin Costly Lookups", 900)},
+      // Its first lookup one HarfBuzz skips: the others as costly.
+      {"Orrin Skipped Extension", MakeSkippedExtensionFont("Orrin Skipped Extension", 900)},
+  };
+  std::vector<std::string> files;
+  for (const auto& font : fonts) {
+    files.push_back(m_dir.File(std::string(font.font) + ".ttf"));
+    std::ofstream(files.back(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(font.bytes.data()), std::streamsize(font.bytes.size()));
+    ASSERT_EQ(P::AddFontResourceEx(files.back().c_str(), P::kFrPrivate, nullptr), 1);
   }
-  ASSERT_EQ(P::AddFontResourceEx(font.c_str(), P::kFrPrivate, nullptr), 1);
-  std::string label;
+  std::string hebrew;
   for (int i = 0; i < 20; ++i)
-    label += "\xD7\x90\xD7\x91";
-  const std::string text = R"(<TEXT font_face="Orrin Costly Lookups" font_size="20" value=")" + label + R"("/>)";
-  std::uint64_t limit = 0;
-  m_betweenPasses = [&] { m_window.GetSkinData().GetShapingBudget().SetLimit(limit); };
-  // The work of one label, as the skin counts it.
-  limit = Orrin::SkinEngine::CShapingBudget::kDefaultLimit;
-  ASSERT_TRUE(Parse("", text)) << Messages();
-  const std::uint64_t work = m_window.GetSkinData().GetShapingBudget().GetUsed();
-  EXPECT_GT(work, 40u * 50000);
-  EXPECT_LT(work, 40u * 70000);
-  ASSERT_TRUE(Parse("", text + text)) << Messages();
-  EXPECT_EQ(m_window.GetSkinData().GetShapingBudget().GetUsed(), 2 * work);
-
+    hebrew += "\xD7\x90\xD7\x91";
+  std::string arabic;
+  for (int i = 0; i < 10; ++i)
+    arabic += "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ";
+  const std::string latin = "Peak hold level, average and instant spectra";
+  const auto label = [](const char* font, const std::string& text) {
+    return std::string(R"(<TEXT font_face=")") + font + R"(" font_size="20" value=")" + text + R"("/>)";
+  };
+  // The least a text of the costly fonts counts: its 20 glyphs (40 when
+  // ALEF and BET are not joined) at each of the 899 ligature lookups that
+  // never match, 64 steps each.
+  constexpr std::uint64_t kCostly = 20 * 899 * 64;
   const struct {
     const char* name;
-    std::uint64_t limit;
-    int labels;
-    std::vector<bool> shaped;
+    std::string model;
+    std::string body;
+    // The least it counts, and whether shaping changes what it draws.
+    std::uint64_t least;
+    bool changes;
   } cases[] = {
-      {"just inside", work, 1, {true}},
-      {"one step past", work - 1, 1, {false}},
-      {"the second past", 2 * work - 1, 2, {true, false}},
-      {"both inside", 2 * work, 2, {true, true}},
+      {"a label in a font of costly lookups", "", label("Orrin Costly Lookups", hebrew), kCostly, true},
+      // (Its ligature skipped, it draws as unshaped.)
+      {"the same, the font's first lookup skipped", "", label("Orrin Skipped Extension", hebrew), kCostly, false},
+      {"a text of the skin's model", R"(<STRING id="name" default=")" + hebrew + R"("/>)",
+       R"(<TEXT string_id="name" font_face="Orrin Costly Lookups" font_size="20" width="440" height="30"/>)",
+       kCostly, true},
+      {"a label in a face with Graphite tables", "", label("Harmattan", arabic), 1, true},
+      {"Latin", "", label("DejaVu Sans", latin), 0, false},
   };
-  int shapedWidth = 0, unshapedWidth = 0;
+  P::CShapingMeter& meter = m_window.GetSkinData().GetShapingMeter();
+  // The window the skin draws in counts on its meter, as a skin window's does.
+  ASSERT_TRUE(P::SetWindowShapingMeter(Window(), &meter));
+  std::uint64_t limit = 0;
+  m_betweenPasses = [&] { meter.SetLimit(limit); };
+  constexpr char kSaid[] = "the rest of its text is drawn unshaped";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    limit = c.limit;
-    ASSERT_TRUE(Parse("", c.labels == 1 ? text : text + text)) << Messages();
-    int warnings = 0;
-    for (int i = 0; i < c.labels; ++i) {
-      auto* widget = Widget<CTextLightWidget>(i);
-      ASSERT_NE(widget, nullptr);
-      const bool unshaped = widget->drawer.GetTextFormat().IsUnshaped();
-      EXPECT_EQ(!unshaped, c.shaped[std::size_t(i)]) << i;
-      (unshaped ? unshapedWidth : shapedWidth) = widget->GetSize().width;
-      warnings += unshaped ? 1 : 0;
+    limit = P::CShapingMeter::kDefaultLimit;
+    ASSERT_TRUE(Parse(c.model, c.body)) << Messages();
+    const SPicture shaped = Picture();
+    const std::uint64_t used = meter.GetUsed();
+    EXPECT_GE(used, c.least);
+    EXPECT_EQ(used > 0, c.least > 0) << used;
+    EXPECT_EQ(CountMessages(m_log, 1, kSaid), 0);
+    for (const std::uint64_t less : {used - (used > 0 ? 1 : 0), std::uint64_t(0)}) {
+      limit = less;
+      P::Detail::ForgetKeptLines();
+      ASSERT_TRUE(Parse(c.model, c.body)) << Messages();
+      const SPicture cut = Picture();
+      EXPECT_LE(meter.GetUsed(), less);
+      EXPECT_EQ(cut.pixels != shaped.pixels, c.changes) << less;
+      EXPECT_EQ(CountMessages(m_log, 1, kSaid), c.least > 0 ? 1 : 0) << Messages();
     }
-    EXPECT_EQ(CountMessages(m_log, 1, "its text is drawn unshaped"), warnings) << Messages();
-    if (warnings > 0) {
-      const std::string messages = Messages();
-      EXPECT_NE(messages.find("skin.xml: line 1: TEXT: its text is drawn unshaped: shaping it may take " +
-                              std::to_string(work) + " steps of the fonts' lookups, more than the " +
-                              std::to_string(c.limit - (c.labels - 1) * work) + " left of the " +
-                              std::to_string(c.limit) + " that shaping a skin's texts may take."),
-                std::string::npos)
-          << messages;
-    }
-    SaveToLook(std::string("skinui_shaping_budget_") + std::to_string(&c - cases), Picture());
   }
-  // Shaped, each pair is one glyph 1,000 units wide; unshaped, ALEF and BET
-  // are 604 units each (at 20 pixels to the em, whole pixels of each).
-  EXPECT_EQ(shapedWidth, 20 * 20);
-  EXPECT_EQ(unshapedWidth, 20 * 2 * 12);
-
-  // Latin laid out plain: nothing counted, shaped with no budget at all.
-  limit = 0;
-  std::string latin;
-  while (latin.size() < 2000)
-    latin += "Peak hold level ";
-  ASSERT_TRUE(Parse("", R"(<TEXT font_face="DejaVu Sans" value=")" + latin + R"("/>)")) << Messages();
-  EXPECT_EQ(m_window.GetSkinData().GetShapingBudget().GetUsed(), 0u);
-  ASSERT_NE(Widget<CTextLightWidget>(), nullptr);
-  EXPECT_FALSE(Widget<CTextLightWidget>()->drawer.GetTextFormat().IsUnshaped());
+  P::SetWindowShapingMeter(Window(), nullptr);
   m_window.GetSkinData().Unload();
-  P::RemoveFontResourceEx(font.c_str(), P::kFrPrivate, nullptr);
+  for (const std::string& file : files)
+    P::RemoveFontResourceEx(file.c_str(), P::kFrPrivate, nullptr);
 }
 
 // -- Tooltips --

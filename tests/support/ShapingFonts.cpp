@@ -35,4 +35,17 @@ std::vector<std::uint8_t> MakeLookupsFont(const std::string& family, int lookups
                       1024, {}, &layout);
 }
 
+std::vector<std::uint8_t> MakeSkippedExtensionFont(const std::string& family, int lookups) {
+  std::map<std::string, std::vector<std::uint8_t>> tables = ReadTinyTables(MakeLookupsFont(family, lookups));
+  std::vector<std::uint8_t>& gsub = tables["GSUB"];
+  const auto read = [&](std::size_t at) { return std::size_t(gsub.at(at)) << 8 | gsub.at(at + 1); };
+  const std::size_t list = read(8);
+  const std::size_t first = list + read(list + 2);
+  const std::size_t subtable = first + read(first + 6);
+  // The lookup's type 7 (an extension), its subtable's format 2.
+  gsub.at(first + 1) = 7;
+  gsub.at(subtable + 1) = 2;
+  return WriteTables(tables);
+}
+
 } // namespace OrrinTest

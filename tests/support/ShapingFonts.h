@@ -19,4 +19,8 @@ std::vector<std::uint8_t> MakeDoublingFont(const std::string& family, int doubli
 // tries at every ALEF.
 std::vector<std::uint8_t> MakeLookupsFont(const std::string& family, int lookups);
 
+// The same font, its first lookup an extension of format 2 (there is only
+// format 1): HarfBuzz skips it and applies the others.
+std::vector<std::uint8_t> MakeSkippedExtensionFont(const std::string& family, int lookups);
+
 } // namespace OrrinTest

@@ -552,8 +552,7 @@ std::vector<std::uint8_t> WriteTables(const std::map<std::string, std::vector<st
 
 namespace OrrinTest {
 
-std::vector<std::uint8_t> ReplaceTinyTables(const std::vector<std::uint8_t>& font,
-                                            const std::map<std::string, std::vector<std::uint8_t>>& replaced) {
+std::map<std::string, std::vector<std::uint8_t>> ReadTinyTables(const std::vector<std::uint8_t>& font) {
   const auto read = [&](std::size_t at, int bytes) {
     std::uint32_t value = 0;
     for (int k = 0; k < bytes; ++k)
@@ -568,6 +567,12 @@ std::vector<std::uint8_t> ReplaceTinyTables(const std::vector<std::uint8_t>& fon
     const std::size_t offset = read(record + 8, 4), length = read(record + 12, 4);
     tables[tag].assign(font.begin() + std::ptrdiff_t(offset), font.begin() + std::ptrdiff_t(offset + length));
   }
+  return tables;
+}
+
+std::vector<std::uint8_t> ReplaceTinyTables(const std::vector<std::uint8_t>& font,
+                                            const std::map<std::string, std::vector<std::uint8_t>>& replaced) {
+  std::map<std::string, std::vector<std::uint8_t>> tables = ReadTinyTables(font);
   for (const auto& [tag, bytes] : replaced) {
     if (bytes.empty())
       tables.erase(tag);

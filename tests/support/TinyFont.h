@@ -86,6 +86,9 @@ STinyGlyph MakeTinyTriangles(int triangles);
 
 // A font file of the tables given by their tags (four characters).
 std::vector<std::uint8_t> WriteTables(const std::map<std::string, std::vector<std::uint8_t>>& tables);
+// The tables of a font file (one face, as MakeTinyFont writes them) by
+// their tags.
+std::map<std::string, std::vector<std::uint8_t>> ReadTinyTables(const std::vector<std::uint8_t>& font);
 // A font file (one face, as MakeTinyFont writes them) with tables added or
 // replaced (an empty one taken out): for fonts of tables MakeTinyFont does
 // not write (colour pictures, Graphite).

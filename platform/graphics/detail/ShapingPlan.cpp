@@ -4,6 +4,7 @@
 #include <hb-ot.h>
 
 #include <algorithm>
+#include <climits>
 #include <bit>
 #include <map>
 #include <memory>
@@ -84,6 +85,30 @@ public:
     for (const hb_codepoint_t glyph : m_simple)
       m_found.m_plain[glyph] =
           !m_starts[glyph] && hb_ot_layout_get_glyph_class(m_face, glyph) != HB_OT_LAYOUT_GLYPH_CLASS_MARK;
+  }
+
+  // The most steps each lookup of a table may take at one glyph, by its
+  // index: read within the bound of work, the lookups past it (or in a
+  // table that cannot be read) weighed as the most their subtables may
+  // take, each a ligature or context of kMaxUnreadRuleSteps.
+  void ReadEveryLookup(hb_tag_t tag, std::vector<std::uint32_t>& works) {
+    constexpr std::uint64_t kMaxUnreadRuleSteps = 256;
+    CTable table(m_face, tag);
+    m_work = 1000000 + 16 * std::int64_t(table.Size());
+    m_everyLookup = true;
+    m_lookupWork.clear();
+    m_subtableWork.clear();
+    m_setWork.clear();
+    const bool positions = tag == HB_OT_TAG_GPOS;
+    const std::size_t list = table.U16(8);
+    const unsigned count = table.Size() ? table.U16(list) : 0;
+    works.assign(count, 1);
+    for (unsigned index = 0; index < count; ++index) {
+      const std::size_t lookup = list + table.U16(list + 2 + 2 * std::size_t(index));
+      const std::uint64_t work = m_work >= 0 && !table.Bad() ? LookupWork(table, positions, lookup) : 0;
+      const std::uint64_t unread = 1 + std::uint64_t(table.U16(lookup + 4)) * kMaxUnreadRuleSteps;
+      works[index] = std::uint32_t(std::min<std::uint64_t>(m_work >= 0 && !table.Bad() ? work : unread, UINT32_MAX));
+    }
   }
 
 private:
@@ -250,8 +275,10 @@ private:
     std::uint64_t work = 1;
     if ((!positions && type == 7) || (positions && type == 9)) {
       const unsigned inner = table.U16(at + 2);
+      // (HarfBuzz skips an extension of another format, or of extensions:
+      // the work of a step, when every lookup's work is asked for.)
       if (format != 1 || extended || inner == type)
-        m_failed = true;
+        m_failed = m_failed || !m_everyLookup;
       else
         work = SubtableWork(table, positions, inner, at + table.U32(at + 4), true);
     } else if (!positions && type == 4 && format == 1) {
@@ -619,6 +646,8 @@ private:
   std::vector<bool> m_starts;
   std::int64_t m_work = 0;
   bool m_failed = false;
+  // Reading the work of every lookup (ReadEveryLookup).
+  bool m_everyLookup = false;
   std::set<std::pair<unsigned, std::size_t>> m_seenSubtables;
   std::map<std::size_t, std::uint64_t> m_lookupWork;
   std::map<std::pair<unsigned, std::size_t>, std::uint64_t> m_subtableWork;
@@ -631,22 +660,48 @@ namespace {
 // The plans read for a face, kept with it.
 struct SFacePlans {
   std::map<std::tuple<hb_script_t, bool, bool>, std::unique_ptr<CShapingPlan>> plans;
+  // The work of each lookup of GSUB and GPOS, once read.
+  std::vector<std::uint32_t> lookupWork[2];
+  bool lookupWorkRead[2] = {false, false};
 };
 
 hb_user_data_key_t g_plansKey;
 
-} // namespace
-
-const CShapingPlan& CShapingPlan::Of(hb_face_t* face, hb_script_t script, bool rightToLeft, bool asCharacters) {
+// What is kept with a face; null when it cannot be.
+SFacePlans* KeptWith(hb_face_t* face) {
   auto* kept = static_cast<SFacePlans*>(hb_face_get_user_data(face, &g_plansKey));
   if (!kept) {
     kept = new SFacePlans;
     if (!hb_face_set_user_data(face, &g_plansKey, kept, [](void* data) { delete static_cast<SFacePlans*>(data); },
                                false)) {
       delete kept;
-      static const CShapingPlan kNone;
-      return kNone;
+      return nullptr;
     }
+  }
+  return kept;
+}
+
+} // namespace
+
+const std::vector<std::uint32_t>& CShapingPlan::LookupWork(hb_face_t* face, hb_tag_t table) {
+  static const std::vector<std::uint32_t> kNone;
+  SFacePlans* kept = KeptWith(face);
+  if (!kept)
+    return kNone;
+  const int which = table == HB_OT_TAG_GPOS ? 1 : 0;
+  if (!kept->lookupWorkRead[which]) {
+    CShapingPlan unused;
+    CShapingPlanReader(face, unused).ReadEveryLookup(table, kept->lookupWork[which]);
+    kept->lookupWorkRead[which] = true;
+  }
+  return kept->lookupWork[which];
+}
+
+const CShapingPlan& CShapingPlan::Of(hb_face_t* face, hb_script_t script, bool rightToLeft, bool asCharacters) {
+  SFacePlans* kept = KeptWith(face);
+  if (!kept) {
+    static const CShapingPlan kNone;
+    return kNone;
   }
   std::unique_ptr<CShapingPlan>& plan = kept->plans[{script, rightToLeft, asCharacters}];
   if (!plan) {

@@ -48,6 +48,12 @@ public:
   // with the face.
   static const CShapingPlan& Of(hb_face_t* face, hb_script_t script, bool rightToLeft, bool asCharacters);
 
+  // The most steps of work each lookup of a face's GSUB or GPOS table may do
+  // at one glyph, by the lookup's index (every lookup, whichever plan names
+  // it; an extension HarfBuzz skips a step). Read when first asked for and
+  // kept with the face.
+  static const std::vector<std::uint32_t>& LookupWork(hb_face_t* face, hb_tag_t table);
+
   bool IsPlain(hb_codepoint_t glyph) const { return glyph < m_plain.size() && m_plain[glyph]; }
   // How many glyphs of the face are plain (for tests).
   std::size_t CountPlain() const;

@@ -10,14 +10,18 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <cstdio>
 #include <limits>
 #include <list>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "platform/graphics/ShapingMeter.h"
 #include "platform/graphics/detail/FontEngine.h"
 #include "platform/graphics/detail/ShapingPlan.h"
 
@@ -142,6 +146,97 @@ bool IsGraphiteFace(hb_face_t* face) {
   hb_face_set_user_data(face, &key, graphite ? &yes : &no, nullptr, false);
   return graphite;
 }
+
+// The passes of a face's Graphite tables: the most of its Silf table's
+// subtables; 255 (the most a subtable has) for a table compressed or not
+// read (asked once for each face, kept with it).
+unsigned CountGraphitePasses(hb_face_t* face) {
+  static hb_user_data_key_t key;
+  if (const void* known = hb_face_get_user_data(face, &key))
+    return unsigned(reinterpret_cast<std::uintptr_t>(known) - 1);
+  constexpr unsigned kMostPasses = 255;
+  hb_blob_t* silf = hb_face_reference_table(face, HB_TAG('S', 'i', 'l', 'f'));
+  unsigned size = 0;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(hb_blob_get_data(silf, &size));
+  const auto u16 = [&](std::size_t at) { return at + 2 <= size ? unsigned(bytes[at]) << 8 | bytes[at + 1] : 0u; };
+  const auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) << 16 | u16(at + 2); };
+  const std::uint32_t version = u32(0);
+  // From version 3 a compiler's version (version 5: the upper 5 bits a
+  // compression scheme) and two more offsets in each subtable.
+  const bool compressed = version >= 0x00050000 && (u32(4) >> 27) != 0;
+  const std::size_t header = version >= 0x00030000 ? 8 : 4;
+  const unsigned subtables = std::min(u16(header), 16u);
+  unsigned passes = compressed || subtables == 0 ? kMostPasses : 0;
+  for (unsigned i = 0; i < subtables && !compressed; ++i) {
+    const std::size_t at = u32(header + 4 + 4 * std::size_t(i)) + (version >= 0x00030000 ? 8 : 0);
+    passes = std::max(passes, at + 7 <= size ? unsigned(bytes[at + 6]) : kMostPasses);
+  }
+  hb_blob_destroy(silf);
+  hb_face_set_user_data(face, &key, reinterpret_cast<void*>(std::uintptr_t(passes) + 1), nullptr, false);
+  return passes;
+}
+
+// Counts the work HarfBuzz does shaping a buffer on a meter (see
+// ShapingMeter.h): at each lookup it applies, the buffer's glyphs times the
+// most work the lookup may do at one (a step for one it skips at once);
+// when the meter runs out, the lookup is not applied, and the buffer is
+// stopped.
+class CShapingCount {
+public:
+  explicit CShapingCount(CShapingMeter& meter) : m_meter(meter) {}
+  CShapingMeter& Meter() const { return m_meter; }
+  void Begin(hb_face_t* face) {
+    m_face = face;
+    m_works = nullptr;
+    m_charged = 0;
+    m_stopped = false;
+  }
+  bool Stopped() const { return m_stopped; }
+  static hb_bool_t OnMessage(hb_buffer_t* buffer, hb_font_t*, const char* message, void* count) {
+    return static_cast<CShapingCount*>(count)->On(buffer, message);
+  }
+
+private:
+  // HarfBuzz's messages (in release builds too): "start table GSUB", "start
+  // lookup N feature ...", "skipped lookup N ...", and of AAT tables "start
+  // chainsubtable N" and "start subtable N".
+  bool On(hb_buffer_t* buffer, const char* message) {
+    constexpr std::string_view kTable = "start table ", kLookup = "start lookup ", kSkipped = "skipped lookup ",
+                               kChain = "start chainsubtable ", kSubtable = "start subtable ";
+    // An AAT subtable: a state machine's step at each glyph.
+    constexpr std::uint64_t kAatSubtableSteps = 16;
+    // Each message, which HarfBuzz writes out before it calls, and for which
+    // it brings the buffer up to date (one for each glyph substituted: a
+    // buffer of glyphs multiplied to 64 a character took 7 times the time
+    // without them): some 240 ns, and a step for every 8 glyphs.
+    constexpr std::uint64_t kMessageSteps = 32;
+    const std::string_view said(message);
+    const std::uint64_t glyphs = std::max(hb_buffer_get_length(buffer), 1u);
+    std::uint64_t steps = kMessageSteps + glyphs / 8;
+    if (said.starts_with(kTable)) {
+      m_works = &CShapingPlan::LookupWork(m_face, said.substr(kTable.size()) == "GPOS" ? HB_OT_TAG_GPOS
+                                                                                       : HB_OT_TAG_GSUB);
+    } else if (said.starts_with(kLookup)) {
+      const unsigned long lookup = std::strtoul(message + kLookup.size(), nullptr, 10);
+      steps += glyphs * (m_works && lookup < m_works->size() ? (*m_works)[lookup] : 1);
+    } else if (said.starts_with(kSkipped)) {
+      m_meter.Refund(m_charged > 1 ? m_charged - 1 : 0);
+    } else if (said.starts_with(kChain) || said.starts_with(kSubtable)) {
+      steps += glyphs * kAatSubtableSteps;
+    }
+    m_charged = steps;
+    if (m_meter.Charge(steps))
+      return true;
+    m_stopped = true;
+    return false;
+  }
+
+  CShapingMeter& m_meter;
+  hb_face_t* m_face = nullptr;
+  const std::vector<std::uint32_t>* m_works = nullptr;
+  std::uint64_t m_charged = 0;
+  bool m_stopped = false;
+};
 
 bool g_layOutPlainRuns = true;
 std::size_t g_linesLaidOut = 0;
@@ -481,7 +576,14 @@ public:
   CLineShaper(std::u32string_view text, SLineLayout& layout, const SLayoutParts& parts, bool shape)
       : m_shape(shape), m_text(text), m_shaped(text), m_unicode(hb_unicode_funcs_get_default()), m_layout(layout), m_parts(parts),
         m_buffer(CKeptBuffer::Take()),
-        m_glyphsLeft(std::int64_t(kGlyphsPerCharacter * text.size() + kMaxShapedRun * 64)), m_filter(parts.keep) {}
+        m_glyphsLeft(std::int64_t(kGlyphsPerCharacter * text.size() + kMaxShapedRun * 64)), m_filter(parts.keep) {
+    if (CShapingMeter* meter = GetThreadShapingMeter()) {
+      m_count.emplace(*meter);
+      hb_buffer_set_message_func(m_buffer, CShapingCount::OnMessage, &*m_count, nullptr);
+    }
+  }
+  // The kept buffer goes back without the message function, before the
+  // count it reports to goes.
   ~CLineShaper() { CKeptBuffer::Give(m_buffer); }
   CLineShaper(const CLineShaper&) = delete;
   CLineShaper& operator=(const CLineShaper&) = delete;
@@ -542,12 +644,36 @@ private:
       why.append(std::to_string(m_text.size())).append(" characters: the rest of it is drawn unshaped");
       TellUnshaped(font, why);
     }
-    if (m_glyphsLeft <= 0 || HasTooManyLookups(font) || HasCostlyLookups(font, run)) {
+    if (m_glyphsLeft <= 0 || HasTooManyLookups(font) || HasCostlyLookups(font, run) || !Meter(font, end - begin)) {
       ShapeByCharacters(m_shaped, run, begin, end, font, m_unicode, m_glyphs);
       return false;
     }
     Shape(m_shaped, run, begin, end, font, m_buffer, m_glyphs, m_window);
+    if (m_count && m_count->Stopped()) {
+      // The meter ran out inside: the piece, as what follows, unshaped.
+      m_layout.meterRanOut = true;
+      m_glyphs.clear();
+      ShapeByCharacters(m_shaped, run, begin, end, font, m_unicode, m_glyphs);
+      return false;
+    }
     return true;
+  }
+
+  // Whether the thread's meter (if any) has work left for a piece of
+  // characters in a font: it counts HarfBuzz's lookups as they are applied;
+  // a Graphite face's passes (of which graphite2 says nothing) are counted
+  // here, for all characters.
+  bool Meter(hb_font_t* font, std::size_t characters) {
+    if (!m_count)
+      return true;
+    hb_face_t* face = hb_font_get_face(font);
+    bool left = !m_count->Meter().IsSpent();
+    if (left && IsGraphiteFace(face))
+      left = m_count->Meter().Charge(std::uint64_t(characters) * (CountGraphitePasses(face) + 1) *
+                                     CShapingMeter::kGraphitePassSteps);
+    m_count->Begin(face);
+    m_layout.meterRanOut = m_layout.meterRanOut || !left;
+    return left;
   }
 
   // Lays out a run whose characters are all plain in its font (see
@@ -738,6 +864,9 @@ private:
   // The glyphs HarfBuzz may still make of the text, counted as they are
   // placed (see kGlyphsPerCharacter).
   std::int64_t m_glyphsLeft;
+  // What shaping the line does, counted on the thread's meter (none
+  // without one).
+  std::optional<CShapingCount> m_count;
   std::int64_t m_pen = 0;
   std::vector<SShapedGlyph> m_glyphs;
   std::vector<bool> m_starts, m_unsafe;
@@ -1053,6 +1182,7 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   layout.width = 0;
   layout.inkTop = layout.inkBottom = 0;
   layout.shapedWhole = false;
+  layout.meterRanOut = false;
   layout.rightToLeft = direction == ETextDirection::kRightToLeft;
   const std::size_t length = std::min<std::size_t>(text.size(), INT_MAX);
   text = text.substr(0, length);
@@ -1075,39 +1205,6 @@ void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection dire
   for (const std::size_t index : VisualOrder(runs))
     shaper.Lay(runs[index]);
   layout.width = shaper.GetWidth();
-}
-
-std::uint64_t EstimateShapingWork(std::u32string_view text, ILayoutFont& font) {
-  text = text.substr(0, std::min<std::size_t>(text.size(), INT_MAX));
-  if (text.empty())
-    return 0;
-  std::vector<std::uint8_t> levels;
-  ResolveLevels(text, ETextDirection::kAuto, levels);
-  const CShapedText shaped(text);
-  std::uint64_t work = 0;
-  for (const SRun& run : SplitIntoRuns(text, font, levels)) {
-    CShapingFont* shaping = run.font->GetShapingFont();
-    hb_face_t* face = shaping ? hb_font_get_face(shaping->Get()) : nullptr;
-    if (!face || IsPastLookups(face))
-      continue;
-    const bool rightToLeft = (run.level & 1) != 0;
-    const CShapingPlan& plan = CShapingPlan::Of(face, run.script, rightToLeft, IsSimpleScript(run.script));
-    if (plan.GetWorkAtAGlyph() > kMaxLookupWork)
-      continue;
-    // A run of plain glyphs is laid out without HarfBuzz (as LayPlain does).
-    if (g_layOutPlainRuns && IsPlainScript(run.script) && !IsGraphiteFace(face)) {
-      CPlainCharacters plain(*shaping, plan, rightToLeft);
-      unsigned glyph = 0;
-      int advance = 0;
-      std::size_t i = run.begin;
-      while (i < run.end && plain.Get(shaped[i], glyph, advance))
-        ++i;
-      if (i == run.end)
-        continue;
-    }
-    work += std::uint64_t(run.end - run.begin) * std::max<std::uint64_t>(plan.GetWorkAtAGlyph(), 1);
-  }
-  return work;
 }
 
 } // namespace Orrin::Platform::Detail

@@ -131,6 +131,9 @@ struct SLineLayout {
   std::int64_t inkBottom = 0;
   // Whether a run of it is in a face with Graphite tables (see LayOutLine).
   bool shapedWhole = false;
+  // Whether the thread's shaping meter ran out before it was laid out, or
+  // while it was (a part of it unshaped: see ShapingMeter.h).
+  bool meterRanOut = false;
 };
 
 // Whether the per-character path draws the character as the layout would:
@@ -278,19 +281,13 @@ private:
 //
 // Unless shape is true every run is laid out a glyph for each character (the
 // one its font's character map gives it, mirrored right to left) at its
-// advance, without HarfBuzz: what shaping would cost is past what the text
-// may take (see EstimateShapingWork).
+// advance, without HarfBuzz. Shaping is counted on the thread's meter
+// (ShapingMeter.h): once it has run out, each run is laid out so
+// (layout.meterRanOut tells).
 void LayOutLine(std::u32string_view text, ILayoutFont& font, ETextDirection direction, SLineLayout& layout,
                 const SLayoutParts& parts = {}, std::span<const std::uint8_t> paragraphLevels = {},
                 bool shape = true);
 
-// The work shaping a text in a font may take, in steps of the fonts'
-// lookups: for each run HarfBuzz would shape (not laid out plain, nor drawn
-// unshaped for its font's lookups), its characters times the most work its
-// font's lookups may do at a glyph for its script and direction, at least
-// one (see ShapingPlan.h; a text costs HarfBuzz about that). The text is one
-// paragraph in its own direction.
-std::uint64_t EstimateShapingWork(std::u32string_view text, ILayoutFont& font);
 
 // Lays out every line the text calls draw and measure, also those that the
 // per-character path draws (for tests that compare the two; the layer's lock

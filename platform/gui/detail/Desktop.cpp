@@ -299,8 +299,10 @@ bool ServeIncoming(TLock& lock, SThreadQueue& queue) {
   SWindowRecord* window = FindWindow(item->hwnd);
   if (window && window->queue.get() == &queue) {
     WNDPROC procedure = window->procedure;
+    CShapingMeter* meter = ShapingMeterOf(*window);
     lock.unlock();
     try {
+      const CShapingMeterScope shaping(meter);
       result = CallWindowProc(procedure, item->hwnd, item->message, item->wParam, item->lParam);
     } catch (...) {
       HandlingFailed(&queue, item->hwnd, item->message);
@@ -314,6 +316,13 @@ bool ServeIncoming(TLock& lock, SThreadQueue& queue) {
   return true;
 }
 
+CShapingMeter* ShapingMeterOf(const SWindowRecord& window) {
+  for (const SWindowRecord* within = &window; within; within = within->parent)
+    if (within->shapingMeter)
+      return within->shapingMeter;
+  return nullptr;
+}
+
 LRESULT SendLocked(TLock& lock, HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   SWindowRecord* window = FindWindow(handle);
   if (!window)
@@ -321,8 +330,13 @@ LRESULT SendLocked(TLock& lock, HWND handle, UINT message, WPARAM wParam, LPARAM
   const std::shared_ptr<SThreadQueue>& self = CurrentQueue();
   if (window->queue == self) {
     WNDPROC procedure = window->procedure;
+    CShapingMeter* meter = ShapingMeterOf(*window);
     lock.unlock();
-    LRESULT result = CallWindowProc(procedure, handle, message, wParam, lParam);
+    LRESULT result = 0;
+    {
+      const CShapingMeterScope shaping(meter);
+      result = CallWindowProc(procedure, handle, message, wParam, lParam);
+    }
     lock.lock();
     return result;
   }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/graphics/PixelMemory.h"
+#include "platform/graphics/ShapingMeter.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/gui/detail/ChildGrid.h"
 #include "platform/gui/detail/PixelRegion.h"
@@ -170,6 +171,9 @@ struct SWindowRecord {
   RECT frame;                     // widths of the non-client area: left, top, right, bottom
   std::string text;
   std::vector<std::pair<std::string, HANDLE>> properties;
+  // The meter its text calls (and its descendants', unless they have one of
+  // their own) charge their shaping to while it handles a message.
+  CShapingMeter* shapingMeter = nullptr;
   std::vector<LONG_PTR> extra;
   CPixelRegion update; // client coordinates
   bool erase = false;
@@ -337,6 +341,9 @@ void RemoveWindow(SWindowRecord* window);
 
 // The window system's private window procedure calls.
 LRESULT SendLocked(TLock& lock, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The shaping meter of a window: its own, else its nearest ancestor's; null
+// for none.
+CShapingMeter* ShapingMeterOf(const SWindowRecord& window);
 
 // --- Without the lock ------------------------------------------------------
 
