@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ThreadEnd.h"
 #include "platform/graphics/ShapingMeter.h"
 #include "platform/graphics/detail/FontEngine.h"
 #include "platform/graphics/detail/ShapingPlan.h"
@@ -525,43 +526,50 @@ private:
 // three or four times its shaping in one grown before (10,000 characters of
 // Harmattan, 26 ms against 7). It holds what its longest run took (a
 // Graphite run is shaped whole, up to kMaxGraphiteRun characters: some MB).
+// The thread's buffer is plain data; a key of the threads library destroys
+// it when the thread ends (a thread_local object with a destructor would
+// register one at its first use, which allocates).
+thread_local hb_buffer_t* t_keptBuffer = nullptr;
+thread_local bool t_keptBufferInUse = false;
+
+void EndKeptBuffer(void* buffer) {
+  t_keptBuffer = nullptr;
+  hb_buffer_destroy(static_cast<hb_buffer_t*>(buffer));
+}
+
+const CThreadEndKey g_keptBufferKey(&EndKeptBuffer);
+
 class CKeptBuffer {
 public:
   // The thread's buffer, or a buffer of its own for a layout made while the
-  // thread's is in use.
+  // thread's is in use (or when none can be kept).
   static hb_buffer_t* Take() {
-    SKept& kept = Kept();
-    if (kept.inUse)
+    if (t_keptBufferInUse)
       return hb_buffer_create();
-    // (One made without memory is HarfBuzz's empty buffer: made again.)
-    if (!hb_buffer_allocation_successful(kept.buffer)) {
-      hb_buffer_destroy(kept.buffer);
-      kept.buffer = hb_buffer_create();
+    if (!t_keptBuffer) {
+      hb_buffer_t* made = hb_buffer_create();
+      // One made without memory is HarfBuzz's empty buffer: not kept.
+      if (!hb_buffer_allocation_successful(made))
+        return made;
+      try {
+        g_keptBufferKey.Set(made);
+      } catch (...) {
+        return made;
+      }
+      t_keptBuffer = made;
     }
-    kept.inUse = true;
-    return kept.buffer;
+    t_keptBufferInUse = true;
+    return t_keptBuffer;
   }
   static void Give(hb_buffer_t* buffer) {
-    SKept& kept = Kept();
-    if (buffer == kept.buffer && kept.inUse) {
+    if (buffer == t_keptBuffer && t_keptBufferInUse) {
       // Kept as a new one is made: empty, telling no one of its work.
       hb_buffer_clear_contents(buffer);
       hb_buffer_set_message_func(buffer, nullptr, nullptr, nullptr);
-      kept.inUse = false;
+      t_keptBufferInUse = false;
     } else {
       hb_buffer_destroy(buffer);
     }
-  }
-
-private:
-  struct SKept {
-    hb_buffer_t* buffer = hb_buffer_create();
-    bool inUse = false;
-    ~SKept() { hb_buffer_destroy(buffer); }
-  };
-  static SKept& Kept() {
-    thread_local SKept kept;
-    return kept;
   }
 };
 
