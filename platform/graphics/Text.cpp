@@ -778,7 +778,9 @@ const Detail::SLineLayout& KeptLongLayout(std::u32string_view text, Detail::CRea
   Detail::LayOutLine(text, font, direction, kept.layout, {}, LongLineLevels(text, direction), g_shape);
   kept.text = text;
   kept.font = &font;
-  kept.fontId = font.GetId();
+  // As a short line: one the shaping meter cut short is asked for by no
+  // later call.
+  kept.fontId = kept.layout.meterRanOut ? 0 : font.GetId();
   kept.shape = g_shape;
   kept.direction = direction;
   return kept.layout;
