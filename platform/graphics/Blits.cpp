@@ -20,6 +20,7 @@
 #include "platform/graphics/detail/Blits.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -367,6 +368,17 @@ private:
 // source rows (or the rows one destination row samples).
 constexpr int kStagedRows = 64;
 
+// A pixman image over the pixels. Pixman fails to make one over pixels it
+// takes only for want of memory: that fails the drawing (std::bad_alloc, as
+// the window system's dispatch answers), where a blit that did nothing would
+// leave a picture with a part missing.
+Detail::TPixmanImage ImageOver(const Detail::SPixelView& view, bool withAlpha) {
+  Detail::TPixmanImage image = Detail::CreatePixmanImage(view, withAlpha);
+  if (!image && view.IsValid() && !view.IsIndexed() && view.stride % 4 == 0)
+    throw std::bad_alloc();
+  return image;
+}
+
 void RunBand(const SBlit& blit) {
   if (blit.region.IsEmpty())
     return;
@@ -408,7 +420,7 @@ void RunBand(const SBlit& blit) {
     const pixman_color_t alpha{0, 0, 0, std::uint16_t(blit.constantAlpha * 257)};
     mask.reset(pixman_image_create_solid_fill(&alpha));
     if (!mask)
-      return;
+      throw std::bad_alloc();
   }
 
   // Where the composites go: the destination itself, or for indexed pixels a
@@ -420,7 +432,7 @@ void RunBand(const SBlit& blit) {
   pixman_image_t* target = nullptr;
   int targetX = 0, targetY = 0; // the device coordinates of the target's pixel (0, 0)
   if (!blit.destination.IsIndexed()) {
-    direct = Detail::CreatePixmanImage(blit.destination, true);
+    direct = ImageOver(blit.destination, true);
     if (!direct)
       return;
     target = direct.get();
@@ -456,7 +468,7 @@ void RunBand(const SBlit& blit) {
         return;
       source = sourceScratch.image.get();
     } else {
-      sourceView = Detail::CreatePixmanImage(blit.source, sourceAlpha);
+      sourceView = ImageOver(blit.source, sourceAlpha);
       source = sourceView.get();
       sourceX = int(needLeft);
       sourceY = int(needTop);
@@ -491,7 +503,7 @@ void RunBand(const SBlit& blit) {
       const Detail::TPixmanImage image(pixman_image_create_bits(PIXMAN_a8r8g8b8, visibleWidth, visibleHeight,
                                                                 filtered.data(), visibleWidth * 4));
       if (!image)
-        return;
+        throw std::bad_alloc();
       for (int row = 0; row < visibleHeight; ++row)
         if (!convolution.FilterRow(row, filtered.data() + std::size_t(row) * std::size_t(visibleWidth),
                                    scratch))
@@ -505,7 +517,7 @@ void RunBand(const SBlit& blit) {
       area.width = needWidth;
       area.height = needHeight;
       area.firstColumn = area.firstRow = 0;
-      const Detail::TPixmanImage view = CreatePixmanImage(area, sourceAlpha);
+      const Detail::TPixmanImage view = ImageOver(area, sourceAlpha);
       if (!view || !scale.Apply(view.get(), 0, 0))
         return;
       filter.Apply(view.get());
