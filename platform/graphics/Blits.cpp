@@ -137,7 +137,10 @@ struct SScale {
     transform.matrix[0][2] = pixman_fixed_t(x);
     transform.matrix[1][1] = scaleY;
     transform.matrix[1][2] = pixman_fixed_t(y);
-    pixman_image_set_transform(image, &transform);
+    // Pixman keeps a copy of the transform: without the memory for it the
+    // image would be drawn unscaled.
+    if (!pixman_image_set_transform(image, &transform))
+      throw std::bad_alloc();
     pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
     return true;
   }
@@ -169,8 +172,11 @@ struct SFilter {
   }
 
   void Apply(pixman_image_t* image) const {
-    pixman_image_set_filter(image, kind, parameters.empty() ? nullptr : parameters.data(),
-                            int(parameters.size()));
+    // Pixman keeps a copy of the parameters: without the memory for it the
+    // image would be drawn with another filter.
+    if (!pixman_image_set_filter(image, kind, parameters.empty() ? nullptr : parameters.data(),
+                                 int(parameters.size())))
+      throw std::bad_alloc();
   }
 };
 
