@@ -1,7 +1,6 @@
 #include "graphics/GraphicResources.h"
 
 #include <functional>
-#include <unordered_set>
 
 #include "graphics/DrawSurface.h"
 #include "graphics/ImageCatalog.h"
@@ -284,13 +283,19 @@ void CGraphicResourcesManager::Purge(bool all) {
   });
   std::erase_if(m_bitmaps,
                 [](const auto& item) { return item.second.bitmap && item.second.bitmap->GetShareCount() == 1; });
-  // A path is known as long as an entry of its file is.
-  std::unordered_set<std::string> files;
-  for (const auto& [key, entry] : m_images)
-    files.insert({key.first, key.second});
-  for (const auto& [key, entry] : m_bitmaps)
-    files.insert(key.first);
-  std::erase_if(m_files, [&files](const auto& item) { return files.count(item.second) == 0; });
+  // A path is known as long as an entry of its file is: looked for where the
+  // entries lie, as purging (a skin window's destruction among its callers)
+  // needs no memory.
+  const auto used = [this](const std::string& path) {
+    for (const auto& [key, entry] : m_images)
+      if (key.first == path || key.second == path)
+        return true;
+    for (const auto& [key, entry] : m_bitmaps)
+      if (key.first == path)
+        return true;
+    return false;
+  };
+  std::erase_if(m_files, [&used](const auto& item) { return !used(item.second); });
 }
 
 // ---- Helpers ----

@@ -9,6 +9,9 @@
 #include "graphics/Offscreen.h"
 #include "graphics/Region.h"
 #include "gui/Widget.h"
+
+#include <memory>
+#include <new>
 #include "gui/WidgetDrawer.h"
 #include "gui/WindowHelpers.h"
 
@@ -261,7 +264,12 @@ void CWidget::UpdateOffscreen(const C2DSize& size) {
       m_dibOffscreen = nullptr;
     }
     if (!m_dibOffscreen && hasArea) {
-      m_dibOffscreen = new Graphics::CDIBBitmap(32, size);
+      auto made = std::make_unique<Graphics::CDIBBitmap>(32, size);
+      // Pixels that cannot be had fail the painting: a widget drawn into
+      // nothing would leave its area out of a picture said to be whole.
+      if (!made->GetBits())
+        throw std::bad_alloc();
+      m_dibOffscreen = made.release();
       MarkAllDirty();
     }
     break;

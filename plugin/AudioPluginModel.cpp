@@ -53,9 +53,10 @@ std::string ThrownFailure() {
   }
 }
 
-// The reason of a load that failed without the memory to say more: made
-// when the library is loaded, so that giving it needs none.
-const std::string kLoadFailedWithoutMemory = "the plug-in's model files could not be loaded: out of memory";
+// The reason of a load that failed without the memory to say more. Text, not
+// an object made as the library is loaded: an allocation failing there would
+// end the host's process in the middle of its dlopen.
+constexpr char kLoadFailedWithoutMemory[] = "the plug-in's model files could not be loaded: out of memory";
 
 } // namespace
 
@@ -147,8 +148,8 @@ void CAudioPluginModel::NoteLoadFailure(const char* path, const std::string& why
   }
 }
 
-const std::string& CAudioPluginModel::GetLoadFailure() const {
-  return m_loadFailure.empty() && m_failedWithoutMemory ? kLoadFailedWithoutMemory : m_loadFailure;
+std::string CAudioPluginModel::GetLoadFailure() const {
+  return m_loadFailure.empty() && m_failedWithoutMemory ? std::string(kLoadFailedWithoutMemory) : m_loadFailure;
 }
 
 void CAudioPluginModel::LoadSharedModel() {

@@ -72,7 +72,7 @@ public:
   // be loaded: ..."), or what stopped the load (out of memory, a worker thread
   // that could not be started). An instance without a model it ships is not
   // whole. Set by SetConnections (the first failure of its loads).
-  const std::string& GetLoadFailure() const;
+  std::string GetLoadFailure() const;
 
   // The paths of the loaded model files ("" when none).
   const char* GetModelFileName() const { return m_modelFileName.GetString(); }

@@ -34,10 +34,14 @@ constexpr std::int64_t kRectangleCost = 4096;
 } // namespace
 
 void CGraphCover::Reset(const C2DSize& size, bool vertical) {
+  const int length = std::max(0, vertical ? size.height : size.width);
+  const std::size_t count = std::size_t((length + kBandLength - 1) / kBandLength);
+  // Room first: a cover that cannot have it stays as it was, its size and
+  // bands matching.
+  m_bands.reserve(count);
   m_size = size;
   m_vertical = vertical;
-  const int length = std::max(0, vertical ? size.height : size.width);
-  m_bands.assign(std::size_t((length + kBandLength - 1) / kBandLength), SBand{});
+  m_bands.assign(count, SBand{});
 }
 
 void CGraphCover::AddSegment(float x0, float y0, float x1, float y1) {

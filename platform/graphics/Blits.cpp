@@ -20,6 +20,7 @@
 #include "platform/graphics/detail/Blits.h"
 
 #include <algorithm>
+#include <new>
 #include <cmath>
 #include <cstdlib>
 #include <cstdint>
@@ -136,7 +137,10 @@ struct SScale {
     transform.matrix[0][2] = pixman_fixed_t(x);
     transform.matrix[1][1] = scaleY;
     transform.matrix[1][2] = pixman_fixed_t(y);
-    pixman_image_set_transform(image, &transform);
+    // Pixman keeps a copy of the transform: without the memory for it the
+    // image would be drawn unscaled.
+    if (!pixman_image_set_transform(image, &transform))
+      throw std::bad_alloc();
     pixman_image_set_repeat(image, PIXMAN_REPEAT_PAD);
     return true;
   }
@@ -168,8 +172,11 @@ struct SFilter {
   }
 
   void Apply(pixman_image_t* image) const {
-    pixman_image_set_filter(image, kind, parameters.empty() ? nullptr : parameters.data(),
-                            int(parameters.size()));
+    // Pixman keeps a copy of the parameters: without the memory for it the
+    // image would be drawn with another filter.
+    if (!pixman_image_set_filter(image, kind, parameters.empty() ? nullptr : parameters.data(),
+                                 int(parameters.size())))
+      throw std::bad_alloc();
   }
 };
 
@@ -367,6 +374,17 @@ private:
 // source rows (or the rows one destination row samples).
 constexpr int kStagedRows = 64;
 
+// A pixman image over the pixels. Pixman fails to make one over pixels it
+// takes only for want of memory: that fails the drawing (std::bad_alloc, as
+// the window system's dispatch answers), where a blit that did nothing would
+// leave a picture with a part missing.
+Detail::TPixmanImage ImageOver(const Detail::SPixelView& view, bool withAlpha) {
+  Detail::TPixmanImage image = Detail::CreatePixmanImage(view, withAlpha);
+  if (!image && view.IsValid() && !view.IsIndexed() && view.stride % 4 == 0)
+    throw std::bad_alloc();
+  return image;
+}
+
 void RunBand(const SBlit& blit) {
   if (blit.region.IsEmpty())
     return;
@@ -408,7 +426,7 @@ void RunBand(const SBlit& blit) {
     const pixman_color_t alpha{0, 0, 0, std::uint16_t(blit.constantAlpha * 257)};
     mask.reset(pixman_image_create_solid_fill(&alpha));
     if (!mask)
-      return;
+      throw std::bad_alloc();
   }
 
   // Where the composites go: the destination itself, or for indexed pixels a
@@ -420,7 +438,7 @@ void RunBand(const SBlit& blit) {
   pixman_image_t* target = nullptr;
   int targetX = 0, targetY = 0; // the device coordinates of the target's pixel (0, 0)
   if (!blit.destination.IsIndexed()) {
-    direct = Detail::CreatePixmanImage(blit.destination, true);
+    direct = ImageOver(blit.destination, true);
     if (!direct)
       return;
     target = direct.get();
@@ -456,7 +474,7 @@ void RunBand(const SBlit& blit) {
         return;
       source = sourceScratch.image.get();
     } else {
-      sourceView = Detail::CreatePixmanImage(blit.source, sourceAlpha);
+      sourceView = ImageOver(blit.source, sourceAlpha);
       source = sourceView.get();
       sourceX = int(needLeft);
       sourceY = int(needTop);
@@ -491,7 +509,7 @@ void RunBand(const SBlit& blit) {
       const Detail::TPixmanImage image(pixman_image_create_bits(PIXMAN_a8r8g8b8, visibleWidth, visibleHeight,
                                                                 filtered.data(), visibleWidth * 4));
       if (!image)
-        return;
+        throw std::bad_alloc();
       for (int row = 0; row < visibleHeight; ++row)
         if (!convolution.FilterRow(row, filtered.data() + std::size_t(row) * std::size_t(visibleWidth),
                                    scratch))
@@ -505,7 +523,7 @@ void RunBand(const SBlit& blit) {
       area.width = needWidth;
       area.height = needHeight;
       area.firstColumn = area.firstRow = 0;
-      const Detail::TPixmanImage view = CreatePixmanImage(area, sourceAlpha);
+      const Detail::TPixmanImage view = ImageOver(area, sourceAlpha);
       if (!view || !scale.Apply(view.get(), 0, 0))
         return;
       filter.Apply(view.get());

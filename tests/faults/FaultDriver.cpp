@@ -12,6 +12,23 @@
 // group. Status 0 when each step succeeded; 1, with a line saying which step
 // failed and why (the message the editor showed, or the host error code),
 // otherwise.
+//
+//   orrin-fault-driver --over FOLDER
+//
+// does the same twice, the second time over the files of the first (another
+// preset, other settings): files saved over existing ones.
+//
+//   orrin-fault-driver --streaming FOLDER
+//
+// streams through an instance with its editor open while Precision changes
+// and a preset of the bank is loaded, then writes the instance's state chunk
+// to FOLDER/state.chunk.
+//
+//   orrin-fault-driver --two FOLDER
+//
+// runs two instances with their editors open; the first loads a preset of
+// the bank and undoes it, the second loads another; both stream, and their
+// state chunks go to FOLDER/first.chunk and FOLDER/second.chunk.
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "core/HistoryManager.h"
 #include "core/TextEncoding.h"
 #include "platform/PluginSDK/PlugInTypes.h"
 #include "platform/gui/ScriptedModalProvider.h"
@@ -65,47 +83,126 @@ void Stream(Orrin::Platform::Host::CHostedInstance& instance, int blocks) {
   }
 }
 
-int Run(const std::string& folder) {
+// The process group of the plug-in, made as the plug-in library's entry makes it.
+std::unique_ptr<SDK::IPlugInGroup> MakeGroup() {
   OrrinExt::RTASPlugin::InitializePluginLibrary();
   std::unique_ptr<SDK::IPlugInGroup> group(OrrinExt::RTASPlugin::CreateProcessGroup());
   if (!group)
     throw CStepFailed{"the plug-in gives no process group"};
   Check(group->Initialize(), "initialising the process group");
-  SDK::TErr error = SDK::kNoErr;
-  auto instance = Orrin::Platform::Host::CHostedInstance::Create(*group->GetEffectType(0), 44100, true, error);
-  if (!instance)
-    Check(error != SDK::kNoErr ? error : SDK::kErrCreateFailed, "creating an instance");
-  Stream(*instance, 40);
-  const auto* connections = static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
-      instance->GetProcess().GetExtension(OrrinExt::RTASPlugin::kConnectionsExtension));
-  if (!connections)
-    throw CStepFailed{"the instance offers no connections"};
+  return group;
+}
 
-  P::CScriptedModalProvider provider;
-  const P::CModalProviderScope scope(provider);
-  Check(instance->AttachOffscreenView(), "opening the editor");
-  instance->IdleView();
+// A stereo instance that has streamed a moment, with its editor open.
+struct SSession {
+  std::unique_ptr<Orrin::Platform::Host::CHostedInstance> instance;
+  const Orrin::Audio::Plugin::IPluginGUIConnections* connections = nullptr;
+};
+
+SSession Open(SDK::IPlugInGroup& group, P::CScriptedModalProvider& provider) {
+  SSession session;
+  SDK::TErr error = SDK::kNoErr;
+  session.instance = Orrin::Platform::Host::CHostedInstance::Create(*group.GetEffectType(0), 44100, true, error);
+  if (!session.instance)
+    Check(error != SDK::kNoErr ? error : SDK::kErrCreateFailed, "creating an instance");
+  Stream(*session.instance, 40);
+  session.connections = static_cast<const Orrin::Audio::Plugin::IPluginGUIConnections*>(
+      session.instance->GetProcess().GetExtension(OrrinExt::RTASPlugin::kConnectionsExtension));
+  if (!session.connections)
+    throw CStepFailed{"the instance offers no connections"};
+  Check(session.instance->AttachOffscreenView(), "opening the editor");
+  session.instance->IdleView();
   P::PumpUntilIdle();
   CheckNoMessage(provider, "opening the editor");
+  return session;
+}
 
-  const std::string preset = folder + "/saved.preset";
+void Close(SSession& session) {
+  Check(session.instance->DetachView(), "closing the editor");
+  session.instance.reset();
+}
+
+void SetControl(Orrin::Platform::Host::CHostedInstance& instance, const char* name, const char* text) {
+  const std::int32_t control = instance.FindControl(name);
+  if (control < 0)
+    throw CStepFailed{std::string("the instance has no control ") + name};
+  Check(instance.SetControlText(control, text), (std::string("setting ") + name).c_str());
+}
+
+void SaveChunk(Orrin::Platform::Host::CHostedInstance& instance, const std::string& path) {
+  std::vector<std::uint8_t> chunk;
+  Check(instance.SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk), "saving the state chunk");
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file)
+    throw CStepFailed{"cannot open " + path};
+  const bool written = std::fwrite(chunk.data(), 1, chunk.size(), file) == chunk.size();
+  if (std::fclose(file) != 0 || !written)
+    throw CStepFailed{"cannot write " + path};
+}
+
+// Saves a preset file and loads it back, then saves the global settings with
+// the refresh rate.
+void SavePresetAndSettings(SSession& session, P::CScriptedModalProvider& provider, const std::string& preset,
+                           double refreshRate) {
   provider.ChooseFile(preset);
-  Orrin::Audio::Plugin::SavePresetFile(*connections, nullptr);
+  Orrin::Audio::Plugin::SavePresetFile(*session.connections, nullptr);
   CheckNoMessage(provider, "saving the preset");
   provider.ChooseFile(preset);
-  Orrin::Audio::Plugin::LoadPresetFile(*connections, nullptr);
+  Orrin::Audio::Plugin::LoadPresetFile(*session.connections, nullptr);
   CheckNoMessage(provider, "loading the preset");
-
-  Orrin::Audio::Plugin::IAudioPluginDefaultSettings* settings = connections->GetDefaultSettings();
+  Orrin::Audio::Plugin::IAudioPluginDefaultSettings* settings = session.connections->GetDefaultSettings();
   if (!settings)
     throw CStepFailed{"the instance offers no global settings"};
-  settings->SetOutputRefreshRate(25.0);
+  settings->SetOutputRefreshRate(refreshRate);
   if (!settings->Save())
     throw CStepFailed{"saving the global settings failed"};
+}
 
-  Stream(*instance, 10);
-  Check(instance->DetachView(), "closing the editor");
-  instance.reset();
+int Run(const std::string& mode, const std::string& folder) {
+  std::unique_ptr<SDK::IPlugInGroup> group = MakeGroup();
+  P::CScriptedModalProvider provider;
+  const P::CModalProviderScope scope(provider);
+  SSession session = Open(*group, provider);
+  if (mode == "presets" || mode == "--over") {
+    const std::string preset = folder + "/saved.preset";
+    if (mode == "--over") {
+      SavePresetAndSettings(session, provider, preset, 30.0);
+      SetControl(*session.instance, "Precision", "7");
+      Stream(*session.instance, 5);
+    }
+    SavePresetAndSettings(session, provider, preset, 25.0);
+    Stream(*session.instance, 10);
+  } else if (mode == "--streaming") {
+    SetControl(*session.instance, "Precision", "8");
+    Stream(*session.instance, 20);
+    session.instance->IdleView();
+    P::PumpUntilIdle();
+    Orrin::Audio::Plugin::LoadPresetFromBank(*session.connections, 1);
+    Stream(*session.instance, 20);
+    SetControl(*session.instance, "Precision", "3");
+    Stream(*session.instance, 20);
+    SaveChunk(*session.instance, folder + "/state.chunk");
+  } else if (mode == "--two") {
+    SSession second = Open(*group, provider);
+    Orrin::Audio::Plugin::LoadPresetFromBank(*session.connections, 1);
+    Orrin::Audio::Plugin::LoadPresetFromBank(*second.connections, 2);
+    Stream(*session.instance, 10);
+    Stream(*second.instance, 10);
+    if (Orrin::Core::IHistoryManager* history = session.connections->GetHistoryManager()) {
+      if (!history->CanUndo())
+        throw CStepFailed{"the preset load left nothing to undo"};
+      history->Undo();
+    } else {
+      throw CStepFailed{"the instance offers no history"};
+    }
+    P::PumpUntilIdle();
+    Stream(*session.instance, 10);
+    Stream(*second.instance, 10);
+    SaveChunk(*session.instance, folder + "/first.chunk");
+    SaveChunk(*second.instance, folder + "/second.chunk");
+    Close(second);
+  }
+  Close(session);
   group.reset();
   std::printf("done\n");
   return 0;
@@ -114,14 +211,16 @@ int Run(const std::string& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || !*argv[1]) {
-    std::fprintf(stderr, "usage: orrin-fault-driver FOLDER\n");
+  const std::string mode = argc == 3 ? argv[1] : "presets";
+  if (argc < 2 || argc > 3 || !*argv[argc - 1] ||
+      (argc == 3 && mode != "--over" && mode != "--streaming" && mode != "--two")) {
+    std::fprintf(stderr, "usage: orrin-fault-driver [--over|--streaming|--two] FOLDER\n");
     return 2;
   }
-  const std::string folder = argv[1];
+  const std::string folder = argv[argc - 1];
   setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
   try {
-    return Run(folder);
+    return Run(mode, folder);
   } catch (const CStepFailed& failed) {
     std::fprintf(stderr, "orrin-fault-driver: %s\n", Orrin::Core::EscapeControlBytes(failed.what).c_str());
   } catch (const std::exception& failure) {

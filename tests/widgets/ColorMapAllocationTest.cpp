@@ -15,6 +15,7 @@
 #include "datamodel/CaptureFunctions.h"
 #include "support/alloc/AllocationCounter.h"
 #include "widgets/ColorMaps.h"
+#include "widgets/GraphSupport.h"
 
 namespace {
 
@@ -76,6 +77,37 @@ TEST(ColorMapAllocation, AFailedAllocationFailsTheDrawingOrLeavesItWhole) {
         EXPECT_TRUE(picture.Picture().pixels == clean.Picture().pixels) << "allocation " << k << " failed, the drawing said nothing";
     }
     EXPECT_GT(k, 1u);
+  }
+}
+
+} // namespace
+
+namespace {
+
+// A graph's cover that cannot have the bands of a new size stays the cover of
+// its old one: a larger cover added to it, or the whole graph, meets bands
+// that are there (a cover whose size had changed without its bands was read
+// past their end at the next drawing).
+TEST(ColorMapAllocation, AGraphCoverWithoutMemoryForANewSizeKeepsItsOld) {
+  using Orrin::DataModel::GUIWidgets::CGraphCover;
+  for (const bool vertical : {false, true}) {
+    CGraphCover cover;
+    cover.Reset({16, 16}, vertical);
+    {
+      OrrinTest::CFailAllocation failing(1);
+      EXPECT_THROW(cover.Reset({4000, 4000}, vertical), std::bad_alloc);
+    }
+    EXPECT_EQ(cover.GetSize(), Orrin::Graphics::C2DSize(16, 16));
+    CGraphCover larger;
+    larger.Reset({4000, 4000}, vertical);
+    larger.AddAll();
+    cover.AddAlong(larger, 0.0f, 4000.0f);
+    cover.AddAll();
+    std::vector<Orrin::Graphics::C2DRectangle> rectangles;
+    cover.GetRectangles(rectangles);
+    ASSERT_FALSE(rectangles.empty());
+    EXPECT_LE(rectangles.back().x + rectangles.back().width, 16);
+    EXPECT_LE(rectangles.back().y + rectangles.back().height, 16);
   }
 }
 

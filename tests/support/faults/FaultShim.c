@@ -9,6 +9,23 @@
 //   ORRIN_FAULT_LOG=FILE         where the counts and each failure made (with
 //                                the stack that called) are appended
 //
+// Aimed at functions (allocations only):
+//   ORRIN_FAULT_UNDER=FILE       with alloc:K, the K-th allocation made under
+//                                the functions of the file (one of them on the
+//                                calling stack) fails; with alloc:K+, it and
+//                                every later allocation of the process
+//   ORRIN_FAULT_AIMS=FILE        with count, also counts the allocations made
+//                                under each function of the file, and logs
+//                                each one's count with the numbers (among all
+//                                allocations) of its first and last:
+//                                "orrin-fault: under ID COUNT FIRST LAST"
+// A file of functions has a line for each address range of one:
+//   ID MODULE START END          (START, END in hexadecimal, the module's own
+//                                addresses as its symbol table gives them;
+//                                MODULE the module's path as it was loaded)
+// The stack is walked with backtrace() at each allocation while aimed, so an
+// aimed run is slower; a function inlined into its caller is not on it.
+//
 // KIND and the calls it counts:
 //   alloc   malloc, calloc, realloc, posix_memalign, aligned_alloc, memalign,
 //           valloc, pvalloc (so the C++ operator new too): they return null
@@ -34,6 +51,7 @@
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <link.h>
 #include <errno.h>
 #include <execinfo.h>
 #include <fcntl.h>
@@ -48,6 +66,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/syscall.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -75,6 +94,40 @@ static int g_short = 0;
 static atomic_llong g_counts[kKinds];
 static char g_log[4096];
 
+// Functions aimed at: ranges of addresses in modules, placed once each module
+// is loaded. The shim's tables are mapped, not allocated.
+struct SRange {
+  uintptr_t start, end; // within the module
+  int module;
+  int id;
+};
+struct SModule {
+  char path[1024];
+  uintptr_t base;
+  int placed;
+};
+enum { kMaxModules = 16 };
+static struct SRange* g_ranges;
+static size_t g_rangeCount;
+static struct SModule g_modules[kMaxModules];
+static int g_moduleCount;
+static int g_modulesPlaced;
+// 1 when failing under the functions (ORRIN_FAULT_UNDER), 2 when counting
+// under each (ORRIN_FAULT_AIMS).
+static int g_aimed;
+static atomic_llong g_underCount;
+// Per function id, when counting: how many allocations under it, and the
+// numbers of the first and the last among all allocations.
+struct SUnder {
+  atomic_llong count, first, last;
+};
+static struct SUnder* g_under;
+static int g_idCount;
+static atomic_int g_pastTarget;
+// Set by the shim's constructor: stacks are walked from then on (before it,
+// only the dynamic loader and the C library allocate).
+static atomic_int g_ready;
+
 // Set while the shim itself works on this thread: what it calls is not counted.
 static __thread int t_inside __attribute__((tls_model("initial-exec")));
 
@@ -86,6 +139,192 @@ static const struct SErrorName kErrors[] = {
     {"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EINTR", EINTR},   {"EMFILE", EMFILE}, {"ENFILE", ENFILE},
     {"EAGAIN", EAGAIN}, {"ENOMEM", ENOMEM}, {"EACCES", EACCES}, {"EROFS", EROFS},   {"EDQUOT", EDQUOT},
 };
+
+
+// ---- Functions aimed at ----
+
+static void* MapZeroed(size_t size) {
+  void* block = (void*)syscall(SYS_mmap, NULL, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  return block == MAP_FAILED ? NULL : block;
+}
+
+static const char* BaseName(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+static int ModuleOf(const char* path) {
+  for (int i = 0; i < g_moduleCount; ++i)
+    if (strcmp(BaseName(g_modules[i].path), BaseName(path)) == 0)
+      return i;
+  if (g_moduleCount == kMaxModules)
+    return -1;
+  const size_t length = strlen(path);
+  if (length >= sizeof g_modules[0].path)
+    return -1;
+  memcpy(g_modules[g_moduleCount].path, path, length + 1);
+  return g_moduleCount++;
+}
+
+static int CompareRanges(const void* a, const void* b) {
+  const struct SRange* x = a;
+  const struct SRange* y = b;
+  if (x->module != y->module)
+    return x->module < y->module ? -1 : 1;
+  return x->start < y->start ? -1 : x->start > y->start;
+}
+
+// Reads a file of functions (see the top of the file) into the tables.
+static void ReadAims(const char* path) {
+  const int file = (int)syscall(SYS_openat, AT_FDCWD, path, O_RDONLY | O_CLOEXEC);
+  if (file < 0)
+    return;
+  struct stat status;
+  if (fstat(file, &status) != 0 || status.st_size <= 0) {
+    close(file);
+    return;
+  }
+  char* text = MapZeroed((size_t)status.st_size + 1);
+  size_t got = 0;
+  while (text && got < (size_t)status.st_size) {
+    const long n = syscall(SYS_read, file, text + got, (size_t)status.st_size - got);
+    if (n <= 0)
+      break;
+    got += (size_t)n;
+  }
+  close(file);
+  if (!text)
+    return;
+  size_t lines = 0;
+  for (size_t i = 0; i < got; ++i)
+    lines += text[i] == '\n';
+  g_ranges = MapZeroed((lines + 1) * sizeof *g_ranges);
+  if (!g_ranges)
+    return;
+  char* line = text;
+  while (line < text + got) {
+    char* end = memchr(line, '\n', (size_t)(text + got - line));
+    if (!end)
+      end = text + got;
+    *end = 0;
+    char module[1024];
+    unsigned long long start = 0, stop = 0;
+    int id = 0;
+    if (sscanf(line, "%d %1023s %llx %llx", &id, module, &start, &stop) == 4 && stop > start && id >= 0) {
+      const int index = ModuleOf(module);
+      if (index >= 0) {
+        g_ranges[g_rangeCount++] = (struct SRange){(uintptr_t)start, (uintptr_t)stop, index, id};
+        if (id + 1 > g_idCount)
+          g_idCount = id + 1;
+      }
+    }
+    line = end + 1;
+  }
+  qsort(g_ranges, g_rangeCount, sizeof *g_ranges, CompareRanges);
+}
+
+static int PlaceOne(struct dl_phdr_info* info, size_t size, void* data) {
+  (void)size;
+  const char* name = info->dlpi_name;
+  char self[1024];
+  if (!name || !*name) {
+    // The main program.
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+      return 0;
+    self[length] = 0;
+    name = self;
+  }
+  for (int i = 0; i < g_moduleCount; ++i) {
+    if (!g_modules[i].placed && strcmp(BaseName(g_modules[i].path), BaseName(name)) == 0) {
+      g_modules[i].base = (uintptr_t)info->dlpi_addr;
+      g_modules[i].placed = 1;
+      ++*(int*)data;
+    }
+  }
+  return 0;
+}
+
+// Places the modules loaded since the last call.
+static void PlaceModules(void) {
+  if (g_modulesPlaced >= g_moduleCount)
+    return;
+  int placed = 0;
+  dl_iterate_phdr(PlaceOne, &placed);
+  g_modulesPlaced += placed;
+}
+
+// The id of the function the address is in, -1 when none aimed at.
+static int FunctionAt(uintptr_t address) {
+  for (int m = 0; m < g_moduleCount; ++m) {
+    if (!g_modules[m].placed || address < g_modules[m].base)
+      continue;
+    const uintptr_t offset = address - g_modules[m].base;
+    size_t low = 0, high = g_rangeCount;
+    while (low < high) {
+      const size_t middle = low + (high - low) / 2;
+      const struct SRange* r = &g_ranges[middle];
+      if (r->module < m || (r->module == m && r->end <= offset))
+        low = middle + 1;
+      else
+        high = middle;
+    }
+    if (low < g_rangeCount && g_ranges[low].module == m && g_ranges[low].start <= offset &&
+        offset < g_ranges[low].end)
+      return g_ranges[low].id;
+  }
+  return -1;
+}
+
+// With ORRIN_FAULT_UNDER, whether an aimed function is on the calling stack;
+// with ORRIN_FAULT_AIMS, counts the allocation (its number among all) under
+// each aimed function on the stack. The shim's own frames are in none.
+static int UnderAim(long long number) {
+  if (!atomic_load_explicit(&g_ready, memory_order_relaxed))
+    return 0;
+  ++t_inside;
+  PlaceModules();
+  void* frames[256];
+  const int count = backtrace(frames, 256);
+  int found = 0;
+  int seen[256];
+  int seenCount = 0;
+  for (int i = 1; i < count; ++i) {
+    // A return address is past its call: the call is in the function before.
+    const int id = FunctionAt((uintptr_t)frames[i] - 1);
+    if (id < 0)
+      continue;
+    found = 1;
+    if (g_aimed != 2)
+      break;
+    int again = 0;
+    for (int j = 0; j < seenCount && !again; ++j)
+      again = seen[j] == id;
+    if (again)
+      continue;
+    seen[seenCount++] = id;
+    struct SUnder* under = &g_under[id];
+    atomic_fetch_add(&under->count, 1);
+    long long none = 0;
+    atomic_compare_exchange_strong(&under->first, &none, number);
+    atomic_store(&under->last, number);
+  }
+  --t_inside;
+  return found;
+}
+
+static void ReadAimSettings(void) {
+  const char* under = getenv("ORRIN_FAULT_UNDER");
+  const char* aims = getenv("ORRIN_FAULT_AIMS");
+  if (under && *under && g_kind == kAlloc) {
+    ReadAims(under);
+    g_aimed = g_rangeCount > 0 ? 1 : 0;
+  } else if (aims && *aims && g_kind < 0) {
+    ReadAims(aims);
+    g_under = g_idCount > 0 ? MapZeroed((size_t)g_idCount * sizeof *g_under) : NULL;
+    g_aimed = g_under && g_rangeCount > 0 ? 2 : 0;
+  }
+}
 
 static void ReadSettings(void) {
   const char* spec = getenv("ORRIN_FAULT");
@@ -123,6 +362,8 @@ static void ReadSettings(void) {
       mode = 1;
     }
   }
+  if (mode > 0)
+    ReadAimSettings();
   atomic_store(&g_mode, mode);
 }
 
@@ -175,8 +416,32 @@ static int ShouldFail(enum EKind kind) {
   if (mode == 0)
     return 0;
   const long long number = atomic_fetch_add(&g_counts[kind], 1) + 1;
+  if (g_aimed == 2 && kind == kAlloc)
+    UnderAim(number);
   if (mode != 2 || kind != (enum EKind)g_kind)
     return 0;
+  if (g_aimed == 1) {
+    // The K-th allocation under the functions, and with K+ every one after;
+    // past it, without K+, no stack is walked any more.
+    if (atomic_load(&g_pastTarget)) {
+      if (!g_andLater)
+        return 0;
+      errno = g_error;
+      return 1;
+    }
+    if (!UnderAim(number))
+      return 0;
+    const long long under = atomic_fetch_add(&g_underCount, 1) + 1;
+    if (under != g_target)
+      return 0;
+    atomic_store(&g_pastTarget, 1);
+    char line[200];
+    snprintf(line, sizeof line, "orrin-fault: alloc call %lld, the %lld-th under the functions aimed at, fails (%s)\n",
+             number, under, strerrorname_np(g_error));
+    Log(line, 1);
+    errno = g_error;
+    return 1;
+  }
   if (number != g_target && !(g_andLater && number > g_target))
     return 0;
   if (number == g_target) {
@@ -211,6 +476,14 @@ static void OnFatalSignal(int signal) {
 }
 
 __attribute__((constructor)) static void WatchFatalSignals(void) {
+  if (Mode() > 0 && g_aimed) {
+    // The first walk loads the unwinder, which allocates: done here, once.
+    void* frame[2];
+    ++t_inside;
+    backtrace(frame, 2);
+    --t_inside;
+    atomic_store(&g_ready, 1);
+  }
   if (Mode() <= 0 || !g_log[0])
     return;
   static const int signals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGILL, SIGFPE};
@@ -231,7 +504,28 @@ __attribute__((destructor)) static void WriteCounts(void) {
   for (int kind = 0; kind < kKinds; ++kind)
     used += (size_t)snprintf(text + used, sizeof text - used, "orrin-fault: count %s %lld\n", kKindNames[kind],
                              atomic_load(&g_counts[kind]));
+  if (g_aimed == 1)
+    used += (size_t)snprintf(text + used, sizeof text - used, "orrin-fault: count under %lld\n",
+                             atomic_load(&g_underCount));
   Log(text, 0);
+  if (g_aimed != 2)
+    return;
+  // The counts under each function, a block of lines at a time.
+  char block[8192];
+  size_t filled = 0;
+  for (int id = 0; id < g_idCount; ++id) {
+    const long long count = atomic_load(&g_under[id].count);
+    if (count == 0)
+      continue;
+    filled += (size_t)snprintf(block + filled, sizeof block - filled, "orrin-fault: under %d %lld %lld %lld\n", id,
+                               count, atomic_load(&g_under[id].first), atomic_load(&g_under[id].last));
+    if (filled > sizeof block - 128) {
+      Log(block, 0);
+      filled = 0;
+    }
+  }
+  if (filled)
+    Log(block, 0);
 }
 
 #define REAL(name)                                                                                                   \
