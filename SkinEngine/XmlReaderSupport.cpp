@@ -54,6 +54,7 @@ public:
   bool Initialize() {
     const std::lock_guard<std::mutex> lock(m_lock);
     if (!m_initialized && !m_failed) {
+      errno = 0;
       try {
         xercesc::XMLPlatformUtils::Initialize(xercesc::XMLUni::fgXercescDefaultLocale, nullptr, &m_panicHandler);
         m_initialized = true;
@@ -70,7 +71,9 @@ public:
         } catch (const std::bad_alloc&) {
           m_failure = "not enough memory";
         } catch (...) {
-          m_failure = "an error of the library";
+          // Its panics (no transcoding service, no message set) come of an
+          // allocation that failed inside when memory ran out.
+          m_failure = errno == ENOMEM ? "not enough memory" : "an error of the library";
         }
       }
     }

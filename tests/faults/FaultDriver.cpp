@@ -22,6 +22,7 @@
 
 #include "core/TextEncoding.h"
 #include "platform/PluginSDK/PlugInTypes.h"
+#include "platform/Shell.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/host/HostedInstance.h"
@@ -101,7 +102,7 @@ int Run(const std::string& folder) {
     throw CStepFailed{"the instance offers no global settings"};
   settings->SetOutputRefreshRate(25.0);
   if (!settings->Save())
-    throw CStepFailed{"saving the global settings failed"};
+    throw CStepFailed{"saving the global settings failed: " + Orrin::Platform::DescribeFileError(errno)};
 
   Stream(*instance, 10);
   Check(instance->DetachView(), "closing the editor");
