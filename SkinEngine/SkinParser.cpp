@@ -354,6 +354,17 @@ bool CSkinParser::ReadFile(const char* file) {
       NoteReadFailure(file, error);
       return false;
     }
+    // A file whose first read fails is refused before a reader is made for
+    // it: the XML library's reader leaves what it made of itself when its
+    // first read throws.
+    if (Platform::HasDataToRead(descriptor) < 0) {
+      const int error = errno;
+      Platform::CloseFile(descriptor);
+      Logf(IMessageLog::kError, "%s: the file cannot be read: %s; the file is not read further.", file,
+           Platform::DescribeFileError(error).c_str());
+      NoteReadFailure(file, error);
+      return false;
+    }
     identity = CFileIdentity{static_cast<unsigned long long>(status.st_dev),
                              static_cast<unsigned long long>(status.st_ino)};
     size = static_cast<long long>(status.st_size);
