@@ -242,6 +242,8 @@ bool CSkinParser::Parse(const char* file) {
 void CSkinParser::BeginParse() {
   m_parseLog->Reset();
   m_outOfMemory = false;
+  m_readFailurePath.clear();
+  m_readFailureError = 0;
   m_repeatRecorder.Clear();
   ResetRepeatState();
   m_includedOnce.clear();
@@ -349,6 +351,18 @@ bool CSkinParser::ReadFile(const char* file) {
         Logf(IMessageLog::kError, "%s: file does not exist", file);
       else
         Logf(IMessageLog::kError, "%s: file cannot be read: %s", file, Platform::DescribeFileError(error).c_str());
+      NoteReadFailure(file, error);
+      return false;
+    }
+    // A file whose first read fails is refused before a reader is made for
+    // it: the XML library's reader leaves what it made of itself when its
+    // first read throws.
+    if (Platform::HasDataToRead(descriptor) < 0) {
+      const int error = errno;
+      Platform::CloseFile(descriptor);
+      Logf(IMessageLog::kError, "%s: the file cannot be read: %s; the file is not read further.", file,
+           Platform::DescribeFileError(error).c_str());
+      NoteReadFailure(file, error);
       return false;
     }
     identity = CFileIdentity{static_cast<unsigned long long>(status.st_dev),
@@ -430,6 +444,7 @@ bool CSkinParser::ReadFile(const char* file) {
     m_locator = nullptr;
     StopAtReadBudget(std::string(m_currentFile.GetString()) + ": line " + std::to_string(m_lastLine) + ":");
   } catch (const CFileReadFailure& failure) {
+    NoteReadFailure(m_currentFile.GetString(), failure.error);
     LogReaderFailure(("the file cannot be read: " + Platform::DescribeFileError(failure.error)).c_str());
   } catch (const xercesc::OutOfMemoryException&) {
     m_outOfMemory = true;
@@ -501,6 +516,14 @@ int CSkinParser::GetLineNumber() const {
   if (m_replayedLine > 0)
     return m_replayedLine;
   return m_locator ? ClampToInt(static_cast<unsigned long long>(m_locator->getLineNumber())) : m_lastLine;
+}
+
+void CSkinParser::NoteReadFailure(const char* file, int error) {
+  // A file that is not there is the skin's own fault.
+  if (m_readFailureError != 0 || error == ENOENT)
+    return;
+  m_readFailurePath = file ? file : "";
+  m_readFailureError = error;
 }
 
 void CSkinParser::LogXmlLibraryFailure() {

@@ -316,6 +316,10 @@ public:
   // Whether the last parse failed, or met a failure, for want of memory (a
   // formula refused for it among them): the skin is no fault of its author's.
   bool RanOutOfMemory() const { return m_outOfMemory; }
+  // The first file of the last parse that is there but could not be read for
+  // a reason of the system, and that reason (an errno value); 0 for none.
+  const std::string& GetReadFailurePath() const { return m_readFailurePath; }
+  int GetReadFailureError() const { return m_readFailureError; }
 
 private:
   template <class Handler>
@@ -358,6 +362,9 @@ private:
   // Reports that the reader of the current file stopped with an exception
   // (the reader is gone).
   [[gnu::noinline, gnu::cold]] void LogReaderFailure(const char* what);
+  // Keeps the first file of the parse that could not be read for a reason of
+  // the system (GetReadFailurePath).
+  void NoteReadFailure(const char* file, int error);
   // Logs why the XML library could not be started.
   [[gnu::noinline, gnu::cold]] void LogXmlLibraryFailure();
   // Reports that the files of the parse passed the read budget, at the place
@@ -417,6 +424,8 @@ private:
   THandlers<IEndElementHandler> m_endHandlers;
   bool m_success = true;
   bool m_outOfMemory = false;
+  std::string m_readFailurePath;
+  int m_readFailureError = 0;
   Core::CCharString m_currentElement;
   bool m_rootSeen = false;
   CDefineParser m_definitions;

@@ -86,6 +86,7 @@ public:
   bool Initialize() {
     const std::lock_guard<std::mutex> lock(m_lock);
     if (!m_initialized && !m_failed) {
+      errno = 0;
       try {
         // Made before the library is: registered after this object's
         // destructor, its handler runs before it at exit.
@@ -106,7 +107,9 @@ public:
         } catch (const std::bad_alloc&) {
           m_failure = "not enough memory";
         } catch (...) {
-          m_failure = "an error of the library";
+          // Its panics (no transcoding service, no message set) come of an
+          // allocation that failed inside when memory ran out.
+          m_failure = errno == ENOMEM ? "not enough memory" : "an error of the library";
         }
       }
     }

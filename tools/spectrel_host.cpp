@@ -43,6 +43,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <random>
@@ -1148,6 +1149,10 @@ int main(int argc, char** argv) {
   } catch (const CFailure& failure) {
     std::fprintf(stderr, "spectrel-host: %s\n", Orrin::Core::EscapeControlBytes(failure.message).c_str());
     return failure.status;
+  } catch (const std::bad_alloc&) {
+    // Said without memory of its own.
+    std::fputs("spectrel-host: not enough memory\n", stderr);
+    return kExitPluginFailed;
   } catch (const std::exception& exception) {
     std::fprintf(stderr, "spectrel-host: %s\n", Orrin::Core::EscapeControlBytes(exception.what()).c_str());
     return kExitPluginFailed;

@@ -239,16 +239,20 @@ private:
 // (or makes one) and gives it back when it is done.
 class CRecognizersPool {
 public:
-  std::unique_ptr<CRecognizers> Take() {
-    {
-      const std::lock_guard<std::mutex> lock(m_mutex);
-      if (!m_idle.empty()) {
-        std::unique_ptr<CRecognizers> recognizers = std::move(m_idle.back());
-        m_idle.pop_back();
-        return recognizers;
-      }
-    }
-    return std::make_unique<CRecognizers>();
+  // An idle set, or null when there is none (the caller makes one).
+  std::unique_ptr<CRecognizers> TakeIdle() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_idle.empty())
+      return nullptr;
+    std::unique_ptr<CRecognizers> recognizers = std::move(m_idle.back());
+    m_idle.pop_back();
+    return recognizers;
+  }
+
+  void ReleaseIdle() {
+    std::vector<std::unique_ptr<CRecognizers>> idle;
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    idle.swap(m_idle);
   }
 
   void GiveBack(std::unique_ptr<CRecognizers> recognizers) {
@@ -272,11 +276,18 @@ CRecognizersPool& GetRecognizersPool() {
   return pool;
 }
 
+void EnsureParseHeadroom(const char* text, std::size_t length, bool newSet);
+
 // A set of recognizers for one parse, given back to the pool unless the parse
-// ended in an exception.
+// ended in an exception. The memory the parse may take is asked for first
+// (EnsureParseHeadroom), a new set's with it when none is idle.
 class CRecognizersLease {
 public:
-  CRecognizersLease() : m_recognizers(GetRecognizersPool().Take()) {}
+  CRecognizersLease(const char* text, std::size_t length) : m_recognizers(GetRecognizersPool().TakeIdle()) {
+    EnsureParseHeadroom(text, length, m_recognizers == nullptr);
+    if (!m_recognizers)
+      m_recognizers = std::make_unique<CRecognizers>();
+  }
   ~CRecognizersLease() {
     if (m_recognizers && std::uncaught_exceptions() == m_exceptions)
       GetRecognizersPool().GiveBack(std::move(m_recognizers));
@@ -295,18 +306,47 @@ private:
 // The ANTLR3 runtime does not check its own allocations inside a parse (the
 // pools of its tokens and trees, its vectors and strings): one that fails is
 // followed as a null pointer, in the runtime and in the code it generated.
-// So before a parse the address space it may take (a new set of recognizers,
-// and pools for every token of the text: the longest formula, some 12,000
-// tokens, takes about 10.5 MB and is given 18) is
-// asked for and given back: a process short of memory refuses the formula here, with
-// std::bad_alloc, rather than inside the runtime. Mapped without access and
-// without reserving memory, it costs the parse a pair of system calls and
-// leaves the allocator's state (and its thresholds) as they were.
-constexpr std::size_t kParseHeadroomBase = std::size_t{2} << 20;
-constexpr std::size_t kParseHeadroomPerCharacter = 1024;
+// So before a parse the address space it may take is asked for and given
+// back: a process short of memory refuses the formula here, with
+// CFormulaMemoryRefusal, rather than inside the runtime. Mapped without
+// access and without reserving memory, it costs the parse a pair of system
+// calls and leaves the allocator's state (and its thresholds) as they were.
+//
+// What a parse takes was measured (bench/formula_memory_bench.cpp: the bytes
+// the runtime holds at the peak of the parse, over formulas of every kind up
+// to the longest): a new set of recognizers 1.05 MB; then at most 1.49 KB a
+// character (a long sum of names: a token and a tree for nearly every
+// character, the pools growing a block at a time) and 2.7 KB a level of
+// brackets (the rules' frames and rewrite streams of each level, 200 levels at
+// most). Each is given a quarter more, and the allocator room to grow its
+// heap by its step (128 KB) twice over.
+constexpr std::size_t kNewSetHeadroom = std::size_t{1310} << 10;
+constexpr std::size_t kAllocatorHeadroom = std::size_t{256} << 10;
+constexpr std::size_t kHeadroomPerCharacter = 1900;
+constexpr std::size_t kHeadroomPerLevel = 3400;
 
-void EnsureParseHeadroom(std::size_t length) {
-  const std::size_t bytes = kParseHeadroomBase + length * kParseHeadroomPerCharacter;
+// The deepest nesting of round brackets in the text, as the lexer finds it:
+// those inside a string ('...', with its escapes) or a date (#...#) do not
+// count.
+std::size_t TextBracketDepth(const char* text, std::size_t length) {
+  std::size_t depth = 0, deepest = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    const char c = text[i];
+    if (c == '\'' || c == '#') {
+      for (++i; i < length && text[i] != c; ++i)
+        if (c == '\'' && text[i] == '\\')
+          ++i;
+    } else if (c == '(') {
+      deepest = std::max(deepest, ++depth);
+    } else if (c == ')' && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+void EnsureParseHeadroom(const char* text, std::size_t length, bool newSet) {
+  const std::size_t bytes = GetParseHeadroom(text, length, newSet);
   void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (room == MAP_FAILED)
     throw CFormulaMemoryRefusal();
@@ -314,6 +354,14 @@ void EnsureParseHeadroom(std::size_t length) {
 }
 
 } // namespace
+
+std::size_t GetParseHeadroom(const char* text, std::size_t length, bool newSet) {
+  const std::size_t levels = std::min(TextBracketDepth(text, length), std::size_t(kMaxFormulaBracketDepth));
+  return (newSet ? kNewSetHeadroom : 0) + kAllocatorHeadroom + length * kHeadroomPerCharacter +
+         levels * kHeadroomPerLevel;
+}
+
+void ReleaseIdleRecognizers() { GetRecognizersPool().ReleaseIdle(); }
 
 CFormulaParseResult ParseFormula(const char* text) {
   CFormulaParseResult result;
@@ -329,9 +377,8 @@ CFormulaParseResult ParseFormula(const char* text) {
     return result;
   }
 
-  EnsureParseHeadroom(length);
   // The input stream reads the caller's text in place.
-  CRecognizersLease recognizers;
+  CRecognizersLease recognizers(text, length);
   CErrorCollector collector{text, length, &result.m_diagnostics};
   recognizers->Start(text, static_cast<ANTLR3_UINT32>(length), collector);
   struct CFinish {

@@ -4,6 +4,7 @@
 // build is copied into nodes of our own before the recognizers move on to the
 // next formula.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,5 +111,12 @@ public:
 // parse), a few sets of them for the threads that parse at once, each set used
 // by one parse at a time; any thread may call this.
 CFormulaParseResult ParseFormula(const char* text);
+
+// The address space that ParseFormula asks for before it parses the text (of
+// that length), and gives back at once, with a new set of recognizers or with
+// one from those kept.
+std::size_t GetParseHeadroom(const char* text, std::size_t length, bool newSet);
+// Frees the sets of recognizers kept for the next parses.
+void ReleaseIdleRecognizers();
 
 } // namespace Orrin::Formula

@@ -380,14 +380,25 @@ void CAudioPluginSkinGUI::ShowGlobalSettingsNotSaved(int error) {
   ShowMessage(text.c_str(), SkinGUITexts::kErrorCaption, true);
 }
 
+void CAudioPluginSkinGUI::NoteSkinLoadFailure() {
+  const SkinEngine::CSkinParser& parser = m_skinWindow.GetParser();
+  m_skinLoadFailure = parser.RanOutOfMemory()              ? ESkinLoadFailure::kMemory
+                      : parser.GetReadFailureError() != 0 ? ESkinLoadFailure::kFile
+                                                          : ESkinLoadFailure::kSkin;
+  m_skinReadFailurePath = parser.GetReadFailurePath();
+  m_skinReadFailureError = parser.GetReadFailureError();
+}
+
 void CAudioPluginSkinGUI::ShowSkinNotLoaded(const char* text) {
   std::string shown = text;
-  if (m_skinLoadOutOfMemory) {
+  if (m_skinLoadFailure != ESkinLoadFailure::kSkin) {
     // What the message asks of the user does not help: the first sentence
     // and the reason.
     const std::size_t end = shown.find(". ");
-    shown = shown.substr(0, end == std::string::npos ? shown.size() : end + 1) + " " +
-            SkinGUITexts::kNotEnoughMemoryForSkin;
+    const std::string first = shown.substr(0, end == std::string::npos ? shown.size() : end + 1);
+    shown = m_skinLoadFailure == ESkinLoadFailure::kMemory
+                ? first + " " + SkinGUITexts::kNotEnoughMemoryForSkin
+                : DescribeFileFailure(first.c_str(), m_skinReadFailurePath.c_str(), m_skinReadFailureError);
   }
   ShowMessage(shown.c_str(), SkinGUITexts::kErrorCaption, true);
 }
@@ -402,12 +413,12 @@ bool CAudioPluginSkinGUI::LoadSkinFile() {
   // (in the skin it replaces, or in the editor's own window that kept them
   // since a skin went) takes them.
   const bool hadKeys = HasKeys();
-  m_skinLoadOutOfMemory = false;
+  m_skinLoadFailure = ESkinLoadFailure::kSkin;
   m_skinWindow.Destroy();
   SetPluginDefines(m_skinWindow.GetVariables(), m_connections);
   const SkinEngine::ISkinModelExposure* exposure = m_skinWindow.PreParseSkin(m_skinFile.GetString(), m_isolation.GetHandle());
   if (!exposure) {
-    m_skinLoadOutOfMemory = m_skinWindow.GetParser().RanOutOfMemory();
+    NoteSkinLoadFailure();
     return false;
   }
   try {
@@ -416,14 +427,14 @@ bool CAudioPluginSkinGUI::LoadSkinFile() {
     // Not all of the plug-in's objects are there: the skin is not shown (the
     // chain of skins goes on, with its messages).
     m_skinWindow.ReleaseSkin();
-    m_skinLoadOutOfMemory = true;
+    m_skinLoadFailure = ESkinLoadFailure::kMemory;
     return false;
   } catch (...) {
     m_skinWindow.ReleaseSkin();
     throw;
   }
   if (!m_skinWindow.OpenSkin(m_skinFile.GetString(), m_isolation)) {
-    m_skinLoadOutOfMemory = m_skinWindow.GetParser().RanOutOfMemory();
+    NoteSkinLoadFailure();
     return false;
   }
   if (hadKeys)

@@ -33,6 +33,7 @@
 // lock. No lock is held across a wait for another thread.
 
 #include <memory>
+#include <string>
 
 #include "SkinEngine/ui/GUISkinWindow.h"
 #include "core/CharString.h"
@@ -187,8 +188,11 @@ private:
   bool FallBack(bool globalAlreadyReported);
   void ShowMessage(const char* text, const char* caption, bool error);
   // An error message about a skin that the last LoadSkinFile could not load:
-  // the text, or, when memory was wanting, its first sentence and that reason.
+  // the text, or, when memory was wanting or a file could not be read, its
+  // first sentence and that reason.
   void ShowSkinNotLoaded(const char* text);
+  // Keeps why the skin window's last load failed (m_skinLoadFailure).
+  void NoteSkinLoadFailure();
   // Tells the user that the global settings were not saved, for the errno
   // value the save left: a file the user may not write is named (it is kept).
   void ShowGlobalSettingsNotSaved(int error);
@@ -217,8 +221,12 @@ private:
   void OnMIDIOutputEdited();
 
   bool m_useGlobalSkin = true;
-  // The last LoadSkinFile failed for want of memory.
-  bool m_skinLoadOutOfMemory = false;
+  // Why the last LoadSkinFile failed: the skin's fault, memory, or a file of
+  // it that could not be read for a reason of the system (which, and why).
+  enum class ESkinLoadFailure { kSkin, kMemory, kFile };
+  ESkinLoadFailure m_skinLoadFailure = ESkinLoadFailure::kSkin;
+  std::string m_skinReadFailurePath;
+  int m_skinReadFailureError = 0;
   Core::CCharString m_skinFile;
   Core::CCharString m_dataFolder;
   Core::TCommand<CAudioPluginSkinGUI> m_skinSizeListener{this, &CAudioPluginSkinGUI::OnSkinSized};

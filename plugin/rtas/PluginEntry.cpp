@@ -17,6 +17,7 @@
 #include "SkinEngine/ui/SkinElements.h"
 #include "widgets/FineEditDialogs.h"
 #include "plugin/gui/AudioPluginSkinGUI.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "plugin/gui/MIDISettings.h"
 #include "plugin/rtas/EffectProcess.h"
 
@@ -46,6 +47,10 @@ SDK::IPlugInGroup* PlugInEntry() {
     InitializePluginLibrary();
     return CreateProcessGroup();
   } catch (...) {
+    // The host hears only that there is no group: the reason goes to the
+    // standard error, as for an instance that cannot be created.
+    std::fprintf(stderr, "plug-in: cannot make the process group: %s\n",
+                 Orrin::Platform::DescribeCurrentException());
     return nullptr;
   }
 }

@@ -40,6 +40,7 @@
 #include "core/HistoryManager.h"
 #include "core/TextEncoding.h"
 #include "platform/PluginSDK/PlugInTypes.h"
+#include "platform/Shell.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/host/HostedInstance.h"
@@ -155,7 +156,7 @@ void SavePresetAndSettings(SSession& session, P::CScriptedModalProvider& provide
     throw CStepFailed{"the instance offers no global settings"};
   settings->SetOutputRefreshRate(refreshRate);
   if (!settings->Save())
-    throw CStepFailed{"saving the global settings failed"};
+    throw CStepFailed{"saving the global settings failed: " + Orrin::Platform::DescribeFileError(errno)};
 }
 
 int Run(const std::string& mode, const std::string& folder) {

@@ -1,6 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -12,6 +19,7 @@
 #include "formula/FormulaGenerator.h"
 #include "math/LibraryFunctions.h"
 #include "math/StartupRegistration.h"
+#include "SkinEngine/Formula/FormulaTree.h"
 #include "math/formula/FormulaBuilders.h"
 #include "math/formula/ParamValueCurve.h"
 
@@ -242,6 +250,44 @@ TEST(ParametrizedFormula, TheBuilderCanBeUsedAgain) {
   second->SetParam("b", 4.0f);
   EXPECT_FLOAT_EQ(first->Get()->GetValue(), 2.0f);
   EXPECT_FLOAT_EQ(second->Get()->GetValue(), 8.0f);
+}
+
+// A formula refused before its parse for want of the memory the parse may
+// take is no fault of the formula: the builders let the refusal through, said
+// as memory, rather than answering as for a formula that is not one. (A child
+// process whose address space is bounded a little above what it holds; the
+// sanitizers' shadow memory takes no such bound.)
+TEST(FormulaBuilders, AFormulaRefusedForMemoryIsNotCalledInvalid) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' address space takes no bound";
+#else
+  std::string formula = "x";
+  while (formula.size() + 2 <= std::size_t(Orrin::Formula::kMaxFormulaLength))
+    formula += "+x";
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t held = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+    const rlimit space{held + (16u << 20), held + (16u << 20)};
+    if (setrlimit(RLIMIT_AS, &space) != 0)
+      _exit(4);
+    try {
+      const std::unique_ptr<IFunction> function(CreateFunctionFromFormula(formula.c_str(), "x"));
+      _exit(function ? 1 : 2);
+    } catch (const std::bad_alloc& refusal) {
+      _exit(std::strcmp(refusal.what(), "not enough memory to parse the formula") == 0 ? 0 : 3);
+    }
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  // 1: parsed within the bound; 2: called invalid; 3: refused for memory in
+  // other words.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST(FormulaBuilders, BuiltObjectsRoundTripThroughStorage) {
