@@ -87,7 +87,16 @@ IDrawSurface* CBitmap::CreateDrawSurface(const IDrawSurface* compatible) const {
     return nullptr;
   // Fails when the bitmap is selected in another device context.
   const Gdi::HGDIOBJ previous = Gdi::SelectObject(dc, bitmap);
-  CBitmapSurface* surface = previous ? CreateBitmapSurface(dc) : nullptr;
+  CBitmapSurface* surface = nullptr;
+  try {
+    surface = previous ? CreateBitmapSurface(dc) : nullptr;
+  } catch (...) {
+    // The bitmap is let go of with the device context, so that the next
+    // surface over it can take it.
+    Gdi::SelectObject(dc, previous);
+    Gdi::DeleteDC(dc);
+    throw;
+  }
   if (!surface) {
     if (previous)
       Gdi::SelectObject(dc, previous);
