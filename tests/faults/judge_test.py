@@ -9,8 +9,8 @@ import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 loader = importlib.machinery.SourceFileLoader("fault_sweep", os.path.join(ROOT, "scripts", "fault-sweep"))
-spec = importlib.util.spec_from_loader("fault_sweep", loader)
-sweep = importlib.util.module_from_spec(spec)
+found = importlib.util.spec_from_loader("fault_sweep", loader)
+sweep = importlib.util.module_from_spec(found)
 loader.exec_module(sweep)
 
 # kind, how, the refusal's standard error, whether it names the failure.

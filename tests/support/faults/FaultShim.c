@@ -327,17 +327,17 @@ static void ReadAimSettings(void) {
 }
 
 static void ReadSettings(void) {
-  const char* spec = getenv("ORRIN_FAULT");
+  const char* wanted = getenv("ORRIN_FAULT");
   const char* log = getenv("ORRIN_FAULT_LOG");
   if (log && strlen(log) < sizeof g_log)
     strcpy(g_log, log);
   int mode = 0;
-  if (spec && strcmp(spec, "count") == 0) {
+  if (wanted && strcmp(wanted, "count") == 0) {
     mode = 1;
-  } else if (spec && *spec) {
-    const char* colon = strchr(spec, ':');
+  } else if (wanted && *wanted) {
+    const char* colon = strchr(wanted, ':');
     for (int kind = 0; colon && kind < kKinds; ++kind) {
-      if (strlen(kKindNames[kind]) == (size_t)(colon - spec) && strncmp(spec, kKindNames[kind], colon - spec) == 0)
+      if (strlen(kKindNames[kind]) == (size_t)(colon - wanted) && strncmp(wanted, kKindNames[kind], colon - wanted) == 0)
         g_kind = kind;
     }
     if (g_kind >= 0) {
