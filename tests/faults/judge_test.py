@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""The fault sweep's judge of messages: a refusal holds only when its message
-names the failure made (scripts/fault-sweep, message_names_failure)."""
+"""The fault sweep's judge: a refusal holds only when its message names the
+failure made (scripts/fault-sweep, message_names_failure), and a run that does
+not end in its time is a library's end only when that library's own code made
+the failed call (LIBRARY_HANGS)."""
 
 import importlib.machinery
 import importlib.util
@@ -46,6 +48,24 @@ CASES = [
 ]
 
 
+def failed_call(*libraries):
+    """The shim's log of a failed allocation made by the first library's code."""
+    frames = [f"/usr/lib/{library}(+0x{1000 + i:x})[0x7f0000{i:06x}]" for i, library in enumerate(libraries)]
+    return "\n".join(["orrin-fault: alloc call 82712 fails (ENOMEM)",
+                      "/build/tests/support/faults/libfaultshim.so(malloc+0xb)[0x7f0000000001]",
+                      *frames]) + "\n"
+
+
+# The shim's log of a run that did not end in its time, and whether it is a
+# library's end.
+HANGS = [
+    (failed_call("libfontconfig.so.1", "libspectrel.so"), True),
+    (failed_call("libgallium-22.3.6.so", "libspectrel.so"), True),
+    (failed_call("libspectrel.so", "libfontconfig.so.1"), False),
+    ("", False),
+]
+
+
 def main():
     wrong = 0
     for kind, how, stderr, names in CASES:
@@ -53,7 +73,12 @@ def main():
         if (verdict is None) != names:
             wrong += 1
             print(f"{kind}:{how}: {stderr!r}: judged {verdict or 'naming the failure'}", file=sys.stderr)
-    print(f"{len(CASES)} cases, {wrong} judged wrongly")
+    for log_text, library in HANGS:
+        verdict, _ = sweep.judge(None, None, "", log_text, None, {}, {})
+        if verdict.startswith("library: ") != library:
+            wrong += 1
+            print(f"a run that did not end, failed call {log_text!r}: judged {verdict}", file=sys.stderr)
+    print(f"{len(CASES) + len(HANGS)} cases, {wrong} judged wrongly")
     return 1 if wrong else 0
 
 
