@@ -27,11 +27,11 @@ namespace Orrin::Platform {
 
 class CShapingMeter {
 public:
-  // Some 2 s of shaping on one core in made-up fonts of the costliest
-  // lookups (4 ns a step); a skin of 500 labels and two pages of 50 KB
-  // (some 75,000 characters) takes 19 % of it in Noto Nastaliq Urdu (5.7 ns
-  // a step), 17 % in Noto Serif Tibetan, 76 % in Awami Nastaliq (a Graphite
-  // face), a few in other scripts (bench/shaping_meter_bench.cpp).
+  // Some 1.6 to 3 s of shaping on one core in made-up fonts of the costliest
+  // lookups (4 to 7 ns a step); a skin of 500 labels and two pages of 50 KB
+  // (some 75,000 characters) takes 19 % of it in Noto Nastaliq Urdu (3 to 6
+  // ns a step), 17 % in Noto Serif Tibetan, 76 % in Awami Nastaliq (a
+  // Graphite face), a few in other scripts (bench/shaping_meter_bench.cpp).
   static constexpr std::uint64_t kDefaultLimit = 400000000;
   // The steps one pass of graphite2 counts at a character.
   static constexpr std::uint64_t kGraphitePassSteps = 16;
