@@ -112,7 +112,10 @@ public:
       works[index].uncovered = works[index].most;
     }
     // The costly lookups' work by glyph, within a bound of its own (those
-    // past it weigh their most at every glyph).
+    // past it weigh their most at every glyph); none when their most was not
+    // all read (a set of rules read in part weighs less than it may do).
+    if (m_work < 0 || table.Bad())
+      return;
     m_work = 1000000 + 16 * std::int64_t(table.Size());
     std::size_t glyphWorks = 0;
     for (unsigned index = 0; index < count && m_work >= 0 && !table.Bad(); ++index) {
