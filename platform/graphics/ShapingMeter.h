@@ -4,11 +4,13 @@
 // while the meter is set (a skin's labels, the texts of its model, text set
 // while it runs).
 //
-// A step is a glyph a lookup is applied at, weighed by the most work the
-// lookup may do at one glyph (its rules' glyphs, see
-// detail/ShapingPlan.h): HarfBuzz says each lookup it applies to a buffer
-// (its message "start lookup N"), and each it skips at once for no glyph it
-// can match ("skipped lookup", a step); each message it writes costs 32
+// HarfBuzz says each lookup it applies to a buffer (its message "start
+// lookup N"), and each it skips at once for no glyph it can match ("skipped
+// lookup", a step). A lookup applied counts, at each glyph of the buffer,
+// the work it may do at that glyph (detail/ShapingPlan.h): a step, one for
+// each of its subtables, and the glyphs of the rules tried there by those
+// that cover the glyph (a lookup that may do fewer than 16 steps at any
+// glyph counts that most at each). Each message HarfBuzz writes costs 32
 // steps and one for every 8 glyphs of the buffer. graphite2 says nothing of
 // its passes: a buffer of a Graphite face counts its characters times the
 // passes of the face's Silf table and one, each weighed as
@@ -25,10 +27,11 @@ namespace Orrin::Platform {
 
 class CShapingMeter {
 public:
-  // Some 3 s of shaping on one core in made-up fonts of the costliest
-  // lookups (7 ns a step); a skin of 500 labels and two pages of 50 KB takes
-  // 95 % of it in Noto Nastaliq Urdu (0.9 ns a step), 76 % in Awami
-  // Nastaliq, a few in other scripts (bench/shaping_meter_bench.cpp).
+  // Some 1.6 to 3 s of shaping on one core in made-up fonts of the costliest
+  // lookups (4 to 7 ns a step); a skin of 500 labels and two pages of 50 KB
+  // (some 75,000 characters) takes 19 % of it in Noto Nastaliq Urdu (3 to 6
+  // ns a step), 17 % in Noto Serif Tibetan, 76 % in Awami Nastaliq (a
+  // Graphite face), a few in other scripts (bench/shaping_meter_bench.cpp).
   static constexpr std::uint64_t kDefaultLimit = 400000000;
   // The steps one pass of graphite2 counts at a character.
   static constexpr std::uint64_t kGraphitePassSteps = 16;

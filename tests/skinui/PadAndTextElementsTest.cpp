@@ -226,7 +226,7 @@ TEST_F(TextElements, InheritedColourAndFontAndAnEmptyText) {
 }
 
 // A skin's texts are shaped on one meter of the work HarfBuzz really does
-// (each lookup it applies, weighed by what it may do at a glyph; graphite2's
+// (each lookup it applies, weighed by what it may do at each glyph; graphite2's
 // passes), its labels and the texts of its model alike, as they are
 // measured and as they are drawn. A table of fonts and texts: each parsed
 // and drawn with the meter unbounded (shaped; the steps it took counted),
@@ -249,9 +249,12 @@ TEST_F(TextElements, ShapingTheTextsOfASkinIsCountedOnItsMeter) {
         .write(reinterpret_cast<const char*>(font.bytes.data()), std::streamsize(font.bytes.size()));
     ASSERT_EQ(P::AddFontResourceEx(files.back().c_str(), P::kFrPrivate, nullptr), 1);
   }
+  // ALEFs, then ALEF and BET (which the costly font joins; drawn at the
+  // left).
   std::string hebrew;
   for (int i = 0; i < 20; ++i)
-    hebrew += "\xD7\x90\xD7\x91";
+    hebrew += "\xD7\x90";
+  hebrew += "\xD7\x90\xD7\x91";
   std::string arabic;
   for (int i = 0; i < 10; ++i)
     arabic += "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 ";
@@ -259,9 +262,8 @@ TEST_F(TextElements, ShapingTheTextsOfASkinIsCountedOnItsMeter) {
   const auto label = [](const char* font, const std::string& text) {
     return std::string(R"(<TEXT font_face=")") + font + R"(" font_size="20" value=")" + text + R"("/>)";
   };
-  // The least a text of the costly fonts counts: its 20 glyphs (40 when
-  // ALEF and BET are not joined) at each of the 899 ligature lookups that
-  // never match, 64 steps each.
+  // The least a text of the costly fonts counts: its 20 ALEFs at each of
+  // the 899 ligature lookups of 64 glyphs that never match, 64 steps each.
   constexpr std::uint64_t kCostly = 20 * 899 * 64;
   const struct {
     const char* name;

@@ -10,6 +10,17 @@ std::vector<std::pair<int, int>> Block(int left, int bottom, int right, int top)
   return {{left, bottom}, {left, top}, {right, top}, {right, bottom}};
 }
 
+// ALEF, BET, GIMEL and a wide glyph of U+E000 (the ligatures'), with the
+// layout given.
+std::vector<std::uint8_t> MakeHebrewFont(const std::string& family, const STinyLayout& layout) {
+  return MakeTinyFont(family,
+                      {{U'\u05D0', {Block(100, 0, 500, 600)}},
+                       {U'\u05D1', {Block(100, 0, 500, 400)}},
+                       {U'\u05D2', {Block(100, 0, 300, 400)}},
+                       {U'\uE000', {Block(100, 0, 900, 600)}, 1000}},
+                      1024, {}, &layout);
+}
+
 } // namespace
 
 std::vector<std::uint8_t> MakeDoublingFont(const std::string& family, int doublings) {
@@ -27,12 +38,19 @@ std::vector<std::uint8_t> MakeLookupsFont(const std::string& family, int lookups
   never.push_back(U'\u05D2');
   for (int i = 1; i < lookups; ++i)
     layout.lookups.push_back({{{never, {U'\uE000'}}}});
-  return MakeTinyFont(family,
-                      {{U'\u05D0', {Block(100, 0, 500, 600)}},
-                       {U'\u05D1', {Block(100, 0, 500, 400)}},
-                       {U'\u05D2', {Block(100, 0, 300, 400)}},
-                       {U'\uE000', {Block(100, 0, 900, 600)}, 1000}},
-                      1024, {}, &layout);
+  return MakeHebrewFont(family, layout);
+}
+
+std::vector<std::uint8_t> MakeRareRulesFont(const std::string& family, int ligatures) {
+  STinyLayout layout;
+  layout.lookups.emplace_back();
+  for (int i = 0; i < ligatures; ++i) {
+    std::vector<char32_t> from(std::size_t(i) + 3, U'\u05D1');
+    from.front() = U'\u05D2';
+    from.back() = U'\u05D2';
+    layout.lookups.back().substitutions.push_back({from, {U'\uE000'}});
+  }
+  return MakeHebrewFont(family, layout);
 }
 
 std::vector<std::uint8_t> MakeSkippedExtensionFont(const std::string& family, int lookups) {

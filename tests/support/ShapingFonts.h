@@ -19,6 +19,12 @@ std::vector<std::uint8_t> MakeDoublingFont(const std::string& family, int doubli
 // tries at every ALEF.
 std::vector<std::uint8_t> MakeLookupsFont(const std::string& family, int lookups);
 
+// A font of one lookup of `ligatures` ligatures that start at GIMEL (GIMEL,
+// then 1 to `ligatures` BETs and a GIMEL, none of which a text of GIMELs
+// matches): costly rules at one glyph only, as a Nastaliq font's contexts,
+// and none at ALEF and BET.
+std::vector<std::uint8_t> MakeRareRulesFont(const std::string& family, int ligatures);
+
 // The same font, its first lookup an extension of format 2 (there is only
 // format 1): HarfBuzz skips it and applies the others.
 std::vector<std::uint8_t> MakeSkippedExtensionFont(const std::string& family, int lookups);

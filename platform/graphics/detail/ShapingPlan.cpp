@@ -87,11 +87,11 @@ public:
           !m_starts[glyph] && hb_ot_layout_get_glyph_class(m_face, glyph) != HB_OT_LAYOUT_GLYPH_CLASS_MARK;
   }
 
-  // The most steps each lookup of a table may take at one glyph, by its
-  // index: read within the bound of work, the lookups past it (or in a
-  // table that cannot be read) weighed as the most their subtables may
-  // take, each a ligature or context of kMaxUnreadRuleSteps.
-  void ReadEveryLookup(hb_tag_t tag, std::vector<std::uint32_t>& works) {
+  // The work of each lookup of a table, by its index: read within the bound
+  // of work, the lookups past it (or in a table that cannot be read) weighed
+  // as the most their subtables may take, each a ligature or context of
+  // kMaxUnreadRuleSteps, at every glyph.
+  void ReadEveryLookup(hb_tag_t tag, std::vector<CShapingPlan::SLookupWork>& works) {
     constexpr std::uint64_t kMaxUnreadRuleSteps = 256;
     CTable table(m_face, tag);
     m_work = 1000000 + 16 * std::int64_t(table.Size());
@@ -102,12 +102,31 @@ public:
     const bool positions = tag == HB_OT_TAG_GPOS;
     const std::size_t list = table.U16(8);
     const unsigned count = table.Size() ? table.U16(list) : 0;
-    works.assign(count, 1);
+    works.assign(count, {});
+    const auto lookupAt = [&](unsigned index) { return list + table.U16(list + 2 + 2 * std::size_t(index)); };
     for (unsigned index = 0; index < count; ++index) {
-      const std::size_t lookup = list + table.U16(list + 2 + 2 * std::size_t(index));
+      const std::size_t lookup = lookupAt(index);
       const std::uint64_t work = m_work >= 0 && !table.Bad() ? LookupWork(table, positions, lookup) : 0;
       const std::uint64_t unread = 1 + std::uint64_t(table.U16(lookup + 4)) * kMaxUnreadRuleSteps;
-      works[index] = std::uint32_t(std::min<std::uint64_t>(m_work >= 0 && !table.Bad() ? work : unread, UINT32_MAX));
+      works[index].most = std::uint32_t(std::min<std::uint64_t>(m_work >= 0 && !table.Bad() ? work : unread, UINT32_MAX));
+      works[index].uncovered = works[index].most;
+    }
+    // The costly lookups' work by glyph, within a bound of its own (those
+    // past it weigh their most at every glyph); none when their most was not
+    // all read (a set of rules read in part weighs less than it may do).
+    if (m_work < 0 || table.Bad())
+      return;
+    m_work = 1000000 + 16 * std::int64_t(table.Size());
+    std::size_t glyphWorks = 0;
+    for (unsigned index = 0; index < count && m_work >= 0 && !table.Bad(); ++index) {
+      CShapingPlan::SLookupWork& found = works[index];
+      if (found.most < CShapingPlan::kGlyphWorkFrom || glyphWorks >= CShapingPlan::kMostGlyphWorks)
+        continue;
+      if (!ReadGlyphWork(table, positions, lookupAt(index), found)) {
+        found.byGlyph.clear();
+        found.uncovered = found.most;
+      }
+      glyphWorks += found.byGlyph.size();
     }
   }
 
@@ -248,6 +267,19 @@ private:
     return entry->second;
   }
 
+  // The glyphs of the three sequences of a chaining rule (backtrack, input
+  // and look-ahead; the input of glyphs or classes leaves its first out) or
+  // of coverages.
+  static std::uint64_t SequenceSteps(CTable& table, std::size_t rule, bool firstLeftOut) {
+    std::uint64_t steps = 0;
+    for (int i = 0; i < 3; ++i) {
+      const unsigned count = table.U16(rule);
+      steps += count;
+      rule += 2 + 2 * std::size_t(firstLeftOut && i == 1 ? std::max(count, 1u) - 1 : count);
+    }
+    return steps;
+  }
+
   // The most steps a subtable takes at one glyph it covers: one for a
   // substitution or position of its own, and for a ligature or a context
   // the glyphs of the rules it tries there (all of those of a set of rules
@@ -259,18 +291,7 @@ private:
     const unsigned format = table.U16(at);
     const auto glyphs = [&](std::size_t rule) { return std::uint64_t(table.U16(rule)); };
     const auto components = [&](std::size_t ligature) { return std::uint64_t(table.U16(ligature + 2)); };
-    // The glyphs of the three sequences of a chaining rule (backtrack, input
-    // and look-ahead; the input of glyphs or classes leaves its first out)
-    // or of coverages.
-    const auto sequences = [&](std::size_t rule, bool firstLeftOut) {
-      std::uint64_t steps = 0;
-      for (int i = 0; i < 3; ++i) {
-        const unsigned count = table.U16(rule);
-        steps += count;
-        rule += 2 + 2 * std::size_t(firstLeftOut && i == 1 ? std::max(count, 1u) - 1 : count);
-      }
-      return steps;
-    };
+    const auto sequences = [&](std::size_t rule, bool firstLeftOut) { return SequenceSteps(table, rule, firstLeftOut); };
     const auto chain = [&](std::size_t rule) { return sequences(rule, true); };
     std::uint64_t work = 1;
     if ((!positions && type == 7) || (positions && type == 9)) {
@@ -306,20 +327,163 @@ private:
   std::uint64_t MostOfSets(CTable& table, std::size_t base, std::size_t offsets, TSteps&& steps) {
     std::uint64_t most = 0;
     const unsigned count = table.U16(offsets - 2);
-    for (unsigned k = 0; k < count && Spend(1) && !m_failed; ++k) {
-      const unsigned offset = table.U16(offsets + 2 * std::size_t(k));
-      if (offset == 0)
-        continue;
-      const std::size_t set = base + offset;
-      const auto [entry, made] = m_setWork.try_emplace(set, 0);
-      if (made) {
-        const unsigned rules = table.U16(set);
-        for (unsigned i = 0; i < rules && Spend(1); ++i)
-          entry->second += 1 + steps(set + table.U16(set + 2 + 2 * std::size_t(i)));
-      }
-      most = std::max(most, entry->second);
-    }
+    for (unsigned k = 0; k < count && Spend(1) && !m_failed; ++k)
+      most = std::max(most, SetWork(table, base, offsets, k, steps));
     return most;
+  }
+
+  // The steps of the rules of the set of rules at an offset from a subtable's
+  // offset array (by index; none past its count or at a null offset).
+  template <class TSteps>
+  std::uint64_t SetWork(CTable& table, std::size_t base, std::size_t offsets, unsigned index, TSteps&& steps) {
+    if (index >= table.U16(offsets - 2))
+      return 0;
+    const unsigned offset = table.U16(offsets + 2 * std::size_t(index));
+    if (offset == 0)
+      return 0;
+    const std::size_t set = base + offset;
+    const auto [entry, made] = m_setWork.try_emplace(set, 0);
+    if (made) {
+      const unsigned rules = table.U16(set);
+      for (unsigned i = 0; i < rules && Spend(1); ++i)
+        entry->second += 1 + steps(set + table.U16(set + 2 + 2 * std::size_t(i)));
+    }
+    return entry->second;
+  }
+
+  // The work of a lookup at each glyph (see CShapingPlan::SLookupWork): at
+  // a glyph a step and one for each subtable, and at one a subtable covers
+  // the steps of the rules it tries there; false when that cannot be read.
+  bool ReadGlyphWork(CTable& table, bool positions, std::size_t lookup, CShapingPlan::SLookupWork& work) {
+    const unsigned type = table.U16(lookup);
+    const unsigned subtables = table.U16(lookup + 4);
+    std::vector<std::uint32_t> covered;
+    for (unsigned i = 0; i < subtables && Spend(1) && !table.Bad(); ++i)
+      if (!SubtableGlyphWork(table, positions, type, lookup + table.U16(lookup + 6 + 2 * std::size_t(i)), false,
+                             covered))
+        return false;
+    if (table.Bad() || m_work < 0)
+      return false;
+    work.uncovered = std::min(work.most, 1 + subtables);
+    work.byGlyph.resize(covered.size());
+    for (std::size_t glyph = 0; glyph < covered.size(); ++glyph) {
+      const std::uint64_t steps = std::min<std::uint64_t>(work.uncovered + std::uint64_t(covered[glyph]), work.most);
+      work.byGlyph[glyph] = std::uint16_t(std::min<std::uint64_t>(steps, UINT16_MAX));
+    }
+    return true;
+  }
+
+  // Adds to covered, by glyph, the steps of the rules a subtable tries at
+  // each glyph it covers (the set of rules of its coverage index or its
+  // class; all its rules for one of a single rule); false when that cannot
+  // be read.
+  bool SubtableGlyphWork(CTable& table, bool positions, unsigned type, std::size_t at, bool extended,
+                         std::vector<std::uint32_t>& covered) {
+    const unsigned format = table.U16(at);
+    const auto add = [&](unsigned glyph, std::uint64_t steps) {
+      if (glyph >= covered.size())
+        covered.resize(std::size_t(glyph) + 1, 0);
+      covered[glyph] = std::uint32_t(std::min<std::uint64_t>(covered[glyph] + steps, UINT32_MAX));
+      return true;
+    };
+    const auto glyphs = [&](std::size_t rule) { return std::uint64_t(table.U16(rule)); };
+    const auto components = [&](std::size_t ligature) { return std::uint64_t(table.U16(ligature + 2)); };
+    const auto sequences = [&](std::size_t rule, bool firstLeftOut) { return SequenceSteps(table, rule, firstLeftOut); };
+    const auto chain = [&](std::size_t rule) { return sequences(rule, true); };
+    // Each glyph of a coverage, the steps of the set of its index.
+    const auto bySets = [&](std::size_t offsets, auto&& steps) {
+      return ForEachCovered(table, at + table.U16(at + 2),
+                            [&](unsigned glyph, unsigned index) { return add(glyph, SetWork(table, at, offsets, index, steps)); });
+    };
+    // Each glyph of a coverage, the steps of the set of its class.
+    const auto byClasses = [&](std::size_t definition, std::size_t offsets, auto&& steps) {
+      std::vector<std::uint16_t> classes;
+      if (!ReadClasses(table, definition == at ? 0 : definition, classes))
+        return false;
+      return ForEachCovered(table, at + table.U16(at + 2), [&](unsigned glyph, unsigned) {
+        return add(glyph, SetWork(table, at, offsets, glyph < classes.size() ? classes[glyph] : 0u, steps));
+      });
+    };
+    if ((!positions && type == 7) || (positions && type == 9)) {
+      const unsigned inner = table.U16(at + 2);
+      // (HarfBuzz skips an extension of another format, or of extensions.)
+      if (format != 1 || extended || inner == type)
+        return true;
+      return SubtableGlyphWork(table, positions, inner, at + table.U32(at + 4), true, covered);
+    }
+    if (!positions && type == 4 && format == 1)
+      return bySets(at + 6, components);
+    if ((!positions && type == 5) || (positions && type == 7)) {
+      if (format == 1)
+        return bySets(at + 6, glyphs);
+      if (format == 2)
+        return byClasses(at + table.U16(at + 4), at + 8, glyphs);
+      const std::uint64_t steps = table.U16(at + 2);
+      return ForEachCovered(table, at + table.U16(at + 6), [&](unsigned glyph, unsigned) { return add(glyph, steps); });
+    }
+    if ((!positions && type == 6) || (positions && type == 8)) {
+      if (format == 1)
+        return bySets(at + 6, chain);
+      if (format == 2)
+        return byClasses(at + table.U16(at + 6), at + 12, chain);
+      const std::uint64_t steps = sequences(at + 2, false);
+      const std::size_t inputs = at + 4 + 2 * std::size_t(table.U16(at + 2));
+      return ForEachCovered(table, at + table.U16(inputs + 2), [&](unsigned glyph, unsigned) { return add(glyph, steps); });
+    }
+    const std::uint64_t steps = !positions && type == 8 ? 1 + sequences(at + 4, false) : 1;
+    return ForEachCovered(table, at + table.U16(at + 2), [&](unsigned glyph, unsigned) { return add(glyph, steps); });
+  }
+
+  // Calls visit(glyph, index) for every glyph a coverage table covers, with
+  // its coverage index, while it returns true; false when it stopped or the
+  // bound of work was reached. A coverage of another format covers nothing.
+  template <class TVisit>
+  bool ForEachCovered(CTable& table, std::size_t at, TVisit&& visit) {
+    const unsigned format = table.U16(at);
+    const unsigned count = table.U16(at + 2);
+    if (format == 1) {
+      for (unsigned i = 0; i < count; ++i)
+        if (!Spend(1) || !visit(table.U16(at + 4 + 2 * std::size_t(i)), i))
+          return false;
+    } else if (format == 2) {
+      for (unsigned i = 0; i < count && Spend(1); ++i) {
+        const std::size_t range = at + 4 + 6 * std::size_t(i);
+        const unsigned first = table.U16(range), last = table.U16(range + 2), index = table.U16(range + 4);
+        for (unsigned glyph = first; glyph <= last; ++glyph)
+          if (!Spend(1) || !visit(glyph, index + (glyph - first)))
+            return false;
+      }
+    }
+    return m_work >= 0 && !table.Bad();
+  }
+
+  // The class a class definition gives each glyph (0 past the end; at 0: a
+  // null definition); false when its ranges are out of order (HarfBuzz may
+  // give a glyph any of the classes of the ranges that hold it).
+  bool ReadClasses(CTable& table, std::size_t at, std::vector<std::uint16_t>& classes) {
+    if (at == 0)
+      return true;
+    const unsigned format = table.U16(at);
+    if (format == 1) {
+      const unsigned first = table.U16(at + 2), count = table.U16(at + 4);
+      classes.resize(std::min<std::size_t>(std::size_t(first) + count, 65536), 0);
+      for (unsigned glyph = first; glyph < classes.size() && Spend(1); ++glyph)
+        classes[glyph] = std::uint16_t(table.U16(at + 6 + 2 * std::size_t(glyph - first)));
+    } else if (format == 2) {
+      const unsigned count = table.U16(at + 2);
+      unsigned next = 0;
+      for (unsigned i = 0; i < count && Spend(1); ++i) {
+        const std::size_t range = at + 4 + 6 * std::size_t(i);
+        const unsigned first = table.U16(range), last = table.U16(range + 2), value = table.U16(range + 4);
+        if (first > last || first < next)
+          return false;
+        next = last + 1;
+        classes.resize(std::size_t(last) + 1, 0);
+        for (unsigned glyph = first; glyph <= last && Spend(1); ++glyph)
+          classes[glyph] = std::uint16_t(value);
+      }
+    }
+    return m_work >= 0 && !table.Bad();
   }
 
   // Calls visit(glyph, index) for the glyphs of simple characters that a
@@ -661,7 +825,7 @@ namespace {
 struct SFacePlans {
   std::map<std::tuple<hb_script_t, bool, bool>, std::unique_ptr<CShapingPlan>> plans;
   // The work of each lookup of GSUB and GPOS, once read.
-  std::vector<std::uint32_t> lookupWork[2];
+  std::vector<CShapingPlan::SLookupWork> lookupWork[2];
   bool lookupWorkRead[2] = {false, false};
 };
 
@@ -683,8 +847,8 @@ SFacePlans* KeptWith(hb_face_t* face) {
 
 } // namespace
 
-const std::vector<std::uint32_t>& CShapingPlan::LookupWork(hb_face_t* face, hb_tag_t table) {
-  static const std::vector<std::uint32_t> kNone;
+const std::vector<CShapingPlan::SLookupWork>& CShapingPlan::LookupWork(hb_face_t* face, hb_tag_t table) {
+  static const std::vector<SLookupWork> kNone;
   SFacePlans* kept = KeptWith(face);
   if (!kept)
     return kNone;

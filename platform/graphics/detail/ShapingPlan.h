@@ -26,7 +26,10 @@
 //   it about this at each glyph: real fonts' lookups do at most 22,411 (Noto
 //   Sans Grantha, the most of the 395 faces of Debian's Noto, Amiri, Lohit,
 //   Thai, FreeFont, URW and DejaVu fonts; Noto Nastaliq Urdu 4,759, Amiri
-//   884), 2,000 ligature lookups of 64 glyphs 131,938.
+//   884), 2,000 ligature lookups of 64 glyphs 131,938. A lookup's most is
+//   at a few glyphs of a real font: the work of a costly one is also known
+//   at each glyph (a Nastaliq font's contexts that try 785 rules' glyphs at
+//   one glyph try some 30 at the glyphs of real text, on average).
 //
 // The tables are read as HarfBuzz reads them, within a bound of work (a few
 // times their size): a face whose tables are malformed or past it has no
@@ -48,11 +51,32 @@ public:
   // with the face.
   static const CShapingPlan& Of(hb_face_t* face, hb_script_t script, bool rightToLeft, bool asCharacters);
 
-  // The most steps of work each lookup of a face's GSUB or GPOS table may do
-  // at one glyph, by the lookup's index (every lookup, whichever plan names
-  // it; an extension HarfBuzz skips a step). Read when first asked for and
-  // kept with the face.
-  static const std::vector<std::uint32_t>& LookupWork(hb_face_t* face, hb_tag_t table);
+  // The steps of work a lookup may do at a glyph: at most `most` at any; for
+  // a lookup of kGlyphWorkFrom steps or more (while the face's lookups'
+  // glyphs stay within kMostGlyphWorks), by glyph (`byGlyph`, 65,535 for
+  // the lookup's most or more): a step, one for each of its subtables (each
+  // looks for the glyph in its coverage) and those of the rules each
+  // subtable that covers the glyph tries there; `uncovered` at a glyph past
+  // byGlyph's end.
+  struct SLookupWork {
+    std::uint32_t most = 1;
+    std::uint32_t uncovered = 1;
+    std::vector<std::uint16_t> byGlyph;
+    std::uint64_t At(hb_codepoint_t glyph) const {
+      if (byGlyph.empty())
+        return most;
+      if (glyph >= byGlyph.size())
+        return uncovered;
+      return byGlyph[glyph] == UINT16_MAX ? most : byGlyph[glyph];
+    }
+  };
+  static constexpr std::uint32_t kGlyphWorkFrom = 16;
+  static constexpr std::size_t kMostGlyphWorks = std::size_t(1) << 20;
+
+  // The work of each lookup of a face's GSUB or GPOS table, by the lookup's
+  // index (every lookup, whichever plan names it; an extension HarfBuzz
+  // skips a step). Read when first asked for and kept with the face.
+  static const std::vector<SLookupWork>& LookupWork(hb_face_t* face, hb_tag_t table);
 
   bool IsPlain(hb_codepoint_t glyph) const { return glyph < m_plain.size() && m_plain[glyph]; }
   // How many glyphs of the face are plain (for tests).

@@ -219,7 +219,7 @@ private:
                                                                                        : HB_OT_TAG_GSUB);
     } else if (said.starts_with(kLookup)) {
       const unsigned long lookup = std::strtoul(message + kLookup.size(), nullptr, 10);
-      steps += glyphs * (m_works && lookup < m_works->size() ? (*m_works)[lookup] : 1);
+      steps += m_works && lookup < m_works->size() ? Work((*m_works)[lookup], buffer) : glyphs;
     } else if (said.starts_with(kSkipped)) {
       m_meter.Refund(m_charged > 1 ? m_charged - 1 : 0);
     } else if (said.starts_with(kChain) || said.starts_with(kSubtable)) {
@@ -232,9 +232,22 @@ private:
     return false;
   }
 
+  // The steps of a lookup applied to a buffer: at each of its glyphs what
+  // the lookup may do there.
+  static std::uint64_t Work(const CShapingPlan::SLookupWork& work, hb_buffer_t* buffer) {
+    unsigned length = 0;
+    const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &length);
+    if (work.byGlyph.empty())
+      return std::uint64_t(std::max(length, 1u)) * work.most;
+    std::uint64_t steps = 0;
+    for (unsigned i = 0; i < length; ++i)
+      steps += work.At(glyphs[i].codepoint);
+    return steps;
+  }
+
   CShapingMeter& m_meter;
   hb_face_t* m_face = nullptr;
-  const std::vector<std::uint32_t>* m_works = nullptr;
+  const std::vector<CShapingPlan::SLookupWork>* m_works = nullptr;
   std::uint64_t m_charged = 0;
   bool m_stopped = false;
 };

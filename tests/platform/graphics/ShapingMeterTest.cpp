@@ -121,11 +121,72 @@ TEST_F(ShapingMeter, CountsTheWorkHarfBuzzDoesAsTheTextGrows) {
     EXPECT_LE(twice, 2 * once + once / 2);
   }
   // The costly font: each of its 29 lookups of ligatures of 64 glyphs that
-  // never match weighs 65 steps at each of the 60 joined glyphs; the first
-  // one, which joins them, less than 64 at each of the 120 characters; and
-  // the messages, some 50 steps each (for each lookup and each ligature).
-  EXPECT_GE(Count(Pairs(60), lookups), 29u * 65 * 60);
-  EXPECT_LE(Count(Pairs(60), lookups), 29u * 65 * 60 + 120 * 64 + 200 * 50);
+  // never match weighs 66 steps at each ALEF (a step, one for its subtable
+  // and those of the ligature tried there); the first one, which joins ALEF
+  // and BET, less at each; and the messages, some 50 steps each (for each
+  // lookup and each ligature). At the glyphs ALEF and BET were joined into,
+  // which no ligature starts at, each lookup weighs two steps.
+  std::string text = "\xD7\x90\xD7\x91";
+  for (int i = 0; i < 60; ++i)
+    text += "\xD7\x90";
+  EXPECT_GE(Count(text, lookups), 29u * 66 * 60);
+  EXPECT_LE(Count(text, lookups), 29u * 66 * 61 + 61 * 66 + 200 * 50);
+  EXPECT_LE(Count(Pairs(60), lookups), 29u * 2 * 60 + 120 * 66 + 200 * 50);
+}
+
+// A table of fonts and texts on a meter of a hundredth of a skin's, each
+// text 4,000 characters (400,000 in a skin's): real text is shaped whole,
+// also in a font whose costly rules start at a few of the text's glyphs (as
+// a Nastaliq font's contexts: counted at their most at every glyph of a
+// text that has one of those, it ran out); text that makes a font do its
+// costliest work at every glyph runs out.
+TEST_F(ShapingMeter, RealTextIsShapedWholeWhereCostlyWorkRunsOut) {
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>> made = {
+      {"Orrin Meter Rare Rules", MakeRareRulesFont("Orrin Meter Rare Rules", 100)},
+      {"Orrin Meter Skipped", MakeSkippedExtensionFont("Orrin Meter Skipped", 30)}};
+  std::vector<std::string> files;
+  for (const auto& [family, bytes] : made) {
+    files.push_back(s_temp->File(family + ".ttf"));
+    std::ofstream(files.back(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    ASSERT_EQ(AddFontResourceEx(files.back().c_str(), kFrPrivate, nullptr), 1);
+  }
+  const auto repeated = [](const std::string& unit) {
+    std::string text;
+    for (std::size_t characters = 0; characters < 4000;) {
+      text += unit;
+      for (const char c : unit)
+        characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }
+    return text;
+  };
+  const std::string arabic = "\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85 \xD8\xB9\xD9\x84\xD9\x8A\xD9\x83\xD9\x85 ";
+  const std::string hebrew = "\xD7\xA9\xD6\xB8\xD7\x9C\xD7\x95\xD6\xB9\xD7\x9D ";
+  const std::string alefs = "\xD7\x90\xD7\x90\xD7\x90\xD7\x90\xD7\x90\xD7\x90\xD7\x90 ";
+  const struct {
+    const char* what;
+    const char* family;
+    std::string text;
+    bool runsOut;
+  } cases[] = {
+      {"Arabic in DejaVu Sans", "DejaVu Sans", repeated(arabic), false},
+      {"pointed Hebrew in DejaVu Sans", "DejaVu Sans", repeated(hebrew), false},
+      {"Arabic in a face with Graphite tables", "Harmattan", repeated(arabic), false},
+      {"Hebrew where costly rules start at one character in 20", "Orrin Meter Rare Rules",
+       repeated("\xD7\x90\xD7\x91\xD7\x90\xD7\x91 \xD7\x90\xD7\x91\xD7\x90\xD7\x91 \xD7\x90\xD7\x91\xD7\x90"
+                "\xD7\x91 \xD7\x90\xD7\x91\xD7\x90\xD7\x92 "),
+       false},
+      {"ALEFs in a font of 30 costly lookups", "Orrin Meter Lookups", repeated(alefs), true},
+      {"the same, its first lookup skipped", "Orrin Meter Skipped", repeated(alefs), true},
+      {"GIMELs where the costly rules start", "Orrin Meter Rare Rules", repeated("\xD7\x92\xD7\x92 "), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CShapingMeter meter(CShapingMeter::kDefaultLimit / 100);
+    Draw(c.text, c.family, &meter);
+    EXPECT_EQ(meter.IsSpent(), c.runsOut) << meter.GetUsed();
+  }
+  for (const std::string& file : files)
+    RemoveFontResourceEx(file.c_str(), kFrPrivate, nullptr);
 }
 
 // A line the meter runs out in: of a long one (HarfBuzz shapes a few
