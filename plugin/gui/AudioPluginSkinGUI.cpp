@@ -262,6 +262,8 @@ IPluginGUI::NativeWindow CAudioPluginSkinGUI::GetWindowHandle() const {
   return const_cast<GUI::CIsolationWidget&>(m_isolation).GetHandle();
 }
 
+bool CAudioPluginSkinGUI::ShowsSkin() const { return GetWindowHandle() && m_skinWindow.IsLoaded(); }
+
 void CAudioPluginSkinGUI::OnSkinSized() {
   if (!m_skinWindow.IsCreated())
     return;

@@ -97,6 +97,7 @@ public:
   void GetSize(std::int32_t& width, std::int32_t& height) override;
   const char* GetTitle() const override { return ""; }
   NativeWindow GetWindowHandle() const override;
+  bool ShowsSkin() const override;
   Core::IEventProvider& GetSizeChangedEventProvider() override { return m_sizeChanged; }
   Core::IEventProvider& GetChangedEventProvider() override { return m_changed; }
   float GetOpacity() const override { return m_skinWindow.GetOpacity(); }

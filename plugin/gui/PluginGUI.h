@@ -44,6 +44,9 @@ public:
   virtual const char* GetTitle() const = 0;
   // The editor's outermost native window; null while closed.
   virtual NativeWindow GetWindowHandle() const = 0;
+  // Whether that window shows a skin: not while closed, nor while no skin
+  // could be loaded (the window is then blank).
+  virtual bool ShowsSkin() const { return GetWindowHandle() != nullptr; }
   // Raised on the editor's thread after its size changed (after the message
   // that changed it was handled).
   virtual Core::IEventProvider& GetSizeChangedEventProvider() = 0;
