@@ -1381,6 +1381,9 @@ TEST_F(SpectrelTools, TheEditorIsDrawnIntoAPNGAfterStreaming) {
   const CRun failed = Host({"--plugin", plugin, "--seconds", "0.05", "--editor-png", File("failed.png")});
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.err.find("editor shows nothing"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("plug-in: the editor shows no skin: Could not load factory default skin."),
+            std::string::npos)
+      << failed.err;
   EXPECT_FALSE(std::filesystem::exists(File("failed.png")));
 
   WriteFile(File("libspectrel data/Skins/default.xml"), R"(<SKIN name="Test"><MODEL/></SKIN>)");
