@@ -72,11 +72,13 @@ inline bool WriteOutput(const std::string& path, const std::string& bytes, std::
 }
 
 // Writes the image to path as a PNG file, as WriteOutput writes bytes; false
-// with why ("the picture cannot be encoded" for an image without pixels).
+// with why ("the picture cannot be encoded: " and the reason, for an image
+// without pixels or without the memory to encode it).
 inline bool WritePngOutput(const std::string& path, const Orrin::Platform::SWindowImage& image, std::string& why) {
   std::vector<std::uint8_t> png;
-  if (!Orrin::Platform::EncodePNG(image, png)) {
-    why = "the picture cannot be encoded";
+  const char* reason = "";
+  if (!Orrin::Platform::EncodePNG(image, png, &reason)) {
+    why = std::string("the picture cannot be encoded: ") + reason;
     return false;
   }
   return WriteOutput(path, png.data(), png.size(), why);

@@ -680,11 +680,12 @@ bool RenderSkin(const CArguments& arguments, CPluginSession* session) {
       // A paint that failed and was made again whole leaves nothing out; a
       // file that could not be read does.
       const bool whole = P::IsDrawnWhole(window.GetHandle()) && P::GetLastingDrawingFailureCount() == 0;
-      std::string why = "the picture cannot be encoded";
-      if (!whole)
-        why = "a part of the picture could not be drawn (see the messages above)";
-      succeeded = whole && P::EncodeWindowPNG(window.GetHandle(), png, true) &&
-                  OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
+      std::string why = "a part of the picture could not be drawn (see the messages above)";
+      const char* reason = "";
+      const bool encoded = whole && P::EncodeWindowPNG(window.GetHandle(), png, true, &reason);
+      if (whole && !encoded)
+        why = std::string("the picture cannot be encoded: ") + reason;
+      succeeded = encoded && OrrinTools::WriteOutput(arguments.out, png.data(), png.size(), why);
       if (!succeeded) {
         std::fputs("orrin-skin: could not write '", stderr);
         WriteText(stderr, arguments.out);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -209,6 +210,14 @@ void AppendPngBytes(png_structp png, png_bytep data, png_size_t size) {
 
 void FlushNothing(png_structp) {}
 
+// What libpng said when it stopped the writing: whether it ran out of memory
+// (its own allocations, zlib's, or the bytes' vector).
+[[noreturn]] void PngWriteError(png_structp png, png_const_charp message) {
+  if (auto* outOfMemory = static_cast<bool*>(png_get_error_ptr(png)))
+    *outOfMemory = message && (std::strstr(message, "memory") || std::strstr(message, "Memory"));
+  longjmp(png_jmpbuf(png), 1);
+}
+
 // The rows of a picture go to the encoder this many at a time.
 constexpr int kEncodedBandRows = 64;
 // Pictures of more pixels than a 3840 x 2160 screen are packed at zlib's
@@ -220,11 +229,18 @@ constexpr std::size_t kQuickPackingPixels = std::size_t(3840) * 2160;
 // file, asking fill(top, count, pixels) for its rows a band at a time
 // (0xAARRGGBB with straight alpha, count rows of width pixels); with opaque,
 // every alpha is written as 255. False when fill fails or the library does.
+// why: set to the reason when it fails (the texts of WindowCapture.h).
 template <class Fill>
-bool EncodeRows(int width, int height, bool opaque, std::vector<std::uint8_t>& bytes, Fill fill) {
+bool EncodeRows(int width, int height, bool opaque, std::vector<std::uint8_t>& bytes, const char** why, Fill fill) {
+  const auto fail = [&](const char* reason) {
+    bytes.clear();
+    if (why)
+      *why = reason;
+    return false;
+  };
   bytes.clear();
   if (width <= 0 || height <= 0)
-    return false;
+    return fail(kPngNoPixels);
   // A band at a time: the picture is never copied whole.
   std::vector<std::uint32_t> band;
   std::vector<std::uint8_t> rgba;
@@ -232,17 +248,17 @@ bool EncodeRows(int width, int height, bool opaque, std::vector<std::uint8_t>& b
     band.resize(std::size_t(width) * std::size_t(std::min(height, kEncodedBandRows)));
     rgba.resize(std::size_t(width) * 4);
   } catch (const std::bad_alloc&) {
-    return false;
+    return fail(kPngNoMemory);
   }
-  png_structp png =
-      png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, Detail::PngError, Detail::PngWarning);
+  // libpng makes its structures with malloc: without them it gives none.
+  bool outOfMemory = false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &outOfMemory, PngWriteError, Detail::PngWarning);
   if (!png)
-    return false;
+    return fail(kPngNoMemory);
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    bytes.clear();
-    return false;
+    return fail(!info || outOfMemory ? kPngNoMemory : kPngRefused);
   }
   png_set_write_fn(png, &bytes, AppendPngBytes, FlushNothing);
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
@@ -273,26 +289,26 @@ bool EncodeRows(int width, int height, bool opaque, std::vector<std::uint8_t>& b
   if (filled)
     png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  if (!filled)
-    bytes.clear();
-  return filled;
+  return filled || fail(kPngWindowChanged);
 }
 
 } // namespace
 
-bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes) {
+bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes, const char** why) {
   if (image.pixels.size() != std::size_t(std::max(image.width, 0)) * std::size_t(std::max(image.height, 0))) {
     bytes.clear();
+    if (why)
+      *why = kPngNoPixels;
     return false;
   }
-  return EncodeRows(image.width, image.height, false, bytes, [&](int top, int count, std::uint32_t* pixels) {
+  return EncodeRows(image.width, image.height, false, bytes, why, [&](int top, int count, std::uint32_t* pixels) {
     std::copy_n(image.pixels.data() + std::size_t(top) * std::size_t(image.width),
                 std::size_t(count) * std::size_t(image.width), pixels);
     return true;
   });
 }
 
-bool EncodeWindowPNG(HWND handle, std::vector<std::uint8_t>& bytes, bool opaque) {
+bool EncodeWindowPNG(HWND handle, std::vector<std::uint8_t>& bytes, bool opaque, const char** why) {
   int width = 0;
   int height = 0;
   {
@@ -300,6 +316,8 @@ bool EncodeWindowPNG(HWND handle, std::vector<std::uint8_t>& bytes, bool opaque)
     Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window) {
       bytes.clear();
+      if (why)
+        *why = kPngWindowChanged;
       return false;
     }
     width = window->Width();
@@ -307,7 +325,7 @@ bool EncodeWindowPNG(HWND handle, std::vector<std::uint8_t>& bytes, bool opaque)
   }
   // The lock is taken for each band, not for the whole encoding: a window
   // that went or changed its size meanwhile fails the picture.
-  return EncodeRows(width, height, opaque, bytes, [&](int top, int count, std::uint32_t* pixels) {
+  return EncodeRows(width, height, opaque, bytes, why, [&](int top, int count, std::uint32_t* pixels) {
     Detail::TLock lock(Detail::Desktop().lock);
     Detail::SWindowRecord* window = Detail::FindWindow(handle);
     if (!window || window->Width() != width || window->Height() != height)

@@ -40,15 +40,24 @@ bool IsDrawnWhole(HWND window);
 // opacity (and their pixels' own alpha with LWA_PERPIXELALPHA), their colour
 // key made transparent.
 bool CaptureScreen(const RECT& area, SWindowImage& image, std::uint32_t background = 0xFF000000);
+// Why a picture could not be encoded (the texts EncodePNG and
+// EncodeWindowPNG give).
+inline constexpr char kPngNoPixels[] = "the picture has no pixels";
+inline constexpr char kPngNoMemory[] = "not enough memory";
+inline constexpr char kPngWindowChanged[] = "the window went or changed its size while it was taken";
+inline constexpr char kPngRefused[] = "the PNG library refused it";
 // The image as the bytes of an 8-bit RGBA PNG file; false for an image
-// without pixels.
-bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes);
+// without pixels, or without the memory to encode it (why, when given, is
+// then set to one of the texts above).
+bool EncodePNG(const SWindowImage& image, std::vector<std::uint8_t>& bytes, const char** why = nullptr);
 // The window's picture (as CaptureWindow gives it) as the bytes of an 8-bit
 // RGBA PNG file, taken a band of rows at a time, without a picture of the
 // window's size; with opaque, every pixel's alpha is written as 255. False
-// for a refused handle, an empty window, or a window that goes or changes its
-// size while it is taken.
-bool EncodeWindowPNG(HWND window, std::vector<std::uint8_t>& bytes, bool opaque = false);
+// for a refused handle, an empty window, a window that goes or changes its
+// size while it is taken, or without the memory to encode it (why as for
+// EncodePNG).
+bool EncodeWindowPNG(HWND window, std::vector<std::uint8_t>& bytes, bool opaque = false,
+                     const char** why = nullptr);
 // Writes the image as an 8-bit RGBA PNG file, replacing the file as a whole
 // (ReplaceFileContent): a failed write keeps the old file.
 bool SavePNG(const SWindowImage& image, const char* path);

@@ -262,6 +262,10 @@ IPluginGUI::NativeWindow CAudioPluginSkinGUI::GetWindowHandle() const {
   return const_cast<GUI::CIsolationWidget&>(m_isolation).GetHandle();
 }
 
+bool CAudioPluginSkinGUI::ShowsSkin() const { return GetWindowHandle() && m_skinWindow.IsLoaded(); }
+
+const char* CAudioPluginSkinGUI::GetSkinFailure() const { return ShowsSkin() ? "" : m_skinFailure.c_str(); }
+
 void CAudioPluginSkinGUI::OnSkinSized() {
   if (!m_skinWindow.IsCreated())
     return;
@@ -401,6 +405,9 @@ void CAudioPluginSkinGUI::ShowSkinNotLoaded(const char* text) {
                 : DescribeFileFailure(first.c_str(), m_skinReadFailurePath.c_str(), m_skinReadFailureError);
   }
   ShowMessage(shown.c_str(), SkinGUITexts::kErrorCaption, true);
+  // Kept for a host that asks for the editor's picture (taken over: no
+  // memory is needed to keep it).
+  m_skinFailure.swap(shown);
 }
 
 void CAudioPluginSkinGUI::ShowMessage(const char* text, const char* caption, bool error) {

@@ -97,6 +97,8 @@ public:
   void GetSize(std::int32_t& width, std::int32_t& height) override;
   const char* GetTitle() const override { return ""; }
   NativeWindow GetWindowHandle() const override;
+  bool ShowsSkin() const override;
+  const char* GetSkinFailure() const override;
   Core::IEventProvider& GetSizeChangedEventProvider() override { return m_sizeChanged; }
   Core::IEventProvider& GetChangedEventProvider() override { return m_changed; }
   float GetOpacity() const override { return m_skinWindow.GetOpacity(); }
@@ -227,6 +229,8 @@ private:
   ESkinLoadFailure m_skinLoadFailure = ESkinLoadFailure::kSkin;
   std::string m_skinReadFailurePath;
   int m_skinReadFailureError = 0;
+  // The last message shown about a skin that did not load.
+  std::string m_skinFailure;
   Core::CCharString m_skinFile;
   Core::CCharString m_dataFolder;
   Core::TCommand<CAudioPluginSkinGUI> m_skinSizeListener{this, &CAudioPluginSkinGUI::OnSkinSized};

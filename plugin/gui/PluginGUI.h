@@ -44,6 +44,12 @@ public:
   virtual const char* GetTitle() const = 0;
   // The editor's outermost native window; null while closed.
   virtual NativeWindow GetWindowHandle() const = 0;
+  // Whether that window shows a skin: not while closed, nor while no skin
+  // could be loaded (the window is then blank).
+  virtual bool ShowsSkin() const { return GetWindowHandle() != nullptr; }
+  // While it shows none: the last message it showed about its skins not
+  // loading (the reason included), "" when it knows none.
+  virtual const char* GetSkinFailure() const { return ""; }
   // Raised on the editor's thread after its size changed (after the message
   // that changed it was handled).
   virtual Core::IEventProvider& GetSizeChangedEventProvider() = 0;

@@ -214,6 +214,15 @@ SDK::TErr CRTASEffectProcess::CaptureViewPixels(std::uint32_t* pixels, std::int3
   if (!editor || !m_viewHelper || !m_viewHelper->IsAttached() || !editor->GetWindowHandle())
     return SDK::kErrNoView;
   SDK::CPortWindow::RunPendingWork();
+  // An editor whose skins could not be loaded (the messages said why) shows a
+  // blank window of no size of its own: that is no picture of the editor. A
+  // host that reads the editor's pixels shows no messages: where its
+  // plug-ins' diagnostics go, the last one says why.
+  if (!editor->ShowsSkin()) {
+    if (const char* why = editor->GetSkinFailure(); *why)
+      std::fprintf(stderr, "plug-in: the editor shows no skin: %s\n", Orrin::Core::EscapeControlBytes(why).c_str());
+    return SDK::kErrNoView;
+  }
   const auto window = static_cast<Orrin::Platform::HWND>(editor->GetWindowHandle());
   if (!SDK::CPortWindow::CopyPixels(window, pixels, width, height))
     return SDK::kErrBadArgument;

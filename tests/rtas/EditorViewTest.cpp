@@ -183,6 +183,24 @@ TEST_F(EditorView, TheHostViewFollowsTheEditorsSizeOnlyWhileAttached) {
   EXPECT_EQ(host->GetViewResizes(), 1);
 }
 
+// An editor that shows no skin (none of its skins could be loaded, and its
+// messages said why; here its skin let go) keeps a blank window: that is no
+// picture of it, and a capture says so, as for an editor without a window.
+TEST_F(EditorView, AnEditorWithoutASkinGivesNoPicture) {
+  ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+  std::vector<std::uint32_t> pixels;
+  int width = 0, height = 0;
+  ASSERT_EQ(host->CaptureView(pixels, width, height), SDK::kNoErr);
+  gui->GetSkinWindow().ReleaseSkin();
+  ASSERT_NE(gui->GetWindowHandle(), nullptr);
+  EXPECT_EQ(host->CaptureView(pixels, width, height), SDK::kErrNoView);
+
+  // Once a skin is shown again, the editor is pictured again.
+  ASSERT_EQ(host->DetachView(), SDK::kNoErr);
+  ASSERT_EQ(host->AttachOffscreenView(), SDK::kNoErr);
+  EXPECT_EQ(host->CaptureView(pixels, width, height), SDK::kNoErr);
+}
+
 // A capture is refused only for a picture drawn with a failure: the failures
 // of other windows, and those met outside any window (a paint of another
 // window that failed and was made again whole, a file read for nothing

@@ -1363,7 +1363,8 @@ SPoint TopmostSpectrumPoint(const OrrinTest::SPicture& picture) {
 }
 
 // The editor drawn after streaming: a copy of the plug-in whose factory skin
-// is a skin of the test's; a copy without skins has nothing to show.
+// is a skin of the test's; a copy without skins, or whose skin fails to
+// load, has nothing to show.
 TEST_F(SpectrelTools, TheEditorIsDrawnIntoAPNGAfterStreaming) {
   setenv("XDG_CONFIG_HOME", File("config").c_str(), 1);
   const std::string plugin = File("libspectrel.so");
@@ -1373,7 +1374,18 @@ TEST_F(SpectrelTools, TheEditorIsDrawnIntoAPNGAfterStreaming) {
   EXPECT_NE(bare.err.find("editor shows nothing"), std::string::npos) << bare.err;
   EXPECT_FALSE(std::filesystem::exists(File("bare.png")));
 
+  // A skin that is read but whose parse fails (as one does without the
+  // memory for it) leaves the editor's window blank: nothing is written.
   std::filesystem::create_directories(File("libspectrel data/Skins"));
+  WriteFile(File("libspectrel data/Skins/default.xml"), R"(<SKIN name="Test"><PARAM_TEXT param_id="none"/></SKIN>)");
+  const CRun failed = Host({"--plugin", plugin, "--seconds", "0.05", "--editor-png", File("failed.png")});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("editor shows nothing"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("plug-in: the editor shows no skin: Could not load factory default skin."),
+            std::string::npos)
+      << failed.err;
+  EXPECT_FALSE(std::filesystem::exists(File("failed.png")));
+
   WriteFile(File("libspectrel data/Skins/default.xml"), R"(<SKIN name="Test"><MODEL/></SKIN>)");
   const CRun run = Host({"--plugin", plugin, "--seconds", "0.05", "--editor-png", File("editor.png")});
   ASSERT_EQ(run.status, 0) << run.err;
