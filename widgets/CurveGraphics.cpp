@@ -95,7 +95,9 @@ bool CCurveGraphics::Plan() {
   int count = 0;
   float step = 0;
   const Graphics::C2DSize size = GetSize();
-  m_planned = true;
+  // Planned once the plan is whole: one that ran out of memory is made again
+  // at the next drawing, rather than drawn with a part.
+  m_planned = false;
   m_planSize = size;
   m_points.clear();
   m_floatPoints.clear();
@@ -103,12 +105,15 @@ bool CCurveGraphics::Plan() {
   m_dots.clear();
   m_runStart = 0;
   m_planCover.Reset(size, m_binding.IsVertical());
-  if (!Sampling(count, step))
+  if (!Sampling(count, step)) {
+    m_planned = true;
     return false;
+  }
   if (m_graphStyle == 0)
     PlanLine(count, step);
   else
     PlanBars(count, step);
+  m_planned = true;
   return true;
 }
 
@@ -269,10 +274,8 @@ void CCurveGraphics::PlanLine(int count, float step) {
   // scale, a logarithm here, and is the same for every new curve).
   if (m_samplesAxes != m_axesChanges || m_samplesCount != count || m_samplesStep != step ||
       m_samplesScale != positionScale) {
-    m_samplesAxes = m_axesChanges;
-    m_samplesCount = count;
-    m_samplesStep = step;
-    m_samplesScale = positionScale;
+    // Kept once whole: samples cut short by a failure are made again.
+    m_samplesCount = -1;
     m_samplePositions.clear();
     m_sampleValues.clear();
     m_spanEnds.clear();
@@ -292,6 +295,10 @@ void CCurveGraphics::PlanLine(int count, float step) {
     // A continuous curve reaches the far edge.
     if (positionScale > p - step)
       sample(positionScale);
+    m_samplesAxes = m_axesChanges;
+    m_samplesCount = count;
+    m_samplesStep = step;
+    m_samplesScale = positionScale;
   }
   // The curve at every sample, then the y positions of its values mapped
   // together; an undefined value stays NaN (a gap), as CurvePosition keeps it.
