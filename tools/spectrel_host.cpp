@@ -218,7 +218,7 @@ void PrintHelp() {
       "state chunk, no spectra) or on an unexpected error; 2 for bad arguments, for files that\n"
       "cannot be read or written, for an audio file without samples, for --editor or --parent\n"
       "without an X display, and for a --parent window that does not exist; 3 when the plug-in\n"
-      "refuses the chunk of --load-chunk.\n",
+      "refuses the chunk of --load-chunk or cannot take it (out of memory).\n",
       OrrinTools::kSetHelp);
 }
 
