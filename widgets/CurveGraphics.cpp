@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "graphics/Region.h"
 #include "widgets/GraphSupport.h"
@@ -150,13 +151,28 @@ void CCurveGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion
 void CCurveGraphics::OnBindingChanged() {
   m_planned = false;
   const Graphics::C2DSize size = GetSize();
-  if (!m_redrawsInParts || !(m_shown.GetSize() == size)) {
-    // Nothing known of where the curve was: all of it.
+  const auto all = [&] {
+    // Nothing known of where the curve was: all of it (a cover of no size
+    // holds no memory).
+    m_planned = false;
     m_shown.Reset({0, 0}, false);
     m_shownKnown = false;
     Invalidate();
+  };
+  if (!m_redrawsInParts || !(m_shown.GetSize() == size)) {
+    all();
     return;
   }
+  // Without the memory to find the parts that changed (as when a binding
+  // changes while its view is taken apart): all of it.
+  try {
+    RedrawChangedParts(size);
+  } catch (const std::bad_alloc&) {
+    all();
+  }
+}
+
+void CCurveGraphics::RedrawChangedParts(const Graphics::C2DSize& size) {
   Plan();
   // Where its segments changed, or else where the curve was and where it
   // goes.

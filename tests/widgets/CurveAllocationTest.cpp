@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "GraphTestSupport.h"
 #include "WidgetsTestSupport.h"
@@ -72,6 +73,45 @@ TEST(CurveAllocation, ACurveWhosePlanFailedIsPlannedAgainAtItsNextDrawing) {
     }
     EXPECT_GT(failures, 0u);
   }
+}
+
+// A curve whose binding changes without the memory to find what changed
+// (as when its view's configuration goes while the view is taken apart)
+// redraws all of it: the failure escaped the destructor that notified it.
+TEST(CurveAllocation, ABindingChangeWithoutMemoryRedrawsTheWholeCurve) {
+  CCaptureCurve curve;
+  OrrinTest::Describe(curve.GetInfo().GetXInfo(), OrrinTest::kContinuous, 0, 1);
+  OrrinTest::Describe(curve.GetInfo().GetYInfo(), OrrinTest::kContinuous, 0, 1);
+  curve.SetValue(OrrinTest::CLambdaCurve(Wave));
+  const auto draw = [](CGUICurveViewer& viewer) {
+    CPictureBitmap picture(64, 48, 0xFF102030);
+    picture.Draw(viewer.GetCurveGraphics(), 0, 0, 64, 48);
+    return picture.Picture().pixels;
+  };
+  std::vector<std::uint32_t> clean;
+  {
+    CGUICurveViewer viewer(curve);
+    viewer.GetBinding().GetXConfig().SetPositionsCount(7);
+    clean = draw(viewer);
+  }
+  std::size_t failures = 0;
+  for (std::size_t k = 1;; ++k) {
+    SCOPED_TRACE(k);
+    CGUICurveViewer viewer(curve);
+    viewer.GetCurveGraphics().SetRedrawsInParts(true);
+    draw(viewer);
+    bool failed = false;
+    {
+      CFailAllocation failing(k);
+      EXPECT_NO_THROW(viewer.GetBinding().GetXConfig().SetPositionsCount(7));
+      failed = failing.HasFailed();
+    }
+    if (!failed)
+      break;
+    ++failures;
+    EXPECT_TRUE(draw(viewer) == clean);
+  }
+  EXPECT_GT(failures, 0u);
 }
 
 } // namespace
