@@ -4,9 +4,12 @@
 #include <unistd.h>
 
 #include <exception>
+#include <memory>
 #include <new>
 #include <utility>
 #include <vector>
+
+#include "platform/ThreadEnd.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -89,7 +92,9 @@ void Unmap(const SFreshStack& stack) {
 
 // The stacks of a thread: those in use and those it keeps for its next
 // calls (all it mapped, as the pages of its own stack stay mapped once
-// reached), given back at its end.
+// reached), given back at its end (by a key of the threads library: a
+// thread_local object with a destructor would register it at the thread's
+// first call, which allocates).
 class CKeptStacks {
 public:
   CKeptStacks() = default;
@@ -136,7 +141,31 @@ private:
   int m_mapped = 0;
 };
 
-thread_local CKeptStacks t_kept;
+thread_local CKeptStacks* t_kept = nullptr;
+
+void EndKeptStacks(void* kept) {
+  t_kept = nullptr;
+  delete static_cast<CKeptStacks*>(kept);
+}
+
+// Deleted when the library that holds this code is unloaded.
+const Platform::CThreadEndKey g_keptKey(&EndKeptStacks);
+
+// The thread's stacks, made at its first call; null without the memory.
+CKeptStacks* KeptStacks() {
+  if (!t_kept) {
+    auto made = std::unique_ptr<CKeptStacks>(new (std::nothrow) CKeptStacks);
+    if (!made)
+      return nullptr;
+    try {
+      g_keptKey.Set(made.get());
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+    t_kept = made.release();
+  }
+  return t_kept;
+}
 
 // One call, from the caller's stack to the fresh one and back.
 struct SCall {
@@ -216,7 +245,8 @@ bool SwitchAndRun(SCall& call, const SFreshStack& stack) {
 
 bool CallOnFreshStack(void (*function)(void*), void* argument) {
   SFreshStack stack;
-  if (!t_kept.Take(stack))
+  CKeptStacks* const kept = KeptStacks();
+  if (!kept || !kept->Take(stack))
     return false;
   SCall call{function, argument, nullptr};
 #if defined(__SANITIZE_ADDRESS__)
@@ -233,10 +263,10 @@ bool CallOnFreshStack(void (*function)(void*), void* argument) {
 #if defined(__SANITIZE_ADDRESS__)
   __sanitizer_finish_switch_fiber(call.fakeStack, nullptr, nullptr);
 #endif
-  t_kept.Give(stack);
+  kept->Give(stack);
 #else
   const bool switched = SwitchAndRun(call, stack);
-  t_kept.Give(stack);
+  kept->Give(stack);
   if (!switched)
     return false;
 #endif
@@ -245,7 +275,7 @@ bool CallOnFreshStack(void (*function)(void*), void* argument) {
   return true;
 }
 
-int GetFreshStacksMapped() { return t_kept.GetMapped(); }
+int GetFreshStacksMapped() { return t_kept ? t_kept->GetMapped() : 0; }
 
 CNoFreshStackMappings::CNoFreshStackMappings() : m_was(std::exchange(t_mappingRefused, true)) {}
 

@@ -31,7 +31,8 @@ constexpr std::size_t kFreshStackSize = 512 * 1024;
 #endif
 
 // Runs function(argument) on a fresh stack of the calling thread. False (the
-// function did not run) when no stack could be mapped.
+// function did not run) when no stack could be mapped, or there was no memory
+// for the record of the thread's stacks.
 bool CallOnFreshStack(void (*function)(void*), void* argument);
 
 // The same for a callable (run once, by reference).

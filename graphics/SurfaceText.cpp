@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "core/Numbers.h"
 #include "graphics/Bitmap.h"
@@ -317,8 +318,9 @@ bool CDrawSurface::DrawTextKeepingAlpha(const char* text, const C2DRectangle& ar
 C2DSize MeasureText(const char* text, const CTextFormat& format, int width, const IFont* font) {
   CDIBBitmap bitmap(32, {2, 2});
   const std::unique_ptr<IDrawSurface> surface(bitmap.CreateDrawSurface(nullptr));
+  // Without the memory for the bitmap or its device context: no size.
   if (!surface)
-    return {};
+    throw std::bad_alloc();
   surface->SaveState();
   if (font)
     surface->SetFont(*font);

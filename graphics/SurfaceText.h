@@ -16,7 +16,8 @@ unsigned GetTextFormatFlags(const CTextFormat& format);
 
 // The size of the text laid out by the format and wrapped at width, in the
 // font (null: the layer's default font), as IDrawSurface::GetTextExtent gives
-// it; measured on a small scratch bitmap.
+// it; measured on a small scratch bitmap. Throws std::bad_alloc without the
+// memory for that bitmap.
 C2DSize MeasureText(const char* text, const CTextFormat& format, int width, const IFont* font = nullptr);
 
 } // namespace Orrin::Graphics

@@ -96,6 +96,19 @@ constexpr int kEditorRefreshMilliseconds = 300;
 // editor run its timers and painting again.
 constexpr int kEditorPumpMilliseconds = 10;
 
+// What a call into the plug-in that failed answered, for its message:
+// " (error -1: out of memory)".
+std::string Answered(SDK::TErr error) {
+  return " (error " + std::to_string(error) + ": " + SDK::GetErrorText(error) + ")";
+}
+
+// Why the editor cannot be shown, by what the plug-in answered when asked
+// for its size.
+std::string NoEditor(SDK::TErr error) {
+  return error == SDK::kErrNoView ? std::string("the plug-in has no editor")
+                                  : "the plug-in's editor cannot be made" + Answered(error);
+}
+
 // A failure that ends the program with a one-line message and a status.
 struct CFailure {
   std::string message;
@@ -205,7 +218,7 @@ void PrintHelp() {
       "state chunk, no spectra) or on an unexpected error; 2 for bad arguments, for files that\n"
       "cannot be read or written, for an audio file without samples, for --editor or --parent\n"
       "without an X display, and for a --parent window that does not exist; 3 when the plug-in\n"
-      "refuses the chunk of --load-chunk.\n",
+      "refuses the chunk of --load-chunk or cannot take it (out of memory).\n",
       OrrinTools::kSetHelp);
 }
 
@@ -776,10 +789,10 @@ void WriteCsv(CHostedInstance& instance, const CBins& bins, const std::string& p
 // pixels.
 void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
   SDK::SViewRect rect;
-  if (instance.GetViewRect(rect) != SDK::kNoErr)
-    throw CFailure{"the plug-in has no editor", kExitPluginFailed};
-  if (instance.AttachOffscreenView() != SDK::kNoErr)
-    throw CFailure{"the plug-in's editor cannot be opened", kExitPluginFailed};
+  if (const SDK::TErr error = instance.GetViewRect(rect); error != SDK::kNoErr)
+    throw CFailure{NoEditor(error), kExitPluginFailed};
+  if (const SDK::TErr error = instance.AttachOffscreenView(); error != SDK::kNoErr)
+    throw CFailure{"the plug-in's editor cannot be opened" + Answered(error), kExitPluginFailed};
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEditorRefreshMilliseconds);
   do {
     instance.IdleView();
@@ -790,8 +803,10 @@ void WriteEditorPicture(CHostedInstance& instance, const std::string& path) {
   const SDK::TErr captured = instance.CaptureView(image.pixels, image.width, image.height);
   if (captured == SDK::kErrViewIncomplete)
     throw CFailure{"a part of the plug-in's editor could not be drawn (see the messages above)", kExitPluginFailed};
-  if (captured != SDK::kNoErr)
+  if (captured == SDK::kErrNoView)
     throw CFailure{"the plug-in's editor shows nothing (no skin could be loaded)", kExitPluginFailed};
+  if (captured != SDK::kNoErr)
+    throw CFailure{"the plug-in's editor cannot be captured" + Answered(captured), kExitPluginFailed};
   instance.DetachView();
   std::string why;
   if (!OrrinTools::WritePngOutput(path, image, why))
@@ -972,8 +987,8 @@ std::string WindowId(std::uint64_t id) {
 long RunLiveEditor(CHostedInstance& instance, P::CX11Presenter& presenter, ISource& source,
                    const COptions& options, int rate, const std::string& title) {
   SDK::SViewRect view;
-  if (instance.GetViewRect(view) != SDK::kNoErr)
-    throw CFailure{"the plug-in has no editor", kExitPluginFailed};
+  if (const SDK::TErr error = instance.GetViewRect(view); error != SDK::kNoErr)
+    throw CFailure{NoEditor(error), kExitPluginFailed};
   P::HWND window = nullptr;
   std::uint64_t port = options.parent;
   if (!port) {
@@ -988,8 +1003,8 @@ long RunLiveEditor(CHostedInstance& instance, P::CX11Presenter& presenter, ISour
   if (!presenter.WatchXWindow(port))
     throw CFailure{"cannot show the editor: there is no X window " + WindowId(port)};
   CLiveStream stream(instance, source, options.block, rate);
-  if (instance.AttachView(SDK::SViewPort{port, 0, 0}) != SDK::kNoErr)
-    throw CFailure{"the plug-in's editor cannot be opened", kExitPluginFailed};
+  if (const SDK::TErr error = instance.AttachView(SDK::SViewPort{port, 0, 0}); error != SDK::kNoErr)
+    throw CFailure{"the plug-in's editor cannot be opened" + Answered(error), kExitPluginFailed};
   using Clock = CLiveRunStop::Clock;
   const Clock::time_point end =
       options.seconds ? Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -1071,9 +1086,15 @@ int Run(const COptions& options) {
     return 0;
   }
   if (!options.loadChunk.empty()) {
-    if (instance->LoadChunk(OrrinExt::RTASPlugin::kStateChunkID, loadChunk) != SDK::kNoErr)
+    // A chunk refused for what it holds is explained by the plug-in on the
+    // line before; any other failure (out of memory) is named here.
+    if (const SDK::TErr error = instance->LoadChunk(OrrinExt::RTASPlugin::kStateChunkID, loadChunk);
+        error == SDK::kErrBadChunk || (error != SDK::kNoErr && loadChunk.empty()))
       throw CFailure{"the plug-in refuses the chunk in " + options.loadChunk +
                          (loadChunk.empty() ? std::string(": it holds no data") : std::string()),
+                     kExitChunkRefused};
+    else if (error != SDK::kNoErr)
+      throw CFailure{"the plug-in could not take the chunk in " + options.loadChunk + Answered(error),
                      kExitChunkRefused};
   }
   for (const auto& [name, value] : options.settings)
@@ -1119,9 +1140,7 @@ int Run(const COptions& options) {
     std::vector<std::uint8_t> chunk;
     if (const SDK::TErr error = instance->SaveChunk(OrrinExt::RTASPlugin::kStateChunkID, chunk);
         error != SDK::kNoErr)
-      throw CFailure{"the plug-in gives no state chunk (error " + std::to_string(error) + ": " +
-                         SDK::GetErrorText(error) + ")",
-                     kExitPluginFailed};
+      throw CFailure{"the plug-in gives no state chunk" + Answered(error), kExitPluginFailed};
     WriteFile(options.saveChunk, chunk.data(), chunk.size());
   }
   if (!options.editorPng.empty())
@@ -1129,9 +1148,7 @@ int Run(const COptions& options) {
   if (!options.compareChunk.empty()) {
     bool equal = false;
     if (const SDK::TErr error = instance->CompareChunk(compareChunk, equal); error != SDK::kNoErr)
-      throw CFailure{"the plug-in cannot compare its state with the chunk (error " + std::to_string(error) + ": " +
-                         SDK::GetErrorText(error) + ")",
-                     kExitPluginFailed};
+      throw CFailure{"the plug-in cannot compare its state with the chunk" + Answered(error), kExitPluginFailed};
     std::printf("%s\n", equal ? "equal" : "different");
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <new>
 
 #include "graphics/Region.h"
 #include "widgets/GraphSupport.h"
@@ -95,7 +96,9 @@ bool CCurveGraphics::Plan() {
   int count = 0;
   float step = 0;
   const Graphics::C2DSize size = GetSize();
-  m_planned = true;
+  // Planned once the plan is whole: one that ran out of memory is made again
+  // at the next drawing, rather than drawn with a part.
+  m_planned = false;
   m_planSize = size;
   m_points.clear();
   m_floatPoints.clear();
@@ -103,12 +106,15 @@ bool CCurveGraphics::Plan() {
   m_dots.clear();
   m_runStart = 0;
   m_planCover.Reset(size, m_binding.IsVertical());
-  if (!Sampling(count, step))
+  if (!Sampling(count, step)) {
+    m_planned = true;
     return false;
+  }
   if (m_graphStyle == 0)
     PlanLine(count, step);
   else
     PlanBars(count, step);
+  m_planned = true;
   return true;
 }
 
@@ -145,13 +151,28 @@ void CCurveGraphics::Draw(IDrawSurface& surface, const Graphics::ISimple2DRegion
 void CCurveGraphics::OnBindingChanged() {
   m_planned = false;
   const Graphics::C2DSize size = GetSize();
-  if (!m_redrawsInParts || !(m_shown.GetSize() == size)) {
-    // Nothing known of where the curve was: all of it.
+  const auto all = [&] {
+    // Nothing known of where the curve was: all of it (a cover of no size
+    // holds no memory).
+    m_planned = false;
     m_shown.Reset({0, 0}, false);
     m_shownKnown = false;
     Invalidate();
+  };
+  if (!m_redrawsInParts || !(m_shown.GetSize() == size)) {
+    all();
     return;
   }
+  // Without the memory to find the parts that changed (as when a binding
+  // changes while its view is taken apart): all of it.
+  try {
+    RedrawChangedParts(size);
+  } catch (const std::bad_alloc&) {
+    all();
+  }
+}
+
+void CCurveGraphics::RedrawChangedParts(const Graphics::C2DSize& size) {
   Plan();
   // Where its segments changed, or else where the curve was and where it
   // goes.
@@ -269,10 +290,8 @@ void CCurveGraphics::PlanLine(int count, float step) {
   // scale, a logarithm here, and is the same for every new curve).
   if (m_samplesAxes != m_axesChanges || m_samplesCount != count || m_samplesStep != step ||
       m_samplesScale != positionScale) {
-    m_samplesAxes = m_axesChanges;
-    m_samplesCount = count;
-    m_samplesStep = step;
-    m_samplesScale = positionScale;
+    // Kept once whole: samples cut short by a failure are made again.
+    m_samplesCount = -1;
     m_samplePositions.clear();
     m_sampleValues.clear();
     m_spanEnds.clear();
@@ -292,6 +311,10 @@ void CCurveGraphics::PlanLine(int count, float step) {
     // A continuous curve reaches the far edge.
     if (positionScale > p - step)
       sample(positionScale);
+    m_samplesAxes = m_axesChanges;
+    m_samplesCount = count;
+    m_samplesStep = step;
+    m_samplesScale = positionScale;
   }
   // The curve at every sample, then the y positions of its values mapped
   // together; an undefined value stays NaN (a gap), as CurvePosition keeps it.

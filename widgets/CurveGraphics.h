@@ -94,6 +94,8 @@ private:
   void Render(Graphics::IDrawSurface& surface);
   // The binding's changed event.
   void OnBindingChanged();
+  // Plans the curve anew and invalidates where it changed.
+  void RedrawChangedParts(const Graphics::C2DSize& size);
   // Adds to the cover the curve's bands, as shown and as planned, where the
   // line's segments (and dots) changed from the shown plan; false, adding
   // nothing, when the two plans differ in their runs.

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "graphics/Region.h"
+#include "platform/ThreadEnd.h"
 
 namespace Orrin::DataModel::GUIWidgets {
 
@@ -255,14 +257,42 @@ void CGraphCover::GetRectangles(std::vector<C2DRectangle>& rectangles) const {
 
 // ---- SharedGraphLayer ----
 
+namespace {
+
+// The layers of the calling thread's graphs, by size: plain data and a key of
+// the threads library that lets go of them as the thread ends (a thread_local
+// object with a destructor would register it at the thread's first graph,
+// which allocates).
+struct SSharedGraphLayer {
+  C2DSize size;
+  std::weak_ptr<Graphics::CDIBBitmap> layer;
+};
+using TSharedGraphLayers = std::vector<SSharedGraphLayer>;
+thread_local TSharedGraphLayers* t_sharedGraphLayers = nullptr;
+
+void EndSharedGraphLayers(void* layers) {
+  t_sharedGraphLayers = nullptr;
+  delete static_cast<TSharedGraphLayers*>(layers);
+}
+
+// Deleted when the library that holds this code is unloaded.
+const Platform::CThreadEndKey g_sharedGraphLayersKey(&EndSharedGraphLayers);
+
+TSharedGraphLayers& SharedGraphLayers() {
+  if (!t_sharedGraphLayers) {
+    auto made = std::make_unique<TSharedGraphLayers>();
+    g_sharedGraphLayersKey.Set(made.get());
+    t_sharedGraphLayers = made.release();
+  }
+  return *t_sharedGraphLayers;
+}
+
+} // namespace
+
 std::shared_ptr<Graphics::CDIBBitmap> SharedGraphLayer(const C2DSize& size) {
-  struct SEntry {
-    C2DSize size;
-    std::weak_ptr<Graphics::CDIBBitmap> layer;
-  };
-  thread_local std::vector<SEntry> layers;
-  std::erase_if(layers, [](const SEntry& entry) { return entry.layer.expired(); });
-  for (const SEntry& entry : layers)
+  TSharedGraphLayers& layers = SharedGraphLayers();
+  std::erase_if(layers, [](const SSharedGraphLayer& entry) { return entry.layer.expired(); });
+  for (const SSharedGraphLayer& entry : layers)
     if (entry.size == size)
       if (std::shared_ptr<Graphics::CDIBBitmap> layer = entry.layer.lock())
         return layer;

@@ -255,12 +255,18 @@ public:
     idle.swap(m_idle);
   }
 
-  void GiveBack(std::unique_ptr<CRecognizers> recognizers) {
+  // Called by a destructor: a set there is no memory to keep goes (freed
+  // after the lock).
+  void GiveBack(std::unique_ptr<CRecognizers> recognizers) noexcept {
     if (recognizers->IsWornOut())
       return;
     const std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_idle.size() < kMaxIdle)
-      m_idle.push_back(std::move(recognizers));
+    if (m_idle.size() < kMaxIdle) {
+      try {
+        m_idle.push_back(std::move(recognizers));
+      } catch (const std::bad_alloc&) {
+      }
+    }
   }
 
 private:

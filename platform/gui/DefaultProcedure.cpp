@@ -184,7 +184,16 @@ LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wPar
 
 namespace {
 
-thread_local TUnusedKeyHandler t_unusedKeyHandler;
+// Hands a key or character that no window used to the thread's handler (a
+// presenter's), kept by the thread's queue: a thread_local handler would
+// register its destructor at the thread's first key, which allocates.
+void PassUnusedKey(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  const Detail::SThreadQueue* queue = Detail::CurrentQueueIfMade();
+  if (!queue || !queue->unusedKeyHandler)
+    return;
+  const TUnusedKeyHandler handler = queue->unusedKeyHandler; // it may remove itself
+  handler(handle, message, wParam, lParam);
+}
 
 // The keys that ask for a context menu, as on every desktop: the Menu key
 // and Shift+F10 (not with Ctrl or Alt, which make other shortcuts of them).
@@ -222,16 +231,17 @@ LRESULT HandleKey(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   // At a top-level window no window has used the key.
-  if (t_unusedKeyHandler && !child) {
-    const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself
-    handler(handle, message, wParam, lParam);
-  }
+  if (!child)
+    PassUnusedKey(handle, message, wParam, lParam);
   return 0;
 }
 
 } // namespace
 
-void SetThreadUnusedKeyHandler(TUnusedKeyHandler handler) { t_unusedKeyHandler = std::move(handler); }
+void SetThreadUnusedKeyHandler(TUnusedKeyHandler handler) {
+  Detail::TLock lock(Detail::Desktop().lock);
+  Detail::CurrentQueue()->unusedKeyHandler = std::move(handler);
+}
 
 LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -294,10 +304,7 @@ LRESULT DefWindowProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
   case WM_SYSCHAR:
     // No window used the character (a character is passed on by the windows
     // themselves, never by this handling).
-    if (t_unusedKeyHandler) {
-      const TUnusedKeyHandler handler = t_unusedKeyHandler; // it may remove itself
-      handler(handle, message, wParam, lParam);
-    }
+    PassUnusedKey(handle, message, wParam, lParam);
     return 0;
   case WM_ACTIVATE:
     // A disabled window (one that waits for a box or dialog) takes no focus:

@@ -48,6 +48,16 @@ std::int64_t DistanceSquared(const RECT& rect, POINT point) {
 } // namespace
 
 void SetMonitors(const std::vector<SMonitorArea>& monitors) {
+  if (std::all_of(monitors.begin(), monitors.end(), [](const SMonitorArea& m) { return IsEmpty(m.monitor); })) {
+    // The fixed screen again, in the place of the first monitor (the list
+    // holds one at least): needs no memory, as a presenter that closes, in
+    // its destructor, gives the screen back.
+    SMonitors& state = Monitors();
+    const std::lock_guard<std::mutex> lock(state.lock);
+    state.list.resize(1);
+    state.list.front() = SMonitorArea{kFixedScreen, kFixedScreen};
+    return;
+  }
   std::vector<SMonitorArea> kept;
   for (const SMonitorArea& monitor : monitors) {
     if (IsEmpty(monitor.monitor))
@@ -55,8 +65,6 @@ void SetMonitors(const std::vector<SMonitorArea>& monitors) {
     const RECT work = Intersection(monitor.work, monitor.monitor);
     kept.push_back(SMonitorArea{monitor.monitor, IsEmpty(work) ? monitor.monitor : work});
   }
-  if (kept.empty())
-    kept.push_back(SMonitorArea{kFixedScreen, kFixedScreen});
   SMonitors& state = Monitors();
   const std::lock_guard<std::mutex> lock(state.lock);
   state.list = std::move(kept);

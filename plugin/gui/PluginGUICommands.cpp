@@ -281,11 +281,11 @@ std::string FailureText(const std::string& what, const char* target, const std::
   return text + "\n\n" + why;
 }
 
-// The openers watched on this thread, by their timer.
-std::vector<std::pair<std::uintptr_t, CDocumentOpener*>>& WatchingOpeners() {
-  thread_local std::vector<std::pair<std::uintptr_t, CDocumentOpener*>> openers;
-  return openers;
-}
+// The first of the openers with a timer on this thread, a list through the
+// openers themselves: plain data, which takes no memory (a thread_local
+// object with a destructor would register it at the thread's first opener,
+// which allocates).
+thread_local CDocumentOpener* t_firstWatchingOpener = nullptr;
 
 } // namespace
 
@@ -299,10 +299,7 @@ struct CDocumentOpener::SWatched {
 CDocumentOpener::CDocumentOpener(CReport report) : m_report(std::move(report)) {}
 
 CDocumentOpener::~CDocumentOpener() {
-  if (m_timer) {
-    Platform::KillTimer(nullptr, m_timer);
-    std::erase_if(WatchingOpeners(), [&](const auto& entry) { return entry.second == this; });
-  }
+  StopWatching();
   for (const auto& watched : m_watched)
     watched->child.Release();
 }
@@ -330,8 +327,10 @@ bool CDocumentOpener::Open(const char* what, const char* target) {
   m_watched.push_back(std::move(watched));
   if (!m_timer) {
     m_timer = Platform::SetTimer(nullptr, 0, kOpenerPollMilliseconds, &CDocumentOpener::OnTimer);
-    if (m_timer)
-      WatchingOpeners().emplace_back(m_timer, this);
+    if (m_timer) {
+      m_nextWatching = t_firstWatchingOpener;
+      t_firstWatchingOpener = this;
+    }
   }
   return true;
 }
@@ -352,22 +351,31 @@ bool CDocumentOpener::Check() {
                                      OpenerFailure(watched->child.ExitStatus(), watched->child.TermSignal())));
     return true;
   });
-  if (m_watched.empty() && m_timer) {
-    Platform::KillTimer(nullptr, m_timer);
-    std::erase_if(WatchingOpeners(), [&](const auto& entry) { return entry.second == this; });
-    m_timer = 0;
-  }
+  if (m_watched.empty())
+    StopWatching();
   // Reported last: a message box runs messages, this timer's among them.
   for (const std::string& failure : failures)
     m_report(failure.c_str());
   return !m_watched.empty();
 }
 
+void CDocumentOpener::StopWatching() {
+  if (!m_timer)
+    return;
+  Platform::KillTimer(nullptr, m_timer);
+  m_timer = 0;
+  for (CDocumentOpener** link = &t_firstWatchingOpener; *link; link = &(*link)->m_nextWatching)
+    if (*link == this) {
+      *link = m_nextWatching;
+      break;
+    }
+  m_nextWatching = nullptr;
+}
+
 void CDocumentOpener::OnTimer(GUI::HWND, unsigned, std::uintptr_t id, std::uint32_t) {
-  for (const auto& [timer, opener] : WatchingOpeners())
-    if (timer == id) {
-      CDocumentOpener* found = opener;
-      found->Check();
+  for (CDocumentOpener* opener = t_firstWatchingOpener; opener; opener = opener->m_nextWatching)
+    if (opener->m_timer == id) {
+      opener->Check();
       return;
     }
 }

@@ -152,10 +152,14 @@ public:
 private:
   struct SWatched;
   static void OnTimer(GUI::HWND, unsigned, std::uintptr_t id, std::uint32_t);
+  // Ends the timer and takes the opener off its thread's list.
+  void StopWatching();
 
   CReport m_report;
   std::vector<std::unique_ptr<SWatched>> m_watched;
   std::uintptr_t m_timer = 0;
+  // The next opener with a timer on this thread.
+  CDocumentOpener* m_nextWatching = nullptr;
 };
 
 inline constexpr int kOpenerWatchMilliseconds = 30000;

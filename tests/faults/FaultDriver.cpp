@@ -41,6 +41,7 @@
 #include "core/TextEncoding.h"
 #include "platform/PluginSDK/PlugInTypes.h"
 #include "platform/Shell.h"
+#include "platform/graphics/DrawingFailures.h"
 #include "platform/gui/ScriptedModalProvider.h"
 #include "platform/gui/WindowSystem.h"
 #include "platform/host/HostedInstance.h"
@@ -224,8 +225,11 @@ int main(int argc, char** argv) {
     return Run(mode, folder);
   } catch (const CStepFailed& failed) {
     std::fprintf(stderr, "orrin-fault-driver: %s\n", Orrin::Core::EscapeControlBytes(failed.what).c_str());
-  } catch (const std::exception& failure) {
-    std::fprintf(stderr, "orrin-fault-driver: %s\n", Orrin::Core::EscapeControlBytes(failure.what()).c_str());
+  } catch (const std::exception&) {
+    // Worded as the window system's dispatch words what reaches it from the
+    // editor's commands ("not enough memory").
+    std::fprintf(stderr, "orrin-fault-driver: %s\n",
+                 Orrin::Core::EscapeControlBytes(Orrin::Platform::DescribeCurrentException()).c_str());
   }
   return 1;
 }

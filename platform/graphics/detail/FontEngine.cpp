@@ -46,6 +46,15 @@ namespace Orrin::Platform::Detail {
 
 namespace {
 
+// A glyph FreeType could not load or render for want of memory fails the
+// drawing or measure (std::bad_alloc) rather than be taken, and kept, for one
+// the font lacks: its text would be drawn without it from then on.
+FT_Error FailedForMemory(FT_Error error) {
+  if (error == FT_Err_Out_Of_Memory)
+    throw std::bad_alloc();
+  return error;
+}
+
 // Character height of a description whose height is 0.
 constexpr int kDefaultCharacterHeight = 12;
 // The largest character and cell size, in pixels.
@@ -969,7 +978,7 @@ bool CRealizedFont::Load(char32_t character, bool turned) {
   FT_Int32 flags = m_face->loadFlags;
   if (turned)
     flags |= FT_LOAD_NO_HINTING;
-  const FT_Error error = FT_Load_Glyph(face, glyph, flags);
+  const FT_Error error = FailedForMemory(FT_Load_Glyph(face, glyph, flags));
   ChargeGlyphLoad(error == 0 && face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? face->glyph->outline.n_points
                                                                                : 0);
   if (error != 0)
@@ -1298,7 +1307,7 @@ bool RenderGrey(FT_Outline& outline, const SPixelBox& pixels, const SPixelBox& p
       outline.points[i].y /= kOverlapScale;
     }
   FT_Outline_Translate(&outline, originX * 64, originY * 64);
-  if (error != 0)
+  if (FailedForMemory(error) != 0)
     return false;
 
   // From the top row down, each row from the left.
@@ -1374,7 +1383,7 @@ bool RenderMonoPart(FT_Outline& outline, const SPixelBox& pixels, const SPixelBo
   FT_Outline_Translate(&outline, -x0 * 64, -y0 * 64);
   const FT_Error error = FT_Outline_Get_Bitmap(CFontEngine::Get()->GetLibrary(), &outline, &bitmap);
   FT_Outline_Translate(&outline, x0 * 64, y0 * 64);
-  return error == 0 && AddBitmapRuns(bitmap, int(part.xMin - x0), int(y1 - part.yMax), glyph);
+  return FailedForMemory(error) == 0 && AddBitmapRuns(bitmap, int(part.xMin - x0), int(y1 - part.yMax), glyph);
 }
 
 // The last glyph rendered that was not kept.
@@ -1547,7 +1556,7 @@ const SGlyph* CRealizedFont::Draw(char32_t character, bool turned, const FT_Vect
     return &g_part;
   }
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) {
-    if (FT_Render_Glyph(slot, m_face->renderMode) != 0)
+    if (FailedForMemory(FT_Render_Glyph(slot, m_face->renderMode)) != 0)
       return nullptr;
     glyph.left = slot->bitmap_left;
     glyph.top = -slot->bitmap_top;
@@ -1587,7 +1596,7 @@ const SGlyph* CRealizedFont::Draw(char32_t character, bool turned, const FT_Vect
     } else if (std::size_t((pixels.xMax - pixels.xMin + 15) >> 4 << 1) * std::size_t(pixels.yMax - pixels.yMin) >
                kMaxWholeMonoBytes) {
       rendered = RenderMonoPart(slot->outline, pixels, part, glyph);
-    } else if (FT_Render_Glyph(slot, m_face->renderMode) == 0) {
+    } else if (FailedForMemory(FT_Render_Glyph(slot, m_face->renderMode)) == 0) {
       const int column = int(part.xMin) - slot->bitmap_left, firstRow = slot->bitmap_top - int(part.yMax);
       rendered = column >= 0 && firstRow >= 0 && column + glyph.width <= int(slot->bitmap.width) &&
                  firstRow + glyph.height <= int(slot->bitmap.rows) &&

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <utility>
 #include <cstdio>
 #include <limits>
 #include <list>
@@ -30,8 +31,18 @@ namespace Orrin::Platform::Detail {
 
 namespace {
 
+// Set when an advance HarfBuzz asked for could not be measured for want of
+// memory: nothing may be thrown through HarfBuzz, so the shaping that asked
+// throws it when HarfBuzz returns (plain data, as every thread's state).
+thread_local bool t_advanceOutOfMemory = false;
+
 hb_position_t GetHorizontalAdvance(hb_font_t*, void* font, hb_codepoint_t glyph, void*) {
-  return hb_position_t(static_cast<CShapingFont*>(font)->GetAdvance(glyph)) * 64;
+  try {
+    return hb_position_t(static_cast<CShapingFont*>(font)->GetAdvance(glyph)) * 64;
+  } catch (const std::bad_alloc&) {
+    t_advanceOutOfMemory = true;
+    return 0;
+  }
 }
 
 // The functions of the fonts HarfBuzz shapes with: the advances of our own,
@@ -331,8 +342,9 @@ void Shape(const CShapedText& text, const SRun& run, std::size_t begin, std::siz
   // for one it could not make): a text missing its glyphs is a failure.
   if (!hb_buffer_allocation_successful(buffer))
     throw std::bad_alloc();
+  t_advanceOutOfMemory = false;
   hb_shape(font, buffer, simple ? kShapedAsCharacters : nullptr, simple ? 3 : 0);
-  if (!hb_buffer_allocation_successful(buffer))
+  if (!hb_buffer_allocation_successful(buffer) || std::exchange(t_advanceOutOfMemory, false))
     throw std::bad_alloc();
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
@@ -500,8 +512,10 @@ public:
   bool Get(char32_t c, unsigned& glyph, int& advance) {
     SEntry& entry = m_entries[c & (m_entries.size() - 1)];
     if (entry.character != c) {
-      entry.character = c;
-      entry.plain = false;
+      // Kept once measured: an advance that ran out of memory keeps nothing.
+      SEntry made = entry;
+      made.character = c;
+      made.plain = false;
       if (IsPlainCharacter(c)) {
         // As HarfBuzz mirrors a character right to left: when the font has
         // its mirror.
@@ -510,11 +524,12 @@ public:
         hb_codepoint_t found = 0;
         if ((mirrored != c && hb_font_get_nominal_glyph(font, mirrored, &found)) ||
             hb_font_get_nominal_glyph(font, c, &found)) {
-          entry.plain = found != 0 && m_plan.IsPlain(found);
-          entry.glyph = found;
-          entry.advance = entry.plain ? m_shaping.GetAdvance(found) : 0;
+          made.plain = found != 0 && m_plan.IsPlain(found);
+          made.glyph = found;
+          made.advance = made.plain ? m_shaping.GetAdvance(found) : 0;
         }
       }
+      entry = made;
     }
     glyph = entry.glyph;
     advance = entry.advance;
@@ -1098,6 +1113,9 @@ int CShapingFont::GetAdvance(unsigned glyph) {
     advance = GetUnhintedAdvance(m_face, glyph, m_embolden, m_bitmapScale);
   } else {
     const FT_Error error = FT_Load_Glyph(m_face, glyph, m_loadFlags);
+    // Not kept as an advance of nothing.
+    if (error == FT_Err_Out_Of_Memory)
+      throw std::bad_alloc();
     ChargeGlyphLoad(
         error == 0 && m_face->glyph->format == FT_GLYPH_FORMAT_OUTLINE ? m_face->glyph->outline.n_points : 0);
     if (error == 0) {

@@ -121,6 +121,8 @@ const std::shared_ptr<SThreadQueue>& CurrentQueue() {
   return *t_queue;
 }
 
+SThreadQueue* CurrentQueueIfMade() { return t_queue ? t_queue->get() : nullptr; }
+
 bool IsCurrentThread(const SWindowRecord& window) {
   return window.queue && window.queue->nativeId == std::this_thread::get_id();
 }

@@ -100,6 +100,9 @@ struct SThreadQueue {
 
   // Set by a presenter: called (under the lock) whenever the queue is woken.
   std::function<void()> wakeHandler;
+  // Set by a presenter: called on the queue's thread with a key or character
+  // that no window used (SetThreadUnusedKeyHandler).
+  std::function<void(HWND, UINT, WPARAM, LPARAM)> unusedKeyHandler;
 
   void Notify() {
     wake.notify_all();
@@ -288,6 +291,9 @@ SWindowRecord* FindWindow(HWND handle, bool allowDesktop = false);
 std::size_t SiblingIndex(SWindowRecord* window);
 // The calling thread's queue, made on first use.
 const std::shared_ptr<SThreadQueue>& CurrentQueue();
+// The calling thread's queue, or null before its first use (without the lock:
+// for what only the queue's own thread reads).
+SThreadQueue* CurrentQueueIfMade();
 bool IsCurrentThread(const SWindowRecord& window);
 SWindowRecord* TopLevelOf(SWindowRecord* window);
 bool IsVisibleChain(const SWindowRecord* window);
