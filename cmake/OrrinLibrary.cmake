@@ -80,13 +80,15 @@ function(orrin_test_compile_settings name)
   # reported there.) The redzones guard the string literals and header
   # constants of that code as well; GCC gives none to the static locals of
   # inline functions, or to other variables of which each object may hold a
-  # copy, in any object. Test objects are compiled without optimisation: with
-  # every check, -Og took a quarter more compile time and -O1 2.6 times as
-  # much. AddressSanitizer's checks there are calls into its run-time rather
-  # than inline code: the same checks and reports, in three quarters of the
-  # compile time.
+  # copy, in any object. Test objects are compiled at -Og as the libraries
+  # are: since the whole program runs their copies of the framework's inline
+  # code, at -O0 the instrumented tests' CPU-heavy cases took a fifth more
+  # time, for objects half as large again and no less compile time. (-O1 took
+  # 2.6 times as long to compile.) AddressSanitizer's checks there are calls
+  # into its run-time rather than inline code: the same checks and reports,
+  # in three quarters of the compile time.
   if(ORRIN_SANITIZE)
-    target_compile_options(${name} PRIVATE -O0 --param=asan-instrumentation-with-call-threshold=0)
+    target_compile_options(${name} PRIVATE --param=asan-instrumentation-with-call-threshold=0)
   endif()
   # g++ 12 at -O3 reports false -Wrestrict and -Wmaybe-uninitialized warnings
   # inside the standard library's string and vector code that tests inline

@@ -47,9 +47,12 @@ TEST(InlineChecksDeathTest, WrongCallsThroughALibraryAreReported) {
       {"null", [] { return LibrarySides(nullptr); }, "runtime error: member access within null pointer"},
       {"alignment", [&] { return LibraryReadInt(bytes + 1); }, "runtime error: load of misaligned address"},
       // Past the string literal of the copy that runs: the one in this
-      // program's objects.
+      // program's objects. Optimised, the copy checks the literal's size
+      // (UndefinedBehaviorSanitizer's object-size check) before the read
+      // reaches the literal's redzone.
       {"global redzone", [] { return int{LibrarySquareLetter(7)}; },
-       "AddressSanitizer: global-buffer-overflow"},
+       "AddressSanitizer: global-buffer-overflow|runtime error: load of address .* with insufficient space for an "
+       "object of type 'const char'"},
   };
   for (const WrongCall& wrong : cases) {
     SCOPED_TRACE(wrong.name);
