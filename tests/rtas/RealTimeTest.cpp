@@ -373,8 +373,9 @@ TEST_P(RealTimeTest, NoChangeMakesABlockAllocateOrWait) {
     EXPECT_EQ(cost.releases, 0u) << cost.change;
     EXPECT_EQ(cost.waits, 0) << cost.change;
     // A new size publishes curves of another shape at once.
-    if (cost.change.rfind("Precision", 0) == 0)
+    if (cost.change.rfind("Precision", 0) == 0) {
       EXPECT_GT(cost.refreshes, 0) << cost.change << ": published";
+    }
   }
 }
 

@@ -73,8 +73,9 @@ TEST(ColorMapAllocation, AFailedAllocationFailsTheDrawingOrLeavesItWhole) {
       }
       if (!failed)
         break;
-      if (!threw)
+      if (!threw) {
         EXPECT_TRUE(picture.Picture().pixels == clean.Picture().pixels) << "allocation " << k << " failed, the drawing said nothing";
+      }
     }
     EXPECT_GT(k, 1u);
   }
